@@ -1,0 +1,106 @@
+#pragma once
+
+#include "kel_app/Skin.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
+#include <map>
+
+namespace kel_app
+{
+
+// The process's store of configuration: capability switches fixed at construction,
+// user settings (kept in the attached settings file, or in memory until one is attached),
+// the colour map, the application's names and the option-button values.
+//
+// Threads: used on the message thread; the patch-slot auto-save reads switches and settings
+// from a worker. Switches and the colour map are written only while the application is
+// built and are not locked. Settings go through juce::PropertySet, which locks itself.
+class AppState
+{
+public:
+    AppState (juce::String app_name, juce::String display_name, juce::String short_display_name,
+              juce::StringArray const& extra_auto_keys = {});
+    virtual ~AppState();
+
+    // Attaches the settings file. A missing file is created, so settings persist from the
+    // first start; a file that cannot be read is left untouched and the state stays in memory.
+    virtual bool load_settings (juce::PropertiesFile* file);
+    virtual void save_settings (bool save_now);
+
+    bool get_switch (juce::String const& name) const;
+    void set_switch (juce::String const& name, bool value);
+
+    juce::var get_setting (juce::String const& key, bool = false) const;
+    juce::String get_setting (juce::String const& key, juce::String const& default_value, bool = false) const;
+    // Without this a literal default would pick the bool overload above.
+    juce::String get_setting (juce::String const& key, char const* default_value, bool = false) const
+    {
+        return get_setting (key, juce::String (default_value));
+    }
+    juce::var get_setting_with_default (juce::String const& key, juce::var const& default_value, bool = false) const;
+    bool has_setting (juce::String const& key) const;
+    void set_setting (juce::String const& key, juce::var const& value, bool save_now = false);
+    void remove_setting (juce::String const& key, bool = false);
+    void set_default_setting (juce::String const& key, juce::var const& value);
+    // Every setting key in the store in use.
+    juce::StringArray get_setting_keys() const;
+    bool is_memory_mode() const { return m_settings_file == nullptr; }
+    juce::PropertiesFile* get_settings_file() const { return m_settings_file; }
+
+    void set_settings (juce::StringArray const& keys);
+    juce::StringArray const& get_auto_keys() const { return m_auto_keys; }
+
+    void add_option_button (juce::String const& name, int value) { m_option_button_vals[name] = value; }
+    void set_option_button_val (juce::String const& name, int value);
+    int get_option_button_val (juce::String const& name, int default_value = 0) const;
+
+    void init_colour_map (juce::Array<juce::Colour> const& defaults, bool = false);
+    juce::Colour get_colour (int index) const { return m_colour_map[index]; }
+    int get_num_colours() const { return m_colour_map.size(); }
+
+    static juce::String get_apptype_suffix();
+
+    juce::String const& get_app_name() const { return m_app_name; }
+    juce::String const& get_display_name() const { return m_display_name; }
+    juce::String get_short_app_display_name (bool short_form) const;
+    juce::String const& get_about_years() const { return m_about_years; }
+
+    // Layout numbers read by the section panels.
+    int m_layout_x = 0;
+    int m_layout_y = 35;
+    int m_section_layout = 20;
+    int m_device_id = 0;
+    juce::String m_version_suffix;
+
+    juce::Colour m_extra_colour { 0x00000000 };
+    juce::Colour m_option_colour { juce::Colours::white };
+    juce::Colour m_mapping_colour { 0x00000000 };
+
+    // Process-wide: the instance the processor created, and the wrapper it runs in.
+    static AppState* m_p_instance;
+    static bool m_standalone, m_vst, m_vst3, m_au;
+    static bool m_tablet, m_phone, m_tablet_as_phone;
+    static juce::Rectangle<int> m_startup_bounds;
+    static Skin m_current_skin;
+    static bool m_has_init;
+    static AppState* m_p_instances[16];
+    static std::map<AppState*, int> m_instance_map;
+
+private:
+    juce::PropertySet& store();
+    juce::PropertySet const& store() const;
+
+    std::map<juce::String, int> m_option_button_vals;
+    juce::StringArray m_auto_keys;
+    juce::PropertiesFile* m_settings_file = nullptr;  // not owned; null: memory mode
+    juce::NamedValueSet m_switches;
+    juce::PropertySet m_mem_settings;                  // locks itself
+    juce::Array<juce::Colour> m_colour_map;
+    juce::String m_app_name, m_display_name, m_short_display_name;
+    juce::String m_about_years { "2017-23" };
+
+    JUCE_DECLARE_NON_COPYABLE (AppState)
+};
+
+} // namespace kel_app

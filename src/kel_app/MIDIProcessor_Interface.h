@@ -1,0 +1,28 @@
+#pragma once
+
+namespace kel_app
+{
+
+class Parameters_Interface;
+
+// The MIDI hub as the application core sees it.
+class MIDIProcessor_Interface
+{
+public:
+    virtual ~MIDIProcessor_Interface() = default;
+
+    virtual bool is_startup_complete() const = 0;
+    virtual void set_loopback (bool loopback) = 0;
+    virtual bool output_sysex_msg (int port, unsigned char const* data, int size, int resend_interval, int) = 0;
+    virtual void set_ui_needs_update (bool needs_update) = 0;
+    virtual void send_all_notes_off (bool) = 0;
+    virtual Parameters_Interface* get_parameters_interface() = 0;
+    virtual void set_startup_complete() = 0;
+    virtual void fetch_full_synth_state() = 0;
+    virtual void set_active (bool active) = 0;
+    virtual bool is_show_val() const = 0;
+    virtual bool is_show_vals() const = 0;
+    virtual bool is_show_vals_above() const = 0;
+};
+
+} // namespace kel_app

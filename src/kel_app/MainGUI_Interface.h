@@ -1,0 +1,83 @@
+#pragma once
+
+#include "kel_app/Preset_Interface.h"
+#include "kel_app/Storage_Interface.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <utility>
+
+namespace kel_app
+{
+
+class AudioApp_Interface;
+class PatternSeqUI_Interface;
+
+// The main editor window as the model sees it.
+class MainGUI_Interface : public Storage_Interface,
+                          public Preset_Interface::Listener
+{
+public:
+    ~MainGUI_Interface() override = default;
+
+    virtual void post_create() = 0;
+    virtual void set_midi_connected (bool connected) = 0;
+    virtual void set_loading_pattern (bool loading) = 0;
+    virtual void set_performance (bool performance) = 0;
+    virtual void set_view (bool) = 0;
+    virtual void set_synth_enabled (int synth, bool enabled) = 0;
+    virtual void show_seq (bool show) = 0;
+    virtual void set_pattern (int pattern, bool) = 0;
+    virtual void set_pattern_bank (int bank, bool) = 0;
+    virtual void save (Preset_Interface& preset) = 0;
+    virtual void load (Preset_Interface const& preset) = 0;
+    virtual AudioApp_Interface* get_app() = 0;
+    virtual void refresh_capabilities() = 0;
+    virtual PatternSeqUI_Interface* get_common_seq_ui() = 0;
+    virtual PatternSeqUI_Interface* get_seq_ui() = 0;
+    virtual juce::Colour get_colour (int index) const = 0;
+    virtual int get_size_x() const = 0;
+    virtual int get_size_y() const = 0;
+    virtual void show_setup (bool show) = 0;
+    virtual void update_envelope() = 0;
+    virtual void restore_props (juce::PropertiesFile const& properties) = 0;
+    virtual void store_props (juce::PropertiesFile& properties) = 0;
+    virtual void update_dirty_state (bool, bool) = 0;
+    virtual int get_main_view_left_pos (bool) = 0;
+    virtual float get_global_label_font_size() const = 0;
+    virtual float get_global_combo_font_size() const = 0;
+    virtual float get_global_toggle_font_size() const = 0;
+    virtual float get_global_radio_font_size() const = 0;
+    virtual juce::Colour get_global_toggle_colour() const = 0;
+    virtual juce::Colour get_global_radio_colour() const = 0;
+    virtual juce::Component* get_mixer_component() = 0;
+    virtual juce::Component* get_keyboard_component() = 0;
+    virtual juce::Component* get_drumpad_component() = 0;
+    virtual juce::Component* get_pseq_component() = 0;
+    virtual juce::Component* get_user_component() = 0;
+    virtual void resized() = 0;
+    virtual void phone_mode_changed() = 0;
+    virtual void custom_button_pressed (juce::String const& name, int, bool) = 0;
+    virtual bool is_full_screen() const = 0;
+    virtual bool is_full() const = 0;
+    virtual bool show_presets_on_status_bar() const = 0;
+    virtual bool is_patch_view() const = 0;
+    virtual juce::String get_section_name (int section, bool) const = 0;
+    virtual void add_value_listeners() = 0;
+    virtual void remove_value_listeners() = 0;
+    virtual void do_post_fetch() = 0;
+    virtual void set_zoom (float zoom, bool resize, bool store_only, bool skip_when_full) = 0;
+    virtual int get_main_panel_w() const = 0;
+    virtual int get_main_panel_h() const = 0;
+    virtual int get_top_line_h() const = 0;
+    virtual int get_sub_panel_h() const = 0;
+    virtual void enable_browser() = 0;
+    virtual void show_organise (bool show) = 0;
+    virtual float get_zoom() const = 0;
+    virtual void update_window_size() = 0;
+    // Width and height.
+    virtual std::pair<int, int> get_window_size() const = 0;
+};
+
+} // namespace kel_app

@@ -1,0 +1,58 @@
+#include "kel_app/SettingsText.h"
+
+#include <limits>
+
+namespace kel_app::SettingsText
+{
+
+std::optional<int> parse_int (juce::String const& text)
+{
+    auto const trimmed = text.trim();
+    auto digits = trimmed.startsWithChar ('-') ? trimmed.substring (1) : trimmed;
+
+    if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits.length() > 10)
+        return std::nullopt;
+
+    auto const value = trimmed.getLargeIntValue();
+
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+
+    return static_cast<int> (value);
+}
+
+std::optional<int> parse_int_in_range (juce::String const& text, int min_value, int max_value)
+{
+    auto const value = parse_int (text);
+
+    if (! value || *value < min_value || *value > max_value)
+        return std::nullopt;
+
+    return value;
+}
+
+juce::StringArray split_keep_empty (juce::String const& text, juce::juce_wchar separator)
+{
+    juce::StringArray pieces;
+
+    if (text.isEmpty())
+        return pieces;
+
+    int start = 0;
+
+    for (;;)
+    {
+        auto const end = text.indexOfChar (start, separator);
+
+        if (end < 0)
+        {
+            pieces.add (text.substring (start));
+            return pieces;
+        }
+
+        pieces.add (text.substring (start, end));
+        start = end + 1;
+    }
+}
+
+} // namespace kel_app::SettingsText

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "kel_app/AppState.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <map>
+#include <vector>
+
+namespace kel_audio_app
+{
+
+// The application state of an audio application: the full switch set, the device's names,
+// categories and genres, and the named section presets of the editor panels.
+class AppState : public kel_app::AppState
+{
+public:
+    static constexpr int num_section_ids = 1025;   // section ids 0 to 1024
+    static constexpr int num_section_slots = 10;
+
+    using SectionValues = std::map<juce::String, int>;   // parameter name to stored value
+
+    AppState (juce::AudioProcessor* processor, juce::String app_name, juce::String display_name,
+              juce::String short_display_name, int, juce::PropertiesFile*,
+              juce::StringArray const& extra_auto_keys = {});
+    ~AppState() override;
+
+    // Attaches the settings file, then creates and restores the process-wide custom scales.
+    bool load_settings (juce::PropertiesFile* file) override;
+    virtual bool is_beta() const { return false; }
+
+    // Writes the section presets into the settings file, replacing every older "_section:" key.
+    void save_section_values (bool = false);
+
+    static juce::AudioProcessor* m_p_audio_proc;
+
+    int m_device_number = -1;
+    juce::Array<juce::StringArray> m_section_names;
+    std::vector<std::vector<SectionValues>> m_section_values;
+    juce::StringArray m_port_names;
+    juce::StringArray m_device_texts;   // seven device description texts
+    juce::StringArray m_categories;
+    juce::StringArray m_genres;
+    juce::String m_location_name { "Internal" };
+};
+
+} // namespace kel_audio_app

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <functional>
+
+namespace kel_platform
+{
+
+// Every window that asks the user something. All calls return at once; the answer
+// arrives through the callback on the message thread.
+class Dialogs
+{
+public:
+    enum class Kind { info, warning, question, text_entry, open_file, save_file, folder, task };
+
+    // Progress of a task shown behind a progress window; callable from the task's thread.
+    class Progress
+    {
+    public:
+        virtual ~Progress() = default;
+        virtual void set_progress (double fraction) = 0;
+        virtual void set_status (juce::String const& text) = 0;
+        virtual bool should_cancel() const = 0;
+    };
+
+    virtual ~Dialogs() = default;
+
+    virtual void show_info (juce::String const& title, juce::String const& text,
+                            std::function<void()> on_close = {}) = 0;
+    virtual void show_warning (juce::String const& title, juce::String const& text,
+                               std::function<void()> on_close = {}) = 0;
+    // on_answer(true) for the OK button.
+    virtual void ask_ok_cancel (juce::String const& title, juce::String const& text,
+                                juce::String const& ok_text, juce::String const& cancel_text,
+                                std::function<void (bool)> on_answer) = 0;
+    // on_answer(ok, text)
+    virtual void ask_text (juce::String const& title, juce::String const& text, juce::String const& initial_text,
+                           std::function<void (bool, juce::String const&)> on_answer) = 0;
+    // The chosen file or folder, or an empty File when the user cancelled.
+    virtual void choose_file_to_open (juce::String const& title, juce::File const& start, juce::String const& patterns,
+                                      std::function<void (juce::File const&)> on_chosen) = 0;
+    virtual void choose_file_to_save (juce::String const& title, juce::File const& start, juce::String const& patterns,
+                                      std::function<void (juce::File const&)> on_chosen) = 0;
+    virtual void choose_folder (juce::String const& title, juce::File const& start,
+                                std::function<void (juce::File const&)> on_chosen) = 0;
+    // Runs work on a thread of its own behind a progress window; on_done(completed) afterwards.
+    virtual void run_task (juce::String const& title, std::function<bool (Progress&)> work,
+                           std::function<void (bool)> on_done) = 0;
+
+    // Windows still open; quitting waits until there are none.
+    virtual int num_open() const = 0;
+    // Closes every open window as if cancelled.
+    virtual void dismiss_all() = 0;
+};
+
+} // namespace kel_platform

@@ -1,0 +1,16 @@
+#include "platform/Platform.h"
+
+namespace kel_platform
+{
+
+std::unique_ptr<Platform> Platform::create_desktop()
+{
+    auto platform = std::make_unique<Platform>();
+    platform->paths = std::make_unique<XdgPaths>();
+    platform->clock = std::make_unique<SystemClock>();
+    platform->random = std::make_unique<Seeded_Random>();
+    platform->info = std::make_unique<LinuxPlatformInfo>();
+    return platform;
+}
+
+} // namespace kel_platform

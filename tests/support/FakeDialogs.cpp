@@ -1,0 +1,138 @@
+#include "support/FakeDialogs.h"
+
+namespace kf_test
+{
+
+namespace
+{
+    template <typename T>
+    T const* as (FakeDialogs::Answer const* answer)
+    {
+        return answer != nullptr ? std::get_if<T> (answer) : nullptr;
+    }
+
+    class Fake_Progress : public kel_platform::Dialogs::Progress
+    {
+    public:
+        void set_progress (double) override {}
+        void set_status (juce::String const&) override {}
+        bool should_cancel() const override { return false; }
+    };
+}
+
+void FakeDialogs::open (Record record, Responder responder)
+{
+    m_records.push_back (std::move (record));
+    m_open.push_back (std::move (responder));
+
+    if (! hold_open)
+        answer_open();
+}
+
+bool FakeDialogs::answer_open()
+{
+    if (m_open.empty())
+        return false;
+
+    auto responder = std::move (m_open.front());
+    m_open.pop_front();
+
+    if (m_script.empty())
+    {
+        responder (nullptr);
+    }
+    else
+    {
+        auto answer = std::move (m_script.front());
+        m_script.pop_front();
+        responder (&answer);
+    }
+
+    return true;
+}
+
+void FakeDialogs::dismiss_all()
+{
+    while (! m_open.empty())
+    {
+        auto responder = std::move (m_open.front());
+        m_open.pop_front();
+        responder (nullptr);
+    }
+}
+
+void FakeDialogs::show_info (juce::String const& title, juce::String const& text, std::function<void()> on_close)
+{
+    open ({ Kind::info, title, text, { "OK" } }, [on_close] (Answer const*) { if (on_close) on_close(); });
+}
+
+void FakeDialogs::show_warning (juce::String const& title, juce::String const& text, std::function<void()> on_close)
+{
+    open ({ Kind::warning, title, text, { "OK" } }, [on_close] (Answer const*) { if (on_close) on_close(); });
+}
+
+void FakeDialogs::ask_ok_cancel (juce::String const& title, juce::String const& text, juce::String const& ok_text,
+                                 juce::String const& cancel_text, std::function<void (bool)> on_answer)
+{
+    open ({ Kind::question, title, text, { ok_text, cancel_text } }, [on_answer] (Answer const* answer)
+    {
+        auto const* ok = as<bool> (answer);
+        on_answer (ok != nullptr && *ok);
+    });
+}
+
+void FakeDialogs::ask_text (juce::String const& title, juce::String const& text, juce::String const& initial_text,
+                            std::function<void (bool, juce::String const&)> on_answer)
+{
+    open ({ Kind::text_entry, title, text, { "OK", "Cancel" } }, [on_answer, initial_text] (Answer const* answer)
+    {
+        if (auto const* typed = as<juce::String> (answer))
+            on_answer (true, *typed);
+        else
+            on_answer (false, initial_text);
+    });
+}
+
+void FakeDialogs::choose_file_to_open (juce::String const& title, juce::File const&, juce::String const& patterns,
+                                       std::function<void (juce::File const&)> on_chosen)
+{
+    open ({ Kind::open_file, title, patterns, {} }, [on_chosen] (Answer const* answer)
+    {
+        auto const* file = as<juce::File> (answer);
+        on_chosen (file != nullptr ? *file : juce::File());
+    });
+}
+
+void FakeDialogs::choose_file_to_save (juce::String const& title, juce::File const&, juce::String const& patterns,
+                                       std::function<void (juce::File const&)> on_chosen)
+{
+    open ({ Kind::save_file, title, patterns, {} }, [on_chosen] (Answer const* answer)
+    {
+        auto const* file = as<juce::File> (answer);
+        on_chosen (file != nullptr ? *file : juce::File());
+    });
+}
+
+void FakeDialogs::choose_folder (juce::String const& title, juce::File const&,
+                                 std::function<void (juce::File const&)> on_chosen)
+{
+    open ({ Kind::folder, title, {}, {} }, [on_chosen] (Answer const* answer)
+    {
+        auto const* file = as<juce::File> (answer);
+        on_chosen (file != nullptr ? *file : juce::File());
+    });
+}
+
+void FakeDialogs::run_task (juce::String const& title, std::function<bool (Progress&)> work,
+                            std::function<void (bool)> on_done)
+{
+    // The work runs at once on the calling thread; tests see its effects straight away.
+    m_records.push_back ({ Kind::task, title, {}, {} });
+    Fake_Progress progress;
+    auto const completed = work (progress);
+
+    if (on_done)
+        on_done (completed);
+}
+
+} // namespace kf_test

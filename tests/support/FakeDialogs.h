@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+
+#include <deque>
+#include <variant>
+#include <vector>
+
+namespace kf_test
+{
+
+// Records every dialog the code opens and answers it from a script.
+// Answers are taken in order; a dialog with no scripted answer is cancelled.
+// With hold_open set, dialogs stay open until answer_open() or dismiss_all().
+class FakeDialogs : public kel_platform::Dialogs
+{
+public:
+    struct Record
+    {
+        Kind kind;
+        juce::String title;
+        juce::String text;
+        juce::StringArray buttons;
+    };
+
+    using Answer = std::variant<bool, juce::String, juce::File>;
+
+    void script (Answer answer) { m_script.push_back (std::move (answer)); }
+
+    std::vector<Record> const& records() const { return m_records; }
+    Record const& last() const { return m_records.back(); }
+    void clear() { m_records.clear(); }
+
+    bool hold_open = false;
+    // Answers the oldest open dialog from the script; false when none is open.
+    bool answer_open();
+
+    void show_info (juce::String const& title, juce::String const& text, std::function<void()> on_close) override;
+    void show_warning (juce::String const& title, juce::String const& text, std::function<void()> on_close) override;
+    void ask_ok_cancel (juce::String const& title, juce::String const& text, juce::String const& ok_text,
+                        juce::String const& cancel_text, std::function<void (bool)> on_answer) override;
+    void ask_text (juce::String const& title, juce::String const& text, juce::String const& initial_text,
+                   std::function<void (bool, juce::String const&)> on_answer) override;
+    void choose_file_to_open (juce::String const& title, juce::File const& start, juce::String const& patterns,
+                              std::function<void (juce::File const&)> on_chosen) override;
+    void choose_file_to_save (juce::String const& title, juce::File const& start, juce::String const& patterns,
+                              std::function<void (juce::File const&)> on_chosen) override;
+    void choose_folder (juce::String const& title, juce::File const& start,
+                        std::function<void (juce::File const&)> on_chosen) override;
+    void run_task (juce::String const& title, std::function<bool (Progress&)> work,
+                   std::function<void (bool)> on_done) override;
+
+    int num_open() const override { return static_cast<int> (m_open.size()); }
+    void dismiss_all() override;
+
+private:
+    // Called with the scripted answer, or with no answer for a cancel.
+    using Responder = std::function<void (Answer const*)>;
+
+    void open (Record record, Responder responder);
+
+    std::vector<Record> m_records;
+    std::deque<Answer> m_script;
+    std::deque<Responder> m_open;
+};
+
+} // namespace kf_test

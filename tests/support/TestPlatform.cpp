@@ -1,0 +1,24 @@
+#include "support/TestPlatform.h"
+
+namespace kf_test
+{
+
+TestPlatform make_test_platform (juce::int64 start_ms)
+{
+    TestPlatform result;
+    result.platform = std::make_unique<kel_platform::Platform>();
+
+    auto clock = std::make_unique<FakeClock> (start_ms);
+    auto dialogs = std::make_unique<FakeDialogs>();
+    result.clock = clock.get();
+    result.dialogs = dialogs.get();
+
+    result.platform->paths = std::make_unique<kel_platform::XdgPaths>();
+    result.platform->clock = std::move (clock);
+    result.platform->random = std::make_unique<kel_platform::Seeded_Random> (1);
+    result.platform->info = std::make_unique<kel_platform::LinuxPlatformInfo>();
+    result.platform->dialogs = std::move (dialogs);
+    return result;
+}
+
+} // namespace kf_test

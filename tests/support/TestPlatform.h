@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "support/FakeClock.h"
+#include "support/FakeDialogs.h"
+
+namespace kf_test
+{
+
+// The desktop's paths and platform facts with a fake clock, seeded random numbers and fake
+// dialogs. The pointers stay valid while the platform lives.
+struct TestPlatform
+{
+    std::unique_ptr<kel_platform::Platform> platform;
+    FakeClock* clock = nullptr;
+    FakeDialogs* dialogs = nullptr;
+};
+
+TestPlatform make_test_platform (juce::int64 start_ms = 0);
+
+} // namespace kf_test
