@@ -1,6 +1,108 @@
-#include "kel_audio_app/AudioProcessor_Base.h"
+#include "PluginProcessor.h"
+#include "kel_app/App_Base.h"
+#include "kel_app/AppState.h"
+#include "kel_kfmod_reruzov/AudioProcessor.h"
+
+#include <atomic>
+#include <csignal>
+
+namespace
+{
+    std::atomic<bool> g_quit_signalled { false };
+
+    extern "C" void on_quit_signal (int)
+    {
+        g_quit_signalled = true;
+    }
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new kel_audio_app::AudioProcessor_Base();
+    auto* processor = new kel_kf::Reruzov::AudioProcessor();
+
+    // Tablet and phone layouts build the model later, from the processor's asynchronous update.
+    if (! kel_app::AppState::m_tablet && ! kel_app::AppState::m_phone)
+        processor->init();
+
+    return processor;
+}
+
+kel_StandaloneFilterApp::kel_StandaloneFilterApp()
+{
+    m_app_properties.setStorageParameters (
+        kel_app::App_Base::make_properties_options (getApplicationName(), ".settings", kel_platform::XdgPaths()));
+
+    // Installed before anything slow runs, so an early request still ends the application cleanly.
+    std::signal (SIGTERM, on_quit_signal);
+    std::signal (SIGINT, on_quit_signal);
+}
+
+kel_StandaloneFilterApp::~kel_StandaloneFilterApp()
+{
+    stopTimer();
+}
+
+juce::StandaloneFilterWindow* kel_StandaloneFilterApp::createWindow()
+{
+    return new juce::StandaloneFilterWindow (
+        getApplicationName(),
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+        m_app_properties.getUserSettings(), false, {}, nullptr, {}, false);
+}
+
+void kel_StandaloneFilterApp::initialise (juce::String const&)
+{
+    m_main_window.reset (createWindow());
+    m_main_window->setResizable (false, false);
+    m_main_window->setUsingNativeTitleBar (true);
+    // Shown by the processor once the main window exists.
+    m_main_window->setVisible (false);
+
+    startTimer (100);
+}
+
+void kel_StandaloneFilterApp::shutdown()
+{
+    stopTimer();
+    m_main_window = nullptr;
+    m_app_properties.saveIfNeeded();
+}
+
+void kel_StandaloneFilterApp::timerCallback()
+{
+    if (g_quit_signalled.exchange (false))
+        systemRequestedQuit();
+}
+
+void kel_StandaloneFilterApp::systemRequestedQuit()
+{
+    auto* modal = juce::ModalComponentManager::getInstance();
+
+    if (modal->getNumModalComponents() == 0)
+    {
+        m_quit();
+        return;
+    }
+
+    // Topmost first (index 0), each as if cancelled.
+    juce::Array<juce::Component::SafePointer<juce::Component>> open;
+
+    for (int i = 0; i < modal->getNumModalComponents(); ++i)
+        open.add (modal->getModalComponent (i));
+
+    for (auto& component : open)
+        if (component != nullptr)
+            component->exitModalState (0);
+
+    auto* self = this;
+    juce::Timer::callAfterDelay (100, [self]
+    {
+        if (juce::JUCEApplicationBase::getInstance() == self)
+            self->systemRequestedQuit();
+    });
+}
+
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new kel_StandaloneFilterApp();
 }

@@ -121,9 +121,7 @@ TEST_F (AppBaseTest, VersionLines)
     ASSERT_EQ (got.size(), 2);
     EXPECT_EQ (got[0], "15:10:29.000 ");
 
-    kel_platform::LinuxPlatformInfo info;
-    EXPECT_EQ (got[1], "15:10:29.000 Version: 1.4.3; 9 Dec 2026 3:10:29pm - LINUX " + info.version_text() + " ("
-                           + info.processor_text() + ")");
+    EXPECT_EQ (got[1], "15:10:29.000 Version: 1.4.3; 9 Dec 2026 3:10:29pm - LINUX 6.1.0-test (Test CPU)");
 
     EXPECT_EQ (kel_app::App_Base::format_version_line ("1", local (2026, 0, 1, 0, 5, 0, 0), "linux", "v"),
                "Version: 1; 1 Jan 2026 12:05:00am - LINUX v");
@@ -132,10 +130,10 @@ TEST_F (AppBaseTest, VersionLines)
 TEST_F (AppBaseTest, PlatformDescription)
 {
     EXPECT_EQ (m_app->get_platform(), "linux");
-    auto const version = m_app->get_platform_version();
-    EXPECT_TRUE (version.endsWithChar (')'));
-    EXPECT_TRUE (version.contains (" ("));
-    EXPECT_FALSE (version.startsWith (" "));
+    EXPECT_EQ (m_app->get_platform_version(), "6.1.0-test (Test CPU)");
+
+    kel_platform::LinuxPlatformInfo real;
+    EXPECT_EQ (real.description(), real.version_text() + " (" + real.processor_text() + ")");
 }
 
 TEST_F (AppBaseTest, StartupPropertiesFileInSettingsFolder)

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+#include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+// The standalone application: hosts the plug-in processor in the framework's standalone window.
+// Several instances may run at once. A quit request (also SIGTERM or SIGINT) first cancels open
+// modal dialogs and retries every 100 ms until none is left.
+class kel_StandaloneFilterApp : public juce::JUCEApplication, private juce::Timer
+{
+public:
+    kel_StandaloneFilterApp();
+    ~kel_StandaloneFilterApp() override;
+
+    juce::String const getApplicationName() override { return "Knobforge-Reruzov"; }
+    juce::String const getApplicationVersion() override { return "1.4.3"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (juce::String const&) override;
+    void shutdown() override;
+    void anotherInstanceStarted (juce::String const&) override {}
+    void systemRequestedQuit() override;
+
+    virtual juce::StandaloneFilterWindow* createWindow();
+
+    juce::StandaloneFilterWindow* get_main_window() const { return m_main_window.get(); }
+
+    // How a quit that found no dialog open ends the application; tests replace it.
+    std::function<void()> m_quit = [] { juce::JUCEApplicationBase::quit(); };
+
+private:
+    void timerCallback() override;
+
+    juce::ApplicationProperties m_app_properties;
+    std::unique_ptr<juce::StandaloneFilterWindow> m_main_window;
+};

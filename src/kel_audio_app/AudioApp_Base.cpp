@@ -1,0 +1,396 @@
+#include "kel_audio_app/AudioApp_Base.h"
+#include "kel_audio_app/AudioProcessor_Base.h"
+#include "kel_app/MainGUI_Interface.h"
+#include "kel_app/Parameters_Interface.h"
+#include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/Presets.h"
+
+namespace kel_audio_app
+{
+
+namespace
+{
+    // Stored states may come from older versions whose tags differ in case.
+    juce::XmlElement const* find_child (juce::XmlElement const& parent, juce::StringRef tag)
+    {
+        for (auto const* child : parent.getChildIterator())
+            if (child->getTagName().equalsIgnoreCase (tag))
+                return child;
+
+        return nullptr;
+    }
+}
+
+int AudioApp_Base::m_plugin_instance_count = 0;
+std::vector<kel_app::Skin> AudioApp_Base::m_skins;
+
+AudioApp_Base::AudioApp_Base (AudioProcessor_Base* processor, juce::String version, kel_midi::Presets* presets,
+                              AppState* app_state, std::unique_ptr<kel_platform::Platform> platform)
+    : kel_app::App_Base (std::move (platform)),
+      kel_app::Storage_Base ("App_Base"),
+      m_processor (processor),
+      m_version (std::move (version)),
+      m_app_state (app_state),
+      m_presets (presets)
+{
+    using kel_app::AppState;
+
+    if (m_processor != nullptr)
+    {
+        auto const type = m_processor->wrapperType;
+        AppState::m_standalone = type == juce::AudioProcessor::wrapperType_Standalone;
+        AppState::m_vst = type == juce::AudioProcessor::wrapperType_VST;
+        AppState::m_vst3 = type == juce::AudioProcessor::wrapperType_VST3;
+        AppState::m_au = type == juce::AudioProcessor::wrapperType_AudioUnit;
+
+        if (AppState::m_standalone)
+            startTimer (62);
+    }
+
+    m_auto_save_enabled = true;
+
+    if (auto const* global = AppState::m_p_instance)
+    {
+        if (global->get_switch ("ipad_sim"))             { AppState::m_tablet = true;  AppState::m_phone = false; }
+        else if (global->get_switch ("iphone_sim"))      { AppState::m_phone = true;   AppState::m_tablet = false; }
+        else if (global->get_switch ("android_pad_sim")) { AppState::m_tablet = true;  AppState::m_phone = false; }
+        else if (global->get_switch ("android_phone_sim")) { AppState::m_phone = true; AppState::m_tablet = false; }
+
+        if (AppState::m_tablet && static_cast<bool> (global->get_setting ("phone_mode")))
+        {
+            AppState::m_tablet = false;
+            AppState::m_phone = true;
+            AppState::m_tablet_as_phone = true;
+        }
+    }
+
+    m_plugin_instance = ++m_plugin_instance_count;
+
+    m_favourites = std::make_unique<kel_midi::Presets> ("Favourites", "Favourite", "Favourites", 16, 1, 0);
+    m_plugin_favourites = std::make_unique<kel_midi::Presets> ("Favourites", "Favourite", "Favourites", 16, 1, 0);
+}
+
+AudioApp_Base::~AudioApp_Base()
+{
+    // Clocks and pending callbacks first, so nothing runs against a half-deleted model;
+    // then the window, which observes the model; then the model itself.
+    stopTimer();
+    cancelPendingUpdate();
+
+    delete_main_gui();
+
+    delete m_midi_proc;
+    m_midi_proc = nullptr;
+    delete m_params;
+    m_params = nullptr;
+    m_presets.reset();
+    m_favourites.reset();
+    m_plugin_favourites.reset();
+    m_app_state.reset();
+
+    m_skins.clear();
+    m_restored_state.reset();
+}
+
+void AudioApp_Base::delete_main_gui()
+{
+    auto* gui = m_main_gui;
+    m_main_gui = nullptr;
+    delete gui;
+}
+
+void AudioApp_Base::init (bool primary)
+{
+    auto const kfcontrol = kel_app::AppState::m_p_instance != nullptr
+                           && kel_app::AppState::m_p_instance->get_switch ("kfcontrol");
+
+    if (! (kfcontrol && ! primary))
+    {
+        // The log lives there; without it the first run's lines would be lost.
+        m_platform->paths->tarnwick_folder().createDirectory();
+        configure_startup_properties (get_properties_file_name (true));
+        log_version (get_app_version());
+    }
+
+    if (! primary)
+    {
+        data_init_completed();
+        return;
+    }
+
+    m_startup_mode = get_startup_property ("startup", {});
+
+    using kel_app::AppState;
+    auto& bounds = AppState::m_startup_bounds;
+
+    if (get_switch ("ipad_sim"))
+        bounds = { 0, 0, 1024, 768 };
+    else if (get_switch ("iphone_sim"))
+        bounds = { 0, 0, 568, 320 };
+    else if (get_switch ("android_pad_sim"))
+        bounds = { 0, 0, 900, 500 };
+    else if (get_switch ("android_phone_sim"))
+        bounds = { 0, 0, 900, 495 };
+    else if (! AppState::m_tablet && ! AppState::m_phone)
+        bounds = m_platform->info->user_area().withTrimmedBottom (25);
+
+    m_settings_properties.setStorageParameters (
+        make_properties_options (get_properties_file_name (false), ".properties", *m_platform->paths));
+    m_app_state->load_settings (m_settings_properties.getUserSettings());
+
+    init_app (true);
+    complete_synth_setup (false);
+}
+
+void AudioApp_Base::complete_synth_setup (bool force)
+{
+    std::lock_guard<std::mutex> const lock (m_setup_mutex);
+
+    if (m_synth_setup_done && ! force)
+        return;
+
+    m_synth_setup_done = true;
+
+    // The window is built on the message thread once the model is complete.
+    if (m_processor != nullptr)
+        m_processor->triggerAsyncUpdate();
+}
+
+bool AudioApp_Base::post_create (juce::AudioProcessorEditor* editor, bool show)
+{
+    auto const existed = m_main_gui != nullptr;
+
+    if (! existed)
+    {
+        create_gui (true);
+        create_gui (false);
+
+        if (m_main_gui != nullptr)
+        {
+            if (auto* hub = get_hub())
+                m_main_gui->set_midi_connected (hub->get_port (0)->status == kel_midi::MIDIPort::connected);
+
+            m_main_gui->post_create();
+        }
+    }
+
+    auto* component = dynamic_cast<juce::Component*> (m_main_gui);
+
+    if (component == nullptr)
+        return false;
+
+    if (editor != nullptr)
+    {
+        if (show)
+            component->setVisible (true);
+
+        editor->addAndMakeVisible (component);
+    }
+
+    m_completed_init = true;
+
+    auto const plugin = kel_app::AppState::m_vst || kel_app::AppState::m_vst3 || kel_app::AppState::m_au;
+    component->postCommandMessage (plugin && existed ? -106 : -100);
+    return true;
+}
+
+void AudioApp_Base::complete_init()
+{
+    if (m_processor != nullptr)
+        m_processor->triggerAsyncUpdate();
+}
+
+void AudioApp_Base::show_kfcontrol_menu()
+{
+    complete_init();
+}
+
+void AudioApp_Base::hiResTimerCallback()
+{
+    // Drives the step sequencer, which this application does not have.
+}
+
+kel_midi::MIDIProcessor* AudioApp_Base::get_hub() const
+{
+    return dynamic_cast<kel_midi::MIDIProcessor*> (m_midi_proc);
+}
+
+void AudioApp_Base::add_skin (kel_app::Skin const& skin)
+{
+    m_skins.push_back (skin);
+}
+
+kel_app::Skin AudioApp_Base::get_skin (int id) const
+{
+    for (auto const& skin : m_skins)
+        if (skin.m_id == id)
+            return skin;
+
+    return {};
+}
+
+juce::var AudioApp_Base::get_setting (juce::String const& key, bool flag) const
+{
+    return m_app_state->get_setting (key, flag);
+}
+
+juce::var AudioApp_Base::get_setting_with_default (juce::String const& key, juce::var default_value, bool) const
+{
+    return m_app_state->get_setting (key, default_value.toString());
+}
+
+juce::var AudioApp_Base::get_setting (juce::String const& key, juce::var default_value) const
+{
+    return m_app_state->has_setting (key) ? m_app_state->get_setting (key) : default_value;
+}
+
+juce::String AudioApp_Base::get_setting (juce::String const& key, juce::String default_value, bool flag) const
+{
+    return m_app_state->get_setting (key, default_value, flag);
+}
+
+bool AudioApp_Base::get_switch (juce::String const& name) const
+{
+    return m_app_state->get_switch (name);
+}
+
+juce::String AudioApp_Base::get_startup_property (juce::String const& key, juce::String const& default_value)
+{
+    return App_Base::get_startup_property (key, default_value);
+}
+
+void AudioApp_Base::set_startup_property (juce::String const& key, juce::String const& value, bool)
+{
+    App_Base::set_startup_property (key, value, true);
+}
+
+void AudioApp_Base::set_startup_property (juce::String const& key, int value, bool)
+{
+    App_Base::set_startup_property (key, juce::String (value), true);
+}
+
+void AudioApp_Base::updateHostDisplay()
+{
+    if (m_processor != nullptr)
+        m_processor->updateHostDisplay (juce::AudioProcessor::ChangeDetails().withParameterInfoChanged (true)
+                                                                             .withProgramChanged (true)
+                                                                             .withLatencyChanged (true));
+}
+
+void AudioApp_Base::addParameter (juce::AudioProcessorParameter* parameter)
+{
+    if (m_processor != nullptr)
+        m_processor->addParameter (parameter);
+}
+
+juce::Array<juce::AudioProcessorParameter*> const& AudioApp_Base::getParameters() const
+{
+    static juce::Array<juce::AudioProcessorParameter*> const none;
+    return m_processor != nullptr ? m_processor->getParameters() : none;
+}
+
+int AudioApp_Base::get_num_parameters() const
+{
+    return getParameters().size();
+}
+
+void AudioApp_Base::add_msg_to_host_output (juce::MidiMessage const& message)
+{
+    jassert (m_processor != nullptr);
+
+    if (m_processor != nullptr)
+        m_processor->add_host_output (message);
+}
+
+kel_app::Presets_Interface* AudioApp_Base::get_presets() { return m_presets.get(); }
+kel_app::Presets_Interface const* AudioApp_Base::get_presets() const { return m_presets.get(); }
+kel_app::Presets_Interface* AudioApp_Base::get_favourites() { return m_favourites.get(); }
+kel_app::Presets_Interface* AudioApp_Base::get_plugin_favourites() { return m_plugin_favourites.get(); }
+
+int AudioApp_Base::get_current_preset() const
+{
+    return m_processor != nullptr ? m_processor->m_current_program.load() : 0;
+}
+
+void AudioApp_Base::set_current_preset (int index)
+{
+    if (m_processor != nullptr)
+        m_processor->m_current_program = index;
+}
+
+juce::AudioProcessorEditor* AudioApp_Base::getActiveEditor() const
+{
+    if (m_processor == nullptr)
+        return nullptr;
+
+    juce::ScopedLock const lock (m_processor->getCallbackLock());
+    return m_processor->getActiveEditor();
+}
+
+void AudioApp_Base::update_dirty_state (bool a, bool b)
+{
+    if (m_main_gui != nullptr)
+        m_main_gui->update_dirty_state (a, b);
+}
+
+juce::String AudioApp_Base::get_cmd_or_ctrl() const
+{
+    return m_platform->info->command_key_name();
+}
+
+bool AudioApp_Base::show_midi_monitor (bool use_setting) const
+{
+    if (kel_app::AppState::m_tablet || kel_app::AppState::m_phone)
+        return kel_app::AppState::m_p_instance != nullptr && kel_app::AppState::m_p_instance->get_switch ("testflight");
+
+    return use_setting && static_cast<bool> (get_setting ("show_midi_monitor", false));
+}
+
+juce::String AudioApp_Base::get_app_version() const
+{
+    juce::String const version ("1.4.3");
+
+    if (get_switch ("do_screenshots"))
+        return version;
+
+    if ((kel_app::AppState::m_tablet || kel_app::AppState::m_phone)
+        && ! (kel_app::AppState::m_p_instance != nullptr && kel_app::AppState::m_p_instance->get_switch ("testflight")))
+        return version;
+
+    return version + m_app_state->m_version_suffix;
+}
+
+void AudioApp_Base::store_current_state (juce::XmlElement& element)
+{
+    auto* hub = get_hub();
+
+    if (m_presets == nullptr || hub == nullptr)
+        return;
+
+    auto* port = hub->get_port (0);
+    auto* per_instance = element.createNewChildElement ("per_instance");
+    per_instance->setAttribute ("plugin_instance", m_plugin_instance);
+    per_instance->setAttribute ("midi_in_0", port->get_in_name());
+    per_instance->setAttribute ("midi_out_0", port->get_out_name());
+    per_instance->setAttribute ("midi_ch_0", port->get_channel (0));
+}
+
+bool AudioApp_Base::restore_current_state (juce::XmlElement const& element, bool, bool)
+{
+    if (auto const* per_instance = find_child (element, "per_instance"))
+    {
+        m_app_state->set_setting ("midi_in_0", per_instance->getStringAttribute ("midi_in_0"), true);
+        m_app_state->set_setting ("midi_out_0", per_instance->getStringAttribute ("midi_out_0"), true);
+
+        auto const channel = per_instance->getIntAttribute ("midi_ch_0", 0);
+        m_app_state->set_setting ("midi_ch_0", channel, true);
+
+        if (channel != -1)
+            if (auto* hub = get_hub())
+                hub->get_port (0)->set_channel (0, channel);
+    }
+
+    return true;
+}
+
+} // namespace kel_audio_app

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "kel_app/App_Base.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_app/Skin.h"
+#include "kel_audio_app/AppState.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <mutex>
+
+namespace kel_midi { class Presets; class MIDIProcessor; }
+
+namespace kel_audio_app
+{
+
+class AudioProcessor_Base;
+
+// The application controller: owns every model object, runs the model's start-up and hands the
+// model to the rest of the application through AudioApp_Interface. Device controllers derive
+// from it and supply the device's set-up.
+//
+// Threads: built, used and destroyed on the message thread, except the 62 ms clock (its own
+// thread) and the host-output queue (any thread, through the processor's lock).
+class AudioApp_Base : public kel_app::App_Base,
+                      public kel_app::AudioApp_Interface,
+                      public juce::HighResolutionTimer,
+                      public kel_app::Storage_Base,
+                      public juce::AsyncUpdater
+{
+public:
+    AudioApp_Base (AudioProcessor_Base* processor, juce::String version, kel_midi::Presets* presets,
+                   AppState* app_state, std::unique_ptr<kel_platform::Platform> platform);
+    ~AudioApp_Base() override;
+
+    // Builds the model: start-up files and log, settings, then the device's set-up.
+    void init (bool primary);
+
+    // Storage
+    void restore (juce::XmlElement const&) override {}
+    void store (juce::XmlElement&) override {}
+
+    // App_Interface
+    void add_skin (kel_app::Skin const& skin) override;
+    kel_app::Skin get_skin (int id) const override;
+    kel_app::AppState& get_app_state() override { return *m_app_state; }
+    kel_app::AppState const& get_app_state() const override { return *m_app_state; }
+    juce::var get_setting (juce::String const& key, bool flag) const override;
+    juce::var get_setting_with_default (juce::String const& key, juce::var default_value, bool) const override;
+    juce::var get_setting (juce::String const& key, juce::var default_value) const override;
+    juce::String get_setting (juce::String const& key, juce::String default_value, bool flag) const override;
+    bool get_switch (juce::String const& name) const override;
+    bool has_plugin_loaded_state() const override { return m_has_plugin_loaded_state; }
+    juce::String get_startup_property (juce::String const& key, juce::String const& default_value) override;
+    void set_startup_property (juce::String const& key, juce::String const& value, bool save_now) override;
+    void set_startup_property (juce::String const& key, int value, bool save_now) override;
+
+    // AudioApp_Interface
+    void clearParameters() override {}
+    void updateHostDisplay() override;
+    void addParameter (juce::AudioProcessorParameter* parameter) override;
+    juce::Array<juce::AudioProcessorParameter*> const& getParameters() const override;
+    int get_num_parameters() const override;
+    bool host_update (kel_app::Parameter_Interface&, double) override { return false; }
+    void set_midi_proc (kel_app::MIDIProcessor_Interface* midi_proc) override { m_midi_proc = midi_proc; }
+    void add_msg_to_host_output (juce::MidiMessage const& message) override;
+    int get_plugin_instance() const override { return m_plugin_instance; }
+    kel_app::MIDIProcessor_Interface* get_midi_proc() override { return m_midi_proc; }
+    kel_app::MIDIProcessor_Interface const* get_midi_proc() const override { return m_midi_proc; }
+    kel_app::MainGUI_Interface* get_main_gui_interface() override { return m_main_gui; }
+    kel_app::Presets_Interface* get_presets() override;
+    kel_app::Presets_Interface const* get_presets() const override;
+    kel_app::Presets_Interface* get_presets_in_use() override { return get_presets(); }
+    kel_app::Presets_Interface const* get_presets_in_use() const override { return get_presets(); }
+    kel_app::Presets_Interface* get_favourites() override;
+    kel_app::Presets_Interface* get_plugin_favourites() override;
+    kel_app::Parameters_Interface* get_params() override { return m_params; }
+    kel_app::Parameters_Interface const* get_params() const override { return m_params; }
+    kel_app::Sequencer_Interface* get_seq() override { return nullptr; }
+    kel_app::PatternSequencer_Interface* get_pseq() override { return nullptr; }
+    bool do_auto_save (bool, bool, bool) override { return false; }
+    bool do_auto_save_new (int, bool, bool, bool) override { return false; }
+    bool do_seq_auto_save (bool) override { return false; }
+    juce::String get_storage_root() const override { return m_storage_root; }
+    int get_current_preset() const override;
+    void set_current_preset (int index) override;
+    juce::AudioProcessorEditor* getActiveEditor() const override;
+    void set_main_gui (kel_app::MainGUI_Interface* main_gui) override { m_main_gui = main_gui; }
+    void check_for_update (bool, bool) override {}
+    int get_int_update_ver() const override { return m_update_version_number; }
+    juce::String get_update_ver() const override { return m_update_version; }
+    void set_capabilities() override {}
+    void show_kfcontrol_menu() override;
+    void update_dirty_state (bool, bool) override;
+    bool has_completed_init() const override { return m_completed_init; }
+    bool is_ext_app() const override { return m_is_ext_app; }
+    void init_presets (bool) override {}
+    Options const& get_options() const override { return m_options; }
+    void setup_data_access() override {}
+    void data_init_completed() override {}
+    void gui_creation_completed() override {}
+    bool post_create (juce::AudioProcessorEditor* editor, bool show) override;
+    void complete_init() override;
+    void complete_synth_setup (bool force) override;
+    kel_app::BrowserDB_Interface* get_browser_db (bool) override { return nullptr; }
+    kel_app::BrowserDB_Interface const* get_browser_db (bool) const override { return nullptr; }
+    kel_app::Presets_Interface* get_browser_presets() override { return get_presets_in_use(); }
+    kel_app::Presets_Interface const* get_browser_presets() const override { return get_presets_in_use(); }
+    juce::StringArray get_rand_assignments() const override { return {}; }
+    int get_rand_assignment (juce::String const&, bool) const override { return 0; }
+    juce::String get_cmd_or_ctrl() const override;
+    bool show_midi_monitor (bool use_setting) const override;
+    juce::String get_app_version() const override;
+    void load_presets_in_bg (bool) override {}
+
+    // The controller's own operations
+    virtual void store_current_state (juce::XmlElement& element);
+    virtual bool restore_current_state (juce::XmlElement const& element, bool restore_patch, bool);
+    virtual void init_app (bool) {}
+    virtual void create_gui (bool first) = 0;
+    virtual void storage_root_set() {}
+    virtual juce::String get_properties_file_name (bool) const { return m_app_state->get_app_name(); }
+    void hiResTimerCallback() override;
+    void handleAsyncUpdate() override {}
+
+    kel_midi::MIDIProcessor* get_hub() const;
+    AudioProcessor_Base* get_processor() const { return m_processor; }
+    juce::String const& get_startup_mode() const { return m_startup_mode; }
+    juce::PropertiesFile* get_settings_file() { return m_settings_properties.getUserSettings(); }
+
+    static int m_plugin_instance_count;
+    static std::vector<kel_app::Skin> m_skins;
+
+protected:
+    juce::String m_storage_root;
+    int m_plugin_instance = -1;
+    bool m_synth_setup_done = false;
+    std::atomic<int> m_clock_ticks { -1 };
+    std::mutex m_setup_mutex;
+    AudioProcessor_Base* m_processor;   // not owned
+    juce::String m_version;
+    Options m_options;
+    kel_app::MainGUI_Interface* m_main_gui = nullptr;          // owned
+    kel_app::MIDIProcessor_Interface* m_midi_proc = nullptr;   // owned
+    std::unique_ptr<AppState> m_app_state;
+    kel_app::Parameters_Interface* m_params = nullptr;         // owned
+    std::unique_ptr<kel_midi::Presets> m_presets;
+    std::unique_ptr<kel_midi::Presets> m_favourites;
+    std::unique_ptr<kel_midi::Presets> m_plugin_favourites;
+    bool m_auto_save_enabled = true;
+    bool m_is_ext_app = false;
+    bool m_has_plugin_loaded_state = false;
+    std::unique_ptr<juce::XmlElement> m_restored_state;
+    juce::ApplicationProperties m_settings_properties;
+    bool m_completed_init = false;
+    int m_update_version_number = 0;
+    juce::String m_update_version;
+    juce::String m_startup_mode;
+
+private:
+    void delete_main_gui();
+
+    JUCE_DECLARE_NON_COPYABLE (AudioApp_Base)
+};
+
+} // namespace kel_audio_app

@@ -1,0 +1,30 @@
+#include "kel_audio_app/AudioProcessorEditor_Base.h"
+#include "kel_audio_app/AudioProcessor_Base.h"
+#include "kel_app/MainGUI_Interface.h"
+
+namespace kel_audio_app
+{
+
+AudioProcessorEditor_Base::AudioProcessorEditor_Base (AudioProcessor_Base& owner)
+    : juce::AudioProcessorEditor (owner), m_processor (&owner)
+{
+    setName ("KFMain");
+}
+
+AudioProcessorEditor_Base::~AudioProcessorEditor_Base()
+{
+    stopTimer();
+}
+
+void AudioProcessorEditor_Base::timerCallback()
+{
+    stopTimer();
+
+    if (m_main_gui == nullptr || m_base_width <= 0)
+        return;
+
+    auto const zoom = juce::jmax (m_min_zoom, getWidth() / (double) m_base_width);
+    m_main_gui->set_zoom ((float) zoom, false, false, true);
+}
+
+} // namespace kel_audio_app

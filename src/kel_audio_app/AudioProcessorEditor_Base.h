@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace kel_app { class MainGUI_Interface; }
+
+namespace kel_audio_app
+{
+
+class AudioProcessor_Base;
+
+// The editor shell: the processor's editor, into which the main window is placed.
+class AudioProcessorEditor_Base : public juce::AudioProcessorEditor, public juce::Timer
+{
+public:
+    explicit AudioProcessorEditor_Base (AudioProcessor_Base& processor);
+    ~AudioProcessorEditor_Base() override;
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+    // Fits the main window's zoom to the editor's width.
+    void timerCallback() override;
+
+    AudioProcessor_Base* m_processor;
+    juce::TooltipWindow m_tooltips { nullptr, 700 };
+    kel_app::MainGUI_Interface* m_main_gui = nullptr;   // not owned
+    juce::ComponentBoundsConstrainer m_constrainer;
+    int m_base_width = 0;
+    int m_base_height = 0;
+    double m_min_zoom = 0.4;
+};
+
+} // namespace kel_audio_app

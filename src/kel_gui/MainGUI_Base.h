@@ -1,0 +1,111 @@
+#pragma once
+
+#include "kel_app/MainGUI_Interface.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace kel_gui
+{
+
+// The main editor window placed into the processor's editor. It owns its pages and tells the
+// model's events apart for them; until the pages exist it shows the application's name and
+// whether the device is connected.
+class MainGUI_Base : public juce::Component, public kel_app::MainGUI_Interface
+{
+public:
+    static constexpr int natural_width = 1200;
+    static constexpr int natural_height = 800;
+
+    // Commands the window handles on the message thread.
+    static constexpr int command_startup = -100;
+    static constexpr int command_plugin_restored = -106;
+
+    explicit MainGUI_Base (kel_app::AudioApp_Interface* app);
+    ~MainGUI_Base() override;
+
+    // juce::Component
+    void paint (juce::Graphics& g) override;
+    void resized() override {}
+    void handleCommandMessage (int command) override;
+
+    // Storage_Interface
+    void restore (juce::XmlElement const&) override {}
+    void store (juce::XmlElement&) override {}
+
+    // Preset_Interface::Listener
+    void preset_changed (int, int, juce::String const&, bool) override { repaint(); }
+    void preset_renamed (int, int, juce::String const&) override { repaint(); }
+
+    // MainGUI_Interface
+    void post_create() override {}
+    void set_midi_connected (bool connected) override;
+    void set_loading_pattern (bool) override {}
+    void set_performance (bool) override {}
+    void set_view (bool show) override;
+    void set_synth_enabled (int, bool) override {}
+    void show_seq (bool) override {}
+    void set_pattern (int, bool) override {}
+    void set_pattern_bank (int, bool) override {}
+    void save (kel_app::Preset_Interface&) override {}
+    void load (kel_app::Preset_Interface const&) override {}
+    kel_app::AudioApp_Interface* get_app() override { return m_app; }
+    void refresh_capabilities() override {}
+    kel_app::PatternSeqUI_Interface* get_common_seq_ui() override { return nullptr; }
+    kel_app::PatternSeqUI_Interface* get_seq_ui() override { return nullptr; }
+    juce::Colour get_colour (int index) const override;
+    int get_size_x() const override { return natural_width; }
+    int get_size_y() const override { return natural_height; }
+    void show_setup (bool) override {}
+    void update_envelope() override {}
+    void restore_props (juce::PropertiesFile const&) override {}
+    void store_props (juce::PropertiesFile&) override {}
+    void update_dirty_state (bool, bool) override { repaint(); }
+    int get_main_view_left_pos (bool) override { return 0; }
+    float get_global_label_font_size() const override { return 14.0f; }
+    float get_global_combo_font_size() const override { return 14.0f; }
+    float get_global_toggle_font_size() const override { return 14.0f; }
+    float get_global_radio_font_size() const override { return 14.0f; }
+    juce::Colour get_global_toggle_colour() const override { return juce::Colours::white; }
+    juce::Colour get_global_radio_colour() const override { return juce::Colours::white; }
+    juce::Component* get_mixer_component() override { return nullptr; }
+    juce::Component* get_keyboard_component() override { return nullptr; }
+    juce::Component* get_drumpad_component() override { return nullptr; }
+    juce::Component* get_pseq_component() override { return nullptr; }
+    juce::Component* get_user_component() override { return nullptr; }
+    void phone_mode_changed() override {}
+    void custom_button_pressed (juce::String const&, int, bool) override {}
+    bool is_full_screen() const override { return false; }
+    bool is_full() const override { return false; }
+    bool show_presets_on_status_bar() const override { return false; }
+    bool is_patch_view() const override { return m_view; }
+    juce::String get_section_name (int, bool) const override { return {}; }
+    void add_value_listeners() override {}
+    void remove_value_listeners() override {}
+    void do_post_fetch() override {}
+    void set_zoom (float zoom, bool, bool, bool) override;
+    int get_main_panel_w() const override { return natural_width; }
+    int get_main_panel_h() const override { return natural_height; }
+    int get_top_line_h() const override { return 0; }
+    int get_sub_panel_h() const override { return 0; }
+    void enable_browser() override {}
+    void show_organise (bool) override {}
+    float get_zoom() const override { return m_zoom; }
+    void update_window_size() override;
+    std::pair<int, int> get_window_size() const override;
+
+    bool is_midi_connected() const { return m_midi_connected; }
+    bool has_started() const { return m_started; }
+
+protected:
+    kel_app::AudioApp_Interface* m_app;   // not owned
+
+private:
+    bool m_midi_connected = false;
+    bool m_view = false;
+    bool m_started = false;
+    float m_zoom = 1.0f;
+
+    JUCE_DECLARE_NON_COPYABLE (MainGUI_Base)
+};
+
+} // namespace kel_gui

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "kel_audio_app/AudioApp_Base.h"
+
+namespace kel_kf::Reruzov
+{
+
+// The Reruzov application controller: the device's hub, operation mode and main window.
+class App : public kel_audio_app::AudioApp_Base
+{
+public:
+    App (kel_audio_app::AudioProcessor_Base* processor, juce::String version, kel_midi::Presets* presets,
+         kel_audio_app::AppState* app_state, std::unique_ptr<kel_platform::Platform> platform);
+    ~App() override;
+
+    void init_app (bool) override;
+    void create_gui (bool first) override;
+    bool post_create (juce::AudioProcessorEditor* editor, bool show) override;
+
+    // "Zezozi" unless the start-up mode is empty or "reruzov".
+    bool is_zezozi() const { return m_zezozi; }
+
+private:
+    bool m_zezozi = false;
+};
+
+} // namespace kel_kf::Reruzov

@@ -1,0 +1,430 @@
+#include "kel_app/MainGUI_Interface.h"
+#include "kel_app/Presets_Interface.h"
+#include "kel_audio_app/AudioProcessorEditor_Base.h"
+#include "kel_kfmod_reruzov/App.h"
+#include "support/MessagePump.h"
+#include "support/ProcessorFixture.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace
+{
+
+using kf_test::ProcessorTest;
+using Bytes = std::vector<juce::uint8>;
+
+juce::MidiBuffer buffer_of (std::vector<juce::MidiMessage> const& messages)
+{
+    juce::MidiBuffer buffer;
+    int position = 0;
+    for (auto const& message : messages)
+        buffer.addEvent (message, position++);
+    return buffer;
+}
+
+std::vector<Bytes> bytes_of (juce::MidiBuffer const& buffer)
+{
+    std::vector<Bytes> result;
+    for (auto const event : buffer)
+        result.emplace_back (event.data, event.data + event.numBytes);
+    return result;
+}
+
+class ProcessBlockTest : public ProcessorTest
+{
+protected:
+    ProcessBlockTest()
+    {
+        auto& hub = hub_of (m_processor);
+        hub.midi_thru = true;
+        hub.show_midi_monitor = true;
+        hub.get_port (0)->set_channel (0, 5);
+    }
+
+    // Runs one block with the messages from the host; returns what the block gave back.
+    juce::MidiBuffer run (std::vector<juce::MidiMessage> const& messages, int channels = 2, int samples = 64)
+    {
+        juce::AudioBuffer<float> audio (channels, samples);
+        for (int c = 0; c < channels; ++c)
+            juce::FloatVectorOperations::fill (audio.getWritePointer (c), 0.5f, samples);
+
+        auto midi = buffer_of (messages);
+        m_processor.processBlock (audio, midi);
+
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < samples; ++i)
+                EXPECT_EQ (audio.getSample (c, i), 0.0f);
+
+        return midi;
+    }
+
+    juce::StringArray monitor_texts() const
+    {
+        juce::StringArray texts;
+        for (auto const& entry : hub_of (m_processor).get_monitor_messages())
+            texts.add (entry.text);
+        return texts;
+    }
+
+    kel_kf::Reruzov::AudioProcessor& m_processor = make_processor();
+    kf_test::CapturingOutput& m_device = capture_port0 (m_processor);
+};
+
+TEST_F (ProcessBlockTest, HostMidiToDevice)
+{
+    struct Case
+    {
+        char const* name;
+        juce::MidiMessage in;
+        std::vector<Bytes> sent;
+        char const* monitor;   // first monitor line, or null for none
+    };
+
+    Case const cases[] = {
+        { "note on", juce::MidiMessage::noteOn (2, 61, (juce::uint8) 100), { { 0x94, 61, 100 } }, "Host: Note on 61 100" },
+        { "velocity 0 is off", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 0), { { 0x94, 60, 0 } }, "Host: Note off 60 0" },
+        { "note off", juce::MidiMessage::noteOff (3, 62, (juce::uint8) 64), { { 0x84, 62, 64 } }, "Host: Note off 62 64" },
+        { "controller", juce::MidiMessage::controllerEvent (1, 74, 99), { { 0xb4, 74, 99 } }, nullptr },
+        { "pitch bend", juce::MidiMessage::pitchWheel (16, 8192), { { 0xe4, 0x00, 0x40 } }, nullptr },
+        { "poly pressure", juce::MidiMessage::aftertouchChange (1, 60, 30), { { 0xa4, 60, 30 } }, nullptr },
+        { "channel pressure", juce::MidiMessage::channelPressureChange (1, 50), { { 0xd4, 50 } }, nullptr },
+        { "program change", juce::MidiMessage::programChange (9, 5), { { 0xc4, 5 } }, nullptr },
+        { "clock passes", juce::MidiMessage::midiClock(), { { 0xf8 } }, nullptr },
+        { "start dropped", juce::MidiMessage::midiStart(), {}, nullptr },
+        { "song position dropped", juce::MidiMessage::songPositionPointer (4), {}, nullptr },
+        { "sysex dropped", juce::MidiMessage::createSysExMessage (Bytes { 0x7e, 0x7f, 0x06, 0x01 }.data(), 4), {}, nullptr },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto const before_sent = m_device.sent().size();
+        auto const before_monitor = monitor_texts().size();
+
+        run ({ c.in });
+
+        auto const sent = m_device.sent();
+        EXPECT_EQ (std::vector<Bytes> (sent.begin() + (long) before_sent, sent.end()), c.sent);
+
+        if (c.monitor != nullptr)
+        {
+            ASSERT_GT (monitor_texts().size(), before_monitor);
+            EXPECT_EQ (monitor_texts()[before_monitor], c.monitor);
+        }
+    }
+
+    // Controller messages to the device are logged with the host prefix for pressure and bend.
+    EXPECT_TRUE (monitor_texts().joinIntoString ("\n").contains ("Host: "));
+}
+
+TEST_F (ProcessBlockTest, BankSelectsAreKeptNotSent)
+{
+    run ({ juce::MidiMessage::controllerEvent (1, 0, 3), juce::MidiMessage::controllerEvent (1, 32, 7) });
+    EXPECT_TRUE (m_device.sent().empty());
+    EXPECT_EQ (hub_of (m_processor).last_host_bank_msb.load(), 3);
+    EXPECT_EQ (hub_of (m_processor).last_host_bank_lsb.load(), 7);
+}
+
+TEST_F (ProcessBlockTest, HostControllersCountAsDeviceWhenAsked)
+{
+    hub_of (m_processor).use_host_midi = true;
+    run ({ juce::MidiMessage::controllerEvent (1, 0, 3), juce::MidiMessage::controllerEvent (1, 74, 9) });
+
+    EXPECT_TRUE (m_device.sent().empty());
+    EXPECT_EQ (hub_of (m_processor).last_host_bank_msb.load(), -1);
+
+    int incoming = 0;
+    for (auto const& entry : hub_of (m_processor).get_monitor_messages())
+        incoming += entry.incoming ? 1 : 0;
+    EXPECT_EQ (incoming, 2);
+}
+
+TEST_F (ProcessBlockTest, WithoutThruNothingReachesTheDeviceButHostOutputFlows)
+{
+    hub_of (m_processor).midi_thru = false;
+    m_processor.get_app()->add_msg_to_host_output (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90));
+
+    auto const out = run ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), juce::MidiMessage::midiClock() });
+
+    EXPECT_TRUE (m_device.sent().empty());
+    auto const got = bytes_of (out);
+    EXPECT_NE (std::find (got.begin(), got.end(), Bytes { 0x90, 64, 90 }), got.end());
+}
+
+TEST_F (ProcessBlockTest, HostOutputFromOtherThreadsIsDrainedOnce)
+{
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 2; ++t)
+        writers.emplace_back ([this, t]
+        {
+            for (int i = 0; i < 100; ++i)
+                m_processor.get_app()->add_msg_to_host_output (juce::MidiMessage::controllerEvent (t + 1, 20, i));
+        });
+
+    // Drain while the writers run; every message arrives exactly once, at sample 0, in order.
+    std::vector<Bytes> got;
+    for (int block = 0; block < 1000 && got.size() < 200; ++block)
+    {
+        auto const out = run ({});
+        for (auto const event : out)
+        {
+            EXPECT_EQ (event.samplePosition, 0);
+            got.emplace_back (event.data, event.data + event.numBytes);
+        }
+
+        if (block == 0)
+            for (auto& w : writers)
+                w.join();
+    }
+
+    ASSERT_EQ (got.size(), 200u);
+    int next[2] = { 0, 0 };
+    for (auto const& bytes : got)
+    {
+        auto const t = bytes[0] & 0x0f;
+        EXPECT_EQ (bytes[2], next[t]++);
+    }
+
+    EXPECT_EQ (bytes_of (run ({})).size(), 0u);
+}
+
+TEST_F (ProcessBlockTest, AudioIsSilentForAnyShape)
+{
+    for (int channels : { 1, 2, 8 })
+        for (int samples : { 1, 64, 512 })
+            run ({}, channels, samples);
+}
+
+TEST_F (ProcessorTest, WithoutHubAudioIsClearedAndHostQueueKept)
+{
+    auto& processor = make_processor (juce::AudioProcessor::wrapperType_Undefined, false);
+    processor.get_app()->add_msg_to_host_output (juce::MidiMessage::midiClock());
+
+    juce::AudioBuffer<float> audio (2, 16);
+    audio.applyGain (0.0f);
+    audio.setSample (0, 3, 1.0f);
+    juce::MidiBuffer midi;
+    processor.processBlock (audio, midi);
+    EXPECT_EQ (audio.getMagnitude (0, 16), 0.0f);
+    EXPECT_TRUE (midi.isEmpty());
+
+    processor.init();
+    processor.processBlock (audio, midi);
+    EXPECT_EQ (midi.getNumEvents(), 1);
+}
+
+// The plug-in state, as a VST3 host keeps it.
+class PluginStateTest : public ProcessorTest, public kel_audio_app::AudioProcessor_Base::Listener
+{
+protected:
+    void plugin_state_restored() override { ++m_restored; }
+
+    static juce::String state_of (juce::AudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block.toString();
+    }
+
+    static void set_state (juce::AudioProcessor& processor, juce::String const& text)
+    {
+        processor.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+    }
+
+    int m_restored = 0;
+};
+
+TEST_F (PluginStateTest, Vst3StoresInstanceAndPort)
+{
+    auto& processor = make_processor (juce::AudioProcessor::wrapperType_VST3);
+    hub_of (processor).get_port (0)->set_channel (0, 3);
+
+    auto const text = state_of (processor);
+    EXPECT_TRUE (text.startsWith ("<?xml"));
+    auto const xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Knobforge-Reruzov");
+
+    auto const* per_instance = xml->getChildByName ("per_instance");
+    ASSERT_NE (per_instance, nullptr);
+    EXPECT_EQ (per_instance->getIntAttribute ("plugin_instance"), processor.get_app()->get_plugin_instance());
+    EXPECT_EQ (per_instance->getStringAttribute ("midi_in_0"), "[None]");
+    EXPECT_EQ (per_instance->getStringAttribute ("midi_out_0"), "[None]");
+    EXPECT_EQ (per_instance->getIntAttribute ("midi_ch_0"), 3);
+}
+
+TEST_F (PluginStateTest, RestoreAcceptsOwnStateOnly)
+{
+    auto& processor = make_processor (juce::AudioProcessor::wrapperType_VST3);
+    processor.add_listener (this);
+    auto& port = *hub_of (processor).get_port (0);
+
+    struct Case { char const* name; juce::String text; int channel; bool accepted; };
+    Case const cases[] = {
+        { "not xml", "garbage", 1, false },
+        { "broken xml", "<Knobforge-Reruzov><per_instance midi_ch_0=\"9\"", 1, false },
+        { "other application", "<Other><per_instance midi_ch_0=\"9\"/></Other>", 1, false },
+        { "tag in other case", "<KNOBFORGE-RERUZOV><PER_INSTANCE midi_ch_0=\"5\"/></KNOBFORGE-RERUZOV>", 5, true },
+        { "no channel keeps the port's", "<Knobforge-Reruzov><per_instance/></Knobforge-Reruzov>", 5, true },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto const restored_before = m_restored;
+        set_state (processor, c.text);
+        EXPECT_EQ (port.get_channel (0), c.channel);
+        EXPECT_EQ (m_restored, restored_before + (c.accepted ? 1 : 0));
+    }
+
+    EXPECT_TRUE (processor.has_loaded_state());
+    EXPECT_EQ (processor.get_app()->get_app_state().get_setting ("midi_in_0").toString(), "");
+
+    // Bytes after a terminating zero are ignored.
+    juce::String const text ("<Knobforge-Reruzov><per_instance midi_ch_0=\"7\"/></Knobforge-Reruzov>");
+    juce::MemoryBlock block (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    block.append ("\0<junk", 6);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (port.get_channel (0), 7);
+
+    processor.remove_listener (this);
+}
+
+TEST_F (PluginStateTest, StandaloneKeepsNoState)
+{
+    auto& processor = make_processor (juce::AudioProcessor::wrapperType_Standalone);
+    processor.add_listener (this);
+    EXPECT_EQ (state_of (processor), "");
+
+    set_state (processor, "<Knobforge-Reruzov><per_instance midi_ch_0=\"5\"/></Knobforge-Reruzov>");
+    EXPECT_EQ (hub_of (processor).get_port (0)->get_channel (0), 1);
+    EXPECT_EQ (m_restored, 0);
+    EXPECT_FALSE (processor.has_loaded_state());
+    processor.remove_listener (this);
+}
+
+using ControllerTest = ProcessorTest;
+
+TEST_F (ControllerTest, InstancesShareOneProcessWideState)
+{
+    auto& first = make_processor();
+    auto* global = kel_app::AppState::m_p_instance;
+    ASSERT_NE (global, nullptr);
+
+    auto& second = make_processor();
+    EXPECT_EQ (second.get_app()->get_plugin_instance(), first.get_app()->get_plugin_instance() + 1);
+    EXPECT_EQ (kel_app::AppState::m_p_instance, global);
+
+    // Closing one instance leaves the other's process-wide state alone.
+    m_processors.erase (m_processors.begin());
+    EXPECT_EQ (kel_app::AppState::m_p_instance, global);
+    EXPECT_EQ (global->get_app_name(), "Knobforge-Reruzov");
+
+    m_processors.clear();
+    EXPECT_EQ (kel_app::AppState::m_p_instance, nullptr);
+    EXPECT_EQ (kel_audio_app::AppState::m_p_audio_proc, nullptr);
+}
+
+TEST_F (ControllerTest, StartupFilesLogAndBounds)
+{
+    auto& processor = make_processor (juce::AudioProcessor::wrapperType_Undefined, false);
+    m_info->area = { 0, 25, 1440, 900 };
+    m_clock->set (juce::Time (2026, 11, 9, 15, 10, 29, 0, true));
+    processor.init();
+
+    EXPECT_EQ (kel_app::AppState::m_startup_bounds, juce::Rectangle<int> (0, 25, 1440, 875));
+
+    juce::StringArray log;
+    log.addLines (m_home.documents().getChildFile ("Tarnwick/knobforge.txt").loadFileAsString().trimEnd());
+    ASSERT_EQ (log.size(), 2);
+    EXPECT_EQ (log[0], "15:10:29.000 ");
+    EXPECT_EQ (log[1], "15:10:29.000 Version: 1.4.3b; 9 Dec 2026 3:10:29pm - LINUX 6.1.0-test (Test CPU)");
+
+    // First start: the settings file exists from now on.
+    EXPECT_TRUE (m_home.settings().getChildFile ("Knobforge-Reruzov.properties").existsAsFile());
+
+    auto* app = processor.get_app();
+    app->set_startup_property ("startup", "reruzov", false);   // saved at once whatever the flag
+    EXPECT_TRUE (m_home.settings().getChildFile ("Knobforge-Reruzov.startup").existsAsFile());
+}
+
+TEST_F (ControllerTest, OperationModeSizesTheBank)
+{
+    struct Case { char const* mode; int bank_size; bool zezozi; };
+    Case const cases[] = { { "", 64, false }, { "reruzov", 64, false }, { "Reruzov", 64, false },
+                           { "zezozi", 128, true }, { "anything", 128, true } };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.mode);
+        juce::PropertiesFile startup (kel_app::App_Base::make_properties_options (
+            "Knobforge-Reruzov", ".startup", kel_platform::XdgPaths()));
+        startup.setValue ("startup", c.mode);
+        ASSERT_TRUE (startup.save());
+
+        auto& processor = make_processor();
+        auto* app = dynamic_cast<kel_kf::Reruzov::App*> (processor.get_app());
+        ASSERT_NE (app, nullptr);
+        EXPECT_EQ (app->get_presets()->get_max_size(), c.bank_size);
+        EXPECT_EQ (app->is_zezozi(), c.zezozi);
+        m_processors.clear();
+    }
+}
+
+TEST_F (ControllerTest, Accessors)
+{
+    auto& processor = make_processor();
+    auto* app = processor.get_app();
+
+    EXPECT_EQ (app->get_presets_in_use(), app->get_presets());
+    EXPECT_EQ (app->get_browser_presets(), app->get_presets());
+    EXPECT_EQ (app->get_favourites()->get_max_size(), 16);
+    EXPECT_NE (app->get_favourites(), app->get_plugin_favourites());
+    EXPECT_EQ (app->get_seq(), nullptr);
+    EXPECT_TRUE (app->get_options().is_device_app);
+    EXPECT_EQ (app->get_options().motion_slots, 0);
+
+    app->set_current_preset (12);
+    EXPECT_EQ (app->get_current_preset(), 12);
+    EXPECT_EQ (processor.getCurrentProgram(), 12);
+    EXPECT_EQ (processor.getProgramName (0), "N/A");   // no slots yet
+    EXPECT_EQ (processor.getProgramName (-1), "N/A");
+
+    EXPECT_EQ (app->get_skin (7).m_id, -1);
+    kel_app::Skin skin (false, 7, 1, 5, "dark");
+    app->add_skin (skin);
+    EXPECT_EQ (app->get_skin (7).m_corner_size, 5);
+
+    // Destroying any controller empties the skin list.
+    auto& other = make_processor();
+    other.get_app()->add_skin (skin);
+    m_processors.pop_back();
+    EXPECT_EQ (app->get_skin (7).m_id, -1);
+}
+
+TEST_F (ControllerTest, WindowIsBuiltByTheAsynchronousUpdate)
+{
+    auto& processor = make_processor();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1);
+    EXPECT_EQ (processor.get_app()->get_main_gui_interface(), nullptr);
+
+    ASSERT_TRUE (kf_test::pump_until ([&] { return processor.get_app()->has_completed_init(); }));
+
+    auto* gui = processor.get_app()->get_main_gui_interface();
+    ASSERT_NE (gui, nullptr);
+    auto* component = dynamic_cast<juce::Component*> (gui);
+    EXPECT_EQ (component->getParentComponent(), editor.get());
+    EXPECT_EQ (editor->getWidth(), gui->get_window_size().first);
+    EXPECT_EQ (static_cast<kel_audio_app::AudioProcessorEditor_Base*> (editor.get())->m_main_gui, gui);
+
+    // The window's start-up command marks the hub's start-up complete.
+    ASSERT_TRUE (kf_test::pump_until ([&] { return hub_of (processor).is_startup_complete(); }));
+
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
+} // namespace

@@ -1,0 +1,150 @@
+#include "PluginProcessor.h"
+#include "kel_app/MainGUI_Interface.h"
+#include "kel_audio_app/AudioApp_Base.h"
+#include "kel_audio_app/AudioProcessor_Base.h"
+#include "support/MessagePump.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace
+{
+
+class StandaloneTest : public kf_test::TempHomeTest
+{
+protected:
+    ~StandaloneTest() override
+    {
+        kel_app::AppState::m_standalone = false;
+    }
+};
+
+TEST_F (StandaloneTest, WindowShownAfterModelAndQuitWaitsForDialogs)
+{
+    kel_StandaloneFilterApp app;
+    int quits = 0;
+    app.m_quit = [&] { ++quits; };
+
+    app.initialise ({});
+    auto* window = app.get_main_window();
+    ASSERT_NE (window, nullptr);
+    EXPECT_FALSE (window->isVisible());   // hidden until the main window exists
+
+    auto* processor = dynamic_cast<kel_audio_app::AudioProcessor_Base*> (window->getAudioProcessor());
+    ASSERT_NE (processor, nullptr);
+    EXPECT_EQ (processor->wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+
+    ASSERT_TRUE (kf_test::pump_until ([&] { return window->isVisible(); }));
+    auto* gui = processor->get_app()->get_main_gui_interface();
+    ASSERT_NE (gui, nullptr);
+    EXPECT_TRUE (dynamic_cast<juce::Component*> (gui)->isShowing());
+
+    // A quit with an alert open closes the alert first and quits 100 ms later.
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Title", "Text");
+    ASSERT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+
+    app.systemRequestedQuit();
+    EXPECT_EQ (quits, 0);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_TRUE (kf_test::pump_until ([&] { return quits == 1; }, 2000));
+
+    app.systemRequestedQuit();
+    EXPECT_EQ (quits, 2);
+
+    app.shutdown();
+    EXPECT_EQ (app.get_main_window(), nullptr);
+    EXPECT_EQ (kel_app::AppState::m_p_instance, nullptr);
+    EXPECT_TRUE (m_home.settings().getChildFile ("Knobforge-Reruzov.settings").existsAsFile());
+}
+
+// Runs the built application as its own process.
+class Running_App
+{
+public:
+    explicit Running_App (juce::File const& home)
+    {
+        std::vector<std::string> env_text;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strncmp (*e, "HOME=", 5) != 0)
+                env_text.emplace_back (*e);
+        env_text.push_back ("HOME=" + home.getFullPathName().toStdString());
+
+        std::vector<char*> env;
+        for (auto& line : env_text)
+            env.push_back (line.data());
+        env.push_back (nullptr);
+
+        std::string path (KF_STANDALONE_PATH);
+        char* argv[] = { path.data(), nullptr };
+        m_started = posix_spawn (&m_pid, path.c_str(), nullptr, nullptr, argv, env.data()) == 0;
+    }
+
+    ~Running_App()
+    {
+        if (m_started && ! m_exited)
+        {
+            ::kill (m_pid, SIGKILL);
+            ::waitpid (m_pid, nullptr, 0);
+        }
+    }
+
+    bool started() const { return m_started; }
+    void terminate() { ::kill (m_pid, SIGTERM); }
+
+    // The exit status once the process has ended, or -1 after the time-out.
+    int wait_for_exit (int timeout_ms)
+    {
+        auto const end = juce::Time::getMillisecondCounter() + (juce::uint32) timeout_ms;
+
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            int status = 0;
+            if (::waitpid (m_pid, &status, WNOHANG) == m_pid)
+            {
+                m_exited = true;
+                return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+            }
+            juce::Thread::sleep (20);
+        }
+
+        return -1;
+    }
+
+private:
+    pid_t m_pid = 0;
+    bool m_started = false;
+    bool m_exited = false;
+};
+
+TEST_F (StandaloneTest, TwoInstancesStartAndQuitOnRequest)
+{
+    auto const log = m_home.documents().getChildFile ("Tarnwick/knobforge.txt");
+    auto const count_version_lines = [&]
+    {
+        int n = 0;
+        for (auto const& line : juce::StringArray::fromLines (log.loadFileAsString()))
+            n += line.contains (" Version: 1.4.3b; ") ? 1 : 0;
+        return n;
+    };
+
+    Running_App first (m_home.path());
+    ASSERT_TRUE (first.started());
+    ASSERT_TRUE (kf_test::pump_until ([&] { return count_version_lines() >= 1; }, 30000));
+
+    Running_App second (m_home.path());
+    ASSERT_TRUE (second.started());
+    ASSERT_TRUE (kf_test::pump_until ([&] { return count_version_lines() >= 2; }, 30000));
+
+    first.terminate();
+    second.terminate();
+    EXPECT_EQ (first.wait_for_exit (30000), 0);
+    EXPECT_EQ (second.wait_for_exit (30000), 0);
+    EXPECT_TRUE (m_home.settings().getChildFile ("Knobforge-Reruzov.properties").existsAsFile());
+}
+
+} // namespace

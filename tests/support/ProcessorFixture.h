@@ -1,0 +1,86 @@
+#pragma once
+
+#include "kel_audio_app/AudioApp_Base.h"
+#include "kel_kfmod_reruzov/AudioProcessor.h"
+#include "kel_midi/MIDIProcessor.h"
+#include "support/TempHome.h"
+#include "support/TestPlatform.h"
+
+#include <mutex>
+
+namespace kf_test
+{
+
+// A MIDI output that keeps what is sent to it.
+class CapturingOutput : public kel_platform::MidiBackend::Output
+{
+public:
+    kel_platform::MidiBackend::Device device() const override { return { "Capture", "capture" }; }
+
+    void send (juce::MidiMessage const& message) override
+    {
+        std::lock_guard<std::mutex> const lock (m_lock);
+        auto const* data = message.getRawData();
+        m_sent.emplace_back (data, data + message.getRawDataSize());
+    }
+
+    std::vector<std::vector<juce::uint8>> sent() const
+    {
+        std::lock_guard<std::mutex> const lock (m_lock);
+        return m_sent;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::vector<juce::uint8>> m_sent;
+};
+
+// Builds Reruzov processors on test platforms in a temporary HOME, as a given wrapper
+// (undefined: neither standalone nor plug-in), and resets the process-wide flags afterwards.
+class ProcessorTest : public TempHomeTest
+{
+protected:
+    ~ProcessorTest() override
+    {
+        m_processors.clear();
+        kel_app::AppState::m_standalone = kel_app::AppState::m_vst = kel_app::AppState::m_vst3 = false;
+        kel_app::AppState::m_au = false;
+    }
+
+    kel_kf::Reruzov::AudioProcessor& make_processor (
+        juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_Undefined, bool init = true)
+    {
+        auto test_platform = make_test_platform();
+        m_clock = test_platform.clock;
+        m_info = test_platform.info;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+        m_processors.push_back (std::make_unique<kel_kf::Reruzov::AudioProcessor> (std::move (test_platform.platform)));
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+        if (init)
+            m_processors.back()->init();
+
+        return *m_processors.back();
+    }
+
+    static kel_midi::MIDIProcessor& hub_of (kel_audio_app::AudioProcessor_Base& processor)
+    {
+        return *processor.get_app()->get_hub();
+    }
+
+    // Attaches a capturing output to the synth port of the processor's hub.
+    static CapturingOutput& capture_port0 (kel_audio_app::AudioProcessor_Base& processor)
+    {
+        auto output = std::make_unique<CapturingOutput>();
+        auto& ref = *output;
+        hub_of (processor).get_port (0)->attach_output (std::move (output));
+        return ref;
+    }
+
+    // Into the newest processor's platform.
+    FakeClock* m_clock = nullptr;
+    FakePlatformInfo* m_info = nullptr;
+    std::vector<std::unique_ptr<kel_kf::Reruzov::AudioProcessor>> m_processors;
+};
+
+} // namespace kf_test
