@@ -42,9 +42,6 @@ AudioApp_Base::AudioApp_Base (AudioProcessor_Base* processor, juce::String versi
         AppState::m_vst = type == juce::AudioProcessor::wrapperType_VST;
         AppState::m_vst3 = type == juce::AudioProcessor::wrapperType_VST3;
         AppState::m_au = type == juce::AudioProcessor::wrapperType_AudioUnit;
-
-        if (AppState::m_standalone)
-            startTimer (62);
     }
 
     m_auto_save_enabled = true;
@@ -74,7 +71,7 @@ AudioApp_Base::~AudioApp_Base()
 {
     // Clocks and pending callbacks first, so nothing runs against a half-deleted model;
     // then the window, which observes the model; then the model itself.
-    stopTimer();
+    stop_clock();
     cancelPendingUpdate();
 
     delete_main_gui();
@@ -90,6 +87,17 @@ AudioApp_Base::~AudioApp_Base()
 
     m_skins.clear();
     m_restored_state.reset();
+}
+
+void AudioApp_Base::start_clock()
+{
+    if (m_processor != nullptr && m_processor->wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        startTimer (62);
+}
+
+void AudioApp_Base::stop_clock()
+{
+    stopTimer();
 }
 
 void AudioApp_Base::delete_main_gui()

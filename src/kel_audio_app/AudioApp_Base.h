@@ -35,6 +35,12 @@ public:
     // Builds the model: start-up files and log, settings, then the device's set-up.
     void init (bool primary);
 
+    // The 62 ms clock of the standalone application. Its thread calls a virtual operation, so
+    // it runs only while the whole controller exists: started once the controller is built,
+    // stopped before any part of it is destroyed.
+    void start_clock();
+    void stop_clock();
+
     // Storage
     void restore (juce::XmlElement const&) override {}
     void store (juce::XmlElement&) override {}

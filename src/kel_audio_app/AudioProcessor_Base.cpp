@@ -55,8 +55,12 @@ AudioProcessor_Base::~AudioProcessor_Base()
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 
     if (m_app != nullptr)
+    {
+        m_app->stop_clock();
+
         if (auto* hub = m_app->get_midi_proc())
             hub->send_all_notes_off (false);
+    }
 
     // The controller goes first: its own application state and window must not outlive
     // the process-wide state they may read.
@@ -90,6 +94,9 @@ void AudioProcessor_Base::acquire_global_state (std::function<kel_app::AppState*
 void AudioProcessor_Base::set_app (std::unique_ptr<AudioApp_Base> app)
 {
     m_app = std::move (app);
+
+    if (m_app != nullptr)
+        m_app->start_clock();
 }
 
 void AudioProcessor_Base::init()

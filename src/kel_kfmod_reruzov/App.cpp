@@ -15,6 +15,7 @@ App::App (kel_audio_app::AudioProcessor_Base* processor, juce::String version, k
 
 App::~App()
 {
+    stop_clock();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 
     if (auto* hub = get_midi_proc())

@@ -41,7 +41,8 @@ juce::Rectangle<int> LinuxPlatformInfo::user_area() const
 {
     juce::Rectangle<int> const fallback (0, 0, fallback_width, fallback_height);
 
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    // The display list belongs to the message thread; a plug-in may be created on another one.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
         return fallback;
 
     if (auto const* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())

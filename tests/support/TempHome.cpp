@@ -1,6 +1,7 @@
 #include "support/TempHome.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace kf_test
 {
@@ -13,9 +14,13 @@ TempHome::TempHome()
         m_old_home = old;
     }
 
-    m_dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                .getNonexistentChildFile ("kf-home-", "", false);
-    m_dir.createDirectory();
+    // mkdtemp picks and creates the folder in one step, so test processes running side by
+    // side never share one.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("kf-home-XXXXXX").getFullPathName().toStdString();
+    auto const* made = ::mkdtemp (pattern.data());
+    jassert (made != nullptr);
+    m_dir = juce::File (made != nullptr ? juce::String (made) : juce::String());
     ::setenv ("HOME", m_dir.getFullPathName().toRawUTF8(), 1);
 }
 

@@ -2,6 +2,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 // The plug-in keeps its settings and log under $HOME, so the whole run gets a fresh HOME
 // before the bundle is loaded, and the folder goes once JUCE (and with it the bundle) is
@@ -10,14 +11,17 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
-    auto const home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("kf-vst3-home-", "", false);
+    // mkdtemp picks and creates the folder in one step, safe against parallel test runs.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("kf-vst3-home-XXXXXX").getFullPathName().toStdString();
 
-    if (! home.createDirectory())
+    if (::mkdtemp (pattern.data()) == nullptr)
     {
-        std::fprintf (stderr, "cannot create %s\n", home.getFullPathName().toRawUTF8());
+        std::fprintf (stderr, "cannot create %s\n", pattern.c_str());
         return 1;
     }
+
+    juce::File const home (pattern);
 
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
