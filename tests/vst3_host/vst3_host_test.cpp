@@ -297,13 +297,31 @@ TEST_F (Vst3Host, OutputIsSilentWhateverComesIn)
     }
 }
 
-TEST_F (Vst3Host, StateIsXmlWithEachInstancesSettings)
+// Two instances alive at once, as a host with two tracks has them.
+class Vst3HostPair : public Vst3Host
 {
-    auto first = create();
-    auto second = create();
-    ASSERT_NE (first, nullptr);
-    ASSERT_NE (second, nullptr);
+protected:
+    void SetUp() override
+    {
+        Vst3Host::SetUp();
+        first = create();
+        second = create();
+        ASSERT_NE (first, nullptr);
+        ASSERT_NE (second, nullptr);
+    }
 
+    void TearDown() override
+    {
+        destroy (second);
+        destroy (first);
+        Vst3Host::TearDown();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> first, second;
+};
+
+TEST_F (Vst3HostPair, StateIsXmlWithEachInstancesSettings)
+{
     auto const a = read_state (*first);
     auto const b = read_state (*second);
 
@@ -332,18 +350,10 @@ TEST_F (Vst3Host, StateIsXmlWithEachInstancesSettings)
 
     // Numbered in the order they were created, with no gap between two created back to back.
     EXPECT_EQ (b.attribute ("plugin_instance").getIntValue(), a.attribute ("plugin_instance").getIntValue() + 1);
-
-    destroy (second);
-    destroy (first);
 }
 
-TEST_F (Vst3Host, StateOfOneInstanceLoadsIntoAnotherButKeepsItsNumber)
+TEST_F (Vst3HostPair, StateOfOneInstanceLoadsIntoAnotherButKeepsItsNumber)
 {
-    auto first = create();
-    auto second = create();
-    ASSERT_NE (first, nullptr);
-    ASSERT_NE (second, nullptr);
-
     auto const a = read_state (*first);
     auto const b = read_state (*second);
     ASSERT_STATE_OK (a);
@@ -358,18 +368,10 @@ TEST_F (Vst3Host, StateOfOneInstanceLoadsIntoAnotherButKeepsItsNumber)
     EXPECT_EQ (after.attribute ("plugin_instance"), b.attribute ("plugin_instance"));
     EXPECT_EQ (after.attribute ("midi_in_0"), "[None]");
     EXPECT_EQ (after.attribute ("midi_out_0"), "[None]");
-
-    destroy (second);
-    destroy (first);
 }
 
-TEST_F (Vst3Host, StateThatIsNotItsOwnChangesNothing)
+TEST_F (Vst3HostPair, StateThatIsNotItsOwnChangesNothing)
 {
-    auto first = create();
-    auto second = create();
-    ASSERT_NE (first, nullptr);
-    ASSERT_NE (second, nullptr);
-
     auto const a = read_state (*first);
     auto const before = read_state (*second);
     ASSERT_STATE_OK (a);
@@ -409,18 +411,10 @@ TEST_F (Vst3Host, StateThatIsNotItsOwnChangesNothing)
         if (after.text != before.text)
             write_state (*second, before.host);
     }
-
-    destroy (second);
-    destroy (first);
 }
 
-TEST_F (Vst3Host, RootTagIsMatchedWhateverItsCase)
+TEST_F (Vst3HostPair, RootTagIsMatchedWhateverItsCase)
 {
-    auto first = create();
-    auto second = create();
-    ASSERT_NE (first, nullptr);
-    ASSERT_NE (second, nullptr);
-
     auto const a = read_state (*first);
     ASSERT_STATE_OK (a);
 
@@ -440,9 +434,6 @@ TEST_F (Vst3Host, RootTagIsMatchedWhateverItsCase)
         EXPECT_EQ (after.channel(), channel) << after.text;
         EXPECT_EQ (after.attribute ("plugin_instance"), before.attribute ("plugin_instance"));
     }
-
-    destroy (second);
-    destroy (first);
 }
 
 } // namespace
