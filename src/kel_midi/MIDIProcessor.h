@@ -48,6 +48,7 @@ public:
     bool is_show_vals_above() const override { return show_vals_above; }
 
     MIDIPort* get_port (int index) const { return ports[index]; }
+    kel_app::AudioApp_Interface* get_app() const { return m_app; }
 
     bool output_raw_msg (int port, juce::MidiMessage const& message);
     bool output_note_msg (int port, juce::MidiMessage const& message, bool);
@@ -73,6 +74,8 @@ public:
     std::atomic<bool> midi_thru { false };       // host MIDI is processed only when set
     std::atomic<bool> use_host_midi { false };   // host controllers count as the device's
     std::atomic<int> last_host_bank_msb { -1 }, last_host_bank_lsb { -1 };
+    std::atomic<bool> midi_sets_dirty { true };   // values from MIDI mark parameters dirty
+    std::atomic<bool> sysex_8bit_data { false };  // the device's sysex bytes carry 8-bit values
 
 protected:
     kel_app::AudioApp_Interface* m_app;   // not owned

@@ -1,0 +1,311 @@
+#pragma once
+
+#include "kel_app/Parameter_Interface.h"
+#include "kel_midi/params/MyLambdaInvoker.h"
+#include "kel_midi/params/ParameterMap.h"
+#include "kel_midi/params/Relaxed.h"
+
+#include <juce_graphics/juce_graphics.h>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace juce { class AudioProcessorParameter; class Component; }
+
+namespace kel_midi
+{
+
+class Parameters;
+class UIListener;
+
+// One device or application parameter: its names, range, MIDI and sysex address, encodings,
+// values and the control and callbacks that follow it.
+//
+// Threads: values are set on the MIDI input thread, the message thread and the host's thread.
+// The value and state fields that cross threads are Relaxed atomics; the value callbacks have
+// their own lock; the bound control is touched only on the message thread.
+class Parameter : public kel_app::Parameter_Interface
+{
+public:
+    // Marks "no value" wherever a value is passed.
+    static constexpr int no_value = static_cast<int> (0x80000001u);
+
+    // What a control bound to a parameter implements.
+    class Control_Interface
+    {
+    public:
+        virtual ~Control_Interface() = default;
+        virtual void ci_set_value (int value) = 0;
+        virtual void ci_update_xy (Control_Interface* other, int value) = 0;
+        virtual bool ci_can_map() = 0;
+        virtual void ci_repaint() = 0;
+        virtual void ci_set_mapping_target (int mode, bool selected) = 0;
+        virtual void ci_set_double_click (bool enabled, double value) = 0;
+        virtual void ci_update_mapping_status() = 0;
+        virtual void ci_set_dirty (bool dirty) = 0;
+        virtual juce::Component* ci_get_real_control() = 0;
+    };
+
+    using Value_Callback = std::function<bool (int)>;
+    using Callback_Token = juce::int64;
+
+    struct Selection_Options
+    {
+        int columns = -1;
+        int rows = -1;
+        int cell_width = 100;
+        int cell_height = 25;
+        bool flag_1 = false, flag_2 = true, flag_3 = false, popup = true;
+        bool flag_5 = false, flag_6 = false, flag_7 = false, flag_8 = false;
+        int value_1 = -1, value_2 = -1, text_height = -1;
+        bool flag_9 = true, flag_10 = false;
+        int grid_value = 0;
+        int grid_value_2 = 2, grid_value_3 = 1;
+    };
+
+    Parameter (juce::String path, int id);
+    ~Parameter() override;
+
+    Parameter (Parameter const&) = default;
+    Parameter& operator= (Parameter const&) = default;
+
+    // Completes this template from the registry's builder context and registers a copy.
+    void add (Parameters* registry, int = 0, bool = false);
+
+    // Raw store: no range check, no callbacks. Returns the previous value.
+    int set_val (int value);
+    // Checked set: refuses values out of range or unchanged; notifies callbacks and listeners.
+    bool set_val (int value, bool notify_dirty, bool = false, bool = false);
+    // Set from a fraction 0..1 of the range.
+    bool set_val (double fraction, bool notify_dirty, bool = false);
+    // Text of a text parameter.
+    bool set_val (juce::String const& text, bool notify_dirty, bool = false);
+
+    // Conversions between the internal value and MIDI or sysex values.
+    int get_val_from_midi (int midi, bool alternative, bool = false) const;
+    int get_midi_val (int value, bool alternative_table, bool alternative_range, bool = false) const;
+    bool set_val_from_midi (int midi, bool notify_dirty, bool alternative);
+
+    // A value came from MIDI: the control awaits its refresh.
+    void set_awaiting_update (bool = false, bool = false);
+
+    // Calls the callback after every change, on the thread that made it. The token removes it.
+    Callback_Token set_value_updated_callback (Value_Callback callback, bool call_now);
+    // Forwards values to the listener on the message thread.
+    Callback_Token set_value_updated_callback (UIListener* listener, int = 0, bool = false);
+    // After this returns the callback is not running and is never called again; updates queued
+    // for a listener are dropped.
+    void remove_value_updated_callback (Callback_Token token);
+    void refresh_val();
+
+    void update_options (ParameterMap const& map);
+    void dump() const;
+
+    juce::String get_name() const override { return key; }
+    int get_ui_section() const override { return ui_section; }
+    bool is_update_from_midi() const override { return update_from_midi; }
+    bool is_update_from_host() const override { return update_from_host; }
+
+    MyLambdaInvoker* get_awaiting_timer() const { return awaiting_timer.get(); }
+    bool is_fourteen_bit_knob() const;
+    Control_Interface* get_control_interface() const;
+
+    // Addressing and range
+    int channel_index = -1;
+    int cc = -1;
+    int other_control = -1;
+    int nrpn_msb = -1, nrpn_lsb = -1;
+    int min = 0, max = 127;
+    int midi_min = -1, midi_max = -1;
+    int alt_midi_min = -1, alt_midi_max = -1;
+    int default_val = 0;
+    int value_offset = -1;
+    int midi_centre = -1;
+    int midi_offset = 0;
+    double scale = 1.0;
+    std::vector<int> value_table;
+    std::vector<int> alt_value_table;
+    bool bipolar = false;
+    bool application_level = false;
+    bool byte_cc_pair = false;
+    bool fourteen_bit = false;
+    bool fine_range = false;
+    bool no_sysex = false;
+    bool global_a = false, global_b = false;
+    bool device_flags[3] = { true, true, true };
+    bool midi_range_is_fine = true;
+    juce::String text_a;
+    int sysex_type = 0;
+    int sysex_part = -1;
+    int sysex_index = -1;
+    int sysex_offset = -1;
+    int bit_first = -1, bit_last = -1;
+    int macro_dest_index = -1, macro_dest_instance = -1;
+    int mod_dest_index = -1, mod_dest_instance = -1, mod_dest_group = 0;
+
+    // Presentation handed to controls
+    int slider_value = 0;
+    juce::String text_b;
+    int slider_pair[2] = { -1, -1 };
+    bool flag_a = false;
+    juce::StringArray value_texts;
+    juce::String display_name_override;
+    juce::String label_override;
+
+    // Names (derived at registration)
+    juce::String key_copy;
+    juce::String mapping_name;
+    juce::String full_xml_name;
+    juce::String short_xml_name;
+    juce::String section_key;
+    juce::String list_name;
+    juce::String display_name;
+    juce::String title_name;
+
+    // Flags the MIDI hub and the host bridge use across threads
+    Relaxed<bool> suppress_dirty { false };
+    Relaxed<bool> skip_next_host_change { false };
+    Relaxed<bool> host_update_busy { false };
+    Relaxed<bool> skip_awaiting_once { false };
+    Relaxed<bool> from_midi_echo { false };
+    Relaxed<juce::int64> last_midi_time { 0 };
+    Relaxed<int> pending_msb { -1 };
+    Relaxed<bool> ui_refresh { false };
+
+    juce::String key;
+    juce::String osc_address;
+    juce::StringArray choice_names;
+    ParameterMap choice_map;
+    Selection_Options selection_options;
+    std::vector<std::vector<float>> float_lists;
+    std::vector<float> floats;
+    juce::Colour colour { 0x00000000 };
+    int presentation_values[4] = { -1, -1, -1, -1 };
+    bool presentation_flag = true;
+    int presentation_value = -1;
+    int context_value = -1;
+    juce::StringArray label_texts;
+    int label_index = -1;
+    juce::Colour colour_b { 0x00000000 };
+    bool flag_b = false;
+    int index = -1;
+    int builder_instance = -1;
+    int port_index = 0;
+    int host_index = -1;
+    int id;
+    int colour_index = -1;
+    juce::int64 int_key = -1;
+
+    // Behaviour bytes
+    bool ui_refresh_on_change = false;
+    bool always_show_value = false;
+    bool value_box_left = false;
+    bool osc_active = false;
+    bool fourteen_bit_enabled = false;
+    bool context_flag_a = false;
+    bool context_flag_a_given = false;
+    bool in_bulk_a = true, in_bulk_b = true;
+    bool has_value_label = true;
+    bool clamp_to_max = false;
+    bool bracket_name = true;
+    bool carried_a = true;
+    bool context_flag_b = false;
+    bool carried_b = false, carried_c = false;
+    bool use_colour_index = false;
+    bool fourteen_bit_table = false;
+    bool rand_a = true, rand_b = true;
+    bool morph_include = true;
+    bool carried_d = true;
+    bool carried_e = false;
+    bool repaint_after_set = false;
+    bool host_automatable = false;
+    bool host_automatable_given = false;
+    bool byte_range = false;
+    bool no_dirty = false;
+
+    int value_box_width = -1;
+    int ui_section = -1;
+    int table_first = -1, table_last = -1;
+    std::function<void()> presentation_fn_a, presentation_fn_b;
+    bool use_midi_offset = false;
+    int kind = 1;
+    bool relative = false;
+    Relaxed<int> relative_delta { 0 };
+    juce::AudioProcessorParameter* host_param = nullptr;
+
+    // Values and state
+    Relaxed<int> val { 0 };
+    Relaxed<int> prev_val { 0 };
+    Relaxed<int> stored_val { 0 };
+    juce::String text_val;      // message thread
+    juce::String stored_text;   // message thread
+    Relaxed<bool> dirty { false };
+    Relaxed<bool> awaiting_update { false };
+    Relaxed<bool> needs_repaint { false };
+    Relaxed<bool> update_from_midi { false };
+    Relaxed<bool> update_from_host { false };
+    juce::Component* control = nullptr;   // message thread
+    Parameters* owner = nullptr;
+    Relaxed<bool> hub_flag { true };
+    std::function<bool (int)> control_hook;
+    std::function<bool (int)> host_hook;
+    std::vector<std::function<bool (int)>> midi_filters;
+
+    bool keep_range = false;
+    bool keep_midi_range = false;
+    juce::String path;
+    juce::String path_part, path_section, path_name;
+    juce::String instance_prefix;
+
+private:
+    friend class Parameters;
+
+    // Value callbacks with their tokens; copies get their own lock and the callbacks' copies.
+    class Callbacks
+    {
+    public:
+        struct Entry
+        {
+            Callback_Token token;
+            Value_Callback callback;
+            UIListener* listener;
+        };
+
+        Callbacks() = default;
+        Callbacks (Callbacks const& other);
+        Callbacks& operator= (Callbacks const& other);
+
+        Callback_Token add (Value_Callback callback, UIListener* listener);
+        UIListener* remove (Callback_Token token);
+        void call (int value) const;
+
+    private:
+        mutable std::recursive_mutex m_lock;
+        std::vector<Entry> m_entries;   // guarded by m_lock
+    };
+
+    // The awaiting timer belongs to one parameter: a copy starts without one.
+    class Owned_Timer
+    {
+    public:
+        Owned_Timer() = default;
+        Owned_Timer (Owned_Timer const&) {}
+        Owned_Timer& operator= (Owned_Timer const&) { return *this; }
+
+        MyLambdaInvoker* get() const { return m_timer.get(); }
+        void create() { m_timer = std::make_unique<MyLambdaInvoker>(); }
+
+    private:
+        std::unique_ptr<MyLambdaInvoker> m_timer;
+    };
+
+    int range_low() const;
+    int range_high() const;
+    void notify_dirty();
+
+    Callbacks value_callbacks;
+    Owned_Timer awaiting_timer;
+};
+
+} // namespace kel_midi

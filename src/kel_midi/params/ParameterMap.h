@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <vector>
+
+namespace kel_midi
+{
+
+class Parameters;
+
+// A dynamic choice list: the destinations a macro knob or mod-matrix slot may pick, each
+// naming a target parameter and the MIDI value that selects it.
+struct ParameterMap
+{
+    struct Entry
+    {
+        juce::String name;   // empty for a placeholder
+        int value = 0;       // MIDI value that selects this choice
+        int value_2 = 0;     // second value: the caller's second list, or the entry's own index
+
+        bool operator== (Entry const& other) const
+        {
+            return name == other.name && value == other.value && value_2 == other.value_2;
+        }
+    };
+
+    // One entry per name that resolves to a parameter of the map's instance; "/dummy" makes an
+    // unnamed placeholder. A second list of {-1} means "the same as values".
+    void add (juce::String const& label, juce::String const& group, juce::StringArray const& names,
+              std::vector<int> const& values, std::vector<int> values_2);
+    // One entry with value 0 and the entry's own index as second value.
+    void add (juce::String const& name, int = 0, int = 0);
+
+    Parameters* owner = nullptr;
+    bool record_macro = false;
+    bool record_mod = false;
+    int group = 0;
+    int instance = -1;
+    juce::String label;
+    juce::StringArray names;
+    std::vector<Entry> entries;
+    int extra = 0;
+};
+
+} // namespace kel_midi

@@ -1,0 +1,384 @@
+#include "kel_midi/params/Parameters.h"
+#include "kel_midi/MIDIProcessor.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace kel_midi
+{
+
+namespace
+{
+    char const* const g_group_words[] = { "/envs", "envs-", "/lfos", "lfos-", "/oscs", "oscs-",
+                                          "/sidechains", "sidechains-", "/drums", "drums-", "/fms", "fms-",
+                                          "/mutants", "mutants-", "/filters", "filters-" };
+
+    char const* const g_substitutions[] = { "sidechain:sc", "patchglobal:patch", "macro1:m1", "macro2:m2",
+                                            "macro3:m3", "macro4:m4", "macro5:m5", "macro6:m6",
+                                            "macro7:m7", "macro8:m8", "position:pos", "synth1send:s1send",
+                                            "synth2send:s2send", "drum1send:d1send", "drum2send:d2send",
+                                            "drum3send:d3send", "drum4send:d4send" };
+
+    bool remove_first (std::string& text, std::string const& what)
+    {
+        auto const at = text.find (what);
+
+        if (at == std::string::npos)
+            return false;
+
+        text.erase (at, what.size());
+        return true;
+    }
+
+    void replace_all (std::string& text, std::string const& from, std::string const& to)
+    {
+        for (auto at = text.find (from); at != std::string::npos; at = text.find (from, at + to.size()))
+            text.replace (at, from.size(), to);
+    }
+
+    // The integer key of a parameter in its sysex image: part, index, offset, type and bit range
+    // as decimal digits, read up to the first character that is not a digit.
+    juce::int64 integer_key (Parameter const& p)
+    {
+        auto const first = p.bit_first == -1 ? 0 : p.bit_first;
+        auto const last = p.bit_last == -1 ? first : p.bit_last;
+        char text[96];
+        std::snprintf (text, sizeof (text), "%d%02d%03d%d%d%d", p.sysex_part, p.sysex_index, p.sysex_offset,
+                       p.sysex_type, first, last);
+
+        juce::int64 value = 0;
+
+        for (int i = 0; i < 18 && std::isdigit (static_cast<unsigned char> (text[i])); ++i)
+            value = value * 10 + (text[i] - '0');
+
+        return value;
+    }
+}
+
+Parameters::Parameters (MIDIProcessor* hub)
+    : kel_app::Storage_Base ("Parameters"),
+      midi_proc (hub),
+      sysex_buffers (std::make_unique<Sysex_Buffers>())
+{
+}
+
+Parameters::~Parameters()
+{
+    cancelPendingUpdate();
+
+    for (auto* p : params)
+        delete p;
+
+    params.clear();
+    params_by_index.clear();
+    param_count = 0;
+}
+
+//==============================================================================
+bool Parameters::add_data_entry (Parameter* t, bool)
+{
+    t->index = param_count++;
+
+    auto section_key = t->path_section + "_" + t->path_name;
+    auto const entry = t->instance_prefix.isNotEmpty()
+                           ? t->instance_prefix + "::" + t->path_section + "::" + t->path_name
+                           : t->path_section + "::" + t->path_name;
+    juce::String mapping_name, full_xml, short_xml, display (t->path_name);
+    auto const key = format_entry_name (entry, mapping_name, full_xml, short_xml, display, section_key);
+
+    auto* p = new Parameter (*t);
+    p->owner = this;
+    p->key = key;
+    p->key_copy = key;
+    p->awaiting_timer.create();
+
+    if (p->global_a || p->global_b)
+    {
+        full_xml = "_" + full_xml;
+        short_xml = "_" + short_xml;
+    }
+
+    p->mapping_name = mapping_name;
+    p->full_xml_name = full_xml;
+    p->short_xml_name = short_xml;
+
+    if (t->section_key.isEmpty())
+        p->section_key = section_key;
+
+    p->display_name = t->display_name_override.isNotEmpty() ? t->display_name_override : display;
+
+    if (t->title_name.isEmpty())
+        p->title_name = display;
+
+    if (t->list_name.isEmpty())
+        p->list_name = mapping_name;
+
+    params.push_back (p);
+    params_by_key[key] = p;
+    params_by_mapping_name[mapping_name] = p;
+
+    if (! (p->sysex_part == 1 && p->sysex_index == 1))
+        params_by_xml_name[full_xml] = p;
+
+    if (p->bipolar)
+        p->midi_offset = p->midi_centre;
+
+    if (p->midi_centre != -1)
+        p->use_midi_offset = true;
+
+    p->midi_centre = -1;
+
+    if (context.fourteen_bit_mode && p->fourteen_bit && p->fourteen_bit_table)
+    {
+        if (! p->value_table.empty())
+        {
+            for (auto& value : p->value_table)
+                value *= 128;
+        }
+        else
+        {
+            for (int i = 0; i < p->choice_names.size(); ++i)
+                p->value_table.push_back (i * 128);
+        }
+    }
+
+    if (p->sysex_index == 10)
+        p->application_level = true;
+
+    auto* buffer = (midi_proc != nullptr && p->sysex_part != -1 && p->sysex_index != -1)
+                       ? sysex_buffers->get (p->sysex_part, p->sysex_index)
+                       : nullptr;
+
+    // Every image a parameter names must have been laid out before the set is built.
+    jassert (buffer != nullptr || midi_proc == nullptr || p->sysex_part == -1 || p->sysex_index == -1);
+
+    if (! p->no_sysex && buffer != nullptr)
+    {
+        auto const int_key = integer_key (*p);
+
+        if (buffer->add_int_key (int_key, p->index))
+            p->int_key = int_key;
+    }
+
+    params_by_index[p->index] = p;
+
+    if (buffer != nullptr)
+        buffer->add_param (p);
+
+    return true;
+}
+
+//==============================================================================
+std::string Parameters::format_entry_name (std::string const& entry, std::string& mapping_name, std::string& full_xml,
+                                           std::string& short_xml, std::string& section_key)
+{
+    auto w = entry;
+    auto const last_separator = entry.rfind ("::");
+    auto const name = last_separator == std::string::npos ? entry : entry.substr (last_separator + 2);
+
+    for (std::string group : g_group_words)
+    {
+        if (remove_first (w, group))
+        {
+            auto word = group;
+            word.erase (std::remove (word.begin(), word.end(), '-'), word.end());
+            section_key = word + "_" + name;
+        }
+    }
+
+    replace_all (w, "::", "/");
+    w.erase (std::remove (w.begin(), w.end(), '_'), w.end());
+
+    for (std::string group : g_group_words)
+        if (remove_first (w, group))
+            section_key = group.substr (1) + "_" + name;
+
+    for (std::string substitution : g_substitutions)
+    {
+        auto const colon = substitution.find (':');
+        auto const from = substitution.substr (0, colon);
+        auto const at = w.find (from);
+
+        if (at != std::string::npos)
+            w.replace (at, from.size(), substitution.substr (colon + 1));
+    }
+
+    auto const key = "/" + w;
+
+    auto spaced = w;
+    std::replace (spaced.begin(), spaced.end(), '/', ' ');
+    juce::StringArray tokens;
+    tokens.addTokens (juce::String (spaced), " \t\r\n", "\"");
+    tokens.removeEmptyStrings();
+
+    auto const capitalise = capitalise_acronyms();
+    auto const short_name = short_display_name();
+    auto const device_names = short_name == "Reruzov" || short_name == "Zezozi";
+
+    mapping_name.clear();
+    full_xml.clear();
+    short_xml.clear();
+
+    for (int l = 0; l < tokens.size(); ++l)
+    {
+        auto t = tokens[l];
+
+        if (capitalise && t.startsWith ("lfo"))
+            t = t.replace ("lfo", "LFO");
+        else if (capitalise && t.startsWith ("vco"))
+            t = t.replace ("vco", "VCO");
+        else if (capitalise && t.startsWith ("fx"))
+            t = t.replace ("fx", "FX");
+        else if (t.isNotEmpty() && juce::CharacterFunctions::isLowerCase (t[0]))
+            t = t.substring (0, 1).toUpperCase() + t.substring (1);
+
+        if (t != "Ss" && t != "Mono" && t != "Reruzov")
+            mapping_name += t.toStdString();
+
+        if (l == 0 && device_names)
+        {
+            if (t == "S1" || t == "S2")
+                t = "Patch";
+            else if (t == "Ss")
+                t = "Session";
+        }
+
+        full_xml += t.toStdString();
+
+        if (l > 0)
+            short_xml += t.toStdString();
+
+        if (l < tokens.size() - 1)
+        {
+            if (! mapping_name.empty())
+                mapping_name += " ";
+
+            full_xml += "_";
+
+            if (l > 0)
+                short_xml += "_";
+        }
+    }
+
+    replace_all (full_xml, ">_", "");
+    replace_all (short_xml, ">_", "");
+    return key;
+}
+
+juce::String Parameters::format_entry_name (juce::String const& entry, juce::String& mapping_name, juce::String& full_xml,
+                                            juce::String& short_xml, juce::String& display, juce::String& section_key)
+{
+    std::string mapping, full, short_name, section (section_key.toStdString());
+    auto const key = format_entry_name (entry.toStdString(), mapping, full, short_name, section);
+
+    mapping_name = juce::String (mapping);
+    full_xml = juce::String (full);
+    short_xml = juce::String (short_name);
+    section_key = juce::String (section);
+
+    if (display.isNotEmpty())
+    {
+        juce::StringArray parts;
+        parts.addTokens (display, "_", {});
+
+        for (auto& part : parts)
+            if (part.isNotEmpty())
+                part = part.substring (0, 1).toUpperCase() + part.substring (1);
+
+        display = parts.joinIntoString (" ");
+    }
+
+    return juce::String (key);
+}
+
+bool Parameters::capitalise_acronyms() const
+{
+    auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr;
+    return app != nullptr && app->get_app_state().get_switch ("capitalise_acronymns");
+}
+
+juce::String Parameters::short_display_name() const
+{
+    auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr;
+    return app != nullptr ? app->get_app_state().get_short_app_display_name (false) : juce::String ("Reruzov");
+}
+
+//==============================================================================
+Parameter* Parameters::get_param_ (juce::String const& name, bool by_mapping_name, bool by_xml_name, bool, bool) const
+{
+    auto const& map = by_xml_name ? params_by_xml_name : by_mapping_name ? params_by_mapping_name : params_by_key;
+    auto const it = map.find (name);
+    return it != map.end() ? it->second : nullptr;
+}
+
+Parameter* Parameters::get_param (int param_index) const
+{
+    return juce::isPositiveAndBelow (param_index, (int) params.size()) ? params[(size_t) param_index] : nullptr;
+}
+
+juce::String Parameters::get_instance_param_name (juce::String const& param_key, int instance) const
+{
+    return instance == -1 ? param_key : instance_key_prefix + juce::String (instance) + param_key;
+}
+
+std::vector<Parameter*> Parameters::get_parameters_for_prefix (juce::String const& prefix) const
+{
+    auto const it = params_by_prefix.find (prefix);
+    return it != params_by_prefix.end() ? it->second : std::vector<Parameter*>();
+}
+
+void Parameters::fill_prefix_map()
+{
+    params_by_prefix.clear();
+
+    for (auto* p : params)
+        params_by_prefix[p->key.upToLastOccurrenceOf ("/", false, false)].push_back (p);
+}
+
+void Parameters::call_listeners (Parameter* parameter)
+{
+    m_listeners.call ([parameter] (Listener& l) { l.pl_parameter_updated (parameter); });
+}
+
+//==============================================================================
+void Parameters::add_update (ParameterUpdate const& update)
+{
+    {
+        juce::ScopedLock const lock (m_updates_lock);
+        m_updates.push_back (update);
+    }
+
+    triggerAsyncUpdate();
+}
+
+void Parameters::remove_updates (UIListener* listener)
+{
+    juce::ScopedLock const lock (m_updates_lock);
+    m_updates.erase (std::remove_if (m_updates.begin(), m_updates.end(),
+                                     [listener] (ParameterUpdate const& u) { return u.listener == listener; }),
+                     m_updates.end());
+}
+
+void Parameters::handleAsyncUpdate()
+{
+    // One at a time: a listener told of one update may go away and drop the ones after it.
+    for (;;)
+    {
+        ParameterUpdate update;
+        {
+            juce::ScopedLock const lock (m_updates_lock);
+
+            if (m_updates.empty())
+                return;
+
+            update = m_updates.front();
+            m_updates.pop_front();
+        }
+
+        update.listener->parameter_updated (*update.parameter, update.value);
+    }
+}
+
+} // namespace kel_midi

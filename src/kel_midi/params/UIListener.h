@@ -1,0 +1,25 @@
+#pragma once
+
+namespace kel_midi
+{
+
+class Parameter;
+
+// The panel side of value updates: told on the message thread when a parameter it follows
+// takes a new value.
+class UIListener
+{
+public:
+    virtual ~UIListener() = default;
+    virtual void parameter_updated (Parameter const& parameter, int value) = 0;
+};
+
+// A value update for a panel, queued from another thread and delivered on the message thread.
+struct ParameterUpdate
+{
+    UIListener* listener = nullptr;
+    Parameter* parameter = nullptr;
+    int value = 0;
+};
+
+} // namespace kel_midi
