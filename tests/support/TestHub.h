@@ -1,0 +1,16 @@
+#pragma once
+
+#include "kel_midi/MIDIProcessor.h"
+
+namespace kf_test
+{
+
+// A MIDI hub with no device behind it, for registries and parameters under test.
+class TestHub : public kel_midi::MIDIProcessor
+{
+public:
+    explicit TestHub (kel_app::AudioApp_Interface* app = nullptr) : kel_midi::MIDIProcessor (app) {}
+    void fetch_full_synth_state() override {}
+};
+
+} // namespace kf_test
