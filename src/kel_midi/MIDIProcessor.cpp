@@ -1,4 +1,5 @@
 #include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/params/Parameters.h"
 
 namespace kel_midi
 {
@@ -19,9 +20,43 @@ MIDIProcessor::MIDIProcessor (kel_app::AudioApp_Interface* app) : m_app (app)
 {
     for (int i = 0; i < num_ports; ++i)
         ports.add (new MIDIPort (i));
+
+    for (int i = 0; i < num_lfos; ++i)
+        lfos.add (new LFO (i));
+
+    for (int i = 0; i < num_envs; ++i)
+        envs.add (new Env (i));
+
+    for (int i = 0; i < num_vmacros; ++i)
+        vmacros.add (new VMacro (i));
+
+    for (int i = 0; i < num_vmods; ++i)
+        vmods.add (new VMod (this, i));
 }
 
-MIDIProcessor::~MIDIProcessor() = default;
+MIDIProcessor::~MIDIProcessor()
+{
+    vmods.clear();
+    vmacros.clear();
+}
+
+kel_app::Parameters_Interface* MIDIProcessor::get_parameters_interface()
+{
+    return m_params;
+}
+
+bool MIDIProcessor::output_control (int, int, int, int, bool, bool, bool, bool, bool)
+{
+    // Parameter values reach the device through the device hub's output path.
+    return false;
+}
+
+bool MIDIProcessor::output_control (Parameter&, bool, bool, bool, bool, bool, bool, bool)
+{
+    return false;
+}
+
+void MIDIProcessor::clear_curr_cc_val (int, Parameter&) {}
 
 bool MIDIProcessor::output_raw_msg (int port, juce::MidiMessage const& message)
 {

@@ -2,6 +2,10 @@
 
 #include "kel_app/MIDIProcessor_Interface.h"
 #include "kel_midi/MIDIPort.h"
+#include "kel_midi/osc/OSCProcessor.h"
+#include "kel_midi/vmod/LFO.h"
+#include "kel_midi/vmod/VMacro.h"
+#include "kel_midi/vmod/VMod.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <atomic>
@@ -11,6 +15,9 @@ namespace kel_app { class AudioApp_Interface; }
 
 namespace kel_midi
 {
+
+class Parameter;
+class Parameters;
 
 // The MIDI hub: the one object through which the application exchanges MIDI with the
 // device, a control surface and a DAW. It owns the seven logical ports and the MIDI monitor.
@@ -22,6 +29,10 @@ class MIDIProcessor : public kel_app::MIDIProcessor_Interface
 {
 public:
     static constexpr int num_ports = 7;
+    static constexpr int num_vmacros = 8;
+    static constexpr int num_vmods = 8;
+    static constexpr int num_lfos = 4;
+    static constexpr int num_envs = 4;
 
     struct Monitor_Message
     {
@@ -40,7 +51,7 @@ public:
     bool output_sysex_msg (int port, unsigned char const* data, int size, int resend_interval, int) override;
     void set_ui_needs_update (bool value) override { ui_needs_update = value; }
     void send_all_notes_off (bool) override;
-    kel_app::Parameters_Interface* get_parameters_interface() override { return nullptr; }
+    kel_app::Parameters_Interface* get_parameters_interface() override;
     void set_startup_complete() override { startup_complete = true; }
     void set_active (bool value) override { active = value; }
     bool is_show_val() const override { return show_val; }
@@ -49,6 +60,29 @@ public:
 
     MIDIPort* get_port (int index) const { return ports[index]; }
     kel_app::AudioApp_Interface* get_app() const { return m_app; }
+    Parameters* get_params() const { return m_params; }
+    void set_params (Parameters* params) { m_params = params; }
+
+    // The image the editor works on: part 1 a synth patch (instance 0 or 1), part 2 the session.
+    void set_current_sysex_buf (int part, int instance) { current_part = part; current_instance = instance; }
+    int get_current_part() const { return current_part; }
+    int get_current_instance() const { return current_instance; }
+
+    // Sends a value by the parameter's mapping (control change or NRPN); the flags say whether
+    // the value is also applied to the parameter, marked awaiting, or only sent. False when
+    // nothing was sent.
+    virtual bool output_control (int port, int channel, int index, int value, bool apply, bool mark_awaiting,
+                                 bool send_only, bool, bool);
+    // Sends the parameter's current value.
+    virtual bool output_control (Parameter& parameter, bool mark_awaiting, bool with_sysex, bool, bool, bool, bool, bool);
+    // Forgets the last value sent for the parameter, so the next send of it is not skipped.
+    virtual void clear_curr_cc_val (int port, Parameter& parameter);
+
+    OSCProcessor* get_osc() { return &m_osc; }
+    VMacro* get_vmacro (int index) const { return vmacros[index]; }
+    VMod* get_vmod (int index) const { return vmods[index]; }
+    LFO* get_lfo (int index) const { return lfos[index]; }
+    Env* get_env (int index) const { return envs[index]; }
 
     bool output_raw_msg (int port, juce::MidiMessage const& message);
     bool output_note_msg (int port, juce::MidiMessage const& message, bool);
@@ -76,10 +110,21 @@ public:
     std::atomic<int> last_host_bank_msb { -1 }, last_host_bank_lsb { -1 };
     std::atomic<bool> midi_sets_dirty { true };   // values from MIDI mark parameters dirty
     std::atomic<bool> sysex_8bit_data { false };  // the device's sysex bytes carry 8-bit values
+    std::atomic<int> bulk_send_delay { 0 };       // milliseconds after each value of a bulk send
+    std::atomic<int> dc_mode { 0 };               // double-click: 0 off, 1 zero/centre, 2 default, 3 patch
+    std::atomic<int> remote_mode { 0 };
+    std::atomic<int> current_part { 1 }, current_instance { 0 };
 
 protected:
     kel_app::AudioApp_Interface* m_app;   // not owned
+    Parameters* m_params = nullptr;       // not owned
     juce::OwnedArray<MIDIPort> ports;
+    // The modulators go before the LFOs and envelopes they listen to.
+    juce::OwnedArray<LFO> lfos;
+    juce::OwnedArray<Env> envs;
+    juce::OwnedArray<VMacro> vmacros;
+    juce::OwnedArray<VMod> vmods;
+    OSCProcessor m_osc;
 
 private:
     juce::CriticalSection mutable m_monitor_lock;

@@ -2,12 +2,13 @@
 
 #include "kel_app/Mapping_Interface.h"
 #include "kel_app/Parameters_Interface.h"
+#include "kel_app/Preset_Interface.h"
 #include "kel_app/Storage_Interface.h"
 #include "kel_midi/params/Parameter.h"
 #include "kel_midi/params/UIListener.h"
 #include "kel_midi/sysex/Sysex_Buffers.h"
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 #include <deque>
 #include <map>
 #include <memory>
@@ -30,13 +31,30 @@ class Parameters : public kel_app::Parameters_Interface,
                    public juce::AsyncUpdater
 {
 public:
-    // Told when a parameter's value was set through the checked set.
+    // Told of value changes made through the checked set, and of the registry's dirty state.
     class Listener
     {
     public:
         virtual ~Listener() = default;
-        virtual void pl_parameter_updated (Parameter* parameter) = 0;
+        virtual void pl_parameter_updated (Parameter*) {}
+        virtual void pl_show_dirty (bool, kel_app::Parameter_Interface*) {}
     };
+
+    // A bulk visit's answer for one parameter: changed (or to be given the value), the value,
+    // and whether to go on.
+    struct Visit
+    {
+        bool changed = false;
+        int value = 0;
+        bool go_on = true;
+    };
+    using Visitor = std::function<Visit (Parameter&)>;
+    using Value_Store = std::map<juce::String, int>;
+
+    // Section codes of the bulk operations besides a ui section (0 or more).
+    static constexpr int all_sections = -1;
+    static constexpr int plain_selection = -2;
+    static constexpr int instance_rule = -3;
 
     // Values that parameter templates inherit when they leave a field unset.
     struct Builder_Context
@@ -73,18 +91,83 @@ public:
     // Parameters_Interface
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, ChangeDetails const&) override {}
-    bool update_dirty_state (bool, kel_app::Parameter_Interface*) override { return false; }
+    // Recomputes the dirty flag: whether a parameter of the current part differs from its
+    // stored value. With tell the listeners hear it.
+    bool update_dirty_state (bool tell, kel_app::Parameter_Interface* changed) override;
     void refresh_dirty() override {}
-    bool is_dirty() const override { return false; }
-    void set_bank_num (int) override {}
+    bool is_dirty() const override { return m_dirty; }
+    void set_bank_num (int bank) override { m_bank_num = bank; }
     int create_host_map (int) override { return 0; }
 
     // Mapping_Interface
     bool control_selected (juce::Component*, MappingMode, int, int) override { return false; }
 
-    // Storage
-    void restore (juce::XmlElement const&) override {}
-    void store (juce::XmlElement&) override {}
+    // The "Parameters" element: the current part's values that differ from their defaults.
+    void restore (juce::XmlElement const& parent) override;
+    void store (juce::XmlElement& parent) override;
+
+    // Between the registry and a patch. store copies the current part's edited values into the
+    // patch; load applies a patch (as a sysex image, or value by value).
+    virtual bool store (kel_app::Preset_Interface& patch, int = 0, int = 0, bool = false, bool = false);
+    virtual void load (kel_app::Preset_Interface& patch, int, int, bool send);
+
+    // How many parameters of a section differ from the current patch of the bank in use.
+    virtual int get_num_dirty (int section, juce::String const& key_prefix, bool = false);
+    virtual int load_gui (bool clear_dirty, bool = false);
+    virtual int save_gui (bool) { return 0; }
+
+    // Send the mapped parameters (all parts) or those of one ui section to the device.
+    virtual void send_all (bool = false) const;
+    virtual void send_section (int ui_section, bool flag) const;
+
+    // Hooks device registries replace.
+    virtual bool store_param (Parameter const&) const { return true; }
+    virtual bool process_param (Parameter const&) const { return true; }
+    virtual bool check_set_default (Parameter&, int) { return true; }
+    virtual bool check_osc_active (Parameter*) { return false; }
+    virtual bool update_ui (Parameter&, int) { return false; }
+    virtual bool match_section (Parameter& parameter, std::vector<bool> const& mask, int section,
+                                juce::String const& name_filter, bool = false);
+    virtual juce::Colour get_colour (int index) const;
+
+    // Bulk operations over the current part, a section and a name filter.
+    virtual int iterate_parameters (juce::String const& label, Visitor const& visit, bool, bool send, bool notify,
+                                    juce::NotificationType, int section, juce::String const& name_filter);
+    virtual int copy (int section, juce::String const& name_filter, Value_Store* store = nullptr);
+    virtual int paste (bool send, bool notify, juce::NotificationType notification, int section,
+                       juce::String const& name_filter, Value_Store* store = nullptr);
+    virtual int reset (bool send, bool notify, juce::NotificationType, int section, juce::String const& name_filter);
+    virtual int set_defaults (bool send, bool notify, juce::NotificationType notification, int section,
+                              juce::String const& name_filter);
+    // 0 admits every synth instance; n admits instance n only.
+    void set_match_prefix (int instance);
+    juce::String const& get_match_prefix() const { return m_match_prefix; }
+    // The store key: the section key, with an instance prefix replaced by "/synth/".
+    juce::String get_store_key (Parameter const& parameter) const;
+    Value_Store const& get_clipboard() const { return m_clipboard; }
+
+    // Display: refresh the bound controls of the parameters that changed outside them.
+    virtual void update_ui (bool only_awaiting);
+    virtual bool update_ui (Parameter* parameter, int value);
+    void update_text_box (Parameter& parameter);
+    void update_doubleclick();
+    bool show_vals = false, show_val = false, show_vals_above = false;
+
+    // Mirrors the OSC-flagged parameters to the OSC peer in one bundle, then delivers the queued
+    // display updates.
+    virtual void send_osc_update (bool, bool all, bool, bool) const;
+
+    // Value helpers shared by the bulk operations.
+    static int value_of (Parameter const& parameter);
+    static bool has_midi_mapping (Parameter const& parameter);
+    static bool uses_fine_range (Parameter const& parameter);
+    static int stored_default (Parameter const& parameter);
+    static bool differs_from_stored (Parameter const& parameter);
+    bool belongs_to_current_part (Parameter const& parameter) const;
+    bool is_instance_key (juce::String const& key) const;
+    int get_restore_checksum() const { return m_restore_checksum; }
+    // The patch the edited values are compared with: the current patch of the bank in use.
+    virtual kel_app::Preset_Interface* get_current_patch() const;
 
     // Registers a completed template; the registry keeps its own copy.
     virtual bool add_data_entry (Parameter* parameter, bool = false);
@@ -140,6 +223,14 @@ protected:
 private:
     bool capitalise_acronyms() const;
     juce::String short_display_name() const;
+    void mark_awaiting (Parameter& parameter) const;
+    int bulk_send (Parameter& parameter, int value) const;
+
+    bool m_dirty = false;
+    int m_bank_num = 0;
+    int m_restore_checksum = 0;
+    Value_Store m_clipboard;
+    juce::String m_match_prefix;
 
     juce::ListenerList<Listener> m_listeners;
     juce::CriticalSection m_updates_lock;

@@ -1,0 +1,461 @@
+// The registry's persistence, dirty state, sending and bulk section operations.
+
+#include "kel_midi/params/Parameters.h"
+#include "kel_midi/MIDIProcessor.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_app/Presets_Interface.h"
+
+#include <cstdlib>
+
+namespace kel_midi
+{
+
+namespace
+{
+    juce::XmlElement const* find_child (juce::XmlElement const& parent, juce::StringRef tag)
+    {
+        for (auto const* child : parent.getChildIterator())
+            if (child->getTagName().equalsIgnoreCase (tag))
+                return child;
+
+        return nullptr;
+    }
+
+    bool show_dirty_on_controls (MIDIProcessor const* hub)
+    {
+        auto* app = hub != nullptr ? hub->get_app() : nullptr;
+        return app != nullptr && static_cast<bool> (app->get_app_state().get_setting ("param_show_dirty"));
+    }
+}
+
+//==============================================================================
+int Parameters::value_of (Parameter const& p)
+{
+    int const v = p.val;
+
+    if (v != Parameter::no_value)
+        return v;
+
+    return p.default_val == Parameter::no_value ? 0 : p.default_val;
+}
+
+bool Parameters::has_midi_mapping (Parameter const& p)
+{
+    return p.cc != -1 || p.nrpn_msb != -1 || p.other_control != -1;
+}
+
+bool Parameters::uses_fine_range (Parameter const& p)
+{
+    return p.nrpn_msb != -1 && p.fourteen_bit && p.fourteen_bit_enabled && p.fine_range && p.kind != 4
+           && ! (p.fourteen_bit_table && ! p.value_table.empty());
+}
+
+int Parameters::stored_default (Parameter const& p)
+{
+    return uses_fine_range (p) ? p.default_val * 128 : p.default_val;
+}
+
+bool Parameters::differs_from_stored (Parameter const& p)
+{
+    if (p.no_dirty)
+        return false;
+
+    if (p.text_val.isNotEmpty() || p.stored_text.isNotEmpty())
+        return p.text_val != p.stored_text;
+
+    return p.val != p.stored_val;
+}
+
+bool Parameters::belongs_to_current_part (Parameter const& p) const
+{
+    if (midi_proc == nullptr)
+        return false;
+
+    return p.sysex_part == midi_proc->get_current_part() && p.sysex_index == midi_proc->get_current_instance();
+}
+
+bool Parameters::is_instance_key (juce::String const& key) const
+{
+    return instance_key_prefix.isNotEmpty() && key.startsWith (instance_key_prefix) && key.length() > 3
+           && juce::CharacterFunctions::isDigit (key[2]) && key[3] == '/';
+}
+
+kel_app::Preset_Interface* Parameters::get_current_patch() const
+{
+    auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr;
+    auto* bank = app != nullptr ? app->get_presets_in_use() : nullptr;
+    return bank != nullptr ? bank->get (false) : nullptr;
+}
+
+void Parameters::mark_awaiting (Parameter& p) const
+{
+    p.awaiting_update = true;
+    p.update_from_midi = false;
+
+    if (p.ui_refresh_on_change)
+        p.ui_refresh = true;
+
+    if (midi_proc != nullptr)
+        midi_proc->set_ui_needs_update (true);
+}
+
+//==============================================================================
+void Parameters::store (juce::XmlElement& parent)
+{
+    auto* element = parent.createNewChildElement ("Parameters");
+
+    for (auto* p : params)
+    {
+        if (p->index == -1 || ! belongs_to_current_part (*p) || ! store_param (*p) || p->sysex_type == 6)
+            continue;
+
+        if (value_of (*p) == stored_default (*p) || p->short_xml_name.isEmpty())
+            continue;
+
+        element->setAttribute (p->short_xml_name, p->get_midi_val (Parameter::no_value, false, false));
+    }
+}
+
+void Parameters::restore (juce::XmlElement const& parent)
+{
+    set_defaults (true, true, juce::dontSendNotification, all_sections, {});
+
+    if (auto const* element = find_child (parent, "Parameters"))
+    {
+        // Values are written under their short XML names, which the two synth parts share; the
+        // current part decides which of them takes the value.
+        std::map<juce::String, Parameter*> by_short_name;
+
+        for (auto* p : params)
+            if (belongs_to_current_part (*p) && p->short_xml_name.isNotEmpty())
+                by_short_name.emplace (p->short_xml_name, p);
+
+        for (int i = 0; i < element->getNumAttributes(); ++i)
+        {
+            auto const it = by_short_name.find (element->getAttributeName (i));
+
+            if (it == by_short_name.end())
+                continue;
+
+            it->second->set_val_from_midi (std::atoi (element->getAttributeValue (i).toRawUTF8()), false, false);
+            it->second->dirty = false;
+        }
+    }
+
+    update_dirty_state (true, nullptr);
+
+    m_restore_checksum = 0;
+    for (size_t i = 0; i < params.size(); ++i)
+        m_restore_checksum += value_of (*params[i]) * static_cast<int> (i + 1);
+}
+
+bool Parameters::store (kel_app::Preset_Interface& patch, int, int, bool, bool)
+{
+    if (m_dirty && midi_proc != nullptr)
+        patch.save_gui (midi_proc->get_current_part() == 1 ? midi_proc->get_current_instance() : -1, false, false);
+
+    m_dirty = false;
+    return true;
+}
+
+void Parameters::load (kel_app::Preset_Interface& patch, int, int, bool send)
+{
+    for (auto* p : params)
+    {
+        if (! belongs_to_current_part (*p))
+            continue;
+
+        auto const v = patch.get_val (p->key, -1, "t");
+
+        if (v == Parameter::no_value || v == value_of (*p))
+            continue;
+
+        if (p->set_val (v, false))
+            mark_awaiting (*p);
+
+        if (send && has_midi_mapping (*p) && midi_proc != nullptr)
+            midi_proc->output_control (0, -1, p->index, p->val, false, false, false, false, false);
+    }
+
+    send_osc_update (false, false, false, false);
+}
+
+//==============================================================================
+bool Parameters::update_dirty_state (bool tell, kel_app::Parameter_Interface* changed)
+{
+    m_dirty = false;
+    auto const show = show_dirty_on_controls (midi_proc);
+
+    iterate_parameters ("update_dirty_state", [this, show] (Parameter& p) -> Visit
+    {
+        auto const differs = differs_from_stored (p);
+
+        if (differs)
+            m_dirty = true;
+
+        if (show && p.control != nullptr)
+            if (auto* ci = p.get_control_interface())
+                ci->ci_set_dirty (differs);
+
+        return { false, -1, ! differs };
+    }, false, false, false, juce::dontSendNotification, instance_rule, {});
+
+    if (tell)
+        m_listeners.call ([this, changed] (Listener& l) { l.pl_show_dirty (m_dirty, changed); });
+
+    return m_dirty;
+}
+
+int Parameters::get_num_dirty (int section, juce::String const& key_prefix, bool)
+{
+    auto* patch = get_current_patch();
+
+    if (patch == nullptr)
+        return 0;
+
+    auto const show = show_dirty_on_controls (midi_proc);
+    int count = 0;
+
+    iterate_parameters ("get_num_dirty", [&] (Parameter& p) -> Visit
+    {
+        if (key_prefix.isNotEmpty() && ! p.key.startsWith (key_prefix))
+            return { false, 0, true };
+
+        auto const stored = patch->get_val (p.key, -1, "t");
+
+        if (stored == Parameter::no_value)
+            return { false, 0, true };
+
+        auto const differs = stored != p.val;
+        p.dirty = differs;
+        count += differs ? 1 : 0;
+
+        if (show && p.control != nullptr)
+            if (auto* ci = p.get_control_interface())
+                ci->ci_set_dirty (differs);
+
+        return { false, 0, true };
+    }, false, false, false, juce::dontSendNotification, section, {});
+
+    return count;
+}
+
+int Parameters::load_gui (bool clear_dirty, bool)
+{
+    if (clear_dirty)
+        for (auto* p : params)
+            if (belongs_to_current_part (*p) && ! p->no_dirty && differs_from_stored (*p))
+                p->dirty = false;
+
+    return 0;
+}
+
+//==============================================================================
+void Parameters::send_all (bool) const
+{
+    if (midi_proc == nullptr)
+        return;
+
+    for (auto* p : params)
+        if (has_midi_mapping (*p))
+            midi_proc->output_control (0, -1, p->index, value_of (*p), false, true, false, false, false);
+}
+
+void Parameters::send_section (int section, bool flag) const
+{
+    if (midi_proc == nullptr)
+        return;
+
+    for (auto* p : params)
+        if (has_midi_mapping (*p) && p->ui_section == section)
+            midi_proc->output_control (*p, false, false, flag, false, false, false, false);
+}
+
+//==============================================================================
+bool Parameters::match_section (Parameter& p, std::vector<bool> const& mask, int section,
+                                juce::String const& name_filter, bool)
+{
+    if (p.ui_section == -1)
+        return section < 0;
+
+    bool selected;
+
+    if (name_filter.isNotEmpty())
+    {
+        selected = p.key.contains (name_filter);
+    }
+    else if (section < 0)
+    {
+        auto const bit = static_cast<size_t> (p.ui_section % 100);
+        selected = mask.empty() || (bit < mask.size() && mask[bit]);
+    }
+    else
+    {
+        selected = p.ui_section == section;
+    }
+
+    if (section == plain_selection)
+        return selected;
+
+    if (! selected)
+        return false;
+
+    if (! is_instance_key (p.key))
+        return true;
+
+    if (m_match_prefix.isNotEmpty())
+        return p.key.startsWith (m_match_prefix);
+
+    if (section != instance_rule)
+        return true;
+
+    return ! (p.key.startsWith (instance_key_prefix + "1/") || p.key.startsWith (instance_key_prefix + "2/"));
+}
+
+void Parameters::set_match_prefix (int instance)
+{
+    m_match_prefix = instance == 0 ? juce::String() : instance_key_prefix + juce::String (instance);
+}
+
+juce::String Parameters::get_store_key (Parameter const& p) const
+{
+    auto const& key = p.section_key;
+
+    if (instance_key_prefix.isNotEmpty() && key.startsWith (instance_key_prefix))
+        return "/synth/" + key.substring (4);
+
+    return key;
+}
+
+int Parameters::bulk_send (Parameter& p, int value) const
+{
+    if (midi_proc == nullptr)
+        return 0;
+
+    auto const channel = p.channel_index >= 0 ? midi_proc->get_port (juce::jlimit (0, MIDIProcessor::num_ports - 1, p.port_index))
+                                                    ->get_channel (p.channel_index)
+                                              : -1;
+    midi_proc->output_control (p.port_index, channel, p.index, value, true, false, false, false, false);
+
+    if (auto const delay = midi_proc->bulk_send_delay.load(); delay > 0)
+        juce::Thread::sleep (delay);
+
+    return 1;
+}
+
+int Parameters::iterate_parameters (juce::String const&, Visitor const& visit, bool, bool send, bool notify,
+                                    juce::NotificationType, int section, juce::String const& name_filter)
+{
+    static std::vector<bool> const no_mask;
+    int count = 0;
+
+    for (auto* p : params)
+    {
+        if (p->index == -1 || ! (p->in_bulk_a || p->in_bulk_b) || ! belongs_to_current_part (*p)
+            || ! match_section (*p, no_mask, section, name_filter) || (notify && p->control == nullptr)
+            || (! uses_fine_range (*p) && p->default_val == -1))
+            continue;
+
+        auto const result = visit (*p);
+
+        if (result.changed)
+        {
+            if (notify)
+            {
+                mark_awaiting (*p);
+
+                if (auto* ci = p->get_control_interface())
+                    ci->ci_update_xy (ci, result.value);
+            }
+
+            ++count;
+
+            if (send)
+                bulk_send (*p, result.value);
+        }
+
+        if (! result.go_on)
+            break;
+    }
+
+    return count;
+}
+
+int Parameters::copy (int section, juce::String const& name_filter, Value_Store* store)
+{
+    auto& target = store != nullptr ? *store : m_clipboard;
+
+    return iterate_parameters ("copy", [this, &target] (Parameter& p) -> Visit
+    {
+        auto const key = get_store_key (p);
+        auto const value = value_of (p);
+        auto const it = target.find (key);
+        auto const previous = it != target.end() ? it->second : 0;
+        target[key] = value;
+        return { value != previous, value, true };
+    }, false, false, false, juce::dontSendNotification, section, name_filter);
+}
+
+int Parameters::paste (bool send, bool notify, juce::NotificationType notification, int section,
+                       juce::String const& name_filter, Value_Store* store)
+{
+    auto const& source = store != nullptr ? *store : m_clipboard;
+
+    auto const changed = iterate_parameters ("paste", [this, &source, send] (Parameter& p) -> Visit
+    {
+        auto const it = source.find (get_store_key (p));
+
+        if (it == source.end())
+            return { false, value_of (p), true };
+
+        auto const v = it->second;
+
+        if (midi_proc != nullptr)
+            midi_proc->clear_curr_cc_val (p.port_index, p);
+
+        if (send)
+            return { v != p.val, v, true };
+
+        return { p.set_val (v, true), v, true };
+    }, false, send, notify, notification, section, name_filter);
+
+    if (changed > 0)
+        update_dirty_state (true, nullptr);
+
+    return changed;
+}
+
+int Parameters::reset (bool send, bool notify, juce::NotificationType, int section, juce::String const& name_filter)
+{
+    auto* patch = get_current_patch();
+
+    return iterate_parameters ("reset", [this, patch, send] (Parameter& p) -> Visit
+    {
+        auto v = patch != nullptr ? patch->get_val (p.key, -1, "t") : Parameter::no_value;
+
+        if (v == Parameter::no_value)
+            v = stored_default (p);
+
+        if (midi_proc != nullptr)
+            midi_proc->clear_curr_cc_val (p.port_index, p);
+
+        if (send)
+            return { v != p.val, v, true };
+
+        return { p.set_val (v, false), v, true };
+    }, false, send, notify, juce::dontSendNotification, section, name_filter);
+}
+
+int Parameters::set_defaults (bool send, bool notify, juce::NotificationType notification, int section,
+                              juce::String const& name_filter)
+{
+    return iterate_parameters ("set_defaults", [] (Parameter& p) -> Visit
+    {
+        auto const v = stored_default (p);
+        p.stored_val = v;
+        return { p.set_val (v, false), v, true };
+    }, false, send, notify, notification, section, name_filter);
+}
+
+} // namespace kel_midi

@@ -1,0 +1,64 @@
+#include "kel_midi/vmod/VMacro.h"
+#include "kel_midi/params/Parameters.h"
+#include "kel_midi/MIDIProcessor.h"
+
+namespace kel_midi
+{
+
+void VMacro::generate_macro_name()
+{
+    int count = 0;
+    Parameter const* last = nullptr;
+
+    for (auto const& dest : dests)
+    {
+        if (dest.param != nullptr)
+        {
+            ++count;
+            last = dest.param;
+        }
+    }
+
+    if (count == 0)
+        name = "[V-Macro " + juce::String (index + 1) + "]";
+    else if (count == 1 && ! custom_name)
+        name = last->mapping_name;
+    else if (count > 1 && ! custom_name)
+        name = "V-Macro " + juce::String (index + 1);
+}
+
+int VMacro::target_value (VMacroDest const& dest, int position)
+{
+    // A position beyond the travel is taken as the nearest end of it.
+    auto const p = juce::jlimit (0, 127, position);
+    return static_cast<int> (dest.start + (dest.end - dest.start) * (dest.depth / 127.0) * (p / 127.0));
+}
+
+void VMacro::set_pos (int position, bool send)
+{
+    for (auto const& dest : dests)
+    {
+        auto* p = dest.param;
+
+        if (p == nullptr || ! p->set_val (target_value (dest, position), false))
+            continue;
+
+        auto* hub = p->owner != nullptr ? p->owner->get_midi_proc() : nullptr;
+
+        if (send && hub != nullptr)
+            hub->output_control (*p, true, true, false, false, false, false, false);
+
+        p->awaiting_update = true;
+        p->update_from_midi = false;
+
+        if (p->ui_refresh_on_change)
+            p->ui_refresh = true;
+
+        if (hub != nullptr)
+            hub->set_ui_needs_update (true);
+    }
+
+    pos = position;
+}
+
+} // namespace kel_midi
