@@ -1,0 +1,154 @@
+#include "kel_midi/params/Parameters.h"
+#include "support/RecordingHub.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using kel_midi::Parameter;
+using kel_midi::VMacro;
+using kel_midi::VMod;
+
+class VModTest : public ::testing::Test
+{
+protected:
+    VModTest()
+    {
+        m_hub.set_params (&m_registry);
+        for (auto const* path : { "synth/filter/cutoff", "synth/osc/pitch", "synth/amp/level" })
+        {
+            Parameter t (path, 0);
+            t.channel_index = 1;
+            t.add (&m_registry);
+        }
+        m_hub.get_port (0)->set_channel (1, 4);
+    }
+
+    Parameter& param (int index) { return *m_registry.get_param (index); }
+
+    kf_test::RecordingHub m_hub;
+    kel_midi::Parameters m_registry { &m_hub };
+};
+
+TEST_F (VModTest, MacroArithmetic)
+{
+    struct Case { int start, end, depth, pos, expected; };
+    Case const cases[] = {
+        { 0, 127, 127, 64, 64 },
+        { 0, 127, 127, 127, 127 },
+        { 0, 127, 64, 127, 64 },
+        { 0, 127, 64, 64, 32 },    // 32.25 truncated
+        { 127, 0, 127, 64, 63 },
+        { 20, 100, 127, 0, 20 },
+        { 0, 127, 127, 200, 127 }, // beyond the travel: its end
+        { 0, 127, 127, -1, 0 },
+        { 50, 10, 127, -5, 50 },   // clamped to position 0: the start
+    };
+
+    for (auto const& c : cases)
+        EXPECT_EQ (VMacro::target_value ({ nullptr, c.start, c.end, c.depth, 0 }, c.pos), c.expected)
+            << c.start << " " << c.end << " " << c.depth << " " << c.pos;
+}
+
+TEST_F (VModTest, MacroMovesAndSendsItsDestinations)
+{
+    auto* macro = m_hub.get_vmacro (2);
+    macro->dests[0] = { &param (0), 0, 127, 127, 0 };
+    macro->dests[2] = { &param (1), 127, 0, 127, 0 };
+    param (1).set_val (63);
+
+    macro->set_pos (64, true);
+    EXPECT_EQ (param (0).val.load(), 64);
+    EXPECT_EQ (param (1).val.load(), 63);   // already there: neither sent nor marked
+    EXPECT_EQ (macro->pos, 64);
+    EXPECT_EQ (m_hub.sent_params, (std::vector<std::pair<int, int>> { { 0, 64 } }));
+    EXPECT_TRUE (param (0).awaiting_update);
+    EXPECT_FALSE (param (1).awaiting_update);
+    EXPECT_TRUE (m_hub.ui_needs_update);
+
+    macro->set_pos (300, false);
+    EXPECT_EQ (param (0).val.load(), 127);
+    EXPECT_EQ (param (1).val.load(), 0);
+    EXPECT_EQ (macro->pos, 300);
+    EXPECT_EQ (m_hub.sent_params.size(), 1u);
+}
+
+TEST_F (VModTest, MacroNames)
+{
+    auto* macro = m_hub.get_vmacro (2);
+    macro->custom_name = true;
+    macro->name = "Mine";
+    macro->generate_macro_name();
+    EXPECT_EQ (macro->name, "[V-Macro 3]");   // no destinations: whatever the custom name
+
+    macro->dests[1].param = &param (0);
+    macro->generate_macro_name();
+    EXPECT_EQ (macro->name, "[V-Macro 3]");   // one, but named by the user: kept
+
+    macro->custom_name = false;
+    macro->generate_macro_name();
+    EXPECT_EQ (macro->name, param (0).mapping_name);
+
+    macro->dests[3].param = &param (1);
+    macro->generate_macro_name();
+    EXPECT_EQ (macro->name, "V-Macro 3");
+}
+
+TEST_F (VModTest, ModulatorOffsetArithmetic)
+{
+    struct Case { int value, depth, expected; };
+    Case const cases[] = {
+        { 100, 127, 100 }, { -128, 127, -128 }, { 127, 127, 127 },
+        { 100, 0, 0 }, { -128, 0, 0 },       // no depth, no offset
+        { 127, 64, 64 }, { -128, 64, -64 },  // half depth, half the swing
+        { 300, 127, 0 }, { -129, 127, 0 },   // reports outside the LFO's range are ignored
+    };
+
+    for (auto const& c : cases)
+        EXPECT_EQ (VMod::offset_for (c.value, c.depth), c.expected) << c.value << " " << c.depth;
+}
+
+TEST_F (VModTest, ModulatorFollowsItsLfoAndSendsWithoutStoring)
+{
+    auto* mod = m_hub.get_vmod (0);
+    mod->dest = &param (0);
+    mod->depth = 127;
+    param (0).set_val (60);
+
+    mod->set_source (0, { 2, -1 });
+    mod->set_source (0, { 3, -1 });
+    mod->set_source (0, { 3, -1 });
+    EXPECT_FALSE (m_hub.get_lfo (1)->has_listener (mod));
+    EXPECT_EQ (m_hub.get_lfo (2)->num_listeners(), 1);
+
+    m_hub.get_lfo (2)->report (10);
+    ASSERT_EQ (m_hub.sent.size(), 1u);
+    EXPECT_EQ (m_hub.sent[0], (kf_test::RecordingHub::Sent { 0, 4, 0, 70, false, false, true }));
+    EXPECT_EQ (param (0).val.load(), 60);   // the parameter keeps its own value
+    EXPECT_EQ (mod->lfo_val, 10);
+
+    mod->bypass = true;
+    m_hub.get_lfo (2)->report (20);
+    EXPECT_EQ (m_hub.sent.size(), 1u);
+    EXPECT_EQ (mod->lfo_val, 10);
+
+    mod->bypass = false;
+    mod->set_source (0, { 0, -1 });
+    m_hub.get_lfo (2)->report (30);
+    EXPECT_EQ (m_hub.sent.size(), 1u);
+}
+
+TEST (VModLifetime, DestroyedModulatorLeavesItsLfo)
+{
+    kf_test::TestHub hub;
+    {
+        VMod extra (&hub, 9);
+        extra.set_source (0, { 1, -1 });
+        EXPECT_TRUE (hub.get_lfo (0)->has_listener (&extra));
+    }
+    EXPECT_EQ (hub.get_lfo (0)->num_listeners(), 0);
+    hub.get_lfo (0)->report (5);   // nothing left to call
+}
+
+} // namespace
