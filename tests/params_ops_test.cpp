@@ -168,6 +168,15 @@ TEST_F (RegistryOpsTest, DirtyShortCutAndCountAgree)
     EXPECT_FALSE (m_registry.is_dirty());
 }
 
+TEST_F (RegistryOpsTest, ReceivedValueCountsAtOnce)
+{
+    auto& cutoff = param ("/s1/filter/cutoff");
+    EXPECT_TRUE (cutoff.set_val_from_midi (90, true, false));
+    EXPECT_TRUE (m_registry.is_dirty());
+    EXPECT_TRUE (cutoff.set_val_from_midi (10, true, false));
+    EXPECT_FALSE (m_registry.is_dirty());
+}
+
 TEST_F (RegistryOpsTest, CopyOnOnePartPasteOnTheOther)
 {
     param ("/s1/osc1/wave").set_val (33);

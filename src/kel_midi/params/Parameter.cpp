@@ -485,6 +485,9 @@ bool Parameter::set_val_from_midi (int m, bool notify_dirty_state, bool alternat
     // A reading outside the bounds resets the value, but never to one outside the range.
     auto const stored = (check >= low && check <= high) ? v : juce::jlimit (min, max, 0);
 
+    // Stored first, so the registry's dirty state is computed from the new value.
+    set_val (stored);
+
     if (notify_dirty_state)
     {
         auto const* hub = owner != nullptr ? owner->get_midi_proc() : nullptr;
@@ -494,7 +497,6 @@ bool Parameter::set_val_from_midi (int m, bool notify_dirty_state, bool alternat
             notify_dirty();
     }
 
-    set_val (stored);
     return true;
 }
 
