@@ -1,25 +1,13 @@
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_audio_app/AudioProcessor_Base.h"
 #include "kel_app/MainGUI_Interface.h"
+#include "kel_app/XmlText.h"
 #include "kel_app/Parameters_Interface.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
 
 namespace kel_audio_app
 {
-
-namespace
-{
-    // Stored states may come from older versions whose tags differ in case.
-    juce::XmlElement const* find_child (juce::XmlElement const& parent, juce::StringRef tag)
-    {
-        for (auto const* child : parent.getChildIterator())
-            if (child->getTagName().equalsIgnoreCase (tag))
-                return child;
-
-        return nullptr;
-    }
-}
 
 int AudioApp_Base::m_plugin_instance_count = 0;
 std::vector<kel_app::Skin> AudioApp_Base::m_skins;
@@ -385,7 +373,7 @@ void AudioApp_Base::store_current_state (juce::XmlElement& element)
 
 bool AudioApp_Base::restore_current_state (juce::XmlElement const& element, bool, bool)
 {
-    if (auto const* per_instance = find_child (element, "per_instance"))
+    if (auto const* per_instance = kel_app::find_child_ignoring_case (element, "per_instance"))
     {
         m_app_state->set_setting ("midi_in_0", per_instance->getStringAttribute ("midi_in_0"), true);
         m_app_state->set_setting ("midi_out_0", per_instance->getStringAttribute ("midi_out_0"), true);

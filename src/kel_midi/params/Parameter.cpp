@@ -288,6 +288,19 @@ bool Parameter::set_val (juce::String const& text, bool notify_dirty_state, bool
 }
 
 //==============================================================================
+std::pair<int, int> Parameter::midi_bounds (bool alternative) const
+{
+    auto lo = midi_min, hi = midi_max;
+
+    if (alternative)
+    {
+        if (alt_midi_min != -1) lo = alt_midi_min;
+        if (alt_midi_max != -1) hi = alt_midi_max;
+    }
+
+    return { lo, hi };
+}
+
 int Parameter::get_val_from_midi (int m, bool alternative, bool) const
 {
     int v;
@@ -302,13 +315,7 @@ int Parameter::get_val_from_midi (int m, bool alternative, bool) const
     }
     else if (midi_min != -1 && midi_max != -1)
     {
-        auto lo = midi_min, hi = midi_max;
-
-        if (alternative)
-        {
-            if (alt_midi_min != -1) lo = alt_midi_min;
-            if (alt_midi_max != -1) hi = alt_midi_max;
-        }
+        auto const [lo, hi] = midi_bounds (alternative);
 
         if (m < lo || m > hi)
             v = 0;
@@ -388,13 +395,7 @@ int Parameter::get_midi_val (int v, bool alternative_table, bool alternative_ran
     }
     else if (midi_min != -1 && midi_max != -1)
     {
-        auto lo = midi_min, hi = midi_max;
-
-        if (alternative_range)
-        {
-            if (alt_midi_min != -1) lo = alt_midi_min;
-            if (alt_midi_max != -1) hi = alt_midi_max;
-        }
+        auto const [lo, hi] = midi_bounds (alternative_range);
 
         if (v < min || v > max)
             m = 0;

@@ -300,6 +300,8 @@ private:
         std::unique_ptr<MyLambdaInvoker> m_timer;
     };
 
+    // The MIDI range, with the alternative bounds that are set when asked for.
+    std::pair<int, int> midi_bounds (bool alternative) const;
     int range_low() const;
     int range_high() const;
     void notify_dirty();

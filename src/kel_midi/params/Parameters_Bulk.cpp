@@ -3,6 +3,7 @@
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_app/AppState.h"
+#include "kel_app/XmlText.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_app/Presets_Interface.h"
 
@@ -13,15 +14,6 @@ namespace kel_midi
 
 namespace
 {
-    juce::XmlElement const* find_child (juce::XmlElement const& parent, juce::StringRef tag)
-    {
-        for (auto const* child : parent.getChildIterator())
-            if (child->getTagName().equalsIgnoreCase (tag))
-                return child;
-
-        return nullptr;
-    }
-
     bool show_dirty_on_controls (MIDIProcessor const* hub)
     {
         auto* app = hub != nullptr ? hub->get_app() : nullptr;
@@ -121,7 +113,7 @@ void Parameters::restore (juce::XmlElement const& parent)
 {
     set_defaults (true, true, juce::dontSendNotification, all_sections, {});
 
-    if (auto const* element = find_child (parent, "Parameters"))
+    if (auto const* element = kel_app::find_child_ignoring_case (parent, "Parameters"))
     {
         // Values are written under their short XML names, which the two synth parts share; the
         // current part decides which of them takes the value.
