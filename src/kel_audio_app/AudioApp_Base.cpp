@@ -164,7 +164,7 @@ bool AudioApp_Base::post_create (juce::AudioProcessorEditor* editor, bool show)
         if (m_main_gui != nullptr)
         {
             if (auto* hub = get_hub())
-                m_main_gui->set_midi_connected (hub->get_port (0)->status == kel_midi::MIDIPort::connected);
+                m_main_gui->set_midi_connected (hub->get_port (0)->status == kel_midi::MIDIPort::CONNECTED);
 
             m_main_gui->post_create();
         }

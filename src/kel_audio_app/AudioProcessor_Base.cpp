@@ -252,7 +252,7 @@ void AudioProcessor_Base::handle_host_message (juce::MidiMessage const& original
 
         // Host channel messages go to the device on the synth port's channel.
         auto const channel = hub->get_port (0)->get_channel (0);
-        auto const remapped = (status & 0xf0) | ((channel - 1) & 0x0f);
+        auto const remapped = channel > 0 ? (status & 0xf0) | (channel - 1) : status;
         auto const* in = original.getRawData();
         message = juce::MidiMessage::getMessageLengthFromFirstByte (status) == 3
                       ? juce::MidiMessage (remapped, in[1], in[2])

@@ -24,10 +24,9 @@ App::~App()
 
 void App::init_app (bool)
 {
-    set_midi_proc (new MIDIProcessor (this));
-
     auto const mode = get_startup_mode();
     m_zezozi = mode.isNotEmpty() && mode != "reruzov" && mode != "Reruzov";
+    set_midi_proc (new MIDIProcessor (this, &get_platform_layers(), m_zezozi));
     m_version = get_app_version();
 
     if (m_zezozi && m_presets != nullptr)

@@ -1,61 +1,748 @@
 #include "kel_midi/MIDIPort.h"
+#include "kel_midi/FixedMessages.h"
+#include "kel_midi/MIDIProcessor.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
 
 namespace kel_midi
 {
 
-MIDIPort::MIDIPort (int index) : m_index (index)
+namespace
 {
-    for (auto& channel : m_channels)
-        channel = 0;
+    juce::String const none_name ("[None]");
+
+    // The scan lines are written for the first scan of each direction in the process only.
+    std::atomic<bool> g_inputs_scanned { false }, g_outputs_scanned { false };
+
+    struct Rule
+    {
+        char const* from;
+        char const* to;
+    };
+
+    Rule const in_rules[] = { { " out", " in" }, { " Out", " In" }, { " out ", " in " }, { " Out ", " In " } };
+    Rule const in_rules_reversed[] = { { " in", " out" }, { " In", " Out" }, { " in ", " out " }, { " In ", " Out " } };
+    Rule const out_rules_reversed[] = { { " out", " in" }, { " Out", " In" }, { " out ", " in " }, { " Out ", " In " } };
+    Rule const out_rules[] = { { " in", " out" }, { " In", " Out" }, { " in ", " out " }, { " In ", " Out " } };
 }
 
-int MIDIPort::get_channel (int part) const
+void MIDIPort::DeviceList::add_none()
 {
-    return juce::isPositiveAndBelow (part, max_parts) ? m_channels[(size_t) part].load() + 1 : 1;
+    Device none;
+    none.name = none.in_name = none.out_name = none_name;
+    push_back (none);
 }
 
-void MIDIPort::set_channel (int part, int channel)
+MIDIPort::MIDIPort (MIDIProcessor* hub, int index, kel_platform::MidiBackend* backend)
+    : midi_proc (hub),
+      port_index (index),
+      last_values (new std::atomic<int>[table_size]),
+      m_backend (backend),
+      m_channel_components ((size_t) table_size, nullptr)
 {
-    if (juce::isPositiveAndBelow (part, max_parts) && channel >= 1 && channel <= 16)
-        m_channels[(size_t) part] = channel - 1;
+    for (int i = 0; i < table_size; ++i)
+        last_values[(size_t) i] = -1;
+
+    for (auto& c : m_slot_channels)
+        c = -1;
+
+    for (auto& s : m_channel_slots)
+        s = -1;
+
+    devices.add_none();
+}
+
+MIDIPort::~MIDIPort()
+{
+    cancelPendingUpdate();
+
+    // Released without notifications: the input stops before the hub goes.
+    std::unique_ptr<kel_platform::MidiBackend::Input> input;
+    {
+        juce::ScopedLock const lock (m_io_lock);
+        input = std::move (m_input);
+        m_output.reset();
+    }
+
+    if (input != nullptr)
+        input->stop();
+}
+
+template <typename Call>
+void MIDIPort::notify (Call call)
+{
+    m_listeners.call ([this, &call] (Listener& l) { call (l, this); });
+}
+
+void MIDIPort::set_status (MIDIStatus new_status, bool tell)
+{
+    status = new_status;
+
+    if (tell)
+        notify ([new_status] (Listener& l, MIDIPort* p) { l.midi_port_status_update (p, new_status); });
+}
+
+void MIDIPort::monitor (juce::String const& text, bool force) const
+{
+    if (midi_proc != nullptr)
+        midi_proc->add_monitor_message (text, true, force, false);
+}
+
+bool MIDIPort::setting_on (char const* key) const
+{
+    auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr;
+    return app != nullptr && app->get_app_state().get_setting (key).toString().getIntValue() == 1;
+}
+
+//==============================================================================
+juce::Array<kel_platform::MidiBackend::Device> MIDIPort::get_raw_inputs()
+{
+    return m_backend != nullptr ? m_backend->list_inputs() : juce::Array<kel_platform::MidiBackend::Device>();
+}
+
+juce::Array<kel_platform::MidiBackend::Device> MIDIPort::get_raw_outputs()
+{
+    return m_backend != nullptr ? m_backend->list_outputs() : juce::Array<kel_platform::MidiBackend::Device>();
+}
+
+int MIDIPort::scan_devices (bool force, bool reselect, bool log, bool)
+{
+    if (scanned && ! force)
+        return in_names.size() + out_names.size();
+
+    auto const old_in = in_index >= 0 ? in_names[in_index] : juce::String();
+    auto const old_out = out_index >= 0 ? out_names[out_index] : juce::String();
+
+    auto const inputs = midi_proc != nullptr ? midi_proc->get_raw_inputs (port_index) : get_raw_inputs();
+    auto const outputs = midi_proc != nullptr ? midi_proc->get_raw_outputs (port_index) : get_raw_outputs();
+
+    auto const desktop = ! kel_app::AppState::m_tablet && ! kel_app::AppState::m_phone;
+
+    if (desktop && midi_proc != nullptr && log && setting_on ("log_midi_ports"))
+    {
+        for (auto const& d : inputs)
+            monitor ("MIDI in: " + d.name);
+        for (auto const& d : outputs)
+            monitor ("MIDI Out: " + d.name);
+    }
+
+    auto const count = scan_devices (inputs, in_names, in_display_names, in_ids, true)
+                       + scan_devices (outputs, out_names, out_display_names, out_ids, false);
+
+    if (midi_proc != nullptr && setting_on ("log_port_scan") && port_index != 2)
+        for (size_t k = 1; k < devices.size(); ++k)
+        {
+            auto const& d = devices[k];
+            monitor ("Device: port: " + juce::String (port_index) + ", " + juce::String ((int) k) + ": " + d.name
+                     + ", in: " + d.in_name + " " + d.in_id + ", out: " + d.out_name + " " + d.out_id);
+        }
+
+    if (reselect)
+    {
+        in_index = old_in.isEmpty() ? -1 : in_names.indexOf (old_in);
+        out_index = old_out.isEmpty() ? -1 : out_names.indexOf (old_out);
+    }
+
+    scanned = true;
+    return count;
+}
+
+int MIDIPort::scan_devices (juce::Array<kel_platform::MidiBackend::Device> const& system, juce::StringArray& names,
+                            juce::StringArray& display_names, std::map<juce::String, juce::String>& ids, bool is_input)
+{
+    auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr;
+    auto const to_max = app != nullptr && app->get_app_state().get_switch ("connect_midi_to_max");
+    auto& first_scan = is_input ? g_inputs_scanned : g_outputs_scanned;
+    auto const verbose = midi_proc != nullptr && setting_on ("log_port_scan") && ! first_scan;
+    auto const& matcher = is_input ? in_matcher : out_matcher;
+    auto const& suffix = is_input ? in_suffix : out_suffix;
+    auto const prefix = juce::String (is_input ? "Scanned input: " : "Scanned output: ");
+
+    juce::StringArray local_names { none_name }, local_display { none_name }, identifiers { "" };
+
+    if (is_input)
+    {
+        devices.clear();
+        devices.add_none();
+    }
+
+    int count = 0;
+
+    for (auto const& device : system)
+    {
+        auto const& raw = device.name;
+        auto working = raw.trim();
+
+        if (exclude_names.contains (raw))
+            continue;
+
+        if (verbose && ! matcher)
+            monitor (prefix + raw);
+
+        auto const propose_default = [&]
+        {
+            if (! is_input && ! to_max && default_port_hook)
+            {
+                auto const [found, port_name] = default_port_hook (raw);
+
+                if (found)
+                {
+                    default_port = port_name.trimEnd();
+
+                    if (verbose)
+                        monitor ("Setting default port: " + default_port);
+                }
+            }
+        };
+
+        auto use_list_filter = true;
+
+        if (! to_max && matcher)
+        {
+            auto const [matched, display] = matcher (raw, filter_devices);
+
+            if (verbose)
+                monitor (prefix + raw + ", matched: " + (matched ? "1" : "0"));
+
+            if (! matched)
+                continue;
+
+            working = display.trim();
+            use_list_filter = false;
+            propose_default();
+        }
+        else if (! to_max)
+        {
+            propose_default();
+        }
+
+        if (use_list_filter)
+        {
+            auto accepted = ! filter_devices || match_names.isEmpty() || raw.contains ("Bluetooth");
+
+            if (! accepted && exact_match)
+            {
+                accepted = match_names.contains (raw);
+            }
+            else if (! accepted)
+            {
+                for (auto const& entry : match_names)
+                {
+                    if (entry.isEmpty())
+                        continue;
+
+                    auto const pattern = suffix.isNotEmpty() ? entry + " " + suffix : entry;
+
+                    if (raw.contains (pattern))
+                    {
+                        accepted = true;
+                        break;
+                    }
+                }
+            }
+
+            if (! accepted)
+                continue;
+        }
+
+        local_names.add (raw);
+        identifiers.add (device.id);
+
+        if (is_input)
+        {
+            auto const exists = std::any_of (devices.begin(), devices.end(), [&] (Device const& d) { return d.name == working; });
+
+            if (! exists)
+            {
+                Device d;
+                d.name = working;
+                d.in_name = raw;
+                d.in_id = device.id;
+                devices.push_back (d);
+            }
+        }
+        else if (port_index != 2)
+        {
+            for (auto& d : devices)
+            {
+                if (d.name == working)
+                {
+                    d.out_name = raw;
+                    d.out_id = device.id;
+                    break;
+                }
+            }
+        }
+
+        juce::String display;
+
+        if (working.isEmpty())
+            display = (suffix.isNotEmpty() && raw.endsWith (suffix)) ? raw.replace (suffix, {}) : raw;
+        else
+            display = working;
+
+        local_display.add (display.trimEnd());
+        ++count;
+    }
+
+    local_names.appendNumbersToDuplicates (false, true);
+    local_display.appendNumbersToDuplicates (false, true);
+
+    names = local_names;
+    display_names = local_display;
+
+    for (int k = 0; k < names.size(); ++k)
+        ids[names[k]] = identifiers[k];
+
+    first_scan = true;
+    return count;
+}
+
+juce::StringArray MIDIPort::get_in_devices (bool exclude_opened, bool, bool) const
+{
+    juce::StringArray names;
+
+    for (auto const& d : devices)
+        names.add (d.in_name);
+
+    if (exclude_opened)
+        for (auto const& opened : MIDIPorts::opened_ins())
+            names.removeString (opened);
+
+    return names;
+}
+
+bool MIDIPort::in_port_exists (juce::String const& name) const
+{
+    return in_names.contains (in_suffix.isNotEmpty() ? name + " " + in_suffix : name);
+}
+
+bool MIDIPort::out_port_exists (juce::String const& name) const
+{
+    return out_names.contains (out_suffix.isNotEmpty() ? name + " " + out_suffix : name);
+}
+
+void MIDIPort::set_filter_devices (bool filter)
+{
+    if (filter == filter_devices)
+        return;
+
+    filter_devices = filter;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        handleAsyncUpdate();
+    else
+        triggerAsyncUpdate();
+}
+
+void MIDIPort::handleAsyncUpdate()
+{
+    scan_devices (true, true, false);
+}
+
+//==============================================================================
+juce::String MIDIPort::display_name_for (juce::String const& device) const
+{
+    for (auto const& d : devices)
+        if (d.in_name == device || d.out_name == device)
+            return d.name;
+
+    return device;
+}
+
+juce::String MIDIPort::normalise_for_open (juce::String const& name, bool is_input) const
+{
+    if (! paired_names)
+    {
+        auto const& own = is_input ? in_suffix : out_suffix;
+
+        if (own.isEmpty() || (name_check && ! name_check (name)))
+            return name;
+
+        auto n = name;
+
+        if (in_suffix.isNotEmpty() && n.endsWith (in_suffix))
+            n = n.replace (in_suffix, {});
+
+        if (out_suffix.isNotEmpty() && n.endsWith (out_suffix))
+            n = n.replace (out_suffix, {});
+
+        return n.trimEnd() + " " + own;
+    }
+
+    auto const apply = [&name] (auto const& rules) -> juce::String
+    {
+        for (auto const& rule : rules)
+            if (name.contains (rule.from))
+                return name.replace (rule.from, rule.to);
+
+        return name;
+    };
+
+    if (is_input)
+        return paired_reverse ? apply (in_rules_reversed) : apply (in_rules);
+
+    if (paired_reverse)
+        return apply (out_rules_reversed);
+
+    for (auto const& rule : out_rules)
+        if (name.contains (rule.from))
+            return name.replace (rule.from, rule.to);
+
+    return name.startsWith ("from ") ? "to " + name.substring (5) : name;
+}
+
+bool MIDIPort::open_in (juce::String const& name, bool tell)
+{
+    scan_devices (false, false, true);
+    auto const wanted = normalise_for_open (name, true);
+    int found = -1;
+
+    for (int i = 0; i < in_names.size() && found < 0; ++i)
+        if (exact_match ? in_names[i] == wanted : in_names[i].contains (wanted))
+            found = i;
+
+    if (found >= 0)
+    {
+        requested_in_name = {};
+        auto const opened = open_in (found);
+
+        if (tell && opened)
+        {
+            set_status (CONNECTED);
+            return true;
+        }
+
+        return opened;
+    }
+
+    close_in (true);
+    requested_in_name = name;
+    auto const display = display_name_for (name);
+    notify ([&] (Listener& l, MIDIPort* p) { l.midi_port_open_failed (p, name, display, true); });
+    monitor ("Open in: " + wanted + ": failed");
+    set_status (name.isEmpty() || name == none_name ? NO_DEVICE : NOT_AVAILABLE);
+    in_open = false;
+    return false;
+}
+
+bool MIDIPort::open_out (juce::String const& name, bool tell)
+{
+    scan_devices (false, false, true);
+    auto const wanted = normalise_for_open (name, false);
+    int found = -1;
+
+    for (int i = 0; i < out_names.size() && found < 0; ++i)
+        if (exact_match ? out_names[i] == wanted : out_names[i].contains (wanted))
+            found = i;
+
+    if (found >= 0)
+    {
+        requested_out_name = {};
+        auto const opened = open_out (found);
+
+        if (tell && opened)
+        {
+            set_status (CONNECTED);
+            return true;
+        }
+
+        return opened;
+    }
+
+    close_out (true);
+    requested_out_name = name;
+    auto const display = display_name_for (name);
+    notify ([&] (Listener& l, MIDIPort* p) { l.midi_port_open_failed (p, name, display, false); });
+    monitor ("Open out: " + wanted + ": failed");
+    set_status (name.isEmpty() || name == none_name ? NO_DEVICE : NOT_AVAILABLE);
+    out_open = false;
+    return false;
+}
+
+bool MIDIPort::open_in (int index)
+{
+    if (in_open && in_index == index)
+        return true;
+
+    auto const in_range = juce::isPositiveAndBelow (index, (int) devices.size());
+    auto const id = in_range ? devices[(size_t) index].in_id : juce::String();
+    auto const name = in_range ? devices[(size_t) index].in_name : juce::String();
+
+    close_in (true);
+
+    if (index < 1)
+        return true;
+
+    std::unique_ptr<kel_platform::MidiBackend::Input> input;
+
+    if (midi_proc != nullptr && m_backend != nullptr && in_range)
+        input = m_backend->open_input (id, *this);
+
+    if (input == nullptr)
+    {
+        auto const display = display_name_for (name);
+        notify ([&] (Listener& l, MIDIPort* p) { l.midi_port_open_failed (p, name, display, true); });
+        set_status (NOT_AVAILABLE);
+        monitor ("Open in(" + juce::String (port_index) + "): " + juce::String (index) + ": " + in_names[index] + ": failed");
+        in_open = false;
+        return false;
+    }
+
+    auto const listed = in_names[index];
+    auto const opened_name = input->device().name;
+
+    if (opened_name != listed && ! listed.startsWith (opened_name))
+    {
+        close_in (true);
+        return false;
+    }
+
+    input->start();
+    {
+        juce::ScopedLock const lock (m_io_lock);
+        m_input = std::move (input);
+    }
+
+    in_index = index;
+    open_in_name = name;
+    auto const display = display_name_for (name);
+    notify ([&] (Listener& l, MIDIPort* p) { l.midi_port_opened (p, name, display, true); });
+    monitor ("Open in(" + juce::String (port_index) + "): " + juce::String (index) + ": " + name + ": succeeded");
+    in_open = true;
+    MIDIPorts::add_opened_in (name);
+    return true;
+}
+
+bool MIDIPort::open_out (int index)
+{
+    if (out_open && out_index == index)
+        return true;
+
+    set_status (NO_DEVICE);
+
+    if (out_open)
+        close_out (true);
+
+    if (index < 1)
+        return true;
+
+    auto const in_range = juce::isPositiveAndBelow (index, (int) devices.size());
+    juce::String id;
+
+    if (in_range)
+    {
+        id = devices[(size_t) index].out_id;
+        requested_out_name = devices[(size_t) index].out_name;
+    }
+
+    auto const name = in_range ? requested_out_name : juce::String();
+    std::unique_ptr<kel_platform::MidiBackend::Output> output;
+
+    if (m_backend != nullptr && in_range)
+        output = m_backend->open_output (id);
+
+    {
+        juce::ScopedLock const lock (m_io_lock);
+        m_output = std::move (output);
+    }
+
+    auto const display = display_name_for (name);
+
+    if (! has_output())
+    {
+        notify ([&] (Listener& l, MIDIPort* p) { l.midi_port_open_failed (p, name, display, false); });
+        set_status (OUT_OPEN_FAILED);
+        monitor ("Open out(" + juce::String (port_index) + "): " + juce::String (index) + ": " + name + ": failed");
+        out_open = false;
+        return false;
+    }
+
+    out_index = index;
+    open_out_name = name;
+    notify ([&] (Listener& l, MIDIPort* p) { l.midi_port_opened (p, name, display, false); });
+    monitor ("Open out(" + juce::String (port_index) + "): " + juce::String (index) + ": " + name + ": succeeded");
+
+    // Sends below go through the output that is now in place.
+    out_open = true;
+    MIDIPorts::add_opened_out (name);
+
+    if (port_index == 0 && midi_proc != nullptr)
+        midi_proc->start_connection (*this);
+
+    return true;
+}
+
+bool MIDIPort::close_in (bool forget)
+{
+    in_open = false;
+    MIDIPorts::remove_opened_in (open_in_name);
+    auto const name = open_in_name;
+    auto const display = display_name_for (name);
+    notify ([] (Listener& l, MIDIPort* p) { l.midi_port_status_update (p, NO_DEVICE); });
+    notify ([&] (Listener& l, MIDIPort* p) { l.midi_port_closed (p, name, display, true); });
+
+    if (forget)
+        in_index = -1;
+
+    std::unique_ptr<kel_platform::MidiBackend::Input> input;
+    {
+        juce::ScopedLock const lock (m_io_lock);
+        input = std::move (m_input);
+    }
+
+    if (input == nullptr)
+        return false;
+
+    // After stop returns no message of this input reaches the hub.
+    input->stop();
+    return true;
+}
+
+bool MIDIPort::close_out (bool forget)
+{
+    MIDIPorts::remove_opened_out (open_out_name);
+    out_open = false;
+    status = NO_DEVICE;
+    auto const name = open_out_name;
+    auto const display = display_name_for (name);
+    notify ([] (Listener& l, MIDIPort* p) { l.midi_port_status_update (p, NO_DEVICE); });
+    notify ([&] (Listener& l, MIDIPort* p) { l.midi_port_closed (p, name, display, false); });
+
+    if (forget)
+    {
+        out_index = -1;
+        open_out_name = {};
+    }
+
+    std::unique_ptr<kel_platform::MidiBackend::Output> output;
+    {
+        juce::ScopedLock const lock (m_io_lock);
+        output = std::move (m_output);
+    }
+
+    return output != nullptr;
+}
+
+juce::String MIDIPort::get_in_name() const
+{
+    return in_open ? open_in_name : none_name;
 }
 
 juce::String MIDIPort::get_out_name() const
 {
-    juce::ScopedLock const lock (m_output_lock);
-    return m_output != nullptr ? m_output->device().name : juce::String ("[None]");
-}
-
-void MIDIPort::attach_output (std::unique_ptr<kel_platform::MidiBackend::Output> output)
-{
-    juce::ScopedLock const lock (m_output_lock);
-    m_output = std::move (output);
-}
-
-void MIDIPort::detach_output()
-{
-    std::unique_ptr<kel_platform::MidiBackend::Output> old;
-    {
-        juce::ScopedLock const lock (m_output_lock);
-        old = std::move (m_output);
-    }
+    return out_open ? open_out_name : none_name;
 }
 
 bool MIDIPort::has_output() const
 {
-    juce::ScopedLock const lock (m_output_lock);
+    juce::ScopedLock const lock (m_io_lock);
     return m_output != nullptr;
 }
 
 bool MIDIPort::send (juce::MidiMessage const& message)
 {
-    juce::ScopedLock const lock (m_output_lock);
+    juce::ScopedLock const lock (m_io_lock);
 
     if (m_output == nullptr)
         return false;
 
     m_output->send (message);
     return true;
+}
+
+void MIDIPort::attach_output (std::unique_ptr<kel_platform::MidiBackend::Output> output)
+{
+    auto const name = output != nullptr ? output->device().name : juce::String();
+    {
+        juce::ScopedLock const lock (m_io_lock);
+        m_output = std::move (output);
+    }
+    open_out_name = name;
+    out_open = name.isNotEmpty();
+}
+
+void MIDIPort::handle_incoming (juce::MidiMessage const& message)
+{
+    if (midi_proc != nullptr)
+        midi_proc->handle_incoming (port_index, message);
+}
+
+//==============================================================================
+void MIDIPort::set_channel (int slot, int new_channel, bool tell)
+{
+    if (! juce::isPositiveAndBelow (slot, max_slots))
+        return;
+
+    if (new_channel == -1)
+    {
+        m_slot_channels[(size_t) slot] = -2;
+    }
+    else if (new_channel >= 1 && new_channel <= 16)
+    {
+        if (m_slot_channels[(size_t) slot] != new_channel - 1)
+            monitor ("Set MIDI Channel: " + juce::String (slot) + ", " + juce::String (new_channel));
+
+        max_channel_slot = juce::jmax (max_channel_slot, slot);
+        m_slot_channels[(size_t) slot] = new_channel - 1;
+        m_channel_slots[(size_t) new_channel] = slot;
+    }
+    else
+    {
+        return;
+    }
+
+    if (tell)
+        notify ([slot, new_channel] (Listener& l, MIDIPort* p) { l.midi_port_channel_changed (p, slot, new_channel); });
+}
+
+int MIDIPort::get_channel (int slot) const
+{
+    if (! juce::isPositiveAndBelow (slot, max_slots))
+        return -1;
+
+    auto const c = m_slot_channels[(size_t) slot].load();
+    return c >= 0 ? c + 1 : -1;
+}
+
+int MIDIPort::get_slot_for_channel (int channel_number) const
+{
+    return juce::isPositiveAndBelow (channel_number, 17) ? m_channel_slots[(size_t) channel_number].load() : -1;
+}
+
+void MIDIPort::set_ch_callback (int id, juce::Component* component)
+{
+    if (! juce::isPositiveAndBelow (id, table_size))
+        return;
+
+    juce::ScopedLock const lock (m_callback_lock);
+    auto& slot = m_channel_components[(size_t) id];
+
+    if (component != nullptr)
+    {
+        m_component_ids[component] = id;
+    }
+    else if (slot != nullptr)
+    {
+        auto const it = m_component_ids.find (slot);
+        if (it != m_component_ids.end())
+            m_component_ids.erase (it);
+    }
+
+    slot = component;
+}
+
+juce::Component* MIDIPort::get_ch_callback (int id) const
+{
+    juce::ScopedLock const lock (m_callback_lock);
+    return juce::isPositiveAndBelow (id, table_size) ? m_channel_components[(size_t) id] : nullptr;
+}
+
+int MIDIPort::get_callback_id (juce::Component* component) const
+{
+    juce::ScopedLock const lock (m_callback_lock);
+    auto const it = m_component_ids.find (component);
+    return it != m_component_ids.end() ? it->second : -1;
 }
 
 } // namespace kel_midi

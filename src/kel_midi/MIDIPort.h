@@ -2,49 +2,169 @@
 
 #include "platform/MidiBackend.h"
 
+#include <juce_events/juce_events.h>
 #include <array>
 #include <atomic>
+#include <functional>
+#include <map>
 #include <memory>
+#include <vector>
+
+namespace juce { class Component; }
 
 namespace kel_midi
 {
 
-// One logical port of the hub: the device input and output it is connected to and the
-// MIDI channel of each part it serves.
-class MIDIPort
+class MIDIProcessor;
+
+// One logical port of the hub: one MIDI input and one MIDI output of the system, chosen by
+// device name, with the channels of the parts it serves and its tables of callback ids.
+//
+// Threads: opened, closed and scanned on the message thread. Sends come from any thread and
+// are serialised by m_io_lock; the input delivers on the backend's input thread. Channel slots
+// and last values are atomics; the callback registrations have their own lock.
+class MIDIPort : public juce::AsyncUpdater, private kel_platform::MidiBackend::Input_Sink
 {
 public:
-    enum MIDIStatus { connected = 0, in_failed = 1, out_failed = 2, closed = 3 };
+    enum MIDIStatus
+    {
+        CONNECTED = 0,
+        OUT_OPEN_FAILED = 2,
+        NOT_AVAILABLE = 3,
+        HANDSHAKE_FAILED = 4,
+        HANDSHAKING = 6,
+        NO_DEVICE = 7
+    };
 
-    static constexpr int max_parts = 16;
+    struct Device
+    {
+        juce::String name;
+        juce::String in_name { "Unknown" }, in_id { "Unknown" };
+        juce::String out_name { "Unknown" }, out_id { "Unknown" };
+    };
 
-    explicit MIDIPort (int index);
+    struct DeviceList : std::vector<Device>
+    {
+        void add_none();
+    };
 
-    int get_index() const { return m_index; }
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void midi_port_opened (MIDIPort*, juce::String const& /*device*/, juce::String const& /*display*/, bool /*is_input*/) {}
+        virtual void midi_port_closed (MIDIPort*, juce::String const&, juce::String const&, bool) {}
+        virtual void midi_port_open_failed (MIDIPort*, juce::String const&, juce::String const&, bool) {}
+        virtual void midi_port_status_update (MIDIPort*, MIDIStatus) {}
+        virtual void midi_port_channel_changed (MIDIPort*, int /*slot*/, int /*channel*/) {}
+        virtual void midi_port_msg_in (int) {}
+        virtual void midi_port_msg_out (int) {}
+    };
 
-    // 1 to 16.
-    int get_channel (int part = 0) const;
-    // Channels outside 1 to 16 and parts outside the table are ignored.
-    void set_channel (int part, int channel);
+    using Matcher = std::function<std::pair<bool, juce::String> (juce::String const& device, bool filter)>;
 
-    // Names of the devices in use, "[None]" when none is open. No input is opened yet.
-    juce::String get_in_name() const { return "[None]"; }
+    static constexpr int max_slots = 16;
+    static constexpr int stride = 640;                    // 128 CCs and NRPN MSBs 0..3 of 128 LSBs
+    static constexpr int table_size = 16 * stride;
+
+    MIDIPort (MIDIProcessor* hub, int index, kel_platform::MidiBackend* backend);
+    ~MIDIPort() override;
+
+    // Scanning
+    int scan_devices (bool force, bool reselect, bool log, bool = false);
+    int scan_devices (juce::Array<kel_platform::MidiBackend::Device> const& system, juce::StringArray& names,
+                      juce::StringArray& display_names, std::map<juce::String, juce::String>& ids, bool is_input);
+    virtual juce::Array<kel_platform::MidiBackend::Device> get_raw_inputs();
+    virtual juce::Array<kel_platform::MidiBackend::Device> get_raw_outputs();
+    juce::StringArray get_in_devices (bool exclude_opened, bool = true, bool = true) const;
+    bool in_port_exists (juce::String const& name) const;
+    bool out_port_exists (juce::String const& name) const;
+    void set_filter_devices (bool filter);
+    void handleAsyncUpdate() override;
+
+    // Opening and closing
+    bool open_in (juce::String const& name, bool notify);
+    bool open_out (juce::String const& name, bool notify);
+    bool open_in (int index);
+    bool open_out (int index);
+    bool close_in (bool forget);
+    bool close_out (bool forget);
+    bool is_in_open() const { return in_open; }
+    bool is_out_open() const { return out_open; }
+    // The names of the open devices, "[None]" when a direction is closed.
+    juce::String get_in_name() const;
     juce::String get_out_name() const;
 
-    void attach_output (std::unique_ptr<kel_platform::MidiBackend::Output> output);
-    void detach_output();
-    bool has_output() const;
-    // Sends on the attached output; false when none is attached. Callable from any thread.
+    // Sends on the open output; false when there is none. Callable from any thread.
     bool send (juce::MidiMessage const& message);
+    bool has_output() const;
+    // Takes over an output that is already open (a device the caller reached itself).
+    void attach_output (std::unique_ptr<kel_platform::MidiBackend::Output> output);
 
-    std::atomic<int> status { closed };
+    // Channel slots: channel 1..16 or -1 for none.
+    void set_channel (int slot, int channel, bool notify = true);
+    // 1..16, or -1 when the slot has no channel.
+    int get_channel (int slot = 0) const;
+    int get_slot_for_channel (int channel) const;
+    int get_max_channel_slot() const { return max_channel_slot; }
+
+    // Controls registered for callback ids.
+    void set_ch_callback (int id, juce::Component* component);
+    juce::Component* get_ch_callback (int id) const;
+    int get_callback_id (juce::Component* component) const;
+
+    void add_listener (Listener* listener) { m_listeners.add (listener); }
+    void remove_listener (Listener* listener) { m_listeners.remove (listener); }
+    void set_status (MIDIStatus new_status, bool notify = true);
+
+    MIDIProcessor* get_hub() const { return midi_proc; }
+    int get_index() const { return port_index; }
+
+    MIDIProcessor* midi_proc;
+    int const port_index;
+    std::atomic<int> status { NO_DEVICE };
+    int in_index = -1, out_index = -1;
+    juce::String selected_name, open_in_name, open_out_name, requested_in_name, requested_out_name, startup_name;
+    int channel = -1;
+    std::atomic<bool> in_open { false }, out_open { false };
+    juce::StringArray default_names, match_names, exclude_names;
+    std::vector<juce::uint8> identity_reply;
+    bool filter_devices = true;
+    bool exact_match = true;
+    bool scanned = false;
+    bool paired_names = false, paired_reverse = false;
+    juce::String in_suffix, out_suffix;
+    juce::String default_port;
+    std::function<bool (int, int)> learn_hook;
+    std::map<juce::String, juce::String> in_ids, out_ids;
+    DeviceList devices;
+    juce::StringArray in_names, in_display_names, out_names, out_display_names;
+    std::function<bool (juce::String const&)> name_check;
+    Matcher in_matcher, out_matcher;
+    std::function<std::pair<bool, juce::String> (juce::String const&)> default_port_hook;
+    std::unique_ptr<std::atomic<int>[]> last_values;
 
 private:
-    int const m_index;
-    std::array<std::atomic<int>, max_parts> m_channels;   // 0-based
+    void handle_incoming (juce::MidiMessage const& message) override;
+    juce::String display_name_for (juce::String const& device) const;
+    juce::String normalise_for_open (juce::String const& name, bool is_input) const;
+    void monitor (juce::String const& text, bool force = false) const;
+    bool setting_on (char const* key) const;
+    template <typename Call> void notify (Call call);
 
-    juce::CriticalSection mutable m_output_lock;
-    std::unique_ptr<kel_platform::MidiBackend::Output> m_output;   // guarded by m_output_lock
+    kel_platform::MidiBackend* m_backend;   // not owned; null: no devices
+    juce::ListenerList<Listener> m_listeners;
+    int max_channel_slot = 0;
+    std::array<std::atomic<int>, max_slots> m_slot_channels;       // 0-based; -1 unset, -2 none
+    std::array<std::atomic<int>, 17> m_channel_slots;
+
+    juce::CriticalSection mutable m_io_lock;
+    std::unique_ptr<kel_platform::MidiBackend::Input> m_input;     // guarded by m_io_lock
+    std::unique_ptr<kel_platform::MidiBackend::Output> m_output;   // guarded by m_io_lock
+
+    juce::CriticalSection mutable m_callback_lock;
+    std::vector<juce::Component*> m_channel_components;            // guarded by m_callback_lock
+    std::map<juce::Component*, int> m_component_ids;               // guarded by m_callback_lock
 };
 
 } // namespace kel_midi

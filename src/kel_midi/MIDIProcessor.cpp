@@ -1,14 +1,15 @@
 #include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/FixedMessages.h"
 #include "kel_midi/params/Parameters.h"
+#include "kel_app/App_Base.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
 
 namespace kel_midi
 {
 
 namespace
 {
-    // The monitor keeps the most recent messages only.
-    constexpr size_t max_monitor_messages = 2000;
-
     std::vector<juce::uint8> bytes_of (juce::MidiMessage const& message)
     {
         auto const* data = message.getRawData();
@@ -16,10 +17,38 @@ namespace
     }
 }
 
-MIDIProcessor::MIDIProcessor (kel_app::AudioApp_Interface* app) : m_app (app)
+MIDIProcessor::MIDIProcessor (kel_app::AudioApp_Interface* app, kel_platform::Platform* platform,
+                              std::vector<int> const& channels)
+    : kel_app::Storage_Base ("MIDIProcessor"),
+      m_app (app),
+      m_platform (platform)
 {
+    monitor.line_width = (kel_app::AppState::m_tablet || kel_app::AppState::m_phone) ? 20 : 40;
+
+    if (m_app != nullptr)
+    {
+        show_midi_monitor = m_app->get_app_state().get_setting ("show_midi_monitor").toString().getIntValue() == 1;
+
+        auto const now = juce::Time::getCurrentTime();
+        auto const* base = dynamic_cast<kel_app::App_Base*> (m_app);
+        add_monitor_message (base != nullptr ? kel_app::App_Base::format_version_line (m_app->get_app_version(), now,
+                                                                                        base->get_platform(),
+                                                                                        base->get_platform_version())
+                                             : "Version: " + m_app->get_app_version(),
+                             true, false, false);
+        add_monitor_message ("Use MIDI ids", true, false, false);
+        auto const& state = m_app->get_app_state();
+        add_monitor_message ("Fetch interval: " + state.get_setting ("bulk_fetch_interval", juce::String ("0"))
+                                 + ", upload interval: " + state.get_setting ("bulk_upload_interval", juce::String ("100")),
+                             true, false, false);
+    }
+
+    auto* backend = m_platform != nullptr ? m_platform->midi.get() : nullptr;
+
     for (int i = 0; i < num_ports; ++i)
-        ports.add (new MIDIPort (i));
+        ports.add (new MIDIPort (this, i, backend));
+
+    ports[2]->filter_devices = false;
 
     for (int i = 0; i < num_lfos; ++i)
         lfos.add (new LFO (i));
@@ -32,12 +61,28 @@ MIDIProcessor::MIDIProcessor (kel_app::AudioApp_Interface* app) : m_app (app)
 
     for (int i = 0; i < num_vmods; ++i)
         vmods.add (new VMod (this, i));
+
+    for (size_t slot = 0; slot < channels.size(); ++slot)
+        ports[0]->set_channel ((int) slot, channels[slot], true);
 }
 
 MIDIProcessor::~MIDIProcessor()
 {
+    cancelPendingUpdate();
+    send_all_notes_off (false);
+
+    // No message reaches the hub once the inputs are closed.
+    for (auto* port : ports)
+        port->close_in (false);
+
     vmods.clear();
     vmacros.clear();
+}
+
+juce::int64 MIDIProcessor::now_ms() const
+{
+    return m_platform != nullptr && m_platform->clock != nullptr ? m_platform->clock->now_ms()
+                                                                  : juce::Time::currentTimeMillis();
 }
 
 kel_app::Parameters_Interface* MIDIProcessor::get_parameters_interface()
@@ -45,22 +90,106 @@ kel_app::Parameters_Interface* MIDIProcessor::get_parameters_interface()
     return m_params;
 }
 
-bool MIDIProcessor::output_control (int, int, int, int, bool, bool, bool, bool, bool)
+void MIDIProcessor::add_listener (Listener* listener, bool)
 {
-    // Parameter values reach the device through the device hub's output path.
-    return false;
+    if (listener == nullptr)
+        return;
+
+    if (! m_listeners.contains (listener))
+        m_listeners.add (listener);
+
+    listener->midi_processor_state_changed (this);
 }
 
-bool MIDIProcessor::output_control (Parameter&, bool, bool, bool, bool, bool, bool, bool)
+void MIDIProcessor::set_startup_complete()
 {
-    return false;
+    startup_complete = true;
+
+    if (m_osc.is_enabled() && m_params != nullptr)
+        m_params->send_osc_update (true, true, false, false);
 }
 
-void MIDIProcessor::clear_curr_cc_val (int, Parameter&) {}
+//==============================================================================
+bool MIDIProcessor::open_in (int port, int index)
+{
+    auto* p = get_port (port);
+    return p != nullptr && p->open_in (index);
+}
 
+bool MIDIProcessor::open_in (int port, juce::String const& name, bool notify)
+{
+    auto* p = get_port (port);
+    return p != nullptr && p->open_in (name, notify);
+}
+
+bool MIDIProcessor::open_out (int port, int index)
+{
+    auto* p = get_port (port);
+    return p != nullptr && p->open_out (index);
+}
+
+bool MIDIProcessor::open_out (int port, juce::String const& name, bool notify)
+{
+    auto* p = get_port (port);
+    return p != nullptr && p->open_out (name, notify);
+}
+
+bool MIDIProcessor::close_in (int port, bool forget)
+{
+    auto* p = get_port (port);
+    return p != nullptr && p->close_in (forget);
+}
+
+bool MIDIProcessor::close_out (int port, bool forget)
+{
+    auto* p = get_port (port);
+    return p != nullptr && p->close_out (forget);
+}
+
+juce::Array<kel_platform::MidiBackend::Device> MIDIProcessor::get_raw_inputs (int)
+{
+    auto* backend = m_platform != nullptr ? m_platform->midi.get() : nullptr;
+    return backend != nullptr ? backend->list_inputs() : juce::Array<kel_platform::MidiBackend::Device>();
+}
+
+juce::Array<kel_platform::MidiBackend::Device> MIDIProcessor::get_raw_outputs (int)
+{
+    auto* backend = m_platform != nullptr ? m_platform->midi.get() : nullptr;
+    return backend != nullptr ? backend->list_outputs() : juce::Array<kel_platform::MidiBackend::Device>();
+}
+
+void MIDIProcessor::rescan_devices (int port_index, juce::String const& name)
+{
+    auto* port = get_port (port_index);
+
+    if (port == nullptr)
+        return;
+
+    port->scanned = false;
+    auto const old_in = port->in_index >= 0 ? port->in_names[port->in_index] : juce::String();
+    auto const old_out = port->out_index >= 0 ? port->out_names[port->out_index] : juce::String();
+    port->scan_devices (false, false, true);
+
+    port->in_index = old_in.isEmpty() ? -1 : port->in_names.indexOf (old_in);
+    port->out_index = old_out.isEmpty() ? -1 : port->out_names.indexOf (old_out);
+
+    if (port->in_index == -1 || port->out_index == -1)
+    {
+        close_in (port_index, false);
+        close_out (port_index, false);
+        port->in_index = port->out_index = -1;
+    }
+
+    if ((! port->is_in_open() || ! port->is_out_open()) && name.isNotEmpty() && name != "[None]")
+        if (open_in (port_index, name, false))
+            open_out (port_index, name, false);
+}
+
+//==============================================================================
 bool MIDIProcessor::output_raw_msg (int port, juce::MidiMessage const& message)
 {
-    return juce::isPositiveAndBelow (port, num_ports) && ports[port]->send (message);
+    auto* p = get_port (port);
+    return p != nullptr && p->send (message);
 }
 
 bool MIDIProcessor::output_note_msg (int port, juce::MidiMessage const& message, bool)
@@ -72,7 +201,7 @@ bool MIDIProcessor::output_cc_msg (int port, juce::MidiMessage const& message, b
                                    juce::String const& monitor_prefix, bool)
 {
     auto const sent = output_raw_msg (port, message);
-    add_monitor_message (false, bytes_of (message), {}, monitor_prefix + message.getDescription(), true, port, false);
+    add_monitor_message (false, bytes_of (message), {}, monitor_prefix + message.getDescription(), true, -1, false);
     return sent;
 }
 
@@ -92,46 +221,238 @@ void MIDIProcessor::set_prog_change (int channel, int program, bool, bool)
     output_raw_msg (0, juce::MidiMessage::programChange (channel, program));
 }
 
-void MIDIProcessor::send_all_notes_off (bool)
+void MIDIProcessor::send_all_notes_off (bool skip)
 {
-    auto* synth = ports[0];
-    juce::SortedSet<int> channels;
+    if (skip)
+        return;
 
-    for (int part = 0; part < 3; ++part)
-        channels.add (synth->get_channel (part));
+    auto const channel = midi_channel.load();
 
-    for (auto channel : channels)
-        synth->send (juce::MidiMessage::allNotesOff (channel));
+    if (channel >= 1 && channel <= 254)
+    {
+        output_raw_msg (0, juce::MidiMessage::controllerEvent (juce::jmin (channel, 16), 0x7b, 0));
+        return;
+    }
+
+    for (int c = 1; c <= 16; ++c)
+        output_raw_msg (0, juce::MidiMessage::controllerEvent (c, 0x7b, 0));
 }
 
+bool MIDIProcessor::output_control (int, int, int, int, bool, bool, bool, bool, bool)
+{
+    // Parameter values reach the device through the device hub's output path.
+    return false;
+}
+
+bool MIDIProcessor::output_control (Parameter&, bool, bool, bool, bool, bool, bool, bool)
+{
+    return false;
+}
+
+void MIDIProcessor::clear_curr_cc_val (int, Parameter&) {}
+
+//==============================================================================
 void MIDIProcessor::handleIncomingMidiMessage (juce::MidiInput*, juce::MidiMessage const& message)
 {
-    add_monitor_message (true, bytes_of (message), {}, message.getDescription(), true, 0, false);
+    handle_incoming (0, message);
 }
 
-void MIDIProcessor::add_monitor_message (juce::String const& text, bool, bool, bool)
+void MIDIProcessor::handle_incoming (int port, juce::MidiMessage const& message)
 {
-    add_monitor_message (false, {}, {}, text, true, -1, false);
+    std::lock_guard<std::recursive_mutex> const lock (m_input_lock);
+
+    if (message.isSysEx())
+    {
+        if (take_identity_reply (port, message))
+            return;
+
+        auto const* data = message.getSysExData();
+        add_sysex_monitor_message (true, { data, data + message.getSysExDataSize() }, {}, true, -1, false);
+        return;
+    }
+
+    add_monitor_message (true, bytes_of (message), {}, message.getDescription(), true, -1, false);
 }
 
-void MIDIProcessor::add_monitor_message (bool incoming, std::vector<juce::uint8> const& bytes, juce::String const& label,
-                                         juce::String const& text, bool, int port, bool force)
+void MIDIProcessor::start_connection (MIDIPort& port)
+{
+    if (port.identity_reply.empty())
+    {
+        set_default();
+
+        if (m_app != nullptr)
+            m_app->complete_synth_setup (false);
+
+        handshake_success (port.port_index);
+        send_all_notes_off (false);
+        init_synth();
+        return;
+    }
+
+    add_monitor_message ("Sending handshake", true, true, false);
+    enquiry_pending = true;
+    reply_seen = false;
+    port.set_status (MIDIPort::HANDSHAKING);
+    add_sysex_monitor_message (false, SYSEX_ENQUIRY, "Enquiry", true, -1, true);
+    enquiry_time = now_ms();
+    output_sysex_msg (port.port_index, SYSEX_ENQUIRY.data(), (int) SYSEX_ENQUIRY.size(), 0, 0);
+}
+
+bool MIDIProcessor::take_identity_reply (int port, juce::MidiMessage const& message)
+{
+    if (! enquiry_pending || reply_seen)
+        return false;
+
+    auto const* data = message.getSysExData();
+    std::vector<juce::uint8> const reply (data, data + message.getSysExDataSize());
+
+    // The request coming back through a loop: keep waiting for the real answer.
+    if (reply == std::vector<juce::uint8> { 0x7e, 0x7f, 0x06, 0x01 })
+        return true;
+
+    // Only an identity reply on the device's port answers; anything else takes the ordinary path.
+    if (port != 0 || reply.size() < 4 || reply[0] != 0x7e || reply[2] != 0x06 || reply[3] != 0x02)
+        return false;
+
+    reply_seen = true;
+    auto const elapsed = now_ms() - enquiry_time;
+
+    if (! handle_device_enquiry_response (get_port (port), reply))
+    {
+        add_sysex_monitor_message (true, reply, "Enquiry: fail", true, -1, true);
+        handshake_failed (port);
+        return true;
+    }
+
+    add_sysex_monitor_message (true, reply, "Enquiry: pass (" + juce::String (elapsed) + ")", true, -1, true);
+    device_id = reply[1];
+    add_monitor_message ("Device ID: " + juce::String (reply[1]), true, true, false);
+    handshake_success (port);
+    return true;
+}
+
+bool MIDIProcessor::handle_device_enquiry_response (MIDIPort const* port, std::vector<juce::uint8> const& reply)
+{
+    if (port == nullptr)
+        return false;
+
+    auto const& pattern = port->identity_reply;
+    auto const end = std::find (pattern.begin(), pattern.end(), 0xfe);
+    auto const end_at = static_cast<size_t> (end - pattern.begin());
+
+    if (end == pattern.end() && reply.size() != pattern.size())
+        return false;
+
+    // A reply must reach the end marker: a truncated one is not the device's.
+    if (end != pattern.end() && reply.size() < end_at)
+        return false;
+
+    for (size_t i = 0; i < std::min (reply.size(), pattern.size()); ++i)
+    {
+        if (pattern[i] == 0xff)
+            continue;
+
+        if (pattern[i] == 0xfe)
+            return true;
+
+        if (pattern[i] != reply[i])
+            return false;
+    }
+
+    return true;
+}
+
+void MIDIProcessor::handshake_success (int port)
+{
+    if (kel_app::AppState::m_p_instance == nullptr)
+        return;
+
+    active = true;
+
+    if (auto* p = get_port (port))
+        p->set_status (MIDIPort::CONNECTED);
+
+    add_monitor_message ("Handshake succeeded", true, true, false);
+
+    if (m_app == nullptr || ! m_app->get_app_state().get_switch ("kfcontrol"))
+        triggerAsyncUpdate();
+
+    send_all_notes_off (false);
+    init_synth();
+}
+
+void MIDIProcessor::handshake_failed (int port)
+{
+    if (kel_app::AppState::m_p_instance == nullptr)
+        return;
+
+    add_monitor_message ("Handshake failed", true, true, false);
+
+    if (auto* p = get_port (port))
+        p->set_status (MIDIPort::HANDSHAKE_FAILED);
+}
+
+void MIDIProcessor::handleAsyncUpdate()
+{
+    // The device's whole state is fetched once per hub, after the first handshake.
+    if (full_fetch_pending.exchange (false))
+        fetch_full_synth_state();
+}
+
+//==============================================================================
+void MIDIProcessor::add_monitor_message (juce::String const& text, bool show_data, bool force, bool)
 {
     if (! force && ! show_midi_monitor)
         return;
 
-    juce::ScopedLock const lock (m_monitor_lock);
-
-    if (m_monitor.size() >= max_monitor_messages)
-        m_monitor.erase (m_monitor.begin(), m_monitor.begin() + (long) (max_monitor_messages / 4));
-
-    m_monitor.push_back ({ incoming, bytes, label, text, port });
+    Monitor_Message entry;
+    entry.show_data = show_data;
+    entry.text = text;
+    entry.line_width = monitor.line_width;
+    monitor.add (std::move (entry), force);
+    m_listeners.call ([] (Listener& l) { l.midi_monitor_updated(); });
 }
 
-std::vector<MIDIProcessor::Monitor_Message> MIDIProcessor::get_monitor_messages() const
+void MIDIProcessor::add_monitor_message (bool incoming, std::vector<juce::uint8> const& bytes, juce::String const& label,
+                                         juce::String const& text, bool show_data, int lines, bool force)
 {
-    juce::ScopedLock const lock (m_monitor_lock);
-    return m_monitor;
+    if (! force && ! show_midi_monitor)
+        return;
+
+    Monitor_Message entry;
+    entry.incoming = incoming;
+    entry.midi = true;
+    entry.show_data = show_data;
+    entry.lines = lines;
+    entry.label = label;
+    entry.text = text;
+    entry.bytes = bytes;
+    entry.line_width = monitor.line_width;
+    monitor.add (std::move (entry), force);
+    m_listeners.call ([] (Listener& l) { l.midi_monitor_updated(); });
+}
+
+void MIDIProcessor::add_sysex_monitor_message (bool incoming, std::vector<juce::uint8> const& bytes,
+                                               juce::String const& text, bool show_data, int lines, bool force)
+{
+    if (! force && ! show_midi_monitor)
+        return;
+
+    Monitor_Message entry;
+    entry.incoming = incoming;
+    entry.sysex = true;
+    entry.midi = true;
+    entry.show_data = show_data;
+    entry.lines = lines;
+    entry.text = text;
+    entry.line_width = monitor.line_width;
+
+    if (incoming)
+        entry.bytes.push_back (0xf0);
+
+    entry.bytes.insert (entry.bytes.end(), bytes.begin(), bytes.end());
+    monitor.add (std::move (entry), force);
+    m_listeners.call ([] (Listener& l) { l.midi_monitor_updated(); });
 }
 
 } // namespace kel_midi

@@ -1,17 +1,21 @@
 #pragma once
 
 #include "kel_app/MIDIProcessor_Interface.h"
+#include "kel_app/Storage_Interface.h"
 #include "kel_midi/MIDIPort.h"
 #include "kel_midi/osc/OSCProcessor.h"
 #include "kel_midi/vmod/LFO.h"
 #include "kel_midi/vmod/VMacro.h"
 #include "kel_midi/vmod/VMod.h"
+#include "platform/Platform.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <vector>
 
-namespace kel_app { class AudioApp_Interface; }
+namespace kel_app { class AudioApp_Interface; class Preset_Interface; }
 
 namespace kel_midi
 {
@@ -19,13 +23,14 @@ namespace kel_midi
 class Parameter;
 class Parameters;
 
-// The MIDI hub: the one object through which the application exchanges MIDI with the
-// device, a control surface and a DAW. It owns the seven logical ports and the MIDI monitor.
-// The device layer derives from it.
+// The MIDI hub: the one object through which the application exchanges MIDI with the device,
+// a control surface and a DAW. It owns the seven logical ports, the MIDI monitor, the handshake
+// state and the virtual modulation objects. The device layer derives from it.
 //
-// Threads: outputs and the monitor are used from the message, MIDI input, timer and audio
-// threads. Each port serialises its own output; the monitor has its own lock; the flags are atomic.
-class MIDIProcessor : public kel_app::MIDIProcessor_Interface
+// Threads: ports are opened and closed on the message thread; messages arrive on the backend's
+// input thread and are handled under m_input_lock; sends come from every thread (each port
+// serialises its own). The monitor has its own lock; flags are atomic.
+class MIDIProcessor : public kel_app::MIDIProcessor_Interface, public kel_app::Storage_Base, public juce::AsyncUpdater
 {
 public:
     static constexpr int num_ports = 7;
@@ -34,39 +39,108 @@ public:
     static constexpr int num_lfos = 4;
     static constexpr int num_envs = 4;
 
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void midi_processor_state_changed (MIDIProcessor*) {}
+        virtual void midi_host_out() {}
+        virtual void midi_pc_received (int /*channel*/, int /*bank*/, int /*program*/) {}
+        virtual void midi_in_received (Parameter*, int) {}
+        virtual void midi_monitor_updated() {}
+        virtual void midi_update_needs_send (bool) {}
+        virtual void midi_preset_loaded (kel_app::Preset_Interface&, int, bool) {}
+    };
+
+    // One entry of the MIDI monitor: a message's bytes with a label and a text, or a text line.
     struct Monitor_Message
     {
         bool incoming = false;
-        std::vector<juce::uint8> bytes;
+        bool sysex = false;
+        bool show_data = true;
+        bool midi = false;
+        int lines = -1;           // hex lines shown; -1 all
         juce::String label;
         juce::String text;
-        int port = -1;
+        std::vector<juce::uint8> bytes;
+        int line_width = 40;      // bytes per hex line
+
+        int get_num_lines() const;
+        juce::String get_hex_data (int line, bool pad) const;
+        juce::String get_text_data (int line, bool pad) const;
     };
 
-    explicit MIDIProcessor (kel_app::AudioApp_Interface* app);
+    // The monitor's entries, oldest first. Bounded: the oldest entries make room for new ones.
+    class Monitor_Messages
+    {
+    public:
+        static constexpr size_t capacity = 4096;
+
+        // Dropped while held unless forced.
+        void add (Monitor_Message message, bool force);
+        // A copy that views can keep while other threads add entries.
+        std::vector<Monitor_Message> snapshot() const;
+        void clear();
+
+        std::atomic<bool> hold { false };
+        std::atomic<int> line_width { 40 };
+
+    private:
+        mutable std::recursive_mutex m_lock;
+        std::deque<Monitor_Message> m_messages;   // guarded by m_lock
+    };
+
+    MIDIProcessor (kel_app::AudioApp_Interface* app, kel_platform::Platform* platform = nullptr,
+                   std::vector<int> const& channels = {});
     ~MIDIProcessor() override;
 
+    // MIDIProcessor_Interface
     bool is_startup_complete() const override { return startup_complete; }
     void set_loopback (bool value) override { loopback = value; }
     bool output_sysex_msg (int port, unsigned char const* data, int size, int resend_interval, int) override;
     void set_ui_needs_update (bool value) override { ui_needs_update = value; }
     void send_all_notes_off (bool) override;
     kel_app::Parameters_Interface* get_parameters_interface() override;
-    void set_startup_complete() override { startup_complete = true; }
+    void set_startup_complete() override;
     void set_active (bool value) override { active = value; }
     bool is_show_val() const override { return show_val; }
     bool is_show_vals() const override { return show_vals; }
     bool is_show_vals_above() const override { return show_vals_above; }
 
-    MIDIPort* get_port (int index) const { return ports[index]; }
+    // Storage
+    void restore (juce::XmlElement const&) override {}
+    void store (juce::XmlElement&) override {}
+
+    void add_listener (Listener* listener, bool = false);
+    void remove_listener (Listener* listener) { m_listeners.remove (listener); }
+
+    MIDIPort* get_port (int index) const { return juce::isPositiveAndBelow (index, num_ports) ? ports[index] : nullptr; }
     kel_app::AudioApp_Interface* get_app() const { return m_app; }
     Parameters* get_params() const { return m_params; }
     void set_params (Parameters* params) { m_params = params; }
+
+    // Ports by index
+    virtual bool open_in (int port, int index);
+    virtual bool open_in (int port, juce::String const& name, bool notify);
+    virtual bool open_out (int port, int index);
+    virtual bool open_out (int port, juce::String const& name, bool notify);
+    virtual bool close_in (int port, bool forget);
+    virtual bool close_out (int port, bool forget);
+    virtual juce::Array<kel_platform::MidiBackend::Device> get_raw_inputs (int port);
+    virtual juce::Array<kel_platform::MidiBackend::Device> get_raw_outputs (int port);
+    // Rescans one port and reconnects it to the named device when it lost it.
+    void rescan_devices (int port, juce::String const& name);
 
     // The image the editor works on: part 1 a synth patch (instance 0 or 1), part 2 the session.
     void set_current_sysex_buf (int part, int instance) { current_part = part; current_instance = instance; }
     int get_current_part() const { return current_part; }
     int get_current_instance() const { return current_instance; }
+
+    bool output_raw_msg (int port, juce::MidiMessage const& message);
+    bool output_note_msg (int port, juce::MidiMessage const& message, bool);
+    bool output_cc_msg (int port, juce::MidiMessage const& message, bool, bool, juce::String const& monitor_prefix, bool);
+    // A program change for a channel 1 to 16, passed on to the device.
+    void set_prog_change (int channel, int program, bool, bool);
 
     // Sends a value by the parameter's mapping (control change or NRPN); the flags say whether
     // the value is also applied to the parameter, marked awaiting, or only sent. False when
@@ -78,31 +152,42 @@ public:
     // Forgets the last value sent for the parameter, so the next send of it is not skipped.
     virtual void clear_curr_cc_val (int port, Parameter& parameter);
 
+    // Incoming MIDI: from a port's input thread, or from the host with no input (as the device's).
+    void handle_incoming (int port, juce::MidiMessage const& message);
+    virtual void handleIncomingMidiMessage (juce::MidiInput* source, juce::MidiMessage const& message);
+
+    // The connection handshake on port 0.
+    void start_connection (MIDIPort& port);
+    virtual bool handle_device_enquiry_response (MIDIPort const* port, std::vector<juce::uint8> const& reply);
+    virtual void handshake_success (int port);
+    virtual void handshake_failed (int port);
+    virtual void set_default() {}
+    virtual bool init_synth() { return false; }
+    void handleAsyncUpdate() override;
+    bool is_handshake_pending() const { return enquiry_pending && ! reply_seen; }
+    int get_device_id() const { return device_id; }
+
+    // The MIDI monitor
+    void add_monitor_message (juce::String const& text, bool show_data, bool force, bool);
+    void add_monitor_message (bool incoming, std::vector<juce::uint8> const& bytes, juce::String const& label,
+                              juce::String const& text, bool show_data, int lines, bool force);
+    void add_sysex_monitor_message (bool incoming, std::vector<juce::uint8> const& bytes, juce::String const& text,
+                                    bool show_data, int lines, bool force);
+    std::vector<Monitor_Message> get_monitor_messages() const { return monitor.snapshot(); }
+    Monitor_Messages& get_monitor() { return monitor; }
+    // Writes the monitor to "midi_mon.txt" in the documents folder; the written file, or none.
+    juce::File save_monitored_messages();
+
     OSCProcessor* get_osc() { return &m_osc; }
     VMacro* get_vmacro (int index) const { return vmacros[index]; }
     VMod* get_vmod (int index) const { return vmods[index]; }
     LFO* get_lfo (int index) const { return lfos[index]; }
     Env* get_env (int index) const { return envs[index]; }
 
-    bool output_raw_msg (int port, juce::MidiMessage const& message);
-    bool output_note_msg (int port, juce::MidiMessage const& message, bool);
-    bool output_cc_msg (int port, juce::MidiMessage const& message, bool, bool, juce::String const& monitor_prefix, bool);
-    // A program change for a channel 1 to 16, passed on to the device.
-    void set_prog_change (int channel, int program, bool, bool);
-
-    // Messages from a device input; with no input, messages the host hands over as if the
-    // device had sent them.
-    virtual void handleIncomingMidiMessage (juce::MidiInput* source, juce::MidiMessage const& message);
-
-    void add_monitor_message (juce::String const& text, bool, bool, bool);
-    void add_monitor_message (bool incoming, std::vector<juce::uint8> const& bytes, juce::String const& label,
-                              juce::String const& text, bool, int port, bool force);
-    std::vector<Monitor_Message> get_monitor_messages() const;
-
     std::atomic<bool> startup_complete { false };
     std::atomic<bool> loopback { false };
     std::atomic<bool> ui_needs_update { false };
-    std::atomic<bool> active { true };
+    std::atomic<bool> active { false };
     std::atomic<bool> show_val { false }, show_vals { false }, show_vals_above { false };
     std::atomic<bool> show_midi_monitor { false };
     std::atomic<bool> midi_thru { false };       // host MIDI is processed only when set
@@ -113,10 +198,12 @@ public:
     std::atomic<int> bulk_send_delay { 0 };       // milliseconds after each value of a bulk send
     std::atomic<int> dc_mode { 0 };               // double-click: 0 off, 1 zero/centre, 2 default, 3 patch
     std::atomic<int> remote_mode { 0 };
+    std::atomic<int> midi_channel { 0 };          // "midi_ch": 1..16 limits all-notes-off to it
     std::atomic<int> current_part { 1 }, current_instance { 0 };
 
 protected:
     kel_app::AudioApp_Interface* m_app;   // not owned
+    kel_platform::Platform* m_platform;   // not owned; may be null
     Parameters* m_params = nullptr;       // not owned
     juce::OwnedArray<MIDIPort> ports;
     // The modulators go before the LFOs and envelopes they listen to.
@@ -125,10 +212,19 @@ protected:
     juce::OwnedArray<VMacro> vmacros;
     juce::OwnedArray<VMod> vmods;
     OSCProcessor m_osc;
+    Monitor_Messages monitor;
+
+    std::recursive_mutex m_input_lock;   // held for the handling of one incoming message
+    std::atomic<bool> enquiry_pending { false }, reply_seen { false };
+    std::atomic<bool> full_fetch_pending { true };
+    std::atomic<juce::int64> enquiry_time { 0 };
+    std::atomic<int> device_id { -1 };
 
 private:
-    juce::CriticalSection mutable m_monitor_lock;
-    std::vector<Monitor_Message> m_monitor;   // guarded by m_monitor_lock
+    bool take_identity_reply (int port, juce::MidiMessage const& message);
+    juce::int64 now_ms() const;
+
+    juce::ListenerList<Listener> m_listeners;
 
     JUCE_DECLARE_NON_COPYABLE (MIDIProcessor)
 };

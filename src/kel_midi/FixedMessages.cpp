@@ -1,0 +1,67 @@
+#include "kel_midi/FixedMessages.h"
+
+std::vector<juce::uint8> const SYSEX_ENQUIRY { 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7 };
+
+namespace kel_midi
+{
+
+std::vector<juce::uint8> const FETCH_TUNING { 0xf0, 0x7e, 0x00, 0x08, 0x00, 0xff, 0xf7 };
+std::vector<juce::uint8> const FETCH_TUNING_REPLY { 0xf0, 0x7e, 0x00, 0x08, 0x01 };
+std::vector<juce::uint8> const UPLOAD_TUNING { 0xf0, 0x7e, 0x00, 0x08, 0x01, 0xff };
+std::vector<juce::uint8> const ENTER_BOOTLOAD { 0xf0, 0x00, 0x20, 0x29, 0x00, 0x71, 0x00, 0x79,
+                                                0x00, 0x00, 0x03, 0x03, 0x00, 0x04, 0xf7 };
+std::vector<juce::uint8> const SESSION_DUMP_START { 0xf0, 0x00, 0x20, 0x29, 0x00, 0x78, 0x00, 0x00, 0x00, 0x02, 0x0e, 0x00,
+                                                    0x00, 0x00, 0x00, 0x00, 0x01, 0x0a, 0x0d, 0x00, 0x00, 0x00, 0xf7 };
+std::vector<juce::uint8> const SESSION_HEADER { 0xf0, 0x00, 0x20, 0x29, 0x00, 0x77, 0x00, 0x00, 0x00, 0x02, 0x0e, 0x00,
+                                                0x00, 0x00, 0x00, 0x00, 0x01, 0x0a, 0x0d, 0x00, 0x00, 0x00, 0xf7 };
+std::vector<juce::uint8> const SAMPLE_HEADER { 0xf0, 0x00, 0x20, 0x29, 0x00, 0x77, 0x00, 0x00, 0x02, 0x03, 0x0b, 0x00,
+                                               0x00, 0x00, 0x00, 0x00, 0x05, 0x07, 0x0f, 0x00, 0x00, 0x00, 0xf7 };
+std::vector<juce::uint8> const ZAMOZ_SESSION_HEADER { 0xf0, 0x00, 0x20, 0x29, 0x00, 0x77, 0x00, 0x00, 0x00, 0x01, 0x02, 0x00,
+                                                      0x00, 0x00, 0x00, 0x00, 0x02, 0x0d, 0x06, 0x00, 0x00, 0x00, 0xf7 };
+
+juce::StringArray MIDIPorts::m_opened_ins;
+juce::StringArray MIDIPorts::m_opened_outs;
+
+juce::CriticalSection& MIDIPorts::lock()
+{
+    static juce::CriticalSection section;
+    return section;
+}
+
+void MIDIPorts::add_opened_in (juce::String const& name)
+{
+    juce::ScopedLock const l (lock());
+    m_opened_ins.addIfNotAlreadyThere (name);
+}
+
+void MIDIPorts::add_opened_out (juce::String const& name)
+{
+    juce::ScopedLock const l (lock());
+    m_opened_outs.addIfNotAlreadyThere (name);
+}
+
+void MIDIPorts::remove_opened_in (juce::String const& name)
+{
+    juce::ScopedLock const l (lock());
+    m_opened_ins.removeString (name);
+}
+
+void MIDIPorts::remove_opened_out (juce::String const& name)
+{
+    juce::ScopedLock const l (lock());
+    m_opened_outs.removeString (name);
+}
+
+juce::StringArray MIDIPorts::opened_ins()
+{
+    juce::ScopedLock const l (lock());
+    return m_opened_ins;
+}
+
+juce::StringArray MIDIPorts::opened_outs()
+{
+    juce::ScopedLock const l (lock());
+    return m_opened_outs;
+}
+
+} // namespace kel_midi

@@ -1,0 +1,139 @@
+// The MIDI monitor: the hub's log of traffic and engine events.
+
+#include "kel_midi/MIDIProcessor.h"
+
+namespace kel_midi
+{
+
+int MIDIProcessor::Monitor_Message::get_num_lines() const
+{
+    auto const width = juce::jmax (1, line_width);
+    return lines != -1 ? lines : static_cast<int> (bytes.size()) / width + 1;
+}
+
+namespace
+{
+    // The bytes of one line: [first, last).
+    std::pair<size_t, size_t> line_range (MIDIProcessor::Monitor_Message const& m, int line)
+    {
+        auto const width = static_cast<size_t> (juce::jmax (1, m.line_width));
+        auto const shown = m.lines != -1 ? juce::jmin (m.bytes.size(), static_cast<size_t> (m.lines) * width) : m.bytes.size();
+        auto const first = juce::jmin (shown, static_cast<size_t> (juce::jmax (0, line)) * width);
+        return { first, juce::jmin (shown, first + width) };
+    }
+}
+
+juce::String MIDIProcessor::Monitor_Message::get_hex_data (int line, bool pad) const
+{
+    if (bytes.empty())
+        return {};
+
+    juce::String result;
+
+    if (sysex && get_num_lines() >= 2)
+        result << juce::String (line).paddedLeft ('0', 2) << ": ";
+
+    auto const [first, last] = line_range (*this, line);
+
+    for (auto i = first; i < last; ++i)
+    {
+        if (i > first)
+            result << " ";
+
+        result << juce::String::toHexString ((int) bytes[i]).paddedLeft ('0', 2);
+    }
+
+    if (pad)
+        result = result.paddedRight (' ', 3 * line_width - 1);
+
+    return result;
+}
+
+juce::String MIDIProcessor::Monitor_Message::get_text_data (int line, bool pad) const
+{
+    juce::String result;
+    auto const [first, last] = line_range (*this, line);
+
+    for (auto i = first; i < last; ++i)
+        result << juce::String::charToString (bytes[i] >= 0x20 && bytes[i] <= 0x7a ? (juce::juce_wchar) bytes[i] : '.');
+
+    if (pad && line == get_num_lines() - 1 && result.length() < line_width)
+        result = result.paddedRight (' ', line_width);
+
+    return result;
+}
+
+void MIDIProcessor::Monitor_Messages::add (Monitor_Message message, bool force)
+{
+    if (hold && ! force)
+        return;
+
+    std::lock_guard<std::recursive_mutex> const lock (m_lock);
+
+    if (m_messages.size() >= capacity)
+        m_messages.pop_front();
+
+    m_messages.push_back (std::move (message));
+}
+
+std::vector<MIDIProcessor::Monitor_Message> MIDIProcessor::Monitor_Messages::snapshot() const
+{
+    std::lock_guard<std::recursive_mutex> const lock (m_lock);
+    return { m_messages.begin(), m_messages.end() };
+}
+
+void MIDIProcessor::Monitor_Messages::clear()
+{
+    std::lock_guard<std::recursive_mutex> const lock (m_lock);
+    m_messages.clear();
+}
+
+juce::File MIDIProcessor::save_monitored_messages()
+{
+    if (m_platform == nullptr || m_platform->paths == nullptr)
+        return {};
+
+    auto const file = m_platform->paths->documents_folder().getChildFile ("midi_mon.txt");
+    juce::String text;
+    int n = 0;
+
+    for (auto const& m : monitor.snapshot())
+    {
+        ++n;
+        auto const direction = m.midi ? (m.incoming ? "in " : "out") : "   ";
+        auto const start = juce::String (n) + " " + direction;
+
+        if (! m.sysex)
+        {
+            text << start << (m.bytes.empty() ? juce::String ("  ") : "  " + m.get_hex_data (0, false) + "  ") << m.text << "\n";
+            continue;
+        }
+
+        if (! m.show_data || m.bytes.empty())
+            continue;
+
+        for (int k = 0; k < m.get_num_lines(); ++k)
+        {
+            text << (k == 0 ? start : juce::String::repeatedString (" ", start.length()));
+            text << "  " << m.get_hex_data (k, true) << "  " << m.get_text_data (k, true) << "  ";
+
+            if (k == 0)
+                text << m.text;
+
+            text << "\n";
+        }
+    }
+
+    // Written beside the target and renamed over it, so a failed write keeps the last file.
+    juce::TemporaryFile temp (file);
+
+    if (! temp.getFile().replaceWithText (text, false, false, "\n") || ! temp.overwriteTargetFileWithTemporary())
+        return {};
+
+    if (m_platform->dialogs != nullptr)
+        m_platform->dialogs->show_info ("MIDI Monitor", "Output written to:\n" + file.getFullPathName());
+
+    return file;
+}
+
+} // namespace kel_midi
