@@ -407,11 +407,9 @@ bool MIDIPort::open_in (juce::String const& name, bool tell)
         requested_in_name = {};
         auto const opened = open_in (found);
 
+        // "[None]" is found at index 0: the direction is closed, not connected.
         if (tell && opened)
-        {
-            set_status (CONNECTED);
-            return true;
-        }
+            set_status (found > 0 ? CONNECTED : NO_DEVICE);
 
         return opened;
     }
@@ -441,11 +439,9 @@ bool MIDIPort::open_out (juce::String const& name, bool tell)
         requested_out_name = {};
         auto const opened = open_out (found);
 
+        // "[None]" is found at index 0: the direction is closed, not connected.
         if (tell && opened)
-        {
-            set_status (CONNECTED);
-            return true;
-        }
+            set_status (found > 0 ? CONNECTED : NO_DEVICE);
 
         return opened;
     }

@@ -125,6 +125,7 @@ juce::File MIDIProcessor::save_monitored_messages()
     }
 
     // Written beside the target and renamed over it, so a failed write keeps the last file.
+    file.getParentDirectory().createDirectory();
     juce::TemporaryFile temp (file);
 
     if (! temp.getFile().replaceWithText (text, false, false, "\n") || ! temp.overwriteTargetFileWithTemporary())
