@@ -1,4 +1,5 @@
 #include "platform/Platform.h"
+#include "platform/JuceMidiBackend.h"
 
 namespace kel_platform
 {
@@ -10,6 +11,7 @@ std::unique_ptr<Platform> Platform::create_desktop()
     platform->clock = std::make_unique<SystemClock>();
     platform->random = std::make_unique<Seeded_Random>();
     platform->info = std::make_unique<LinuxPlatformInfo>();
+    platform->midi = std::make_unique<JuceMidiBackend>();
     return platform;
 }
 
