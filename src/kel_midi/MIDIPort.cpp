@@ -392,20 +392,22 @@ juce::String MIDIPort::normalise_for_open (juce::String const& name, bool is_inp
     return name.startsWith ("from ") ? "to " + name.substring (5) : name;
 }
 
-bool MIDIPort::open_in (juce::String const& name, bool tell)
+bool MIDIPort::open_by_name (juce::String const& name, bool tell, bool is_input)
 {
     scan_devices (false, false, true);
-    auto const wanted = normalise_for_open (name, true);
+    auto const wanted = normalise_for_open (name, is_input);
+    auto const& names = is_input ? in_names : out_names;
+    auto& requested = is_input ? requested_in_name : requested_out_name;
     int found = -1;
 
-    for (int i = 0; i < in_names.size() && found < 0; ++i)
-        if (exact_match ? in_names[i] == wanted : in_names[i].contains (wanted))
+    for (int i = 0; i < names.size() && found < 0; ++i)
+        if (exact_match ? names[i] == wanted : names[i].contains (wanted))
             found = i;
 
     if (found >= 0)
     {
-        requested_in_name = {};
-        auto const opened = open_in (found);
+        requested = {};
+        auto const opened = is_input ? open_in (found) : open_out (found);
 
         // "[None]" is found at index 0: the direction is closed, not connected.
         if (tell && opened)
@@ -414,46 +416,28 @@ bool MIDIPort::open_in (juce::String const& name, bool tell)
         return opened;
     }
 
-    close_in (true);
-    requested_in_name = name;
+    if (is_input)
+        close_in (true);
+    else
+        close_out (true);
+
+    requested = name;
     auto const display = display_name_for (name);
-    notify ([&] (Listener& l, MIDIPort* p) { l.midi_port_open_failed (p, name, display, true); });
-    monitor ("Open in: " + wanted + ": failed");
+    notify ([&] (Listener& l, MIDIPort* p) { l.midi_port_open_failed (p, name, display, is_input); });
+    monitor (juce::String (is_input ? "Open in: " : "Open out: ") + wanted + ": failed");
     set_status (name.isEmpty() || name == none_name ? NO_DEVICE : NOT_AVAILABLE);
-    in_open = false;
+    (is_input ? in_open : out_open) = false;
     return false;
+}
+
+bool MIDIPort::open_in (juce::String const& name, bool tell)
+{
+    return open_by_name (name, tell, true);
 }
 
 bool MIDIPort::open_out (juce::String const& name, bool tell)
 {
-    scan_devices (false, false, true);
-    auto const wanted = normalise_for_open (name, false);
-    int found = -1;
-
-    for (int i = 0; i < out_names.size() && found < 0; ++i)
-        if (exact_match ? out_names[i] == wanted : out_names[i].contains (wanted))
-            found = i;
-
-    if (found >= 0)
-    {
-        requested_out_name = {};
-        auto const opened = open_out (found);
-
-        // "[None]" is found at index 0: the direction is closed, not connected.
-        if (tell && opened)
-            set_status (found > 0 ? CONNECTED : NO_DEVICE);
-
-        return opened;
-    }
-
-    close_out (true);
-    requested_out_name = name;
-    auto const display = display_name_for (name);
-    notify ([&] (Listener& l, MIDIPort* p) { l.midi_port_open_failed (p, name, display, false); });
-    monitor ("Open out: " + wanted + ": failed");
-    set_status (name.isEmpty() || name == none_name ? NO_DEVICE : NOT_AVAILABLE);
-    out_open = false;
-    return false;
+    return open_by_name (name, tell, false);
 }
 
 bool MIDIPort::open_in (int index)
