@@ -36,10 +36,14 @@ class ProcessBlockTest : public ProcessorTest
 protected:
     ProcessBlockTest()
     {
+        // A device accepted on port 0, which listens on channel 5.
         auto& hub = hub_of (m_processor);
+        hub.active = true;
+        hub.startup_complete = true;
         hub.midi_thru = true;
         hub.show_midi_monitor = true;
         hub.get_port (0)->set_channel (0, 5);
+        hub.get_port (0)->channel = 5;
     }
 
     // Runs one block with the messages from the host; returns what the block gave back.
@@ -83,13 +87,13 @@ TEST_F (ProcessBlockTest, HostMidiToDevice)
 
     Case const cases[] = {
         { "note on", juce::MidiMessage::noteOn (2, 61, (juce::uint8) 100), { { 0x94, 61, 100 } }, "Host: Note on 61 100" },
-        { "velocity 0 is off", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 0), { { 0x94, 60, 0 } }, "Host: Note off 60 0" },
+        { "velocity 0 is off", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 0), { { 0x84, 60, 0 } }, "Host: Note off 60 0" },
         { "note off", juce::MidiMessage::noteOff (3, 62, (juce::uint8) 64), { { 0x84, 62, 64 } }, "Host: Note off 62 64" },
         { "controller", juce::MidiMessage::controllerEvent (1, 74, 99), { { 0xb4, 74, 99 } }, nullptr },
         { "pitch bend", juce::MidiMessage::pitchWheel (16, 8192), { { 0xe4, 0x00, 0x40 } }, nullptr },
         { "poly pressure", juce::MidiMessage::aftertouchChange (1, 60, 30), { { 0xa4, 60, 30 } }, nullptr },
         { "channel pressure", juce::MidiMessage::channelPressureChange (1, 50), { { 0xd4, 50 } }, nullptr },
-        { "program change", juce::MidiMessage::programChange (9, 5), { { 0xc4, 5 } }, nullptr },
+        { "program change", juce::MidiMessage::programChange (9, 5), { { 0xb4, 0x20, 0 }, { 0xc4, 5 } }, nullptr },
         { "clock passes", juce::MidiMessage::midiClock(), { { 0xf8 } }, nullptr },
         { "start dropped", juce::MidiMessage::midiStart(), {}, nullptr },
         { "song position dropped", juce::MidiMessage::songPositionPointer (4), {}, nullptr },
@@ -132,7 +136,7 @@ TEST_F (ProcessBlockTest, HostControllersCountAsDeviceWhenAsked)
     run ({ juce::MidiMessage::controllerEvent (1, 0, 3), juce::MidiMessage::controllerEvent (1, 74, 9) });
 
     EXPECT_TRUE (m_device.sent().empty());
-    EXPECT_EQ (hub_of (m_processor).last_host_bank_msb.load(), -1);
+    EXPECT_EQ (hub_of (m_processor).last_host_bank_msb.load(), 0);
 
     int incoming = 0;
     for (auto const& entry : hub_of (m_processor).get_monitor_messages())

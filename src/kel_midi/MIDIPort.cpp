@@ -38,7 +38,10 @@ MIDIPort::MIDIPort (MIDIProcessor* hub, int index, kel_platform::MidiBackend* ba
       port_index (index),
       last_values (new std::atomic<int>[table_size]),
       m_backend (backend),
-      m_channel_components ((size_t) table_size, nullptr)
+      m_channel_components ((size_t) table_size, nullptr),
+      m_channel_parameters ((size_t) table_size, nullptr),
+      m_any_channel_components ((size_t) stride, nullptr),
+      m_any_channel_parameters ((size_t) stride, nullptr)
 {
     for (int i = 0; i < table_size; ++i)
         last_values[(size_t) i] = -1;
@@ -716,6 +719,49 @@ juce::Component* MIDIPort::get_ch_callback (int id) const
 {
     juce::ScopedLock const lock (m_callback_lock);
     return juce::isPositiveAndBelow (id, table_size) ? m_channel_components[(size_t) id] : nullptr;
+}
+
+void MIDIPort::set_ch_parameter (int id, Parameter* parameter)
+{
+    juce::ScopedLock const lock (m_callback_lock);
+
+    if (juce::isPositiveAndBelow (id, table_size))
+        m_channel_parameters[(size_t) id] = parameter;
+}
+
+Parameter* MIDIPort::get_ch_parameter (int id) const
+{
+    juce::ScopedLock const lock (m_callback_lock);
+    return juce::isPositiveAndBelow (id, table_size) ? m_channel_parameters[(size_t) id] : nullptr;
+}
+
+void MIDIPort::set_any_channel (int id, juce::Component* component, Parameter* parameter)
+{
+    juce::ScopedLock const lock (m_callback_lock);
+
+    if (juce::isPositiveAndBelow (id, stride))
+    {
+        m_any_channel_components[(size_t) id] = component;
+        m_any_channel_parameters[(size_t) id] = parameter;
+    }
+}
+
+juce::Component* MIDIPort::get_any_channel_component (int id) const
+{
+    juce::ScopedLock const lock (m_callback_lock);
+    return juce::isPositiveAndBelow (id, stride) ? m_any_channel_components[(size_t) id] : nullptr;
+}
+
+Parameter* MIDIPort::get_any_channel_parameter (int id) const
+{
+    juce::ScopedLock const lock (m_callback_lock);
+    return juce::isPositiveAndBelow (id, stride) ? m_any_channel_parameters[(size_t) id] : nullptr;
+}
+
+void MIDIPort::clear_last_values()
+{
+    for (int i = 0; i < table_size; ++i)
+        last_values[(size_t) i] = -1;
 }
 
 int MIDIPort::get_callback_id (juce::Component* component) const

@@ -16,6 +16,7 @@ namespace kel_midi
 {
 
 class MIDIProcessor;
+class Parameter;
 
 // One logical port of the hub: one MIDI input and one MIDI output of the system, chosen by
 // device name, with the channels of the parts it serves and its tables of callback ids.
@@ -106,12 +107,23 @@ public:
     // 1..16, or -1 when the slot has no channel.
     int get_channel (int slot = 0) const;
     int get_slot_for_channel (int channel) const;
+    // The stored slot entry: 0..15 a channel, -1 unset, -2 none.
+    int get_slot_channel_raw (int slot) const { return juce::isPositiveAndBelow (slot, max_slots) ? m_slot_channels[(size_t) slot].load() : -1; }
     int get_max_channel_slot() const { return max_channel_slot; }
 
-    // Controls registered for callback ids.
+    // Controls and parameters registered for callback ids, per channel block or for every block
+    // (ids 0..639). Guarded by one lock: registration runs on the message thread, lookups on
+    // the input thread.
     void set_ch_callback (int id, juce::Component* component);
     juce::Component* get_ch_callback (int id) const;
     int get_callback_id (juce::Component* component) const;
+    void set_ch_parameter (int id, Parameter* parameter);
+    Parameter* get_ch_parameter (int id) const;
+    void set_any_channel (int id, juce::Component* component, Parameter* parameter);
+    juce::Component* get_any_channel_component (int id) const;
+    Parameter* get_any_channel_parameter (int id) const;
+    // Forgets every value recorded as last sent or received.
+    void clear_last_values();
 
     void add_listener (Listener* listener) { m_listeners.add (listener); }
     void remove_listener (Listener* listener) { m_listeners.remove (listener); }
@@ -165,6 +177,9 @@ private:
 
     juce::CriticalSection mutable m_callback_lock;
     std::vector<juce::Component*> m_channel_components;            // guarded by m_callback_lock
+    std::vector<Parameter*> m_channel_parameters;                  // guarded by m_callback_lock
+    std::vector<juce::Component*> m_any_channel_components;        // guarded by m_callback_lock
+    std::vector<Parameter*> m_any_channel_parameters;              // guarded by m_callback_lock
     std::map<juce::Component*, int> m_component_ids;               // guarded by m_callback_lock
 };
 

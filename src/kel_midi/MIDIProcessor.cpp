@@ -8,15 +8,6 @@
 namespace kel_midi
 {
 
-namespace
-{
-    std::vector<juce::uint8> bytes_of (juce::MidiMessage const& message)
-    {
-        auto const* data = message.getRawData();
-        return { data, data + message.getRawDataSize() };
-    }
-}
-
 MIDIProcessor::MIDIProcessor (kel_app::AudioApp_Interface* app, kel_platform::Platform* platform,
                               std::vector<int> const& channels)
     : kel_app::Storage_Base ("MIDIProcessor"),
@@ -185,97 +176,11 @@ void MIDIProcessor::rescan_devices (int port_index, juce::String const& name)
             open_out (port_index, name, false);
 }
 
-//==============================================================================
-bool MIDIProcessor::output_raw_msg (int port, juce::MidiMessage const& message)
-{
-    auto* p = get_port (port);
-    return p != nullptr && p->send (message);
-}
-
-bool MIDIProcessor::output_note_msg (int port, juce::MidiMessage const& message, bool)
-{
-    return output_raw_msg (port, message);
-}
-
-bool MIDIProcessor::output_cc_msg (int port, juce::MidiMessage const& message, bool, bool,
-                                   juce::String const& monitor_prefix, bool)
-{
-    auto const sent = output_raw_msg (port, message);
-    add_monitor_message (false, bytes_of (message), {}, monitor_prefix + message.getDescription(), true, -1, false);
-    return sent;
-}
-
-bool MIDIProcessor::output_sysex_msg (int port, unsigned char const* data, int size, int, int)
-{
-    if (data == nullptr || size < 2 || data[0] != 0xf0 || data[size - 1] != 0xf7)
-        return false;
-
-    return output_raw_msg (port, juce::MidiMessage (data, size));
-}
-
-void MIDIProcessor::set_prog_change (int channel, int program, bool, bool)
-{
-    if (channel < 1 || channel > 16 || ! juce::isPositiveAndBelow (program, 128))
-        return;
-
-    output_raw_msg (0, juce::MidiMessage::programChange (channel, program));
-}
-
-void MIDIProcessor::send_all_notes_off (bool skip)
-{
-    if (skip)
-        return;
-
-    auto const channel = midi_channel.load();
-
-    if (channel >= 1 && channel <= 254)
-    {
-        output_raw_msg (0, juce::MidiMessage::controllerEvent (juce::jmin (channel, 16), 0x7b, 0));
-        return;
-    }
-
-    for (int c = 1; c <= 16; ++c)
-        output_raw_msg (0, juce::MidiMessage::controllerEvent (c, 0x7b, 0));
-}
-
-bool MIDIProcessor::output_control (int, int, int, int, bool, bool, bool, bool, bool)
-{
-    // Parameter values reach the device through the device hub's output path.
-    return false;
-}
-
-bool MIDIProcessor::output_control (Parameter&, bool, bool, bool, bool, bool, bool, bool)
-{
-    return false;
-}
-
-void MIDIProcessor::clear_curr_cc_val (int, Parameter&) {}
-
-//==============================================================================
-void MIDIProcessor::handleIncomingMidiMessage (juce::MidiInput*, juce::MidiMessage const& message)
-{
-    handle_incoming (0, message);
-}
-
-void MIDIProcessor::handle_incoming (int port, juce::MidiMessage const& message)
-{
-    std::lock_guard<std::recursive_mutex> const lock (m_input_lock);
-
-    if (message.isSysEx())
-    {
-        if (take_identity_reply (port, message))
-            return;
-
-        auto const* data = message.getSysExData();
-        add_sysex_monitor_message (true, { data, data + message.getSysExDataSize() }, {}, true, -1, false);
-        return;
-    }
-
-    add_monitor_message (true, bytes_of (message), {}, message.getDescription(), true, -1, false);
-}
-
 void MIDIProcessor::start_connection (MIDIPort& port)
 {
+    // A device that was reconnected may hold other values than those last sent to it.
+    port.clear_last_values();
+
     if (port.identity_reply.empty())
     {
         set_default();
@@ -296,39 +201,6 @@ void MIDIProcessor::start_connection (MIDIPort& port)
     add_sysex_monitor_message (false, SYSEX_ENQUIRY, "Enquiry", true, -1, true);
     enquiry_time = now_ms();
     output_sysex_msg (port.port_index, SYSEX_ENQUIRY.data(), (int) SYSEX_ENQUIRY.size(), 0, 0);
-}
-
-bool MIDIProcessor::take_identity_reply (int port, juce::MidiMessage const& message)
-{
-    if (! enquiry_pending || reply_seen)
-        return false;
-
-    auto const* data = message.getSysExData();
-    std::vector<juce::uint8> const reply (data, data + message.getSysExDataSize());
-
-    // The request coming back through a loop: keep waiting for the real answer.
-    if (reply == std::vector<juce::uint8> { 0x7e, 0x7f, 0x06, 0x01 })
-        return true;
-
-    // Only an identity reply on the device's port answers; anything else takes the ordinary path.
-    if (port != 0 || reply.size() < 4 || reply[0] != 0x7e || reply[2] != 0x06 || reply[3] != 0x02)
-        return false;
-
-    reply_seen = true;
-    auto const elapsed = now_ms() - enquiry_time;
-
-    if (! handle_device_enquiry_response (get_port (port), reply))
-    {
-        add_sysex_monitor_message (true, reply, "Enquiry: fail", true, -1, true);
-        handshake_failed (port);
-        return true;
-    }
-
-    add_sysex_monitor_message (true, reply, "Enquiry: pass (" + juce::String (elapsed) + ")", true, -1, true);
-    device_id = reply[1];
-    add_monitor_message ("Device ID: " + juce::String (reply[1]), true, true, false);
-    handshake_success (port);
-    return true;
 }
 
 bool MIDIProcessor::handle_device_enquiry_response (MIDIPort const* port, std::vector<juce::uint8> const& reply)
@@ -370,7 +242,10 @@ void MIDIProcessor::handshake_success (int port)
     active = true;
 
     if (auto* p = get_port (port))
+    {
+        p->clear_last_values();
         p->set_status (MIDIPort::CONNECTED);
+    }
 
     add_monitor_message ("Handshake succeeded", true, true, false);
 

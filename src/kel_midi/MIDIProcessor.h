@@ -10,6 +10,8 @@
 #include "platform/Platform.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <array>
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -30,9 +32,31 @@ class Parameters;
 // Threads: ports are opened and closed on the message thread; messages arrive on the backend's
 // input thread and are handled under m_input_lock; sends come from every thread (each port
 // serialises its own). The monitor has its own lock; flags are atomic.
-class MIDIProcessor : public kel_app::MIDIProcessor_Interface, public kel_app::Storage_Base, public juce::AsyncUpdater
+class MIDIProcessor : public kel_app::MIDIProcessor_Interface,
+                      public kel_app::Storage_Base,
+                      public juce::AsyncUpdater,
+                      public juce::MultiTimer
 {
 public:
+    static constexpr int nrpn_msb_max = 3;
+    static constexpr int retry_timer = 0;
+    static constexpr int refetch_timer = 2;
+    static constexpr int refetch_ms = 250;
+    static constexpr int max_sysex_retries = 3;
+
+    // What decoding one incoming control change gave.
+    struct Controller_Result
+    {
+        bool ok = false;
+        int nrpn = 0;
+        int id = -1;
+        int value = -1;
+        int controller = -1;
+        int nrpn_msb = -1, nrpn_lsb = -1;
+        Parameter* parameter = nullptr;
+        juce::Component* component = nullptr;
+    };
+
     static constexpr int num_ports = 7;
     static constexpr int num_vmacros = 8;
     static constexpr int num_vmods = 8;
@@ -107,9 +131,13 @@ public:
     bool is_show_vals() const override { return show_vals; }
     bool is_show_vals_above() const override { return show_vals_above; }
 
-    // Storage
-    void restore (juce::XmlElement const&) override {}
-    void store (juce::XmlElement&) override {}
+    // Settings: the keys of the settings file, and the same as an element's attributes
+    // (only while a whole-state save or load asks for them).
+    void restore (juce::XmlElement const& element) override;
+    void store (juce::XmlElement& element) override;
+    virtual void store (juce::PropertiesFile& file);
+    virtual void restore (juce::PropertiesFile const& file);
+    bool store_settings = false, restore_settings = false;
 
     void add_listener (Listener* listener, bool = false);
     void remove_listener (Listener* listener) { m_listeners.remove (listener); }
@@ -136,21 +164,45 @@ public:
     int get_current_part() const { return current_part; }
     int get_current_instance() const { return current_instance; }
 
-    bool output_raw_msg (int port, juce::MidiMessage const& message);
-    bool output_note_msg (int port, juce::MidiMessage const& message, bool);
-    bool output_cc_msg (int port, juce::MidiMessage const& message, bool, bool, juce::String const& monitor_prefix, bool);
-    // A program change for a channel 1 to 16, passed on to the device.
-    void set_prog_change (int channel, int program, bool, bool);
+    // Output primitives: true when sent.
+    virtual bool output_raw_msg (int port, juce::MidiMessage const& message);
+    virtual bool output_note_msg (int port, juce::MidiMessage const& message, bool);
+    virtual bool output_cc_msg (int port, juce::MidiMessage const& message, bool check_repeat, bool quiet,
+                                juce::String const& label, bool);
+    virtual bool output_nrpn (int port, int channel, int index, int value, bool force);
+    virtual bool output_nrpn (int port, int channel, int lsb, int msb, int value, bool fourteen_bit, bool check_repeat);
+    void output_pc (int bank, int program, int channel, int no_resend, bool = false);
+    // A program change from the host for a channel 1 to 16, steered by the host's bank select.
+    virtual bool set_prog_change (int channel, int program, bool no_send, bool send_pc);
 
-    // Sends a value by the parameter's mapping (control change or NRPN); the flags say whether
-    // the value is also applied to the parameter, marked awaiting, or only sent. False when
-    // nothing was sent.
+    // Sends a value moved on a control by the parameter's mapping (control change, pair or
+    // NRPN), applying it to the parameter first when asked. False when nothing was sent.
     virtual bool output_control (int port, int channel, int index, int value, bool apply, bool mark_awaiting,
-                                 bool send_only, bool, bool);
+                                 bool send_only, bool defer_apply = false, bool = false);
     // Sends the parameter's current value.
-    virtual bool output_control (Parameter& parameter, bool mark_awaiting, bool with_sysex, bool, bool, bool, bool, bool);
+    virtual bool output_control (Parameter& parameter, bool mark_awaiting, bool allow_sysex, bool force, bool = false,
+                                 bool = false, bool = false, bool = false);
+    bool output_cc (int port, int channel, int index, int value, bool force, bool update_value);
     // Forgets the last value sent for the parameter, so the next send of it is not skipped.
     virtual void clear_curr_cc_val (int port, Parameter& parameter);
+    virtual bool process_output_cc (int, int, int, int) { return false; }
+    virtual bool process_output_nrpn (int, int, int, int) { return false; }
+    // A parameter that exists only in the sysex image.
+    virtual bool output_sysex (int port, int index, int value, bool& handled);
+
+    // Callback ids: 16 channel blocks of 640 (128 controllers, then NRPN MSB 0..3 × 128 LSBs).
+    static int cc_id (int channel, int controller) { return (juce::jmax (1, channel) - 1) * MIDIPort::stride + controller; }
+    static int nrpn_id (int channel, int msb, int lsb);   // -1 for an MSB above 3
+    static juce::String get_callback_id_str (int id, int channel);
+    static juce::String get_callback_id_str (juce::MidiMessage const& message);
+
+    // Incoming controllers
+    Controller_Result process_incoming_midi (MIDIPort* port, juce::MidiMessage const& message, bool learning);
+    bool register_update (int port, int index, juce::Component* control, int channel, bool paired);
+    void restore_controller_midi_map (juce::StringArray const& entries);
+    virtual bool process_incoming_midi_msg (juce::MidiMessage const&, Parameter&, int&) { return true; }
+    virtual void handle_pc (juce::MidiMessage const&, bool) {}
+    void timerCallback (int id) override;
 
     // Incoming MIDI: from a port's input thread, or from the host with no input (as the device's).
     void handle_incoming (int port, juce::MidiMessage const& message);
@@ -165,6 +217,8 @@ public:
     virtual bool init_synth() { return false; }
     void handleAsyncUpdate() override;
     bool is_handshake_pending() const { return enquiry_pending && ! reply_seen; }
+    // The settings key of the session number, written and read under the same name.
+    static constexpr char const* session_key = "session_preset";
     int get_device_id() const { return device_id; }
 
     // The MIDI monitor
@@ -192,13 +246,19 @@ public:
     std::atomic<bool> show_midi_monitor { false };
     std::atomic<bool> midi_thru { false };       // host MIDI is processed only when set
     std::atomic<bool> use_host_midi { false };   // host controllers count as the device's
-    std::atomic<int> last_host_bank_msb { -1 }, last_host_bank_lsb { -1 };
-    std::atomic<bool> midi_sets_dirty { true };   // values from MIDI mark parameters dirty
+    std::atomic<int> last_host_bank_msb { 0 }, last_host_bank_lsb { 0 };
+    std::atomic<bool> midi_sets_dirty { false };  // values from MIDI mark parameters dirty
     std::atomic<bool> sysex_8bit_data { false };  // the device's sysex bytes carry 8-bit values
     std::atomic<int> bulk_send_delay { 0 };       // milliseconds after each value of a bulk send
-    std::atomic<int> dc_mode { 0 };               // double-click: 0 off, 1 zero/centre, 2 default, 3 patch
-    std::atomic<int> remote_mode { 0 };
+    std::atomic<int> dc_mode { 1 };               // double-click: 0 off, 1 zero/centre, 2 default, 3 patch
+    std::atomic<int> remote_mode { 1 };
     std::atomic<int> midi_channel { 0 };          // "midi_ch": 1..16 limits all-notes-off to it
+    std::atomic<bool> midi_in { true };           // incoming controllers, program changes and routing
+    std::atomic<bool> send_pc_on_load { false }, send_state_on_pc { false }, local_off { false };
+    std::atomic<bool> pattern_play { false }, vst_note_out { false }, vst_cc_out { false };
+    std::atomic<bool> ignore_session_patch { true }, bootloader_agreed { false }, track_pc { false };
+    std::atomic<int> session_number { -1 };
+    std::atomic<int> skin { 0 };
     std::atomic<int> current_part { 1 }, current_instance { 0 };
 
 protected:
@@ -220,9 +280,29 @@ protected:
     std::atomic<juce::int64> enquiry_time { 0 };
     std::atomic<int> device_id { -1 };
 
+    // NRPN assembly, one per port and channel: a sequence from one source is never mixed
+    // with another's. Touched only under m_input_lock.
+    struct Nrpn_State
+    {
+        int msb = -1, lsb = -1, data_msb = -1;
+    };
+    std::array<std::array<Nrpn_State, 16>, num_ports> m_nrpn {};
+    std::vector<juce::uint8> controller_bytes;   // m_input_lock
+    bool sequence_complete = true;               // m_input_lock
+
+    juce::CriticalSection m_request_lock;
+    juce::MidiMessage last_request;              // guarded by m_request_lock
+    int retry_count = 0;                         // guarded by m_request_lock
+
 private:
     bool take_identity_reply (int port, juce::MidiMessage const& message);
     juce::int64 now_ms() const;
+    bool send_message (int port, juce::MidiMessage const& message);
+    void controller_path (int port, juce::MidiMessage const& message);
+    void program_change_path (int port, juce::MidiMessage const& message);
+    bool route_sysex (int port, juce::MidiMessage const& message);
+    void mark_awaiting (Parameter& parameter);
+    bool setting_on (char const* key) const;
 
     juce::ListenerList<Listener> m_listeners;
 

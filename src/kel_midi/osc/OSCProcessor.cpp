@@ -3,10 +3,10 @@
 namespace kel_midi
 {
 
-bool OSCProcessor::setup_osc (juce::String const& host, int port)
+bool OSCProcessor::setup_osc (juce::String const& target_host, int port)
 {
     m_sender.disconnect();
-    m_open = m_sender.connect (host, port);
+    m_open = m_sender.connect (target_host, port);
     return m_open;
 }
 

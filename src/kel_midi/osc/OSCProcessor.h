@@ -27,6 +27,11 @@ public:
     // Told when a bundle has been built.
     std::function<void (int messages)> status_observer;
 
+    // The connection settings, kept with the hub's settings.
+    juce::String host;
+    int in_port = 0;
+    int out_port = 0;
+
 private:
     std::atomic<bool> m_enabled { false };
     std::atomic<bool> m_open { false };

@@ -143,6 +143,10 @@ public:
     int bit_first = -1, bit_last = -1;
     int macro_dest_index = -1, macro_dest_instance = -1;
     int mod_dest_index = -1, mod_dest_instance = -1, mod_dest_group = 0;
+    int fixed_data_msb = -1;    // NRPN data-entry MSB the device always uses for this parameter
+    bool any_channel = false;   // incoming values are taken from every channel
+    bool refetch = false;       // a change from the device makes the hub fetch its state again
+    bool radio_group = false;   // its control is one of a group of radio buttons
 
     // Presentation handed to controls
     int slider_value = 0;
