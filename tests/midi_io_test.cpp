@@ -141,6 +141,9 @@ TEST_F (MidiIoTest, WireFormat)
         { "above the maximum", [&] { return m_hub->output_control (0, 3, plain.index, 128, false, false, false); }, {}, false },
         { "pair above 255", [&] { return m_hub->output_control (0, 1, pair.index, 256, false, false, false); }, {}, false },
         { "no channel", [&] { return m_hub->output_control (0, 0, plain.index, 5, false, false, false); }, {}, false },
+        { "note on channel 16", [&] { m_hub->midi_channel = 255; return m_hub->output_note_msg (0, juce::MidiMessage::noteOn (16, 60, (juce::uint8) 90), false); },
+          { { 0x9f, 60, 90 } }, true },
+        { "not a note", [&] { return m_hub->output_note_msg (0, juce::MidiMessage::controllerEvent (1, 7, 1), false); }, {}, false },
     };
 
     for (auto const& c : cases)
