@@ -1,6 +1,7 @@
 #include "kel_app/AppState.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_midi/FixedMessages.h"
+#include "support/CountingHub.h"
 #include "support/EmulatedDevice.h"
 #include "support/MessagePump.h"
 #include "support/TempHome.h"
@@ -15,13 +16,7 @@ using kel_midi::MIDIPort;
 using kf_test::EmulatedDevice;
 using Bytes = std::vector<juce::uint8>;
 
-// The Reruzov hub, counting the full fetches it starts.
-struct Counting_Hub : kel_kf::Reruzov::MIDIProcessor
-{
-    using kel_kf::Reruzov::MIDIProcessor::MIDIProcessor;
-    void fetch_full_synth_state() override { ++fetches; }
-    std::atomic<int> fetches { 0 };
-};
+using Counting_Hub = kf_test::CountingHub;
 
 class HandshakeTest : public kf_test::TempHomeTest
 {

@@ -2,6 +2,7 @@
 #include "kel_kfmod_reruzov/AudioProcessor.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_midi/params/Parameters.h"
+#include "support/CountingHub.h"
 #include "support/EmulatedDevice.h"
 #include "support/MessagePump.h"
 #include "support/TempHome.h"
@@ -18,14 +19,7 @@ using kel_midi::Parameter;
 using kf_test::EmulatedDevice;
 using Bytes = std::vector<juce::uint8>;
 
-// The Reruzov hub, counting what it hands to the device layer.
-struct Io_Hub : kel_kf::Reruzov::MIDIProcessor
-{
-    using kel_kf::Reruzov::MIDIProcessor::MIDIProcessor;
-    void fetch_full_synth_state() override { ++fetches; }
-    void handle_pc (juce::MidiMessage const&, bool) override { ++pc_handled; }
-    std::atomic<int> fetches { 0 }, pc_handled { 0 };
-};
+using Io_Hub = kf_test::CountingHub;
 
 struct Pc_Listener : kel_midi::MIDIProcessor::Listener
 {
