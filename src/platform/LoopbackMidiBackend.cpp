@@ -378,13 +378,17 @@ void LoopbackMidiBackend::deliver_loop()
         if (m_stopping)
             return;
 
-        auto delivery = std::move (m_queue.front());
-        m_queue.pop_front();
-        m_delivering = true;
+        {
+            // Destroyed, never assigned over: JUCE 7.0.5's MidiMessage move assignment leaks
+            // the buffer of a long (sysex) message it replaces.
+            auto delivery = std::move (m_queue.front());
+            m_queue.pop_front();
+            m_delivering = true;
 
-        lock.unlock();
-        delivery.device->deliver (delivery.message);
-        delivery = {};
+            lock.unlock();
+            delivery.device->deliver (delivery.message);
+        }
+
         lock.lock();
 
         m_delivering = false;
