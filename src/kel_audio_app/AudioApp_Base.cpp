@@ -5,6 +5,7 @@
 #include "kel_app/Parameters_Interface.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
+#include "kel_midi/patches/FileIO.h"
 
 namespace kel_audio_app
 {
@@ -22,6 +23,8 @@ AudioApp_Base::AudioApp_Base (AudioProcessor_Base* processor, juce::String versi
       m_presets (presets)
 {
     using kel_app::AppState;
+
+    kel_midi::FileIO::set_dialogs (get_platform_layers().dialogs.get());
 
     if (m_processor != nullptr)
     {
@@ -61,6 +64,7 @@ AudioApp_Base::~AudioApp_Base()
     // then the window, which observes the model; then the model itself.
     stop_clock();
     cancelPendingUpdate();
+    kel_midi::FileIO::clear_dialogs (get_platform_layers().dialogs.get());
 
     delete_main_gui();
 

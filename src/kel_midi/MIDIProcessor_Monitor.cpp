@@ -1,6 +1,7 @@
 // The MIDI monitor: the hub's log of traffic and engine events.
 
 #include "kel_midi/MIDIProcessor.h"
+#include "kel_app/SafeFile.h"
 
 namespace kel_midi
 {
@@ -125,10 +126,7 @@ juce::File MIDIProcessor::save_monitored_messages()
     }
 
     // Written beside the target and renamed over it, so a failed write keeps the last file.
-    file.getParentDirectory().createDirectory();
-    juce::TemporaryFile temp (file);
-
-    if (! temp.getFile().replaceWithText (text, false, false, "\n") || ! temp.overwriteTargetFileWithTemporary())
+    if (kel_app::write_file_atomically (file, text).failed())
         return {};
 
     if (m_platform->dialogs != nullptr)

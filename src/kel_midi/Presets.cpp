@@ -1,4 +1,5 @@
 #include "kel_midi/Presets.h"
+#include "kel_midi/patches/Preset.h"
 
 namespace kel_midi
 {
@@ -23,6 +24,26 @@ void Presets::load_single_sysex (int, juce::String&, kel_app::Preset_Interface::
 
 void Presets::load_sysex_bank (bool, int, kel_app::Preset_Interface::Listener*, int, SysexConverter, int)
 {
+}
+
+int Presets::add (kel_app::Preset_Interface* preset, bool reset)
+{
+    std::unique_ptr<kel_app::Preset_Interface> owned (preset);
+
+    if (reset)
+    {
+        m_presets.clear();
+        m_current = 0;
+    }
+
+    if (owned == nullptr || size() >= m_max_size)
+        return -1;
+
+    if (auto* p = dynamic_cast<Preset*> (owned.get()))
+        p->owner = this;
+
+    m_presets.push_back (std::move (owned));
+    return size() - 1;
 }
 
 kel_app::Preset_Interface* Presets::get_temp_preset (int index)

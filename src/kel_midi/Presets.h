@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kel_app/Presets_Interface.h"
+#include "kel_midi/patches/Preset_CustomAttributes.h"
 
 #include <memory>
 #include <vector>
@@ -43,6 +44,19 @@ public:
 
     juce::String const& get_name() const { return m_name; }
 
+    // Appends a patch to the bank, which owns it from then on; reset empties the bank first.
+    // Returns the patch's slot, or -1 when the bank is full (the patch is then deleted).
+    int add (kel_app::Preset_Interface* preset, bool reset);
+
+    // Ratings, categories and other per-name fields kept beside the bank.
+    Preset_CustomAttributes& get_custom_attributes() { return m_custom_attributes; }
+    Preset_CustomAttributes const& get_custom_attributes() const { return m_custom_attributes; }
+
+    virtual juce::String get_category_param_name() const { return "/patch/category"; }
+    virtual juce::String get_genre_param_name() const { return "/patch/genre"; }
+    // The layout version of the stored patches this bank writes.
+    virtual int get_version() const { return 1; }
+
 private:
     juce::String m_name, m_patch_word, m_plural_word;
     int m_max_size;
@@ -53,6 +67,7 @@ private:
     bool m_update_hashes = false;
     std::vector<std::unique_ptr<kel_app::Preset_Interface>> m_presets;
     std::unique_ptr<kel_app::Preset_Interface> m_temp_presets[2];
+    Preset_CustomAttributes m_custom_attributes;
 };
 
 } // namespace kel_midi

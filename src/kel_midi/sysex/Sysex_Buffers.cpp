@@ -1,19 +1,73 @@
 #include "kel_midi/sysex/Sysex_Buffers.h"
 
+#include <stdexcept>
+
 namespace kel_midi
 {
 
-Sysex_Buffer& Sysex_Buffers::add (int part, int index, int type)
+Sysex_Buffers& Sysex_Buffers::operator= (Sysex_Buffers const& other)
 {
-    auto& slot = m_buffers[key_of (part, index)];
+    if (this != &other)
+        copy_from (other);
+
+    return *this;
+}
+
+Sysex_Buffer& Sysex_Buffers::add (int type, int index, int)
+{
+    auto& slot = m_buffers[key_of (type, index)];
     slot = std::make_unique<Sysex_Buffer> (type);
+    slot->set_payload (key_of (type, index), type, index, 0, 0, -1, -1, -1, {}, {}, {}, {}, {});
     return *slot;
 }
 
-Sysex_Buffer* Sysex_Buffers::get (int part, int index) const
+bool Sysex_Buffers::add (int type, int index, juce::String const& name, int header_length, int image_length,
+                         int name_offset, int name_length, int layout_value, std::vector<juce::uint8> header_template,
+                         Sysex_Buffer::Converter converter, juce::String default_name,
+                         std::vector<juce::uint8> second_template)
 {
-    auto const it = m_buffers.find (key_of (part, index));
+    auto const key = key_of (type, index);
+    auto& slot = m_buffers[key];
+    slot = std::make_unique<Sysex_Buffer> (type);
+    slot->set_buffer_name (name);
+    slot->set_payload (key, type, index, header_length, image_length, name_offset, name_length, layout_value,
+                       std::move (header_template), std::move (converter), std::move (default_name),
+                       std::move (second_template), {});
+    return true;
+}
+
+Sysex_Buffer* Sysex_Buffers::get (int type, int index) const
+{
+    auto const it = m_buffers.find (key_of (type, index));
     return it != m_buffers.end() ? it->second.get() : nullptr;
+}
+
+Sysex_Buffer& Sysex_Buffers::at (int type, int index) const
+{
+    return at_key (key_of (type, index));
+}
+
+Sysex_Buffer& Sysex_Buffers::at_key (int key) const
+{
+    auto const it = m_buffers.find (key);
+
+    if (it == m_buffers.end())
+        throw std::out_of_range ("no sysex buffer under key " + std::to_string (key));
+
+    return *it->second;
+}
+
+void Sysex_Buffers::copy_from (Sysex_Buffers const& other)
+{
+    if (this == &other)
+        return;
+
+    std::map<int, std::unique_ptr<Sysex_Buffer>> copies;
+
+    for (auto const& [key, buffer] : other.m_buffers)
+        copies.emplace (key, std::make_unique<Sysex_Buffer> (*buffer));
+
+    m_buffers.swap (copies);
 }
 
 } // namespace kel_midi

@@ -7,16 +7,39 @@
 namespace kel_midi
 {
 
-// The sysex image layouts of a device, keyed by part * 16 + index - 16 (part 1 synth patch,
-// 2 session; index 0 or 1).
+// The sysex image layouts of a device, keyed by type * 16 + index - 16 (type 1 synth patch,
+// 2 session; index 0 to 15). Copies are deep: every copied buffer gets a zeroed image of its own.
 class Sysex_Buffers
 {
 public:
-    static int key_of (int part, int index) { return part * 16 + index - 16; }
+    static int key_of (int type, int index) { return type * 16 + index - 16; }
 
-    Sysex_Buffer& add (int part, int index, int type);
-    // Null when the device has no image for that part and index.
-    Sysex_Buffer* get (int part, int index) const;
+    Sysex_Buffers() = default;
+    Sysex_Buffers (Sysex_Buffers const& other) { copy_from (other); }
+    Sysex_Buffers& operator= (Sysex_Buffers const& other);
+
+    // A fresh buffer of that type and index with no layout yet, replacing one already there.
+    // The third argument repeats the type for older callers; the first one is used.
+    Sysex_Buffer& add (int type, int index, int type_again);
+    // A fresh buffer with this layout and a zeroed image, replacing one already there (its
+    // parameter placements are dropped). Always true.
+    bool add (int type, int index, juce::String const& name, int header_length, int image_length, int name_offset,
+              int name_length, int layout_value, std::vector<juce::uint8> header_template,
+              Sysex_Buffer::Converter converter, juce::String default_name,
+              std::vector<juce::uint8> second_template);
+
+    // Null when the device has no image for that type and index.
+    Sysex_Buffer* get (int type, int index) const;
+    // The buffer under a type and index; std::out_of_range when there is none.
+    Sysex_Buffer& at (int type, int index) const;
+    Sysex_Buffer& at_key (int key) const;
+
+    bool empty() const { return m_buffers.empty(); }
+    size_t size() const { return m_buffers.size(); }
+    std::map<int, std::unique_ptr<Sysex_Buffer>> const& get_all() const { return m_buffers; }
+
+    // Replaces every buffer with a copy of the other's: layouts and placements, zeroed images.
+    void copy_from (Sysex_Buffers const& other);
 
 private:
     std::map<int, std::unique_ptr<Sysex_Buffer>> m_buffers;

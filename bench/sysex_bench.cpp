@@ -1,0 +1,149 @@
+#include "kel_midi/params/Parameters.h"
+#include "kel_midi/sysex/Sysex_Codec.h"
+#include "kel_midi/sysex/Sysex_Processor.h"
+#include "kel_midi/MIDIProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Every fetched, loaded or sent patch goes through one of these conversions; a whole 340-byte
+// patch with about a hundred parameters should take well under 50 microseconds either way.
+
+namespace
+{
+
+using kel_midi::Parameter;
+using Bytes = std::vector<juce::uint8>;
+
+// A hub with no device behind it.
+struct Bench_Hub : kel_midi::MIDIProcessor
+{
+    Bench_Hub() : kel_midi::MIDIProcessor (nullptr) {}
+    void fetch_full_synth_state() override {}
+};
+
+class Bench_Processor : public kel_midi::Sysex_Processor
+{
+public:
+    using Sysex_Processor::Sysex_Processor;
+
+    Incoming_Result handle_incoming_sysex (int, juce::uint8 const*, int) override { return {}; }
+    bool fetch_sysex_buf (int, int, bool, int, juce::WaitableEvent*, Fetch_Done) override { return false; }
+    bool send_sysex_buf (int, int, juce::uint8 const*, int) override { return false; }
+    bool upload_sysex_buf (int, int, bool, int, int, bool, juce::WaitableEvent*, bool, bool) override { return false; }
+};
+
+// A patch layout like the device's: the name, then 100 parameters of the codes it uses, and two
+// images whose every value differs, so each load changes every parameter.
+struct Patch_Set
+{
+    Patch_Set()
+    {
+        registry.get_sysex_buffers().add (1, 0, "Patch1", 9, 340, 0, 16, -1, {}, {}, "", {});
+        registry.context.sysex_part = 1;
+        registry.context.sysex_index = 0;
+
+        Parameter name_t ("synth/patch/name", 0);
+        name_t.sysex_offset = 0;
+        name_t.sysex_type = 6;
+        name_t.add (&registry);
+
+        int offset = 16;
+
+        for (int i = 0; i < 100; ++i)
+        {
+            Parameter t ("synth/p" + juce::String (i / 10) + "/v" + juce::String (i), i + 1);
+            t.sysex_offset = offset;
+
+            switch (i % 4)
+            {
+                case 0: t.sysex_type = 11; t.max = 16383; offset += 2; break;
+                case 1: t.sysex_type = 20; t.min = -64; t.max = 63; offset += 1; break;
+                case 2: t.sysex_type = 1; t.bit_first = 0; t.bit_last = 3; t.max = 15; break;
+                default: t.sysex_type = 1; t.bit_first = 4; t.bit_last = 6; t.max = 7; offset += 1; break;
+            }
+
+            t.add (&registry);
+        }
+
+        processor.take_layouts (registry);
+
+        for (auto* p : registry.get_params())
+        {
+            if (p->sysex_type == 6)
+            {
+                p->set_val (juce::String ("Bench Patch"), false);
+                continue;
+            }
+
+            p->set_val (p->min + 1);
+        }
+
+        processor.store_sysex_buffer_from_gui (&registry, 0, nullptr, false, false, false);
+
+        auto const* own = processor.get_buffer (1, 0).get_image();
+        first.assign (own, own + 340);
+
+        for (auto* p : registry.get_params())
+            if (p->sysex_type != 6)
+                p->set_val (p->min + 2);
+
+        processor.store_sysex_buffer_from_gui (&registry, 0, nullptr, false, false, false);
+        second.assign (own, own + 340);
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce_init;
+    Bench_Hub hub;
+    kel_midi::Parameters registry { &hub };
+    Bench_Processor processor { &hub };
+    Bytes first, second;
+};
+
+Patch_Set& patch_set()
+{
+    static Patch_Set set;
+    return set;
+}
+
+void BM_ImageToRegistry (benchmark::State& state)
+{
+    auto& set = patch_set();
+    bool flip = false;
+
+    for (auto _ : state)
+    {
+        auto const& image = flip ? set.first : set.second;
+        flip = ! flip;
+        benchmark::DoNotOptimize (set.processor.load_sysex_buffer_to_gui (&set.registry, 0, image.data(), false,
+                                                                          false, false, false));
+    }
+}
+BENCHMARK (BM_ImageToRegistry)->Unit (benchmark::kMicrosecond);
+
+void BM_RegistryToImage (benchmark::State& state)
+{
+    auto& set = patch_set();
+    Bytes image (340, 0);
+
+    for (auto _ : state)
+    {
+        // From a zeroed image every value is written.
+        std::fill (image.begin(), image.end(), juce::uint8 { 0 });
+        benchmark::DoNotOptimize (set.processor.store_sysex_buffer_from_gui (&set.registry, 0, image.data(), false,
+                                                                             false, false));
+    }
+}
+BENCHMARK (BM_RegistryToImage)->Unit (benchmark::kMicrosecond);
+
+void BM_Unpack7Bit (benchmark::State& state)
+{
+    Bytes packed (389, 0x55);
+    for (size_t i = 0; i < packed.size(); i += 8)
+        packed[i] = 0x2a;
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (kel_midi::Sysex_Codec::convert_7bit_to_8bit (packed.data(), 0, 389, 389, false));
+}
+BENCHMARK (BM_Unpack7Bit)->Unit (benchmark::kMicrosecond);
+
+} // namespace

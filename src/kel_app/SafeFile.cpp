@@ -1,0 +1,55 @@
+#include "kel_app/SafeFile.h"
+
+namespace kel_app
+{
+
+juce::Result write_file_atomically (juce::File const& file, juce::String const& text)
+{
+    // The rename would delete an empty folder standing where the file goes.
+    if (file.isDirectory())
+        return juce::Result::fail (file.getFullPathName() + " is a folder");
+
+    if (auto const made = file.getParentDirectory().createDirectory(); made.failed())
+        return made;
+
+    juce::TemporaryFile temp (file);
+
+    {
+        juce::FileOutputStream out (temp.getFile(), 16384);
+
+        if (out.failedToOpen())
+            return out.getStatus().failed() ? out.getStatus() : juce::Result::fail ("cannot open for writing");
+
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.flush();
+
+        if (out.getStatus().failed())
+            return out.getStatus();
+    }
+
+    if (! temp.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("the new file could not replace the old one");
+
+    return juce::Result::ok();
+}
+
+juce::Result read_small_file (juce::File const& file, juce::int64 max_bytes, juce::String& text_out)
+{
+    auto const path = file.getFullPathName();
+
+    if (! file.existsAsFile())
+        return juce::Result::fail (path + ": no such file");
+
+    if (file.getSize() > max_bytes)
+        return juce::Result::fail (path + ": file too large");
+
+    juce::FileInputStream in (file);
+
+    if (in.failedToOpen())
+        return juce::Result::fail (path + ": " + in.getStatus().getErrorMessage());
+
+    text_out = in.readEntireStreamAsString();
+    return juce::Result::ok();
+}
+
+} // namespace kel_app

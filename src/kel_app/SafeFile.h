@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace kel_app
+{
+
+// Whole-file writes that never leave a half-written file: the text goes to a temporary file
+// beside the target (16384-byte buffer, flushed) which is then renamed over it. The parent
+// folder is created when missing. A failure names its cause and keeps the previous file.
+juce::Result write_file_atomically (juce::File const& file, juce::String const& text);
+
+// Reads a whole text file of at most max_bytes; a failure names the path and its cause.
+juce::Result read_small_file (juce::File const& file, juce::int64 max_bytes, juce::String& text_out);
+
+} // namespace kel_app

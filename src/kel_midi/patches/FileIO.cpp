@@ -1,0 +1,142 @@
+#include "kel_midi/patches/FileIO.h"
+#include "kel_midi/patches/Preset.h"
+#include "kel_midi/Presets.h"
+#include "kel_app/SafeFile.h"
+#include "platform/Dialogs.h"
+
+#include <juce_events/juce_events.h>
+
+namespace kel_midi
+{
+
+namespace
+{
+    // A patch file is a few kilobytes; anything far larger is not one.
+    constexpr juce::int64 max_single_file_size = 16 * 1024 * 1024;
+
+    juce::String root_tag_of (Presets const& bank)
+    {
+        return "Knobforge-" + bank.get_name();
+    }
+}
+
+std::atomic<bool> FileIO::m_showing_alert { false };
+std::atomic<kel_platform::Dialogs*> FileIO::m_dialogs { nullptr };
+
+void FileIO::set_dialogs (kel_platform::Dialogs* dialogs)
+{
+    m_dialogs = dialogs;
+}
+
+void FileIO::clear_dialogs (kel_platform::Dialogs* dialogs)
+{
+    m_dialogs.compare_exchange_strong (dialogs, nullptr);
+}
+
+void FileIO::show_alert (juce::String const& title, juce::String const& message)
+{
+    juce::Logger::writeToLog ("Alert: " + title + ": " + message);
+
+    if (m_dialogs.load() == nullptr || m_showing_alert.exchange (true))
+        return;
+
+    // Windows belong to the message thread; the loader thread only queues the alert.
+    juce::MessageManager::callAsync ([title, message]
+    {
+        auto* dialogs = m_dialogs.load();
+
+        if (dialogs == nullptr)
+        {
+            m_showing_alert = false;
+            return;
+        }
+
+        dialogs->show_info (title, message, [] { m_showing_alert = false; });
+    });
+}
+
+void FileIO::save_single_xml (juce::String const& path, juce::String const&, juce::String const&,
+                              juce::XmlElement const& element, std::function<void (bool)> done)
+{
+    auto const file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    auto const ok = file != juce::File()
+                    && kel_app::write_file_atomically (file, element.toString()).wasOk();
+
+    if (done)
+        done (ok);
+}
+
+juce::String FileIO::default_file_name (Preset const& preset)
+{
+    auto const name = preset.get_preset_name (preset.index, true) + "-" + preset.get_name (false, true);
+    return name.replaceCharacter ('/', '_').replaceCharacter ('\\', '_');
+}
+
+std::unique_ptr<juce::XmlElement> FileIO::make_single (Preset& preset)
+{
+    if (preset.owner == nullptr)
+        return {};
+
+    auto root = std::make_unique<juce::XmlElement> (root_tag_of (*preset.owner));
+    auto* patch = root->createNewChildElement ("Patch");
+    patch->setAttribute ("index", preset.index);
+    patch->setAttribute ("name", preset.get_name (false, true));
+    patch->setAttribute ("version", preset.owner->get_version());
+    preset.store (*patch);
+    return root;
+}
+
+void FileIO::save_single (juce::String const& path, Preset& preset, std::function<void (bool)> done)
+{
+    auto const root = make_single (preset);
+
+    if (root == nullptr)
+    {
+        if (done)
+            done (false);
+        return;
+    }
+
+    save_single_xml (path, preset.owner->get_patch_name(), default_file_name (preset), *root, std::move (done));
+}
+
+bool FileIO::load_single (juce::File const& file, Preset& preset, bool alert)
+{
+    if (preset.owner == nullptr)
+        return false;
+
+    juce::String text;
+
+    if (kel_app::read_small_file (file, max_single_file_size, text).failed())
+    {
+        if (alert)
+            show_alert ("Cannot open for reading", file.getFullPathName());
+        return false;
+    }
+
+    // A document that does not parse, or a cut-short one (the parser accepts a missing or partial
+    // closing tag at the end), is refused whole.
+    juce::XmlDocument document (text);
+    auto const root = document.getDocumentElement();
+
+    if (root == nullptr || document.getLastParseError().isNotEmpty()
+        || ! text.trimEnd().endsWithIgnoreCase ("</" + root->getTagName() + ">"))
+        return false;
+
+    auto const expected = root_tag_of (*preset.owner);
+
+    if (! root->getTagName().equalsIgnoreCase (expected)
+        && ! root->getTagName().equalsIgnoreCase (expected + "-" + preset.owner->get_patch_name()))
+        return false;
+
+    auto* child = root->getFirstChildElement();
+
+    if (root->getNumChildElements() != 1 || child == nullptr || ! child->getTagName().equalsIgnoreCase ("Patch"))
+        return false;
+
+    preset.set_name (child->getStringAttribute ("name"), false);
+    preset.restore (*child);
+    return true;
+}
+
+} // namespace kel_midi

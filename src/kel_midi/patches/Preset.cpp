@@ -1,0 +1,837 @@
+#include "kel_midi/patches/Preset.h"
+#include "kel_midi/patches/Preset_CustomAttributes.h"
+#include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/Presets.h"
+#include "kel_midi/params/Parameters.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_app/XmlText.h"
+
+namespace kel_midi
+{
+
+namespace
+{
+    kel_app::AppState const* app_state_of (MIDIProcessor const* hub)
+    {
+        auto* app = hub != nullptr ? hub->get_app() : nullptr;
+        return app != nullptr ? &app->get_app_state() : nullptr;
+    }
+
+    bool differs_from_stored (Parameter const& p)
+    {
+        if (p.text_val.isNotEmpty() || p.stored_text.isNotEmpty())
+            return p.text_val != p.stored_text;
+
+        return p.val != p.stored_val;
+    }
+
+    int value_or_default (Parameter const& p)
+    {
+        int const v = p.val;
+
+        if (v != Parameter::no_value)
+            return v;
+
+        return p.default_val == Parameter::no_value ? 0 : p.default_val;
+    }
+
+    // Values are kept under the first part's keys: "/s2..." becomes "/s1...".
+    juce::String first_part_key (juce::String const& key)
+    {
+        return key.startsWith ("/s2") ? "/s1" + key.substring (3) : key;
+    }
+}
+
+Preset::Preset (MIDIProcessor* hub, int slot, juce::String patch_name, juce::String buffer_type, bool)
+    : kel_app::Storage_Base ("Preset"),
+      midi_proc (hub),
+      index (slot),
+      name (std::move (patch_name)),
+      sysex_buf (buffer_type == "Session" ? 2 : 1),
+      params (hub != nullptr ? hub->get_params() : nullptr)
+{
+    for (int i = 0; i < num_vmacros; ++i)
+        vmacro_names.add ({});
+}
+
+Preset::~Preset()
+{
+    cancelPendingUpdate();
+}
+
+int Preset::patch_default (Parameter const& p)
+{
+    auto const fine = p.nrpn_msb != -1 && p.fourteen_bit && p.fourteen_bit_enabled && p.fine_range && p.kind != 4
+                      && ! (p.fourteen_bit_table && ! p.value_table.empty());
+    return fine ? p.default_val * 128 : p.default_val;
+}
+
+int Preset::get_default_val (Parameter const* parameter, int) const
+{
+    return parameter != nullptr ? patch_default (*parameter) : 0;
+}
+
+void Preset::mark_names_stale()
+{
+    if (owner != nullptr)
+        owner->set_update_hashes (false);
+}
+
+//==============================================================================
+bool Preset::has_val (juce::String const& key) const
+{
+    return values.count (key) > 0 || texts.count (key) > 0;
+}
+
+bool Preset::set_val (juce::String const& key, int value, bool check, bool)
+{
+    auto const it = values.find (key);
+    auto const changed = it == values.end() || it->second != value;
+    values[key] = value;
+    return check && changed;
+}
+
+bool Preset::set_val (juce::String const& key, juce::String const& text, bool check, bool)
+{
+    auto const it = texts.find (key);
+    auto const changed = it == texts.end() || it->second != text;
+
+    if (text.isEmpty())
+    {
+        if (check && changed)
+        {
+            if (it != texts.end())
+                texts.erase (it);
+
+            return true;
+        }
+
+        return false;
+    }
+
+    texts[key] = text;
+    return check && changed;
+}
+
+int Preset::get_val (juce::String const& key, int part, juce::String prefix) const
+{
+    auto const lookup = part == -1 ? key : "/" + prefix + juce::String (part + 1) + key;
+    auto const it = values.find (lookup);
+    return it != values.end() ? it->second : Parameter::no_value;
+}
+
+int Preset::get_val0 (juce::String const& key, int part, juce::String prefix) const
+{
+    auto const v = get_val (key, part, prefix);
+    return v == Parameter::no_value ? 0 : v;
+}
+
+int Preset::get_val_with_default (juce::String const& key, int default_value) const
+{
+    auto const it = values.find (key);
+    return it != values.end() ? it->second : default_value;
+}
+
+//==============================================================================
+juce::String Preset::get_name (bool with_prefix, bool b) const
+{
+    return with_prefix ? get_preset_prefix (index, b) + ": " + name : name;
+}
+
+void Preset::set_name (juce::String const& new_name, bool write_image)
+{
+    name = new_name;
+
+    if (write_image)
+        sysex_buf.set_name (new_name, nullptr, 32);
+
+    mark_names_stale();
+}
+
+void Preset::set (kel_app::Preset_Interface const& other_interface, bool)
+{
+    auto const& other = dynamic_cast<Preset const&> (other_interface);
+    name = other.name;
+    values = other.values;
+    texts = other.texts;
+    xy_slots = other.xy_slots;
+    mark_names_stale();
+}
+
+void Preset::swap (kel_app::Preset_Interface& other_interface)
+{
+    auto& other = dynamic_cast<Preset&> (other_interface);
+    std::swap (values, other.values);
+    std::swap (texts, other.texts);
+    std::swap (name, other.name);
+    mark_names_stale();
+    other.mark_names_stale();
+}
+
+//==============================================================================
+void Preset::set_category (int value, bool as_parameter, bool all_same_name, bool notify)
+{
+    set_attribute (0, value, as_parameter, all_same_name, notify);
+}
+
+void Preset::set_genre (int value, bool as_parameter, bool all_same_name, bool notify)
+{
+    set_attribute (1, value, as_parameter, all_same_name, notify);
+}
+
+void Preset::set_attribute (int which, int value, bool as_parameter, bool all_same_name, bool notify)
+{
+    if (owner == nullptr)
+        return;
+
+    if (all_same_name)
+    {
+        for (int i = 0; i < owner->size(); ++i)
+            if (auto* other = dynamic_cast<Preset*> (owner->get (i, false, false, false)))
+                if (other->get_name (false, true) == get_name (false, true))
+                    other->set_attribute (which, value, as_parameter, false, notify);
+        return;
+    }
+
+    if (as_parameter)
+    {
+        auto const key = which == 0 ? owner->get_category_param_name() : owner->get_genre_param_name();
+
+        if (auto* p = params != nullptr ? params->get_param_ (key) : nullptr)
+        {
+            p->set_val (value);
+            mark_for_ui (*p);
+        }
+
+        set_val (key, value, true);
+
+        if (notify)
+            if (auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr)
+                app->do_auto_save_new (index, false, true, false);
+
+        return;
+    }
+
+    auto& attributes = owner->get_custom_attributes();
+    auto& entry = attributes.entries[name];
+    (which == 0 ? entry.category : entry.genre) = value;
+
+    if (notify)
+        attributes.save();
+}
+
+void Preset::set_rating (int value, bool all_same_name, bool save)
+{
+    if (owner == nullptr)
+        return;
+
+    if (all_same_name)
+    {
+        for (int i = 0; i < owner->size(); ++i)
+            if (auto* other = dynamic_cast<Preset*> (owner->get (i, false, false, false)))
+                if (other->get_name (false, true) == get_name (false, true))
+                    other->set_rating (value, false, save);
+        return;
+    }
+
+    auto& attributes = owner->get_custom_attributes();
+    attributes.entries[name].rating = value;
+
+    if (save)
+        attributes.save();
+}
+
+int Preset::get_category (bool from_parameter) const
+{
+    if (owner == nullptr)
+        return from_parameter ? -1 : 0;
+
+    if (from_parameter)
+    {
+        auto const key = owner->get_category_param_name();
+        return has_val (key) ? get_val (key) : -1;
+    }
+
+    auto const& entries = owner->get_custom_attributes().entries;
+    auto const it = entries.find (name);
+    return it != entries.end() ? it->second.category : 0;
+}
+
+int Preset::get_genre (bool from_parameter) const
+{
+    if (owner == nullptr)
+        return from_parameter ? -1 : 0;
+
+    if (from_parameter)
+    {
+        auto const key = owner->get_genre_param_name();
+        return has_val (key) ? get_val (key) : -1;
+    }
+
+    auto const& entries = owner->get_custom_attributes().entries;
+    auto const it = entries.find (name);
+    return it != entries.end() ? it->second.genre : 0;
+}
+
+int Preset::get_rating() const
+{
+    if (owner == nullptr)
+        return -1;
+
+    auto const& entries = owner->get_custom_attributes().entries;
+    auto const it = entries.find (name);
+    return it != entries.end() ? it->second.rating : -1;
+}
+
+//==============================================================================
+void Preset::mark_for_ui (Parameter& p) const
+{
+    p.awaiting_update = true;
+    p.update_from_midi = false;
+
+    if (p.ui_refresh_on_change)
+        p.ui_refresh = true;
+
+    if (midi_proc != nullptr)
+        midi_proc->set_ui_needs_update (true);
+}
+
+int Preset::set_defaults (juce::String const& new_name, bool only_changed, bool apply, bool check, int part, int version)
+{
+    int count = 0;
+
+    if (params != nullptr)
+    {
+        auto const key_prefix = params->instance_key_prefix;
+        auto const part_prefix = part == -1 ? juce::String() : key_prefix + juce::String (part + 1);
+        auto const use_defaults = version == -1 || version == (owner != nullptr ? owner->get_version() : 1);
+        auto const image_type = sysex_buf.get_type();
+
+        for (auto* p : params->get_params())
+        {
+            if (! p->in_bulk_a || ! process_set_default (p))
+                continue;
+
+            if (part_prefix.isNotEmpty())
+            {
+                auto const& key = p->key;
+
+                if (! (key.startsWith (key_prefix) && key.length() > 3 && juce::CharacterFunctions::isDigit (key[2])
+                       && key[3] == '/' && key.startsWith (part_prefix)))
+                    continue;
+            }
+
+            if (! ((image_type == 1 && p->global_a) || (p->sysex_part == image_type && p->sysex_index == 0)))
+                continue;
+
+            if (only_changed)
+            {
+                if (p->no_dirty || ! differs_from_stored (*p))
+                    continue;
+
+                p->dirty = false;
+            }
+
+            if (p->sysex_type == 19)
+            {
+                if (set_val (p->key, p->text_a, check))
+                {
+                    ++count;
+
+                    if (apply && p->set_val (p->text_a, true))
+                        mark_for_ui (*p);
+                }
+                continue;
+            }
+
+            auto const default_value = use_defaults ? patch_default (*p) : get_default_val (p, version);
+
+            if (set_val (p->key, default_value, check))
+            {
+                ++count;
+
+                if (apply && p->set_val (default_value, true))
+                    mark_for_ui (*p);
+            }
+        }
+    }
+
+    if (new_name.isNotEmpty())
+        set_name (new_name, false);
+
+    for (auto& slot : xy_slots)
+    {
+        if (slot.param != -1)
+        {
+            slot.param = -1;
+            ++count;
+        }
+    }
+
+    mark_names_stale();
+    return count;
+}
+
+//==============================================================================
+int Preset::from_sysex (bool take_name, bool, int image_type)
+{
+    if (image_type == -1 && owner != nullptr)
+        image_type = owner->get_sysex_cat();
+
+    values.clear();
+    texts.clear();
+
+    // Reading values out of the image needs the device's sysex layer on the hub.
+    juce::ignoreUnused (image_type);
+    auto const result = -1;
+
+    if (take_name)
+    {
+        auto const image_name = sysex_buf.get_name (nullptr);
+
+        if (image_name.isNotEmpty())
+            set_name (image_name, false);
+    }
+
+    return result;
+}
+
+int Preset::to_sysex (bool, bool)
+{
+    // Building the image needs the device's sysex layer on the hub.
+    return -1;
+}
+
+//==============================================================================
+bool Preset::two_part_mode() const
+{
+    auto const* state = app_state_of (midi_proc);
+    auto const short_name = state != nullptr ? state->get_short_app_display_name (false) : juce::String ("Reruzov");
+    return short_name == "Reruzov" || short_name == "Zezozi";
+}
+
+int Preset::effective_part (int part) const
+{
+    return (sysex_buf.get_type() != 1 && owner != nullptr && owner->get_name() == "Sessions") ? 0 : part;
+}
+
+int Preset::load_gui (LoadGUIOptions const& options, bool)
+{
+    if (params == nullptr)
+        return 0;
+
+    auto const part = effective_part (options.part);
+    auto const image_type = sysex_buf.get_type();
+    auto const two_parts = two_part_mode();
+    int count = 0;
+
+    for (auto* p : params->get_params())
+    {
+        if (p->sysex_part != image_type || p->sysex_index != part || (temporary && p->no_sysex))
+            continue;
+
+        Parameter* q;
+        juce::String value_key;
+        auto const mapped = two_parts && p->key.startsWith ("/s2");
+
+        if (mapped)
+        {
+            q = params->get_param_ (p->key);
+            value_key = first_part_key (p->key);
+        }
+        else
+        {
+            q = params->get_param_ (massage_param_name (p->key, part));
+            value_key = p->key;
+        }
+
+        if (q == nullptr)
+            continue;
+
+        if (p->sysex_type == 19)
+        {
+            juce::String text;
+            auto const attribute_key = mapped ? value_key : massage_param_name (p->key, part);
+
+            if (owner != nullptr && owner->get_custom_attributes().has_attrib (name, attribute_key))
+                text = owner->get_custom_attributes().entries.at (name).extra.at (attribute_key);
+            else if (texts.count (value_key) > 0)
+                text = texts.at (value_key);
+
+            q->stored_text = text;
+            q->set_val (text, false);
+            mark_for_ui (*q);
+            continue;
+        }
+
+        if (p->sysex_type == 6)
+        {
+            q->set_val (get_name (false, true), false);
+            continue;
+        }
+
+        auto const low = p->is_fourteen_bit_knob() ? (p->midi_min != -1 ? p->midi_min : p->min * 128) : p->min;
+        auto const high = p->is_fourteen_bit_knob() ? (p->midi_max != -1 ? p->midi_max : p->max * 128) : p->max;
+        auto const it = values.find (value_key);
+        auto value = it != values.end() ? it->second : patch_default (*p);
+
+        // A stored value outside the range takes the default, kept inside the range itself.
+        if (value < low || value > high)
+            value = juce::jlimit (low, high, patch_default (*p));
+
+        auto const changed = q->set_val (value) != value;
+
+        if (options.force || changed)
+        {
+            if (options.set_stored)
+                q->stored_val = value;
+
+            mark_for_ui (*q);
+            ++count;
+        }
+        else if (options.set_stored)
+        {
+            q->stored_val = value_or_default (*q);
+        }
+
+        if (options.set_stored)
+            q->dirty = false;
+    }
+
+    for (auto* p : params->get_params())
+    {
+        if (p->control != nullptr && p->control->isVisible() && (p->macro_dest_index != -1 || p->mod_dest_index != -1))
+        {
+            p->needs_repaint = true;
+
+            if (midi_proc != nullptr)
+                midi_proc->set_ui_needs_update (true);
+        }
+    }
+
+    if (options.listener != nullptr)
+        notify_listener (options.listener);
+
+    if (midi_proc != nullptr)
+        midi_proc->get_port (0)->clear_last_values();
+
+    return count;
+}
+
+int Preset::save_gui (int part, bool only_changed, bool update_dirty)
+{
+    if (params == nullptr)
+        return -1;
+
+    auto const effective = effective_part (part);
+    auto const image_type = sysex_buf.get_type();
+    auto const two_parts = two_part_mode();
+    int count = 0;
+
+    if (midi_proc != nullptr)
+    {
+        auto const* state = app_state_of (midi_proc);
+
+        if (state != nullptr && state->get_switch ("has_vmacro"))
+            for (int i = 0; i < num_vmacros; ++i)
+                if (auto* macro = midi_proc->get_vmacro (i); macro != nullptr && macro->custom_name)
+                    vmacro_names.set (i, macro->name);
+    }
+
+    for (auto* p : params->get_params())
+    {
+        if (p->sysex_part != image_type || p->sysex_index != effective)
+            continue;
+
+        if (only_changed)
+        {
+            if (p->no_dirty || ! differs_from_stored (*p))
+                continue;
+
+            p->dirty = false;
+        }
+
+        auto* q = params->get_param_ (p->key.startsWith ("/s2") ? p->key : massage_param_name (p->key, part));
+
+        if (q == nullptr)
+            continue;
+
+        // Both synth parts store under the first part's keys, where loading reads them.
+        auto const key = two_parts ? first_part_key (p->key) : p->key;
+
+        if (p->sysex_type == 19)
+        {
+            if (set_val (key, q->text_val, true))
+                ++count;
+            continue;
+        }
+
+        if (p->sysex_type == 6)
+        {
+            set_name (q->text_val.isNotEmpty() ? q->text_val : juce::String ("<Empty>"), false);
+            continue;
+        }
+
+        auto const v = value_or_default (*q);
+        auto const it = values.find (key);
+
+        if (it != values.end())
+        {
+            p->stored_val = it->second;
+
+            if (it->second == v)
+                continue;
+        }
+        else
+        {
+            p->stored_val = 0;
+        }
+
+        q->stored_val = v;
+        set_val (key, v, true);
+        ++count;
+    }
+
+    if (update_dirty)
+        params->update_dirty_state (true, nullptr);
+
+    return count;
+}
+
+void Preset::load_vmacros()
+{
+    auto const* state = app_state_of (midi_proc);
+
+    if (midi_proc == nullptr || params == nullptr || state == nullptr || ! state->get_switch ("has_vmacro"))
+        return;
+
+    auto const& all = params->get_params();
+
+    for (int m = 1; m <= num_vmacros; ++m)
+    {
+        auto* macro = midi_proc->get_vmacro (m - 1);
+        int d = 0;
+
+        for (auto const letter : { "a", "b", "c", "d" })
+        {
+            auto const base = "/vm" + juce::String (m) + "/dest" + letter;
+            auto const read = [this] (juce::String const& key)
+            {
+                return values.emplace (key, 0).first->second;   // absent keys are added as 0
+            };
+
+            auto const n = read (base + "/dest");
+            auto& dest = macro->dests[(size_t) d++];
+
+            // A destination that names no registered parameter is left empty.
+            if (n <= 0 || n > (int) all.size())
+                dest = {};
+            else
+                dest = { all[(size_t) (n - 1)], read (base + "/start"), read (base + "/end"), read (base + "/depth"), 0 };
+
+            macro->generate_macro_name();
+        }
+
+        auto const stored_name = vmacro_names[m - 1];
+
+        if (stored_name.isNotEmpty())
+        {
+            macro->name = stored_name;
+            macro->custom_name = true;
+        }
+        else
+        {
+            macro->custom_name = false;
+        }
+
+        macro->generate_macro_name();
+    }
+}
+
+//==============================================================================
+void Preset::notify_listener (Listener* listener)
+{
+    auto const slot = temporary ? -1 : index;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        listener->preset_changed (sysex_buf.get_type(), slot, name, false);
+        return;
+    }
+
+    {
+        std::lock_guard<std::mutex> const lock (m_queue_lock);
+        details_queue.push_back ({ listener, name, slot, sysex_buf.get_type() });
+    }
+
+    triggerAsyncUpdate();
+}
+
+void Preset::handleAsyncUpdate()
+{
+    for (;;)
+    {
+        PresetDetailsUpdate update;
+        {
+            std::lock_guard<std::mutex> const lock (m_queue_lock);
+
+            if (details_queue.empty())
+                return;
+
+            update = details_queue.front();
+            details_queue.pop_front();
+        }
+
+        update.listener->preset_changed (update.image_type, update.index, update.name, false);
+    }
+}
+
+//==============================================================================
+void Preset::store (juce::XmlElement& patch)
+{
+    auto const* state = app_state_of (midi_proc);
+    auto const full = state != nullptr && state->get_switch ("preset_storage_use_full_xml_name");
+    auto const name_of = [full] (Parameter const& p) { return (full || p.global_a || p.global_b) ? p.full_xml_name : p.short_xml_name; };
+
+    if (! values.empty() && params != nullptr)
+    {
+        auto* element = patch.createNewChildElement ("Parameters");
+
+        for (auto const& [key, value] : values)
+        {
+            auto const* p = params->get_param_ (key);
+
+            if (p == nullptr || ! p->in_bulk_a || value == patch_default (*p) || p->sysex_type == 19)
+                continue;
+
+            element->setAttribute (name_of (*p), value);
+        }
+
+        for (auto const& [key, text] : texts)
+        {
+            auto const* p = params->get_param_ (key);
+
+            if (p == nullptr || ! p->in_bulk_a || text.isEmpty() || text == p->text_a)
+                continue;
+
+            element->setAttribute (name_of (*p), text);
+        }
+    }
+
+    if (! fixed_sysex.empty())
+    {
+        auto* sysex = patch.createNewChildElement ("Sysex");
+
+        for (auto const& fragment : fixed_sysex)
+        {
+            auto* data = sysex->createNewChildElement ("Data");
+            data->setAttribute ("start", fragment.start);
+            data->setAttribute ("data", juce::MemoryBlock (fragment.data.data(), fragment.data.size()).toBase64Encoding());
+        }
+    }
+
+    auto* xy = patch.createNewChildElement ("XY");
+
+    for (int n = 0; n < num_xy_slots; ++n)
+    {
+        auto const& slot = xy_slots[(size_t) n];
+
+        if (slot.param < 0)
+            continue;
+
+        xy->setAttribute ("id_" + juce::String (n), slot.param + 1);
+        xy->setAttribute ("min_" + juce::String (n), slot.min);
+        xy->setAttribute ("max_" + juce::String (n), slot.max);
+        xy->setAttribute ("inv_" + juce::String (n), slot.inv ? 1 : 0);
+    }
+
+    juce::XmlElement* macros = nullptr;
+
+    for (int i = 0; i < num_vmacros; ++i)
+    {
+        if (vmacro_names[i].isEmpty())
+            continue;
+
+        if (macros == nullptr)
+            macros = patch.createNewChildElement ("VMacros");
+
+        macros->setAttribute ("name_" + juce::String (i), vmacro_names[i]);
+    }
+
+    loaded = true;
+}
+
+void Preset::restore (juce::XmlElement const& patch)
+{
+    auto const* state = app_state_of (midi_proc);
+    auto const full = state != nullptr && state->get_switch ("preset_storage_use_full_xml_name");
+
+    if (auto const* element = kel_app::find_child_ignoring_case (patch, "Parameters"); element != nullptr && params != nullptr)
+    {
+        auto const version = patch.hasAttribute ("version") ? patch.getStringAttribute ("version").getIntValue() : 1;
+        set_defaults ({}, false, false, false, -1, version);
+
+        auto const word = owner != nullptr ? owner->get_patch_name() : juce::String ("Patch");
+        auto const favourites = owner != nullptr && owner->get_name() == "Favourites";
+
+        for (int i = 0; i < element->getNumAttributes(); ++i)
+        {
+            auto const m = mangle_param_name (element->getAttributeName (i));
+            auto const lookup = (full || m.startsWithChar ('_')) ? m : word + "_" + m;
+            auto* p = params->get_param_ (lookup, false, true);
+
+            if (p == nullptr && ! full && favourites)
+                p = params->get_param_ ("Patch_" + m, false, true);
+
+            if (p == nullptr)
+                continue;
+
+            auto const text = element->getAttributeValue (i);
+
+            if (p->sysex_type == 19)
+                set_val (p->key, text, true);
+            else
+                set_val (p->key, convert_preset_val (p, version, text.getIntValue()), true);
+        }
+    }
+
+    if (auto const* sysex = kel_app::find_child_ignoring_case (patch, "Sysex"))
+    {
+        fixed_sysex.clear();
+
+        // Fragments are kept only for regions the device's sysex layer declares; without that
+        // layer none is declared.
+        juce::ignoreUnused (sysex);
+    }
+
+    if (patch.getNumChildElements() > 0)
+    {
+        if (auto const* xy = kel_app::find_child_ignoring_case (patch, "XY"))
+        {
+            for (int n = 0; n < num_xy_slots; ++n)
+            {
+                auto const id_key = "id_" + juce::String (n);
+
+                if (! xy->hasAttribute (id_key))
+                    continue;
+
+                auto& slot = xy_slots[(size_t) n];
+                auto const id = xy->getIntAttribute (id_key);
+                slot.param = id > 0 ? id - 1 : id;
+                slot.min = xy->getIntAttribute ("min_" + juce::String (n));
+                slot.max = xy->getIntAttribute ("max_" + juce::String (n));
+                slot.inv = xy->getIntAttribute ("inv_" + juce::String (n)) == 1;
+            }
+        }
+    }
+
+    if (auto const* macros = kel_app::find_child_ignoring_case (patch, "VMacros"))
+        for (int i = 0; i < num_vmacros; ++i)
+            if (macros->hasAttribute ("name_" + juce::String (i)))
+                vmacro_names.set (i, macros->getStringAttribute ("name_" + juce::String (i)));
+
+    loaded = true;
+}
+
+} // namespace kel_midi

@@ -1,0 +1,377 @@
+#include "kel_midi/sysex/Sysex_Processor.h"
+
+#include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/params/Parameter.h"
+#include "kel_midi/params/Parameters.h"
+
+namespace kel_midi
+{
+
+Sysex_Processor::Sysex_Processor (MIDIProcessor* hub) : m_hub (hub) {}
+
+Sysex_Processor::~Sysex_Processor() = default;
+
+//==============================================================================
+bool Sysex_Processor::send_sysex_msg (juce::uint8 const* data, int length)
+{
+    if (m_hub == nullptr || data == nullptr || length <= 0)
+        return false;
+
+    return m_hub->output_sysex_msg (0, data, length, 0, 0);
+}
+
+void Sysex_Processor::operation_completed (int operation)
+{
+    if (operation >= 1 && operation <= 3)
+        fetch_counter = 0;
+}
+
+std::vector<juce::uint8> Sysex_Processor::get_sysex_cmd_msg (std::vector<juce::uint8> const& command, bool with_f0,
+                                                             bool terminate)
+{
+    auto message = get_sysex_header (with_f0);
+    message.insert (message.end(), command.begin(), command.end());
+
+    if (terminate && (message.empty() || message.back() != 0xf7))
+        message.push_back (0xf7);
+
+    return message;
+}
+
+//==============================================================================
+int Sysex_Processor::current_type() const
+{
+    return m_hub != nullptr ? m_hub->get_current_part() : 1;
+}
+
+int Sysex_Processor::current_index() const
+{
+    return m_hub != nullptr ? m_hub->get_current_instance() : 0;
+}
+
+Sysex_Buffer& Sysex_Processor::resolve (int& type, int& index) const
+{
+    if (type == -1)
+        type = current_type();
+
+    if (index == -1)
+        index = current_index();
+
+    return m_buffers.at (type, index);
+}
+
+void Sysex_Processor::set_8bit_data (bool on)
+{
+    sysex_8bit_data = on;
+
+    if (m_hub != nullptr)
+        m_hub->sysex_8bit_data = on;
+}
+
+void Sysex_Processor::add_monitor_line (juce::String const& text) const
+{
+    if (m_hub != nullptr)
+        m_hub->add_monitor_message (text, true, false, false);
+}
+
+//==============================================================================
+int Sysex_Processor::get_sysex_buf (int type, int index, int offset, int data_type, juce::String const& name,
+                                    juce::uint8 const* image, int bit_lo, int bit_hi, juce::Array<int> const& values,
+                                    juce::Array<int> const& codes, int min, int max, bool raw, bool whole_byte)
+{
+    auto& buffer = resolve (type, index);
+
+    if (! buffer.has_image() || offset == -1)
+        return unset;
+
+    auto const eight_bit = sysex_8bit_data.load();
+    auto const* source = image != nullptr ? image : buffer.get_image();
+    auto const length = buffer.get_image_length();
+    auto value = Sysex_Codec::read (source, length, offset, data_type, bit_lo, bit_hi, eight_bit, raw, whole_byte);
+
+    if (value == unset || raw)
+        return value;
+
+    if (! codes.isEmpty())
+    {
+        auto const at = codes.indexOf (value);
+
+        if (at >= 0)
+            value = at < values.size() ? values[at] : 0;
+    }
+
+    if (! Sysex_Codec::is_range_checked (data_type))
+        return value;
+
+    auto const low = min == -1 ? 0 : min;
+    auto const high = max == -1 ? Sysex_Codec::default_max (data_type, eight_bit) : max;
+
+    if (value >= low && value <= high)
+        return value;
+
+    // Out of range: only a parameter placed at this offset makes it invalid.
+    auto* parameter = buffer.get_param_at_offset (offset);
+
+    if (parameter == nullptr)
+        return value;
+
+    auto const replacement = process_param_get (parameter, value, unset);
+
+    if (replacement != unset && replacement >= low && replacement <= high)
+        return replacement;
+
+    if (process_param_get (parameter, replacement, unset) == unset)
+    {
+        auto const byte_text = [&] (int at) {
+            return at < length ? juce::String (source[at]) : juce::String ("-");
+        };
+
+        add_monitor_line ("get_sysex_buf: Invalid value: " + name + ", type: " + juce::String (data_type)
+                          + ", val: " + juce::String (value) + ", offset: " + juce::String (offset)
+                          + ", b1: " + byte_text (offset) + ", b2: " + byte_text (offset + 1));
+    }
+
+    return unset;
+}
+
+bool Sysex_Processor::set_sysex_buf (int type, int index, int offset, int data_type, int value, juce::String const&,
+                                     juce::uint8* image, int bit_lo, int bit_hi, juce::Array<int> const&,
+                                     juce::Array<int> const&)
+{
+    auto& buffer = resolve (type, index);
+
+    if (! buffer.has_image() || offset == -1)
+        return false;
+
+    auto* target = image != nullptr ? image : buffer.get_image();
+    return Sysex_Codec::write (target, buffer.get_image_length(), offset, data_type, value, bit_lo, bit_hi,
+                               sysex_8bit_data.load());
+}
+
+int Sysex_Processor::get_sysex_buf (Parameter const& p, juce::uint8 const* image, int index, bool raw,
+                                    bool whole_byte)
+{
+    static juce::Array<int> const no_table;
+    return get_sysex_buf (p.sysex_part, index == -1 ? p.sysex_index : index, p.sysex_offset, p.sysex_type, p.key,
+                          image, p.bit_first, p.bit_last, no_table, no_table, -1, -1, raw, whole_byte);
+}
+
+bool Sysex_Processor::set_sysex_buf (Parameter const& p, int value, juce::uint8* image)
+{
+    static juce::Array<int> const no_table;
+    return set_sysex_buf (p.sysex_part, p.sysex_index, p.sysex_offset, p.sysex_type, value, p.key, image,
+                          p.bit_first, p.bit_last, no_table, no_table);
+}
+
+//==============================================================================
+void Sysex_Processor::take_layouts (Parameters& registry)
+{
+    m_buffers.copy_from (registry.get_sysex_buffers());
+    set_param_ids (registry);
+}
+
+void Sysex_Processor::set_param_ids (Parameters const& registry)
+{
+    m_param_ids.clear();
+
+    for (auto* p : registry.get_params())
+        if (p != nullptr && p->int_key != -1)
+            m_param_ids[p->int_key] = p;
+}
+
+Parameter* Sysex_Processor::get_param_for_id (juce::int64 id) const
+{
+    auto const it = m_param_ids.find (id);
+    return it != m_param_ids.end() ? it->second : nullptr;
+}
+
+void Sysex_Processor::mark_for_refresh (Parameter& p) const
+{
+    p.awaiting_update = true;
+    p.update_from_midi = false;
+
+    if (p.ui_refresh_on_change)
+        p.ui_refresh = true;
+
+    auto* hub = p.owner != nullptr && p.owner->get_midi_proc() != nullptr ? p.owner->get_midi_proc() : m_hub;
+
+    if (hub != nullptr)
+        hub->set_ui_needs_update (true);
+}
+
+namespace
+{
+    // A parameter whose edited value equals the one last stored.
+    bool is_unchanged (Parameter const& p)
+    {
+        if (p.text_val.isNotEmpty() || p.stored_text.isNotEmpty())
+            return p.text_val == p.stored_text;
+
+        return p.val == p.stored_val;
+    }
+
+    // The patch name takes no part in change comparisons.
+    bool is_compare_excluded (Parameter const& p) { return p.sysex_type == sysex_name; }
+
+    bool is_left_to_device (int type) { return type == sysex_byte_8 || type == sysex_packed; }
+}
+
+int Sysex_Processor::load_sysex_buffer_to_gui (Parameters*, int, juce::uint8 const* image, bool header,
+                                               bool changed_only, bool notify_all, bool)
+{
+    auto const type = current_type(), index = current_index();
+
+    if (type == -1 || index == -1)
+        return 0;
+
+    auto& buffer = m_buffers.at (type, index);
+    auto const* source = image != nullptr ? image + (header ? buffer.get_header_length() : 0) : nullptr;
+    int count = 0;
+
+    for (auto const& [id, registry_index] : buffer.get_int_keys())
+    {
+        juce::ignoreUnused (registry_index);
+        auto* p = get_param_for_id (id);
+
+        if (p == nullptr || p->sysex_part != type || p->sysex_index != index)
+            continue;
+
+        if (changed_only)
+        {
+            if (is_compare_excluded (*p) || is_unchanged (*p))
+                continue;
+
+            p->dirty = false;
+        }
+
+        auto const data_type = p->sysex_type;
+
+        // Packed types belong to the device layer; text fields carry no length here.
+        if (is_left_to_device (data_type) || data_type == sysex_text)
+            continue;
+
+        if (data_type == sysex_name)
+        {
+            auto const name = buffer.get_name (image);
+            m_listeners.call ([&name] (Listener& l) { l.sl_set_preset_name (name); });
+            p->set_val (name, false);
+            mark_for_refresh (*p);
+            continue;
+        }
+
+        auto const device_value = get_sysex_buf (*p, source, -1, false, false);
+
+        if (device_value == unset)
+            continue;
+
+        auto const changed = p->set_val_from_midi (device_value, false, true);
+
+        if (changed || notify_all)
+        {
+            p->refresh_val();
+            mark_for_refresh (*p);
+            ++count;
+        }
+    }
+
+    if (source != nullptr && source != buffer.get_image())
+        buffer.set_image (source, buffer.get_image_length());
+
+    return count;
+}
+
+int Sysex_Processor::store_sysex_buffer_from_gui (Parameters*, int, juce::uint8* image, bool header,
+                                                  bool changed_only, bool)
+{
+    auto const type = current_type(), index = current_index();
+
+    if (type == -1 || index == -1)
+        return 0;
+
+    auto& buffer = m_buffers.at (type, index);
+    auto const image_length = buffer.get_image_length();
+
+    if (image == nullptr)
+        buffer.clear_image();
+
+    auto* base = image != nullptr ? image : buffer.get_image();
+    auto const moved = image != nullptr && header ? buffer.get_header_length() : 0;
+    auto* target = base != nullptr ? base + moved : nullptr;
+    int count = 0;
+
+    for (auto const& [id, registry_index] : buffer.get_int_keys())
+    {
+        juce::ignoreUnused (registry_index);
+        auto* p = get_param_for_id (id);
+
+        if (p == nullptr || p->sysex_part != type || p->sysex_index != index)
+            continue;
+
+        if (changed_only)
+        {
+            if ((is_compare_excluded (*p) || is_unchanged (*p)) && ! p->awaiting_update)
+                continue;
+
+            p->dirty = false;
+        }
+
+        auto const data_type = p->sysex_type;
+
+        if (data_type == sysex_text)
+            continue;
+
+        if (data_type == sysex_name)
+        {
+            buffer.set_name (p->text_val, target, 32);
+            continue;
+        }
+
+        if (p->sysex_offset < 0 || p->sysex_offset >= image_length || is_left_to_device (data_type))
+            continue;
+
+        auto const device_value = p->get_midi_val (p->val, false, false);
+        auto const in_image = get_sysex_buf (*p, target, -1, false, false);
+
+        if (in_image != device_value && set_sysex_buf (*p, device_value, target))
+            ++count;
+    }
+
+    if (base != nullptr)
+    {
+        auto const limit = image_length + moved;
+        copy_fixed_kind0 (fixed_data, base, limit);
+        copy_fixed_kind0 (buffer.fixed_data, base, limit);
+    }
+
+    return count;
+}
+
+void Sysex_Processor::copy_fixed_kind0 (juce::Array<Sysex_Buffer::FixedSysexData> const& list, juce::uint8* image,
+                                        int image_length)
+{
+    for (auto const& fragment : list)
+    {
+        auto const size = static_cast<int> (fragment.bytes.size());
+
+        // A fragment that does not fit the image is not written at all.
+        if (fragment.kind != 0 || fragment.offset < 0 || fragment.offset + size > image_length)
+            continue;
+
+        std::copy (fragment.bytes.begin(), fragment.bytes.end(), image + fragment.offset);
+    }
+}
+
+//==============================================================================
+std::vector<juce::uint8> Sysex_Processor::convert_7bit_to_8bit (juce::uint8 const* data, int header_length,
+                                                                int packed_end, int total_length, bool) const
+{
+    return Sysex_Codec::convert_7bit_to_8bit (data, header_length, packed_end, total_length, packed_lsb_first);
+}
+
+std::vector<juce::uint8> Sysex_Processor::convert_8bit_to_7bit (juce::uint8 const* data, int header_length,
+                                                                int packed_end, int total_length) const
+{
+    return Sysex_Codec::convert_8bit_to_7bit (data, header_length, packed_end, total_length, packed_lsb_first);
+}
+
+} // namespace kel_midi

@@ -1,0 +1,198 @@
+#pragma once
+
+#include "kel_midi/sysex/Sysex_Buffers.h"
+#include "kel_midi/sysex/Sysex_Codec.h"
+
+#include <juce_core/juce_core.h>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace kel_midi
+{
+
+class MIDIProcessor;
+class Parameter;
+class Parameters;
+
+// The device-independent half of the sysex layer: single values to and from image bytes, and
+// whole images to and from the registry's parameters. The device layer derives from it and
+// supplies everything that depends on its message set.
+//
+// Threads: takes no lock. Runs on the message thread (editing), the MIDI input thread (replies,
+// under the hub's input lock) and bulk-transfer workers. The flags the hub reads from other
+// threads are atomic.
+class Sysex_Processor
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        // A patch name was read from a device image.
+        virtual void sl_set_preset_name (juce::String const&) {}
+        // True when the listener took an incoming sysex message the device layer did not know.
+        virtual bool sl_handle_incoming_sysex (int, juce::uint8 const*, int, juce::WaitableEvent*) { return false; }
+        virtual void sl_tuning_table_received (int) {}
+    };
+
+    // What the hub does with an incoming message after the device layer looked at it.
+    struct Incoming_Result
+    {
+        bool handled = false;
+        bool diagnostics = false;
+        bool log = false;
+        juce::String text;
+        int monitor_lines = -1;
+    };
+
+    using Fetch_Done = std::function<void (juce::uint8 const*, int, int)>;
+
+    static constexpr int unset = Sysex_Codec::unset;
+
+    explicit Sysex_Processor (MIDIProcessor* hub);
+    virtual ~Sysex_Processor();
+
+    Sysex_Processor (Sysex_Processor const&) = delete;
+    Sysex_Processor& operator= (Sysex_Processor const&) = delete;
+
+    //==========================================================================
+    // The device layer's part
+
+    virtual Incoming_Result handle_incoming_sysex (int port, juce::uint8 const* data, int length) = 0;
+    virtual bool fetch_sysex_buf (int type, int index, bool wait, int timeout_ms, juce::WaitableEvent* event,
+                                  Fetch_Done done) = 0;
+    virtual bool send_sysex_buf (int type, int index, juce::uint8 const* data, int length) = 0;
+    virtual bool upload_sysex_buf (int type, int index, bool store, int slot, int bank, bool wait,
+                                   juce::WaitableEvent* event, bool, bool) = 0;
+
+    virtual void handle_test_fetch (juce::uint8 const*, int) {}
+    virtual void tuning_table_received (int) {}
+    virtual int process_sysex_internal (int, int, int, std::vector<juce::uint8>&) { return 0; }
+    virtual bool init_synth() { return true; }
+    virtual void upload_sysex_bank_buf (int, int, int, juce::WaitableEvent*) {}
+    // Sends the bytes as they are on the device port.
+    virtual bool send_sysex_msg (juce::uint8 const* data, int length);
+    // Bytes to save for a patch: none in the base (null, -1).
+    virtual std::pair<juce::uint8 const*, int> get_preset_sysex_save_data (juce::uint8 const*, int, bool)
+    {
+        return { nullptr, -1 };
+    }
+    virtual bool send_bootload_msg (juce::MemoryBlock const&, juce::WaitableEvent*) { return false; }
+    virtual void set_fixed_data() {}
+    // Operations 1, 2 and 3 (the fetches) end every outstanding fetch.
+    virtual void operation_completed (int operation);
+    virtual void bulk_fetch_completed (bool) {}
+    // Hooks for values that need translating between image bytes and parameter values.
+    virtual int process_param_get (Parameter*, int, int value) { return value; }
+    virtual int process_param_set (Parameter*, int, int device_value) { return device_value; }
+    // The header (from get_sysex_header), then the command; F7 appended when asked and missing.
+    virtual std::vector<juce::uint8> get_sysex_cmd_msg (std::vector<juce::uint8> const& command, bool with_f0,
+                                                        bool terminate);
+    virtual std::vector<juce::uint8> get_sysex_header (bool) { return {}; }
+
+    //==========================================================================
+    // Single values
+
+    // Reads one value at an offset of an image (null: the buffer's own; a given image is taken to
+    // be the buffer's image length). type or index -1: the hub's current buffer. min -1 is 0,
+    // max -1 the type's default. raw: no table mapping, no range check, code 20 unsigned.
+    // whole_byte: the bit range is ignored. Unset when absent, past the end, or out of range.
+    // std::out_of_range when no buffer is laid out under the type and index.
+    virtual int get_sysex_buf (int type, int index, int offset, int data_type, juce::String const& name,
+                               juce::uint8 const* image, int bit_lo, int bit_hi, juce::Array<int> const& values,
+                               juce::Array<int> const& codes, int min, int max, bool raw, bool whole_byte);
+    // Writes one value; false when nothing was written (true for the name and text codes, which
+    // are written elsewhere). The tables are accepted for symmetry and not used.
+    virtual bool set_sysex_buf (int type, int index, int offset, int data_type, int value, juce::String const& name,
+                                juce::uint8* image, int bit_lo, int bit_hi, juce::Array<int> const& values,
+                                juce::Array<int> const& codes);
+    // The parameter's own address, with the type's default range; index -1 is the parameter's index.
+    virtual int get_sysex_buf (Parameter const& parameter, juce::uint8 const* image, int index, bool raw,
+                               bool whole_byte);
+    // value is a device value (the parameter's get_midi_val).
+    virtual bool set_sysex_buf (Parameter const& parameter, int value, juce::uint8* image);
+
+    //==========================================================================
+    // Whole images and the registry's parameters
+
+    // Image (null: the current buffer's own; with header, it starts with the message header) into
+    // the parameters of the hub's current buffer. Returns how many numeric parameters took a new
+    // value, or with notify_all how many were read. A given image is then kept as the buffer's own.
+    virtual int load_sysex_buffer_to_gui (Parameters* registry, int, juce::uint8 const* image, bool header,
+                                          bool changed_only, bool notify_all, bool);
+    // The current buffer's parameters into an image (null: the buffer's own, cleared first).
+    // Returns the number of values written; only differing bytes are written.
+    virtual int store_sysex_buffer_from_gui (Parameters* registry, int, juce::uint8* image, bool header,
+                                             bool changed_only, bool);
+
+    // Takes the registry's layouts (each buffer with a fresh zeroed image) and its sysex-mapped
+    // parameters by integer key. Called each time the parameter set is built.
+    void take_layouts (Parameters& registry);
+    void set_param_ids (Parameters const& registry);
+    Parameter* get_param_for_id (juce::int64 id) const;
+
+    //==========================================================================
+    // 7-bit packed data
+
+    // Unpacks with this processor's bit order; the last flag is not used.
+    std::vector<juce::uint8> convert_7bit_to_8bit (juce::uint8 const* data, int header_length, int packed_end,
+                                                   int total_length, bool = false) const;
+    std::vector<juce::uint8> convert_8bit_to_7bit (juce::uint8 const* data, int header_length, int packed_end,
+                                                   int total_length) const;
+
+    //==========================================================================
+    MIDIProcessor* get_hub() const { return m_hub; }
+    Sysex_Buffers& get_buffers() { return m_buffers; }
+    Sysex_Buffers const& get_buffers() const { return m_buffers; }
+    // The image buffer under the type and index; std::out_of_range when none.
+    Sysex_Buffer& get_buffer (int type, int index) { return m_buffers.at (type, index); }
+
+    void add_listener (Listener* listener) { m_listeners.add (listener); }
+    void remove_listener (Listener* listener) { m_listeners.remove (listener); }
+
+    // 8-bit data: code 10 is one byte and the byte codes range to 255. Also tells the hub, whose
+    // registry hands the flag to the parameters it registers.
+    void set_8bit_data (bool on);
+    bool is_8bit_data() const { return sysex_8bit_data; }
+
+    // The hub's current buffer, used wherever -1 is given (1 and 0 without a hub).
+    int current_type() const;
+    int current_index() const;
+
+    juce::WaitableEvent* reply_event = nullptr;        // not owned
+    std::atomic<int> fetch_counter { 0 };              // patch fetches still outstanding
+    std::atomic<bool> tuning_fetch_waiting { false };
+    std::atomic<bool> save_fetched_payload { false };
+    int name_fill_byte = 32;
+    std::atomic<int> device_id { 0 };                  // from the identity reply
+    int payload_offset = 0;
+    juce::String scan_param;
+    int scan_value = -1;
+    std::atomic<bool> sysex_8bit_data { false };
+    bool packed_lsb_first = false;                     // bit order of the 7-bit packing
+    std::vector<juce::uint8> last_payload;             // under the hub's input lock
+    std::vector<juce::uint8> previous_payload;         // under the hub's input lock
+    std::vector<int> differing_positions;              // new, old, position per differing byte
+    juce::Array<Sysex_Buffer::FixedSysexData> fixed_data;
+
+protected:
+    // Marks a parameter whose value came from an image for the controls' refresh.
+    void mark_for_refresh (Parameter& parameter) const;
+    void add_monitor_line (juce::String const& text) const;
+
+    juce::ListenerList<Listener> m_listeners;
+
+private:
+    Sysex_Buffer& resolve (int& type, int& index) const;
+    static void copy_fixed_kind0 (juce::Array<Sysex_Buffer::FixedSysexData> const& list, juce::uint8* image,
+                                  int image_length);
+
+    MIDIProcessor* m_hub;
+    Sysex_Buffers m_buffers;
+    std::map<juce::int64, Parameter*> m_param_ids;
+};
+
+} // namespace kel_midi

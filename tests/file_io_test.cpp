@@ -1,0 +1,161 @@
+// Single-patch files: what is accepted, what is refused without touching the patch, and the
+// one-alert-at-a-time rule for unreadable files.
+
+#include "kel_midi/patches/FileIO.h"
+#include "kel_midi/patches/Preset.h"
+#include "kel_midi/Presets.h"
+#include "support/FakeDialogs.h"
+#include "support/MessagePump.h"
+#include "support/TempHome.h"
+
+#include <thread>
+
+namespace
+{
+
+class SinglePatchFileTest : public kf_test::TempHomeTest
+{
+protected:
+    SinglePatchFileTest()
+    {
+        preset = new kel_midi::Preset (nullptr, 3, "Before", "Patch");
+        bank.add (preset, false);
+        preset->vmacro_names.set (1, "untouched");
+    }
+
+    juce::File write (juce::String const& name, juce::String const& text)
+    {
+        auto file = m_home.path().getChildFile (name);
+        file.replaceWithText (text);
+        return file;
+    }
+
+    kel_midi::Presets bank { "DozezarEzuvaze", "Patch", "Patches", 64, 1, -1 };
+    kel_midi::Preset* preset = nullptr;
+};
+
+juce::String patch_document (juce::String const& root, juce::String const& children)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + ">" + children + "</" + root + ">";
+}
+
+juce::String const one_patch = "<Patch index=\"3\" name=\"Loaded\" version=\"1\"><VMacros name_1=\"from file\"/></Patch>";
+
+TEST_F (SinglePatchFileTest, RootTagAndChildRules)
+{
+    struct Case
+    {
+        char const* what;
+        juce::String text;
+        bool loads;
+    };
+
+    Case const cases[] = {
+        { "exact root", patch_document ("Knobforge-DozezarEzuvaze", one_patch), true },
+        { "root differs in letter case", patch_document ("knobforge-dozezarezuvaze", one_patch), true },
+        { "long form with the patch word", patch_document ("Knobforge-DozezarEzuvaze-Patch", one_patch), true },
+        { "long form in another case", patch_document ("KNOBFORGE-DOZEZAREZUVAZE-PATCH", one_patch), true },
+        { "long form with the plural word", patch_document ("Knobforge-DozezarEzuvaze-Patches", one_patch), false },
+        { "another bank", patch_document ("Knobforge-Favourites", one_patch), false },
+        { "two Patch children", patch_document ("Knobforge-DozezarEzuvaze", one_patch + one_patch), false },
+        { "child named otherwise", patch_document ("Knobforge-DozezarEzuvaze", "<Session name=\"x\"/>"), false },
+        { "no child", patch_document ("Knobforge-DozezarEzuvaze", ""), false },
+        { "not XML", "this is not a patch", false },
+        { "cut short", patch_document ("Knobforge-DozezarEzuvaze", one_patch).dropLastCharacters (30), false },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        preset->set_name ("Before", false);
+        preset->vmacro_names.set (1, "untouched");
+
+        EXPECT_EQ (kel_midi::FileIO::load_single (write ("p.xml", c.text), *preset, false), c.loads);
+        EXPECT_EQ (preset->get_name (false, true), c.loads ? "Loaded" : "Before");
+        EXPECT_EQ (preset->vmacro_names[1], c.loads ? "from file" : "untouched");
+        EXPECT_EQ (preset->index, 3);
+    }
+}
+
+TEST_F (SinglePatchFileTest, MissingNameLoadsAsEmpty)
+{
+    auto const file = write ("p.xml", patch_document ("Knobforge-DozezarEzuvaze", "<Patch index=\"0\"/>"));
+    ASSERT_TRUE (kel_midi::FileIO::load_single (file, *preset, false));
+    EXPECT_EQ (preset->name, "");
+}
+
+TEST_F (SinglePatchFileTest, SaveThenLoadRoundTripsAndWritesTheDocumentForm)
+{
+    preset->set_name ("Lead/Bass\\Pad", false);
+    preset->vmacro_names.set (2, "Wobble");
+    auto const file = m_home.path().getChildFile ("patches").getChildFile ("Patch_4.xml");
+
+    bool saved = false;
+    kel_midi::FileIO::save_single (file.getFullPathName(), *preset, [&] (bool ok) { saved = ok; });
+    ASSERT_TRUE (saved);
+
+    EXPECT_EQ (file.loadFileAsString(),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+               "<Knobforge-DozezarEzuvaze>\r\n"
+               "  <Patch index=\"3\" name=\"Lead/Bass\\Pad\" version=\"1\">\r\n"
+               "    <XY/>\r\n"
+               "    <VMacros name_1=\"untouched\" name_2=\"Wobble\"/>\r\n"
+               "  </Patch>\r\n"
+               "</Knobforge-DozezarEzuvaze>\r\n");
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary left";
+    EXPECT_EQ (kel_midi::FileIO::default_file_name (*preset), "3-Lead_Bass_Pad");
+
+    auto* other = new kel_midi::Preset (nullptr, 9, "Other", "Patch");
+    bank.add (other, false);
+    ASSERT_TRUE (kel_midi::FileIO::load_single (file, *other, false));
+    EXPECT_EQ (other->get_name (false, true), "Lead/Bass\\Pad");
+    EXPECT_EQ (other->vmacro_names[2], "Wobble");
+}
+
+TEST_F (SinglePatchFileTest, FailedSaveKeepsThePreviousFile)
+{
+    bool saved = true;
+    kel_midi::FileIO::save_single ("relative/path.xml", *preset, [&] (bool ok) { saved = ok; });
+    EXPECT_FALSE (saved);
+
+    auto const folder_in_the_way = m_home.path().getChildFile ("taken.xml");
+    folder_in_the_way.createDirectory();
+    kel_midi::FileIO::save_single (folder_in_the_way.getFullPathName(), *preset, [&] (bool ok) { saved = ok; });
+    EXPECT_FALSE (saved);
+    EXPECT_TRUE (folder_in_the_way.isDirectory());
+}
+
+TEST_F (SinglePatchFileTest, UnreadableFilesRaiseOneAlertAtATime)
+{
+    kf_test::FakeDialogs dialogs;
+    dialogs.hold_open = true;
+    kel_midi::FileIO::set_dialogs (&dialogs);
+
+    auto const missing = m_home.path().getChildFile ("gone.xml");
+    EXPECT_FALSE (kel_midi::FileIO::load_single (missing, *preset, false));
+    kf_test::pump_pending();
+    EXPECT_TRUE (dialogs.records().empty()) << "no alert asked for";
+
+    // The bank's loader meets several unreadable slot files in a row from its own thread.
+    std::thread loader ([&]
+    {
+        for (int i = 0; i < 3; ++i)
+            kel_midi::FileIO::load_single (m_home.path().getChildFile ("gone" + juce::String (i)), *preset, true);
+    });
+    loader.join();
+
+    ASSERT_TRUE (kf_test::pump_until ([&] { return ! dialogs.records().empty(); }));
+    kf_test::pump_pending();
+    ASSERT_EQ (dialogs.records().size(), 1u);
+    EXPECT_EQ (dialogs.last().title, "Cannot open for reading");
+    EXPECT_EQ (dialogs.last().text, m_home.path().getChildFile ("gone0").getFullPathName());
+
+    ASSERT_TRUE (dialogs.answer_open());
+    kel_midi::FileIO::load_single (missing, *preset, true);
+    ASSERT_TRUE (kf_test::pump_until ([&] { return dialogs.records().size() == 2; }));
+    dialogs.answer_open();
+
+    kel_midi::FileIO::clear_dialogs (&dialogs);
+}
+
+} // namespace
