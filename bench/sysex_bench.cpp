@@ -1,6 +1,7 @@
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/sysex/Sysex_Codec.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
+#include "support/StubSysexProcessor.h"
 #include "kel_midi/MIDIProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -22,16 +23,7 @@ struct Bench_Hub : kel_midi::MIDIProcessor
     void fetch_full_synth_state() override {}
 };
 
-class Bench_Processor : public kel_midi::Sysex_Processor
-{
-public:
-    using Sysex_Processor::Sysex_Processor;
-
-    Incoming_Result handle_incoming_sysex (int, juce::uint8 const*, int) override { return {}; }
-    bool fetch_sysex_buf (int, int, bool, int, juce::WaitableEvent*, Fetch_Done) override { return false; }
-    bool send_sysex_buf (int, int, juce::uint8 const*, int) override { return false; }
-    bool upload_sysex_buf (int, int, bool, int, int, bool, juce::WaitableEvent*, bool, bool) override { return false; }
-};
+using Bench_Processor = kf_test::StubSysexProcessor;
 
 // A patch layout like the device's: the name, then 100 parameters of the codes it uses, and two
 // images whose every value differs, so each load changes every parameter.

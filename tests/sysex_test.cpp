@@ -1,6 +1,7 @@
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/sysex/Sysex_Codec.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
+#include "support/StubSysexProcessor.h"
 #include "support/TestHub.h"
 
 #include <gtest/gtest.h>
@@ -19,18 +20,7 @@ using Bytes = std::vector<juce::uint8>;
 namespace codec = kel_midi::Sysex_Codec;
 
 constexpr int unset = codec::unset;
-
-// The device layer's part is not exercised here.
-class Test_Processor : public kel_midi::Sysex_Processor
-{
-public:
-    using Sysex_Processor::Sysex_Processor;
-
-    Incoming_Result handle_incoming_sysex (int, juce::uint8 const*, int) override { return {}; }
-    bool fetch_sysex_buf (int, int, bool, int, juce::WaitableEvent*, Fetch_Done) override { return false; }
-    bool send_sysex_buf (int, int, juce::uint8 const*, int) override { return false; }
-    bool upload_sysex_buf (int, int, bool, int, int, bool, juce::WaitableEvent*, bool, bool) override { return false; }
-};
+using Test_Processor = kf_test::StubSysexProcessor;
 
 class Name_Listener : public kel_midi::Sysex_Processor::Listener
 {

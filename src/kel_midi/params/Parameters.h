@@ -209,6 +209,10 @@ public:
     int awaiting_interval = 100;
     juce::String instance_key_prefix;
 
+    // Flags a parameter for a display refresh from the registry side (not from MIDI) and tells
+    // the hub that the window has updates waiting.
+    void mark_awaiting (Parameter& parameter) const;
+
 protected:
     std::vector<Parameter*> params;
     int param_count = 0;
@@ -223,7 +227,6 @@ protected:
 private:
     bool capitalise_acronyms() const;
     juce::String short_display_name() const;
-    void mark_awaiting (Parameter& parameter) const;
     int bulk_send (Parameter& parameter, int value) const;
 
     bool m_dirty = false;

@@ -7,6 +7,8 @@
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_app/XmlText.h"
 
+#include <algorithm>
+
 namespace kel_midi
 {
 
@@ -215,86 +217,44 @@ void Preset::set_attribute (int which, int value, bool as_parameter, bool all_sa
 
     auto& attributes = owner->get_custom_attributes();
     auto& entry = attributes.entries[name];
-    (which == 0 ? entry.category : entry.genre) = value;
+    (which == 0 ? entry.category : which == 1 ? entry.genre : entry.rating) = value;
 
-    if (notify)
-        attributes.save();
+    // The attributes file keeps the user's file when it cannot be replaced; say why.
+    if (notify && ! attributes.save())
+        juce::Logger::writeToLog (attributes.last_error());
 }
 
 void Preset::set_rating (int value, bool all_same_name, bool save)
 {
-    if (owner == nullptr)
-        return;
-
-    if (all_same_name)
-    {
-        for (int i = 0; i < owner->size(); ++i)
-            if (auto* other = dynamic_cast<Preset*> (owner->get (i, false, false, false)))
-                if (other->get_name (false, true) == get_name (false, true))
-                    other->set_rating (value, false, save);
-        return;
-    }
-
-    auto& attributes = owner->get_custom_attributes();
-    attributes.entries[name].rating = value;
-
-    if (save)
-        attributes.save();
+    set_attribute (2, value, false, all_same_name, save);
 }
 
-int Preset::get_category (bool from_parameter) const
+int Preset::get_attribute (int which, bool from_parameter) const
 {
     if (owner == nullptr)
-        return from_parameter ? -1 : 0;
+        return from_parameter || which == 2 ? -1 : 0;
 
     if (from_parameter)
     {
-        auto const key = owner->get_category_param_name();
+        auto const key = which == 0 ? owner->get_category_param_name() : owner->get_genre_param_name();
         return has_val (key) ? get_val (key) : -1;
     }
 
-    auto const& entries = owner->get_custom_attributes().entries;
-    auto const it = entries.find (name);
-    return it != entries.end() ? it->second.category : 0;
+    Preset_CustomAttributes::Attributes const none;
+    auto const* entry = owner->get_custom_attributes().find (name);
+    auto const& fields = entry != nullptr ? *entry : none;
+    return which == 0 ? fields.category : which == 1 ? fields.genre : fields.rating;
 }
 
-int Preset::get_genre (bool from_parameter) const
-{
-    if (owner == nullptr)
-        return from_parameter ? -1 : 0;
-
-    if (from_parameter)
-    {
-        auto const key = owner->get_genre_param_name();
-        return has_val (key) ? get_val (key) : -1;
-    }
-
-    auto const& entries = owner->get_custom_attributes().entries;
-    auto const it = entries.find (name);
-    return it != entries.end() ? it->second.genre : 0;
-}
-
-int Preset::get_rating() const
-{
-    if (owner == nullptr)
-        return -1;
-
-    auto const& entries = owner->get_custom_attributes().entries;
-    auto const it = entries.find (name);
-    return it != entries.end() ? it->second.rating : -1;
-}
+int Preset::get_category (bool from_parameter) const { return get_attribute (0, from_parameter); }
+int Preset::get_genre (bool from_parameter) const { return get_attribute (1, from_parameter); }
+int Preset::get_rating() const { return get_attribute (2, false); }
 
 //==============================================================================
 void Preset::mark_for_ui (Parameter& p) const
 {
-    p.awaiting_update = true;
-    p.update_from_midi = false;
-
-    if (p.ui_refresh_on_change)
-        p.ui_refresh = true;
-
-    if (midi_proc != nullptr)
-        midi_proc->set_ui_needs_update (true);
+    if (params != nullptr)
+        params->mark_awaiting (p);
 }
 
 int Preset::set_defaults (juce::String const& new_name, bool only_changed, bool apply, bool check, int part, int version)
@@ -800,9 +760,22 @@ void Preset::restore (juce::XmlElement const& patch)
     {
         fixed_sysex.clear();
 
-        // Fragments are kept only for regions the device's sysex layer declares; without that
-        // layer none is declared.
-        juce::ignoreUnused (sysex);
+        // A fragment is kept only where the image layout declares bytes kept with the patch
+        // (kind 1) at its start; anything else in the file is dropped.
+        for (auto const* data : sysex->getChildIterator())
+        {
+            auto const start = data->getIntAttribute ("start", 0);
+            auto const declared = std::any_of (sysex_buf.fixed_data.begin(), sysex_buf.fixed_data.end(),
+                                               [start] (auto const& region) { return region.kind == 1 && region.offset == start; });
+
+            if (! declared)
+                continue;
+
+            juce::MemoryBlock block;
+            block.fromBase64Encoding (data->getStringAttribute ("data"));
+            auto const* bytes = static_cast<juce::uint8 const*> (block.getData());
+            fixed_sysex.push_back ({ start, std::vector<juce::uint8> (bytes, bytes + block.getSize()) });
+        }
     }
 
     if (patch.getNumChildElements() > 0)

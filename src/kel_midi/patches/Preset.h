@@ -142,7 +142,9 @@ protected:
     std::map<juce::String, juce::String> texts;
 
 private:
+    // which: 0 category, 1 genre, 2 rating.
     void set_attribute (int which, int value, bool as_parameter, bool all_same_name, bool notify);
+    int get_attribute (int which, bool from_parameter) const;
     void mark_for_ui (Parameter& parameter) const;
     int effective_part (int part) const;
     bool two_part_mode() const;

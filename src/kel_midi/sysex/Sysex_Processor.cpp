@@ -179,6 +179,12 @@ void Sysex_Processor::set_param_ids (Parameters const& registry)
             m_param_ids[p->int_key] = p;
 }
 
+Parameter* Sysex_Processor::param_placed_in (juce::int64 id, int type, int index) const
+{
+    auto* p = get_param_for_id (id);
+    return p != nullptr && p->sysex_part == type && p->sysex_index == index ? p : nullptr;
+}
+
 Parameter* Sysex_Processor::get_param_for_id (juce::int64 id) const
 {
     auto const it = m_param_ids.find (id);
@@ -187,16 +193,18 @@ Parameter* Sysex_Processor::get_param_for_id (juce::int64 id) const
 
 void Sysex_Processor::mark_for_refresh (Parameter& p) const
 {
+    if (p.owner != nullptr && p.owner->get_midi_proc() != nullptr)
+    {
+        p.owner->mark_awaiting (p);
+        return;
+    }
+
     p.awaiting_update = true;
     p.update_from_midi = false;
+    p.ui_refresh = p.ui_refresh || p.ui_refresh_on_change;
 
-    if (p.ui_refresh_on_change)
-        p.ui_refresh = true;
-
-    auto* hub = p.owner != nullptr && p.owner->get_midi_proc() != nullptr ? p.owner->get_midi_proc() : m_hub;
-
-    if (hub != nullptr)
-        hub->set_ui_needs_update (true);
+    if (m_hub != nullptr)
+        m_hub->set_ui_needs_update (true);
 }
 
 namespace
@@ -228,12 +236,11 @@ int Sysex_Processor::load_sysex_buffer_to_gui (Parameters*, int, juce::uint8 con
     auto const* source = image != nullptr ? image + (header ? buffer.get_header_length() : 0) : nullptr;
     int count = 0;
 
-    for (auto const& [id, registry_index] : buffer.get_int_keys())
+    for (auto const& placed : buffer.get_int_keys())
     {
-        juce::ignoreUnused (registry_index);
-        auto* p = get_param_for_id (id);
+        auto* p = param_placed_in (placed.first, type, index);
 
-        if (p == nullptr || p->sysex_part != type || p->sysex_index != index)
+        if (p == nullptr)
             continue;
 
         if (changed_only)
@@ -299,12 +306,11 @@ int Sysex_Processor::store_sysex_buffer_from_gui (Parameters*, int, juce::uint8*
     auto* target = base != nullptr ? base + moved : nullptr;
     int count = 0;
 
-    for (auto const& [id, registry_index] : buffer.get_int_keys())
+    for (auto const& placed : buffer.get_int_keys())
     {
-        juce::ignoreUnused (registry_index);
-        auto* p = get_param_for_id (id);
+        auto* p = param_placed_in (placed.first, type, index);
 
-        if (p == nullptr || p->sysex_part != type || p->sysex_index != index)
+        if (p == nullptr)
             continue;
 
         if (changed_only)

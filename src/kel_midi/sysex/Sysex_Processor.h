@@ -186,6 +186,9 @@ protected:
     juce::ListenerList<Listener> m_listeners;
 
 private:
+    // The parameter under an id, when it is placed in the image of this kind and index.
+    Parameter* param_placed_in (juce::int64 id, int type, int index) const;
+
     Sysex_Buffer& resolve (int& type, int& index) const;
     static void copy_fixed_kind0 (juce::Array<Sysex_Buffer::FixedSysexData> const& list, juce::uint8* image,
                                   int image_length);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "kel_midi/sysex/Sysex_Processor.h"
+
+namespace kf_test
+{
+
+// The layer's shared behaviour with no device behind it: device messages are neither built
+// nor sent.
+class StubSysexProcessor : public kel_midi::Sysex_Processor
+{
+public:
+    using Sysex_Processor::Sysex_Processor;
+
+    Incoming_Result handle_incoming_sysex (int, juce::uint8 const*, int) override { return {}; }
+    bool fetch_sysex_buf (int, int, bool, int, juce::WaitableEvent*, Fetch_Done) override { return false; }
+    bool send_sysex_buf (int, int, juce::uint8 const*, int) override { return false; }
+    bool upload_sysex_buf (int, int, bool, int, int, bool, juce::WaitableEvent*, bool, bool) override { return false; }
+};
+
+} // namespace kf_test
