@@ -1284,4 +1284,17 @@ TEST_F (PresetTest, SysexFragmentsSurviveOnlyWhereTheLayoutKeepsBytesWithThePatc
     EXPECT_EQ (patch.fixed_sysex[0].data, (std::vector<juce::uint8> { 1, 2, 3, 200 }));
 }
 
+TEST_F (PresetTest, ImageConversionWithoutADeviceLayerLeavesThePatchAlone)
+{
+    World w;
+    auto& patch = w.add_patch ("Keep");
+    patch.set_val ("/s1/synth/filter/cutoff", 99, false);
+    patch.sysex_buf.set_name ("Other");
+
+    EXPECT_EQ (patch.from_sysex (true, false, -1), -1);
+    EXPECT_EQ (patch.to_sysex (false, false), -1);
+    EXPECT_EQ (patch.get_val ("/s1/synth/filter/cutoff"), 99);
+    EXPECT_EQ (patch.get_name (false, true), "Keep");
+}
+
 } // namespace

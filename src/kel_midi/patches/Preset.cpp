@@ -334,27 +334,11 @@ int Preset::set_defaults (juce::String const& new_name, bool only_changed, bool 
 }
 
 //==============================================================================
-int Preset::from_sysex (bool take_name, bool, int image_type)
+int Preset::from_sysex (bool, bool, int)
 {
-    if (image_type == -1 && owner != nullptr)
-        image_type = owner->get_sysex_cat();
-
-    values.clear();
-    texts.clear();
-
-    // Reading values out of the image needs the device's sysex layer on the hub.
-    juce::ignoreUnused (image_type);
-    auto const result = -1;
-
-    if (take_name)
-    {
-        auto const image_name = sysex_buf.get_name (nullptr);
-
-        if (image_name.isNotEmpty())
-            set_name (image_name, false);
-    }
-
-    return result;
+    // Reading values out of the image needs the device's sysex layer on the hub, which is not
+    // attached yet. Until it is, the patch is left exactly as it is rather than emptied.
+    return -1;
 }
 
 int Preset::to_sysex (bool, bool)
