@@ -2,6 +2,7 @@
 #include "kel_midi/sysex/Sysex_Codec.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
 #include "support/StubSysexProcessor.h"
+#include "support/SysexLayouts.h"
 #include "support/TestHub.h"
 
 #include <gtest/gtest.h>
@@ -416,6 +417,22 @@ TEST (SysexBuffers, CopiesNeverShareTheImage)
     EXPECT_EQ (assigned.get_image()[3], 0x44);
     EXPECT_NE (assigned.get_image(), source.get_image());
 
+    // A target with a shorter image, or none, grows to the new layout, zero-filled, so the
+    // length it reports is always backed by its image.
+    Sysex_Buffer short_target;
+    short_target.set_payload (0, 1, 0, 0, 4, -1, -1, -1, {}, {}, "", {}, {});
+    short_target.get_image()[3] = 0x66;
+    short_target = source;
+    Sysex_Buffer bare;
+    bare = source;
+
+    for (auto* target : { &short_target, &bare })
+    {
+        ASSERT_TRUE (target->has_image());
+        EXPECT_TRUE (target->set_image (Bytes (40, 0x11).data(), 40));
+        EXPECT_EQ (target->get_image()[39], 0x11);
+    }
+
     // A copy gets a zeroed image of its own.
     Sysex_Buffer copied (source);
     EXPECT_EQ (copied.get_image()[3], 0);
@@ -456,18 +473,7 @@ class ProcessorTest : public ::testing::Test
 protected:
     ProcessorTest()
     {
-        auto& layouts = m_registry.get_sysex_buffers();
-        layouts.add (1, 0, "Patch1", 9, 340, 0, 16, -1, {}, {}, "", {});
-        layouts.add (2, 0, "Session", 0, 80, -1, -1, -1, {}, {}, "", {});
-
-        m_registry.context.sysex_part = 1;
-        m_registry.context.sysex_index = 0;
-
-        name = declare ("synth/patch/name", 0, 6);
-        cutoff = declare ("synth/filter/cutoff", 16, 1);
-        tune = declare ("synth/osc/tune", 17, 11, [] (Parameter& t) { t.max = 16383; });
-        mode = declare ("synth/osc/mode", 19, 1, [] (Parameter& t) { t.bit_first = 4; t.bit_last = 5; t.max = 3; });
-        wave = declare ("synth/osc/wave", 19, 1, [] (Parameter& t) { t.bit_first = 0; t.bit_last = 3; t.max = 15; });
+        std::tie (name, cutoff, tune, mode, wave) = kf_test::SysexLayouts (m_registry).placed();
         offset = declare ("synth/osc/offset", 20, 20, [] (Parameter& t) { t.min = -64; t.max = 63; });
 
         m_proc.take_layouts (m_registry);
@@ -476,15 +482,7 @@ protected:
 
     Parameter* declare (juce::String const& path, int at, int type, std::function<void (Parameter&)> setup = {})
     {
-        Parameter t (path, 0);
-        t.sysex_offset = at;
-        t.sysex_type = type;
-
-        if (setup)
-            setup (t);
-
-        t.add (&m_registry);
-        return m_registry.get_params().back();
+        return kf_test::SysexLayouts::declare (m_registry, path, at, type, setup);
     }
 
     Bytes image() const

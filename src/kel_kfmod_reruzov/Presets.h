@@ -10,6 +10,8 @@ class Presets : public kel_midi::Presets
 {
 public:
     using kel_midi::Presets::Presets;
+    // The loader must not fetch through this bank while it is being taken apart.
+    ~Presets() override { stop_background_loader(); }
 };
 
 } // namespace kel_kf::Reruzov

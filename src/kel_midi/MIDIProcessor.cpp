@@ -1,6 +1,7 @@
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/FixedMessages.h"
 #include "kel_midi/params/Parameters.h"
+#include "kel_midi/sysex/Sysex_Processor.h"
 #include "kel_app/App_Base.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -66,8 +67,32 @@ MIDIProcessor::~MIDIProcessor()
     for (auto* port : ports)
         port->close_in (false);
 
+    m_sysex_proc = nullptr;
+    m_owned_sysex_proc.reset();
+
     vmods.clear();
     vmacros.clear();
+}
+
+void MIDIProcessor::set_sysex_processor (Sysex_Processor* processor, bool take_ownership)
+{
+    if (processor == m_sysex_proc.load())
+    {
+        // Same object: only who deletes it can change.
+        if (take_ownership && m_owned_sysex_proc.get() != processor)
+            m_owned_sysex_proc.reset (processor);
+        else if (! take_ownership && m_owned_sysex_proc.get() == processor)
+            (void) m_owned_sysex_proc.release();
+
+        return;
+    }
+
+    m_sysex_proc = processor;
+
+    if (take_ownership)
+        m_owned_sysex_proc.reset (processor);
+    else
+        m_owned_sysex_proc.reset();
 }
 
 juce::int64 MIDIProcessor::now_ms() const

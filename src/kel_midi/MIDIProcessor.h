@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -24,6 +25,7 @@ namespace kel_midi
 
 class Parameter;
 class Parameters;
+class Sysex_Processor;
 
 // The MIDI hub: the one object through which the application exchanges MIDI with the device,
 // a control surface and a DAW. It owns the seven logical ports, the MIDI monitor, the handshake
@@ -146,6 +148,12 @@ public:
     kel_app::AudioApp_Interface* get_app() const { return m_app; }
     Parameters* get_params() const { return m_params; }
     void set_params (Parameters* params) { m_params = params; }
+
+    // The device's sysex layer; null until the device layer attaches one. With take_ownership
+    // the hub deletes it (on replacement and in its destructor, after the inputs are closed);
+    // otherwise it is borrowed and must outlive its use here. Attach it before the inputs open.
+    Sysex_Processor* get_sysex_processor() const { return m_sysex_proc.load(); }
+    void set_sysex_processor (Sysex_Processor* processor, bool take_ownership);
 
     // Ports by index
     virtual bool open_in (int port, int index);
@@ -305,6 +313,11 @@ private:
     bool setting_on (char const* key) const;
 
     juce::ListenerList<Listener> m_listeners;
+
+    // Read from every thread; set on the message thread. Last member: the owned processor goes
+    // first, and the destructor drops it earlier still, once no input can reach it.
+    std::atomic<Sysex_Processor*> m_sysex_proc { nullptr };
+    std::unique_ptr<Sysex_Processor> m_owned_sysex_proc;
 
     JUCE_DECLARE_NON_COPYABLE (MIDIProcessor)
 };

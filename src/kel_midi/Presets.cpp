@@ -1,12 +1,41 @@
 #include "kel_midi/Presets.h"
+#include "kel_app/AppState.h"
+#include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
 
 namespace kel_midi
 {
 
+//==============================================================================
+PresetLoaderTask::~PresetLoaderTask()
+{
+    // Wait for the slot in hand to finish: a thread killed in the middle of a file read would
+    // leave the bank's lock held.
+    stopThread (-1);
+}
+
+void PresetLoaderTask::load_all()
+{
+    for (int i = 0; i < presets.size(); ++i)
+    {
+        if (threadShouldExit())
+            break;
+
+        presets.get (i, false, true, true);
+    }
+
+    if (done)
+        done();
+}
+
+//==============================================================================
+
 Presets::Presets (juce::String name, juce::String patch_word, juce::String plural_word, int max_size, int sysex_cat,
                   int write_banks, int, bool)
-    : m_name (std::move (name)),
+    : kel_app::Storage_Base ("Presets"),
+      file_name (name.toLowerCase()),
+      m_name (std::move (name)),
       m_patch_word (std::move (patch_word)),
       m_plural_word (std::move (plural_word)),
       m_max_size (juce::jmax (0, max_size)),
@@ -15,7 +44,118 @@ Presets::Presets (juce::String name, juce::String patch_word, juce::String plura
 {
 }
 
-Presets::~Presets() = default;
+Presets::~Presets()
+{
+    // The loader fetches patches; it must be gone before they are.
+    stop_background_loader();
+
+    std::lock_guard<std::recursive_mutex> lock (m_lock);
+
+    while (! m_presets.empty())
+        m_presets.pop_back();
+
+    m_temp_presets[1].reset();
+    m_temp_presets[0].reset();
+}
+
+int Presets::size() const
+{
+    std::lock_guard<std::recursive_mutex> lock (m_lock);
+    return static_cast<int> (m_presets.size());
+}
+
+Preset* Presets::slot (int index) const
+{
+    return juce::isPositiveAndBelow (index, (int) m_presets.size()) ? dynamic_cast<Preset*> (m_presets[(size_t) index].get())
+                                                                    : nullptr;
+}
+
+void Presets::set_temp_preset (int index, kel_app::Preset_Interface* preset)
+{
+    std::unique_ptr<kel_app::Preset_Interface> owned (preset);
+
+    if (! juce::isPositiveAndBelow (index, 2))
+        return;
+
+    if (auto* p = dynamic_cast<Preset*> (owned.get()))
+    {
+        p->owner = this;
+        p->temporary = true;
+    }
+
+    m_temp_presets[index] = std::move (owned);
+}
+
+void Presets::set_folder (juce::String const& path)
+{
+    std::lock_guard<std::recursive_mutex> lock (m_lock);
+    m_folder = path;
+}
+
+juce::String Presets::get_folder() const
+{
+    std::lock_guard<std::recursive_mutex> lock (m_lock);
+    return m_folder;
+}
+
+juce::File Presets::get_slot_file (int index) const
+{
+    auto const folder = get_folder();
+
+    if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder))
+        return {};
+
+    return juce::File (folder).getChildFile (m_patch_word + "_" + juce::String (index) + ".xml");
+}
+
+bool Presets::load_custom_attributes (juce::File const& storage_root)
+{
+    m_custom_attributes.path = storage_root.getChildFile (m_name + "_custom.xml").getFullPathName();
+    return m_custom_attributes.load();
+}
+
+void Presets::load_in_background (std::function<void()> done)
+{
+    if (m_loader != nullptr && m_loader->isThreadRunning())
+        return;
+
+    m_loader = std::make_unique<PresetLoaderTask> (*this);
+    m_loader->done = std::move (done);
+    m_loader->startThread();
+}
+
+void Presets::stop_background_loader()
+{
+    m_loader.reset();
+}
+
+void Presets::load_slot (Preset& patch, int file_index, bool alerts) const
+{
+    auto* preset = &patch;
+
+    if (preset->loaded)
+        return;
+
+    auto const file = get_slot_file (file_index);
+
+    if (file == juce::File())
+        return;
+
+    if (! file.existsAsFile())
+    {
+        // A slot without a file gets one from its current content.
+        FileIO::save_single (file.getFullPathName(), *preset);
+        preset->loaded = true;
+        return;
+    }
+
+    if (! FileIO::load_single (file, *preset, alerts))
+    {
+        // An unreadable slot file is reported and kept as it is for the user to recover; the
+        // slot keeps its content and is not read again.
+        preset->loaded = true;
+    }
+}
 
 void Presets::load_single_sysex (int, juce::String&, kel_app::Preset_Interface::Listener*, SysexConverter)
 {
@@ -30,20 +170,25 @@ int Presets::add (kel_app::Preset_Interface* preset, bool reset)
 {
     std::unique_ptr<kel_app::Preset_Interface> owned (preset);
 
-    if (reset)
-    {
-        m_presets.clear();
-        m_current = 0;
-    }
+    if (owned == nullptr)
+        return -1;
 
-    if (owned == nullptr || size() >= m_max_size)
+    std::lock_guard<std::recursive_mutex> lock (m_lock);
+
+    if ((int) m_presets.size() >= m_max_size)
         return -1;
 
     if (auto* p = dynamic_cast<Preset*> (owned.get()))
+    {
         p->owner = this;
 
+        if (reset)
+            p->set_defaults ({}, false, false, false, -1, -1);
+    }
+
     m_presets.push_back (std::move (owned));
-    return size() - 1;
+    m_names_stale = true;
+    return (int) m_presets.size() - 1;
 }
 
 kel_app::Preset_Interface* Presets::get_temp_preset (int index)
@@ -51,27 +196,360 @@ kel_app::Preset_Interface* Presets::get_temp_preset (int index)
     return juce::isPositiveAndBelow (index, 2) ? m_temp_presets[index].get() : nullptr;
 }
 
-kel_app::Preset_Interface* Presets::get (int index, bool set_current, bool, bool)
+kel_app::Preset_Interface* Presets::get (int index, bool set_current, bool lazy, bool alerts)
 {
-    if (! juce::isPositiveAndBelow (index, size()))
+    std::lock_guard<std::recursive_mutex> lock (m_lock);
+
+    if (! juce::isPositiveAndBelow (index, (int) m_presets.size()))
         return nullptr;
 
     if (set_current)
         m_current = index;
 
+    if (auto* preset = slot (index); lazy && preset != nullptr)
+        load_slot (*preset, index, alerts);
+
     return m_presets[(size_t) index].get();
 }
 
-kel_app::Preset_Interface const* Presets::get (int index, bool) const
+kel_app::Preset_Interface const* Presets::get (int index, bool lazy) const
 {
-    return juce::isPositiveAndBelow (index, size()) ? m_presets[(size_t) index].get() : nullptr;
+    std::lock_guard<std::recursive_mutex> lock (m_lock);
+
+    if (! juce::isPositiveAndBelow (index, (int) m_presets.size()))
+        return nullptr;
+
+    if (auto* preset = slot (index); lazy && preset != nullptr)
+        load_slot (*preset, index, true);
+
+    return m_presets[(size_t) index].get();
 }
 
 void Presets::set_num (int max_size, int banks, int write_banks)
 {
+    std::lock_guard<std::recursive_mutex> lock (m_lock);
     m_max_size = juce::jmax (0, max_size);
     m_num_banks = juce::jmax (1, banks);
     m_num_write_banks = write_banks == -1 ? m_num_banks : write_banks;
+
+    // A bank never holds more patches than slots.
+    if ((int) m_presets.size() > m_max_size)
+    {
+        m_presets.resize ((size_t) m_max_size);
+        m_names_stale = true;
+    }
+
+    m_current = juce::jlimit (0, juce::jmax (0, m_max_size - 1), m_current);
+}
+
+void Presets::set_update_hashes (bool update)
+{
+    std::lock_guard<std::recursive_mutex> lock (m_lock);
+    m_names_stale = true;
+
+    if (update)
+        refresh_names();
+}
+
+void Presets::refresh_names() const
+{
+    if (! m_names_stale)
+        return;
+
+    m_names.clearQuick();
+
+    for (auto const& p : m_presets)
+        m_names.add (p->get_name (false, true));
+
+    m_names_stale = false;
+}
+
+int Presets::name_exists (juce::String const& name) const
+{
+    std::lock_guard<std::recursive_mutex> lock (m_lock);
+    refresh_names();
+
+    for (int i = 0; i < m_names.size(); ++i)
+        if (m_names[i] == name)
+            return i;
+
+    return -1;
+}
+
+std::vector<int> Presets::get_duplicates (bool full) const
+{
+    std::lock_guard<std::recursive_mutex> lock (m_lock);
+    refresh_names();
+
+    std::map<juce::String, int> last_seen;
+    std::vector<int> result;
+
+    for (int i = 0; i < m_names.size(); ++i)
+    {
+        auto const& s = m_names[i];
+        auto const found = last_seen.find (s);
+        auto const duplicate = found != last_seen.end() && ! s.startsWith ("Init") && ! s.contains ("[Empty]");
+
+        if (full)
+            result.push_back (duplicate ? found->second : -1);
+        else if (duplicate)
+            result.push_back (i);
+
+        last_seen[s] = i;
+    }
+
+    return result;
+}
+
+bool Presets::match_and_clauses (Preset const* preset, juce::StringArray const& clauses) const
+{
+    if (preset == nullptr)
+        return clauses.isEmpty();
+
+    for (auto const& clause : clauses)
+    {
+        juce::StringArray parts;
+        parts.addTokens (clause, ",", "");
+        auto const key = parts[0];
+        auto const value = parts.size() > 1 ? parts[1].getIntValue() : 0;
+        auto const actual = preset->has_val (key) ? preset->get_val (key) : 0;
+
+        if (actual != value)
+            return false;
+    }
+
+    return true;
+}
+
+Presets::FilterResults Presets::get_filtered_presets (kel_app::BrowserDB_Interface const& database, int bank,
+                                                      int category, int genre, int rating, juce::String const& search,
+                                                      std::map<juce::String, int> const&) const
+{
+    FilterResults results;
+
+    for (auto const& field : database.get_custom_fields())
+        results.custom_counts.emplace_back ((size_t) field.values.size(), 0);
+
+    auto const duplicates = get_duplicates (true);
+    auto const own_category = ! database.has_custom_category();
+    auto const own_genre = ! database.has_custom_genre();
+
+    int first = 0, end = size();
+
+    if (bank != -1)
+    {
+        auto const per_bank = m_num_banks >= 2 ? m_max_size / m_num_banks : m_max_size;
+        first = bank * per_bank;
+        end = first + per_bank;
+    }
+
+    auto count = [] (std::vector<int>& counts, int value)
+    {
+        if (value < 0)
+            return;
+
+        if ((int) counts.size() <= value)
+            counts.resize ((size_t) value + 1, 0);
+
+        ++counts[(size_t) value];
+    };
+
+    for (int i = 0; i < size(); ++i)
+    {
+        auto const* preset = dynamic_cast<Preset const*> (get (i, true));
+
+        if (preset == nullptr)
+            continue;
+
+        auto const c = preset->get_category (own_category);
+        auto const g = preset->get_genre (own_genre);
+        auto const r = preset->get_rating();
+
+        count (results.category_counts, c);
+        count (results.genre_counts, g);
+
+        // Ratings outside -1 to 4 have no counter.
+        if (juce::isPositiveAndBelow (r + 1, (int) results.rating_counts.size()))
+            ++results.rating_counts[(size_t) (r + 1)];
+
+        if (preset->index < first || preset->index >= end)
+            continue;
+
+        if ((category != -1 && category != c) || (genre != -1 && genre != g))
+            continue;
+
+        if (! (rating == -3 || (rating == -2 ? r >= 0 : r == rating)))
+            continue;
+
+        if (search.isNotEmpty() && ! preset->get_name (false, true).containsIgnoreCase (search))
+            continue;
+
+        results.positions.push_back (i);
+        results.names.add (preset->get_name (true, true));
+
+        auto const earlier = juce::isPositiveAndBelow (i, (int) duplicates.size()) ? duplicates[(size_t) i] : -1;
+        auto const* original = earlier >= 0 ? dynamic_cast<Preset const*> (get (earlier, false)) : nullptr;
+        results.duplicate_labels.add (original != nullptr ? "Duplicate of: " + original->get_preset_name (-1, true)
+                                                           : juce::String());
+    }
+
+    return results;
+}
+
+std::pair<juce::String, juce::String> Presets::osc_name_lines (juce::String const& name)
+{
+    // Words end at every separator (two in a row give an empty word); quoted stretches stay whole.
+    juce::StringArray words;
+    words.addTokens (name, " \t\r\n", "\"");
+    auto const first = words[0];
+
+    if (words.size() == 2)
+        return { first.substring (0, 8), words[1].substring (0, 8) };
+
+    return { first.substring (0, 8), first.substring (8) };
+}
+
+void Presets::send_osc (int)
+{
+    if (midi_proc == nullptr || ! midi_proc->is_startup_complete())
+        return;
+
+    auto* osc = midi_proc->get_osc();
+
+    if (osc == nullptr || ! osc->is_enabled())
+        return;
+
+    juce::OSCBundle bundle (juce::OSCTimeTag::immediately);
+
+    auto flush = [&]
+    {
+        if (osc->status_observer)
+            osc->status_observer (bundle.size());
+
+        if (osc->is_open())
+            osc->send (bundle);
+
+        bundle = juce::OSCBundle (juce::OSCTimeTag::immediately);
+    };
+
+    for (int i = 0; i < size(); ++i)
+    {
+        auto const* preset = get (i, false, true, true);
+
+        if (preset == nullptr)
+            continue;
+
+        auto const name = preset->get_name (false, true);
+        auto const [line1, line2] = osc_name_lines (name);
+
+        juce::OSCMessage message ("/reruzov/preset");
+        message.addInt32 (i);
+        message.addString ("name");
+        message.addString (name);
+        message.addString (line1);
+        message.addString (line2);
+        bundle.addElement (message);
+
+        if (i % 16 == 0)
+            flush();
+    }
+
+    if (bundle.size() > 0)
+        flush();
+}
+
+bool Presets::new_auto_save()
+{
+    auto const* state = kel_app::AppState::m_p_instance;
+    return state != nullptr && state->get_switch ("new_auto_save");
+}
+
+void Presets::store (juce::XmlElement& parent)
+{
+    store (parent, 0, size());
+}
+
+void Presets::store (juce::XmlElement& parent, int first, int count)
+{
+    std::lock_guard<std::recursive_mutex> lock (m_lock);
+
+    if (m_presets.empty())
+        return;
+
+    auto* target = new_auto_save() ? &parent : parent.createNewChildElement (m_name);
+    auto const from = juce::jlimit (0, (int) m_presets.size(), first);
+    auto const to = juce::jlimit (from, (int) m_presets.size(), first + juce::jmax (0, count));
+
+    for (int i = from; i < to; ++i)
+    {
+        auto* preset = slot (i);
+
+        if (preset == nullptr)
+            continue;
+
+        auto* element = target->createNewChildElement ("Patch");
+
+        load_slot (*preset, preset->index, true);
+
+        element->setAttribute ("index", preset->index);
+        element->setAttribute ("name", preset->get_name (false, true));
+        element->setAttribute ("version", m_version);
+
+        if (type.isNotEmpty())
+            element->setAttribute ("type", type);
+
+        preset->store (*element);
+    }
+}
+
+void Presets::restore (juce::XmlElement const& element)
+{
+    std::lock_guard<std::recursive_mutex> lock (m_lock);
+
+    if (m_presets.empty())
+        return;
+
+    auto const* bank_element = &element;
+
+    for (auto* child : element.getChildIterator())
+    {
+        if (child->getTagName().equalsIgnoreCase (m_name))
+        {
+            bank_element = child;
+            break;
+        }
+    }
+
+    auto const per_bank = m_num_banks > 1 ? m_max_size / m_num_banks : m_max_size;
+    auto* converted = dynamic_cast<Preset*> (m_temp_presets[0].get());
+
+    for (auto* child : bank_element->getChildIterator())
+    {
+        auto const index = child->getIntAttribute ("index", 0);
+        auto const target = restore_bank == -1 || per_bank <= 0 ? index : index % per_bank + per_bank * restore_bank;
+        auto* preset = slot (target);
+
+        if (preset == nullptr)
+            continue;
+
+        auto name = child->getStringAttribute ("name");
+        preset->set_name (name.isEmpty() ? juce::String ("<Empty>") : name, true);
+
+        if (converted != nullptr && perform_conversion (*child))
+        {
+            for (auto const& [key, value] : converted->get_values())
+                preset->set_val (key, value, false);
+
+            for (auto const& [key, text] : converted->get_texts())
+                preset->set_val (key, text, false);
+
+            preset->xy_slots = converted->xy_slots;
+        }
+        else
+        {
+            preset->restore (*child);
+        }
+    }
 }
 
 juce::String Presets::get_bank_name (int bank) const
@@ -79,9 +557,14 @@ juce::String Presets::get_bank_name (int bank) const
     return juce::String::charToString ((juce::juce_wchar) (65 + bank));
 }
 
-juce::String Presets::format_bank_and_patch (int bank, int patch, bool) const
+juce::String Presets::format_bank_and_patch (int bank, int patch, bool use_patch_names) const
 {
-    // Patch-name numbering needs the device's patches; plain numbering serves until they exist.
+    // Patch-name numbering asks the device patch (edit buffer 0); plain numbering serves
+    // until the application has created it.
+    if (use_patch_names)
+        if (auto const* temp = dynamic_cast<Preset const*> (m_temp_presets[0].get()))
+            return temp->get_preset_name (bank * (m_max_size / m_num_banks) + patch, true);
+
     auto text = bank != -1 ? "bank " + get_bank_name (bank) + ", " : juce::String();
     return text + "patch " + juce::String (patch);
 }
@@ -95,11 +578,17 @@ juce::StringArray Presets::get_names (int bank, bool with_numbers) const
 
     auto const per_bank = juce::jmax (1, m_max_size / m_num_banks);
     auto const first = bank == -1 ? 0 : bank * per_bank;
+    // Slots the bank does not hold (yet) are left out.
     auto const last = juce::jmin (size(), bank == -1 ? m_max_size : first + per_bank);
 
     for (int i = first; i < last; ++i)
     {
-        auto const name = m_presets[(size_t) i]->get_name (false, true);
+        auto const* preset = get (i, true);
+
+        if (preset == nullptr)
+            continue;
+
+        auto const name = preset->get_name (false, true);
         names.add (with_numbers ? format_bank_and_patch (i / per_bank, i % per_bank, true) + ": " + name : name);
     }
 

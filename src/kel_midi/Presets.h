@@ -1,31 +1,80 @@
 #pragma once
 
+#include "kel_app/BrowserDB_Interface.h"
 #include "kel_app/Presets_Interface.h"
+#include "kel_app/Storage_Interface.h"
 #include "kel_midi/patches/Preset_CustomAttributes.h"
 
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace kel_midi
 {
 
-// An ordered bank of patches with bank and slot numbering. The slots are filled by the
-// application's start-up; a bank starts empty.
-class Presets : public kel_app::Presets_Interface
+class MIDIProcessor;
+class Preset;
+class Presets;
+
+// Walks every slot of a bank once, so that the slot files are read before they are needed.
+// The bank owns its loader (Presets::load_in_background) and stops and joins it before it
+// deletes its patches.
+class PresetLoaderTask : public juce::Thread
 {
 public:
+    explicit PresetLoaderTask (Presets& bank) : juce::Thread ("Load Presets"), presets (bank) {}
+    ~PresetLoaderTask() override;
+
+    void run() override { load_all(); }
+
+    // The loop of the thread: fetches slot after slot with lazy loading until the end of the
+    // bank or until the thread is asked to exit, then calls done (on the calling thread),
+    // whether it ran to the end or not. Callable directly.
+    void load_all();
+
+    Presets& presets;
+    std::function<void()> done;     // set before the thread starts; not changed while it runs
+};
+
+// An ordered bank of patches with bank and slot numbering. The slots are filled by the
+// application's start-up; a bank starts empty. Each slot may be kept in a file of its own in
+// the slot folder, read the first time the slot is fetched with lazy loading.
+//
+// Threads: the message thread uses the bank; the background loader fetches slots from its own
+// thread. m_lock guards the list of patches, the name cache, the slot folder and the lazy load
+// of each slot, so a slot file is read by one thread only. A patch itself is not locked.
+class Presets : public kel_app::Presets_Interface, public kel_app::Storage_Base
+{
+public:
+    // What the browser shows of the bank: the passing patches and counts over the whole bank.
+    struct FilterResults
+    {
+        std::vector<int> positions;             // list positions of the passing patches, ascending
+        juce::StringArray names;                // their names with prefix
+        juce::StringArray duplicate_labels;     // "Duplicate of: <slot>" or empty
+        std::vector<int> category_counts;       // by category, over every patch
+        std::vector<int> genre_counts;          // by genre, over every patch
+        std::vector<int> rating_counts = std::vector<int> (6, 0);   // unrated, then ratings 0 to 4
+        std::vector<std::vector<int>> custom_counts;                // per custom field, per value
+    };
+
     Presets (juce::String name, juce::String patch_word, juce::String plural_word, int max_size, int sysex_cat,
              int write_banks, int = 0, bool = false);
     ~Presets() override;
 
-    int size() const override { return static_cast<int> (m_presets.size()); }
+    int size() const override;
     void load_single_sysex (int part, juce::String& name_out, kel_app::Preset_Interface::Listener* listener,
                             SysexConverter converter) override;
     void load_sysex_bank (bool folder, int part, kel_app::Preset_Interface::Listener* listener, int bank_index,
                           SysexConverter converter, int) override;
     kel_app::Preset_Interface* get_temp_preset (int index) override;
     kel_app::Preset_Interface* get_restored_state_preset() override { return get_temp_preset (0); }
-    kel_app::Preset_Interface* get (bool) override { return get (m_current, false, true, false); }
+    kel_app::Preset_Interface* get (bool set_current) override { return get (m_current, set_current, true, true); }
     kel_app::Preset_Interface* get (int index, bool set_current, bool lazy_load, bool alerts) override;
     kel_app::Preset_Interface const* get (int index, bool lazy_load) const override;
     void set_num (int max_size, int banks, int write_banks) override;
@@ -34,7 +83,8 @@ public:
     int get_num_write_banks() const override { return m_num_write_banks; }
     int get_sysex_cat() const override { return m_sysex_cat; }
     void set_sysex_cat (int category) override { m_sysex_cat = category; }
-    void set_update_hashes (bool value) override { m_update_hashes = value; }
+    // Marks the name cache stale; true also rebuilds it at once.
+    void set_update_hashes (bool update) override;
     juce::String format_bank_and_patch (int bank, int patch, bool use_patch_names) const override;
     juce::String get_bank_name (int bank) const override;
     juce::String get_patch_name() const override { return m_patch_word; }
@@ -44,9 +94,62 @@ public:
 
     juce::String const& get_name() const { return m_name; }
 
-    // Appends a patch to the bank, which owns it from then on; reset empties the bank first.
-    // Returns the patch's slot, or -1 when the bank is full (the patch is then deleted).
+    // Appends a patch to the bank, which owns it from then on; reset first sets the patch to
+    // its defaults. Returns the patch's slot, or -1 when the bank already holds max_size
+    // patches (the patch is then deleted).
     int add (kel_app::Preset_Interface* preset, bool reset);
+
+    // The edit buffers (0 and 1), owned by the bank; they are not slots.
+    void set_temp_preset (int index, kel_app::Preset_Interface* preset);
+
+    // Slot files: "<folder>/<patch word>_<slot>.xml". An empty folder means no slot files.
+    void set_folder (juce::String const& path);
+    juce::String get_folder() const;
+    juce::File get_slot_file (int index) const;
+    juce::String const& get_folder_name() const { return m_folder_name; }
+
+    // Points the custom attributes at "<bank name>_custom.xml" in the storage root and reads them.
+    bool load_custom_attributes (juce::File const& storage_root);
+
+    // Starts the background loader, which calls done on its own thread when it has walked the
+    // bank (or was stopped). Does nothing while a previous run is still going.
+    void load_in_background (std::function<void()> done);
+    // Asks the loader to stop and waits for it.
+    void stop_background_loader();
+
+    // The list position of the first patch whose plain name is name (exact, with case), or -1.
+    int name_exists (juce::String const& name) const;
+    // full: one entry per patch, the position of the previous patch of the same name or -1.
+    // Otherwise the positions of the later copies only. Names starting "Init" or holding
+    // "[Empty]" are never duplicates.
+    std::vector<int> get_duplicates (bool full) const;
+    // Every clause "key,value" holds: the patch's integer value under key (0 when absent)
+    // equals value (0 when absent). No clauses: true.
+    bool match_and_clauses (Preset const* preset, juce::StringArray const& clauses) const;
+    // The browser's filter. bank -1: every slot. category, genre -1: any. rating -3: any,
+    // -2: rated, else that rating (-1: unrated). search: part of the plain name, any case.
+    FilterResults get_filtered_presets (kel_app::BrowserDB_Interface const& database, int bank, int category,
+                                        int genre, int rating, juce::String const& search,
+                                        std::map<juce::String, int> const& custom_filters) const;
+
+    // Sends the names of all patches to the OSC peer: "/reruzov/preset" with slot, "name", the
+    // name and its two display lines; 16 messages a bundle (the first bundle carries slot 0
+    // alone). Nothing without a hub, an enabled OSC processor or a complete start-up.
+    void send_osc (int);
+    // The two 8-character display lines of a patch name.
+    static std::pair<juce::String, juce::String> osc_name_lines (juce::String const& name);
+
+    // Bank XML: one "Patch" element per slot, in a child named after the bank unless the
+    // "new_auto_save" switch is on. first to first + count - 1 are clamped to the slots.
+    void store (juce::XmlElement& parent) override;
+    void store (juce::XmlElement& parent, int first, int count);
+    // Reads "Patch" elements back into the slots their "index" names (or into restore_bank);
+    // out-of-range slots are skipped.
+    void restore (juce::XmlElement const& element) override;
+
+    // Hooks of device banks.
+    virtual bool perform_conversion (juce::XmlElement const&) { return false; }
+    virtual bool reload (bool) { return false; }
 
     // Ratings, categories and other per-name fields kept beside the bank.
     Preset_CustomAttributes& get_custom_attributes() { return m_custom_attributes; }
@@ -55,17 +158,34 @@ public:
     virtual juce::String get_category_param_name() const { return "/patch/category"; }
     virtual juce::String get_genre_param_name() const { return "/patch/genre"; }
     // The layout version of the stored patches this bank writes.
-    virtual int get_version() const { return 1; }
+    virtual int get_version() const { return m_version; }
+
+    MIDIProcessor* midi_proc = nullptr;     // set by the patch bar; not owned
+    juce::String type;                      // "type" of stored patches when not empty
+    juce::String file_name;                 // last bank file; the bank name in lower case at first
+    int restore_bank = -1;                  // restore into this bank when not -1
+    bool lazy_load = true;
 
 private:
+    Preset* slot (int index) const;         // caller holds m_lock
+    void refresh_names() const;             // caller holds m_lock
+    void load_slot (Preset& preset, int file_index, bool alerts) const;    // caller holds m_lock
+    static bool new_auto_save();
+
+    mutable std::recursive_mutex m_lock;
+    std::unique_ptr<PresetLoaderTask> m_loader;     // message thread only
     juce::String m_name, m_patch_word, m_plural_word;
+    juce::String m_folder_name = "patches";
+    juce::String m_folder;                  // guarded by m_lock
+    int m_version = 1;
     int m_max_size;
     int m_sysex_cat;
     int m_num_banks = 1;
     int m_num_write_banks;
     int m_current = 0;
-    bool m_update_hashes = false;
-    std::vector<std::unique_ptr<kel_app::Preset_Interface>> m_presets;
+    mutable bool m_names_stale = true;      // guarded by m_lock
+    mutable juce::StringArray m_names;      // guarded by m_lock
+    std::vector<std::unique_ptr<kel_app::Preset_Interface>> m_presets;     // guarded by m_lock
     std::unique_ptr<kel_app::Preset_Interface> m_temp_presets[2];
     Preset_CustomAttributes m_custom_attributes;
 };

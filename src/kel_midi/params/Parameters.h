@@ -120,6 +120,16 @@ public:
     virtual void send_all (bool = false) const;
     virtual void send_section (int ui_section, bool flag) const;
 
+    // The current part's sysex image and the live values, through the hub's sysex processor.
+    // Without one: 0, and nothing is sent. A null image means the current buffer's own.
+    virtual int from_sysex (unsigned char const* image, bool changed_only);
+    virtual int to_sysex (unsigned char* image, bool changed_only);
+    // As from_sysex with every flag of the load; then, after start-up, the OSC peer is updated.
+    virtual int load_gui_from_sysex (unsigned char const* image, bool changed_only, bool notify_all, bool);
+    virtual int store_gui_to_sysex (unsigned char* image, bool changed_only, bool);
+    // Sends the current part's image to the device; with refresh the live values go into it first.
+    virtual void send_sysex_buf (bool refresh);
+
     // Hooks device registries replace.
     virtual bool store_param (Parameter const&) const { return true; }
     virtual bool process_param (Parameter const&) const { return true; }

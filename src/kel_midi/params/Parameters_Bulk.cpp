@@ -2,6 +2,7 @@
 
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/sysex/Sysex_Processor.h"
 #include "kel_app/AppState.h"
 #include "kel_app/XmlText.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -448,6 +449,67 @@ int Parameters::set_defaults (bool send, bool notify, juce::NotificationType not
         p.stored_val = v;
         return { p.set_val (v, false), v, true };
     }, false, send, notify, notification, section, name_filter);
+}
+
+//==============================================================================
+// Whole images through the device's sysex layer
+
+namespace
+{
+    Sysex_Processor* sysex_processor_of (MIDIProcessor const* hub)
+    {
+        return hub != nullptr ? hub->get_sysex_processor() : nullptr;
+    }
+}
+
+int Parameters::from_sysex (unsigned char const* image, bool changed_only)
+{
+    auto* processor = sysex_processor_of (midi_proc);
+    return processor != nullptr
+               ? processor->load_sysex_buffer_to_gui (this, -1, image, false, changed_only, false, false)
+               : 0;
+}
+
+int Parameters::to_sysex (unsigned char* image, bool changed_only)
+{
+    auto* processor = sysex_processor_of (midi_proc);
+    return processor != nullptr ? processor->store_sysex_buffer_from_gui (this, -1, image, false, changed_only, false)
+                                : 0;
+}
+
+int Parameters::load_gui_from_sysex (unsigned char const* image, bool changed_only, bool notify_all, bool b)
+{
+    auto* processor = sysex_processor_of (midi_proc);
+
+    if (processor == nullptr)
+        return 0;
+
+    auto const count = processor->load_sysex_buffer_to_gui (this, -1, image, false, changed_only, notify_all, b);
+
+    if (midi_proc->is_startup_complete())
+        send_osc_update (false, false, false, false);
+
+    return count;
+}
+
+int Parameters::store_gui_to_sysex (unsigned char* image, bool changed_only, bool b)
+{
+    auto* processor = sysex_processor_of (midi_proc);
+    return processor != nullptr ? processor->store_sysex_buffer_from_gui (this, -1, image, false, changed_only, b)
+                                : 0;
+}
+
+void Parameters::send_sysex_buf (bool refresh)
+{
+    auto* processor = sysex_processor_of (midi_proc);
+
+    if (processor == nullptr)
+        return;
+
+    if (refresh)
+        store_gui_to_sysex (nullptr, false, false);
+
+    processor->send_sysex_buf (midi_proc->get_current_part(), -1, nullptr, -1);
 }
 
 } // namespace kel_midi

@@ -3,6 +3,7 @@
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/params/Parameters.h"
+#include "kel_midi/sysex/Sysex_Processor.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_app/XmlText.h"
@@ -334,17 +335,63 @@ int Preset::set_defaults (juce::String const& new_name, bool only_changed, bool 
 }
 
 //==============================================================================
-int Preset::from_sysex (bool, bool, int)
+int Preset::from_sysex (bool take_name, bool b, int image_type)
 {
-    // Reading values out of the image needs the device's sysex layer on the hub, which is not
-    // attached yet. Until it is, the patch is left exactly as it is rather than emptied.
-    return -1;
+    if (image_type == -1)
+        image_type = owner != nullptr ? owner->get_sysex_cat() : sysex_buf.get_type();
+
+    auto* processor = midi_proc != nullptr ? midi_proc->get_sysex_processor() : nullptr;
+
+    // Nothing can be read back without the device's sysex layer, a layout of this kind with
+    // parameters in it and an image: the patch is then left exactly as it is, not emptied.
+    if (processor == nullptr || image_type == -1 || ! sysex_buf.has_image())
+        return -1;
+
+    auto const* layout = processor->get_buffers().get (image_type, 0);
+
+    if (layout == nullptr || ! layout->has_params())
+        return -1;
+
+    values.clear();
+    texts.clear();
+
+    auto const result = processor->set_preset_from_sysex (*this, sysex_buf, image_type, false, b);
+
+    if (take_name)
+    {
+        auto const image_name = sysex_buf.get_name();
+
+        if (image_name.isNotEmpty())
+            set_name (image_name, false);
+    }
+
+    return result;
 }
 
-int Preset::to_sysex (bool, bool)
+int Preset::to_sysex (bool a, bool b)
 {
-    // Building the image needs the device's sysex layer on the hub.
-    return -1;
+    auto* processor = midi_proc != nullptr ? midi_proc->get_sysex_processor() : nullptr;
+
+    if (processor == nullptr)
+        return -1;
+
+    auto const image_type = sysex_buf.get_type();
+
+    if (image_type != -1)
+    {
+        auto const* layout = processor->get_buffers().get (image_type, 0);
+
+        // No layout of this kind: the image is left as it is.
+        if (layout == nullptr)
+            return -1;
+
+        // A patch made before the device layer attached its layouts has no image yet: it takes
+        // the layout of its kind, with a zeroed image, before the values are written into it.
+        if (! sysex_buf.has_image())
+            sysex_buf.set_payload (*layout);
+    }
+
+    return processor->set_sysex_from_preset (*this, sysex_buf, image_type, false, a, b);
 }
 
 //==============================================================================

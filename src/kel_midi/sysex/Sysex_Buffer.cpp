@@ -30,7 +30,11 @@ Sysex_Buffer::Sysex_Buffer (Sysex_Buffer const& other)
 Sysex_Buffer& Sysex_Buffer::operator= (Sysex_Buffer const& other)
 {
     if (this != &other)
+    {
         copy_layout_and_maps (other);
+        // The image keeps its bytes but always matches the length the layout now reports.
+        m_image.resize (static_cast<size_t> (juce::jmax (0, m_image_length)), 0);
+    }
 
     return *this;
 }

@@ -1,6 +1,7 @@
 #include "kel_midi/sysex/Sysex_Processor.h"
 
 #include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/patches/Preset.h"
 #include "kel_midi/params/Parameter.h"
 #include "kel_midi/params/Parameters.h"
 
@@ -347,6 +348,159 @@ int Sysex_Processor::store_sysex_buffer_from_gui (Parameters*, int, juce::uint8*
         auto const limit = image_length + moved;
         copy_fixed_kind0 (fixed_data, base, limit);
         copy_fixed_kind0 (buffer.fixed_data, base, limit);
+    }
+
+    return count;
+}
+
+namespace
+{
+    // Whether a value of the parameter's type lies wholly inside the first `available` bytes.
+    bool fits (Parameter const& p, int available, bool eight_bit)
+    {
+        auto const width = Sysex_Codec::width_of (p.sysex_type, eight_bit);
+        return p.sysex_offset >= 0 && width > 0 && p.sysex_offset + width <= available;
+    }
+}
+
+int Sysex_Processor::set_sysex_from_preset (Preset& patch, Sysex_Buffer& target, int type, bool header, bool, bool)
+{
+    target.clear_image();
+
+    if (type == -1)
+        return 0;
+
+    auto& layout = m_buffers.at (type, 0);
+
+    if (! layout.has_params())
+        return -1;
+
+    if (! target.has_image())
+        return 0;
+
+    auto const image_length = target.get_image_length();
+    auto const moved = header ? layout.get_header_length() : 0;
+    auto* values = target.get_image() + juce::jmin (moved, image_length);
+    // The target may be shorter than the layout: nothing is written past its end.
+    auto const available = image_length - moved;
+    auto const eight_bit = sysex_8bit_data.load();
+    int count = 0;
+
+    for (auto const& placed : layout.get_int_keys())
+    {
+        auto* p = param_placed_in (placed.first, type, 0);
+
+        if (p == nullptr || is_left_to_device (p->sysex_type))
+            continue;
+
+        if (p->sysex_type == sysex_name)
+        {
+            target.set_name (patch.get_name (false, true), target.get_image(), name_fill_byte);
+            continue;
+        }
+
+        // Text fields have no length in this layout; no parameter of the device uses them.
+        if (p->sysex_type == sysex_text)
+            continue;
+
+        auto const v = patch.get_val (p->key);
+
+        if (v == unset || ! fits (*p, available, eight_bit))
+            continue;
+
+        auto device_value = process_param_set (p, v, p->get_midi_val (v, false, false));
+
+        if (v < p->min || v > p->max)
+            device_value = 0;
+
+        if (set_sysex_buf (*p, device_value, values))
+            ++count;
+    }
+
+    copy_fixed_kind0 (fixed_data, target.get_image(), image_length);
+    copy_fixed_kind0 (layout.fixed_data, target.get_image(), image_length);
+
+    for (auto const& fragment : patch.fixed_sysex)
+    {
+        auto const size = static_cast<int> (fragment.data.size());
+
+        if (fragment.start >= 0 && fragment.start + size <= image_length)
+            std::copy (fragment.data.begin(), fragment.data.end(), target.get_image() + fragment.start);
+    }
+
+    return count;
+}
+
+int Sysex_Processor::set_preset_from_sysex (Preset& patch, Sysex_Buffer const& source, int type, bool header, bool)
+{
+    if (type == -1)
+        return 0;
+
+    auto& layout = m_buffers.at (type, 0);
+
+    if (! layout.has_params())
+        return -1;
+
+    // No image to read: the patch keeps everything, fragments included.
+    if (! source.has_image())
+        return 0;
+
+    auto const* image = source.get_image();
+    auto const image_length = source.get_image_length();
+
+    patch.fixed_sysex.clear();
+
+    auto const keep_kind1 = [&] (juce::Array<Sysex_Buffer::FixedSysexData> const& list) {
+        for (auto const& fragment : list)
+        {
+            auto const length = fragment.length > 0 ? fragment.length : static_cast<int> (fragment.bytes.size());
+
+            if (fragment.kind != 1 || fragment.offset < 0 || length <= 0 || fragment.offset + length > image_length)
+                continue;
+
+            patch.fixed_sysex.push_back ({ fragment.offset, { image + fragment.offset, image + fragment.offset + length } });
+        }
+    };
+
+    keep_kind1 (fixed_data);
+    keep_kind1 (layout.fixed_data);
+
+    auto const moved = header ? layout.get_header_length() : 0;
+    auto const* values = image + juce::jmin (moved, image_length);
+    auto const available = image_length - moved;
+    auto const eight_bit = sysex_8bit_data.load();
+    int count = 0;
+
+    for (auto const& placed : layout.get_int_keys())
+    {
+        auto* p = param_placed_in (placed.first, type, 0);
+
+        if (p == nullptr || is_left_to_device (p->sysex_type))
+            continue;
+
+        if (p->sysex_type == sysex_name)
+        {
+            // An image too short to hold the name field says nothing about the name.
+            if (source.get_name_offset() >= 0
+                && source.get_name_offset() + source.get_name_length() <= image_length)
+                patch.set_name (source.get_name(), false);
+
+            continue;
+        }
+
+        if (p->sysex_type == sysex_text || ! fits (*p, available, eight_bit))
+            continue;
+
+        // An unreadable field leaves the patch's value alone.
+        auto const device_value = get_sysex_buf (*p, values, 0, false, false);
+
+        if (device_value == unset)
+            continue;
+
+        auto const out = process_param_get (p, device_value, p->get_val_from_midi (device_value, false));
+
+        if (out != unset && patch.set_val (p->key, out, true))
+            ++count;
     }
 
     return count;

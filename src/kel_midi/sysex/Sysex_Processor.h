@@ -16,6 +16,7 @@ namespace kel_midi
 class MIDIProcessor;
 class Parameter;
 class Parameters;
+class Preset;
 
 // The device-independent half of the sysex layer: single values to and from image bytes, and
 // whole images to and from the registry's parameters. The device layer derives from it and
@@ -127,6 +128,20 @@ public:
     // Returns the number of values written; only differing bytes are written.
     virtual int store_sysex_buffer_from_gui (Parameters* registry, int, juce::uint8* image, bool header,
                                              bool changed_only, bool);
+
+    // Whole images and stored patches. Both use the layout of the buffer (type, 0) and only the
+    // parameters placed there; a value whose field does not fit the given image is skipped.
+    // type -1 gives 0; std::out_of_range when no buffer is laid out for the type; -1 when the
+    // layout has no parameters.
+    //
+    // The patch's values into target's image, which is cleared first. Values the patch does not
+    // hold stay 0, values outside a parameter's range are written as 0. Kind-0 fixed fragments
+    // and then the patch's own fragments are copied in last. Returns the number of values written.
+    virtual int set_sysex_from_preset (Preset& patch, Sysex_Buffer& target, int type, bool header, bool, bool);
+    // The values of source's image into the patch, with its name; the patch keeps the bytes of
+    // each kind-1 fixed fragment. Returns how many patch values changed: converting the same
+    // image into the same patch again gives 0. An image-less source changes nothing (0).
+    virtual int set_preset_from_sysex (Preset& patch, Sysex_Buffer const& source, int type, bool header, bool);
 
     // Takes the registry's layouts (each buffer with a fresh zeroed image) and its sysex-mapped
     // parameters by integer key. Called each time the parameter set is built.
