@@ -397,6 +397,31 @@ TEST_F (BankTest, AnUnreadableSlotFileIsKept)
     EXPECT_EQ (file.loadFileAsString(), "<half a patch") << "nor by storing the bank";
 }
 
+TEST_F (BankTest, AnUnreadableSlotFileFetchedWithAlertsIsReportedOnce)
+{
+    kf_test::FakeDialogs dialogs;
+    dialogs.hold_open = true;
+    kel_midi::FileIO::set_dialogs (&dialogs);
+
+    fill_numbered (bank, 4);
+    use_folder (bank);
+    folder().getChildFile ("Patch_1.xml").replaceWithText ("<Knobforge-Favourites><Patch/></Knobforge-Favourites>");
+    folder().getChildFile ("Patch_2.xml").replaceWithText ("not xml");
+
+    bank.get (1, false, true, true);
+    bank.get (2, false, true, true);
+    ASSERT_TRUE (kf_test::pump_until ([&] { return ! dialogs.records().empty(); }));
+    kf_test::pump_pending();
+
+    ASSERT_EQ (dialogs.records().size(), 1u) << "one alert at a time";
+    EXPECT_EQ (dialogs.last().title, "Cannot Load");
+    EXPECT_TRUE (dialogs.last().text.contains (folder().getChildFile ("Patch_1.xml").getFullPathName()));
+    EXPECT_EQ (folder().getChildFile ("Patch_2.xml").loadFileAsString(), "not xml");
+
+    dialogs.answer_open();
+    kel_midi::FileIO::clear_dialogs (&dialogs);
+}
+
 TEST_F (BankTest, AMissingSlotFileFetchedWithAlertsIsWrittenWithoutOne)
 {
     kf_test::FakeDialogs dialogs;
@@ -594,6 +619,17 @@ TEST_F (BankTest, RestorePlacesPatchesByIndexOrIntoTheRestoreBank)
     EXPECT_EQ (patch (bank, 133)->get_name (false, true), "Moved");
     bank.restore (*parse ("<DozezarEzuvaze><Patch index=\"133\" name=\"Again\"/></DozezarEzuvaze>"));
     EXPECT_EQ (patch (bank, 133)->get_name (false, true), "Again");
+
+    // A negative index would wrap into the bank before; a bank the bank does not have is refused.
+    bank.restore (*parse ("<DozezarEzuvaze><Patch index=\"-5\" name=\"Wrapped\"/></DozezarEzuvaze>"));
+    EXPECT_EQ (bank.name_exists ("Wrapped"), -1);
+
+    for (int wrong_bank : { -2, 16, 99 })
+    {
+        bank.restore_bank = wrong_bank;
+        bank.restore (*parse ("<DozezarEzuvaze><Patch index=\"5\" name=\"Astray\"/></DozezarEzuvaze>"));
+        EXPECT_EQ (bank.name_exists ("Astray"), -1) << wrong_bank;
+    }
 
     // Round trip through store.
     bank.restore_bank = -1;

@@ -154,6 +154,17 @@ void Presets::load_slot (Preset& patch, int file_index, bool alerts) const
         // An unreadable slot file is reported and kept as it is for the user to recover; the
         // slot keeps its content and is not read again.
         preset->loaded = true;
+
+        if (file.existsAsFile())
+        {
+            auto const message = file.getFullPathName() + " is not a patch file that can be read. "
+                                 "It has been left as it is, and slot " + juce::String (file_index + 1)
+                                 + " stays empty.";
+            juce::Logger::writeToLog (message);
+
+            if (alerts)
+                FileIO::show_alert ("Cannot Load", message);
+        }
     }
 }
 
@@ -526,6 +537,11 @@ void Presets::restore (juce::XmlElement const& element)
     for (auto* child : bank_element->getChildIterator())
     {
         auto const index = child->getIntAttribute ("index", 0);
+
+        // A negative index, or a target bank the bank does not have, would land in another bank.
+        if (index < 0 || restore_bank < -1 || restore_bank >= m_num_banks)
+            continue;
+
         auto const target = restore_bank == -1 || per_bank <= 0 ? index : index % per_bank + per_bank * restore_bank;
         auto* preset = slot (target);
 
