@@ -24,9 +24,7 @@ protected:
     HandshakeTest()
     {
         kel_app::AppState::m_p_instance = &m_state;
-        auto backend = std::make_unique<kel_platform::LoopbackMidiBackend>();
-        m_backend = backend.get();
-        m_platform.platform->midi = std::move (backend);
+        m_backend = m_platform.loopback;
     }
 
     ~HandshakeTest() override
@@ -70,7 +68,7 @@ protected:
     }
 
     kel_app::AppState m_state { "Knobforge-Reruzov", "Reruzov", "Reruzov" };
-    kf_test::TestPlatform m_platform = kf_test::make_test_platform();
+    kf_test::TestPlatform m_platform = kf_test::make_loopback_platform();
     kel_platform::LoopbackMidiBackend* m_backend = nullptr;
     std::unique_ptr<EmulatedDevice> m_device;
     std::unique_ptr<Counting_Hub> m_hub;

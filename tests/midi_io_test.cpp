@@ -4,6 +4,7 @@
 #include "kel_midi/params/Parameters.h"
 #include "support/CountingHub.h"
 #include "support/EmulatedDevice.h"
+#include "support/HubOnDevice.h"
 #include "support/MessagePump.h"
 #include "support/TempHome.h"
 #include "support/TestPlatform.h"
@@ -33,10 +34,8 @@ class MidiIoTest : public kf_test::TempHomeTest
 protected:
     MidiIoTest()
     {
-        auto test_platform = kf_test::make_test_platform();
-        auto backend = std::make_unique<kel_platform::LoopbackMidiBackend>();
-        m_backend = backend.get();
-        test_platform.platform->midi = std::move (backend);
+        auto test_platform = kf_test::make_loopback_platform();
+        m_backend = test_platform.loopback;
         m_processor = std::make_unique<kel_kf::Reruzov::AudioProcessor> (std::move (test_platform.platform));
         m_processor->init();
         m_app = m_processor->get_app();
@@ -56,23 +55,8 @@ protected:
     }
 
     // Opens port 0 on the device and lets the handshake pass.
-    void connect()
-    {
-        auto& synth = *m_hub->get_port (0);
-        synth.match_names = { "Reruzov" };
-        ASSERT_TRUE (synth.open_in ("Reruzov", false));
-        ASSERT_TRUE (synth.open_out ("Reruzov", false));
-        settle();
-        ASSERT_EQ (synth.status.load(), MIDIPort::CONNECTED);
-        m_hub->startup_complete = true;
-        m_device->clear_received();
-    }
-
-    void settle()
-    {
-        ASSERT_TRUE (m_device->wait_idle());
-        ASSERT_TRUE (m_backend->flush());
-    }
+    void connect() { kf_test::connect_synth_port (*m_hub, *m_device, *m_backend); }
+    void settle() { kf_test::settle (*m_device, *m_backend); }
 
     Parameter& declare (juce::String const& path, std::function<void (Parameter&)> setup)
     {

@@ -5,6 +5,11 @@ namespace kel_app
 
 juce::Result write_file_atomically (juce::File const& file, juce::String const& text)
 {
+    return write_file_atomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+juce::Result write_file_atomically (juce::File const& file, void const* data, size_t size)
+{
     // The rename would delete an empty folder standing where the file goes.
     if (file.isDirectory())
         return juce::Result::fail (file.getFullPathName() + " is a folder");
@@ -20,7 +25,9 @@ juce::Result write_file_atomically (juce::File const& file, juce::String const& 
         if (out.failedToOpen())
             return out.getStatus().failed() ? out.getStatus() : juce::Result::fail ("cannot open for writing");
 
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        if (size > 0 && ! out.write (data, size))
+            return out.getStatus().failed() ? out.getStatus() : juce::Result::fail ("write failed");
+
         out.flush();
 
         if (out.getStatus().failed())

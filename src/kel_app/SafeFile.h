@@ -9,6 +9,8 @@ namespace kel_app
 // beside the target (16384-byte buffer, flushed) which is then renamed over it. The parent
 // folder is created when missing. A failure names its cause and keeps the previous file.
 juce::Result write_file_atomically (juce::File const& file, juce::String const& text);
+// The same for raw bytes, written exactly as given.
+juce::Result write_file_atomically (juce::File const& file, void const* data, size_t size);
 
 // Reads a whole text file of at most max_bytes; a failure names the path and its cause.
 juce::Result read_small_file (juce::File const& file, juce::int64 max_bytes, juce::String& text_out);

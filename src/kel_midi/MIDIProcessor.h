@@ -146,6 +146,7 @@ public:
 
     MIDIPort* get_port (int index) const { return juce::isPositiveAndBelow (index, num_ports) ? ports[index] : nullptr; }
     kel_app::AudioApp_Interface* get_app() const { return m_app; }
+    kel_platform::Platform* get_platform() const { return m_platform; }
     Parameters* get_params() const { return m_params; }
     void set_params (Parameters* params) { m_params = params; }
 
@@ -268,6 +269,11 @@ public:
     std::atomic<int> session_number { -1 };
     std::atomic<int> skin { 0 };
     std::atomic<int> current_part { 1 }, current_instance { 0 };
+    // Set while the sysex tester waits for replies: a reply only wakes it and is not processed.
+    std::atomic<bool> capture_mode { false };
+    // A MIDI Tuning Standard bulk dump: F0, 4 id bytes, program, 16 name bytes, 128 x 3, checksum, F7.
+    static constexpr int tuning_dump_size = 408;
+    static constexpr int tuning_bank_size = 128;
 
 protected:
     kel_app::AudioApp_Interface* m_app;   // not owned
@@ -309,6 +315,10 @@ private:
     void controller_path (int port, juce::MidiMessage const& message);
     void program_change_path (int port, juce::MidiMessage const& message);
     bool route_sysex (int port, juce::MidiMessage const& message);
+    void sysex_path (int port, juce::MidiMessage const& message);
+    bool take_tuning_dump (std::vector<juce::uint8> const& message);
+    void sysex_diagnostics (Sysex_Processor& processor, std::vector<juce::uint8> const& payload);
+    juce::String image_position_name (Sysex_Processor& processor, int position) const;
     void mark_awaiting (Parameter& parameter);
     bool setting_on (char const* key) const;
 

@@ -3,6 +3,9 @@
 
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/params/Parameters.h"
+#include "kel_midi/sysex/Sysex_Processor.h"
+#include "kel_midi/FixedMessages.h"
+#include "kel_app/SafeFile.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 
@@ -17,6 +20,12 @@ namespace
     {
         auto const* data = message.getRawData();
         return { data, data + message.getRawDataSize() };
+    }
+
+    // An incoming sysex entry of the monitor is given the bytes after F0 (it puts F0 back).
+    std::vector<juce::uint8> after_f0 (std::vector<juce::uint8> const& message)
+    {
+        return { message.begin() + (message.empty() ? 0 : 1), message.end() };
     }
 }
 
@@ -52,17 +61,7 @@ void MIDIProcessor::handle_incoming (int port, juce::MidiMessage const& message)
 
     if (sysex)
     {
-        stopTimer (retry_timer);
-        {
-            juce::ScopedLock const request_lock (m_request_lock);
-            retry_count = 0;
-        }
-
-        if (take_identity_reply (port, message))
-            return;
-
-        auto const* data = message.getSysExData();
-        add_sysex_monitor_message (true, { data, data + message.getSysExDataSize() }, {}, true, -1, false);
+        sysex_path (port, message);
         return;
     }
 
@@ -98,6 +97,184 @@ bool MIDIProcessor::route_sysex (int port, juce::MidiMessage const& message)
     }
 
     return ! setting_on ("process_midi_routing");
+}
+
+//==============================================================================
+// Incoming system exclusive. MIDI input thread, under m_input_lock.
+
+void MIDIProcessor::sysex_path (int port, juce::MidiMessage const& message)
+{
+    // Whatever arrives, the device is talking: the request need not go out again.
+    stopTimer (retry_timer);
+    {
+        juce::ScopedLock const request_lock (m_request_lock);
+        retry_count = 0;
+    }
+
+    if (take_identity_reply (port, message))
+        return;
+
+    if (! active)
+        return;
+
+    auto* processor = get_sysex_processor();
+
+    if (capture_mode)
+    {
+        // The sysex tester has the reply; it is woken and nothing else sees the message.
+        if (processor != nullptr && processor->reply_event != nullptr)
+            processor->reply_event->signal();
+        return;
+    }
+
+    auto const bytes = bytes_of (message);
+    controller_bytes = bytes;
+
+    if (take_tuning_dump (bytes))
+        return;
+
+    if (processor == nullptr)
+    {
+        add_sysex_monitor_message (true, after_f0 (bytes), "Ignored", true, -1, false);
+        return;
+    }
+
+    // The image bytes of this message (no header, no F7), or nothing when it is too short to
+    // hold any. Only this message's bytes may reach the saved file or the comparison.
+    std::vector<juce::uint8> payload;
+    auto const length = static_cast<int> (bytes.size()) - 2;
+
+    if (auto const* layout = processor->get_buffers().get (1, 0))
+    {
+        auto const header = layout->get_header_length();
+
+        if (header > 0 && header + 1 < length)
+            payload.assign (bytes.begin() + header, bytes.end() - 1);
+    }
+
+    processor->last_payload = payload;
+
+    auto const result = processor->handle_incoming_sysex (port, bytes.data() + 1, length);
+
+    if (result.log)
+    {
+        if (processor->is_scanning())
+            add_monitor_message ("scan: received " + juce::String (processor->get_scan_value()), true, false, false);
+        else
+            add_sysex_monitor_message (true, after_f0 (bytes),
+                                       result.text.isNotEmpty() ? result.text
+                                                                : (result.handled ? "Processed" : "Ignored"),
+                                       true, result.monitor_lines, false);
+    }
+
+    if (result.handled && result.diagnostics)
+        sysex_diagnostics (*processor, payload);
+}
+
+bool MIDIProcessor::take_tuning_dump (std::vector<juce::uint8> const& message)
+{
+    auto const& pattern = FETCH_TUNING_REPLY;
+
+    if (message.size() < pattern.size())
+        return false;
+
+    for (size_t i = 1; i < pattern.size(); ++i)
+        if (pattern[i] != 0xff && message[i] != pattern[i])
+            return false;
+
+    // A dump of any other length would have its table read from outside the message.
+    if (static_cast<int> (message.size()) != tuning_dump_size)
+    {
+        add_sysex_monitor_message (true, after_f0 (message), "Tuning dump dropped: " + juce::String ((int) message.size())
+                                                      + " bytes, not " + juce::String (tuning_dump_size), true, 1, false);
+        return true;
+    }
+
+    auto const program = static_cast<int> (message[5]);
+
+    if (program < 1 || program > tuning_bank_size)
+    {
+        add_sysex_monitor_message (true, after_f0 (message), "Tuning dump dropped: no table " + juce::String (program), true, 1,
+                                   false);
+        return true;
+    }
+
+    // Nothing holds tuning tables yet: the dump is known and let go.
+    add_sysex_monitor_message (true, after_f0 (message), "Tuning dump for table " + juce::String (program) + " not kept", true,
+                               1, false);
+    return true;
+}
+
+void MIDIProcessor::sysex_diagnostics (Sysex_Processor& processor, std::vector<juce::uint8> const& payload)
+{
+    if (processor.save_fetched_payload && ! payload.empty() && m_platform != nullptr && m_platform->paths != nullptr)
+    {
+        auto const file = m_platform->paths->documents_folder().getChildFile ("patch_fetch.syx");
+
+        if (kel_app::write_file_atomically (file, payload.data(), payload.size()).wasOk())
+            add_monitor_message ("Written: " + file.getFullPathName(), true, false, false);
+    }
+
+    // Comparison runs while the monitor holds (it then keeps only forced entries).
+    if (! monitor.hold)
+        return;
+
+    if (payload.empty())
+    {
+        add_monitor_message ("Sysex diff not enabled", true, false, false);
+        return;
+    }
+
+    auto& previous = processor.previous_payload;
+    auto& differing = processor.differing_positions;
+
+    if (! previous.empty())
+    {
+        differing.clear();
+        auto const common = std::min (payload.size(), previous.size());
+
+        for (size_t i = 0; i < common; ++i)
+            if (payload[i] != previous[i])
+                differing.insert (differing.end(), { payload[i], previous[i], static_cast<int> (i) });
+    }
+    else
+    {
+        differing.clear();
+    }
+
+    if (differing.empty())
+        add_monitor_message ("No differences", true, true, false);
+
+    for (size_t n = 0; n + 2 < differing.size(); n += 3)
+    {
+        auto const position = differing[n + 2];
+        auto text = "Differed at byte " + juce::String (position);
+
+        if (auto const name = image_position_name (processor, position); name.isNotEmpty())
+            text << " (" << name << ")";
+
+        add_monitor_message (true, { static_cast<juce::uint8> (differing[n]), static_cast<juce::uint8> (differing[n + 1]) },
+                             {}, text, true, -1, true);
+    }
+
+    previous = payload;
+    processor.last_payload.clear();
+}
+
+juce::String MIDIProcessor::image_position_name (Sysex_Processor& processor, int position) const
+{
+    auto const* layout = processor.get_buffers().get (1, 0);
+
+    if (layout == nullptr)
+        return {};
+
+    auto const* parameter = layout->get_param_at_offset (position);
+
+    // The second byte of a two-byte value.
+    if (parameter == nullptr && position > 0)
+        parameter = layout->get_param_at_offset (position - 1);
+
+    return parameter != nullptr ? parameter->key : juce::String();
 }
 
 void MIDIProcessor::program_change_path (int, juce::MidiMessage const& message)

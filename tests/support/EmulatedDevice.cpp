@@ -107,7 +107,16 @@ void EmulatedDevice::receive (juce::MidiMessage const& message)
 
     {
         std::lock_guard<std::mutex> lock (m_work_lock);
-        m_work.push_back (message);
+        m_work.push_back ({ message, false });
+    }
+    m_work_changed.notify_all();
+}
+
+void EmulatedDevice::send_unsolicited (Bytes const& bytes)
+{
+    {
+        std::lock_guard<std::mutex> lock (m_work_lock);
+        m_work.push_back ({ to_message (bytes), true });
     }
     m_work_changed.notify_all();
 }
@@ -122,12 +131,15 @@ void EmulatedDevice::run()
         if (m_stopping)
             return;
 
-        auto message = m_work.front();
+        auto work = m_work.front();
         m_work.pop_front();
         m_busy = true;
 
         lock.unlock();
-        handle (message);
+        if (work.unsolicited)
+            reply (bytes_of (work.message));
+        else
+            handle (work.message);
         lock.lock();
 
         m_busy = false;

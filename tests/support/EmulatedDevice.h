@@ -61,6 +61,10 @@ public:
     std::atomic<int> reply_delay_ms { 0 };        // waits this long on its own thread before replying
 
     // Everything received so far, in order.
+    // Sends the bytes to the application from the device's thread, unasked (a dump the device
+    // pushes, or a reply scripted by a test). Goes through the fault switches like any reply.
+    void send_unsolicited (Bytes const& bytes);
+
     std::vector<Received> received() const;
     void clear_received();
     // Waits until the log satisfies the predicate; false on time-out.
@@ -84,7 +88,12 @@ private:
 
     std::mutex m_work_lock;                           // guards m_work, m_busy, m_stopping
     std::condition_variable m_work_changed;
-    std::deque<juce::MidiMessage> m_work;
+    struct Work
+    {
+        juce::MidiMessage message;
+        bool unsolicited = false;   // sent as it is, not handled as a request
+    };
+    std::deque<Work> m_work;
     bool m_busy = false;
     bool m_stopping = false;
     std::thread m_thread;                             // declared last: started when the rest exists

@@ -23,4 +23,13 @@ TestPlatform make_test_platform (juce::int64 start_ms)
     return result;
 }
 
+TestPlatform make_loopback_platform (juce::int64 start_ms)
+{
+    auto result = make_test_platform (start_ms);
+    auto backend = std::make_unique<kel_platform::LoopbackMidiBackend>();
+    result.loopback = backend.get();
+    result.platform->midi = std::move (backend);
+    return result;
+}
+
 } // namespace kf_test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/LoopbackMidiBackend.h"
 #include "platform/Platform.h"
 #include "support/FakeClock.h"
 #include "support/FakeDialogs.h"
@@ -16,8 +17,12 @@ struct TestPlatform
     FakeClock* clock = nullptr;
     FakeDialogs* dialogs = nullptr;
     FakePlatformInfo* info = nullptr;
+    kel_platform::LoopbackMidiBackend* loopback = nullptr;
 };
 
 TestPlatform make_test_platform (juce::int64 start_ms = 0);
+
+// The same with in-process MIDI devices (the loopback backend) in place of ALSA.
+TestPlatform make_loopback_platform (juce::int64 start_ms = 0);
 
 } // namespace kf_test

@@ -4,13 +4,22 @@
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/params/Parameter.h"
 #include "kel_midi/params/Parameters.h"
+#include "kel_midi/Presets.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_app/MainGUI_Interface.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace kel_midi
 {
 
 Sysex_Processor::Sysex_Processor (MIDIProcessor* hub) : m_hub (hub) {}
 
-Sysex_Processor::~Sysex_Processor() = default;
+Sysex_Processor::~Sysex_Processor()
+{
+    *m_alive = false;
+    m_scan_timer.stopTimer();
+}
 
 //==============================================================================
 bool Sysex_Processor::send_sysex_msg (juce::uint8 const* data, int length)
@@ -532,6 +541,285 @@ std::vector<juce::uint8> Sysex_Processor::convert_8bit_to_7bit (juce::uint8 cons
                                                                 int packed_end, int total_length) const
 {
     return Sysex_Codec::convert_8bit_to_7bit (data, header_length, packed_end, total_length, packed_lsb_first);
+}
+
+//==============================================================================
+// Fetch completion
+
+Preset* Sysex_Processor::temp_patch() const
+{
+    auto* app = m_hub != nullptr ? m_hub->get_app() : nullptr;
+    auto* presets = app != nullptr ? app->get_presets_in_use() : nullptr;
+    return presets != nullptr ? dynamic_cast<Preset*> (presets->get_temp_preset (0)) : nullptr;
+}
+
+juce::File Sysex_Processor::documents_file (juce::String const& name) const
+{
+    auto* platform = m_hub != nullptr ? m_hub->get_platform() : nullptr;
+
+    if (platform == nullptr || platform->paths == nullptr)
+        return {};
+
+    return platform->paths->documents_folder().getChildFile (name);
+}
+
+void Sysex_Processor::fetch_complete (juce::String const& name)
+{
+    auto* patch = temp_patch();
+
+    if (patch == nullptr)
+        return;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        complete_fetch (nullptr, name);
+        return;
+    }
+
+    // The reply's thread must not touch the window or wait for it: take the image as it is now,
+    // so that a following reply cannot change it under the completion, and finish over there.
+    auto const& buffer = patch->sysex_buf;
+    fetch_complete (buffer.get_image(), buffer.get_image_length(), name);
+}
+
+void Sysex_Processor::fetch_complete (juce::uint8 const* bytes, int length, juce::String const& name)
+{
+    auto image = bytes != nullptr && length > 0 ? std::vector<juce::uint8> (bytes, bytes + length)
+                                                : std::vector<juce::uint8>();
+
+    juce::MessageManager::callAsync ([this, alive = m_alive, image = std::move (image), name]
+    {
+        if (*alive)
+            complete_fetch (image.empty() ? nullptr : &image, name);
+    });
+}
+
+void Sysex_Processor::complete_fetch (std::vector<juce::uint8> const* image, juce::String const& name)
+{
+    auto* patch = temp_patch();
+
+    if (patch == nullptr)
+        return;
+
+    if (image != nullptr)
+        patch->sysex_buf.set_image (image->data(), static_cast<int> (image->size()));
+
+    patch->from_sysex (true, false, -1);
+
+    // Attributes kept under the patch's name go to every patch of the list of that name.
+    auto const patch_name = patch->get_name (false, true);
+
+    if (auto* list = dynamic_cast<Presets*> (m_hub->get_app()->get_presets_in_use()))
+    {
+        if (auto const* attributes = list->get_custom_attributes().find (patch_name))
+        {
+            auto const found = *attributes;
+
+            for (int i = 0; i < list->size(); ++i)
+            {
+                auto* other = dynamic_cast<Preset*> (list->get (i, false, false, false));
+
+                if (other == nullptr || other->get_name (false, true) != patch_name)
+                    continue;
+
+                if (found.category != -1)
+                    other->set_category (found.category, false, false, false);
+                if (found.genre != -1)
+                    other->set_genre (found.genre, false, false, false);
+                if (found.rating != -1)
+                    other->set_rating (found.rating, false, false);
+            }
+        }
+    }
+
+    if (name.isNotEmpty())
+        patch->set_name (name, false);
+
+    auto* registry = m_hub->get_params();
+
+    if (is_scanning())
+    {
+        if (auto* parameter = registry != nullptr ? registry->get_param_ (get_scan_param()) : nullptr)
+            record_scan_step (*parameter);
+
+        do_control_scan ({});
+        return;
+    }
+
+    auto const loaded_name = patch->get_name (false, true);
+    auto* window = m_hub->get_app()->get_main_gui_interface();
+
+    if (window != nullptr)
+        window->remove_value_listeners();
+
+    Preset::LoadGUIOptions options;
+    options.part = m_hub->get_current_instance();
+    options.listener = dynamic_cast<kel_app::Preset_Interface::Listener*> (window);
+    options.force = true;
+    options.set_stored = false;
+    patch->load_gui (options);
+
+    if (window != nullptr)
+        window->add_value_listeners();
+
+    m_listeners.call ([&] (Listener& l) { l.sl_set_preset_name (loaded_name); });
+
+    if (m_hub->dc_mode == 3 && registry != nullptr)
+        registry->update_doubleclick();
+
+    if (window != nullptr)
+    {
+        if (auto* component = dynamic_cast<juce::Component*> (window))
+            component->postCommandMessage (-101);
+
+        window->do_post_fetch();
+    }
+}
+
+void Sysex_Processor::load_sysex (juce::String const& path)
+{
+    auto const file = path.isNotEmpty() ? juce::File (path) : documents_file ("patch_fetch.syx");
+
+    if (file == juce::File() || ! file.existsAsFile() || file.getSize() > max_image_file_size)
+        return;
+
+    juce::MemoryBlock data;
+
+    if (! file.loadFileAsData (data) || data.getSize() == 0)
+        return;
+
+    auto const* bytes = static_cast<juce::uint8 const*> (data.getData());
+    auto const length = static_cast<int> (data.getSize());
+
+    if (juce::ModifierKeys::currentModifiers.isCommandDown())
+    {
+        handle_test_fetch (bytes, length);
+        return;
+    }
+
+    auto* patch = temp_patch();
+
+    if (patch == nullptr || ! patch->sysex_buf.has_image())
+        return;
+
+    patch->sysex_buf.clear_image();
+    patch->sysex_buf.set_image (bytes, std::min (length, patch->sysex_buf.get_image_length()));
+    fetch_complete ({});
+}
+
+//==============================================================================
+// Control scan
+
+bool Sysex_Processor::is_scanning() const
+{
+    juce::ScopedLock const lock (m_scan_lock);
+    return m_scan_param.isNotEmpty();
+}
+
+juce::String Sysex_Processor::get_scan_param() const
+{
+    juce::ScopedLock const lock (m_scan_lock);
+    return m_scan_param;
+}
+
+bool Sysex_Processor::do_control_scan (juce::String const& key)
+{
+    auto* registry = m_hub != nullptr ? m_hub->get_params() : nullptr;
+
+    if (key.isNotEmpty())
+    {
+        auto* parameter = registry != nullptr ? registry->get_param_ (key) : nullptr;
+
+        if (parameter == nullptr)
+        {
+            add_monitor_line ("scan: no parameter " + key);
+            return false;
+        }
+
+        m_scan_timer.stopTimer();
+        {
+            juce::ScopedLock const lock (m_scan_lock);
+            m_scan_param = key;
+        }
+        scan_value = 0;
+        documents_file (parameter->full_xml_name + ".txt").deleteFile();
+    }
+    else
+    {
+        if (! is_scanning())
+            return false;
+
+        ++scan_value;
+    }
+
+    if (scan_value >= 128)
+    {
+        end_scan();
+        return true;
+    }
+
+    send_scan_step();
+    return true;
+}
+
+void Sysex_Processor::end_scan()
+{
+    m_scan_timer.stopTimer();
+    {
+        juce::ScopedLock const lock (m_scan_lock);
+        m_scan_param.clear();
+    }
+    scan_value = -1;
+}
+
+void Sysex_Processor::send_scan_step()
+{
+    auto* registry = m_hub->get_params();
+    auto* parameter = registry != nullptr ? registry->get_param_ (get_scan_param()) : nullptr;
+
+    // The registry was rebuilt under the scan.
+    if (parameter == nullptr)
+    {
+        end_scan();
+        return;
+    }
+
+    auto* port = m_hub->get_port (parameter->port_index);
+    // The port's channel for the parameter's slot (1..16), or -1: the port's own channel.
+    auto const channel = port != nullptr ? port->get_channel (parameter->channel_index) : -1;
+    m_hub->output_cc (parameter->port_index, channel, parameter->index, scan_value, false, true);
+
+    // The device needs a moment to apply the value before the fetch reads it back.
+    m_scan_timer.startTimer (scan_pause_ms);
+}
+
+void Sysex_Processor::scan_timer_callback()
+{
+    m_scan_timer.stopTimer();
+
+    if (is_scanning() && m_hub != nullptr)
+        m_hub->fetch_full_synth_state();
+}
+
+void Sysex_Processor::record_scan_step (Parameter& parameter)
+{
+    int const value = parameter.val;
+    add_monitor_line ("fetch_complete: scan: " + juce::String (scan_value.load()) + ", val: " + juce::String (value)
+                      + ", midi: " + juce::String (parameter.get_midi_val (value, false, false)));
+
+    auto const file = documents_file (parameter.full_xml_name + ".txt");
+
+    if (file == juce::File() || file.getParentDirectory().createDirectory().failed())
+        return;
+
+    juce::FileOutputStream out (file, 16384);
+
+    if (out.failedToOpen())
+        return;
+
+    auto const entry = juce::String (value);
+    out.write (entry.toRawUTF8(), entry.getNumBytesAsUTF8() + 1);
+    out.write (",", 2);
 }
 
 } // namespace kel_midi

@@ -4,9 +4,11 @@
 #include "kel_midi/sysex/Sysex_Codec.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -159,6 +161,41 @@ public:
                                                    int total_length) const;
 
     //==========================================================================
+    // Fetch completion and the control scan
+
+    // The device layer has copied a received image into the temporary patch 0: decode it, apply
+    // the patch name's custom attributes, load it into the editor and tell the listeners and the
+    // window; during a control scan only the step is recorded. A non-empty name replaces the
+    // image's. Callable from any thread: off the message thread the image is copied at once and
+    // the rest is done on the message thread.
+    void fetch_complete (juce::String const& name = {});
+    // The same for an image the reply thread has not copied anywhere: the bytes are copied here
+    // and written into the temporary patch on the message thread, so the reply thread never
+    // touches a patch the editor may be reading.
+    void fetch_complete (juce::uint8 const* image, int length, juce::String const& name = {});
+
+    // Loads a saved image (an empty path: "patch_fetch.syx" in the documents folder) into the
+    // temporary patch 0 and completes it as a fetch. A missing, unreadable or oversized file
+    // does nothing; a file shorter than the image gives only the bytes it has. With the command
+    // key held the bytes go to handle_test_fetch instead. Message thread.
+    void load_sysex (juce::String const& path);
+    static constexpr juce::int64 max_image_file_size = 1024 * 1024;
+
+    // A non-empty canonical key starts a scan of that parameter: its controller is stepped
+    // through 0..127, each step followed by a pause and a full fetch, and the decoded value is
+    // appended to "<full xml name>.txt" in the documents folder. False (and nothing starts) when
+    // the key names no parameter. An empty key runs the next step of the running scan.
+    // Message thread.
+    bool do_control_scan (juce::String const& key);
+    // The pause after a step is over: the fetch goes out. Run by the scan's timer; tests call it.
+    void scan_timer_callback();
+    bool is_scanning() const;
+    juce::String get_scan_param() const;
+    int get_scan_value() const { return scan_value; }
+    bool is_scan_pause_running() const { return m_scan_timer.isTimerRunning(); }
+    static constexpr int scan_pause_ms = 250;
+
+    //==========================================================================
     MIDIProcessor* get_hub() const { return m_hub; }
     Sysex_Buffers& get_buffers() { return m_buffers; }
     Sysex_Buffers const& get_buffers() const { return m_buffers; }
@@ -184,13 +221,12 @@ public:
     int name_fill_byte = 32;
     std::atomic<int> device_id { 0 };                  // from the identity reply
     int payload_offset = 0;
-    juce::String scan_param;
-    int scan_value = -1;
+    std::atomic<int> scan_value { -1 };               // -1 while no scan runs
     std::atomic<bool> sysex_8bit_data { false };
     bool packed_lsb_first = false;                     // bit order of the 7-bit packing
     std::vector<juce::uint8> last_payload;             // under the hub's input lock
     std::vector<juce::uint8> previous_payload;         // under the hub's input lock
-    std::vector<int> differing_positions;              // new, old, position per differing byte
+    std::vector<int> differing_positions;              // new, old, position per differing byte; input lock
     juce::Array<Sysex_Buffer::FixedSysexData> fixed_data;
 
 protected:
@@ -201,6 +237,24 @@ protected:
     juce::ListenerList<Listener> m_listeners;
 
 private:
+    class Scan_Timer : public juce::Timer
+    {
+    public:
+        explicit Scan_Timer (Sysex_Processor& owner) : m_owner (owner) {}
+        void timerCallback() override { m_owner.scan_timer_callback(); }
+
+    private:
+        Sysex_Processor& m_owner;
+    };
+
+    Preset* temp_patch() const;
+    juce::File documents_file (juce::String const& name) const;
+    // The message-thread half of fetch_complete; image null: the temporary patch keeps its own.
+    void complete_fetch (std::vector<juce::uint8> const* image, juce::String const& name);
+    void record_scan_step (Parameter& parameter);
+    void send_scan_step();
+    void end_scan();
+
     // The parameter under an id, when it is placed in the image of this kind and index.
     Parameter* param_placed_in (juce::int64 id, int type, int index) const;
 
@@ -211,6 +265,12 @@ private:
     MIDIProcessor* m_hub;
     Sysex_Buffers m_buffers;
     std::map<juce::int64, Parameter*> m_param_ids;
+
+    mutable juce::CriticalSection m_scan_lock;
+    juce::String m_scan_param;                         // canonical key, empty when no scan runs; m_scan_lock
+    // Cleared on the message thread by the destructor; completions handed over check it there.
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>> (true);
+    Scan_Timer m_scan_timer { *this };
 };
 
 } // namespace kel_midi
