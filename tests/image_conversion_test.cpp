@@ -391,4 +391,32 @@ TEST (SysexProcessorOwnership, OwnedProcessorsAreDeletedBorrowedOnesNot)
     EXPECT_FALSE (borrowed_deleted);
 }
 
+TEST_F (ImageConversionTest, UsedByteMapMarksWhatParametersAndFragmentsCover)
+{
+    m_proc.fixed_data.add ({ 0, 40, 3, {} });
+    declare ("synth/mod/depth", 338, 4);   // four bytes at the very end: only two lie in the image
+    m_registry.context.sysex_part = 2;
+    declare ("session/tempo", 50, 1);      // another image: not counted
+
+    ASSERT_TRUE (m_proc.create_unused_map());
+    auto const& used = m_proc.get_buffer (1, 0).get_used_map();
+    ASSERT_EQ (used.size(), 340u);
+
+    std::vector<int> marked;
+    for (int i = 0; i < 340; ++i)
+        if (used[(size_t) i] != 0)
+            marked.push_back (i);
+
+    std::vector<int> expected;
+    for (int i = 0; i <= 19; ++i)   // name 0..15, cutoff 16, tune 17..18, mode and wave 19
+        expected.push_back (i);
+    for (int i : { 25, 30, 31, 40, 41, 42, 338, 339 })
+        expected.push_back (i);
+
+    EXPECT_EQ (marked, expected);
+
+    kf_test::StubSysexProcessor without_layouts (&m_hub);
+    EXPECT_FALSE (without_layouts.create_unused_map());
+}
+
 } // namespace

@@ -822,4 +822,54 @@ void Sysex_Processor::record_scan_step (Parameter& parameter)
     out.write (",", 2);
 }
 
+bool Sysex_Processor::create_unused_map()
+{
+    auto* buffer = m_buffers.get (1, 0);
+
+    if (buffer == nullptr)
+        return false;
+
+    auto const length = buffer->get_image_length();
+    auto& used = buffer->get_used_map();
+    used.assign (static_cast<size_t> (length), 0);
+
+    auto const mark = [&used, length] (int from, int count)
+    {
+        for (int i = juce::jmax (0, from); i < juce::jmin (length, from + count); ++i)
+            used[static_cast<size_t> (i)] = 1;
+    };
+
+    for (auto const& fragment : fixed_data)
+        mark (fragment.offset, fragment.length);
+
+    auto* registry = m_hub != nullptr ? m_hub->get_params() : nullptr;
+
+    if (registry == nullptr)
+        return true;
+
+    auto const eight_bit = sysex_8bit_data.load();
+
+    for (auto const* p : registry->get_params())
+    {
+        if (p == nullptr || p->sysex_part != buffer->get_type() || p->sysex_offset == -1)
+            continue;
+
+        int width = 0;
+
+        switch (p->sysex_type)
+        {
+            // Bytes the device layer packs, and reserved ones, still count as used.
+            case sysex_none: case sysex_unused: case sysex_byte_8: case sysex_packed: width = 1; break;
+            case sysex_name: width = buffer->get_name_length(); break;
+            case sysex_text: width = 0; break;   // no text field carries a length here
+            default: width = Sysex_Codec::width_of (p->sysex_type, eight_bit); break;
+        }
+
+        if (width > 0)
+            mark (p->sysex_offset, width);
+    }
+
+    return true;
+}
+
 } // namespace kel_midi

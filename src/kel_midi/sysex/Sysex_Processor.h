@@ -179,6 +179,11 @@ public:
     // does nothing; a file shorter than the image gives only the bytes it has. With the command
     // key held the bytes go to handle_test_fetch instead. Message thread.
     void load_sysex (juce::String const& path);
+
+    // Rebuilds the used-byte map of the first patch image (type 1, index 0): 1 for every byte a
+    // fixed fragment or a placed parameter covers, 0 for the rest. False when there is no such
+    // image layout.
+    bool create_unused_map();
     static constexpr juce::int64 max_image_file_size = 1024 * 1024;
 
     // A non-empty canonical key starts a scan of that parameter: its controller is stepped
