@@ -419,4 +419,19 @@ TEST_F (ImageConversionTest, UsedByteMapMarksWhatParametersAndFragmentsCover)
     EXPECT_FALSE (without_layouts.create_unused_map());
 }
 
+TEST_F (ImageConversionTest, StoredFragmentsAreKeptWhereTheDeviceLayerKeepsBytes)
+{
+    m_proc.fixed_data.add ({ 1, 50, 2, {} });   // kept with the patch, declared by the device layer
+    m_proc.fixed_data.add ({ 0, 60, 1, {} });   // written into every image: not stored with a patch
+
+    Preset patch (&m_hub, 0, "P", "Patch1");
+    auto const xml = juce::parseXML ("<Patch><Sysex><Data start=\"50\" data=\"2.A..\"/>"
+                                     "<Data start=\"60\" data=\"1.A\"/></Sysex></Patch>");
+    patch.restore (*xml);
+
+    ASSERT_EQ (patch.fixed_sysex.size(), 1u);
+    EXPECT_EQ (patch.fixed_sysex[0].start, 50);
+    EXPECT_EQ (patch.fixed_sysex[0].data.size(), 2u);
+}
+
 } // namespace

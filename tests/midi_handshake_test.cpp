@@ -1,8 +1,10 @@
 #include "kel_app/AppState.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_midi/FixedMessages.h"
+#include "support/TestHub.h"
 #include "support/CountingHub.h"
 #include "support/EmulatedDevice.h"
+#include "support/HubOnDevice.h"
 #include "support/MessagePump.h"
 #include "support/TempHome.h"
 #include "support/TestPlatform.h"
@@ -53,19 +55,9 @@ protected:
     }
 
     // Waits until the device has answered and the answer has reached the hub.
-    void settle()
-    {
-        ASSERT_TRUE (m_device->wait_idle());
-        ASSERT_TRUE (m_backend->flush());
-    }
+    void settle() { kf_test::settle (*m_device, *m_backend); }
 
-    juce::StringArray monitor_texts() const
-    {
-        juce::StringArray texts;
-        for (auto const& m : m_hub->get_monitor_messages())
-            texts.add (m.text);
-        return texts;
-    }
+    juce::StringArray monitor_texts() const { return kf_test::monitor_texts (*m_hub); }
 
     kel_app::AppState m_state { "Knobforge-Reruzov", "Reruzov", "Reruzov" };
     kf_test::TestPlatform m_platform = kf_test::make_loopback_platform();

@@ -2,6 +2,7 @@
 #include "kel_kfmod_reruzov/AudioProcessor.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_midi/params/Parameters.h"
+#include "support/TestHub.h"
 #include "support/CountingHub.h"
 #include "support/EmulatedDevice.h"
 #include "support/HubOnDevice.h"
@@ -82,13 +83,7 @@ protected:
         ASSERT_TRUE (m_backend->flush());
     }
 
-    juce::StringArray monitor_texts() const
-    {
-        juce::StringArray texts;
-        for (auto const& m : m_hub->get_monitor_messages())
-            texts.add (m.text);
-        return texts;
-    }
+    juce::StringArray monitor_texts() const { return kf_test::monitor_texts (*m_hub); }
 
     kel_platform::LoopbackMidiBackend* m_backend = nullptr;
     std::unique_ptr<kel_kf::Reruzov::AudioProcessor> m_processor;
@@ -179,18 +174,20 @@ TEST_F (MidiIoTest, FailedSendIsTriedAgainAndReconnectionForgetsValues)
     synth.out_open = true;
     EXPECT_FALSE (m_hub->output_control (0, 1, p.index, 50, false, false, false));
 
-    ASSERT_TRUE (synth.open_out (0));
-    ASSERT_TRUE (synth.open_out ("Reruzov", false));
-    settle();
-    m_device->clear_received();
+    auto const reopen_output = [&]
+    {
+        ASSERT_TRUE (synth.open_out (0));
+        ASSERT_TRUE (synth.open_out ("Reruzov", false));
+        settle();
+        m_device->clear_received();
+    };
+
+    reopen_output();
     EXPECT_TRUE (m_hub->output_control (0, 1, p.index, 50, false, false, false));
     EXPECT_FALSE (m_hub->output_control (0, 1, p.index, 50, false, false, false));
 
     // After the device reconnects, the same value goes out again.
-    ASSERT_TRUE (synth.open_out (0));
-    ASSERT_TRUE (synth.open_out ("Reruzov", false));
-    settle();
-    m_device->clear_received();
+    reopen_output();
     EXPECT_TRUE (m_hub->output_control (0, 1, p.index, 50, false, false, false));
     settle();
     EXPECT_EQ (device_got(), (std::vector<Bytes> { { 0xb0, 0x4a, 0x32 } }));

@@ -7,6 +7,7 @@
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
+#include "support/TestHub.h"
 #include "support/CountingHub.h"
 #include "support/EmulatedDevice.h"
 #include "support/HubOnDevice.h"
@@ -289,13 +290,7 @@ protected:
 
     std::vector<kel_midi::MIDIProcessor::Monitor_Message> monitor() const { return m_hub->get_monitor_messages(); }
 
-    juce::StringArray monitor_texts() const
-    {
-        juce::StringArray texts;
-        for (auto const& m : monitor())
-            texts.add (m.text);
-        return texts;
-    }
+    juce::StringArray monitor_texts() const { return kf_test::monitor_texts (*m_hub); }
 
     juce::File documents() const { return m_app->get_platform_layers().paths->documents_folder(); }
 

@@ -2,6 +2,7 @@
 #include "kel_app/Presets_Interface.h"
 #include "kel_audio_app/AudioProcessorEditor_Base.h"
 #include "kel_kfmod_reruzov/App.h"
+#include "support/TestHub.h"
 #include "support/MessagePump.h"
 #include "support/ProcessorFixture.h"
 
@@ -63,13 +64,7 @@ protected:
         return midi;
     }
 
-    juce::StringArray monitor_texts() const
-    {
-        juce::StringArray texts;
-        for (auto const& entry : hub_of (m_processor).get_monitor_messages())
-            texts.add (entry.text);
-        return texts;
-    }
+    juce::StringArray monitor_texts() const { return kf_test::monitor_texts (hub_of (m_processor)); }
 
     kel_kf::Reruzov::AudioProcessor& m_processor = make_processor();
     kf_test::CapturingOutput& m_device = capture_port0 (m_processor);

@@ -498,13 +498,7 @@ protected:
         return m_proc.load_sysex_buffer_to_gui (&m_registry, 0, from.data(), false, false, notify_all, false);
     }
 
-    juce::StringArray monitor_texts() const
-    {
-        juce::StringArray texts;
-        for (auto const& m : m_hub.get_monitor_messages())
-            texts.add (m.text);
-        return texts;
-    }
+    juce::StringArray monitor_texts() const { return kf_test::monitor_texts (m_hub); }
 
     static inline juce::Array<int> const none;
 

@@ -42,18 +42,16 @@ juce::Result write_file_atomically (juce::File const& file, void const* data, si
 
 juce::Result read_small_file (juce::File const& file, juce::int64 max_bytes, juce::String& text_out)
 {
-    auto const path = file.getFullPathName();
-
     if (! file.existsAsFile())
-        return juce::Result::fail (path + ": no such file");
+        return juce::Result::fail (file.exists() ? "is not a file" : "does not exist");
 
-    if (file.getSize() > max_bytes)
-        return juce::Result::fail (path + ": file too large");
+    if (auto const size = file.getSize(); size > max_bytes)
+        return juce::Result::fail ("is too large (" + juce::String (size) + " bytes)");
 
     juce::FileInputStream in (file);
 
     if (in.failedToOpen())
-        return juce::Result::fail (path + ": " + in.getStatus().getErrorMessage());
+        return juce::Result::fail ("could not be opened: " + in.getStatus().getErrorMessage());
 
     text_out = in.readEntireStreamAsString();
     return juce::Result::ok();

@@ -12,7 +12,8 @@ juce::Result write_file_atomically (juce::File const& file, juce::String const& 
 // The same for raw bytes, written exactly as given.
 juce::Result write_file_atomically (juce::File const& file, void const* data, size_t size);
 
-// Reads a whole text file of at most max_bytes; a failure names the path and its cause.
+// Reads a whole text file of at most max_bytes; a failure gives its cause ("is not a file",
+// "is too large (N bytes)", "could not be opened: ..."), to follow the file's name.
 juce::Result read_small_file (juce::File const& file, juce::int64 max_bytes, juce::String& text_out);
 
 } // namespace kel_app

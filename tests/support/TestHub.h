@@ -13,4 +13,15 @@ public:
     void fetch_full_synth_state() override {}
 };
 
+// The texts of the hub's monitor entries, oldest first.
+inline juce::StringArray monitor_texts (kel_midi::MIDIProcessor const& hub)
+{
+    juce::StringArray texts;
+
+    for (auto const& entry : hub.get_monitor_messages())
+        texts.add (entry.text);
+
+    return texts;
+}
+
 } // namespace kf_test

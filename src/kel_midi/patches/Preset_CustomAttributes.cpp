@@ -86,25 +86,15 @@ bool Preset_CustomAttributes::load()
         return true;
     }
 
-    if (! file.existsAsFile())
-        return fail ("is not a file");
+    juce::String text;
 
-    auto const size = file.getSize();
+    if (auto const read = kel_app::read_small_file (file, max_file_size, text); read.failed())
+        return fail (read.getErrorMessage());
 
-    if (size > max_file_size)
-        return fail ("is too large (" + juce::String (size) + " bytes)");
+    if (text.isEmpty())
+        return fail ("is empty");
 
-    juce::FileInputStream in (file);
-
-    if (in.failedToOpen())
-        return fail ("could not be opened: " + in.getStatus().getErrorMessage());
-
-    juce::MemoryBlock data;
-
-    if (in.readIntoMemoryBlock (data, (ssize_t) (max_file_size + 1)) != (size_t) size || size == 0)
-        return fail (size == 0 ? juce::String ("is empty") : juce::String ("could not be read completely"));
-
-    juce::XmlDocument doc (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
+    juce::XmlDocument doc (text);
     auto const root = doc.getDocumentElement();
 
     if (root == nullptr)

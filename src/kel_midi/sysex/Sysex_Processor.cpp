@@ -10,6 +10,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+
 namespace kel_midi
 {
 
@@ -870,6 +872,18 @@ bool Sysex_Processor::create_unused_map()
     }
 
     return true;
+}
+
+bool Sysex_Processor::keeps_fragment_at (int type, int offset) const
+{
+    auto const declares = [offset] (juce::Array<Sysex_Buffer::FixedSysexData> const& list)
+    {
+        return std::any_of (list.begin(), list.end(),
+                            [offset] (auto const& region) { return region.kind == 1 && region.offset == offset; });
+    };
+
+    auto const* layout = m_buffers.get (type, 0);
+    return declares (fixed_data) || (layout != nullptr && declares (layout->fixed_data));
 }
 
 } // namespace kel_midi

@@ -184,6 +184,10 @@ public:
     // fixed fragment or a placed parameter covers, 0 for the rest. False when there is no such
     // image layout.
     bool create_unused_map();
+
+    // Whether bytes kept with the patch (a fixed fragment of kind 1) start at this offset of an
+    // image of the type: declared by this layer or by the type's layout.
+    bool keeps_fragment_at (int type, int offset) const;
     static constexpr juce::int64 max_image_file_size = 1024 * 1024;
 
     // A non-empty canonical key starts a scan of that parameter: its controller is stepped
