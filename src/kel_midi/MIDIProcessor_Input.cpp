@@ -228,19 +228,13 @@ void MIDIProcessor::sysex_diagnostics (Sysex_Processor& processor, std::vector<j
     auto& previous = processor.previous_payload;
     auto& differing = processor.differing_positions;
 
-    if (! previous.empty())
-    {
-        differing.clear();
-        auto const common = std::min (payload.size(), previous.size());
+    // Nothing to compare with yet (the first reply): no differences.
+    differing.clear();
+    auto const common = std::min (payload.size(), previous.size());
 
-        for (size_t i = 0; i < common; ++i)
-            if (payload[i] != previous[i])
-                differing.insert (differing.end(), { payload[i], previous[i], static_cast<int> (i) });
-    }
-    else
-    {
-        differing.clear();
-    }
+    for (size_t i = 0; i < common; ++i)
+        if (payload[i] != previous[i])
+            differing.insert (differing.end(), { payload[i], previous[i], static_cast<int> (i) });
 
     if (differing.empty())
         add_monitor_message ("No differences", true, true, false);
