@@ -1,6 +1,7 @@
 #include "kel_kfmod_reruzov/App.h"
 #include "kel_kfmod_reruzov/MainGUI.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
+#include "kel_kfmod_reruzov/Parameters.h"
 #include "kel_midi/Presets.h"
 
 namespace kel_kf::Reruzov
@@ -26,8 +27,18 @@ void App::init_app (bool)
 {
     auto const mode = get_startup_mode();
     m_zezozi = mode.isNotEmpty() && mode != "reruzov" && mode != "Reruzov";
-    set_midi_proc (new MIDIProcessor (this, &get_platform_layers(), m_zezozi));
+    auto* hub = new MIDIProcessor (this, &get_platform_layers(), m_zezozi);
+    set_midi_proc (hub);
     m_version = get_app_version();
+
+    // The registry, laid out over the device's patch and session images.
+    auto* registry = new Parameters (hub);
+    m_params = registry;
+    hub->set_params (registry);
+    Parameters::add_images (registry->get_sysex_buffers());
+    registry->init_parameters();
+    registry->process_macro_mod_dests (1);
+    registry->process_macro_mod_dests (2);
 
     if (m_zezozi && m_presets != nullptr)
     {

@@ -568,6 +568,14 @@ bool MIDIProcessor::register_update (int port_index, int index, juce::Component*
     if (p == nullptr || p->control != nullptr)
         return false;
 
+    // Its controller or NRPN is shared with other values, so the device's messages on it do not
+    // belong to this control alone: the control is bound, but not entered as their receiver.
+    if (! p->register_midi_updates)
+    {
+        p->control = control;
+        return true;
+    }
+
     if (auto* port = get_port (port_index))
     {
         auto const any = p->any_channel || channel == -1;

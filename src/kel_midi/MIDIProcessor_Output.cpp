@@ -447,6 +447,10 @@ bool MIDIProcessor::output_cc (int port, int channel, int index, int value, bool
     if (param == nullptr || param->index == -1 || value < 0)
         return false;
 
+    // Its address is shared with other values: it goes out only inside the whole image.
+    if (param->image_only)
+        return false;
+
     int limit;
 
     if (param->fourteen_bit)

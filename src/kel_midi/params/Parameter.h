@@ -256,6 +256,15 @@ public:
     std::function<bool (int)> host_hook;
     std::vector<std::function<bool (int)>> midi_filters;
 
+    // Device-layer attributes the builders set and the pages and the hub read.
+    bool level_style = false;            // linear sliders draw the level scale
+    bool choice_value = false;           // values are list indexes, never scaled for 14-bit
+    bool mappable = true;                // offered in the controls' mapping menus
+    bool register_midi_updates = true;   // the bound control takes the CC or NRPN from the device
+    bool image_only = false;             // travels only inside the whole image, never sent alone
+    juce::String short_label;            // the abbreviated caption
+    juce::String host_name;              // the host automation parameter's name, when not derived
+
     bool keep_range = false;
     bool keep_midi_range = false;
     juce::String path;

@@ -154,7 +154,9 @@ bool Parameters::add_data_entry (Parameter* t, bool)
     // Every image a parameter names must have been laid out before the set is built.
     jassert (buffer != nullptr || midi_proc == nullptr || p->sysex_part == -1 || p->sysex_index == -1);
 
-    if (! p->no_sysex && buffer != nullptr)
+    // Only a parameter with a place in the image gets an integer key: the key of an offset of -1
+    // would read as a different, valid-looking number.
+    if (! p->no_sysex && buffer != nullptr && p->sysex_offset >= 0)
     {
         auto const int_key = integer_key (*p);
 
@@ -327,6 +329,46 @@ std::vector<Parameter*> Parameters::get_parameters_for_prefix (juce::String cons
 {
     auto const it = params_by_prefix.find (prefix);
     return it != params_by_prefix.end() ? it->second : std::vector<Parameter*>();
+}
+
+juce::String Parameters::get_mod_dest_name (int, int slot) const
+{
+    return "Mod " + juce::String (slot + 1);
+}
+
+juce::String Parameters::get_macro_dest_name (int macro, int destination) const
+{
+    return "Macro " + juce::String (macro + 1) + "-Dest: " + juce::String (destination + 1);
+}
+
+juce::String Parameters::get_mod_param_name (int, int slot, juce::String name) const
+{
+    return "/mod" + juce::String (slot + 1) + "/" + name;
+}
+
+juce::String Parameters::get_macro_param_name (int macro, int destination, juce::String const& name) const
+{
+    auto const head = "/m" + juce::String (macro + 1);
+    return destination == -1 ? head + "/" + name : head + "d" + juce::String (destination + 1) + "/" + name;
+}
+
+void Parameters::process_macro_mod_dests (int instance)
+{
+    for (int m = 0; m < num_macros; ++m)
+        for (int d = 0; d < num_macro_dests; ++d)
+            if (auto* p = get_param_ (get_instance_param_name (get_macro_param_name (m, d, "dest"), instance)))
+                p->update_options (macro_dest_map);
+
+    auto const slots = mod_slots_per_group.find (0);
+    auto const map = mod_dest_maps.find (0);
+
+    // A registry without a mod matrix has nothing more to give.
+    if (slots == mod_slots_per_group.end() || map == mod_dest_maps.end())
+        return;
+
+    for (int i = 0; i < slots->second; ++i)
+        if (auto* p = get_param_ (get_instance_param_name (get_mod_param_name (0, i, "dest"), instance)))
+            p->update_options (map->second);
 }
 
 void Parameters::fill_prefix_map()

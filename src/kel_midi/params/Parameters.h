@@ -179,6 +179,26 @@ public:
     // The patch the edited values are compared with: the current patch of the bank in use.
     virtual kel_app::Preset_Interface* get_current_patch() const;
 
+    // Names of macro and mod-matrix destinations and of their slot parameters' keys; device
+    // registries replace the key forms with their own.
+    virtual juce::String get_mod_dest_name (int, int slot) const;
+    virtual juce::String get_macro_dest_name (int macro, int destination) const;
+    virtual juce::String get_mod_param_name (int, int slot, juce::String name) const;
+    virtual juce::String get_macro_param_name (int macro, int destination, juce::String const& name) const;
+    // Gives the destination parameters of one synth instance the current destination maps.
+    virtual void process_macro_mod_dests (int instance);
+
+    // The macro layout and the destination maps the device registry fills.
+    int num_macros = 0;
+    int num_macro_dests = 0;
+    std::map<int, int> mod_slots_per_group;
+    ParameterMap macro_dest_map;
+    std::map<int, ParameterMap> mod_dest_maps;
+
+    // Randomise and morph section masks, indexed by ui section modulo 100.
+    std::vector<bool> rand_section_mask;
+    std::vector<bool> morph_section_mask;
+
     // Registers a completed template; the registry keeps its own copy.
     virtual bool add_data_entry (Parameter* parameter, bool = false);
     // Builds the parameter set; device registries override it.

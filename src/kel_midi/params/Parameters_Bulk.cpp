@@ -329,7 +329,13 @@ int Parameters::bulk_send (Parameter& p, int value) const
     auto const channel = p.channel_index >= 0 ? midi_proc->get_port (juce::jlimit (0, MIDIProcessor::num_ports - 1, p.port_index))
                                                     ->get_channel (p.channel_index)
                                               : -1;
-    midi_proc->output_control (p.port_index, channel, p.index, value, true, false, false, false, false);
+    // A visit that has already set the value (defaults) is sent without applying it again: the
+    // hub's apply would see no change and send nothing. Otherwise the send applies it (paste).
+    if (p.val == value)
+        midi_proc->output_control (p.port_index, channel, p.index, p.get_midi_val (value, false, false), false, false,
+                                   false, false, false);
+    else
+        midi_proc->output_control (p.port_index, channel, p.index, value, true, false, false, false, false);
 
     if (auto const delay = midi_proc->bulk_send_delay.load(); delay > 0)
         juce::Thread::sleep (delay);

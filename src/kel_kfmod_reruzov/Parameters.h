@@ -1,0 +1,77 @@
+#pragma once
+
+#include "kel_kfmod_reruzov/AppState.h"
+#include "kel_midi/params/Parameters.h"
+
+namespace kel_kf::Reruzov
+{
+
+class MainGUI;
+
+// The Reruzov's parameter registry: both synth parts, the session, the performance controls and
+// the virtual macros, tied to the device's patch and session images and to the part the main
+// window shows. The declaration order is part of the protocol: registration indexes follow it.
+//
+// Threads: built on the message thread at start-up; the overrides run on the message thread.
+class Parameters : public kel_midi::Parameters
+{
+public:
+    // Parameters per synth part: 97 of its own, 20 mod slots of 4, 8 macros of 17.
+    static constexpr int synth_param_count = 313;
+    static constexpr int session_param_count = 66;
+    static constexpr int perf_param_count = 26;
+    static constexpr int vmacro_param_count = 152;
+
+    static constexpr int num_mod_slots = 20;
+    static constexpr int patch_image_length = 340;
+    static constexpr int session_image_length = 80;
+
+    explicit Parameters (kel_midi::MIDIProcessor* hub = nullptr);
+
+    // Lays out the two patch images and the session image the set is placed in.
+    static void add_images (kel_midi::Sysex_Buffers& buffers);
+
+    // Builds the set for the application state's set type; the registry's hub must belong to a
+    // Reruzov application.
+    void init_parameters() override;
+    // Builds the set: the type comes from the application state, not from the argument.
+    void init_parameters (AppState::Type);
+
+    // The 20 tempo-sync names, index = value.
+    static juce::StringArray get_sync_names();
+
+    void create_reruzov_synth_parameters (int part);
+    void create_reruzov_session_parameters();
+    void create_reruzov_mod_parameters (int group, int image_base);
+    void create_reruzov_macro_parameters (int synth, int macro, int sixteen_times_macro, int image_base);
+
+    // kel_midi::Parameters
+    bool add_data_entry (kel_midi::Parameter* parameter, bool flag = false) override;
+    void load (kel_app::Preset_Interface& patch, int type, int index, bool send) override;
+    int set_defaults (bool send, bool notify, juce::NotificationType notification, int section,
+                      juce::String const& name_filter) override;
+    bool store_param (kel_midi::Parameter const& parameter) const override;
+    bool process_param (kel_midi::Parameter const& parameter) const override;
+    juce::Colour get_colour (int index) const override;
+    bool update_ui (kel_midi::Parameter& parameter, int value) override;
+    using kel_midi::Parameters::update_ui;
+    bool match_section (kel_midi::Parameter& parameter, std::vector<bool> const& mask, int section,
+                        juce::String const& name_filter, bool restrict = false) override;
+    bool check_set_default (kel_midi::Parameter& parameter, int) override;
+    bool check_osc_active (kel_midi::Parameter* parameter) override;
+    juce::String get_mod_param_name (int, int slot, juce::String name) const override;
+    juce::String get_macro_param_name (int macro, int destination, juce::String const& name) const override;
+    void process_macro_mod_dests (int synth) override;
+
+private:
+    MainGUI* get_reruzov_gui() const;
+    // The part the window shows; without a Reruzov window, synth 1.
+    int get_selected_part() const;
+    AppState* get_reruzov_state() const;
+
+    void create_performance_parameters();
+    void create_vmacro_parameters();
+    void set_default_section_masks();
+};
+
+} // namespace kel_kf::Reruzov
