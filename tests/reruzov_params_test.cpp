@@ -19,27 +19,6 @@ using Registry = kel_kf::Reruzov::Parameters;
 using Gui = kel_kf::Reruzov::MainGUI;
 using Bytes = std::vector<juce::uint8>;
 
-// Keeps what the registry hands the sysex layer to send.
-class SendingProcessor : public kf_test::StubSysexProcessor
-{
-public:
-    using StubSysexProcessor::StubSysexProcessor;
-
-    bool send_sysex_buf (int type, int index, juce::uint8 const* data, int length) override
-    {
-        sent.push_back ({ type, index, Bytes (data, data + length) });
-        return true;
-    }
-
-    struct Sent
-    {
-        int type, index;
-        Bytes image;
-    };
-
-    std::vector<Sent> sent;
-};
-
 // The application's own registry, built by the controller at start-up.
 class ReruzovParamsTest : public kf_test::ProcessorTest
 {
@@ -74,9 +53,9 @@ protected:
         return gui;
     }
 
-    SendingProcessor& install_sysex_layer()
+    kf_test::SendingSysexProcessor& install_sysex_layer()
     {
-        auto* layer = new SendingProcessor (&m_hub);
+        auto* layer = new kf_test::SendingSysexProcessor (&m_hub);
         m_hub.set_sysex_processor (layer, true);
         layer->take_layouts (m_params);
         return *layer;

@@ -18,4 +18,25 @@ public:
     bool upload_sysex_buf (int, int, bool, int, int, bool, juce::WaitableEvent*, bool, bool) override { return false; }
 };
 
+// A stub that keeps every image it is asked to send.
+class SendingSysexProcessor : public StubSysexProcessor
+{
+public:
+    using StubSysexProcessor::StubSysexProcessor;
+
+    struct Sent
+    {
+        int type, index;
+        std::vector<juce::uint8> image;
+    };
+
+    bool send_sysex_buf (int type, int index, juce::uint8 const* data, int length) override
+    {
+        sent.push_back ({ type, index, std::vector<juce::uint8> (data, data + length) });
+        return true;
+    }
+
+    std::vector<Sent> sent;
+};
+
 } // namespace kf_test
