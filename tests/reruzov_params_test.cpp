@@ -237,7 +237,9 @@ TEST_F (ReruzovParamsTest, TablesAreConsistent)
         }
 
         if (! p->choice_names.isEmpty())
+        {
             EXPECT_EQ (p->max, p->choice_names.size() - 1);
+        }
 
         EXPECT_TRUE (p->min <= p->default_val && p->default_val <= p->max) << p->default_val;
     }
@@ -357,8 +359,12 @@ TEST_F (ReruzovParamsTest, DefaultPatchImage)
 
         // Every bipolar value sits at its default + 64.
         for (auto* p : m_params.get_params())
+        {
             if (p->bipolar && p->sysex_part == 1 && p->sysex_index == part)
+            {
                 EXPECT_EQ ((int) image[(size_t) p->sysex_offset], p->default_val + 64) << p->key;
+            }
+        }
     }
 }
 
@@ -575,9 +581,7 @@ TEST_F (ReruzovParamsTest, SectionMatchingAndSetDefaultSelection)
 
 TEST_F (ReruzovParamsTest, Colours)
 {
-    EXPECT_EQ (m_params.get_colour (0), juce::Colours::white);   // no part colours yet
-
-    m_processor.get_app()->get_app_state().init_colour_map ({ juce::Colours::magenta, juce::Colours::limegreen });
+    // Synth 1 and 2 take the part colours of the controller's colour map.
 
     struct Case
     {
@@ -585,7 +589,7 @@ TEST_F (ReruzovParamsTest, Colours)
         juce::Colour colour;
     };
 
-    Case const cases[] = { { 0, juce::Colours::magenta }, { 1, juce::Colours::limegreen },
+    Case const cases[] = { { 0, juce::Colours::magenta },     { 1, juce::Colours::limegreen },
                            { 2, juce::Colour (0xffa0a0ff) }, { 5, juce::Colour (0xffa0a0ff) },
                            { 3, juce::Colour (0xffffa500) }, { 4, juce::Colour (0xffffff00) },
                            { 7, juce::Colours::white },      { -1, juce::Colours::white } };

@@ -61,6 +61,14 @@ public:
 
     static juce::String get_apptype_suffix();
 
+    // Renames the application: the device controller does so for the device variant it runs.
+    void set_names (juce::String app_name, juce::String display_name, juce::String short_display_name)
+    {
+        m_app_name = std::move (app_name);
+        m_display_name = std::move (display_name);
+        m_short_display_name = std::move (short_display_name);
+    }
+
     juce::String const& get_app_name() const { return m_app_name; }
     juce::String const& get_display_name() const { return m_display_name; }
     juce::String get_short_app_display_name (bool short_form) const;

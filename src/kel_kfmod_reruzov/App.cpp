@@ -2,6 +2,9 @@
 #include "kel_kfmod_reruzov/MainGUI.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/Parameters.h"
+#include "kel_kfmod_reruzov/Sysex_Processor.h"
+
+#include <stdexcept>
 #include "kel_midi/Presets.h"
 
 namespace kel_kf::Reruzov
@@ -25,11 +28,31 @@ App::~App()
 
 void App::init_app (bool)
 {
+    auto* state = dynamic_cast<AppState*> (&get_app_state());
+
+    // Only the Reruzov state knows the operation modes; anything else is a wiring mistake.
+    if (state == nullptr)
+        throw std::logic_error ("The Reruzov controller needs the Reruzov application state");
+
     auto const mode = get_startup_mode();
     m_zezozi = mode.isNotEmpty() && mode != "reruzov" && mode != "Reruzov";
+
     auto* hub = new MIDIProcessor (this, &get_platform_layers(), m_zezozi);
     set_midi_proc (hub);
+    hub->set_sysex_processor (new Sysex_Processor (hub), true);
     m_version = get_app_version();
+
+    // The operation mode decides the device's header and names before anything is sent.
+    state->m_operation_mode = m_zezozi ? AppState::mode_zezozi : AppState::mode_reruzov;
+    state->m_port_names = { m_zezozi ? "Reruzov Zezozi MIDI" : "Reruzov" };
+
+    if (m_zezozi)
+    {
+        state->set_names ("Knobforge-Zezozi", "Zezozi", "Zezozi");
+        state->set_switch ("new_auto_save", true);
+    }
+
+    hub->add_monitor_message (m_zezozi ? "Operation mode: Zezozi" : "Operation mode: Reruzov", true, true, false);
 
     // The registry, laid out over the device's patch and session images.
     auto* registry = new Parameters (hub);
@@ -47,6 +70,9 @@ void App::init_app (bool)
         else
             m_presets->set_num (128, 1, -1);
     }
+
+    state->init_colour_map ({ juce::Colours::magenta, juce::Colours::limegreen, juce::Colour (0xffa0a0ff),
+                              juce::Colours::orange, juce::Colours::yellow, juce::Colour (0xffa0a0ff) });
 }
 
 void App::create_gui (bool first)

@@ -584,19 +584,19 @@ void Sysex_Processor::fetch_complete (juce::String const& name)
     fetch_complete (buffer.get_image(), buffer.get_image_length(), name);
 }
 
-void Sysex_Processor::fetch_complete (juce::uint8 const* bytes, int length, juce::String const& name)
+void Sysex_Processor::fetch_complete (juce::uint8 const* bytes, int length, juce::String const& name, int part)
 {
     auto image = bytes != nullptr && length > 0 ? std::vector<juce::uint8> (bytes, bytes + length)
                                                 : std::vector<juce::uint8>();
 
-    juce::MessageManager::callAsync ([this, alive = m_alive, image = std::move (image), name]
+    juce::MessageManager::callAsync ([this, alive = m_alive, image = std::move (image), name, part]
     {
         if (*alive)
-            complete_fetch (image.empty() ? nullptr : &image, name);
+            complete_fetch (image.empty() ? nullptr : &image, name, part);
     });
 }
 
-void Sysex_Processor::complete_fetch (std::vector<juce::uint8> const* image, juce::String const& name)
+void Sysex_Processor::complete_fetch (std::vector<juce::uint8> const* image, juce::String const& name, int part)
 {
     auto* patch = temp_patch();
 
@@ -655,7 +655,7 @@ void Sysex_Processor::complete_fetch (std::vector<juce::uint8> const* image, juc
         window->remove_value_listeners();
 
     Preset::LoadGUIOptions options;
-    options.part = m_hub->get_current_instance();
+    options.part = part != -1 ? part : m_hub->get_current_instance();
     options.listener = dynamic_cast<kel_app::Preset_Interface::Listener*> (window);
     options.force = true;
     options.set_stored = false;

@@ -78,11 +78,9 @@ public:
     virtual void upload_sysex_bank_buf (int, int, int, juce::WaitableEvent*) {}
     // Sends the bytes as they are on the device port.
     virtual bool send_sysex_msg (juce::uint8 const* data, int length);
-    // Bytes to save for a patch: none in the base (null, -1).
-    virtual std::pair<juce::uint8 const*, int> get_preset_sysex_save_data (juce::uint8 const*, int, bool)
-    {
-        return { nullptr, -1 };
-    }
+    // The message that saves a patch (its image, or the registry's values when null) under a
+    // slot (-1: none): none in the base.
+    virtual std::vector<juce::uint8> get_preset_sysex_save_data (juce::uint8 const*, int, bool) { return {}; }
     virtual bool send_bootload_msg (juce::MemoryBlock const&, juce::WaitableEvent*) { return false; }
     virtual void set_fixed_data() {}
     // Operations 1, 2 and 3 (the fetches) end every outstanding fetch.
@@ -172,7 +170,10 @@ public:
     // The same for an image the reply thread has not copied anywhere: the bytes are copied here
     // and written into the temporary patch on the message thread, so the reply thread never
     // touches a patch the editor may be reading.
-    void fetch_complete (juce::uint8 const* image, int length, juce::String const& name = {});
+    // part: the part the image is loaded into; -1 takes the hub's current part when the
+    // completion runs. A reply thread passes the part the image came for, as the current part
+    // may have moved on by then.
+    void fetch_complete (juce::uint8 const* image, int length, juce::String const& name = {}, int part = -1);
 
     // Loads a saved image (an empty path: "patch_fetch.syx" in the documents folder) into the
     // temporary patch 0 and completes it as a fetch. A missing, unreadable or oversized file
@@ -259,7 +260,7 @@ private:
     Preset* temp_patch() const;
     juce::File documents_file (juce::String const& name) const;
     // The message-thread half of fetch_complete; image null: the temporary patch keeps its own.
-    void complete_fetch (std::vector<juce::uint8> const* image, juce::String const& name);
+    void complete_fetch (std::vector<juce::uint8> const* image, juce::String const& name, int part = -1);
     void record_scan_step (Parameter& parameter);
     void send_scan_step();
     void end_scan();

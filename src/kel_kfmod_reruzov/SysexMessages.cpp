@@ -1,0 +1,54 @@
+#include "kel_kfmod_reruzov/SysexMessages.h"
+
+namespace kel_kf::Reruzov
+{
+
+Sysex_Vector const FETCH_CURRENT_PATCH { 0x40, 0xff };
+Sysex_Vector const SEND_PATCH { 0x00, 0xff, 0x00 };
+Sysex_Vector const UPLOAD_PATCH { 0x01, 0xff, 0x00 };
+Sysex_Vector const UPLOAD_ZEZOZI_PATCH { 0x01, 0xff, 0x00, 0xff, 0x00 };
+Sysex_Vector const ZEZOZI_PACKS { 0x03, 0xff };
+Sysex_Vector const FETCH_ZEZOZI_PATCH { 0x03, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0xff, 0xff, 0x02 };
+Sysex_Vector const FETCH_ZEZOZI_SETTINGS { 0x49 };
+Sysex_Vector const CHECK_ZEZOZI_SD { 0x03, 0x0b, 0x01 };
+Sysex_Vector const ZEZOZI_SETTINGS { 0x09, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                     0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff };
+Sysex_Vector const ZEZOZI_BULK_RESPONSE_DATA { 0x03, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff,
+                                               0xff, 0xff, 0x01, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x05, 0xff };
+Sysex_Vector const ZEZOZI_BULK_RESPONSE_MSG { 0x03, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                              0xff, 0xff, 0xff, 0xff, 0xff, 0x00 };
+Sysex_Vector const ZEZOZI_BULK_RESPONSE_COMPLETE { 0x03, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff,
+                                                   0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff };
+Sysex_Vector const ZEZOZI_BULK_RESPONSE_EMPTY { 0x03, 0x06, 0xff, 0xff, 0xff };
+
+Sysex_Vector fill (Sysex_Vector const& vector, std::initializer_list<std::pair<int, int>> bytes)
+{
+    auto copy = vector;
+
+    for (auto const& [at, value] : bytes)
+    {
+        jassert (juce::isPositiveAndBelow (at, (int) copy.size()) && juce::isPositiveAndBelow (value, 128));
+        copy[(size_t) at] = static_cast<juce::uint8> (value & 0x7f);
+    }
+
+    return copy;
+}
+
+bool matches_prefix (Sysex_Vector const& pattern, juce::uint8 const* data, int length)
+{
+    for (size_t i = 0; i < pattern.size(); ++i)
+    {
+        if (pattern[i] == 0xfe)
+            return true;
+
+        if ((int) i >= length)
+            return false;
+
+        if (pattern[i] != 0xff && pattern[i] != data[i])
+            return false;
+    }
+
+    return true;
+}
+
+} // namespace kel_kf::Reruzov

@@ -1,0 +1,851 @@
+#include "kel_kfmod_reruzov/Sysex_Processor.h"
+#include "kel_kfmod_reruzov/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/Presets.h"
+#include "kel_midi/params/Parameters.h"
+#include "kel_midi/patches/Preset.h"
+
+namespace kel_kf::Reruzov
+{
+
+namespace
+{
+    using u8 = juce::uint8;
+
+    // Positions in a received message, which comes without F0: message byte n is at n - 1.
+    int at (int message_byte) { return message_byte - 1; }
+
+    constexpr int header_bytes = 5;        // 00 20 29 01 product
+    constexpr int content_synth = 4;       // bulk content kind of synth patches
+    constexpr int settings_count = 16;
+
+    char const* const lfo_settings[] = { "oneshot", "keysync", "commonsync", "delaytrigger", "fade" };
+    constexpr int lfo_flag_bytes[] = { 91, 99 };
+
+    juce::String lfo_key (int part, int lfo, char const* name)
+    {
+        return "/s" + juce::String (part + 1) + "/lfo" + juce::String (lfo + 1) + "/" + name;
+    }
+
+    // A parameter's value, its default when it has none, 0 when it has neither.
+    int value_or_default (kel_midi::Parameter const& p)
+    {
+        if (p.val != kel_midi::Parameter::no_value)
+            return p.val;
+
+        return p.default_val != kel_midi::Parameter::no_value ? p.default_val : 0;
+    }
+}
+
+Sysex_Processor::Sysex_Processor (kel_midi::MIDIProcessor* hub) : kel_midi::Sysex_Processor (hub)
+{
+}
+
+Sysex_Processor::~Sysex_Processor()
+{
+    *m_alive = false;
+}
+
+bool Sysex_Processor::is_zezozi() const
+{
+    auto* app = get_hub() != nullptr ? get_hub()->get_app() : nullptr;
+    auto const* state = app != nullptr ? dynamic_cast<AppState const*> (&app->get_app_state()) : nullptr;
+    return state != nullptr && state->m_operation_mode != AppState::mode_reruzov;
+}
+
+std::vector<juce::uint8> Sysex_Processor::get_sysex_header (bool with_f0)
+{
+    std::vector<u8> header;
+
+    if (with_f0)
+        header.push_back (0xf0);
+
+    for (auto b : { 0x00, 0x20, 0x29, 0x01 })
+        header.push_back ((u8) b);
+
+    header.push_back (is_zezozi() ? product_zezozi : product_reruzov);
+    return header;
+}
+
+kel_midi::Presets* Sysex_Processor::get_bank() const
+{
+    auto* app = get_hub() != nullptr ? get_hub()->get_app() : nullptr;
+    return app != nullptr ? dynamic_cast<kel_midi::Presets*> (app->get_presets()) : nullptr;
+}
+
+bool Sysex_Processor::slot_in_bank (int slot) const
+{
+    auto const* bank = get_bank();
+    return bank != nullptr && juce::isPositiveAndBelow (slot, bank->size());
+}
+
+juce::WaitableEvent* Sysex_Processor::take_event()
+{
+    std::lock_guard<std::mutex> const lock (m_event_lock);
+    return reply_event;
+}
+
+void Sysex_Processor::signal (juce::WaitableEvent* event)
+{
+    if (event != nullptr)
+        event->signal();
+}
+
+kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::ignored (juce::String const& text) const
+{
+    Incoming_Result result;
+    result.diagnostics = true;
+    result.log = true;
+    result.text = text;
+    return result;
+}
+
+bool Sysex_Processor::send_message (Sysex_Vector const& command, juce::String const& monitor_text, int resend_ms)
+{
+    auto* hub = get_hub();
+
+    if (hub == nullptr)
+        return false;
+
+    auto const message = get_sysex_cmd_msg (command, true, true);
+
+    if (monitor_text.isNotEmpty())
+        hub->add_sysex_monitor_message (false, message, monitor_text, true, -1, false);
+
+    return hub->output_sysex_msg (0, message.data(), (int) message.size(), resend_ms, 5);
+}
+
+//==============================================================================
+// Receiving
+
+kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_incoming_sysex (int port, u8 const* data, int length)
+{
+    if (data == nullptr || length <= 0)
+        return ignored ({});
+
+    auto const header = get_sysex_header (false);
+    auto const pattern = [&header] (Sysex_Vector const& vector)
+    {
+        auto p = header;
+        p.insert (p.end(), vector.begin(), vector.end());
+        return p;
+    };
+
+    if (matches_prefix (pattern (ZEZOZI_SETTINGS), data, length))
+        return handle_settings (data, length);
+
+    if (matches_prefix (pattern (CHECK_ZEZOZI_SD), data, length))
+        return handle_sd (data, length);
+
+    if (m_bulk)
+    {
+        if (matches_prefix (pattern (ZEZOZI_BULK_RESPONSE_EMPTY), data, length))
+            return handle_bulk_empty (data, length);
+
+        if (matches_prefix (pattern (ZEZOZI_BULK_RESPONSE_DATA), data, length))
+            return handle_bulk_data (data, length);
+
+        if (matches_prefix (pattern (ZEZOZI_BULK_RESPONSE_MSG), data, length))
+            return handle_bulk_packet (data, length);
+
+        if (matches_prefix (pattern (ZEZOZI_BULK_RESPONSE_COMPLETE), data, length)
+            && data[at (16)] == content_synth)
+            return handle_bulk_complete (data, length);
+    }
+
+    auto dump_head = header;
+    dump_head.push_back (0x00);
+
+    if (! matches_prefix (dump_head, data, length))
+    {
+        Incoming_Result result;
+        result.diagnostics = true;
+        result.log = true;
+
+        if (port == 1)
+        {
+            auto* event = take_event();
+            m_listeners.call ([&] (Listener& l) { l.sl_handle_incoming_sysex (1, data, length, event); });
+            result.handled = true;
+        }
+
+        return result;
+    }
+
+    return handle_patch_dump (data, length);
+}
+
+kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_settings (u8 const* data, int length)
+{
+    // Settings bytes 0 to 15 are message bytes 7 to 22.
+    if (length < at (7) + settings_count)
+        return ignored ("Zezozi Settings: reply too short (" + juce::String (length) + " bytes), ignored");
+
+    auto const synth1 = data[at (7)], synth2 = data[at (8)], drums = data[at (11)];
+
+    // A channel byte is 0 to 15; anything else would set no valid MIDI channel.
+    if (synth1 > 15 || synth2 > 15 || drums > 15)
+        return ignored ("Zezozi Settings: channel out of range (" + juce::String (synth1) + ", " + juce::String (synth2)
+                        + ", " + juce::String (drums) + "), ignored");
+
+    if (auto* port = get_hub()->get_port (0))
+    {
+        port->set_channel (0, synth1 + 1, false);
+        port->set_channel (1, synth2 + 1, false);
+        port->set_channel (2, drums + 1, false);
+    }
+
+    Incoming_Result result;
+    result.handled = result.diagnostics = result.log = true;
+    result.text = "Zezozi Settings";
+    return result;
+}
+
+kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_sd (u8 const* data, int length)
+{
+    // The state is message byte 9; our own request echoed back ends before it.
+    if (length <= at (9))
+        return ignored ("Zezozi SD: no state byte, ignored");
+
+    auto const state = data[at (9)];
+    auto* app = get_hub()->get_app();
+
+    if (app != nullptr && app->get_app_state().get_switch ("zezozi_has_banks"))
+    {
+        if (auto* bank = get_bank())
+        {
+            // Resizing the bank is the message thread's business.
+            juce::MessageManager::callAsync ([bank, state, alive = m_alive]
+            {
+                if (! *alive)
+                    return;
+
+                if (state == 3)
+                    bank->set_num (2048, 16, -1);
+                else
+                    bank->set_num (128, 1, -1);
+            });
+        }
+    }
+
+    Incoming_Result result;
+    result.handled = result.diagnostics = result.log = true;
+    result.text = "Zezozi SD";
+    return result;
+}
+
+kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_empty (u8 const* data, int length)
+{
+    if (length <= at (10))
+        return ignored ("Zezozi Bulk Empty: reply too short, ignored");
+
+    auto const kind = data[at (8)], project = data[at (9)], bank_number = data[at (10)];
+    auto const first = project * 128 + bank_number * 8;
+
+    if (kind == content_synth)
+    {
+        if (bank_number > 15 || ! slot_in_bank (first + 7))
+            return ignored ("Zezozi Bulk Empty: project " + juce::String (project) + ", bank "
+                            + juce::String (bank_number) + " is outside the patch bank, ignored");
+
+        auto* event = take_event();
+        auto* bank = get_bank();
+
+        juce::MessageManager::callAsync ([this, bank, first, event, alive = m_alive]
+        {
+            if (! *alive)
+                return;
+
+            for (int slot = first; slot < first + 8; ++slot)
+                if (auto* patch = dynamic_cast<kel_midi::Preset*> (bank->get (slot, false, true, true)))
+                    patch->set_defaults ("Init Patch", false, false, false, -1, -1);
+
+            signal (event);
+        });
+    }
+
+    Incoming_Result result;
+    result.handled = result.diagnostics = result.log = true;
+    result.text = "Zezozi Bulk Empty: " + juce::String (bank_number);
+    return result;
+}
+
+kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_data (u8 const* data, int length)
+{
+    if (length <= at (25))
+        return ignored ("Zezozi Bulk: start reply too short, ignored");
+
+    auto const bank_number = data[at (18)];
+
+    if (data[at (16)] == content_synth)
+    {
+        m_packets_expected = data[at (25)] + 1;
+        m_accumulator.clear();
+        m_packets_received = 0;
+        m_next_packet = 1;
+    }
+
+    Incoming_Result result;
+    result.handled = result.diagnostics = result.log = true;
+    result.text = "Zezozi Bulk: " + juce::String (bank_number) + ", " + juce::String (m_packets_expected);
+    return result;
+}
+
+kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_packet (u8 const* data, int length)
+{
+    if (length <= at (19))
+        return ignored ("Zezozi Bulk: packet too short, ignored");
+
+    auto const n = data[at (14)] * 16 + data[at (15)];
+    auto const kind = data[at (16)], project = data[at (17)], bank_number = data[at (18)];
+    auto const payload = convert_7bit_to_8bit (data + at (19), 0, length - at (19), length - at (19));
+    ++m_packets_received;
+
+    auto const text = [this] { return "Zezozi Bulk: " + juce::String (m_packets_received) + "/"
+                                      + juce::String (m_packets_expected); };
+
+    if (kind != content_synth)
+    {
+        Incoming_Result result;
+        result.handled = result.diagnostics = result.log = true;
+        result.text = text();
+        return result;
+    }
+
+    // Packets come in order, two to a patch. One missing or out of order loses that patch only:
+    // an odd packet starts the next patch afresh.
+    if (n != m_next_packet)
+    {
+        m_bulk_failed = true;
+        add_monitor_line ("Zezozi Bulk: packet " + juce::String (n) + " where " + juce::String (m_next_packet)
+                          + " was due; patch of packet " + juce::String (n) + " discarded");
+        m_accumulator.clear();
+
+        if (n % 2 == 1)
+            m_accumulator = payload;
+
+        m_next_packet = n + 1;
+    }
+    else
+    {
+        m_accumulator.insert (m_accumulator.end(), payload.begin(), payload.end());
+        m_next_packet = n + 1;
+
+        if (n >= 2 && n % 2 == 0)
+        {
+            auto const slot = project * 128 + (n - 2) / 2 + bank_number * 8;
+
+            if ((int) m_accumulator.size() < image_length)
+            {
+                m_bulk_failed = true;
+                add_monitor_line ("Zezozi Bulk: patch for slot " + juce::String (slot) + " short ("
+                                  + juce::String ((int) m_accumulator.size()) + " bytes), discarded");
+            }
+            else if (bank_number > 15 || ! slot_in_bank (slot))
+            {
+                m_bulk_failed = true;
+                add_monitor_line ("Zezozi Bulk: slot " + juce::String (slot) + " is outside the patch bank, ignored");
+            }
+            else
+            {
+                store_in_slot (slot, std::vector<u8> (m_accumulator.begin(), m_accumulator.begin() + image_length),
+                               nullptr);
+            }
+
+            m_accumulator.clear();
+        }
+    }
+
+    Incoming_Result result;
+    result.handled = result.diagnostics = result.log = true;
+    result.text = text();
+    return result;
+}
+
+kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_complete (u8 const* data, int length)
+{
+    auto const bank_number = length > at (18) ? data[at (18)] : 0;
+    auto* event = take_event();
+
+    // Signalled after the stores of this bank, which were queued before it.
+    juce::MessageManager::callAsync ([this, event, alive = m_alive]
+    {
+        if (*alive)
+            signal (event);
+    });
+
+    Incoming_Result result;
+    result.handled = result.diagnostics = result.log = true;
+    result.text = "Zezozi Bulk Complete: " + juce::String (bank_number) + (m_bulk_failed ? " (patches lost)" : "");
+    return result;
+}
+
+kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_patch_dump (u8 const* data, int length)
+{
+    auto const part = length > at (7) ? data[at (7)] : -1;
+
+    // Only a whole dump for one of the two parts is taken; anything else would copy bytes that
+    // are not there or fill a part that does not exist.
+    if (length != dump_length || (part != 0 && part != 1))
+        return ignored ("Patch dump of " + juce::String (length + 2) + " bytes for part " + juce::String (part)
+                        + " ignored");
+
+    if (fetch_counter.load() <= 0)
+        return ignored ("Patch dump not asked for, ignored");
+
+    if (get_buffers().get (1, part) == nullptr)
+        return ignored ("Patch dump for part " + juce::String (part) + " has no image, ignored");
+
+    // Each dump answers one fetch.
+    for (auto pending = fetch_counter.load(); pending > 0 && ! fetch_counter.compare_exchange_weak (pending, pending - 1);)
+    {
+    }
+
+    std::vector<u8> image (data + head_length - 1, data + head_length - 1 + image_length);
+    auto* event = take_event();
+
+    if (m_bulk)
+    {
+        auto const slot = m_bulk_slot.load();
+
+        if (! slot_in_bank (slot))
+            return ignored ("Patch dump for slot " + juce::String (slot) + " outside the patch bank, ignored");
+
+        store_in_slot (slot, std::move (image), event);
+    }
+    else
+    {
+        get_hub()->set_current_sysex_buf (1, part);
+        fetch_complete (image.data(), (int) image.size(), {}, part);
+
+        auto* hub = get_hub();
+
+        juce::MessageManager::callAsync ([this, event, hub, alive = m_alive]
+        {
+            if (! *alive)
+                return;
+
+            if (! m_startup_done.exchange (true))
+                hub->set_startup_complete();
+
+            signal (event);
+        });
+    }
+
+    Incoming_Result result;
+    result.handled = result.diagnostics = result.log = true;
+    return result;
+}
+
+void Sysex_Processor::store_in_slot (int slot, std::vector<u8> image, juce::WaitableEvent* event)
+{
+    auto* bank = get_bank();
+
+    juce::MessageManager::callAsync ([this, bank, slot, image = std::move (image), event, alive = m_alive]
+    {
+        if (! *alive)
+            return;
+
+        if (auto* patch = dynamic_cast<kel_midi::Preset*> (bank->get (slot, false, true, true)))
+        {
+            patch->sysex_buf.set_image (image.data(), (int) image.size());
+            patch->from_sysex (true, false, -1);
+            patch->set_name (patch->sysex_buf.get_name (image.data()), false);
+        }
+
+        signal (event);
+    });
+}
+
+//==============================================================================
+// Requests
+
+bool Sysex_Processor::fetch_sysex_buf (int type, int index, bool bulk, int slot, juce::WaitableEvent* event, Fetch_Done)
+{
+    auto const zezozi = is_zezozi();
+    auto* app = get_hub() != nullptr ? get_hub()->get_app() : nullptr;
+    auto const zezozi_bulk = zezozi && app != nullptr && app->get_app_state().get_switch ("zezozi_has_bulk_fetch");
+
+    if (type == 3)
+        return send_message (FETCH_ZEZOZI_SETTINGS, "Fetch settings", 0);
+
+    if (type != 1 || (index != 0 && index != 1 && ! bulk))
+        return false;
+
+    Sysex_Vector request;
+    juce::String text;
+
+    if (bulk)
+    {
+        if (zezozi_bulk)
+        {
+            // slot is the running number of a bank of eight: 16 banks to a project.
+            if (! juce::isPositiveAndBelow (slot, 16 * 16))
+                return false;
+
+            request = fill (FETCH_ZEZOZI_PATCH, { { 11, slot / 16 }, { 12, slot % 16 } });
+            text = "Fetch bulk: project: " + juce::String (slot / 16) + ", bank: " + juce::String (slot % 16);
+        }
+        else
+        {
+            // A program change addresses 128 slots; a slot it cannot reach is not fetched, or the
+            // dump of another slot would be stored under this one.
+            if (! juce::isPositiveAndBelow (slot, 128) || ! slot_in_bank (slot))
+            {
+                add_monitor_line ("Fetch patch " + juce::String (slot) + ": not reachable by program change, skipped");
+                return false;
+            }
+
+            request = fill (FETCH_CURRENT_PATCH, { { 1, index == 1 ? 1 : 0 } });
+            text = "Fetch patch " + juce::String (slot);
+        }
+
+        if (! m_bulk.exchange (true))
+        {
+            m_bulk_failed = false;
+
+            if (zezozi_bulk)
+                send_message (fill (ZEZOZI_PACKS, { { 1, 0x40 } }), {}, 0);
+        }
+
+        if (! zezozi_bulk)
+        {
+            get_hub()->output_pc (0, slot, -1, true);
+            juce::Thread::sleep (10);
+            m_bulk_slot = slot;
+        }
+    }
+    else
+    {
+        request = fill (FETCH_CURRENT_PATCH, { { 1, index } });
+        text = "Fetch current patch: synth " + juce::String (index);
+    }
+
+    ++fetch_counter;
+
+    {
+        std::lock_guard<std::mutex> const lock (m_event_lock);
+        reply_event = event;
+    }
+
+    return send_message (request, text, fetch_resend_ms);
+}
+
+bool Sysex_Processor::send_sysex_buf (int type, int index, u8 const* image, int)
+{
+    auto* hub = get_hub();
+
+    if (hub == nullptr)
+        return false;
+
+    if (type == -1)
+        type = hub->get_current_part();
+
+    if (index == -1)
+        index = hub->get_current_instance();
+
+    if (type == 1)
+    {
+        if (index != 0 && index != 1)
+            return false;
+
+        if (image == nullptr)
+            image = get_buffer (1, index).get_image();
+
+        if (image == nullptr)
+            return false;
+
+        auto command = fill (SEND_PATCH, { { 1, index } });
+        command.insert (command.end(), image, image + image_length);
+        return send_message (command, "Send current patch synth " + juce::String (index), 0);
+    }
+
+    if (type == 2)
+    {
+        // The device has no session message: every value goes out on its own address, in the
+        // order of the image.
+        auto* registry = hub->get_params();
+        auto const& session = get_buffer (2, 0);
+
+        if (registry == nullptr)
+            return false;
+
+        for (auto const& [int_key, param_index] : session.get_int_keys())
+        {
+            auto* p = registry->get_param (param_index);
+
+            if (p == nullptr)
+                continue;
+
+            if (image != nullptr && juce::isPositiveAndBelow (p->sysex_offset, session.get_image_length()))
+                p->set_val_from_midi (image[p->sysex_offset], false, false);
+
+            hub->output_control (*p, false, false, true);
+        }
+
+        return true;
+    }
+
+    return false;
+}
+
+bool Sysex_Processor::upload_sysex_buf (int type, int index, bool from_bank, int slot, int destination,
+                                        bool use_edit_image, juce::WaitableEvent* event, bool, bool)
+{
+    auto const done = [this, event] (bool ok) { signal (event); return ok; };
+
+    if (type != 1)
+        return done (false);
+
+    auto const target = destination == -1 ? slot : destination;
+    auto const zezozi = is_zezozi();
+
+    // The slot bytes are 7-bit: Reruzov slots 0 to 63, Zezozi up to 16 projects of 128.
+    if (! juce::isPositiveAndBelow (target, zezozi ? 2048 : 64))
+    {
+        add_monitor_line ("Upload patch: slot " + juce::String (target) + " does not exist on the device, not sent");
+        return done (false);
+    }
+
+    auto* bank = get_bank();
+    auto* patch = bank == nullptr ? nullptr
+                                  : dynamic_cast<kel_midi::Preset*> (from_bank ? bank->get (slot, false, true, true)
+                                                                               : bank->get (false));
+
+    if (patch == nullptr)
+        return done (false);
+
+    patch->to_sysex (false, false);
+
+    if (index == -1)
+        index = get_hub()->get_current_instance();
+
+    u8 const* image = use_edit_image && (index == 0 || index == 1) ? get_buffer (1, index).get_image()
+                                                                   : patch->sysex_buf.get_image();
+
+    if (image == nullptr)
+        return done (false);
+
+    auto command = zezozi ? fill (UPLOAD_ZEZOZI_PATCH, { { 1, target / 128 }, { 3, target % 128 } })
+                          : fill (UPLOAD_PATCH, { { 1, target } });
+    command.insert (command.end(), image, image + image_length);
+    return done (send_message (command, "Upload patch: " + juce::String (target), 0));
+}
+
+bool Sysex_Processor::send_bootload_msg (juce::MemoryBlock const& message, juce::WaitableEvent* event)
+{
+    {
+        std::lock_guard<std::mutex> const lock (m_event_lock);
+        reply_event = event;
+    }
+
+    auto const* bytes = static_cast<u8 const*> (message.getData());
+    auto const size = (int) message.getSize();
+
+    if (size >= 2 && bytes[0] == 0xf0 && bytes[size - 1] == 0xf7 && get_hub() != nullptr)
+        get_hub()->output_sysex_msg (1, bytes, size, 0, 5);
+
+    return false;
+}
+
+void Sysex_Processor::bulk_fetch_completed (bool)
+{
+    m_bulk = false;
+
+    if (is_zezozi())
+        send_message (fill (ZEZOZI_PACKS, { { 1, 0x41 } }), {}, 0);
+}
+
+//==============================================================================
+// The LFO flag bytes
+
+int Sysex_Processor::get_lfo_val (int flags, juce::String const& name)
+{
+    if (name.contains ("fade"))
+        return (flags >> 4) & 3;
+
+    auto value = flags;
+
+    if (name.contains ("oneshot"))
+        value = value & 1;
+    if (name.contains ("keysync"))
+        value = (value >> 1) & 1;
+    if (name.contains ("commonsync"))
+        value = (value >> 2) & 1;
+    if (name.contains ("delaytrigger"))
+        value = (value >> 3) & 1;
+
+    return value;
+}
+
+int Sysex_Processor::set_lfo_bit (int flags, juce::String const& name, int value)
+{
+    if (name.contains ("fade"))
+    {
+        flags &= ~0x30;
+
+        if (value != 0)
+            flags += (value << 4) & 0x30;
+
+        return flags;
+    }
+
+    auto const set = [&] (char const* setting, int bit)
+    {
+        if (name.contains (setting))
+            flags = value != 0 ? (flags | (1 << bit)) : (flags & ~(1 << bit));
+    };
+
+    set ("oneshot", 0);
+    set ("keysync", 1);
+    set ("commonsync", 2);
+    set ("delaytrigger", 3);
+    return flags;
+}
+
+void Sysex_Processor::convert_lfo_to_registry (kel_midi::Parameters& registry, u8 const* image, int part)
+{
+    for (int lfo = 0; lfo < 2; ++lfo)
+    {
+        auto const flags = image[lfo_flag_bytes[lfo]];
+
+        for (auto const* setting : lfo_settings)
+        {
+            if (auto* p = registry.get_param_ (lfo_key (part, lfo, setting)))
+            {
+                if (p->set_val (get_lfo_val (flags, setting), false))
+                    mark_for_refresh (*p);
+            }
+        }
+    }
+}
+
+void Sysex_Processor::convert_lfo_from_registry (kel_midi::Parameters& registry, u8* image, int part)
+{
+    for (int lfo = 0; lfo < 2; ++lfo)
+    {
+        int flags = 0;
+
+        for (auto const* setting : lfo_settings)
+            if (auto* p = registry.get_param_ (lfo_key (part, lfo, setting)))
+                flags = set_lfo_bit (flags, setting, value_or_default (*p));
+
+        image[lfo_flag_bytes[lfo]] = (u8) flags;
+    }
+}
+
+int Sysex_Processor::load_sysex_buffer_to_gui (kel_midi::Parameters* registry, int reserved, u8 const* image,
+                                               bool header, bool changed_only, bool notify_all, bool b)
+{
+    auto const count = kel_midi::Sysex_Processor::load_sysex_buffer_to_gui (registry, reserved, image, header,
+                                                                           changed_only, notify_all, b);
+    auto* params = registry != nullptr ? registry : get_hub()->get_params();
+    auto const part = current_index();
+
+    if (current_type() != 1 || params == nullptr || (part != 0 && part != 1))
+        return count;
+
+    // A given image is now the buffer's own.
+    auto const* bytes = get_buffer (1, part).get_image();
+
+    if (bytes == nullptr)
+        return count;
+
+    convert_lfo_to_registry (*params, bytes, part);
+    return count + 4;
+}
+
+int Sysex_Processor::store_sysex_buffer_from_gui (kel_midi::Parameters* registry, int reserved, u8* image, bool header,
+                                                  bool changed_only, bool b)
+{
+    auto const count = kel_midi::Sysex_Processor::store_sysex_buffer_from_gui (registry, reserved, image, header,
+                                                                              changed_only, b);
+    auto* params = registry != nullptr ? registry : get_hub()->get_params();
+    auto const part = current_index();
+
+    if (current_type() != 1 || params == nullptr || (part != 0 && part != 1))
+        return count;
+
+    auto& own = get_buffer (1, part);
+
+    if (own.get_image() == nullptr || own.get_image_length() < 100)
+        return count;
+
+    auto* target = image != nullptr ? image + (header ? own.get_header_length() : 0) : own.get_image();
+    convert_lfo_from_registry (*params, target, part);
+    return count + 4;
+}
+
+int Sysex_Processor::set_sysex_from_preset (kel_midi::Preset& patch, kel_midi::Sysex_Buffer& target, int type,
+                                            bool header, bool a, bool b)
+{
+    auto const count = kel_midi::Sysex_Processor::set_sysex_from_preset (patch, target, type, header, a, b);
+
+    if (type != 1)
+        return count;
+
+    auto* image = target.get_image();
+
+    if (image == nullptr || target.get_image_length() < 100)
+        return count;
+
+    // A stored patch keeps its values under synth 1's keys, whichever part it came from.
+    for (int lfo = 0; lfo < 2; ++lfo)
+    {
+        int flags = 0;
+
+        for (auto const* setting : lfo_settings)
+        {
+            auto const v = patch.get_val (lfo_key (0, lfo, setting), -1);
+            flags = set_lfo_bit (flags, setting, v == kel_midi::Parameter::no_value ? 0 : v);
+        }
+
+        image[lfo_flag_bytes[lfo]] = (u8) flags;
+    }
+
+    return count + 4;
+}
+
+int Sysex_Processor::set_preset_from_sysex (kel_midi::Preset& patch, kel_midi::Sysex_Buffer const& source, int type,
+                                            bool header, bool b)
+{
+    auto const count = kel_midi::Sysex_Processor::set_preset_from_sysex (patch, source, type, header, b);
+    auto const* image = source.get_image();
+
+    if (type != 1 || image == nullptr || source.get_image_length() < 100)
+        return count;
+
+    for (int lfo = 0; lfo < 2; ++lfo)
+        for (auto const* setting : lfo_settings)
+            patch.set_val (lfo_key (0, lfo, setting), get_lfo_val (image[lfo_flag_bytes[lfo]], setting), true);
+
+    return count + 4;
+}
+
+std::vector<juce::uint8> Sysex_Processor::get_preset_sysex_save_data (u8 const* image, int slot, bool)
+{
+    std::vector<u8> own;
+
+    if (image == nullptr)
+    {
+        own.assign (image_length + head_length + 1, 0);
+
+        if (auto* registry = get_hub()->get_params())
+            registry->store_gui_to_sysex (own.data(), false, false);
+
+        image = own.data();
+    }
+
+    // The slot byte is 7-bit: a slot beyond 127 cannot be named in this form, so the patch is
+    // written as a replacement of the current patch instead.
+    auto const head = juce::isPositiveAndBelow (slot, 128) ? fill (UPLOAD_PATCH, { { 1, slot } })
+                                                           : fill (SEND_PATCH, { { 1, 0 } });
+    auto message = get_sysex_header (true);
+    message.insert (message.end(), head.begin(), head.end());
+    message.insert (message.end(), image, image + image_length);
+    message.push_back (0xf7);
+    return message;
+}
+
+} // namespace kel_kf::Reruzov

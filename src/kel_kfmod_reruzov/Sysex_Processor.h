@@ -1,0 +1,105 @@
+#pragma once
+
+#include "kel_kfmod_reruzov/SysexMessages.h"
+#include "kel_midi/sysex/Sysex_Processor.h"
+
+namespace kel_midi { class Presets; }
+
+namespace kel_kf::Reruzov
+{
+
+// The device's sysex layer: fetches, replaces and stores patches, reads the Zezozi settings, SD
+// state and bulk bank dumps, sends a session as its single values, and converts the LFO flag
+// bytes that the generic image conversion cannot.
+//
+// Threads: replies arrive on the MIDI input thread under the hub's input lock; the bulk state
+// below is only touched there. Fetch, send and upload run on the message thread or a bulk
+// worker. What a reply changes in patches and the editor is handed to the message thread, and
+// the waiting caller's event is signalled once it is done.
+class Sysex_Processor : public kel_midi::Sysex_Processor
+{
+public:
+    static constexpr int image_length = 340;
+    static constexpr int head_length = 9;
+    // A patch dump without F0 and F7: header (5), command (3), image.
+    static constexpr int dump_length = 5 + 3 + image_length;
+    static constexpr int fetch_resend_ms = 500;
+    static constexpr int packets_per_patch = 2;
+
+    explicit Sysex_Processor (kel_midi::MIDIProcessor* hub);
+    ~Sysex_Processor() override;
+
+    Incoming_Result handle_incoming_sysex (int port, juce::uint8 const* data, int length) override;
+    // type 1: the current patch of part index, or with bulk the patch at slot; type 3: the
+    // Zezozi settings.
+    bool fetch_sysex_buf (int type, int index, bool bulk, int slot, juce::WaitableEvent* event,
+                          Fetch_Done) override;
+    // type 1: replaces part index's current patch; type 2: sends a session as its values.
+    bool send_sysex_buf (int type, int index, juce::uint8 const* image, int length) override;
+    bool upload_sysex_buf (int type, int index, bool from_bank, int slot, int destination, bool use_edit_image,
+                           juce::WaitableEvent* event, bool, bool) override;
+    void upload_sysex_bank_buf (int, int, int, juce::WaitableEvent*) override {}
+    bool send_bootload_msg (juce::MemoryBlock const& message, juce::WaitableEvent* event) override;
+    void bulk_fetch_completed (bool ok) override;
+    std::vector<juce::uint8> get_sysex_header (bool with_f0) override;
+
+    // The generic conversions, then the two LFO flag bytes of a patch image.
+    int load_sysex_buffer_to_gui (kel_midi::Parameters* registry, int, juce::uint8 const* image, bool header,
+                                  bool changed_only, bool notify_all, bool) override;
+    int store_sysex_buffer_from_gui (kel_midi::Parameters* registry, int, juce::uint8* image, bool header,
+                                     bool changed_only, bool) override;
+    int set_sysex_from_preset (kel_midi::Preset& patch, kel_midi::Sysex_Buffer& target, int type, bool header, bool,
+                               bool) override;
+    int set_preset_from_sysex (kel_midi::Preset& patch, kel_midi::Sysex_Buffer const& source, int type, bool header,
+                               bool) override;
+    // A patch as one message: replace part 0's patch (slot -1) or store in the slot.
+    std::vector<juce::uint8> get_preset_sysex_save_data (juce::uint8 const* image, int slot, bool) override;
+
+    // One setting of an LFO flag byte: "oneshot", "keysync", "commonsync", "delaytrigger", "fade".
+    static int get_lfo_val (int flags, juce::String const& name);
+    static int set_lfo_bit (int flags, juce::String const& name, int value);
+
+    bool is_zezozi() const;
+    bool is_bulk() const { return m_bulk; }
+    // Whether a bank of the last bulk fetch lost a patch (a packet missing, out of order or short).
+    bool last_bulk_failed() const { return m_bulk_failed; }
+    bool is_startup_done() const { return m_startup_done; }
+
+private:
+    bool send_message (Sysex_Vector const& command, juce::String const& monitor_text, int resend_ms);
+    kel_midi::Presets* get_bank() const;
+    juce::WaitableEvent* take_event();
+    void signal (juce::WaitableEvent* event);
+
+    Incoming_Result handle_settings (juce::uint8 const* data, int length);
+    Incoming_Result handle_sd (juce::uint8 const* data, int length);
+    Incoming_Result handle_bulk_empty (juce::uint8 const* data, int length);
+    Incoming_Result handle_bulk_data (juce::uint8 const* data, int length);
+    Incoming_Result handle_bulk_packet (juce::uint8 const* data, int length);
+    Incoming_Result handle_bulk_complete (juce::uint8 const* data, int length);
+    Incoming_Result handle_patch_dump (juce::uint8 const* data, int length);
+
+    // Hands a received image to the bank's slot on the message thread.
+    void store_in_slot (int slot, std::vector<juce::uint8> image, juce::WaitableEvent* event);
+    bool slot_in_bank (int slot) const;
+    Incoming_Result ignored (juce::String const& text) const;
+
+    void convert_lfo_to_registry (kel_midi::Parameters& registry, juce::uint8 const* image, int part);
+    void convert_lfo_from_registry (kel_midi::Parameters& registry, juce::uint8* image, int part);
+
+    std::atomic<bool> m_bulk { false };
+    std::atomic<int> m_bulk_slot { -1 };
+    std::atomic<bool> m_bulk_failed { false };
+    std::atomic<bool> m_startup_done { false };
+
+    // Zezozi bulk state; MIDI input thread only.
+    int m_packets_received = -1;
+    int m_packets_expected = -1;
+    int m_next_packet = -1;
+    std::vector<juce::uint8> m_accumulator;
+
+    std::mutex m_event_lock;                        // guards reply_event for fetches and bootload
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>> (true);
+};
+
+} // namespace kel_kf::Reruzov
