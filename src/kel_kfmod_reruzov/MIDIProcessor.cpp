@@ -1,4 +1,11 @@
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
+#include "kel_kfmod_reruzov/MainGUI.h"
+#include "kel_kfmod_reruzov/Sysex_Processor.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_midi/Presets.h"
+#include "kel_midi/params/Parameters.h"
+#include "kel_midi/patches/Preset.h"
 
 namespace kel_kf::Reruzov
 {
@@ -37,12 +44,380 @@ MIDIProcessor::MIDIProcessor (kel_app::AudioApp_Interface* app, kel_platform::Pl
     synth->default_names = { "Reruzov", "Reruzov Zezozi MIDI" };
 }
 
+MIDIProcessor::~MIDIProcessor()
+{
+    *m_alive = false;
+    m_refetch_timer.stopTimer();
+    m_stop_upload = true;
+    m_upload_wake.signal();
+
+    if (m_upload_thread.joinable())
+        m_upload_thread.join();
+}
+
 bool MIDIProcessor::handle_device_enquiry_response (kel_midi::MIDIPort const*, std::vector<juce::uint8> const& reply)
 {
     if (matches (ZEZOZI_DEVICE_ENQUIRY_RESPONSE, reply))
         return m_zezozi;
 
     return matches (RERUZOV_DEVICE_ENQUIRY_RESPONSE, reply) && ! m_zezozi;
+}
+
+MainGUI* MIDIProcessor::get_reruzov_gui() const
+{
+    auto* app = get_app();
+    return app != nullptr ? dynamic_cast<MainGUI*> (app->get_main_gui_interface()) : nullptr;
+}
+
+Sysex_Processor* MIDIProcessor::get_reruzov_sysex() const
+{
+    return dynamic_cast<Sysex_Processor*> (get_sysex_processor());
+}
+
+//==============================================================================
+void MIDIProcessor::fetch_full_synth_state()
+{
+    auto* sysex = get_reruzov_sysex();
+
+    if (sysex == nullptr)
+        return;
+
+    auto const first_zezozi_fetch = m_zezozi && ! m_zezozi_state_fetched.load();
+
+    if (first_zezozi_fetch)
+    {
+        auto const send = [this, sysex] (Sysex_Vector const& command)
+        {
+            auto const message = sysex->get_sysex_cmd_msg (command, true, true);
+            output_sysex_msg (0, message.data(), (int) message.size(), 0, 5);
+        };
+
+        // The device needs a moment between these.
+        send (fill (ZEZOZI_PACKS, { { 1, 0x40 } }));
+        juce::Thread::sleep (20);
+        send (CHECK_ZEZOZI_SD);
+        juce::Thread::sleep (20);
+        send (fill (ZEZOZI_PACKS, { { 1, 0x41 } }));
+    }
+
+    sysex->fetch_sysex_buf (1, 1, false, -1, nullptr, {});
+    sysex->fetch_sysex_buf (1, 0, false, -1, nullptr, {});
+
+    if (first_zezozi_fetch)
+    {
+        sysex->fetch_sysex_buf (3, 0, false, -1, nullptr, {});
+        m_zezozi_state_fetched = true;
+    }
+}
+
+void MIDIProcessor::set_startup_complete()
+{
+    if (is_startup_complete())
+        return;
+
+    kel_midi::MIDIProcessor::set_startup_complete();
+
+    if (get_osc()->is_enabled())
+        send_osc (true);
+
+    if (auto* app = get_app(); app != nullptr && app->get_app_state().get_switch ("kfcontrol"))
+        triggerAsyncUpdate();
+}
+
+void MIDIProcessor::send_osc (bool names)
+{
+    if (! names)
+        return;
+
+    if (auto* bank = get_app() != nullptr ? dynamic_cast<kel_midi::Presets*> (get_app()->get_presets()) : nullptr)
+        bank->send_osc (0);
+}
+
+//==============================================================================
+void MIDIProcessor::handle_pc (juce::MidiMessage const& message, bool follow)
+{
+    if (message.getRawDataSize() < 2 || message.isSysEx())
+        return;
+
+    if (message.getChannel() == 16)
+    {
+        auto* app = get_app();
+
+        if (app == nullptr || ! static_cast<bool> (app->get_app_state().get_setting ("track_session_change")))
+            return;
+
+        // Never wait on the MIDI input thread: the fetch follows a pause on the message thread,
+        // and program changes within it make one fetch.
+        juce::MessageManager::callAsync ([this, alive = m_alive]
+        {
+            if (*alive)
+                m_refetch_timer.startTimer (session_refetch_ms);
+        });
+        return;
+    }
+
+    // A bank select on a synth channel carries no program: only program changes load a slot.
+    if (! follow || ! message.isProgramChange())
+        return;
+
+    auto* gui = get_reruzov_gui();
+
+    if (gui == nullptr)
+        return;
+
+    auto const part = gui->get_current_synth();
+    auto const channel = message.getChannel();
+    auto const synth1 = get_port (0)->get_channel (0);
+    auto const synth2 = get_port (0)->get_channel (1);
+    auto const process = (part == 0 && channel == synth1) || (part == 1 && channel == synth2);
+    auto const program = message.getProgramChangeNumber();
+
+    add_monitor_message ("handle_pc: load: 1, in_midi_ch: " + juce::String (channel) + ", synth_1: "
+                             + juce::String (synth1) + ", synth_2: " + juce::String (synth2)
+                             + ", process: " + juce::String (process ? 1 : 0),
+                         true, false, false);
+
+    if (! process)
+        return;
+
+    // The local slot is selected and loaded into the part, without sending it to the device,
+    // which has just loaded it itself.
+    juce::MessageManager::callAsync ([this, part, program, alive = m_alive]
+    {
+        if (! *alive)
+            return;
+
+        auto* bank = get_app() != nullptr ? dynamic_cast<kel_midi::Presets*> (get_app()->get_presets()) : nullptr;
+        auto* patch = bank != nullptr ? dynamic_cast<kel_midi::Preset*> (bank->get (program, true, true, true)) : nullptr;
+
+        if (patch == nullptr)
+            return;
+
+        kel_midi::Preset::LoadGUIOptions options;
+        options.part = part;
+        options.force = true;
+        patch->load_gui (options);
+    });
+}
+
+void MIDIProcessor::session_refetch_timer_callback()
+{
+    m_refetch_timer.stopTimer();
+    fetch_full_synth_state();
+}
+
+bool MIDIProcessor::set_prog_change (int channel, int program, bool no_send, bool send_pc)
+{
+    if (program > 63)
+        return true;
+
+    auto* app = get_app();
+    auto* sysex = get_reruzov_sysex();
+    auto const bank_number = last_host_bank_lsb.load();
+
+    if (app == nullptr || sysex == nullptr)
+        return kel_midi::MIDIProcessor::set_prog_change (channel, program, no_send, send_pc);
+
+    auto const tell = [this, channel] (kel_app::Preset_Interface& patch)
+    {
+        call_listeners ([&] (Listener& l) { l.midi_preset_loaded (patch, channel - 1, false); });
+    };
+
+    if (bank_number == 16)
+    {
+        auto* patch = dynamic_cast<kel_midi::Preset*> (app->get_presets_in_use()->get (program, false, true, true));
+
+        if (patch == nullptr)
+            return true;
+
+        // A patch image is never sent as a session: the session channel takes sessions only.
+        if (channel == 1 || channel == 2)
+            sysex->send_sysex_buf (1, channel - 1, patch->sysex_buf.get_image(), -1);
+
+        tell (*patch);
+        return true;
+    }
+
+    if (bank_number == 32 || bank_number == 33)
+    {
+        auto* list = bank_number == 32 ? app->get_favourites() : app->get_plugin_favourites();
+        auto* patch = list != nullptr ? dynamic_cast<kel_midi::Preset*> (list->get (program, false, true, true)) : nullptr;
+
+        if (patch == nullptr || (channel != 1 && channel != 2))
+            return true;
+
+        patch->to_sysex (false, false);
+        sysex->send_sysex_buf (1, channel - 1, patch->sysex_buf.get_image(), -1);
+        sysex->send_sysex_buf (1, channel - 1, patch->sysex_buf.get_image(), -1);
+        tell (*patch);
+        return true;
+    }
+
+    return kel_midi::MIDIProcessor::set_prog_change (channel, program, false, true);
+}
+
+//==============================================================================
+int MIDIProcessor::get_part_index() const
+{
+    auto const* gui = get_reruzov_gui();
+
+    if (get_current_part() != 1 || gui == nullptr)
+        return 0;
+
+    auto const part = gui->get_current_synth();
+    return part == 1 ? 1 : 0;
+}
+
+bool MIDIProcessor::sync_synth (bool)
+{
+    if (auto* sysex = get_reruzov_sysex())
+        sysex->fetch_sysex_buf (get_current_part(), get_part_index(), false, -1, nullptr, {});
+
+    return true;
+}
+
+bool MIDIProcessor::send_synth (juce::uint8 const* image)
+{
+    if (auto* sysex = get_reruzov_sysex())
+        sysex->send_sysex_buf (get_current_part(), get_part_index(), image, -1);
+
+    return true;
+}
+
+bool MIDIProcessor::upload_synth (int slot, bool use_edit_buffer, bool)
+{
+    auto* sysex = get_reruzov_sysex();
+
+    if (sysex == nullptr)
+        return true;
+
+    auto const type = get_current_part();
+    auto const part = get_part_index();
+
+    if (slot != -1)
+    {
+        sysex->upload_sysex_buf (type, part, false, slot, -1, use_edit_buffer, nullptr, false, false);
+        return true;
+    }
+
+    // The whole bank takes seconds: it goes on a worker, one patch at a time with the device's
+    // pause between them, and never blocks the caller.
+    if (m_uploading.exchange (true))
+        return true;
+
+    if (m_upload_thread.joinable())
+        m_upload_thread.join();
+
+    auto* bank = get_app() != nullptr ? dynamic_cast<kel_midi::Presets*> (get_app()->get_presets()) : nullptr;
+    auto const count = bank != nullptr ? bank->size() : 0;
+    m_stop_upload = false;
+    m_upload_wake.reset();
+
+    m_upload_thread = std::thread ([this, sysex, type, part, count]
+    {
+        for (int s = 0; s < count && ! m_stop_upload; ++s)
+        {
+            sysex->upload_sysex_buf (type, part, true, s, -1, false, nullptr, false, false);
+
+            if (auto const pause = upload_pause_ms.load(); pause > 0)
+                m_upload_wake.wait (pause);
+        }
+
+        m_uploading = false;
+    });
+
+    return true;
+}
+
+void MIDIProcessor::wait_for_upload()
+{
+    while (m_uploading)
+        std::this_thread::yield();
+
+    if (m_upload_thread.joinable())
+        m_upload_thread.join();
+}
+
+//==============================================================================
+void MIDIProcessor::set_mute (int part, bool mute)
+{
+    auto* registry = get_params();
+
+    if (registry == nullptr || part < 0 || part > 5)
+        return;
+
+    auto const key = part <= 1 ? "/ss/mixer/synth" + juce::String (part + 1) : "/ss/drum" + juce::String (part - 1) + "/level";
+    auto* p = registry->get_param_ (key);
+
+    if (p == nullptr)
+        return;
+
+    auto v = p->val.load();
+
+    if (v == kel_midi::Parameter::no_value)
+        v = p->default_val != kel_midi::Parameter::no_value ? p->default_val : 0;
+
+    // The session's levels go on the session channel, the drums' on the drum channel, wherever
+    // the device's settings have put them.
+    auto const channel = get_port (0)->get_channel (part <= 1 ? 3 : 2);
+    auto const level = mute ? 0 : (v == 0 ? 100 : p->get_midi_val (v, false, false));
+    output_cc (0, channel, p->index, level, false, ! mute);
+}
+
+//==============================================================================
+void MIDIProcessor::store (juce::PropertiesFile& file)
+{
+    kel_midi::MIDIProcessor::store (file);
+    file.setValue ("show_macro_mod", show_macro_mod.load());
+    file.setValue ("show_full_synth", show_full_synth.load());
+}
+
+void MIDIProcessor::restore (juce::PropertiesFile const& constFile)
+{
+    kel_midi::MIDIProcessor::restore (constFile);
+    auto& file = const_cast<juce::PropertiesFile&> (constFile);
+
+    show_macro_mod = file.getValue ("show_macro_mod").getIntValue() == 1;
+
+    if (! kel_app::AppState::m_tablet)
+        show_full_synth = file.getValue ("show_full_synth").getIntValue() == 1;
+
+    auto const channel = [&file] (char const* key, int fallback)
+    {
+        auto const value = file.containsKey (key) ? file.getValue (key).getIntValue() : fallback;
+        return juce::isPositiveAndBelow (value - 1, 16) ? value : fallback;
+    };
+
+    synth1_channel = channel ("midi_ch_synth1", 1);
+    synth2_channel = channel ("midi_ch_synth2", 2);
+    drum_channel = channel ("midi_ch_drums", 10);
+    call_listeners ([this] (Listener& l) { l.midi_processor_state_changed (this); });
+}
+
+void MIDIProcessor::store (juce::XmlElement& element)
+{
+    kel_midi::MIDIProcessor::store (element);
+
+    if (! store_settings)
+        return;
+
+    element.setAttribute ("show_macro_mod", show_macro_mod.load() ? 1 : 0);
+    element.setAttribute ("show_full_synth", show_full_synth.load() ? 1 : 0);
+}
+
+void MIDIProcessor::restore (juce::XmlElement const& element)
+{
+    kel_midi::MIDIProcessor::restore (element);
+
+    if (! restore_settings)
+        return;
+
+    show_macro_mod = element.getStringAttribute ("show_macro_mod") == "1";
+
+    if (! kel_app::AppState::m_tablet)
+        show_full_synth = element.getStringAttribute ("show_full_synth") == "1";
+
+    call_listeners ([this] (Listener& l) { l.midi_processor_state_changed (this); });
 }
 
 } // namespace kel_kf::Reruzov

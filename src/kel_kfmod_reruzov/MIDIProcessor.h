@@ -2,31 +2,99 @@
 
 #include "kel_midi/MIDIProcessor.h"
 
+#include <thread>
+
 namespace kel_kf::Reruzov
 {
+
+class MainGUI;
+class Sysex_Processor;
 
 // The identity replies of the two devices, without F0 and F7; FF matches any byte (the device
 // id and the four firmware version bytes).
 extern std::vector<juce::uint8> const RERUZOV_DEVICE_ENQUIRY_RESPONSE;
 extern std::vector<juce::uint8> const ZEZOZI_DEVICE_ENQUIRY_RESPONSE;
 
-// The Reruzov's MIDI hub: its three part channels and the device's identity.
+// The Reruzov's MIDI hub: the device's identity, its full-state fetch, program changes from the
+// device and the host, the part the editor works on, mutes, and the device's channel settings.
+//
+// Threads: the identity reply and program changes arrive on the MIDI input thread; whatever
+// they start that may wait or touch the window runs on the message thread. The upload of a whole
+// bank runs on a worker thread of its own.
 class MIDIProcessor : public kel_midi::MIDIProcessor
 {
 public:
+    // The pause the device needs between two patches of a whole-bank upload.
+    static constexpr int upload_pause_default_ms = 100;
+    // A program change on the session channel re-fetches the state after this pause; more
+    // program changes within it make one fetch.
+    static constexpr int session_refetch_ms = 100;
+
     MIDIProcessor (kel_app::AudioApp_Interface* app, kel_platform::Platform* platform, bool zezozi);
+    ~MIDIProcessor() override;
 
     // Passes only the reply of the device of the operation mode.
     bool handle_device_enquiry_response (kel_midi::MIDIPort const* port, std::vector<juce::uint8> const& reply) override;
 
-    // Fetching the device's patches and session needs its sysex messages, which this hub does
-    // not speak yet: nothing is requested.
-    void fetch_full_synth_state() override {}
+    // Both parts' current patches (synth 2, then synth 1); in Zezozi mode, on the first fetch of
+    // a run, also the packs, SD check and the settings.
+    void fetch_full_synth_state() override;
+    void set_startup_complete() override;
+    void handle_pc (juce::MidiMessage const& message, bool follow) override;
+    bool set_prog_change (int channel, int program, bool no_send, bool send_pc) override;
+    // Parameters that live only in the patch image are never sent alone.
+    bool output_sysex (int, int, int, bool&) override { return false; }
+
+    // The part the editor works on: the window's synth part for patches, else 0.
+    int get_part_index() const;
+    bool sync_synth (bool);
+    bool send_synth (juce::uint8 const* image);
+    // slot -1 uploads every slot of the bank, on a worker thread.
+    bool upload_synth (int slot, bool use_edit_buffer, bool = false);
+    bool is_uploading() const { return m_uploading; }
+    void wait_for_upload();
+    void send_osc (bool names);
+    // part 0, 1: the synth mixer levels; 2 to 5: drums 1 to 4.
+    void set_mute (int part, bool mute);
+
+    void store (juce::PropertiesFile& file) override;
+    void restore (juce::PropertiesFile const& file) override;
+    void store (juce::XmlElement& element) override;
+    void restore (juce::XmlElement const& element) override;
 
     bool is_zezozi() const { return m_zezozi; }
+    // The session re-fetch's timer; tests call it instead of waiting.
+    void session_refetch_timer_callback();
+    bool is_session_refetch_pending() const { return m_refetch_timer.isTimerRunning(); }
+
+    std::atomic<bool> show_macro_mod { false };
+    std::atomic<bool> show_full_synth { false };
+    std::atomic<int> synth1_channel { 1 }, synth2_channel { 2 }, drum_channel { 10 };
+    std::atomic<int> upload_pause_ms { upload_pause_default_ms };
 
 private:
+    class Refetch_Timer : public juce::Timer
+    {
+    public:
+        explicit Refetch_Timer (MIDIProcessor& owner) : m_owner (owner) {}
+        void timerCallback() override { m_owner.session_refetch_timer_callback(); }
+
+    private:
+        MIDIProcessor& m_owner;
+    };
+
+    MainGUI* get_reruzov_gui() const;
+    Sysex_Processor* get_reruzov_sysex() const;
+
     bool m_zezozi;
+    std::atomic<bool> m_zezozi_state_fetched { false };
+    Refetch_Timer m_refetch_timer { *this };
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>> (true);
+
+    std::atomic<bool> m_uploading { false };
+    std::atomic<bool> m_stop_upload { false };
+    juce::WaitableEvent m_upload_wake;
+    std::thread m_upload_thread;                    // joined before another starts and on destruction
 };
 
 } // namespace kel_kf::Reruzov

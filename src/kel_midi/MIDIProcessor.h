@@ -143,6 +143,7 @@ public:
 
     void add_listener (Listener* listener, bool = false);
     void remove_listener (Listener* listener) { m_listeners.remove (listener); }
+    void call_listeners (std::function<void (Listener&)> const& call) { m_listeners.call (call); }
 
     MIDIPort* get_port (int index) const { return juce::isPositiveAndBelow (index, num_ports) ? ports[index] : nullptr; }
     kel_app::AudioApp_Interface* get_app() const { return m_app; }
