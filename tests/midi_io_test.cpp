@@ -428,7 +428,8 @@ TEST_F (HubSettingsTest, RoundTripWithItsKeys)
                                      "osc_enabled", "osc_prefix", "osc_host", "osc_in_port", "osc_out_port",
                                      "send_pc_on_load", "send_state_on_pc", "local_off", "remote_mode", "pattern_play",
                                      "vst_note_out", "vst_cc_out", "dc_mode", "show_vals", "show_vals_above", "show_val",
-                                     "session_preset", "ignore_session_patch", "bootloader_agreed", "skin", "track_pc" };
+                                     "session_preset", "ignore_session_patch", "bootloader_agreed", "skin", "track_pc",
+                                     "show_macro_mod", "show_full_synth" };
     EXPECT_EQ (file.getAllProperties().getAllKeys(), golden);
     EXPECT_EQ (file.getValue ("midi_chs_0"), "1;2;10;16;-1;;;;;;;;;;;;");
     EXPECT_EQ (file.getValue ("midi_map_2"), juce::String (2 * 640 + 20) + ":" + level.key);

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include "kel_midi/Presets.h"
+#include "kel_midi/patches/Preset.h"
 
 namespace kel_kf::Reruzov
 {
@@ -71,8 +72,51 @@ void App::init_app (bool)
             m_presets->set_num (128, 1, -1);
     }
 
+    init_presets (false);
+
     state->init_colour_map ({ juce::Colours::magenta, juce::Colours::limegreen, juce::Colour (0xffa0a0ff),
                               juce::Colours::orange, juce::Colours::yellow, juce::Colour (0xffa0a0ff) });
+}
+
+kel_midi::Preset* App::create_new_preset (int slot, juce::String const& name, bool reset)
+{
+    auto* hub = get_hub();
+    auto* patch = new kel_midi::Preset (hub, slot, name, "Reruzov Patch");
+    auto* layout = m_params != nullptr ? static_cast<Parameters*> (m_params)->get_sysex_buffers().get (1, 0) : nullptr;
+
+    // A patch without the image layout could not hold what the device sends.
+    if (layout == nullptr)
+        throw std::logic_error ("The patch image layout must exist before patches are made");
+
+    patch->sysex_buf.set_payload (*layout);
+
+    if (reset)
+    {
+        hub->set_current_sysex_buf (1, 0);
+        static_cast<Parameters*> (m_params)->set_defaults (false, true, juce::dontSendNotification, -1, {});
+    }
+
+    return patch;
+}
+
+void App::init_presets (bool)
+{
+    if (m_presets == nullptr || m_params == nullptr)
+        return;
+
+    for (int i = 0; i < 2; ++i)
+    {
+        if (m_presets->get_temp_preset (i) != nullptr)
+            continue;
+
+        auto* edit = create_new_preset (-1, {}, false);
+        edit->temporary = true;
+        m_presets->set_temp_preset (i, edit);
+    }
+
+    while (m_presets->size() < m_presets->get_max_size())
+        if (m_presets->add (create_new_preset (m_presets->size(), "Init Patch", false), true) == -1)
+            break;
 }
 
 void App::create_gui (bool first)

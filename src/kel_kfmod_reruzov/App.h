@@ -2,6 +2,8 @@
 
 #include "kel_audio_app/AudioApp_Base.h"
 
+namespace kel_midi { class Preset; }
+
 namespace kel_kf::Reruzov
 {
 
@@ -14,6 +16,11 @@ public:
     ~App() override;
 
     void init_app (bool) override;
+    // The edit buffers and one patch per slot of the bank, up to its size.
+    void init_presets (bool) override;
+    // A patch laid out as the first synth part's image; with reset the registry goes to its
+    // defaults for synth 1. The caller owns it.
+    kel_midi::Preset* create_new_preset (int slot, juce::String const& name, bool reset);
     void create_gui (bool first) override;
     bool post_create (juce::AudioProcessorEditor* editor, bool show) override;
 
