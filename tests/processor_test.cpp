@@ -1,3 +1,4 @@
+#include "kel_kfmod_reruzov/AppState.h"
 #include "kel_app/MainGUI_Interface.h"
 #include "kel_app/Presets_Interface.h"
 #include "kel_audio_app/AudioProcessorEditor_Base.h"
@@ -357,16 +358,22 @@ TEST_F (ControllerTest, OperationModeSizesTheBank)
     for (auto const& c : cases)
     {
         SCOPED_TRACE (c.mode);
-        juce::PropertiesFile startup (kel_app::App_Base::make_properties_options (
-            "Knobforge-Reruzov", ".startup", kel_platform::XdgPaths()));
-        startup.setValue ("startup", c.mode);
-        ASSERT_TRUE (startup.save());
+        write_startup_mode (c.mode);
 
         auto& processor = make_processor();
         auto* app = dynamic_cast<kel_kf::Reruzov::App*> (processor.get_app());
         ASSERT_NE (app, nullptr);
         EXPECT_EQ (app->get_presets()->get_max_size(), c.bank_size);
+        EXPECT_EQ (app->get_presets()->size(), c.bank_size);
         EXPECT_EQ (app->is_zezozi(), c.zezozi);
+
+        auto& state = dynamic_cast<kel_kf::Reruzov::AppState&> (app->get_app_state());
+        EXPECT_EQ (state.m_operation_mode, c.zezozi ? 2 : 1);
+        EXPECT_EQ (state.m_port_names, juce::StringArray (c.zezozi ? "Reruzov Zezozi MIDI" : "Reruzov"));
+        EXPECT_EQ (state.get_app_name(), c.zezozi ? "Knobforge-Zezozi" : "Knobforge-Reruzov");
+        EXPECT_EQ (state.get_display_name(), c.zezozi ? "Zezozi" : "Reruzov");
+        EXPECT_TRUE (kf_test::monitor_texts (hub_of (processor))
+                         .contains (c.zezozi ? "Operation mode: Zezozi" : "Operation mode: Reruzov"));
         m_processors.clear();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kel_audio_app/AudioApp_Base.h"
+#include "kel_app/App_Base.h"
 #include "kel_kfmod_reruzov/AudioProcessor.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "support/TempHome.h"
@@ -61,6 +62,15 @@ protected:
             m_processors.back()->init();
 
         return *m_processors.back();
+    }
+
+    // The operation mode the next processor starts in, as the start-up properties file holds it.
+    static void write_startup_mode (juce::String const& mode)
+    {
+        juce::PropertiesFile startup (kel_app::App_Base::make_properties_options (
+            "Knobforge-Reruzov", ".startup", kel_platform::XdgPaths()));
+        startup.setValue ("startup", mode);
+        ASSERT_TRUE (startup.save());
     }
 
     static kel_midi::MIDIProcessor& hub_of (kel_audio_app::AudioProcessor_Base& processor)
