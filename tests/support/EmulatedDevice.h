@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -17,6 +18,15 @@ namespace kf_test
 
 // An in-process Reruzov or Reruzov Zezozi on a loopback backend. It records everything the
 // application sends and answers from its own thread, as the hardware does.
+//
+// What it understands (after the header F0 00 20 29 01 <product>; anything else is only recorded):
+//  - identity request (any device id): the identity reply of its model;
+//  - 40 p: a dump of part p's current patch; 00 p 00 <image>: replaces it;
+//  - 01 s 00 <image> (Reruzov) or 01 s/128 00 s%128 00 <image> (Zezozi): stores a slot;
+//  - Zezozi only: 49 settings, 03 0B 01 SD check, 03 40 / 03 41 packs (recorded only),
+//    03 01 00 00 00 00 00 00 00 00 04 P B 02 bulk fetch of bank B of project P;
+//  - program change on a synth channel: loads a slot into that part's current patch;
+//  - CC and NRPN: applied to the images through the address map, when there is one.
 //
 // Destroy it before the backend; it unplugs its ports on the way out.
 class EmulatedDevice
@@ -39,6 +49,14 @@ public:
     static constexpr juce::uint8 model[2] = { 0x00, 0x00 };
     static constexpr juce::uint8 version[4] = { 0x01, 0x04, 0x03, 0x00 };
 
+    // The last header byte of each model
+    static constexpr juce::uint8 product_reruzov = 0x60;
+    static constexpr juce::uint8 product_zezozi = 0x64;
+
+    static constexpr int patch_size = 340;     // one patch image
+    static constexpr int session_size = 80;    // the session image
+    static constexpr int bulk_packets = 16;    // data packets of one bank of eight patches
+
     // The port name the mode publishes, for both directions.
     static juce::String port_name (Mode mode);
     // F0 7E <device id> 06 01 F7
@@ -48,23 +66,61 @@ public:
     static juce::MidiMessage to_message (Bytes const& bytes);
     static Bytes bytes_of (juce::MidiMessage const& message);
 
+    // F0 00 20 29 01 <product>
+    static Bytes header (Mode mode);
+    // header, 00, part, 00, the image, F7: 350 bytes for a whole image
+    static Bytes patch_dump (Mode mode, int part, Bytes const& image);
+    // Groups of a high-bits byte then up to seven data bytes (their low seven bits); data byte
+    // k (1..7) of a group keeps its top bit in bit 7 - k of the high-bits byte.
+    static Bytes pack_7bit (Bytes const& data);
+    // "Init Patch" padded with spaces in bytes 0..15, the rest 0.
+    static Bytes default_patch();
+
     EmulatedDevice (kel_platform::LoopbackMidiBackend& backend, Mode mode);
     ~EmulatedDevice();
 
     Mode mode() const { return m_mode; }
     kel_platform::LoopbackMidiBackend::Loopback_Device& port() { return m_port; }
 
-    // Fault switches; any thread.
-    std::atomic<bool> silent { false };           // never replies
-    std::atomic<bool> echo_requests { false };    // sends each request back instead of replying
-    std::atomic<bool> short_reply { false };      // a truncated identity reply: F0 7E <id> 06 02 00 F7
-    std::atomic<int> reply_delay_ms { 0 };        // waits this long on its own thread before replying
+    // Device state; any thread.
+    Bytes current_patch (int part) const;                       // part 0 or 1
+    void set_current_patch (int part, Bytes const& image);      // cut or padded with 0 to 340 bytes
+    // Reruzov: 64. Zezozi: 128 per project, 16 projects when the SD state is 3, else one.
+    int num_slots() const;
+    Bytes slot_patch (int slot) const;                          // empty when the slot is empty or beyond num_slots()
+    void set_slot_patch (int slot, Bytes const& image);         // empty clears; cut or padded to 340 bytes
+    Bytes session() const;                                      // 80 bytes
+    std::array<juce::uint8, 16> settings() const;               // Zezozi settings bytes
+    void set_settings_byte (int index, juce::uint8 value);
+    void set_sd_state (juce::uint8 state);                      // default 3
 
-    // Everything received so far, in order.
+    // Where an incoming CC or NRPN lands. channel 1..16; number = the CC number, or msb * 128 + lsb
+    // for an NRPN. Returns the byte offset, or -1 for none, and sets target: 0 or 1 = that part's
+    // current patch, 2 = the session. Called on the device thread, with no lock of the device held.
+    using Address_Map = std::function<int (int channel, bool nrpn, int number, int& target)>;
+    void set_address_map (Address_Map map);                     // default: none (values are only recorded)
+
+    // Fault switches; any thread. The byte-level ones act on every answer the device builds,
+    // and on send_unsolicited() too; echoes are sent as they are.
+    std::atomic<bool> silent { false };           // never replies
+    std::atomic<bool> echo_requests { false };    // sends each request it would answer back instead of answering
+    std::atomic<bool> short_reply { false };      // identity: F0 7E <id> 06 02 00 F7; other replies: first half, then F7
+    std::atomic<int> reply_delay_ms { 0 };        // waits this long on its own thread before answering (once per request)
+    std::atomic<int> dump_length_delta { 0 };     // patch dumps lose (<0) or gain (>0, 0x00 bytes) this many image bytes
+    std::atomic<int> dump_part_override { -1 };   // patch dumps carry this part byte instead
+    std::atomic<bool> wrong_product { false };    // the other model's product byte (identity: the other model's family)
+    std::atomic<bool> corrupt_replies { false };  // the byte at size / 2 of each sysex reply has its bit 0 flipped
+    std::atomic<int> drop_packet { 0 };           // bulk: packet n (1..16) is not sent
+    std::atomic<bool> swap_packets { false };     // bulk: packets 1 and 2 go out in the order 2, 1
+    std::atomic<int> short_packet { 0 };          // bulk: packet n carries only its first 85 bytes, packed
+    std::atomic<int> bulk_project_override { -1 };// bulk start, data, end and empty replies name this project
+    std::atomic<int> bulk_bank_override { -1 };   // ... and this bank
+
     // Sends the bytes to the application from the device's thread, unasked (a dump the device
     // pushes, or a reply scripted by a test). Goes through the fault switches like any reply.
     void send_unsolicited (Bytes const& bytes);
 
+    // Everything received so far, in order.
     std::vector<Received> received() const;
     void clear_received();
     // Waits until the log satisfies the predicate; false on time-out.
@@ -75,12 +131,37 @@ public:
 private:
     void receive (juce::MidiMessage const& message);   // on the application's sending thread
     void run();
-    void handle (juce::MidiMessage const& message);    // on the device thread
-    void reply (Bytes const& bytes);
+    // On the device thread: the answers to one message, before the fault switches
+    std::vector<Bytes> handle (Bytes const& request);
+    std::vector<Bytes> handle_sysex (Bytes const& request);
+    std::vector<Bytes> handle_short (Bytes const& message);
+    std::vector<Bytes> bulk_answer (int project, int bank);
+    Bytes fetch_answer (int part);
+    void load_program (int channel, int program);
+    void apply_value (int channel, bool nrpn, int number, int value);
+    void send (std::vector<Bytes> const& replies);
+    Bytes faulted (Bytes bytes) const;
 
     kel_platform::LoopbackMidiBackend& m_backend;
     Mode const m_mode;
     kel_platform::LoopbackMidiBackend::Loopback_Device& m_port;
+
+    mutable std::mutex m_state_lock;                  // guards m_patches, m_slots, m_session, m_settings, m_sd_state, m_address_map
+    std::array<Bytes, 2> m_patches;
+    std::vector<Bytes> m_slots;                       // every slot the largest card holds; empty = no patch
+    Bytes m_session;
+    std::array<juce::uint8, 16> m_settings {};
+    juce::uint8 m_sd_state = 3;
+    Address_Map m_address_map;
+
+    // Device thread only: the running MIDI state of each channel
+    struct Channel_State
+    {
+        int project = 0;            // the last CC 32
+        int nrpn_msb = -1, nrpn_lsb = -1;
+        bool rpn = false;           // CC 101/100 came after the NRPN number: data entry is not ours
+    };
+    std::array<Channel_State, 16> m_channels;
 
     mutable std::mutex m_log_lock;                    // guards m_log
     std::condition_variable m_log_changed;
@@ -90,7 +171,7 @@ private:
     std::condition_variable m_work_changed;
     struct Work
     {
-        juce::MidiMessage message;
+        Bytes bytes;
         bool unsolicited = false;   // sent as it is, not handled as a request
     };
     std::deque<Work> m_work;
