@@ -143,7 +143,7 @@ void MIDIProcessor::handle_pc (juce::MidiMessage const& message, bool follow)
     {
         auto* app = get_app();
 
-        if (app == nullptr || ! static_cast<bool> (app->get_app_state().get_setting ("track_session_change")))
+        if (app == nullptr || app->get_app_state().get_setting ("track_session_change").toString().getIntValue() != 1)
             return;
 
         // Never wait on the MIDI input thread: the fetch follows a pause on the message thread,

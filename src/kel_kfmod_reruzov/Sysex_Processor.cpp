@@ -215,8 +215,9 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_sd (u8 const*
     {
         if (auto* bank = get_bank())
         {
-            // Resizing the bank is the message thread's business.
-            juce::MessageManager::callAsync ([bank, state, alive = m_alive]
+            // Resizing the bank is the message thread's business; a bank that grows gets a
+            // patch in each new slot.
+            juce::MessageManager::callAsync ([app, bank, state, alive = m_alive]
             {
                 if (! *alive)
                     return;
@@ -225,6 +226,8 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_sd (u8 const*
                     bank->set_num (2048, 16, -1);
                 else
                     bank->set_num (128, 1, -1);
+
+                app->init_presets (false);
             });
         }
     }

@@ -48,12 +48,15 @@ protected:
         kel_app::AppState::m_au = false;
     }
 
+    // With loopback the processor's MIDI goes to in-process devices on m_loopback.
     kel_kf::Reruzov::AudioProcessor& make_processor (
-        juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_Undefined, bool init = true)
+        juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_Undefined, bool init = true,
+        bool loopback = false)
     {
-        auto test_platform = make_test_platform();
+        auto test_platform = loopback ? make_loopback_platform() : make_test_platform();
         m_clock = test_platform.clock;
         m_info = test_platform.info;
+        m_loopback = test_platform.loopback;
         juce::AudioProcessor::setTypeOfNextNewPlugin (type);
         m_processors.push_back (std::make_unique<kel_kf::Reruzov::AudioProcessor> (std::move (test_platform.platform)));
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
@@ -90,6 +93,7 @@ protected:
     // Into the newest processor's platform.
     FakeClock* m_clock = nullptr;
     FakePlatformInfo* m_info = nullptr;
+    kel_platform::LoopbackMidiBackend* m_loopback = nullptr;
     std::vector<std::unique_ptr<kel_kf::Reruzov::AudioProcessor>> m_processors;
 };
 

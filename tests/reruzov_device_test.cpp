@@ -1,0 +1,709 @@
+// The Reruzov application against the emulated Reruzov and Reruzov Zezozi, in both operation
+// modes: start-up, fetch, replace, store, sessions, Zezozi banks, program changes, and what the
+// application does when the device misbehaves.
+
+#include "kel_kfmod_reruzov/App.h"
+#include "kel_kfmod_reruzov/MIDIProcessor.h"
+#include "kel_kfmod_reruzov/MainGUI.h"
+#include "kel_kfmod_reruzov/Parameters.h"
+#include "kel_kfmod_reruzov/Sysex_Processor.h"
+#include "kel_midi/Presets.h"
+#include "kel_midi/patches/Preset.h"
+#include "support/HubOnDevice.h"
+#include "support/MessagePump.h"
+#include "support/ProcessorFixture.h"
+#include "support/TestHub.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace
+{
+
+using kf_test::EmulatedDevice;
+using Mode = EmulatedDevice::Mode;
+using Bytes = EmulatedDevice::Bytes;
+
+Bytes operator+ (Bytes a, Bytes const& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A patch image with a name, a filter cutoff (byte 64) and LFO 1 flags (byte 91).
+Bytes patch_image (juce::String const& name, int cutoff, int lfo1_flags = 0)
+{
+    auto image = EmulatedDevice::default_patch();
+
+    for (int i = 0; i < 16; ++i)
+        image[(size_t) i] = (juce::uint8) (i < name.length() ? name[i] : ' ');
+
+    image[64] = (juce::uint8) cutoff;
+    image[91] = (juce::uint8) lfo1_flags;
+    return image;
+}
+
+class ReruzovDeviceTest : public kf_test::ProcessorTest
+{
+protected:
+    ~ReruzovDeviceTest() override
+    {
+        if (m_hub != nullptr)
+            m_hub->wait_for_upload();
+
+        m_device.reset();
+    }
+
+    // The application in the mode, connected to a device of the given model; setup runs before
+    // the handshake.
+    void start (Mode mode, Mode device_mode, std::function<void (EmulatedDevice&)> const& setup = {})
+    {
+        write_startup_mode (mode == Mode::zezozi ? "zezozi" : "reruzov");
+        m_processor = &make_processor (juce::AudioProcessor::wrapperType_Undefined, true, true);
+        m_hub = dynamic_cast<kel_kf::Reruzov::MIDIProcessor*> (&hub_of (*m_processor));
+        m_layer = dynamic_cast<kel_kf::Reruzov::Sysex_Processor*> (m_hub->get_sysex_processor());
+        m_params = dynamic_cast<kel_kf::Reruzov::Parameters*> (m_hub->get_params());
+        m_bank = dynamic_cast<kel_midi::Presets*> (m_processor->get_app()->get_presets());
+        ASSERT_TRUE (m_hub != nullptr && m_layer != nullptr && m_params != nullptr && m_bank != nullptr);
+        m_hub->show_midi_monitor = true;
+
+        m_device = std::make_unique<EmulatedDevice> (*m_loopback, device_mode);
+
+        if (setup)
+            setup (*m_device);
+
+        auto& synth = *m_hub->get_port (0);
+        synth.match_names = { EmulatedDevice::port_name (device_mode) };
+        ASSERT_TRUE (synth.open_in (EmulatedDevice::port_name (device_mode), false));
+        ASSERT_TRUE (synth.open_out (EmulatedDevice::port_name (device_mode), false));
+        settle();
+    }
+
+    void start (Mode mode, std::function<void (EmulatedDevice&)> const& setup = {}) { start (mode, mode, setup); }
+
+    void settle() { kf_test::settle (*m_device, *m_loopback); }
+
+    // Lets the device answer and the application finish what the answers started.
+    void exchange()
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            kf_test::pump_pending();
+            settle();
+        }
+
+        kf_test::pump_pending();
+    }
+
+    std::vector<Bytes> device_got() const
+    {
+        std::vector<Bytes> got;
+
+        for (auto const& r : m_device->received())
+            got.push_back (EmulatedDevice::bytes_of (r.message));
+
+        return got;
+    }
+
+    std::vector<Bytes> sysex_got() const
+    {
+        std::vector<Bytes> got;
+
+        for (auto const& bytes : device_got())
+            if (! bytes.empty() && bytes[0] == 0xf0)
+                got.push_back (bytes);
+
+        return got;
+    }
+
+    Bytes header() const { return EmulatedDevice::header (m_device->mode()); }
+    int value (char const* key) const { return (int) m_params->get_param_ (key)->val; }
+    bool monitor_has (juce::String const& text) const
+    {
+        for (auto const& line : kf_test::monitor_texts (*m_hub))
+            if (line.contains (text))
+                return true;
+
+        return false;
+    }
+
+    kel_midi::Preset& slot (int index) const { return *dynamic_cast<kel_midi::Preset*> (m_bank->get (index, false, true, true)); }
+
+    // Connects and lets the start-up fetch run to its end.
+    void start_and_fetch (Mode mode, std::function<void (EmulatedDevice&)> const& setup = {})
+    {
+        start (mode, setup);
+        ASSERT_EQ (m_hub->get_port (0)->status.load(), kel_midi::MIDIPort::CONNECTED);
+        exchange();
+        ASSERT_TRUE (kf_test::pump_until ([this] { return m_layer->is_startup_done(); }));
+        exchange();
+        m_device->clear_received();
+    }
+
+    kel_kf::Reruzov::AudioProcessor* m_processor = nullptr;
+    kel_kf::Reruzov::MIDIProcessor* m_hub = nullptr;
+    kel_kf::Reruzov::Sysex_Processor* m_layer = nullptr;
+    kel_kf::Reruzov::Parameters* m_params = nullptr;
+    kel_midi::Presets* m_bank = nullptr;
+    std::unique_ptr<EmulatedDevice> m_device;
+};
+
+//==============================================================================
+TEST_F (ReruzovDeviceTest, StartUpFetchesBothPartsInTheModesOrder)
+{
+    for (auto const mode : { Mode::reruzov, Mode::zezozi })
+    {
+        SCOPED_TRACE (mode == Mode::zezozi ? "zezozi" : "reruzov");
+        start (mode, [] (EmulatedDevice& device)
+        {
+            device.set_current_patch (0, patch_image ("Lead", 10, 0x2d));
+            device.set_current_patch (1, patch_image ("Bass", 20, 0x02));
+            device.set_settings_byte (0, 2);
+            device.set_settings_byte (1, 5);
+            device.set_settings_byte (4, 15);
+        });
+
+        ASSERT_EQ (m_hub->get_port (0)->status.load(), kel_midi::MIDIPort::CONNECTED);
+        m_device->clear_received();
+        exchange();
+        ASSERT_TRUE (kf_test::pump_until ([this] { return value ("/s1/filter/cutoff") == 10 && value ("/s2/filter/cutoff") == 20; }));
+
+        auto const h = header();
+        auto const fetch = [&h] (int part) { return h + Bytes { 0x40, (juce::uint8) part, 0xf7 }; };
+        std::vector<Bytes> expected;
+
+        if (mode == Mode::zezozi)
+            expected = { h + Bytes { 0x03, 0x40, 0xf7 }, h + Bytes { 0x03, 0x0b, 0x01, 0xf7 }, h + Bytes { 0x03, 0x41, 0xf7 },
+                         fetch (1), fetch (0), h + Bytes { 0x49, 0xf7 } };
+        else
+            expected = { fetch (1), fetch (0) };
+
+        EXPECT_EQ (sysex_got(), expected);
+
+        // Both parts, their names and their LFO flags are in the registry.
+        EXPECT_EQ (m_params->get_param_ ("/s1/preset/name")->text_val, "Lead");
+        EXPECT_EQ (value ("/s1/lfo1/fade"), 2);
+        EXPECT_EQ (value ("/s1/lfo1/commonsync"), 1);
+        EXPECT_EQ (value ("/s2/lfo1/keysync"), 1);
+        EXPECT_TRUE (m_hub->is_startup_complete());
+
+        if (mode == Mode::zezozi)
+        {
+            // The settings reply moved the three channels.
+            auto& port = *m_hub->get_port (0);
+            EXPECT_EQ (port.get_channel (0), 3);
+            EXPECT_EQ (port.get_channel (1), 6);
+            EXPECT_EQ (port.get_channel (2), 16);
+        }
+
+        // Later fetches ask for the two parts only.
+        m_device->clear_received();
+        m_hub->fetch_full_synth_state();
+        settle();
+        EXPECT_EQ (sysex_got(), (std::vector<Bytes> { fetch (1), fetch (0) }));
+        exchange();
+
+        m_device.reset();
+        m_processors.clear();
+    }
+}
+
+TEST_F (ReruzovDeviceTest, HandshakePassesOnlyForTheConfiguredMode)
+{
+    struct Case
+    {
+        Mode app, device;
+        int status;
+    };
+
+    Case const cases[] = { { Mode::reruzov, Mode::reruzov, kel_midi::MIDIPort::CONNECTED },
+                           { Mode::reruzov, Mode::zezozi, kel_midi::MIDIPort::HANDSHAKE_FAILED },
+                           { Mode::zezozi, Mode::reruzov, kel_midi::MIDIPort::HANDSHAKE_FAILED },
+                           { Mode::zezozi, Mode::zezozi, kel_midi::MIDIPort::CONNECTED } };
+
+    for (auto const& c : cases)
+    {
+        start (c.app, c.device);
+        EXPECT_EQ (m_hub->get_port (0)->status.load(), c.status);
+        m_device.reset();
+        m_processors.clear();
+    }
+}
+
+//==============================================================================
+TEST_F (ReruzovDeviceTest, EditingSendsOnThePartsChannel)
+{
+    start_and_fetch (Mode::reruzov);
+
+    auto& cutoff_2 = *m_params->get_param_ ("/s2/filter/cutoff");
+    cutoff_2.set_val (99, false);
+    ASSERT_TRUE (m_hub->output_control (cutoff_2, false, false, false));
+
+    auto& attack_1 = *m_params->get_param_ ("/s1/env2/attack");
+    attack_1.set_val (7, false);
+    ASSERT_TRUE (m_hub->output_control (attack_1, false, false, false));
+
+    auto& octave_1 = *m_params->get_param_ ("/s1/patch/octave");
+    octave_1.set_val (-6, false);
+    ASSERT_TRUE (m_hub->output_control (octave_1, false, false, false));
+    settle();
+
+    EXPECT_EQ (device_got(), (std::vector<Bytes> { { 0xb1, 74, 99 },
+                                                   { 0xb0, 99, 0 }, { 0xb0, 98, 1 }, { 0xb0, 6, 7 },
+                                                   { 0xb0, 13, 58 } }));
+}
+
+TEST_F (ReruzovDeviceTest, ReplaceAndStoreCarryTheExactBytes)
+{
+    for (auto const mode : { Mode::reruzov, Mode::zezozi })
+    {
+        SCOPED_TRACE (mode == Mode::zezozi ? "zezozi" : "reruzov");
+        start_and_fetch (mode);
+
+        auto const image = patch_image ("Replace", 77, 0x15);
+        ASSERT_TRUE (m_layer->send_sysex_buf (1, 1, image.data(), 340));
+        settle();
+        EXPECT_EQ (sysex_got(), (std::vector<Bytes> { header() + Bytes { 0x00, 0x01, 0x00 } + image + Bytes { 0xf7 } }));
+        EXPECT_EQ (m_device->current_patch (1), image);
+
+        // Store the bank's slot 5 into device slot 5 (and into 300 on a Zezozi).
+        m_device->clear_received();
+        slot (5).set_name ("Stored", false);
+        slot (5).set_val ("/s1/filter/cutoff", 42, false);
+        auto const target = mode == Mode::zezozi ? 300 : 5;
+        ASSERT_TRUE (m_layer->upload_sysex_buf (1, 0, true, 5, target, false, nullptr, false, false));
+        settle();
+
+        auto const got = sysex_got();
+        ASSERT_EQ (got.size(), 1u);
+        auto const command = mode == Mode::zezozi ? Bytes { 0x01, 0x02, 0x00, 0x2c, 0x00 } : Bytes { 0x01, 0x05, 0x00 };
+        EXPECT_EQ (Bytes (got[0].begin(), got[0].begin() + 6 + (long) command.size()), header() + command);
+        EXPECT_EQ (got[0].size(), 6 + command.size() + 340 + 1);
+        EXPECT_EQ (m_device->slot_patch (target)[64], 42);
+        EXPECT_TRUE (m_device->slot_patch (target) == Bytes (got[0].end() - 341, got[0].end() - 1));
+
+        // Beyond the device's slots nothing is sent.
+        m_device->clear_received();
+        EXPECT_FALSE (m_layer->upload_sysex_buf (1, 0, true, 5, mode == Mode::zezozi ? 2048 : 64, false, nullptr, false, false));
+        settle();
+        EXPECT_TRUE (sysex_got().empty());
+
+        m_device.reset();
+        m_processors.clear();
+    }
+}
+
+TEST_F (ReruzovDeviceTest, SessionGoesOutAsItsValuesInImageOrder)
+{
+    start_and_fetch (Mode::reruzov);
+
+    ASSERT_TRUE (m_layer->send_sysex_buf (2, 0, nullptr, 0));
+    settle();
+    auto const first = device_got();
+
+    // 46 controllers and 19 NRPNs of three messages; reverb type (byte 0, NRPN 1:18) leads.
+    ASSERT_EQ (first.size(), 46u + 19u * 3u);
+    EXPECT_EQ (first[0], (Bytes { 0xbf, 99, 1 }));
+    EXPECT_EQ (first[1], (Bytes { 0xbf, 98, 18 }));
+    EXPECT_EQ (first[3], (Bytes { 0xbf, 99, 1 }));   // reverb decay, byte 1
+
+    // Every value is forced: the same session again sends everything again.
+    m_device->clear_received();
+    ASSERT_TRUE (m_layer->send_sysex_buf (2, 0, nullptr, 0));
+    settle();
+    EXPECT_EQ (device_got(), first);
+
+    // A given image's values are taken first: byte 59 is synth 1's pan (CC 117 on channel 16).
+    Bytes session (80, 0);
+    session[59] = 100;
+    m_device->clear_received();
+    ASSERT_TRUE (m_layer->send_sysex_buf (2, 0, session.data(), 80));
+    settle();
+    EXPECT_EQ (value ("/ss/pan/synth1"), 36);
+    auto const got = device_got();
+    EXPECT_NE (std::find (got.begin(), got.end(), Bytes { 0xbf, 117, 100 }), got.end());
+}
+
+//==============================================================================
+class ZezoziBankTest : public ReruzovDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        start_and_fetch (Mode::zezozi, [] (EmulatedDevice& device)
+        {
+            for (int i = 0; i < 8; ++i)
+                device.set_slot_patch (i, patch_image ("Bulk " + juce::String (i), 10 + i));
+        });
+
+        m_processor->get_app()->get_app_state().set_switch ("zezozi_has_bulk_fetch", true);
+
+        for (int i = 0; i < 16; ++i)
+            slot (i).set_name ("Old " + juce::String (i), false);
+    }
+
+    // One step of the bulk task: fetch bank g and wait for its end.
+    bool fetch_bank (int g)
+    {
+        juce::WaitableEvent done;
+        m_layer->fetch_sysex_buf (1, 0, true, g, &done, {});
+        auto const ok = kf_test::pump_until ([&] { settle(); return done.wait (0); }, 3000);
+        exchange();
+        return ok;
+    }
+
+    std::vector<juce::String> names (int first, int count)
+    {
+        std::vector<juce::String> out;
+
+        for (int i = first; i < first + count; ++i)
+            out.push_back (slot (i).get_name (false, false));
+
+        return out;
+    }
+};
+
+TEST_F (ZezoziBankTest, BulkBankFillsEightSlotsAndAnEmptyBankResetsThem)
+{
+    ASSERT_TRUE (fetch_bank (0));
+    ASSERT_TRUE (fetch_bank (1));
+    m_layer->bulk_fetch_completed (true);
+    settle();
+
+    std::vector<juce::String> expected;
+
+    for (int i = 0; i < 8; ++i)
+        expected.push_back ("Bulk " + juce::String (i));
+
+    EXPECT_EQ (names (0, 8), expected);
+    EXPECT_EQ (slot (3).get_val ("/s1/filter/cutoff"), 13);
+    EXPECT_EQ (names (8, 8), std::vector<juce::String> (8, "Init Patch"));
+    EXPECT_FALSE (m_layer->last_bulk_failed());
+
+    // Packs on before the first bank, off after the last.
+    auto const got = sysex_got();
+    ASSERT_GE (got.size(), 4u);
+    EXPECT_EQ (got.front(), (header() + Bytes { 0x03, 0x40, 0xf7 }));
+    EXPECT_EQ (got[1], (header() + Bytes { 0x03, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0x04, 0, 0, 0x02, 0xf7 }));
+    EXPECT_EQ (got.back(), (header() + Bytes { 0x03, 0x41, 0xf7 }));
+
+    // A current-patch fetch after the bulk loads the edit buffer again.
+    m_device->set_current_patch (0, patch_image ("After", 66));
+    m_layer->fetch_sysex_buf (1, 0, false, -1, nullptr, {});
+    ASSERT_TRUE (kf_test::pump_until ([this] { settle(); return value ("/s1/filter/cutoff") == 66; }));
+}
+
+TEST_F (ZezoziBankTest, BrokenBulkRepliesChangeNoSlot)
+{
+    struct Case
+    {
+        char const* name;
+        std::function<void (EmulatedDevice&)> fault;
+        std::vector<int> lost;          // slots of bank 0 that keep their old patch
+        char const* monitor;
+    };
+
+    Case const cases[] = {
+        { "dropped packet", [] (EmulatedDevice& d) { d.drop_packet = 3; }, { 1 }, "patch of packet 4 discarded" },
+        { "swapped packets", [] (EmulatedDevice& d) { d.swap_packets = true; }, { 0 }, "discarded" },
+        { "short packet", [] (EmulatedDevice& d) { d.short_packet = 4; }, { 1 }, "short (255 bytes), discarded" },
+        { "project outside the bank", [] (EmulatedDevice& d) { d.bulk_project_override = 20; }, { 0, 1, 2, 3, 4, 5, 6, 7 },
+          "outside the patch bank" },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        for (int i = 0; i < 8; ++i)
+            slot (i).set_name ("Old " + juce::String (i), false);
+
+        m_device->drop_packet = 0;
+        m_device->swap_packets = false;
+        m_device->short_packet = 0;
+        m_device->bulk_project_override = -1;
+        c.fault (*m_device);
+
+        ASSERT_TRUE (fetch_bank (0));
+        m_layer->bulk_fetch_completed (false);
+        settle();
+
+        for (int i = 0; i < 8; ++i)
+        {
+            auto const lost = std::find (c.lost.begin(), c.lost.end(), i) != c.lost.end();
+            EXPECT_EQ (slot (i).get_name (false, false), lost ? "Old " + juce::String (i) : "Bulk " + juce::String (i)) << i;
+        }
+
+        EXPECT_TRUE (monitor_has (c.monitor));
+        EXPECT_TRUE (m_layer->last_bulk_failed());
+
+        // Nothing of the project the reply names was touched either.
+        EXPECT_EQ (m_bank->size(), 128);
+    }
+
+    // An empty-bank reply naming a bank outside the patch bank resets nothing.
+    m_device->bulk_project_override = 20;
+    juce::WaitableEvent done;
+    m_layer->fetch_sysex_buf (1, 0, true, 1, &done, {});
+    exchange();
+    m_layer->bulk_fetch_completed (false);
+    EXPECT_EQ (names (8, 8)[0], "Old 8");
+    EXPECT_TRUE (monitor_has ("Zezozi Bulk Empty: project 20, bank 1 is outside the patch bank, ignored"));
+}
+
+TEST_F (ZezoziBankTest, SdReplySetsTheBankLayout)
+{
+    auto& state = m_processor->get_app()->get_app_state();
+    state.set_switch ("zezozi_has_banks", true);
+
+    m_device->set_sd_state (3);
+    m_device->clear_received();
+    auto const sd = m_layer->get_sysex_cmd_msg (kel_kf::Reruzov::CHECK_ZEZOZI_SD, true, true);
+    m_hub->output_sysex_msg (0, sd.data(), (int) sd.size(), 0, 5);
+    ASSERT_TRUE (kf_test::pump_until ([this] { settle(); return m_bank->size() == 2048; }));
+    EXPECT_EQ (m_bank->get_num_banks(), 16);
+
+    // An echoed request carries no state: the layout stays.
+    m_device->echo_requests = true;
+    m_hub->output_sysex_msg (0, sd.data(), (int) sd.size(), 0, 5);
+    exchange();
+    EXPECT_EQ (m_bank->size(), 2048);
+    EXPECT_TRUE (monitor_has ("Zezozi SD: no state byte, ignored"));
+
+    m_device->echo_requests = false;
+    m_device->set_sd_state (1);
+    m_hub->output_sysex_msg (0, sd.data(), (int) sd.size(), 0, 5);
+    ASSERT_TRUE (kf_test::pump_until ([this] { settle(); return m_bank->size() == 128; }));
+    EXPECT_EQ (m_bank->get_num_banks(), 1);
+}
+
+TEST_F (ZezoziBankTest, SettingsWithImpossibleChannelsAreIgnored)
+{
+    auto& port = *m_hub->get_port (0);
+    auto const before = std::make_tuple (port.get_channel (0), port.get_channel (1), port.get_channel (2));
+
+    m_device->set_settings_byte (4, 0x20);
+    m_layer->fetch_sysex_buf (3, 0, false, -1, nullptr, {});
+    exchange();
+
+    EXPECT_EQ (std::make_tuple (port.get_channel (0), port.get_channel (1), port.get_channel (2)), before);
+    EXPECT_TRUE (monitor_has ("Zezozi Settings: channel out of range"));
+}
+
+//==============================================================================
+TEST_F (ReruzovDeviceTest, BrokenOrUnaskedDumpsChangeNothing)
+{
+    start_and_fetch (Mode::reruzov, [] (EmulatedDevice& device) { device.set_current_patch (0, patch_image ("Kept", 30)); });
+    ASSERT_EQ (value ("/s1/filter/cutoff"), 30);
+    m_device->set_current_patch (0, patch_image ("Bad", 90));
+
+    struct Case
+    {
+        char const* name;
+        std::function<void (EmulatedDevice&)> fault;
+        char const* monitor;
+    };
+
+    Case const cases[] = {
+        { "short dump", [] (EmulatedDevice& d) { d.dump_length_delta = -10; }, "Patch dump of 340 bytes for part 0 ignored" },
+        { "long dump", [] (EmulatedDevice& d) { d.dump_length_delta = 4; }, "Patch dump of 354 bytes for part 0 ignored" },
+        { "part 2", [] (EmulatedDevice& d) { d.dump_part_override = 2; }, "Patch dump of 350 bytes for part 2 ignored" },
+        { "wrong product", [] (EmulatedDevice& d) { d.wrong_product = true; }, "Ignored" },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        m_device->dump_length_delta = 0;
+        m_device->dump_part_override = -1;
+        m_device->wrong_product = false;
+        c.fault (*m_device);
+
+        m_layer->fetch_sysex_buf (1, 0, false, -1, nullptr, {});
+        exchange();
+        EXPECT_EQ (value ("/s1/filter/cutoff"), 30);
+        EXPECT_TRUE (monitor_has (c.monitor));
+    }
+
+    // The unanswered fetches leave no credit behind for a dump nobody asked for.
+    m_device->wrong_product = false;
+    m_device->dump_length_delta = 0;
+    m_layer->fetch_counter = 0;
+    m_layer->fetch_sysex_buf (1, 0, false, -1, nullptr, {});
+    m_device->set_current_patch (0, patch_image ("Asked", 31));
+    exchange();
+    ASSERT_EQ (value ("/s1/filter/cutoff"), 31);
+    EXPECT_EQ (m_layer->fetch_counter.load(), 0);
+
+    m_device->send_unsolicited (EmulatedDevice::patch_dump (Mode::reruzov, 0, patch_image ("Pushed", 91)));
+    exchange();
+    EXPECT_EQ (value ("/s1/filter/cutoff"), 31);
+    EXPECT_TRUE (monitor_has ("Patch dump not asked for, ignored"));
+}
+
+TEST_F (ReruzovDeviceTest, ConcurrentRequestsKeepTheirOwnBytes)
+{
+    start_and_fetch (Mode::reruzov);
+    m_device->silent = true;
+
+    std::thread other ([this] { for (int i = 0; i < 200; ++i) m_layer->fetch_sysex_buf (1, 1, false, -1, nullptr, {}); });
+
+    for (int i = 0; i < 200; ++i)
+        m_layer->fetch_sysex_buf (1, 0, false, -1, nullptr, {});
+
+    other.join();
+    settle();
+
+    int parts[2] = { 0, 0 };
+
+    for (auto const& bytes : sysex_got())
+    {
+        ASSERT_EQ (bytes.size(), 9u);
+        ASSERT_LT (bytes[7], 2);
+        ++parts[bytes[7]];
+    }
+
+    EXPECT_EQ (parts[0], 200);
+    EXPECT_EQ (parts[1], 200);
+}
+
+TEST_F (ReruzovDeviceTest, BulkStepsRefuseSlotsAProgramChangeCannotReach)
+{
+    start_and_fetch (Mode::zezozi);   // 128 slots; no bulk-fetch switch: program changes
+    m_bank->set_num (128, 1, -1);
+
+    EXPECT_TRUE (m_layer->fetch_sysex_buf (1, 0, true, 5, nullptr, {}));
+    settle();
+    EXPECT_EQ (device_got().front(), (Bytes { 0xb0, 0x20, 0 }));   // bank select, then program 5
+    EXPECT_EQ (device_got()[1], (Bytes { 0xc0, 5 }));
+
+    m_device->clear_received();
+    EXPECT_FALSE (m_layer->fetch_sysex_buf (1, 0, true, 130, nullptr, {}));
+    settle();
+    EXPECT_TRUE (device_got().empty());
+    EXPECT_TRUE (monitor_has ("Fetch patch 130: not reachable by program change, skipped"));
+    m_layer->bulk_fetch_completed (true);
+}
+
+//==============================================================================
+TEST_F (ReruzovDeviceTest, ProgramChangesFromTheDevice)
+{
+    start_and_fetch (Mode::reruzov);
+    auto* app = static_cast<kel_kf::Reruzov::App*> (m_processor->get_app());
+    app->create_gui (true);
+    auto& gui = *dynamic_cast<kel_kf::Reruzov::MainGUI*> (app->get_main_gui_interface());
+    auto& state = app->get_app_state();
+    state.set_setting ("track_pc", 1);
+
+    slot (3).set_val ("/s1/filter/cutoff", 55, false);
+    slot (4).set_val ("/s1/filter/cutoff", 44, false);
+
+    // Synth 1's channel while its page is shown: slot 3 is loaded, nothing is sent back.
+    gui.set_current_synth (0);
+    m_device->send_unsolicited ({ 0xc0, 3 });
+    ASSERT_TRUE (kf_test::pump_until ([this] { settle(); return value ("/s1/filter/cutoff") == 55; }));
+    EXPECT_TRUE (monitor_has ("handle_pc: load: 1, in_midi_ch: 1, synth_1: 1, synth_2: 2, process: 1"));
+    EXPECT_TRUE (sysex_got().empty());
+
+    // Synth 2's channel while synth 1 is shown: logged, nothing loaded.
+    auto const synth2_cutoff = value ("/s2/filter/cutoff");
+    m_device->send_unsolicited ({ 0xc1, 4 });
+    exchange();
+    EXPECT_TRUE (monitor_has ("handle_pc: load: 1, in_midi_ch: 2, synth_1: 1, synth_2: 2, process: 0"));
+    EXPECT_EQ (value ("/s2/filter/cutoff"), synth2_cutoff);
+    EXPECT_NE (synth2_cutoff, 44);
+
+    // A bank select is no program change: nothing is loaded.
+    m_device->send_unsolicited ({ 0xb0, 0x20, 4 });
+    exchange();
+    EXPECT_EQ (value ("/s1/filter/cutoff"), 55);
+
+    // The session channel: with "track_session_change" a short pause, then one re-fetch for
+    // any number of program changes; never a wait on the input thread.
+    m_device->send_unsolicited ({ 0xcf, 1 });
+    exchange();
+    EXPECT_FALSE (m_hub->is_session_refetch_pending());
+
+    state.set_setting ("track_session_change", 1);
+    m_device->clear_received();
+    m_device->send_unsolicited ({ 0xcf, 1 });
+    m_device->send_unsolicited ({ 0xcf, 2 });
+    exchange();
+    EXPECT_TRUE (m_hub->is_session_refetch_pending());
+    EXPECT_TRUE (sysex_got().empty());
+
+    m_hub->session_refetch_timer_callback();
+    settle();
+    auto const fetch = [this] (int part) { return header() + Bytes { 0x40, (juce::uint8) part, 0xf7 }; };
+    EXPECT_EQ (sysex_got(), (std::vector<Bytes> { fetch (1), fetch (0) }));
+    EXPECT_FALSE (m_hub->is_session_refetch_pending());
+    exchange();
+}
+
+TEST_F (ReruzovDeviceTest, HostProgramChangesPickTheApplicationsLists)
+{
+    start_and_fetch (Mode::reruzov);
+
+    struct Listener : kel_midi::MIDIProcessor::Listener
+    {
+        void midi_preset_loaded (kel_app::Preset_Interface&, int part, bool) override { parts.push_back (part); }
+        std::vector<int> parts;
+    } listener;
+
+    m_hub->add_listener (&listener);
+    m_hub->last_host_bank_lsb = 16;
+    slot (7).set_name ("Seven", true);
+
+    EXPECT_TRUE (m_hub->set_prog_change (2, 7, false, true));
+    settle();
+    auto got = sysex_got();
+    ASSERT_EQ (got.size(), 1u);
+    EXPECT_EQ (Bytes (got[0].begin() + 6, got[0].begin() + 9), (Bytes { 0x00, 0x01, 0x00 }));
+
+    // Program 64 is beyond the lists; bank 16 on the session channel never sends a patch as a session.
+    m_device->clear_received();
+    EXPECT_TRUE (m_hub->set_prog_change (1, 64, false, true));
+    EXPECT_TRUE (m_hub->set_prog_change (16, 7, false, true));
+    settle();
+    EXPECT_TRUE (device_got().empty());
+    EXPECT_EQ (listener.parts, (std::vector<int> { 1, 15 }));
+    m_hub->remove_listener (&listener);
+}
+
+TEST_F (ReruzovDeviceTest, MutesUseTheSessionAndDrumChannels)
+{
+    start_and_fetch (Mode::reruzov);
+    auto& port = *m_hub->get_port (0);
+    port.set_channel (2, 5, false);     // drums moved to channel 5
+    m_params->get_param_ ("/ss/mixer/synth2")->set_val (0, false);
+    m_params->get_param_ ("/ss/drum2/level")->set_val (90, false);
+
+    m_hub->set_mute (1, false);         // level 0 unmutes to 100
+    m_hub->set_mute (3, true);
+    m_hub->set_mute (3, false);
+    m_hub->set_mute (9, true);          // no such part
+    settle();
+
+    EXPECT_EQ (device_got(), (std::vector<Bytes> { { 0xbf, 14, 100 }, { 0xb4, 23, 0 }, { 0xb4, 23, 90 } }));
+    EXPECT_EQ (value ("/ss/drum2/level"), 90);
+}
+
+TEST_F (ReruzovDeviceTest, WholeBankUploadRunsOnAWorker)
+{
+    start_and_fetch (Mode::reruzov);
+    m_hub->upload_pause_ms = 0;
+
+    for (int i = 0; i < 64; ++i)
+        slot (i).set_val ("/s1/filter/cutoff", i, false);
+
+    ASSERT_TRUE (m_hub->upload_synth (-1, false));
+    m_hub->wait_for_upload();
+    settle();
+
+    EXPECT_EQ (sysex_got().size(), 64u);
+
+    for (int i : { 0, 31, 63 })
+        EXPECT_EQ (m_device->slot_patch (i)[64], i) << i;
+}
+
+} // namespace
