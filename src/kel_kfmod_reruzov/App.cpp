@@ -40,6 +40,10 @@ void App::init_app (bool)
     registry->process_macro_mod_dests (1);
     registry->process_macro_mod_dests (2);
 
+    // The bank reaches the window and the registry through the hub when it reloads both parts.
+    if (m_presets != nullptr)
+        m_presets->midi_proc = hub;
+
     if (m_zezozi && m_presets != nullptr)
     {
         if (get_switch ("zezozi_has_banks"))
