@@ -529,8 +529,8 @@ TEST_F (ReruzovDeviceTest, BrokenOrUnaskedDumpsChangeNothing)
     m_device->wrong_product = false;
     m_device->dump_length_delta = 0;
     m_layer->fetch_counter = 0;
-    m_layer->fetch_sysex_buf (1, 0, false, -1, nullptr, {});
     m_device->set_current_patch (0, patch_image ("Asked", 31));
+    m_layer->fetch_sysex_buf (1, 0, false, -1, nullptr, {});
     exchange();
     ASSERT_EQ (value ("/s1/filter/cutoff"), 31);
     EXPECT_EQ (m_layer->fetch_counter.load(), 0);

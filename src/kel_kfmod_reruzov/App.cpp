@@ -2,6 +2,7 @@
 #include "kel_kfmod_reruzov/MainGUI.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/Parameters.h"
+#include "kel_kfmod_reruzov/Reruzov_Preset.h"
 #include "kel_kfmod_reruzov/Sysex_Processor.h"
 
 #include <stdexcept>
@@ -64,6 +65,10 @@ void App::init_app (bool)
     registry->process_macro_mod_dests (1);
     registry->process_macro_mod_dests (2);
 
+    // The bank reaches the window and the registry through the hub when it reloads both parts.
+    if (m_presets != nullptr)
+        m_presets->midi_proc = hub;
+
     if (m_zezozi && m_presets != nullptr)
     {
         if (get_switch ("zezozi_has_banks"))
@@ -81,7 +86,7 @@ void App::init_app (bool)
 kel_midi::Preset* App::create_new_preset (int slot, juce::String const& name, bool reset)
 {
     auto* hub = get_hub();
-    auto* patch = new kel_midi::Preset (hub, slot, name, "Reruzov Patch");
+    auto* patch = new Reruzov_Preset (hub, slot, name, "Reruzov Patch");
     auto* layout = m_params != nullptr ? static_cast<Parameters*> (m_params)->get_sysex_buffers().get (1, 0) : nullptr;
 
     // A patch without the image layout could not hold what the device sends.

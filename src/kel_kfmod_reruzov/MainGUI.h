@@ -1,6 +1,10 @@
 #pragma once
 
 #include "kel_gui/MainGUI_Base.h"
+#include "kel_kfmod_reruzov/Presets.h"
+
+#include <array>
+#include <memory>
 
 namespace kel_kf::Reruzov
 {
@@ -29,16 +33,32 @@ public:
     static constexpr int part_session = -1;
     static constexpr int part_drums = 5;
 
-    using kel_gui::MainGUI_Base::MainGUI_Base;
+    // The device keeps 32 sessions; the window's session bank has one slot for each.
+    static constexpr int num_sessions = 32;
+
+    explicit MainGUI (kel_app::AudioApp_Interface* app);
+    ~MainGUI() override;
 
     int get_current_synth() const { return m_current_synth; }
     void set_current_synth (int part) { m_current_synth = part; }
 
     Selector* get_selector() { return &m_selector; }
 
+    // The patch slot last selected for a synth part (-1 when none). Synth -1 means the part in
+    // view; any synth other than 0 addresses synth 2.
+    int get_selected_preset (int synth) const;
+    void set_selected_preset (int slot, int synth);
+
+    // The sessions: "Init Session" in every slot until they are restored or edited.
+    Presets& get_session_bank() { return *m_session_presets; }
+
 private:
+    int selected_index (int synth) const;
+
     int m_current_synth = part_synth1;
     Selector m_selector;
+    std::array<int, 2> m_selected_preset { { -1, -1 } };
+    std::unique_ptr<Presets> m_session_presets;
 };
 
 } // namespace kel_kf::Reruzov

@@ -1,0 +1,110 @@
+#include "kel_kfmod_reruzov/Reruzov_Session.h"
+#include "kel_app/XmlText.h"
+#include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/params/Parameter.h"
+#include "kel_midi/params/Parameters.h"
+#include "kel_midi/sysex/Sysex_Processor.h"
+
+namespace kel_kf::Reruzov
+{
+
+Reruzov_Session::~Reruzov_Session() = default;
+
+void Reruzov_Session::store (juce::XmlElement& patch)
+{
+    kel_midi::Preset::store (patch);
+
+    patch.setAttribute ("psm", patch_store_mode);
+
+    if (patch_store_mode == patch_store_prog)
+    {
+        patch.setAttribute ("pc1", program_1);
+        patch.setAttribute ("pc2", program_2);
+    }
+}
+
+void Reruzov_Session::restore (juce::XmlElement const& patch)
+{
+    kel_midi::Preset::restore (patch);
+
+    patch_store_mode = patch.getIntAttribute ("psm", patch_store_off);
+
+    // Programs mean something only in the Prog mode; other modes leave them for a later switch back.
+    if (patch_store_mode == patch_store_prog)
+    {
+        program_1 = patch.getIntAttribute ("pc1", 0);
+        program_2 = patch.getIntAttribute ("pc2", 0);
+    }
+
+    restore_registry (patch);
+}
+
+juce::XmlElement Reruzov_Session::registry_element (juce::XmlElement const& patch) const
+{
+    // A patch element holds values as the patch keeps them (a pan of +20 is 20), the registry's
+    // element as MIDI values (the same pan is 84), and leaves out values at their defaults.
+    // Every session value is written here, converted, so that none is misread or left as the
+    // previous session had it.
+    juce::XmlElement converted (patch.getTagName());
+    auto* registry_values = converted.createNewChildElement ("Parameters");
+    auto const* stored = kel_app::find_child_ignoring_case (patch, "Parameters");
+    auto const image_type = sysex_buf.get_type();
+
+    for (auto const* p : params->get_params())
+    {
+        if (p->sysex_part != image_type || p->sysex_index != 0 || ! p->in_bulk_a || p->short_xml_name.isEmpty())
+            continue;
+
+        auto const* attribute = stored == nullptr                          ? nullptr
+                                : stored->hasAttribute (p->short_xml_name) ? &p->short_xml_name
+                                : stored->hasAttribute (p->full_xml_name)  ? &p->full_xml_name
+                                                                           : nullptr;
+
+        if (p->sysex_type == 19)
+        {
+            if (attribute != nullptr)
+                registry_values->setAttribute (p->short_xml_name, stored->getStringAttribute (*attribute));
+
+            continue;
+        }
+
+        auto const value = attribute != nullptr ? stored->getIntAttribute (*attribute) : patch_default (*p);
+        registry_values->setAttribute (p->short_xml_name, p->get_midi_val (value, false, false));
+    }
+
+    return converted;
+}
+
+void Reruzov_Session::restore_registry (juce::XmlElement const& patch)
+{
+    if (params == nullptr || midi_proc == nullptr)
+        return;
+
+    // The registry restores and converts the part the hub has current. The values here are the
+    // session's, so the session is made current for the while, whatever page is in view: else
+    // they would go to a synth part and its larger image would be written over this one.
+    auto const part = midi_proc->get_current_part();
+    auto const instance = midi_proc->get_current_instance();
+    auto const image_type = sysex_buf.get_type();
+    midi_proc->set_current_sysex_buf (image_type, 0);
+
+    params->restore (registry_element (patch));
+
+    // Without the device's sysex layer no image can be written: the registry holds the restored
+    // values and the image stays as it was.
+    if (auto* layer = midi_proc->get_sysex_processor())
+    {
+        if (auto const* layout = layer->get_buffers().get (image_type, 0))
+        {
+            if (! sysex_buf.has_image())
+                sysex_buf.set_payload (*layout);
+
+            if (sysex_buf.get_image_length() >= layout->get_image_length())
+                params->to_sysex (sysex_buf.get_image(), false);
+        }
+    }
+
+    midi_proc->set_current_sysex_buf (part, instance);
+}
+
+} // namespace kel_kf::Reruzov
