@@ -660,14 +660,91 @@ TEST_F (ReruzovDeviceTest, HostProgramChangesPickTheApplicationsLists)
     ASSERT_EQ (got.size(), 1u);
     EXPECT_EQ (Bytes (got[0].begin() + 6, got[0].begin() + 9), (Bytes { 0x00, 0x01, 0x00 }));
 
-    // Program 64 is beyond the lists; bank 16 on the session channel never sends a patch as a session.
+    // Program 64 is beyond the lists; a session program above 31 sends nothing, but the
+    // listeners hear of it.
     m_device->clear_received();
     EXPECT_TRUE (m_hub->set_prog_change (1, 64, false, true));
-    EXPECT_TRUE (m_hub->set_prog_change (16, 7, false, true));
+    EXPECT_TRUE (m_hub->set_prog_change (16, 40, false, true));
     settle();
     EXPECT_TRUE (device_got().empty());
     EXPECT_EQ (listener.parts, (std::vector<int> { 1, 15 }));
+
+    // The session channel takes the session of that slot from the window's session bank, as
+    // its values: never a patch image read as a session.
+    auto* app = static_cast<kel_kf::Reruzov::App*> (m_processor->get_app());
+
+    if (app->get_main_gui_interface() == nullptr)
+        app->create_gui (true);
+
+    auto& sessions = dynamic_cast<kel_kf::Reruzov::MainGUI*> (app->get_main_gui_interface())->get_session_bank();
+    auto& session = *dynamic_cast<kel_midi::Preset*> (sessions.get (2, false, true, true));
+    session.sysex_buf.get_image()[59] = 100;   // synth 1's pan
+    m_device->clear_received();
+    EXPECT_TRUE (m_hub->set_prog_change (16, 2, false, true));
+    settle();
+    auto const values = device_got();
+    EXPECT_TRUE (sysex_got().empty());
+    EXPECT_NE (std::find (values.begin(), values.end(), Bytes { 0xbf, 117, 100 }), values.end());
     m_hub->remove_listener (&listener);
+}
+
+TEST_F (ReruzovDeviceTest, HostStateKeepsBothPartsAndSendsThemBack)
+{
+    start_and_fetch (Mode::reruzov, [] (EmulatedDevice& device)
+    {
+        device.set_current_patch (0, patch_image ("One", 11));
+        device.set_current_patch (1, patch_image ("Two", 22));
+    });
+
+    auto* app = static_cast<kel_kf::Reruzov::App*> (m_processor->get_app());
+    juce::XmlElement state ("Knobforge-Reruzov");
+
+    // Without an editor the edit buffers go as they are.
+    auto& edit = *dynamic_cast<kel_midi::Preset*> (m_bank->get_temp_preset (0));
+    edit.set_name ("Edited", false);
+    edit.set_val ("/s1/filter/cutoff", 33, false);
+    app->store_current_state (state);
+    ASSERT_NE (state.getChildByName ("current_state_0"), nullptr);
+    ASSERT_NE (state.getChildByName ("current_state_1"), nullptr);
+    EXPECT_EQ (state.getChildByName ("current_state_0")->getStringAttribute ("name"), "Edited");
+    ASSERT_NE (state.getChildByName ("per_instance"), nullptr);
+
+    // Restoring without the parts sends nothing.
+    m_device->clear_received();
+    app->restore_current_state (state, false, false);
+    settle();
+    EXPECT_TRUE (sysex_got().empty());
+
+    // With them, part 0 gets the stored patch, and the device is asked for it again.
+    app->restore_current_state (state, true, true);
+    settle();
+    auto const got = sysex_got();
+    ASSERT_GE (got.size(), 3u);
+    EXPECT_EQ (Bytes (got[0].begin() + 6, got[0].begin() + 9), (Bytes { 0x00, 0x00, 0x00 }));
+    EXPECT_EQ (got[0][9 + 64], 33);
+    EXPECT_EQ (got[1], (header() + Bytes { 0x40, 0x00, 0xf7 }));
+    EXPECT_EQ (Bytes (got[2].begin() + 6, got[2].begin() + 9), (Bytes { 0x00, 0x01, 0x00 }));
+    exchange();
+}
+
+TEST_F (ReruzovDeviceTest, HostUpdateMovesOnlySynth2sHighGainSlider)
+{
+    start_and_fetch (Mode::reruzov);
+    auto* app = m_processor->get_app();
+    auto& hi_gain = *m_params->get_param (396);
+    ASSERT_EQ (hi_gain.key, "/s2/eq/higain");
+
+    EXPECT_FALSE (app->host_update (hi_gain, 0.5));   // no slider bound yet
+
+    juce::Slider slider;
+    slider.setRange (-64, 63, 1);
+    hi_gain.control = &slider;
+    EXPECT_TRUE (app->host_update (hi_gain, 1.0));
+    EXPECT_EQ (slider.getValue(), 63.0);
+    EXPECT_TRUE (app->host_update (hi_gain, 0.0));
+    EXPECT_EQ (slider.getValue(), -64.0);
+    EXPECT_FALSE (app->host_update (*m_params->get_param_ ("/s1/eq/higain"), 1.0));
+    hi_gain.control = nullptr;
 }
 
 TEST_F (ReruzovDeviceTest, MutesUseTheSessionAndDrumChannels)

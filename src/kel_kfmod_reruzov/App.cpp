@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 #include "kel_midi/Presets.h"
+#include "kel_app/XmlText.h"
+#include "kel_audio_app/AudioProcessor_Base.h"
 #include "kel_midi/patches/Preset.h"
 
 namespace kel_kf::Reruzov
@@ -122,6 +124,87 @@ void App::init_presets (bool)
     while (m_presets->size() < m_presets->get_max_size())
         if (m_presets->add (create_new_preset (m_presets->size(), "Init Patch", false), true) == -1)
             break;
+}
+
+void App::store_current_state (juce::XmlElement& state)
+{
+    auto* temp = m_presets != nullptr ? dynamic_cast<kel_midi::Preset*> (m_presets->get_temp_preset (0)) : nullptr;
+
+    if (temp != nullptr)
+    {
+        auto const add = [&state] (kel_midi::Preset& patch, int part)
+        {
+            auto* child = state.createNewChildElement ("current_state_" + juce::String (part));
+            patch.store (*child);
+            child->setAttribute ("name", patch.get_name (false, false));
+        };
+
+        if (m_processor != nullptr && m_processor->getActiveEditor() != nullptr)
+        {
+            // The parts as they are being edited.
+            for (int part = 0; part < 2; ++part)
+            {
+                temp->clear_values();
+                temp->save_gui (part, false, true);
+                add (*temp, part);
+            }
+        }
+        else
+        {
+            add (*temp, 0);
+
+            if (auto* second = dynamic_cast<kel_midi::Preset*> (m_presets->get_temp_preset (1)))
+                add (*second, 1);
+        }
+    }
+
+    kel_audio_app::AudioApp_Base::store_current_state (state);
+}
+
+bool App::restore_current_state (juce::XmlElement const& state, bool restore_parts, bool fetch)
+{
+    auto* temp = m_presets != nullptr ? dynamic_cast<kel_midi::Preset*> (m_presets->get_temp_preset (0)) : nullptr;
+    auto* hub = get_hub();
+    auto* sysex = hub != nullptr ? hub->get_sysex_processor() : nullptr;
+
+    if (restore_parts && temp != nullptr && sysex != nullptr)
+    {
+        for (int part = 0; part < 2; ++part)
+        {
+            auto const* child = kel_app::find_child_ignoring_case (state, "current_state_" + juce::String (part));
+
+            if (child == nullptr)
+                continue;
+
+            temp->set_defaults ({}, false, false, false, -1, -1);
+            temp->restore (*child);
+            temp->set_name (child->getStringAttribute ("name"), false);
+            temp->to_sysex (false, false);
+            sysex->send_sysex_buf (1, part, temp->sysex_buf.get_image(), -1);
+
+            if (fetch)
+                sysex->fetch_sysex_buf (1, part, false, -1, nullptr, {});
+        }
+    }
+
+    return kel_audio_app::AudioApp_Base::restore_current_state (state, false, fetch);
+}
+
+bool App::host_update (kel_app::Parameter_Interface& parameter, double normalised)
+{
+    auto* p = dynamic_cast<kel_midi::Parameter*> (&parameter);
+    auto* hi_gain = m_params != nullptr ? static_cast<Parameters*> (m_params)->get_param_ ("/s2/eq/higain") : nullptr;
+
+    if (p == nullptr || p != hi_gain)
+        return false;
+
+    auto* slider = dynamic_cast<juce::Slider*> (p->control);
+
+    if (slider == nullptr)
+        return false;
+
+    slider->setValue (p->min + juce::roundToInt (normalised * (p->max - p->min)), juce::sendNotification);
+    return true;
 }
 
 void App::create_gui (bool first)

@@ -1,5 +1,6 @@
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/MainGUI.h"
+#include "kel_kfmod_reruzov/Presets.h"
 #include "kel_kfmod_reruzov/Sysex_Processor.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -230,9 +231,22 @@ bool MIDIProcessor::set_prog_change (int channel, int program, bool no_send, boo
         if (patch == nullptr)
             return true;
 
-        // A patch image is never sent as a session: the session channel takes sessions only.
         if (channel == 1 || channel == 2)
+        {
             sysex->send_sysex_buf (1, channel - 1, patch->sysex_buf.get_image(), -1);
+        }
+        else if (channel == 16 && program <= 31)
+        {
+            // The session channel takes a session from the window's session bank, never a patch
+            // image read as a session.
+            auto* gui = get_reruzov_gui();
+            auto* session = gui != nullptr
+                                ? dynamic_cast<kel_midi::Preset*> (gui->get_session_bank().get (program, false, true, true))
+                                : nullptr;
+
+            if (session != nullptr && session->sysex_buf.get_image_length() == 80)
+                sysex->send_sysex_buf (2, 0, session->sysex_buf.get_image(), -1);
+        }
 
         tell (*patch);
         return true;

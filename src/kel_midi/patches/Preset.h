@@ -98,6 +98,13 @@ public:
     bool set_val (juce::String const& key, int value, bool check, bool = false);
     bool set_val (juce::String const& key, juce::String const& text, bool check, bool = false);
     std::map<juce::String, int> const& get_values() const { return values; }
+    // Forgets every stored value and text, and the name.
+    void clear_values()
+    {
+        values.clear();
+        texts.clear();
+        name.clear();
+    }
     std::map<juce::String, juce::String> const& get_texts() const { return texts; }
 
     // Whole patch
