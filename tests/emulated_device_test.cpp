@@ -17,11 +17,7 @@ using kf_test::EmulatedDevice;
 using Mode = EmulatedDevice::Mode;
 using Bytes = EmulatedDevice::Bytes;
 
-Bytes operator+ (Bytes a, Bytes const& b)
-{
-    a.insert (a.end(), b.begin(), b.end());
-    return a;
-}
+using kf_test::operator+;
 
 Bytes slice (Bytes const& bytes, size_t from, size_t count)
 {

@@ -24,11 +24,7 @@ using kf_test::EmulatedDevice;
 using Mode = EmulatedDevice::Mode;
 using Bytes = EmulatedDevice::Bytes;
 
-Bytes operator+ (Bytes a, Bytes const& b)
-{
-    a.insert (a.end(), b.begin(), b.end());
-    return a;
-}
+using kf_test::operator+;
 
 // A patch image with a name, a filter cutoff (byte 64) and LFO 1 flags (byte 91).
 Bytes patch_image (juce::String const& name, int cutoff, int lfo1_flags = 0)

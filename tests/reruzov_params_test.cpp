@@ -4,6 +4,7 @@
 #include "kel_kfmod_reruzov/Parameters.h"
 #include "kel_midi/patches/Preset.h"
 #include "support/ProcessorFixture.h"
+#include "support/ReruzovWindow.h"
 #include "support/StubSysexProcessor.h"
 #include "support/TestHub.h"
 
@@ -42,24 +43,9 @@ protected:
     }
 
     // Builds the Reruzov window, with part and view mode as given.
-    Gui& show (int part, int view_mode = 0)
-    {
-        if (m_processor.get_app()->get_main_gui_interface() == nullptr)
-            static_cast<kel_kf::Reruzov::App*> (m_processor.get_app())->create_gui (true);
+    Gui& show (int part, int view_mode = 0) { return kf_test::show_reruzov_window (m_processor, part, view_mode); }
 
-        auto& gui = *dynamic_cast<Gui*> (m_processor.get_app()->get_main_gui_interface());
-        gui.set_current_synth (part);
-        gui.get_selector()->set_view_mode (view_mode);
-        return gui;
-    }
-
-    kf_test::SendingSysexProcessor& install_sysex_layer()
-    {
-        auto* layer = new kf_test::SendingSysexProcessor (&m_hub);
-        m_hub.set_sysex_processor (layer, true);
-        layer->take_layouts (m_params);
-        return *layer;
-    }
+    kf_test::SendingSysexProcessor& install_sysex_layer() { return kf_test::install_sending_sysex_layer (m_hub, m_params); }
 
     // The part's image as the registry's values give it.
     Bytes image_of (int part)

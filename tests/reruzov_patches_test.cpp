@@ -9,6 +9,7 @@
 #include "kel_kfmod_reruzov/Reruzov_Session.h"
 #include "kel_midi/patches/FileIO.h"
 #include "support/ProcessorFixture.h"
+#include "support/ReruzovWindow.h"
 #include "support/StubSysexProcessor.h"
 
 #include <gtest/gtest.h>
@@ -40,23 +41,9 @@ protected:
     {
     }
 
-    Gui& show (int part = Gui::part_synth1)
-    {
-        if (m_processor.get_app()->get_main_gui_interface() == nullptr)
-            static_cast<kel_kf::Reruzov::App*> (m_processor.get_app())->create_gui (true);
+    Gui& show (int part = Gui::part_synth1) { return kf_test::show_reruzov_window (m_processor, part); }
 
-        auto& gui = *dynamic_cast<Gui*> (m_processor.get_app()->get_main_gui_interface());
-        gui.set_current_synth (part);
-        return gui;
-    }
-
-    kf_test::SendingSysexProcessor& install_sysex_layer()
-    {
-        auto* layer = new kf_test::SendingSysexProcessor (&m_hub);
-        m_hub.set_sysex_processor (layer, true);
-        layer->take_layouts (m_params);
-        return *layer;
-    }
+    kf_test::SendingSysexProcessor& install_sysex_layer() { return kf_test::install_sending_sysex_layer (m_hub, m_params); }
 
     int val (juce::String const& key) const { return (int) m_params.get_param_ (key)->val; }
 

@@ -307,14 +307,23 @@ void Parameters::process_macro_mod_dests (int synth)
         { "Mod", "/env2", { "decay" }, { 17 } },
     };
 
-    kel_midi::ParameterMap macros;
-    macros.owner = this;
-    macros.record_macro = true;
-    macros.instance = synth;
-    macros.add ("Off");
+    // A destination map of the part: its first entry, then the groups of the part's parameters.
+    auto const make_map = [this, synth] (bool macro, char const* first, std::vector<Dest_Group> const& groups)
+    {
+        kel_midi::ParameterMap map;
+        map.owner = this;
+        map.record_macro = macro;
+        map.record_mod = ! macro;
+        map.instance = synth;
+        map.add (first);
 
-    for (auto const& g : macro_groups)
-        macros.add (g.label, g.prefix, g.names, g.values, {});
+        for (auto const& g : groups)
+            map.add (g.label, g.prefix, g.names, g.values, {});
+
+        return map;
+    };
+
+    auto macros = make_map (true, "Off", macro_groups);
 
     for (int n = 0; n < num_mod_slots; ++n)
     {
@@ -330,17 +339,7 @@ void Parameters::process_macro_mod_dests (int synth)
     }
 
     macro_dest_map = macros;
-
-    kel_midi::ParameterMap mods;
-    mods.owner = this;
-    mods.record_mod = true;
-    mods.instance = synth;
-    mods.add ("Osc 1/2 Pitch");
-
-    for (auto const& g : mod_groups)
-        mods.add (g.label, g.prefix, g.names, g.values, {});
-
-    mod_dest_maps[0] = mods;
+    mod_dest_maps[0] = make_map (false, "Osc 1/2 Pitch", mod_groups);
 
     kel_midi::Parameters::process_macro_mod_dests (synth);
 }

@@ -92,6 +92,14 @@ void Sysex_Processor::signal (juce::WaitableEvent* event)
         event->signal();
 }
 
+kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::processed (juce::String const& text)
+{
+    Incoming_Result result;
+    result.handled = result.diagnostics = result.log = true;
+    result.text = text;
+    return result;
+}
+
 kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::ignored (juce::String const& text) const
 {
     Incoming_Result result;
@@ -196,10 +204,7 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_settings (u8 
         port->set_channel (2, drums + 1, false);
     }
 
-    Incoming_Result result;
-    result.handled = result.diagnostics = result.log = true;
-    result.text = "Zezozi Settings";
-    return result;
+    return processed ("Zezozi Settings");
 }
 
 kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_sd (u8 const* data, int length)
@@ -232,10 +237,7 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_sd (u8 const*
         }
     }
 
-    Incoming_Result result;
-    result.handled = result.diagnostics = result.log = true;
-    result.text = "Zezozi SD";
-    return result;
+    return processed ("Zezozi SD");
 }
 
 kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_empty (u8 const* data, int length)
@@ -268,10 +270,7 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_empty (u
         });
     }
 
-    Incoming_Result result;
-    result.handled = result.diagnostics = result.log = true;
-    result.text = "Zezozi Bulk Empty: " + juce::String (bank_number);
-    return result;
+    return processed ("Zezozi Bulk Empty: " + juce::String (bank_number));
 }
 
 kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_data (u8 const* data, int length)
@@ -289,10 +288,7 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_data (u8
         m_next_packet = 1;
     }
 
-    Incoming_Result result;
-    result.handled = result.diagnostics = result.log = true;
-    result.text = "Zezozi Bulk: " + juce::String (bank_number) + ", " + juce::String (m_packets_expected);
-    return result;
+    return processed ("Zezozi Bulk: " + juce::String (bank_number) + ", " + juce::String (m_packets_expected));
 }
 
 kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_packet (u8 const* data, int length)
@@ -310,10 +306,7 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_packet (
 
     if (kind != content_synth)
     {
-        Incoming_Result result;
-        result.handled = result.diagnostics = result.log = true;
-        result.text = text();
-        return result;
+        return processed (text());
     }
 
     // Packets come in order, two to a patch. One missing or out of order loses that patch only:
@@ -360,10 +353,7 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_packet (
         }
     }
 
-    Incoming_Result result;
-    result.handled = result.diagnostics = result.log = true;
-    result.text = text();
-    return result;
+    return processed (text());
 }
 
 kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_complete (u8 const* data, int length)
@@ -378,10 +368,7 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_complete
             signal (event);
     });
 
-    Incoming_Result result;
-    result.handled = result.diagnostics = result.log = true;
-    result.text = "Zezozi Bulk Complete: " + juce::String (bank_number) + (m_bulk_failed ? " (patches lost)" : "");
-    return result;
+    return processed ("Zezozi Bulk Complete: " + juce::String (bank_number) + (m_bulk_failed ? " (patches lost)" : ""));
 }
 
 kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_patch_dump (u8 const* data, int length)
@@ -436,9 +423,7 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_patch_dump (u
         });
     }
 
-    Incoming_Result result;
-    result.handled = result.diagnostics = result.log = true;
-    return result;
+    return processed ({});
 }
 
 void Sysex_Processor::store_in_slot (int slot, std::vector<u8> image, juce::WaitableEvent* event)

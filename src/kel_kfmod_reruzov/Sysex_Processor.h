@@ -83,6 +83,7 @@ private:
     void store_in_slot (int slot, std::vector<juce::uint8> image, juce::WaitableEvent* event);
     bool slot_in_bank (int slot) const;
     Incoming_Result ignored (juce::String const& text) const;
+    static Incoming_Result processed (juce::String const& text);
 
     void convert_lfo_to_registry (kel_midi::Parameters& registry, juce::uint8 const* image, int part);
     void convert_lfo_from_registry (kel_midi::Parameters& registry, juce::uint8* image, int part);

@@ -180,4 +180,11 @@ private:
     std::thread m_thread;                             // declared last: started when the rest exists
 };
 
+// The bytes of one message followed by another's; tests build messages from their parts.
+inline EmulatedDevice::Bytes operator+ (EmulatedDevice::Bytes a, EmulatedDevice::Bytes const& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
 } // namespace kf_test
