@@ -42,12 +42,21 @@ Bytes patch_image (juce::String const& name, int cutoff, int lfo1_flags = 0)
 class ReruzovDeviceTest : public kf_test::ProcessorTest
 {
 protected:
-    ~ReruzovDeviceTest() override
+    ~ReruzovDeviceTest() override { stop(); }
+
+    // Ends the application and the device, the device first.
+    void stop()
     {
         if (m_hub != nullptr)
             m_hub->wait_for_upload();
 
         m_device.reset();
+        m_processors.clear();
+        m_processor = nullptr;
+        m_hub = nullptr;
+        m_layer = nullptr;
+        m_params = nullptr;
+        m_bank = nullptr;
     }
 
     // The application in the mode, connected to a device of the given model; setup runs before
@@ -199,8 +208,7 @@ TEST_F (ReruzovDeviceTest, StartUpFetchesBothPartsInTheModesOrder)
         EXPECT_EQ (sysex_got(), (std::vector<Bytes> { fetch (1), fetch (0) }));
         exchange();
 
-        m_device.reset();
-        m_processors.clear();
+        stop();
     }
 }
 
@@ -221,8 +229,7 @@ TEST_F (ReruzovDeviceTest, HandshakePassesOnlyForTheConfiguredMode)
     {
         start (c.app, c.device);
         EXPECT_EQ (m_hub->get_port (0)->status.load(), c.status);
-        m_device.reset();
-        m_processors.clear();
+        stop();
     }
 }
 
@@ -284,8 +291,7 @@ TEST_F (ReruzovDeviceTest, ReplaceAndStoreCarryTheExactBytes)
         settle();
         EXPECT_TRUE (sysex_got().empty());
 
-        m_device.reset();
-        m_processors.clear();
+        stop();
     }
 }
 

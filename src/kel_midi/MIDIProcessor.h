@@ -323,7 +323,9 @@ private:
     void mark_awaiting (Parameter& parameter);
     bool setting_on (char const* key) const;
 
-    juce::ListenerList<Listener> m_listeners;
+    // Called from the message thread and the MIDI input thread: the list locks itself while it
+    // is walked or changed.
+    juce::ListenerList<Listener, juce::Array<Listener*, juce::CriticalSection>> m_listeners;
 
     // Read from every thread; set on the message thread. Last member: the owned processor goes
     // first, and the destructor drops it earlier still, once no input can reach it.
