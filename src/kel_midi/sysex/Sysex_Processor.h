@@ -244,7 +244,8 @@ protected:
     void mark_for_refresh (Parameter& parameter) const;
     void add_monitor_line (juce::String const& text) const;
 
-    juce::ListenerList<Listener> m_listeners;
+    // Walked on the MIDI input thread, changed on the message thread: it locks itself.
+    juce::ListenerList<Listener, juce::Array<Listener*, juce::CriticalSection>> m_listeners;
 
 private:
     class Scan_Timer : public juce::Timer
