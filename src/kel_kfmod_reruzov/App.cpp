@@ -60,6 +60,10 @@ void App::init_app (bool)
 
     // The registry, laid out over the device's patch and session images.
     auto* registry = new Parameters (hub);
+    registry->menu_group_words = { "Osc", "LFO", "Drum", "Sidechain", "Macro", "Mod" };
+    registry->menu_renames = { "s1:Synth 1", "s2:Synth 2", "ss:Session", "M1:Macro 1", "M2:Macro 2", "M3:Macro 3",
+                               "M4:Macro 4", "M5:Macro 5", "M6:Macro 6", "M7:Macro 7", "M8:Macro 8" };
+    registry->menu_gatherings = { "Env:Amp,Filter Env,Env 3" };
     m_params = registry;
     hub->set_params (registry);
     Parameters::add_images (registry->get_sysex_buffers());

@@ -195,6 +195,11 @@ public:
     ParameterMap macro_dest_map;
     std::map<int, ParameterMap> mod_dest_maps;
 
+    // How the parameter menus group their sections: group words, renamings ("key:name"),
+    // gatherings ("group:member,member") and nestings ("parent:child").
+    juce::StringArray menu_group_words, menu_renames, menu_gatherings, menu_nestings;
+    bool menus_enabled = true;
+
     // Randomise and morph section masks, indexed by ui section modulo 100.
     std::vector<bool> rand_section_mask;
     std::vector<bool> morph_section_mask;
