@@ -20,16 +20,16 @@ namespace
 
     // One parameter template, filled by chained setters named after the table columns and then
     // registered. Anything not set keeps its unset default and takes the builder context's value.
-    class Spec
+    class Row
     {
     public:
-        Spec (char const* path, int number) : m_p (path, number) {}
-        Spec (juce::String const& path, int number) : m_p (path, number) {}
+        Row (char const* path, int number) : m_p (path, number) {}
+        Row (juce::String const& path, int number) : m_p (path, number) {}
 
-        Spec& cc (int n) { m_p.cc = n; return *this; }
-        Spec& nrpn (int msb, int lsb) { m_p.nrpn_msb = msb; m_p.nrpn_lsb = lsb; return *this; }
+        Row& cc (int n) { m_p.cc = n; return *this; }
+        Row& nrpn (int msb, int lsb) { m_p.nrpn_msb = msb; m_p.nrpn_lsb = lsb; return *this; }
 
-        Spec& range (int low, int high, int def = 0)
+        Row& range (int low, int high, int def = 0)
         {
             m_p.min = low;
             m_p.max = high;
@@ -39,7 +39,7 @@ namespace
         }
 
         // MIDI value and image byte = value + 64.
-        Spec& bipolar (int low, int high, int def = 0)
+        Row& bipolar (int low, int high, int def = 0)
         {
             range (low, high, def);
             m_p.bipolar = true;
@@ -47,7 +47,7 @@ namespace
             return *this;
         }
 
-        Spec& midi_range (int low, int high)
+        Row& midi_range (int low, int high)
         {
             m_p.midi_min = low;
             m_p.midi_max = high;
@@ -55,16 +55,16 @@ namespace
             return *this;
         }
 
-        Spec& byte (int offset) { m_p.sysex_offset = offset; return *this; }
-        Spec& type (int sysex_type) { m_p.sysex_type = sysex_type; return *this; }
-        Spec& bits (int first, int last) { m_p.bit_first = first; m_p.bit_last = last; return *this; }
+        Row& byte (int offset) { m_p.sysex_offset = offset; return *this; }
+        Row& type (int sysex_type) { m_p.sysex_type = sysex_type; return *this; }
+        Row& bits (int first, int last) { m_p.bit_first = first; m_p.bit_last = last; return *this; }
 
-        Spec& kind (int k) { m_p.kind = k; return *this; }
-        Spec& fader() { m_p.kind = 2; m_p.level_style = true; return *this; }
-        Spec& hslider() { m_p.kind = 8; return *this; }
-        Spec& level() { m_p.level_style = true; return *this; }
+        Row& kind (int k) { m_p.kind = k; return *this; }
+        Row& fader() { m_p.kind = 2; m_p.level_style = true; return *this; }
+        Row& hslider() { m_p.kind = 8; return *this; }
+        Row& level() { m_p.level_style = true; return *this; }
 
-        Spec& combo (juce::StringArray const& names)
+        Row& combo (juce::StringArray const& names)
         {
             m_p.kind = 3;
             m_p.choice_names = names;
@@ -72,14 +72,14 @@ namespace
             return *this;
         }
 
-        Spec& wave (juce::StringArray const& names)
+        Row& wave (juce::StringArray const& names)
         {
             m_p.kind = 6;
             m_p.choice_names = names;
             return *this;
         }
 
-        Spec& toggle (char const* off = nullptr, char const* on = nullptr)
+        Row& toggle (char const* off = nullptr, char const* on = nullptr)
         {
             m_p.kind = 5;
 
@@ -90,7 +90,7 @@ namespace
         }
 
         // A grid layout; the device layer's grids clear the second option byte.
-        Spec& grid (int columns, int width, int height, bool clear_second = true)
+        Row& grid (int columns, int width, int height, bool clear_second = true)
         {
             m_p.selection_options.columns = columns;
             m_p.selection_options.cell_width = width;
@@ -103,39 +103,39 @@ namespace
         }
 
         // The mod and macro grids also clear the record's first further flag.
-        Spec& slot_grid (int columns, int width, int height)
+        Row& slot_grid (int columns, int width, int height)
         {
             grid (columns, width, height);
             m_p.selection_options.flag_9 = false;
             return *this;
         }
 
-        Spec& label (juce::String const& text) { m_p.display_name_override = text; return *this; }
-        Spec& title (juce::String const& text) { m_p.title_name = text; return *this; }
-        Spec& short_label (char const* text) { m_p.short_label = text; return *this; }
-        Spec& section_name (juce::String const& text) { m_p.section_key = text; return *this; }
-        Spec& host_name (juce::String const& text) { m_p.host_name = text; return *this; }
-        Spec& host (int index) { m_p.host_index = index; return *this; }
-        Spec& colour (int index) { m_p.colour_index = index; return *this; }
-        Spec& channel (int slot) { m_p.channel_index = slot; return *this; }
-        Spec& ui_section (int section) { m_p.ui_section = section; return *this; }
+        Row& label (juce::String const& text) { m_p.display_name_override = text; return *this; }
+        Row& title (juce::String const& text) { m_p.title_name = text; return *this; }
+        Row& short_label (char const* text) { m_p.short_label = text; return *this; }
+        Row& section_name (juce::String const& text) { m_p.section_key = text; return *this; }
+        Row& host_name (juce::String const& text) { m_p.host_name = text; return *this; }
+        Row& host (int index) { m_p.host_index = index; return *this; }
+        Row& colour (int index) { m_p.colour_index = index; return *this; }
+        Row& channel (int slot) { m_p.channel_index = slot; return *this; }
+        Row& ui_section (int section) { m_p.ui_section = section; return *this; }
 
-        Spec& no_rand() { m_p.rand_b = false; return *this; }
-        Spec& no_morph() { m_p.morph_include = false; return *this; }
-        Spec& excluded() { m_p.rand_a = false; return *this; }
-        Spec& not_mappable() { m_p.mappable = false; return *this; }
-        Spec& listed_without_midi() { m_p.bracket_name = false; return *this; }
-        Spec& not_listed() { m_p.device_flags[0] = m_p.device_flags[1] = false; return *this; }
-        Spec& unassignable() { m_p.device_flags[0] = m_p.device_flags[1] = m_p.device_flags[2] = false; return *this; }
-        Spec& no_midi_registration() { m_p.register_midi_updates = false; return *this; }
-        Spec& image_only() { m_p.image_only = true; return *this; }
-        Spec& no_sysex() { m_p.no_sysex = true; return *this; }
-        Spec& no_prefix() { m_p.global_a = true; return *this; }
-        Spec& performance() { m_p.application_level = true; return *this; }
-        Spec& not_in_patches() { m_p.in_bulk_a = m_p.in_bulk_b = false; return *this; }
-        Spec& value_box_left() { m_p.value_box_left = true; return *this; }
+        Row& no_rand() { m_p.rand_b = false; return *this; }
+        Row& no_morph() { m_p.morph_include = false; return *this; }
+        Row& excluded() { m_p.rand_a = false; return *this; }
+        Row& not_mappable() { m_p.mappable = false; return *this; }
+        Row& listed_without_midi() { m_p.bracket_name = false; return *this; }
+        Row& not_listed() { m_p.device_flags[0] = m_p.device_flags[1] = false; return *this; }
+        Row& unassignable() { m_p.device_flags[0] = m_p.device_flags[1] = m_p.device_flags[2] = false; return *this; }
+        Row& no_midi_registration() { m_p.register_midi_updates = false; return *this; }
+        Row& image_only() { m_p.image_only = true; return *this; }
+        Row& no_sysex() { m_p.no_sysex = true; return *this; }
+        Row& no_prefix() { m_p.global_a = true; return *this; }
+        Row& performance() { m_p.application_level = true; return *this; }
+        Row& not_in_patches() { m_p.in_bulk_a = m_p.in_bulk_b = false; return *this; }
+        Row& value_box_left() { m_p.value_box_left = true; return *this; }
 
-        Spec& published (bool on)
+        Row& published (bool on)
         {
             m_p.host_automatable = on;
             m_p.host_automatable_given = true;
@@ -155,7 +155,7 @@ namespace
     };
 
     // Synth parameters with a fixed host index.
-    Spec& with_host (Spec& s, int part, Hosts hosts)
+    Row& with_host (Row& s, int part, Hosts hosts)
     {
         auto const index = part == 0 ? hosts.synth1 : hosts.synth2;
         return index == -1 ? s : s.host (index);
@@ -223,7 +223,7 @@ void Parameters::create_performance_parameters()
 {
     auto const perf = [this] (juce::String const& path, int host)
     {
-        Spec (path, -1).host (host).performance().excluded().not_mappable().add (*this);
+        Row (path, -1).host (host).performance().excluded().not_mappable().add (*this);
     };
 
     for (int n = 1; n <= 16; ++n)
@@ -235,8 +235,8 @@ void Parameters::create_performance_parameters()
         perf ("perf/xy" + juce::String (pad) + "/y", 17 + 2 * (pad - 1));
     }
 
-    Spec ("perf/reserved", -1).host (151).excluded().not_mappable().add (*this);
-    Spec ("perf/morph", -1).host (126).excluded().not_mappable().add (*this);
+    Row ("perf/reserved", -1).host (151).excluded().not_mappable().add (*this);
+    Row ("perf/morph", -1).host (126).excluded().not_mappable().add (*this);
 }
 
 void Parameters::create_vmacro_parameters()
@@ -248,12 +248,12 @@ void Parameters::create_vmacro_parameters()
         auto const number = juce::String (n);
         auto const macro = "vmacros/vmacro_" + number;
 
-        Spec ("perf/vmacro/" + number, -1).no_rand().no_morph().not_mappable().not_in_patches().no_sysex()
+        Row ("perf/vmacro/" + number, -1).no_rand().no_morph().not_mappable().not_in_patches().no_sysex()
             .published (false).no_prefix().add (*this);
-        Spec (macro + "/pos", -1).hslider().value_box_left().level().label ("VMacro " + number + " Pos")
+        Row (macro + "/pos", -1).hslider().value_box_left().level().label ("VMacro " + number + " Pos")
             .title ("VMacro " + number + " Pos")
             .section_name ("macro_pos").listed_without_midi().no_sysex().no_prefix().add (*this);
-        Spec (macro + "/name", -1).kind (9).level().not_mappable().no_sysex().published (false).no_prefix()
+        Row (macro + "/name", -1).kind (9).level().not_mappable().no_sysex().published (false).no_prefix()
             .add (*this);
 
         for (int d = 0; d < 4; ++d)
@@ -263,9 +263,9 @@ void Parameters::create_vmacro_parameters()
             auto const section_name = "macro_dest_" + letter + "_";
             context.section = 1032 + 4 * (n - 1) + d;
 
-            auto const dest = [&] (char const* name, int def) -> Spec
+            auto const dest = [&] (char const* name, int def) -> Row
             {
-                Spec s (prefix + name, -1);
+                Row s (prefix + name, -1);
                 s.range (0, juce::String (name) == "dest" ? 0 : 127, def).section_name (section_name + name)
                     .not_mappable().listed_without_midi().no_sysex().published (false).no_prefix();
                 return s;
@@ -307,14 +307,14 @@ void Parameters::create_reruzov_synth_parameters (int part)
     c.sysex_type = 1;
 
     auto const sync = get_sync_names();
-    auto const add = [this, part] (Spec s, Hosts hosts = { -1, -1 }) { with_host (s, part, hosts).add (*this); };
+    auto const add = [this, part] (Row s, Hosts hosts = { -1, -1 }) { with_host (s, part, hosts).add (*this); };
 
     // Voice
     c.section = 12;
-    add (Spec ("synth/patch/poly", 0).cc (3).range (0, 2, 2).byte (32).combo ({ "Mono", "Autoglide", "Poly" }).no_morph());
-    add (Spec ("synth/patch/octave", 3).cc (13).bipolar (-6, 5).byte (35).hslider().level().no_rand().no_morph());
-    add (Spec ("synth/patch/porto", 1).cc (5).range (0, 127).byte (33));
-    add (Spec ("synth/patch/preglide", 2).cc (9).bipolar (-12, 12).byte (34).label ("Pre-Glide"));
+    add (Row ("synth/patch/poly", 0).cc (3).range (0, 2, 2).byte (32).combo ({ "Mono", "Autoglide", "Poly" }).no_morph());
+    add (Row ("synth/patch/octave", 3).cc (13).bipolar (-6, 5).byte (35).hslider().level().no_rand().no_morph());
+    add (Row ("synth/patch/porto", 1).cc (5).range (0, 127).byte (33));
+    add (Row ("synth/patch/preglide", 2).cc (9).bipolar (-12, 12).byte (34).label ("Pre-Glide"));
 
     // Oscillators 1 and 2: the same nine parameters on their own CCs and bytes.
     struct Osc_Numbers
@@ -339,61 +339,61 @@ void Parameters::create_reruzov_synth_parameters (int part)
         auto const b = osc.first_byte;
         c.section = o;
 
-        add (Spec (path ("wave"), n).cc (osc.ccs[0]).range (0, 29, osc.wave_default).byte (b).wave (osc_names).grid (6, 120, 25));
-        add (Spec (path ("interpol"), n + 1).cc (osc.ccs[1]).range (0, 127).byte (b + 1));
-        add (Spec (path ("pulsew"), n + 2).cc (osc.ccs[2]).bipolar (-64, 63, 63).byte (b + 2).label ("Index"));
-        add (Spec (path ("vsync"), n + 3).cc (osc.ccs[3]).range (0, 127).byte (b + 3));
-        add (Spec (path ("density"), n + 4).cc (osc.ccs[4]).range (0, 127).byte (b + 4));
-        add (Spec (path ("density_detune"), n + 5).cc (osc.ccs[5]).range (0, 127).byte (b + 5).label ("Detune"));
-        add (Spec (path ("semi"), n + 6).cc (osc.ccs[6]).bipolar (-64, 63).byte (b + 6));
-        add (Spec (path ("cents"), n + 7).cc (osc.ccs[7]).bipolar (-64, 63).byte (b + 7));
-        add (Spec (path ("pitch_bend"), n + 8).cc (osc.ccs[8]).bipolar (-12, 12, 12).byte (b + 8).short_label ("PB"));
+        add (Row (path ("wave"), n).cc (osc.ccs[0]).range (0, 29, osc.wave_default).byte (b).wave (osc_names).grid (6, 120, 25));
+        add (Row (path ("interpol"), n + 1).cc (osc.ccs[1]).range (0, 127).byte (b + 1));
+        add (Row (path ("pulsew"), n + 2).cc (osc.ccs[2]).bipolar (-64, 63, 63).byte (b + 2).label ("Index"));
+        add (Row (path ("vsync"), n + 3).cc (osc.ccs[3]).range (0, 127).byte (b + 3));
+        add (Row (path ("density"), n + 4).cc (osc.ccs[4]).range (0, 127).byte (b + 4));
+        add (Row (path ("density_detune"), n + 5).cc (osc.ccs[5]).range (0, 127).byte (b + 5).label ("Detune"));
+        add (Row (path ("semi"), n + 6).cc (osc.ccs[6]).bipolar (-64, 63).byte (b + 6));
+        add (Row (path ("cents"), n + 7).cc (osc.ccs[7]).bipolar (-64, 63).byte (b + 7));
+        add (Row (path ("pitch_bend"), n + 8).cc (osc.ccs[8]).bipolar (-12, 12, 12).byte (b + 8).short_label ("PB"));
     }
 
     // Mixer
     c.section = 11;
-    add (Spec ("synth/mixer/osc1", 22).cc (51).range (0, 127, 127).byte (54).fader().no_rand(), { 120, 121 });
-    add (Spec ("synth/mixer/osc2", 23).cc (52).range (0, 127).byte (55).fader().no_rand(), { 122, 123 });
-    add (Spec ("synth/mixer/ringmod", 24).cc (54).range (0, 127).byte (56).fader().label ("Ring Mod").short_label ("Ring"), { 124, 125 });
-    add (Spec ("synth/mixer/noise", 25).cc (56).range (0, 127).byte (57).fader());
-    add (Spec ("synth/mixer/prefx", 26).cc (58).bipolar (-12, 18).byte (58).fader().label ("Pre FX"));
-    add (Spec ("synth/mixer/postfx", 27).cc (59).bipolar (-12, 18).byte (59).fader().label ("Post FX"));
+    add (Row ("synth/mixer/osc1", 22).cc (51).range (0, 127, 127).byte (54).fader().no_rand(), { 120, 121 });
+    add (Row ("synth/mixer/osc2", 23).cc (52).range (0, 127).byte (55).fader().no_rand(), { 122, 123 });
+    add (Row ("synth/mixer/ringmod", 24).cc (54).range (0, 127).byte (56).fader().label ("Ring Mod").short_label ("Ring"), { 124, 125 });
+    add (Row ("synth/mixer/noise", 25).cc (56).range (0, 127).byte (57).fader());
+    add (Row ("synth/mixer/prefx", 26).cc (58).bipolar (-12, 18).byte (58).fader().label ("Pre FX"));
+    add (Row ("synth/mixer/postfx", 27).cc (59).bipolar (-12, 18).byte (59).fader().label ("Post FX"));
 
     // Filter
     c.section = 4;
-    add (Spec ("synth/filter/drive", 29).cc (63).range (0, 127).byte (61), { 88, 89 });
-    add (Spec ("synth/filter/track", 32).cc (69).range (0, 127, 127).byte (65));
-    add (Spec ("synth/filter/frq_env", 40).cc (79).bipolar (-64, 63).byte (68).label ("Env"));
-    add (Spec ("synth/filter/q_norm", 39).cc (78).range (0, 127, 64).byte (67).label ("Q"));
-    add (Spec ("synth/filter/drive_type", 30).cc (65).range (0, 6).byte (62).combo (filter_drive_type).label ("Drive").grid (-1, 105, 25));
-    add (Spec ("synth/filter/filter_type", 31).cc (68).range (0, 5, 1).byte (63).combo (filter_type).label ("Type").grid (-1, 90, 25));
-    add (Spec ("synth/filter/routing", 28).cc (60).range (0, 2).byte (60).combo (filter_routing).grid (-1, 130, 25));
-    add (Spec ("synth/filter/res", 34).cc (71).range (0, 127).byte (66), { 92, 93 });
-    add (Spec ("synth/filter/cutoff", 37).cc (74).range (0, 127, 127).byte (64), { 90, 91 });
+    add (Row ("synth/filter/drive", 29).cc (63).range (0, 127).byte (61), { 88, 89 });
+    add (Row ("synth/filter/track", 32).cc (69).range (0, 127, 127).byte (65));
+    add (Row ("synth/filter/frq_env", 40).cc (79).bipolar (-64, 63).byte (68).label ("Env"));
+    add (Row ("synth/filter/q_norm", 39).cc (78).range (0, 127, 64).byte (67).label ("Q"));
+    add (Row ("synth/filter/drive_type", 30).cc (65).range (0, 6).byte (62).combo (filter_drive_type).label ("Drive").grid (-1, 105, 25));
+    add (Row ("synth/filter/filter_type", 31).cc (68).range (0, 5, 1).byte (63).combo (filter_type).label ("Type").grid (-1, 90, 25));
+    add (Row ("synth/filter/routing", 28).cc (60).range (0, 2).byte (60).combo (filter_routing).grid (-1, 130, 25));
+    add (Row ("synth/filter/res", 34).cc (71).range (0, 127).byte (66), { 92, 93 });
+    add (Row ("synth/filter/cutoff", 37).cc (74).range (0, 127, 127).byte (64), { 90, 91 });
 
     // Envelope 1 (amp)
     c.section = 5;
-    add (Spec ("synth/envs::env_1/attack", -1).cc (73).range (0, 127, 2).byte (70).fader(), { 102, 103 });
-    add (Spec ("synth/envs::env_1/decay", -1).cc (75).range (0, 127, 90).byte (71).fader(), { 158, -1 });
-    add (Spec ("synth/envs::env_1/sustain", -1).cc (70).range (0, 127, 127).byte (72).fader().short_label ("Sust"), { 157, -1 });
-    add (Spec ("synth/envs::env_1/release", -1).cc (72).range (0, 127, 40).byte (73).fader().short_label ("Rel"), { 104, 105 });
-    add (Spec ("synth/envs::env_1/vel", 51).cc (108).bipolar (-64, 63).byte (69));
+    add (Row ("synth/envs::env_1/attack", -1).cc (73).range (0, 127, 2).byte (70).fader(), { 102, 103 });
+    add (Row ("synth/envs::env_1/decay", -1).cc (75).range (0, 127, 90).byte (71).fader(), { 158, -1 });
+    add (Row ("synth/envs::env_1/sustain", -1).cc (70).range (0, 127, 127).byte (72).fader().short_label ("Sust"), { 157, -1 });
+    add (Row ("synth/envs::env_1/release", -1).cc (72).range (0, 127, 40).byte (73).fader().short_label ("Rel"), { 104, 105 });
+    add (Row ("synth/envs::env_1/vel", 51).cc (108).bipolar (-64, 63).byte (69));
 
     // Envelope 2 (filter)
     c.section = 6;
-    add (Spec ("synth/envs::env_2/attack", 53).nrpn (0, 1).range (0, 127, 2).byte (75).fader(), { 106, 107 });
-    add (Spec ("synth/envs::env_2/decay", 54).nrpn (0, 2).range (0, 127, 75).byte (76).fader());
-    add (Spec ("synth/envs::env_2/sustain", 55).nrpn (0, 3).range (0, 127, 35).byte (77).fader().short_label ("Sust"));
-    add (Spec ("synth/envs::env_2/release", 56).nrpn (0, 4).range (0, 127, 45).byte (78).fader().short_label ("Rel"), { 108, 109 });
-    add (Spec ("synth/envs::env_2/vel", 52).nrpn (0, 0).bipolar (-64, 63).byte (74), { 162, -1 });
+    add (Row ("synth/envs::env_2/attack", 53).nrpn (0, 1).range (0, 127, 2).byte (75).fader(), { 106, 107 });
+    add (Row ("synth/envs::env_2/decay", 54).nrpn (0, 2).range (0, 127, 75).byte (76).fader());
+    add (Row ("synth/envs::env_2/sustain", 55).nrpn (0, 3).range (0, 127, 35).byte (77).fader().short_label ("Sust"));
+    add (Row ("synth/envs::env_2/release", 56).nrpn (0, 4).range (0, 127, 45).byte (78).fader().short_label ("Rel"), { 108, 109 });
+    add (Row ("synth/envs::env_2/vel", 52).nrpn (0, 0).bipolar (-64, 63).byte (74), { 162, -1 });
 
     // Envelope 3 (mod); its release is on 0:19, not 0:18.
     c.section = 7;
-    add (Spec ("synth/envs::env_3/attack", 58).nrpn (0, 15).range (0, 127, 10).byte (80).fader(), { 110, 111 });
-    add (Spec ("synth/envs::env_3/decay", 59).nrpn (0, 16).range (0, 127, 70).byte (81).fader());
-    add (Spec ("synth/envs::env_3/sustain", 60).nrpn (0, 17).range (0, 127, 64).byte (82).fader().short_label ("Sust"));
-    add (Spec ("synth/envs::env_3/release", 61).nrpn (0, 19).range (0, 127, 40).byte (83).fader().short_label ("Rel"), { 112, 113 });
-    add (Spec ("synth/envs::env_3/delay", 57).nrpn (0, 14).range (0, 127).byte (79), { 165, -1 });
+    add (Row ("synth/envs::env_3/attack", 58).nrpn (0, 15).range (0, 127, 10).byte (80).fader(), { 110, 111 });
+    add (Row ("synth/envs::env_3/decay", 59).nrpn (0, 16).range (0, 127, 70).byte (81).fader());
+    add (Row ("synth/envs::env_3/sustain", 60).nrpn (0, 17).range (0, 127, 64).byte (82).fader().short_label ("Sust"));
+    add (Row ("synth/envs::env_3/release", 61).nrpn (0, 19).range (0, 127, 40).byte (83).fader().short_label ("Rel"), { 112, 113 });
+    add (Row ("synth/envs::env_3/delay", 57).nrpn (0, 14).range (0, 127).byte (79), { 165, -1 });
 
     // LFOs 1 and 2. The flag byte and its flags share NRPNs 0:122 and 0:123 between both LFOs,
     // so a flag sent alone could land in either LFO's byte and overwrite its other flags: they
@@ -426,53 +426,53 @@ void Parameters::create_reruzov_synth_parameters (int part)
         auto const flags_at = b + 7;
         c.section = 2 + l;
 
-        add (Spec (name + "waveform", n).nrpn (0, lsb).range (0, 37).byte (b).wave (lfo_wave).label ("Wave").grid (6, 100, 25));
-        add (Spec (name + "phase", n + 1).nrpn (0, lsb + 1).range (0, 119).byte (b + 1));
-        add (Spec (name + "slew", n + 2).nrpn (0, lsb + 2).range (0, 127).byte (b + 2));
-        add (Spec (name + "delay", n + 3).nrpn (0, lsb + 4).range (0, 127).byte (b + 3));
-        add (Spec (name + "delay_sync", n + 4).nrpn (0, lsb + 5).range (0, 19).byte (b + 4).combo (sync).grid (4, 90, 25));
-        add (Spec (name + "rate", n + 5).nrpn (0, lsb + 6).range (0, 127, 68).byte (b + 5));
-        add (Spec (name + "rate_sync", n + 6).nrpn (0, lsb + 7).range (0, 19).byte (b + 6).combo (sync).grid (4, 90, 25));
+        add (Row (name + "waveform", n).nrpn (0, lsb).range (0, 37).byte (b).wave (lfo_wave).label ("Wave").grid (6, 100, 25));
+        add (Row (name + "phase", n + 1).nrpn (0, lsb + 1).range (0, 119).byte (b + 1));
+        add (Row (name + "slew", n + 2).nrpn (0, lsb + 2).range (0, 127).byte (b + 2));
+        add (Row (name + "delay", n + 3).nrpn (0, lsb + 4).range (0, 127).byte (b + 3));
+        add (Row (name + "delay_sync", n + 4).nrpn (0, lsb + 5).range (0, 19).byte (b + 4).combo (sync).grid (4, 90, 25));
+        add (Row (name + "rate", n + 5).nrpn (0, lsb + 6).range (0, 127, 68).byte (b + 5));
+        add (Row (name + "rate_sync", n + 6).nrpn (0, lsb + 7).range (0, 19).byte (b + 6).combo (sync).grid (4, 90, 25));
 
-        add (Spec (name + "type", lfo.type_number).nrpn (0, 122).range (0, 127).byte (flags_at).type (flag_byte)
+        add (Row (name + "type", lfo.type_number).nrpn (0, 122).range (0, 127).byte (flags_at).type (flag_byte)
                  .published (false).no_midi_registration().image_only());
-        add (Spec (name + "one_shot", lfo.flag_numbers[0]).nrpn (0, 122).range (0, 1).byte (flags_at).type (flag_bit)
+        add (Row (name + "one_shot", lfo.flag_numbers[0]).nrpn (0, 122).range (0, 1).byte (flags_at).type (flag_bit)
                  .bits (0, 0).toggle().level().no_midi_registration().image_only(), lfo.flag_hosts[0]);
-        add (Spec (name + "key_sync", lfo.flag_numbers[1]).nrpn (0, 122).range (0, 1).byte (flags_at).type (flag_bit)
+        add (Row (name + "key_sync", lfo.flag_numbers[1]).nrpn (0, 122).range (0, 1).byte (flags_at).type (flag_bit)
                  .bits (1, 1).toggle ("Free", "Key Synced").no_midi_registration().image_only(), lfo.flag_hosts[1]);
-        add (Spec (name + "common_sync", lfo.flag_numbers[2]).nrpn (0, 122).range (0, 1).byte (flags_at).type (flag_bit)
+        add (Row (name + "common_sync", lfo.flag_numbers[2]).nrpn (0, 122).range (0, 1).byte (flags_at).type (flag_bit)
                  .bits (2, 2).toggle().label ("Common").level().no_midi_registration().image_only(), lfo.flag_hosts[2]);
-        add (Spec (name + "delay_trigger", lfo.flag_numbers[3]).nrpn (0, 122).range (0, 1).byte (flags_at).type (flag_bit)
+        add (Row (name + "delay_trigger", lfo.flag_numbers[3]).nrpn (0, 122).range (0, 1).byte (flags_at).type (flag_bit)
                  .bits (3, 3).toggle ("Single", "Multi").no_midi_registration().image_only(), lfo.flag_hosts[3]);
-        add (Spec (name + "fade", lfo.fade_number).nrpn (0, 123).range (0, 3).byte (flags_at).type (fade_bits)
+        add (Row (name + "fade", lfo.fade_number).nrpn (0, 123).range (0, 3).byte (flags_at).type (fade_bits)
                  .bits (4, 5).combo ({ "Fade In", "Fade Out", "Gate In", "Gate Out" }).no_midi_registration()
                  .image_only(), lfo.fade_host);
     }
 
     // EQ
     c.section = 10;
-    add (Spec ("fx/eq/lo_frq", 76).nrpn (0, 104).range (0, 127, 64).byte (105));
-    add (Spec ("fx/eq/lo_gain", 77).nrpn (0, 105).bipolar (-64, 63).byte (106).fader(), { 114, 115 });
-    add (Spec ("fx/eq/mid_frq", 78).nrpn (0, 106).range (0, 127, 64).byte (107));
-    add (Spec ("fx/eq/mid_gain", 79).nrpn (0, 107).bipolar (-64, 63).byte (108).fader(), { 116, 117 });
-    add (Spec ("fx/eq/hi_frq", 80).nrpn (0, 108).range (0, 127, 125).byte (109));
-    add (Spec ("fx/eq/hi_gain", 81).nrpn (0, 109).bipolar (-64, 63).byte (110).fader(), { 118, 119 });
+    add (Row ("fx/eq/lo_frq", 76).nrpn (0, 104).range (0, 127, 64).byte (105));
+    add (Row ("fx/eq/lo_gain", 77).nrpn (0, 105).bipolar (-64, 63).byte (106).fader(), { 114, 115 });
+    add (Row ("fx/eq/mid_frq", 78).nrpn (0, 106).range (0, 127, 64).byte (107));
+    add (Row ("fx/eq/mid_gain", 79).nrpn (0, 107).bipolar (-64, 63).byte (108).fader(), { 116, 117 });
+    add (Row ("fx/eq/hi_frq", 80).nrpn (0, 108).range (0, 127, 125).byte (109));
+    add (Row ("fx/eq/hi_gain", 81).nrpn (0, 109).bipolar (-64, 63).byte (110).fader(), { 118, 119 });
 
     // Distortion
     c.section = 8;
-    add (Spec ("fx/dist/type", 86).nrpn (1, 0).range (0, 6).byte (116).combo (filter_drive_type));
-    add (Spec ("fx/dist/compensation", 87).nrpn (1, 1).range (0, 127, 100).byte (117).hslider().level());
-    add (Spec ("fx/dist/level", 49).cc (91).range (0, 127).byte (100).fader(), { 94, 95 });
+    add (Row ("fx/dist/type", 86).nrpn (1, 0).range (0, 6).byte (116).combo (filter_drive_type));
+    add (Row ("fx/dist/compensation", 87).nrpn (1, 1).range (0, 127, 100).byte (117).hslider().level());
+    add (Row ("fx/dist/level", 49).cc (91).range (0, 127).byte (100).fader(), { 94, 95 });
 
     // Chorus
     c.section = 9;
-    add (Spec ("fx/chorus/type", 88).nrpn (1, 24).range (0, 1, 1).byte (118).combo ({ "Phaser", "Chorus" }));
-    add (Spec ("fx/chorus/sync", 90).nrpn (1, 26).range (0, 19).byte (120).combo (sync).grid (4, 90, 25));
-    add (Spec ("fx/chorus/rate", 89).nrpn (1, 25).range (0, 127, 80).byte (119));
-    add (Spec ("fx/chorus/fback", 91).nrpn (1, 27).bipolar (-64, 63, 10).byte (121), { 96, 97 });
-    add (Spec ("fx/chorus/depth", 92).nrpn (1, 28).range (0, 127, 64).byte (122), { 98, 99 });
-    add (Spec ("fx/chorus/delay", 93).nrpn (1, 29).range (0, 127, 64).byte (123));
-    add (Spec ("fx/chorus/level", 50).cc (93).range (0, 127).byte (102).fader(), { 100, 101 });
+    add (Row ("fx/chorus/type", 88).nrpn (1, 24).range (0, 1, 1).byte (118).combo ({ "Phaser", "Chorus" }));
+    add (Row ("fx/chorus/sync", 90).nrpn (1, 26).range (0, 19).byte (120).combo (sync).grid (4, 90, 25));
+    add (Row ("fx/chorus/rate", 89).nrpn (1, 25).range (0, 127, 80).byte (119));
+    add (Row ("fx/chorus/fback", 91).nrpn (1, 27).bipolar (-64, 63, 10).byte (121), { 96, 97 });
+    add (Row ("fx/chorus/depth", 92).nrpn (1, 28).range (0, 127, 64).byte (122), { 98, 99 });
+    add (Row ("fx/chorus/delay", 93).nrpn (1, 29).range (0, 127, 64).byte (123));
+    add (Row ("fx/chorus/level", 50).cc (93).range (0, 127).byte (102).fader(), { 100, 101 });
 
     for (int group = 0; group < 5; ++group)
         create_reruzov_mod_parameters (group, 124 + 16 * group);
@@ -481,10 +481,10 @@ void Parameters::create_reruzov_synth_parameters (int part)
         create_reruzov_macro_parameters (part, macro, 16 * macro, 204 + 17 * macro);
 
     // Name, category and genre keep the last macro's section.
-    add (Spec ("synth/preset/name", 312).range (0, 127).byte (0).type (text_field).published (false));
-    add (Spec ("synth/preset/category", 174).nrpn (2, 64).range (0, 14).byte (16).combo (categories).excluded()
+    add (Row ("synth/preset/name", 312).range (0, 127).byte (0).type (text_field).published (false));
+    add (Row ("synth/preset/category", 174).nrpn (2, 64).range (0, 14).byte (16).combo (categories).excluded()
              .not_mappable(), { 273, 567 });
-    add (Spec ("synth/preset/genre", 175).nrpn (2, 65).range (0, 9).byte (17).combo (genres).excluded().not_mappable(),
+    add (Row ("synth/preset/genre", 175).nrpn (2, 65).range (0, 9).byte (17).combo (genres).excluded().not_mappable(),
          { 274, 568 });
 }
 
@@ -498,25 +498,25 @@ void Parameters::create_reruzov_mod_parameters (int group, int image_base)
         auto const at = [image_base, n] (int k) { return image_base == -1 ? -1 : image_base + 4 * (n % 4) + k; };
         context.section = 53 + n;
 
-        auto const place = [image_base] (Spec& s, int offset) -> Spec&
+        auto const place = [image_base] (Row& s, int offset) -> Row&
         {
             return image_base == -1 ? s.no_sysex() : s.byte (offset);
         };
 
-        Spec source_1 (slot + "source_1", 94 + 4 * n);
+        Row source_1 (slot + "source_1", 94 + 4 * n);
         place (source_1.nrpn (msb, lsb).range (0, 12).combo (mod_source).slot_grid (4, 90, 25).not_mappable().excluded()
                    .unassignable().section_name ("mod_source_1"), at (0)).add (*this);
 
-        Spec source_2 (slot + "source_2", 95 + 4 * n);
+        Row source_2 (slot + "source_2", 95 + 4 * n);
         place (source_2.nrpn ((number + 1) / 128, (number + 1) % 128).range (0, 12).combo (mod_source).slot_grid (4, 90, 25)
                    .not_mappable().excluded().unassignable().section_name ("mod_source_2"), at (1)).add (*this);
 
         // The depth stays mappable but leaves the two assignable lists.
-        Spec depth (slot + "depth", 96 + 4 * n);
+        Row depth (slot + "depth", 96 + 4 * n);
         place (depth.nrpn ((number + 3) / 128, (number + 3) % 128).bipolar (-64, 63).section_name ("mod_depth")
                    .host_name ("Mod " + juce::String (n + 1) + " Depth").not_listed(), at (2)).add (*this);
 
-        Spec dest (slot + "dest", 97 + 4 * n);
+        Row dest (slot + "dest", 97 + 4 * n);
         place (dest.nrpn ((number + 4) / 128, (number + 4) % 128).range (0, 17).combo (mod_dests).slot_grid (3, 110, 25)
                    .not_mappable().excluded().unassignable().section_name ("mod_dest"), at (3)).add (*this);
     }
@@ -527,7 +527,7 @@ void Parameters::create_reruzov_macro_parameters (int synth, int macro, int sixt
     auto const head = "macros/macro_" + juce::String (macro + 1);
     context.section = 13 + macro;
 
-    Spec (head + "/pos", 41 + macro).cc (80 + macro).range (0, 127).byte (image_base).hslider().level()
+    Row (head + "/pos", 41 + macro).cc (80 + macro).range (0, 127).byte (image_base).hslider().level()
         .host (72 + 2 * macro + synth).section_name ("macro_pos").add (*this);
 
     for (int j = 0; j < 4; ++j)
@@ -539,9 +539,9 @@ void Parameters::create_reruzov_macro_parameters (int synth, int macro, int sixt
         auto const lsb = sixteen_times_macro + 4 * j;
         auto const at = image_base + 1 + 4 * j;
 
-        auto const slot = [&] (char const* name, int k) -> Spec
+        auto const slot = [&] (char const* name, int k) -> Row
         {
-            Spec s (path + name, number + k);
+            Row s (path + name, number + k);
             s.nrpn (3, lsb + k).byte (at + k).section_name (section_name + name).not_mappable().excluded().unassignable();
             return s;
         };
@@ -565,22 +565,22 @@ void Parameters::create_reruzov_session_parameters()
     c.part = 0;
     c.section = 82;
 
-    auto const add = [this] (Spec s) { s.add (*this); };
-    auto const bipolar_midi = [] (Spec s) { return s.bipolar (-64, 63).midi_range (0, 127); };
+    auto const add = [this] (Row s) { s.add (*this); };
+    auto const bipolar_midi = [] (Row s) { return s.bipolar (-64, 63).midi_range (0, 127); };
 
-    add (bipolar_midi (Spec ("session/filter/cutoff", 3).cc (74).byte (31).host (70).no_rand()));
-    add (Spec ("session/filter/res", 2).cc (71).range (0, 127).byte (32).host (71).no_rand());
-    add (Spec ("session/mixer/synth1", 0).cc (12).range (0, 127, 100).byte (33).host (64).fader().no_rand());
-    add (Spec ("session/mixer/synth2", 1).cc (14).range (0, 127, 100).byte (34).host (65).fader().no_rand());
+    add (bipolar_midi (Row ("session/filter/cutoff", 3).cc (74).byte (31).host (70).no_rand()));
+    add (Row ("session/filter/res", 2).cc (71).range (0, 127).byte (32).host (71).no_rand());
+    add (Row ("session/mixer/synth1", 0).cc (12).range (0, 127, 100).byte (33).host (64).fader().no_rand());
+    add (Row ("session/mixer/synth2", 1).cc (14).range (0, 127, 100).byte (34).host (65).fader().no_rand());
 
     c.section = 78;
-    add (Spec ("session/delay/time", 40).nrpn (1, 6).range (0, 127).byte (9).host (46));
-    add (Spec ("session/delay/sync", 41).nrpn (1, 7).range (0, 19).byte (10).combo (get_sync_names()).grid (4, 90, 25));
-    add (Spec ("session/delay/fback", 42).nrpn (1, 8).range (0, 127).byte (11).host (47));
-    add (Spec ("session/delay/width", 43).nrpn (1, 9).range (0, 127).byte (12));
-    add (Spec ("session/delay/lr", 44).nrpn (1, 10).range (0, 12).byte (13).combo (delay_lr).grid (2, 100, 25, false)
+    add (Row ("session/delay/time", 40).nrpn (1, 6).range (0, 127).byte (9).host (46));
+    add (Row ("session/delay/sync", 41).nrpn (1, 7).range (0, 19).byte (10).combo (get_sync_names()).grid (4, 90, 25));
+    add (Row ("session/delay/fback", 42).nrpn (1, 8).range (0, 127).byte (11).host (47));
+    add (Row ("session/delay/width", 43).nrpn (1, 9).range (0, 127).byte (12));
+    add (Row ("session/delay/lr", 44).nrpn (1, 10).range (0, 12).byte (13).combo (delay_lr).grid (2, 100, 25, false)
              .label ("L/R"));
-    add (Spec ("session/delay/slew", 45).nrpn (1, 11).range (0, 127).byte (14));
+    add (Row ("session/delay/slew", 45).nrpn (1, 11).range (0, 127).byte (14));
 
     // The six sends of an effect: synth 1, synth 2, drums 1 to 4, with their part colours.
     struct Send
@@ -596,16 +596,16 @@ void Parameters::create_reruzov_session_parameters()
     int const reverb_send_ccs[] = { 88, 89, 90, 106, 109, 110 };
 
     for (int s = 0; s < 6; ++s)
-        add (Spec (juce::String ("session/delay/") + sends[s].name, 10 + s).cc (delay_send_ccs[s]).range (0, 127)
+        add (Row (juce::String ("session/delay/") + sends[s].name, 10 + s).cc (delay_send_ccs[s]).range (0, 127)
                  .byte (15 + s).host (52 + s).fader().label (sends[s].label).colour (sends[s].colour));
 
     c.section = 77;
-    add (Spec ("session/reverb/type", 46).nrpn (1, 18).range (0, 5).byte (0).combo (reverb_type).grid (-1, 100, 25, false));
-    add (Spec ("session/reverb/decay", 47).nrpn (1, 19).range (0, 127).byte (1).host (44));
-    add (Spec ("session/reverb/damping", 48).nrpn (1, 20).range (0, 127).byte (2).host (45));
+    add (Row ("session/reverb/type", 46).nrpn (1, 18).range (0, 5).byte (0).combo (reverb_type).grid (-1, 100, 25, false));
+    add (Row ("session/reverb/decay", 47).nrpn (1, 19).range (0, 127).byte (1).host (44));
+    add (Row ("session/reverb/damping", 48).nrpn (1, 20).range (0, 127).byte (2).host (45));
 
     for (int s = 0; s < 6; ++s)
-        add (Spec (juce::String ("session/reverb/") + sends[s].name, 4 + s).cc (reverb_send_ccs[s]).range (0, 127)
+        add (Row (juce::String ("session/reverb/") + sends[s].name, 4 + s).cc (reverb_send_ccs[s]).range (0, 127)
                  .byte (3 + s).host (58 + s).fader().label (sends[s].label).colour (sends[s].colour));
 
     for (int n = 1; n <= 2; ++n)
@@ -614,11 +614,11 @@ void Parameters::create_reruzov_session_parameters()
         auto const number = 44 + 5 * n, lsb = 45 + 10 * n, at = 16 + 5 * n;
         c.section = 78 + n;
 
-        add (Spec (path + "source", number).nrpn (2, lsb).range (0, 4).byte (at).combo (sc_source).grid (-1, 100, 25, false));
-        add (Spec (path + "attack", number + 1).nrpn (2, lsb + 1).range (0, 127).byte (at + 1).fader());
-        add (Spec (path + "hold", number + 2).nrpn (2, lsb + 2).range (0, 127).byte (at + 2).fader());
-        add (Spec (path + "decay", number + 3).nrpn (2, lsb + 3).range (0, 127).byte (at + 3).host (46 + 2 * n).fader());
-        add (Spec (path + "depth", number + 4).nrpn (2, lsb + 4).range (0, 127).byte (at + 4).host (47 + 2 * n));
+        add (Row (path + "source", number).nrpn (2, lsb).range (0, 4).byte (at).combo (sc_source).grid (-1, 100, 25, false));
+        add (Row (path + "attack", number + 1).nrpn (2, lsb + 1).range (0, 127).byte (at + 1).fader());
+        add (Row (path + "hold", number + 2).nrpn (2, lsb + 2).range (0, 127).byte (at + 2).fader());
+        add (Row (path + "decay", number + 3).nrpn (2, lsb + 3).range (0, 127).byte (at + 3).host (46 + 2 * n).fader());
+        add (Row (path + "depth", number + 4).nrpn (2, lsb + 4).range (0, 127).byte (at + 4).host (47 + 2 * n));
     }
 
     juce::StringArray samples;
@@ -638,26 +638,26 @@ void Parameters::create_reruzov_session_parameters()
         c.section = 72 + n;
         c.colour_index = n <= 2 ? 3 : 4;
 
-        add (Spec (path + "select", 6 * n + 10).cc (ccs[0]).range (0, 63).byte (6 * n + 29).host (5 * n + 19)
+        add (Row (path + "select", 6 * n + 10).cc (ccs[0]).range (0, 63).byte (6 * n + 29).host (5 * n + 19)
                  .wave (samples).grid (8, 25, 25).label ("Patch"));
-        add (bipolar_midi (Spec (path + "pitch", 6 * n + 12).cc (ccs[2]).byte (6 * n + 31).host (5 * n + 20)));
-        add (Spec (path + "decay", 6 * n + 13).cc (ccs[3]).range (0, 127).byte (6 * n + 32).host (5 * n + 21));
-        add (Spec (path + "dist", 6 * n + 14).cc (ccs[4]).range (0, 127).byte (6 * n + 33).host (5 * n + 22));
-        add (bipolar_midi (Spec (path + "eq", 6 * n + 15).cc (ccs[5]).byte (6 * n + 34).host (5 * n + 23)));
-        add (Spec (path + "level", 6 * n + 11).cc (ccs[1]).range (0, 127, 100).byte (6 * n + 30).host (65 + n).fader());
+        add (bipolar_midi (Row (path + "pitch", 6 * n + 12).cc (ccs[2]).byte (6 * n + 31).host (5 * n + 20)));
+        add (Row (path + "decay", 6 * n + 13).cc (ccs[3]).range (0, 127).byte (6 * n + 32).host (5 * n + 21));
+        add (Row (path + "dist", 6 * n + 14).cc (ccs[4]).range (0, 127).byte (6 * n + 33).host (5 * n + 22));
+        add (bipolar_midi (Row (path + "eq", 6 * n + 15).cc (ccs[5]).byte (6 * n + 34).host (5 * n + 23)));
+        add (Row (path + "level", 6 * n + 11).cc (ccs[1]).range (0, 127, 100).byte (6 * n + 30).host (65 + n).fader());
     }
 
     c.section = 81;
-    add (Spec ("session/pan/synth1", 398).cc (117).bipolar (-64, 63).byte (59).host (705).channel (3).label ("Synth 1").colour (0));
-    add (Spec ("session/pan/synth2", 399).cc (118).bipolar (-64, 63).byte (60).host (706).channel (3).label ("Synth 2").colour (1));
-    add (Spec ("session/pan/drum1", 400).cc (77).bipolar (-64, 63).byte (61).host (707).label ("Drum 1").colour (3));
-    add (Spec ("session/pan/drum2", 401).cc (78).bipolar (-64, 63).byte (62).host (708).label ("Drum 2").colour (3));
-    add (Spec ("session/pan/drum3", 402).cc (79).bipolar (-64, 63).byte (63).host (709).label ("Drum 3").colour (4));
-    add (Spec ("session/pan/drum4", 403).cc (80).bipolar (-64, 63).byte (64).host (710).label ("Drum 4").colour (4));
+    add (Row ("session/pan/synth1", 398).cc (117).bipolar (-64, 63).byte (59).host (705).channel (3).label ("Synth 1").colour (0));
+    add (Row ("session/pan/synth2", 399).cc (118).bipolar (-64, 63).byte (60).host (706).channel (3).label ("Synth 2").colour (1));
+    add (Row ("session/pan/drum1", 400).cc (77).bipolar (-64, 63).byte (61).host (707).label ("Drum 1").colour (3));
+    add (Row ("session/pan/drum2", 401).cc (78).bipolar (-64, 63).byte (62).host (708).label ("Drum 2").colour (3));
+    add (Row ("session/pan/drum3", 402).cc (79).bipolar (-64, 63).byte (63).host (709).label ("Drum 3").colour (4));
+    add (Row ("session/pan/drum4", 403).cc (80).bipolar (-64, 63).byte (64).host (710).label ("Drum 4").colour (4));
 
     // The FX enable has no byte in the session image. It stays a session parameter, so the
     // session's stored values keep it; it keeps the unprefixed key /fx/enable.
-    add (Spec ("session/fx/enable", 404).nrpn (1, 21).range (0, 1).host (711).no_prefix().not_mappable()
+    add (Row ("session/fx/enable", 404).nrpn (1, 21).range (0, 1).host (711).no_prefix().not_mappable()
              .excluded().colour (4));
 }
 
