@@ -406,15 +406,18 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_patch_dump (u
     }
     else
     {
-        get_hub()->set_current_sysex_buf (1, part);
         fetch_complete (image.data(), (int) image.size(), {}, part);
 
         auto* hub = get_hub();
 
-        juce::MessageManager::callAsync ([this, event, hub, alive = m_alive]
+        // The editor now works on the part that was fetched. Set on the message thread, after the
+        // load, so no editing step there sees the part change under it.
+        juce::MessageManager::callAsync ([this, event, hub, part, alive = m_alive]
         {
             if (! *alive)
                 return;
+
+            hub->set_current_sysex_buf (1, part);
 
             if (! m_startup_done.exchange (true))
                 hub->set_startup_complete();
