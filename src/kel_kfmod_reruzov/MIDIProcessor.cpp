@@ -18,22 +18,10 @@ std::vector<juce::uint8> const ZEZOZI_DEVICE_ENQUIRY_RESPONSE { 0x7e, 0xff, 0x06
 
 namespace
 {
-    // Same length, and every byte equal where the pattern does not say FF.
+    // An identity reply is matched whole: the same length, and the pattern's bytes.
     bool matches (std::vector<juce::uint8> const& pattern, std::vector<juce::uint8> const& reply)
     {
-        if (pattern.size() != reply.size())
-            return false;
-
-        for (size_t i = 0; i < pattern.size(); ++i)
-        {
-            if (pattern[i] == 0xfe)
-                return true;
-
-            if (pattern[i] != 0xff && pattern[i] != reply[i])
-                return false;
-        }
-
-        return true;
+        return pattern.size() == reply.size() && matches_prefix (pattern, reply.data(), (int) reply.size());
     }
 }
 
@@ -345,9 +333,6 @@ bool MIDIProcessor::upload_synth (int slot, bool use_edit_buffer, bool)
 
 void MIDIProcessor::wait_for_upload()
 {
-    while (m_uploading)
-        std::this_thread::yield();
-
     if (m_upload_thread.joinable())
         m_upload_thread.join();
 }

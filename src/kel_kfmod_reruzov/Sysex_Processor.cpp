@@ -16,7 +16,6 @@ namespace
     // Positions in a received message, which comes without F0: message byte n is at n - 1.
     int at (int message_byte) { return message_byte - 1; }
 
-    constexpr int header_bytes = 5;        // 00 20 29 01 product
     constexpr int content_synth = 4;       // bulk content kind of synth patches
     constexpr int settings_count = 16;
 

@@ -24,7 +24,6 @@ public:
     // A patch dump without F0 and F7: header (5), command (3), image.
     static constexpr int dump_length = 5 + 3 + image_length;
     static constexpr int fetch_resend_ms = 500;
-    static constexpr int packets_per_patch = 2;
 
     explicit Sysex_Processor (kel_midi::MIDIProcessor* hub);
     ~Sysex_Processor() override;
