@@ -49,7 +49,9 @@ protected:
     }
 
     // Runs one block with the messages from the host; returns what the block gave back.
-    juce::MidiBuffer run (std::vector<juce::MidiMessage> const& messages, int channels = 2, int samples = 64)
+    // With handle set, what the block queued is handled at once, as the host thread would.
+    juce::MidiBuffer run (std::vector<juce::MidiMessage> const& messages, int channels = 2, int samples = 64,
+                          bool handle = true)
     {
         juce::AudioBuffer<float> audio (channels, samples);
         for (int c = 0; c < channels; ++c)
@@ -57,6 +59,9 @@ protected:
 
         auto midi = buffer_of (messages);
         m_processor.processBlock (audio, midi);
+        // The block only queued the host's messages; the hub's host thread handles them.
+        if (handle)
+            hub_of (m_processor).process_host_midi();
 
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < samples; ++i)
@@ -116,6 +121,38 @@ TEST_F (ProcessBlockTest, HostMidiToDevice)
 
     // Controller messages to the device are logged with the host prefix for pressure and bend.
     EXPECT_TRUE (monitor_texts().joinIntoString ("\n").contains ("Host: "));
+}
+
+TEST_F (ProcessBlockTest, TheAudioThreadOnlyQueuesHostMidi)
+{
+    // A program change leads to a bank select, a pause and possibly a whole patch: none of it
+    // may happen inside the block.
+    run ({ juce::MidiMessage::programChange (1, 9), juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1) }, 2, 64, false);
+    EXPECT_TRUE (m_device.sent().empty());
+
+    hub_of (m_processor).process_host_midi();
+    EXPECT_EQ (m_device.sent(), (std::vector<Bytes> { { 0xb4, 0x20, 0 }, { 0xc4, 9 }, { 0x94, 60, 1 } }));
+}
+
+TEST_F (ProcessBlockTest, TheHostThreadDeliversEveryBlockInOrder)
+{
+    m_processor.prepareToPlay (44100.0, 64);
+
+    std::vector<Bytes> expected;
+    for (int block = 0; block < 20; ++block)
+    {
+        std::vector<juce::MidiMessage> messages;
+        for (int i = 0; i < 8; ++i)
+        {
+            auto const note = block * 8 + i;
+            messages.push_back (juce::MidiMessage::noteOn (1, note % 128, (juce::uint8) (1 + note / 128)));
+            expected.push_back ({ 0x94, (juce::uint8) (note % 128), (juce::uint8) (1 + note / 128) });
+        }
+        run (messages, 2, 64, false);
+    }
+
+    EXPECT_TRUE (kf_test::pump_until ([&] { return m_device.sent().size() >= expected.size(); }, 5000));
+    EXPECT_EQ (m_device.sent(), expected);
 }
 
 TEST_F (ProcessBlockTest, BankSelectsAreKeptNotSent)

@@ -683,7 +683,7 @@ TEST_F (ReruzovDeviceTest, HostProgramChangesPickTheApplicationsLists)
     session.sysex_buf.get_image()[59] = 100;   // synth 1's pan
     m_device->clear_received();
     EXPECT_TRUE (m_hub->set_prog_change (16, 2, false, true));
-    settle();
+    exchange();   // the window's bank is read on the message thread
     auto const values = device_got();
     EXPECT_TRUE (sysex_got().empty());
     EXPECT_NE (std::find (values.begin(), values.end(), Bytes { 0xbf, 117, 100 }), values.end());
@@ -786,3 +786,71 @@ TEST_F (ReruzovDeviceTest, WholeBankUploadRunsOnAWorker)
 }
 
 } // namespace
+
+//==============================================================================
+// The host's audio thread, the device's input and the window all at once: host notes keep
+// their order on the way to the device, and no thread reaches into another's objects (this test
+// is the one the thread sanitizer build watches for that).
+TEST_F (ReruzovDeviceTest, HostMidiDeviceInputAndWindowRunTogether)
+{
+    start_and_fetch (Mode::reruzov);
+    auto* app = static_cast<kel_kf::Reruzov::App*> (m_processor->get_app());
+    app->create_gui (true);
+    auto& gui = *dynamic_cast<kel_kf::Reruzov::MainGUI*> (app->get_main_gui_interface());
+    app->get_app_state().set_setting ("track_pc", 1);
+    m_hub->midi_thru = true;
+    m_processor->prepareToPlay (48000.0, 64);
+    m_device->clear_received();
+
+    constexpr int blocks = 200;
+    std::atomic<bool> host_done { false };
+    std::thread host ([&]
+    {
+        juce::AudioBuffer<float> audio (2, 64);
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, b % 128, (juce::uint8) (1 + b / 128)), 0);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, b % 128), 1);
+            if (b % 50 == 0)
+                midi.addEvent (juce::MidiMessage::programChange (1, b % 64), 2);
+            m_processor->processBlock (audio, midi);
+        }
+        host_done = true;
+    });
+
+    std::thread device ([&]
+    {
+        for (int i = 0; i < blocks; ++i)
+            m_device->send_unsolicited (i % 40 == 0 ? Bytes { 0xc0, (juce::uint8) (i % 8) }
+                                                    : Bytes { 0xb0, 74, (juce::uint8) (i % 128) });
+    });
+
+    for (int i = 0; ! host_done || i < blocks; ++i)
+    {
+        gui.set_current_synth (i % 2 == 0 ? kel_kf::Reruzov::MainGUI::part_synth1 : kel_kf::Reruzov::MainGUI::part_synth2);
+        kf_test::pump_pending();
+    }
+
+    host.join();
+    device.join();
+
+    auto const notes_arrived = [this]
+    {
+        int notes = 0;
+        for (auto const& m : device_got())
+            notes += (m.size() == 3 && (m[0] & 0xf0) == 0x90) ? 1 : 0;
+        return notes == blocks;
+    };
+    ASSERT_TRUE (kf_test::pump_until ([&] { settle(); return notes_arrived(); }));
+
+    int next = 0;
+    for (auto const& m : device_got())
+        if (m.size() == 3 && (m[0] & 0xf0) == 0x90)
+        {
+            EXPECT_EQ (m, (Bytes { 0x90, (juce::uint8) (next % 128), (juce::uint8) (1 + next / 128) }));
+            ++next;
+        }
+
+    m_processor->releaseResources();
+}

@@ -45,8 +45,6 @@ namespace
 AudioProcessor_Base::AudioProcessor_Base()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    m_host_output.reserve (256);
-    m_host_draining.reserve (256);
 }
 
 AudioProcessor_Base::~AudioProcessor_Base()
@@ -57,6 +55,9 @@ AudioProcessor_Base::~AudioProcessor_Base()
     if (m_app != nullptr)
     {
         m_app->stop_clock();
+
+        if (auto* hub = m_app->get_hub())
+            hub->stop_host_input();
 
         if (auto* hub = m_app->get_midi_proc())
             hub->send_all_notes_off (false);
@@ -214,6 +215,14 @@ void AudioProcessor_Base::handleAsyncUpdate()
     }
 }
 
+void AudioProcessor_Base::prepareToPlay (double, int)
+{
+    if (auto* hub = m_app != nullptr ? m_app->get_hub() : nullptr)
+        hub->start_host_input();
+}
+
+// Runs on the host's audio thread: no lock, no allocation, no wait. Host MIDI is only queued for
+// the hub's host thread, and what the hub queued for the host is handed back.
 void AudioProcessor_Base::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
@@ -224,83 +233,23 @@ void AudioProcessor_Base::processBlock (juce::AudioBuffer<float>& buffer, juce::
     if (hub == nullptr)
         return;
 
-    if (! midi.isEmpty() && hub->midi_thru)
-        for (auto const event : midi)
-            handle_host_message (event.getMessage());
+    if (! midi.isEmpty())
+        hub->queue_host_midi (midi);
 
-    {
-        juce::SpinLock::ScopedLockType const lock (m_host_output_lock);
-        m_host_draining.swap (m_host_output);
-    }
-
-    for (auto const& message : m_host_draining)
-        midi.addEvent (message, 0);
-
-    m_host_draining.clear();
-}
-
-void AudioProcessor_Base::handle_host_message (juce::MidiMessage const& original)
-{
-    auto* hub = m_app->get_hub();
-    auto const status = original.getRawData()[0];
-    juce::MidiMessage message (original);
-
-    if (status <= 0xef)
-    {
-        if (original.getRawDataSize() < juce::MidiMessage::getMessageLengthFromFirstByte (status))
-            return;   // truncated
-
-        // Host channel messages go to the device on the synth port's channel.
-        auto const channel = hub->get_port (0)->get_channel (0);
-        auto const remapped = channel > 0 ? (status & 0xf0) | (channel - 1) : status;
-        auto const* in = original.getRawData();
-        message = juce::MidiMessage::getMessageLengthFromFirstByte (status) == 3
-                      ? juce::MidiMessage (remapped, in[1], in[2])
-                      : juce::MidiMessage (remapped, in[1]);
-    }
-
-    auto const* data = message.getRawData();
-    auto const kind = status & 0xf0;
-
-    if (kind == 0x80 || kind == 0x90)
-    {
-        auto const note = data[1];
-        auto const velocity = data[2];
-        auto const on = kind == 0x90 && velocity > 0;
-        auto const text = "Host: Note " + juce::String (on ? "on" : "off") + " " + juce::String (note) + " "
-                          + juce::String (velocity);
-        hub->add_monitor_message (false, { data, data + message.getRawDataSize() }, {}, text, true, -1, false);
-        hub->output_note_msg (0, message, true);
-    }
-    else if (kind == 0xa0 || kind == 0xd0 || kind == 0xe0)
-    {
-        hub->output_cc_msg (0, message, true, false, "Host: ", true);
-    }
-    else if (kind == 0xb0)
-    {
-        if (hub->use_host_midi)
-            hub->handleIncomingMidiMessage (nullptr, message);
-        else if (data[1] == 0)
-            hub->last_host_bank_msb = data[2];
-        else if (data[1] == 32)
-            hub->last_host_bank_lsb = data[2];
-        else
-            hub->output_cc_msg (0, message, true, false, {}, true);
-    }
-    else if (kind == 0xc0)
-    {
-        hub->set_prog_change ((data[0] & 0x0f) + 1, data[1], false, true);
-    }
-    else if (status == 0xf8)
-    {
-        hub->output_raw_msg (0, message);
-    }
+    m_host_output.pop_all ([&midi] (juce::uint8 const* data, int size) { midi.addEvent (data, size, 0); });
 }
 
 void AudioProcessor_Base::add_host_output (juce::MidiMessage const& message)
 {
-    juce::SpinLock::ScopedLockType const lock (m_host_output_lock);
-    m_host_output.push_back (message);
+    bool queued = false;
+    {
+        std::lock_guard<std::mutex> const lock (m_host_output_write_lock);
+        queued = m_host_output.push (message);
+    }
+
+    if (! queued && m_app != nullptr)
+        if (auto* hub = m_app->get_hub())
+            hub->add_monitor_message ("Host output full: message dropped", true, false, false);
 }
 
 void AudioProcessor_Base::getStateInformation (juce::MemoryBlock& block)

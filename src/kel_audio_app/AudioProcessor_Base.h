@@ -1,8 +1,11 @@
 #pragma once
 
+#include "kel_midi/MIDI_Fifo.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -35,7 +38,8 @@ public:
     virtual void set_capabilities() {}
     virtual void init_app (bool) {}
 
-    void prepareToPlay (double, int) override {}
+    // Starts the hub's host thread, which handles the MIDI that processBlock queues.
+    void prepareToPlay (double, int) override;
     void releaseResources() override {}
     bool isBusesLayoutSupported (BusesLayout const& layouts) const override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
@@ -59,7 +63,8 @@ public:
     void getStateInformation (juce::MemoryBlock& block) override;
     void setStateInformation (void const* data, int size) override;
 
-    // Queues a message for the host; callable from any thread. Drained by processBlock.
+    // Queues a message for the host; callable from any thread but the audio thread. Drained by
+    // processBlock without a lock. A message that does not fit is dropped and reported.
     void add_host_output (juce::MidiMessage const& message);
 
     void add_listener (Listener* listener) { m_listeners.add (listener); }
@@ -80,13 +85,10 @@ protected:
     void set_app (std::unique_ptr<AudioApp_Base> app);
 
 private:
-    void handle_host_message (juce::MidiMessage const& message);
-
     std::atomic<bool> m_has_loaded_state { false };
     bool m_holds_global_state = false;
-    juce::SpinLock m_host_output_lock;
-    std::vector<juce::MidiMessage> m_host_output;   // guarded by m_host_output_lock
-    std::vector<juce::MidiMessage> m_host_draining; // audio thread only
+    std::mutex m_host_output_write_lock;   // serialises the writers of m_host_output
+    kel_midi::MIDI_Fifo m_host_output;     // read by the audio thread alone
     std::unique_ptr<AudioApp_Base> m_app;
     juce::ListenerList<Listener> m_listeners;
 

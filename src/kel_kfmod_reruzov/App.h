@@ -2,6 +2,8 @@
 
 #include "kel_audio_app/AudioApp_Base.h"
 
+#include <atomic>
+
 namespace kel_midi { class Preset; }
 
 namespace kel_kf::Reruzov
@@ -32,8 +34,16 @@ public:
     // "Zezozi" unless the start-up mode is empty or "reruzov".
     bool is_zezozi() const { return m_zezozi; }
 
+    // The part the window shows (the window's part numbers), or no_window while there is none.
+    // The window writes it on the message thread; the hub and the registry read it on any
+    // thread, so they never reach into the window.
+    static constexpr int no_window = -100;
+    int get_shown_part() const { return m_shown_part.load(); }
+    void set_shown_part (int part) { m_shown_part = part; }
+
 private:
     bool m_zezozi = false;
+    std::atomic<int> m_shown_part { no_window };
 };
 
 } // namespace kel_kf::Reruzov

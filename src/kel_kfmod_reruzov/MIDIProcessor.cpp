@@ -1,5 +1,6 @@
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/MainGUI.h"
+#include "kel_kfmod_reruzov/App.h"
 #include "kel_kfmod_reruzov/Presets.h"
 #include "kel_kfmod_reruzov/Sysex_Processor.h"
 #include "kel_app/AppState.h"
@@ -35,6 +36,8 @@ MIDIProcessor::MIDIProcessor (kel_app::AudioApp_Interface* app, kel_platform::Pl
 
 MIDIProcessor::~MIDIProcessor()
 {
+    // The host thread calls this class's overrides: it stops before any of it goes.
+    stop_host_input();
     *m_alive = false;
     m_refetch_timer.stopTimer();
     m_stop_upload = true;
@@ -50,6 +53,12 @@ bool MIDIProcessor::handle_device_enquiry_response (kel_midi::MIDIPort const*, s
         return m_zezozi;
 
     return matches (RERUZOV_DEVICE_ENQUIRY_RESPONSE, reply) && ! m_zezozi;
+}
+
+int MIDIProcessor::get_shown_part() const
+{
+    auto const* controller = dynamic_cast<App const*> (get_app());
+    return controller != nullptr ? controller->get_shown_part() : App::no_window;
 }
 
 MainGUI* MIDIProcessor::get_reruzov_gui() const
@@ -149,12 +158,11 @@ void MIDIProcessor::handle_pc (juce::MidiMessage const& message, bool follow)
     if (! follow || ! message.isProgramChange())
         return;
 
-    auto* gui = get_reruzov_gui();
+    auto const part = get_shown_part();
 
-    if (gui == nullptr)
+    if (part == App::no_window)
         return;
 
-    auto const part = gui->get_current_synth();
     auto const channel = message.getChannel();
     auto const synth1 = get_port (0)->get_channel (0);
     auto const synth2 = get_port (0)->get_channel (1);
@@ -225,15 +233,7 @@ bool MIDIProcessor::set_prog_change (int channel, int program, bool no_send, boo
         }
         else if (channel == 16 && program <= 31)
         {
-            // The session channel takes a session from the window's session bank, never a patch
-            // image read as a session.
-            auto* gui = get_reruzov_gui();
-            auto* session = gui != nullptr
-                                ? dynamic_cast<kel_midi::Preset*> (gui->get_session_bank().get (program, false, true, true))
-                                : nullptr;
-
-            if (session != nullptr && session->sysex_buf.get_image_length() == 80)
-                sysex->send_sysex_buf (2, 0, session->sysex_buf.get_image(), -1);
+            send_session_from_window (program);
         }
 
         tell (*patch);
@@ -258,16 +258,32 @@ bool MIDIProcessor::set_prog_change (int channel, int program, bool no_send, boo
     return kel_midi::MIDIProcessor::set_prog_change (channel, program, false, true);
 }
 
+// The session channel takes a session from the window's session bank, never a patch image read
+// as a session. The bank belongs to the window, so the message thread reads it.
+void MIDIProcessor::send_session_from_window (int program)
+{
+    juce::MessageManager::callAsync ([this, program, alive = m_alive]
+    {
+        auto* gui = *alive ? get_reruzov_gui() : nullptr;
+        auto* sysex = gui != nullptr ? get_reruzov_sysex() : nullptr;
+
+        if (sysex == nullptr)
+            return;
+
+        auto* session = dynamic_cast<kel_midi::Preset*> (gui->get_session_bank().get (program, false, true, true));
+
+        if (session != nullptr && session->sysex_buf.get_image_length() == 80)
+            sysex->send_sysex_buf (2, 0, session->sysex_buf.get_image(), -1);
+    });
+}
+
 //==============================================================================
 int MIDIProcessor::get_part_index() const
 {
-    auto const* gui = get_reruzov_gui();
-
-    if (get_current_part() != 1 || gui == nullptr)
+    if (get_current_part() != 1)
         return 0;
 
-    auto const part = gui->get_current_synth();
-    return part == 1 ? 1 : 0;
+    return get_shown_part() == MainGUI::part_synth2 ? 1 : 0;
 }
 
 bool MIDIProcessor::sync_synth (bool)

@@ -83,8 +83,11 @@ private:
         MIDIProcessor& m_owner;
     };
 
+    // The part the window shows, as the controller keeps it: safe on every thread.
+    int get_shown_part() const;
     MainGUI* get_reruzov_gui() const;
     Sysex_Processor* get_reruzov_sysex() const;
+    void send_session_from_window (int program);
 
     bool m_zezozi;
     std::atomic<bool> m_zezozi_state_fetched { false };

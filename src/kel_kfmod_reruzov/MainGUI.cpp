@@ -1,4 +1,5 @@
 #include "kel_kfmod_reruzov/MainGUI.h"
+#include "kel_kfmod_reruzov/App.h"
 #include "kel_kfmod_reruzov/Reruzov_Session.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_midi/MIDIProcessor.h"
@@ -31,9 +32,26 @@ MainGUI::MainGUI (kel_app::AudioApp_Interface* app)
         if (m_session_presets->add (session, true) != -1)
             session->to_sysex (false, false);
     }
+
+    tell_controller (m_current_synth);
 }
 
-MainGUI::~MainGUI() = default;
+MainGUI::~MainGUI()
+{
+    tell_controller (App::no_window);
+}
+
+void MainGUI::set_current_synth (int part)
+{
+    m_current_synth = part;
+    tell_controller (part);
+}
+
+void MainGUI::tell_controller (int part)
+{
+    if (auto* controller = dynamic_cast<App*> (m_app))
+        controller->set_shown_part (part);
+}
 
 int MainGUI::selected_index (int synth) const
 {

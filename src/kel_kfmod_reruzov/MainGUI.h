@@ -40,7 +40,8 @@ public:
     ~MainGUI() override;
 
     int get_current_synth() const { return m_current_synth; }
-    void set_current_synth (int part) { m_current_synth = part; }
+    // Also tells the controller, where the hub and the registry read it.
+    void set_current_synth (int part);
 
     Selector* get_selector() { return &m_selector; }
 
@@ -54,6 +55,7 @@ public:
 
 private:
     int selected_index (int synth) const;
+    void tell_controller (int part);
 
     int m_current_synth = part_synth1;
     Selector m_selector;

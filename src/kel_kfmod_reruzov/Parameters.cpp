@@ -1,4 +1,5 @@
 #include "kel_kfmod_reruzov/Parameters.h"
+#include "kel_kfmod_reruzov/App.h"
 #include "kel_kfmod_reruzov/MainGUI.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_midi/MIDIProcessor.h"
@@ -51,10 +52,21 @@ MainGUI* Parameters::get_reruzov_gui() const
     return app != nullptr ? dynamic_cast<MainGUI*> (app->get_main_gui_interface()) : nullptr;
 }
 
+int Parameters::get_shown_part() const
+{
+    auto const* controller = midi_proc != nullptr ? dynamic_cast<App const*> (midi_proc->get_app()) : nullptr;
+    return controller != nullptr ? controller->get_shown_part() : App::no_window;
+}
+
+bool Parameters::has_window() const
+{
+    return get_shown_part() != App::no_window;
+}
+
 int Parameters::get_selected_part() const
 {
-    auto const* gui = get_reruzov_gui();
-    return gui != nullptr ? gui->get_current_synth() : MainGUI::part_synth1;
+    auto const part = get_shown_part();
+    return part != App::no_window ? part : MainGUI::part_synth1;
 }
 
 void Parameters::init_parameters()
@@ -90,7 +102,7 @@ bool Parameters::add_data_entry (kel_midi::Parameter* p, bool flag)
 //==============================================================================
 void Parameters::load (kel_app::Preset_Interface& patch, int type, int index, bool send)
 {
-    if (! send || get_reruzov_gui() == nullptr)
+    if (! send || ! has_window())
         return;
 
     auto* preset = dynamic_cast<kel_midi::Preset*> (&patch);
@@ -147,7 +159,7 @@ bool Parameters::store_param (kel_midi::Parameter const& p) const
 
 bool Parameters::process_param (kel_midi::Parameter const& p) const
 {
-    if (p.sysex_part != synth_part || get_reruzov_gui() == nullptr)
+    if (p.sysex_part != synth_part || ! has_window())
         return true;
 
     return p.sysex_index == get_selected_part();
@@ -213,7 +225,7 @@ bool Parameters::match_section (kel_midi::Parameter& p, std::vector<bool> const&
     if (! matches)
         return false;
 
-    if (restrict && get_reruzov_gui() != nullptr)
+    if (restrict && has_window())
     {
         auto const selected = get_selected_part();
 
@@ -231,7 +243,7 @@ bool Parameters::match_section (kel_midi::Parameter& p, std::vector<bool> const&
 
 bool Parameters::check_set_default (kel_midi::Parameter& p, int)
 {
-    if (get_reruzov_gui() == nullptr)
+    if (! has_window())
         return true;
 
     auto const selected = get_selected_part();

@@ -12,7 +12,9 @@ class MainGUI;
 // the virtual macros, tied to the device's patch and session images and to the part the main
 // window shows. The declaration order is part of the protocol: registration indexes follow it.
 //
-// Threads: built on the message thread at start-up; the overrides run on the message thread.
+// Threads: built on the message thread at start-up. The part rules (process_param and the
+// section and default checks) also run on the MIDI input and host threads: they read the part
+// the window shows from the controller, never from the window.
 class Parameters : public kel_midi::Parameters
 {
 public:
@@ -64,8 +66,12 @@ public:
     void process_macro_mod_dests (int synth) override;
 
 private:
+    // The window, for what only the message thread asks of it (the view mode).
     MainGUI* get_reruzov_gui() const;
-    // The part the window shows; without a Reruzov window, synth 1.
+    // The part the window shows, as the controller keeps it: safe on every thread.
+    int get_shown_part() const;
+    bool has_window() const;
+    // The part the window shows; without a window, synth 1.
     int get_selected_part() const;
     AppState* get_reruzov_state() const;
 

@@ -60,6 +60,7 @@ MIDIProcessor::MIDIProcessor (kel_app::AudioApp_Interface* app, kel_platform::Pl
 
 MIDIProcessor::~MIDIProcessor()
 {
+    stop_host_input();
     cancelPendingUpdate();
     send_all_notes_off (false);
 

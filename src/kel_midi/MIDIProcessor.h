@@ -3,6 +3,7 @@
 #include "kel_app/MIDIProcessor_Interface.h"
 #include "kel_app/Storage_Interface.h"
 #include "kel_midi/MIDIPort.h"
+#include "kel_midi/MIDI_Fifo.h"
 #include "kel_midi/osc/OSCProcessor.h"
 #include "kel_midi/vmod/LFO.h"
 #include "kel_midi/vmod/VMacro.h"
@@ -214,6 +215,22 @@ public:
     virtual void handle_pc (juce::MidiMessage const&, bool) {}
     void timerCallback (int id) override;
 
+    // Host MIDI. The host's audio thread only queues a block's messages (no lock, no allocation,
+    // no wait); the hub's host thread takes them in order and handles each as the host's
+    // message. Nothing is queued unless midi_thru is set; what does not fit the queue is dropped
+    // and reported.
+    void queue_host_midi (juce::MidiBuffer const& midi);
+    // Starts the host thread (message thread; once the hub is fully built). Stopped by
+    // stop_host_input, which a derived hub calls first in its destructor.
+    void start_host_input();
+    void stop_host_input();
+    // Handles what is queued now, on the calling thread; the host thread calls it, and tests
+    // call it instead of waiting. Callers are serialised.
+    void process_host_midi();
+    // One message from the host: notes, pressure and controllers go to the device on the synth
+    // port's channel, bank selects are kept for the next program change, clock passes through.
+    virtual void handle_host_message (juce::MidiMessage const& message);
+
     // Incoming MIDI: from a port's input thread, or from the host with no input (as the device's).
     void handle_incoming (int port, juce::MidiMessage const& message);
     virtual void handleIncomingMidiMessage (juce::MidiInput* source, juce::MidiMessage const& message);
@@ -304,6 +321,21 @@ protected:
     std::array<std::array<Nrpn_State, 16>, num_ports> m_nrpn {};
     std::vector<juce::uint8> controller_bytes;   // m_input_lock
     bool sequence_complete = true;               // m_input_lock
+
+    // The host's messages on their way from the audio thread to the host thread.
+    class Host_Input_Thread : public juce::Thread
+    {
+    public:
+        explicit Host_Input_Thread (MIDIProcessor& hub) : juce::Thread ("Host MIDI"), m_hub (hub) {}
+        void run() override;
+
+    private:
+        MIDIProcessor& m_hub;
+    };
+
+    MIDI_Fifo m_host_in;                         // written by the audio thread, read under m_host_in_lock
+    std::mutex m_host_in_lock;                   // serialises the readers of m_host_in
+    Host_Input_Thread m_host_thread { *this };   // started and stopped on the message thread
 
     juce::CriticalSection m_request_lock;
     juce::MidiMessage last_request;              // guarded by m_request_lock

@@ -1,0 +1,119 @@
+// MIDI from the plug-in host: queued by the audio thread, handled on the hub's host thread.
+
+#include "kel_midi/MIDIProcessor.h"
+
+namespace kel_midi
+{
+
+namespace
+{
+    // How long the host thread rests between looks at the queue: short enough that a note from
+    // the host reaches the device within a block or two.
+    constexpr int host_poll_ms = 1;
+
+    bool is_truncated (juce::MidiMessage const& message)
+    {
+        auto const status = message.getRawData()[0];
+        return status <= 0xef && message.getRawDataSize() < juce::MidiMessage::getMessageLengthFromFirstByte (status);
+    }
+
+    // A channel message re-addressed to a channel 1..16; 0 keeps the host's channel.
+    juce::MidiMessage on_channel (juce::MidiMessage const& message, int channel)
+    {
+        auto const* in = message.getRawData();
+        auto const status = channel > 0 ? (in[0] & 0xf0) | (channel - 1) : in[0];
+
+        return juce::MidiMessage::getMessageLengthFromFirstByte (in[0]) == 3 ? juce::MidiMessage (status, in[1], in[2])
+                                                                              : juce::MidiMessage (status, in[1]);
+    }
+}
+
+void MIDIProcessor::Host_Input_Thread::run()
+{
+    while (! threadShouldExit())
+    {
+        m_hub.process_host_midi();
+        wait (host_poll_ms);
+    }
+}
+
+void MIDIProcessor::queue_host_midi (juce::MidiBuffer const& midi)
+{
+    if (! midi_thru)
+        return;
+
+    for (auto const event : midi)
+        m_host_in.push (event.data, event.numBytes);
+}
+
+void MIDIProcessor::start_host_input()
+{
+    if (! m_host_thread.isThreadRunning())
+        m_host_thread.startThread();
+}
+
+void MIDIProcessor::stop_host_input()
+{
+    m_host_thread.stopThread (2000);
+}
+
+void MIDIProcessor::process_host_midi()
+{
+    std::lock_guard<std::mutex> const lock (m_host_in_lock);
+
+    m_host_in.pop_all ([this] (juce::uint8 const* data, int size)
+    {
+        handle_host_message (juce::MidiMessage (data, size));
+    });
+
+    if (auto const dropped = m_host_in.take_dropped(); dropped > 0)
+        add_monitor_message ("Host MIDI: " + juce::String (dropped) + " messages dropped (queue full)", true, false, false);
+}
+
+void MIDIProcessor::handle_host_message (juce::MidiMessage const& original)
+{
+    if (is_truncated (original))
+        return;
+
+    auto const status = original.getRawData()[0];
+    // Host channel messages go to the device on the synth port's channel.
+    auto const message = status <= 0xef ? on_channel (original, get_port (0)->get_channel (0)) : original;
+    auto const* data = message.getRawData();
+    auto const kind = status & 0xf0;
+
+    if (kind == 0x80 || kind == 0x90)
+    {
+        auto const note = data[1];
+        auto const velocity = data[2];
+        auto const on = kind == 0x90 && velocity > 0;
+        auto const text = "Host: Note " + juce::String (on ? "on" : "off") + " " + juce::String (note) + " "
+                          + juce::String (velocity);
+        add_monitor_message (false, { data, data + message.getRawDataSize() }, {}, text, true, -1, false);
+        output_note_msg (0, message, true);
+    }
+    else if (kind == 0xa0 || kind == 0xd0 || kind == 0xe0)
+    {
+        output_cc_msg (0, message, true, false, "Host: ", true);
+    }
+    else if (kind == 0xb0)
+    {
+        if (use_host_midi)
+            handleIncomingMidiMessage (nullptr, message);
+        else if (data[1] == 0)
+            last_host_bank_msb = data[2];
+        else if (data[1] == 32)
+            last_host_bank_lsb = data[2];
+        else
+            output_cc_msg (0, message, true, false, {}, true);
+    }
+    else if (kind == 0xc0)
+    {
+        set_prog_change ((data[0] & 0x0f) + 1, data[1], false, true);
+    }
+    else if (status == 0xf8)
+    {
+        output_raw_msg (0, message);
+    }
+}
+
+} // namespace kel_midi
