@@ -786,3 +786,38 @@ TEST_F (ReruzovDeviceTest, WholeBankUploadRunsOnAWorker)
 }
 
 } // namespace
+
+// The input thread hands the work of a reply to the message thread. Work still queued when the
+// application has gone is dropped; it never reaches the hub, layer or bank that went with it
+// (run in the AddressSanitizer build to see a use after free).
+TEST_F (ReruzovDeviceTest, WorkQueuedForTheMessageThreadIsDroppedWhenTheApplicationGoes)
+{
+    start_and_fetch (Mode::reruzov);
+    auto& state = m_processor->get_app()->get_app_state();
+    state.set_setting ("track_pc", 1);
+    state.set_setting ("track_session_change", 1);
+
+    // A session program change and the dump of part 1's fetch, both taken on the input thread.
+    auto const queue_work = [this] (juce::uint8 program)
+    {
+        m_device->set_current_patch (1, patch_image ("Queued", 33));
+        m_device->send_unsolicited ({ 0xcf, program });
+        ASSERT_TRUE (m_layer->fetch_sysex_buf (1, 1, false, -1, nullptr, {}));
+        settle();
+        ASSERT_EQ (m_layer->fetch_counter.load(), 0);
+    };
+
+    // While everything lives, the work runs: the re-fetch waits its pause, part 1 is loaded
+    // into the editor, which then works on part 1.
+    queue_work (1);
+    m_hub->set_current_sysex_buf (1, 0);
+    kf_test::pump_pending();
+    EXPECT_TRUE (m_hub->is_session_refetch_pending());
+    EXPECT_EQ (m_hub->get_current_instance(), 1);
+    EXPECT_EQ (value ("/s2/filter/cutoff"), 33);
+
+    // Queued again, then the application goes before the message thread gets to it.
+    queue_work (2);
+    stop();
+    kf_test::pump_pending();
+}

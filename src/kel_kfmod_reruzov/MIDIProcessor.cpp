@@ -35,7 +35,6 @@ MIDIProcessor::MIDIProcessor (kel_app::AudioApp_Interface* app, kel_platform::Pl
 
 MIDIProcessor::~MIDIProcessor()
 {
-    *m_alive = false;
     m_refetch_timer.stopTimer();
     m_stop_upload = true;
     m_upload_wake.signal();
@@ -137,9 +136,9 @@ void MIDIProcessor::handle_pc (juce::MidiMessage const& message, bool follow)
 
         // Never wait on the MIDI input thread: the fetch follows a pause on the message thread,
         // and program changes within it make one fetch.
-        juce::MessageManager::callAsync ([this, alive = m_alive]
+        juce::MessageManager::callAsync ([this, self = m_self]
         {
-            if (*alive)
+            if (self != nullptr)
                 m_refetch_timer.startTimer (session_refetch_ms);
         });
         return;
@@ -171,9 +170,9 @@ void MIDIProcessor::handle_pc (juce::MidiMessage const& message, bool follow)
 
     // The local slot is selected and loaded into the part, without sending it to the device,
     // which has just loaded it itself.
-    juce::MessageManager::callAsync ([this, part, program, alive = m_alive]
+    juce::MessageManager::callAsync ([this, part, program, self = m_self]
     {
-        if (! *alive)
+        if (self == nullptr)
             return;
 
         auto* bank = get_app() != nullptr ? dynamic_cast<kel_midi::Presets*> (get_app()->get_presets()) : nullptr;

@@ -41,10 +41,7 @@ Sysex_Processor::Sysex_Processor (kel_midi::MIDIProcessor* hub) : kel_midi::Syse
 {
 }
 
-Sysex_Processor::~Sysex_Processor()
-{
-    *m_alive = false;
-}
+Sysex_Processor::~Sysex_Processor() = default;
 
 bool Sysex_Processor::is_zezozi() const
 {
@@ -221,9 +218,9 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_sd (u8 const*
         {
             // Resizing the bank is the message thread's business; a bank that grows gets a
             // patch in each new slot.
-            juce::MessageManager::callAsync ([app, bank, state, alive = m_alive]
+            juce::MessageManager::callAsync ([app, bank, state, self = m_self]
             {
-                if (! *alive)
+                if (self == nullptr)
                     return;
 
                 if (state == 3)
@@ -256,9 +253,9 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_empty (u
         auto* event = take_event();
         auto* bank = get_bank();
 
-        juce::MessageManager::callAsync ([this, bank, first, event, alive = m_alive]
+        juce::MessageManager::callAsync ([this, bank, first, event, self = m_self]
         {
-            if (! *alive)
+            if (self == nullptr)
                 return;
 
             for (int slot = first; slot < first + 8; ++slot)
@@ -361,9 +358,9 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_complete
     auto* event = take_event();
 
     // Signalled after the stores of this bank, which were queued before it.
-    juce::MessageManager::callAsync ([this, event, alive = m_alive]
+    juce::MessageManager::callAsync ([this, event, self = m_self]
     {
-        if (*alive)
+        if (self != nullptr)
             signal (event);
     });
 
@@ -411,9 +408,9 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_patch_dump (u
 
         // The editor now works on the part that was fetched. Set on the message thread, after the
         // load, so no editing step there sees the part change under it.
-        juce::MessageManager::callAsync ([this, event, hub, part, alive = m_alive]
+        juce::MessageManager::callAsync ([this, event, hub, part, self = m_self]
         {
-            if (! *alive)
+            if (self == nullptr)
                 return;
 
             hub->set_current_sysex_buf (1, part);
@@ -432,9 +429,9 @@ void Sysex_Processor::store_in_slot (int slot, std::vector<u8> image, juce::Wait
 {
     auto* bank = get_bank();
 
-    juce::MessageManager::callAsync ([this, bank, slot, image = std::move (image), event, alive = m_alive]
+    juce::MessageManager::callAsync ([this, bank, slot, image = std::move (image), event, self = m_self]
     {
-        if (! *alive)
+        if (self == nullptr)
             return;
 
         if (auto* patch = dynamic_cast<kel_midi::Preset*> (bank->get (slot, false, true, true)))

@@ -407,6 +407,85 @@ int Preset::effective_part (int part) const
     return (sysex_buf.get_type() != 1 && owner != nullptr && owner->get_name() == "Sessions") ? 0 : part;
 }
 
+Preset::Load_Target Preset::load_target (Parameter const& p, int part, bool two_parts) const
+{
+    Load_Target target;
+
+    // In two-part mode the second part's parameters load from the first part's stored keys.
+    if (two_parts && p.key.startsWith ("/s2"))
+    {
+        target.param = params->get_param_ (p.key);
+        target.value_key = first_part_key (p.key);
+        target.attribute_key = target.value_key;
+        return target;
+    }
+
+    target.attribute_key = massage_param_name (p.key, part);
+    target.param = params->get_param_ (target.attribute_key);
+    target.value_key = p.key;
+    return target;
+}
+
+void Preset::load_text (Parameter& q, Load_Target const& target)
+{
+    juce::String text;
+
+    if (owner != nullptr && owner->get_custom_attributes().has_attrib (name, target.attribute_key))
+        text = owner->get_custom_attributes().entries.at (name).extra.at (target.attribute_key);
+    else if (texts.count (target.value_key) > 0)
+        text = texts.at (target.value_key);
+
+    q.stored_text = text;
+    q.set_val (text, false);
+    mark_for_ui (q);
+}
+
+bool Preset::load_value (Parameter const& p, Parameter& q, juce::String const& value_key, LoadGUIOptions const& options)
+{
+    auto const low = p.is_fourteen_bit_knob() ? (p.midi_min != -1 ? p.midi_min : p.min * 128) : p.min;
+    auto const high = p.is_fourteen_bit_knob() ? (p.midi_max != -1 ? p.midi_max : p.max * 128) : p.max;
+    auto const it = values.find (value_key);
+    auto value = it != values.end() ? it->second : patch_default (p);
+
+    // A stored value outside the range takes the default, kept inside the range itself.
+    if (value < low || value > high)
+        value = juce::jlimit (low, high, patch_default (p));
+
+    auto const changed = q.set_val (value) != value;
+    auto const counted = options.force || changed;
+
+    if (counted)
+    {
+        if (options.set_stored)
+            q.stored_val = value;
+
+        mark_for_ui (q);
+    }
+    else if (options.set_stored)
+    {
+        q.stored_val = value_or_default (q);
+    }
+
+    if (options.set_stored)
+        q.dirty = false;
+
+    return counted;
+}
+
+void Preset::repaint_modulated_controls()
+{
+    for (auto* p : params->get_params())
+    {
+        if (p->control != nullptr && p->control->isVisible() && (p->macro_dest_index != -1 || p->mod_dest_index != -1))
+        {
+            p->needs_repaint = true;
+
+            if (midi_proc != nullptr)
+                midi_proc->set_ui_needs_update (true);
+        }
+    }
+}
+
 int Preset::load_gui (LoadGUIOptions const& options, bool)
 {
     if (params == nullptr)
@@ -422,84 +501,20 @@ int Preset::load_gui (LoadGUIOptions const& options, bool)
         if (p->sysex_part != image_type || p->sysex_index != part || (temporary && p->no_sysex))
             continue;
 
-        Parameter* q;
-        juce::String value_key;
-        auto const mapped = two_parts && p->key.startsWith ("/s2");
+        auto const target = load_target (*p, part, two_parts);
 
-        if (mapped)
-        {
-            q = params->get_param_ (p->key);
-            value_key = first_part_key (p->key);
-        }
-        else
-        {
-            q = params->get_param_ (massage_param_name (p->key, part));
-            value_key = p->key;
-        }
-
-        if (q == nullptr)
+        if (target.param == nullptr)
             continue;
 
         if (p->sysex_type == 19)
-        {
-            juce::String text;
-            auto const attribute_key = mapped ? value_key : massage_param_name (p->key, part);
-
-            if (owner != nullptr && owner->get_custom_attributes().has_attrib (name, attribute_key))
-                text = owner->get_custom_attributes().entries.at (name).extra.at (attribute_key);
-            else if (texts.count (value_key) > 0)
-                text = texts.at (value_key);
-
-            q->stored_text = text;
-            q->set_val (text, false);
-            mark_for_ui (*q);
-            continue;
-        }
-
-        if (p->sysex_type == 6)
-        {
-            q->set_val (get_name (false, true), false);
-            continue;
-        }
-
-        auto const low = p->is_fourteen_bit_knob() ? (p->midi_min != -1 ? p->midi_min : p->min * 128) : p->min;
-        auto const high = p->is_fourteen_bit_knob() ? (p->midi_max != -1 ? p->midi_max : p->max * 128) : p->max;
-        auto const it = values.find (value_key);
-        auto value = it != values.end() ? it->second : patch_default (*p);
-
-        // A stored value outside the range takes the default, kept inside the range itself.
-        if (value < low || value > high)
-            value = juce::jlimit (low, high, patch_default (*p));
-
-        auto const changed = q->set_val (value) != value;
-
-        if (options.force || changed)
-        {
-            if (options.set_stored)
-                q->stored_val = value;
-
-            mark_for_ui (*q);
+            load_text (*target.param, target);
+        else if (p->sysex_type == 6)
+            target.param->set_val (get_name (false, true), false);
+        else if (load_value (*p, *target.param, target.value_key, options))
             ++count;
-        }
-        else if (options.set_stored)
-        {
-            q->stored_val = value_or_default (*q);
-        }
-
-        if (options.set_stored)
-            q->dirty = false;
     }
 
-    for (auto* p : params->get_params())
-    {
-        if (p->control != nullptr && p->control->isVisible() && (p->macro_dest_index != -1 || p->mod_dest_index != -1))
-        {
-            p->needs_repaint = true;
-
-            if (midi_proc != nullptr)
-                midi_proc->set_ui_needs_update (true);
-        }
-    }
+    repaint_modulated_controls();
 
     if (options.listener != nullptr)
         notify_listener (options.listener);

@@ -149,6 +149,21 @@ protected:
     std::map<juce::String, juce::String> texts;
 
 private:
+    // Where load_gui puts one parameter of the patch: the live parameter, the key of its stored
+    // value, and the key of its text among the bank's custom attributes.
+    struct Load_Target
+    {
+        Parameter* param = nullptr;
+        juce::String value_key, attribute_key;
+    };
+
+    Load_Target load_target (Parameter const& p, int part, bool two_parts) const;
+    void load_text (Parameter& q, Load_Target const& target);
+    // True when the value counts as loaded (changed, or forced).
+    bool load_value (Parameter const& p, Parameter& q, juce::String const& value_key, LoadGUIOptions const& options);
+    // Controls with a macro or mod destination redraw their rings after a load.
+    void repaint_modulated_controls();
+
     // which: 0 category, 1 genre, 2 rating.
     void set_attribute (int which, int value, bool as_parameter, bool all_same_name, bool notify);
     int get_attribute (int which, bool from_parameter) const;

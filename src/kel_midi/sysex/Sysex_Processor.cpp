@@ -19,7 +19,6 @@ Sysex_Processor::Sysex_Processor (MIDIProcessor* hub) : m_hub (hub) {}
 
 Sysex_Processor::~Sysex_Processor()
 {
-    *m_alive = false;
     m_scan_timer.stopTimer();
 }
 
@@ -589,9 +588,9 @@ void Sysex_Processor::fetch_complete (juce::uint8 const* bytes, int length, juce
     auto image = bytes != nullptr && length > 0 ? std::vector<juce::uint8> (bytes, bytes + length)
                                                 : std::vector<juce::uint8>();
 
-    juce::MessageManager::callAsync ([this, alive = m_alive, image = std::move (image), name, part]
+    juce::MessageManager::callAsync ([this, self = m_self, image = std::move (image), name, part]
     {
-        if (*alive)
+        if (self != nullptr)
             complete_fetch (image.empty() ? nullptr : &image, name, part);
     });
 }
