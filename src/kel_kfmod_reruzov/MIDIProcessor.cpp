@@ -18,6 +18,8 @@ std::vector<juce::uint8> const ZEZOZI_DEVICE_ENQUIRY_RESPONSE { 0x7e, 0xff, 0x06
 
 namespace
 {
+    using Lookup = kel_midi::Presets::Lookup;
+
     // An identity reply is matched whole: the same length, and the pattern's bytes.
     bool matches (std::vector<juce::uint8> const& pattern, std::vector<juce::uint8> const& reply)
     {
@@ -176,7 +178,8 @@ void MIDIProcessor::handle_pc (juce::MidiMessage const& message, bool follow)
             return;
 
         auto* bank = get_app() != nullptr ? dynamic_cast<kel_midi::Presets*> (get_app()->get_presets()) : nullptr;
-        auto* patch = bank != nullptr ? dynamic_cast<kel_midi::Preset*> (bank->get (program, true, true, true)) : nullptr;
+        auto* found = bank != nullptr ? bank->get (program, Lookup::make_current | Lookup::load_now) : nullptr;
+        auto* patch = dynamic_cast<kel_midi::Preset*> (found);
 
         if (patch == nullptr)
             return;
@@ -213,7 +216,7 @@ bool MIDIProcessor::set_prog_change (int channel, int program, bool no_send, boo
 
     if (bank_number == 16)
     {
-        auto* patch = dynamic_cast<kel_midi::Preset*> (app->get_presets_in_use()->get (program, false, true, true));
+        auto* patch = dynamic_cast<kel_midi::Preset*> (app->get_presets_in_use()->get (program, Lookup::load_now));
 
         if (patch == nullptr)
             return true;
@@ -227,9 +230,8 @@ bool MIDIProcessor::set_prog_change (int channel, int program, bool no_send, boo
             // The session channel takes a session from the window's session bank, never a patch
             // image read as a session.
             auto* gui = get_reruzov_gui();
-            auto* session = gui != nullptr
-                                ? dynamic_cast<kel_midi::Preset*> (gui->get_session_bank().get (program, false, true, true))
-                                : nullptr;
+            auto* found = gui != nullptr ? gui->get_session_bank().get (program, Lookup::load_now) : nullptr;
+            auto* session = dynamic_cast<kel_midi::Preset*> (found);
 
             if (session != nullptr && session->sysex_buf.get_image_length() == 80)
                 sysex->send_sysex_buf (2, 0, session->sysex_buf.get_image(), -1);
@@ -242,12 +244,13 @@ bool MIDIProcessor::set_prog_change (int channel, int program, bool no_send, boo
     if (bank_number == 32 || bank_number == 33)
     {
         auto* list = bank_number == 32 ? app->get_favourites() : app->get_plugin_favourites();
-        auto* patch = list != nullptr ? dynamic_cast<kel_midi::Preset*> (list->get (program, false, true, true)) : nullptr;
+        auto* found = list != nullptr ? list->get (program, Lookup::load_now) : nullptr;
+        auto* patch = dynamic_cast<kel_midi::Preset*> (found);
 
         if (patch == nullptr || (channel != 1 && channel != 2))
             return true;
 
-        patch->to_sysex (false, false);
+        patch->to_sysex();
         sysex->send_sysex_buf (1, channel - 1, patch->sysex_buf.get_image(), -1);
         sysex->send_sysex_buf (1, channel - 1, patch->sysex_buf.get_image(), -1);
         tell (*patch);

@@ -11,6 +11,8 @@ namespace kel_kf::Reruzov
 
 namespace
 {
+    using Lookup = kel_midi::Presets::Lookup;
+
     using u8 = juce::uint8;
 
     // Positions in a received message, which comes without F0: message byte n is at n - 1.
@@ -258,9 +260,12 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_empty (u
             if (self == nullptr)
                 return;
 
+            kel_midi::Preset::DefaultsOptions init_patch;
+            init_patch.name = "Init Patch";
+
             for (int slot = first; slot < first + 8; ++slot)
-                if (auto* patch = dynamic_cast<kel_midi::Preset*> (bank->get (slot, false, true, true)))
-                    patch->set_defaults ("Init Patch", false, false, false, -1, -1);
+                if (auto* patch = dynamic_cast<kel_midi::Preset*> (bank->get (slot, Lookup::load_now)))
+                    patch->set_defaults (init_patch);
 
             signal (event);
         });
@@ -434,11 +439,11 @@ void Sysex_Processor::store_in_slot (int slot, std::vector<u8> image, juce::Wait
         if (self == nullptr)
             return;
 
-        if (auto* patch = dynamic_cast<kel_midi::Preset*> (bank->get (slot, false, true, true)))
+        if (auto* patch = dynamic_cast<kel_midi::Preset*> (bank->get (slot, Lookup::load_now)))
         {
             patch->sysex_buf.set_image (image.data(), (int) image.size());
-            patch->from_sysex (true, false, -1);
-            patch->set_name (patch->sysex_buf.get_name (image.data()), false);
+            patch->from_sysex (kel_midi::Preset::ImageName::take, -1);
+            patch->set_name (patch->sysex_buf.get_name (image.data()), kel_midi::Preset::Rename::name_only);
         }
 
         signal (event);
@@ -597,13 +602,13 @@ bool Sysex_Processor::upload_sysex_buf (int type, int index, bool from_bank, int
 
     auto* bank = get_bank();
     auto* patch = bank == nullptr ? nullptr
-                                  : dynamic_cast<kel_midi::Preset*> (from_bank ? bank->get (slot, false, true, true)
+                                  : dynamic_cast<kel_midi::Preset*> (from_bank ? bank->get (slot, Lookup::load_now)
                                                                                : bank->get (false));
 
     if (patch == nullptr)
         return done (false);
 
-    patch->to_sysex (false, false);
+    patch->to_sysex();
 
     if (index == -1)
         index = get_hub()->get_current_instance();

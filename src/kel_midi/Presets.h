@@ -74,8 +74,11 @@ public:
                           SysexConverter converter, int) override;
     kel_app::Preset_Interface* get_temp_preset (int index) override;
     kel_app::Preset_Interface* get_restored_state_preset() override { return get_temp_preset (0); }
-    kel_app::Preset_Interface* get (bool set_current) override { return get (m_current, set_current, true, true); }
-    kel_app::Preset_Interface* get (int index, bool set_current, bool lazy_load, bool alerts) override;
+    kel_app::Preset_Interface* get (bool set_current) override
+    {
+        return get (m_current, set_current ? Lookup::make_current | Lookup::load_now : Lookup::load_now);
+    }
+    kel_app::Preset_Interface* get (int index, Lookup how) override;
     kel_app::Preset_Interface const* get (int index, bool lazy_load) const override;
     void set_num (int max_size, int banks, int write_banks) override;
     int get_max_size() const override { return m_max_size; }

@@ -68,7 +68,7 @@ void FileIO::save_single_xml (juce::String const& path, juce::String const&, juc
 
 juce::String FileIO::default_file_name (Preset const& preset)
 {
-    auto const name = preset.get_preset_name (preset.index, true) + "-" + preset.get_name (false, true);
+    auto const name = preset.get_preset_name (preset.index, true) + "-" + preset.get_name (Preset::Name::plain);
     return name.replaceCharacter ('/', '_').replaceCharacter ('\\', '_');
 }
 
@@ -80,7 +80,7 @@ std::unique_ptr<juce::XmlElement> FileIO::make_single (Preset& preset)
     auto root = std::make_unique<juce::XmlElement> (root_tag_of (*preset.owner));
     auto* patch = root->createNewChildElement ("Patch");
     patch->setAttribute ("index", preset.index);
-    patch->setAttribute ("name", preset.get_name (false, true));
+    patch->setAttribute ("name", preset.get_name (Preset::Name::plain));
     patch->setAttribute ("version", preset.owner->get_version());
     preset.store (*patch);
     return root;
@@ -134,7 +134,7 @@ bool FileIO::load_single (juce::File const& file, Preset& preset, bool alert)
     if (root->getNumChildElements() != 1 || child == nullptr || ! child->getTagName().equalsIgnoreCase ("Patch"))
         return false;
 
-    preset.set_name (child->getStringAttribute ("name"), false);
+    preset.set_name (child->getStringAttribute ("name"), Preset::Rename::name_only);
     preset.restore (*child);
     return true;
 }

@@ -46,7 +46,7 @@ namespace
     }
 }
 
-Preset::Preset (MIDIProcessor* hub, int slot, juce::String patch_name, juce::String buffer_type, bool)
+Preset::Preset (MIDIProcessor* hub, int slot, juce::String patch_name, juce::String buffer_type)
     : kel_app::Storage_Base ("Preset"),
       midi_proc (hub),
       index (slot),
@@ -87,7 +87,7 @@ bool Preset::has_val (juce::String const& key) const
     return values.count (key) > 0 || texts.count (key) > 0;
 }
 
-bool Preset::set_val (juce::String const& key, int value, bool check, bool)
+bool Preset::set_val (juce::String const& key, int value, bool check)
 {
     auto const it = values.find (key);
     auto const changed = it == values.end() || it->second != value;
@@ -95,7 +95,7 @@ bool Preset::set_val (juce::String const& key, int value, bool check, bool)
     return check && changed;
 }
 
-bool Preset::set_val (juce::String const& key, juce::String const& text, bool check, bool)
+bool Preset::set_val (juce::String const& key, juce::String const& text, bool check)
 {
     auto const it = texts.find (key);
     auto const changed = it == texts.end() || it->second != text;
@@ -137,22 +137,22 @@ int Preset::get_val_with_default (juce::String const& key, int default_value) co
 }
 
 //==============================================================================
-juce::String Preset::get_name (bool with_prefix, bool b) const
+juce::String Preset::get_name (Name how) const
 {
-    return with_prefix ? get_preset_prefix (index, b) + ": " + name : name;
+    return how == Name::with_slot ? get_preset_prefix (index, true) + ": " + name : name;
 }
 
-void Preset::set_name (juce::String const& new_name, bool write_image)
+void Preset::set_name (juce::String const& new_name, Rename how)
 {
     name = new_name;
 
-    if (write_image)
+    if (how == Rename::also_in_image)
         sysex_buf.set_name (new_name, nullptr, 32);
 
     mark_names_stale();
 }
 
-void Preset::set (kel_app::Preset_Interface const& other_interface, bool)
+void Preset::set (kel_app::Preset_Interface const& other_interface)
 {
     auto const& other = dynamic_cast<Preset const&> (other_interface);
     name = other.name;
@@ -173,31 +173,35 @@ void Preset::swap (kel_app::Preset_Interface& other_interface)
 }
 
 //==============================================================================
-void Preset::set_category (int value, bool as_parameter, bool all_same_name, bool notify)
+void Preset::set_category (int value, Attribute how)
 {
-    set_attribute (0, value, as_parameter, all_same_name, notify);
+    set_attribute (0, value, how);
 }
 
-void Preset::set_genre (int value, bool as_parameter, bool all_same_name, bool notify)
+void Preset::set_genre (int value, Attribute how)
 {
-    set_attribute (1, value, as_parameter, all_same_name, notify);
+    set_attribute (1, value, how);
 }
 
-void Preset::set_attribute (int which, int value, bool as_parameter, bool all_same_name, bool notify)
+void Preset::set_attribute (int which, int value, Attribute how)
 {
     if (owner == nullptr)
         return;
 
-    if (all_same_name)
+    auto const notify = kel_app::has (how, Attribute::save);
+
+    if (kel_app::has (how, Attribute::all_same_name))
     {
+        auto const each = how & (Attribute::as_parameter | Attribute::save);
+
         for (int i = 0; i < owner->size(); ++i)
-            if (auto* other = dynamic_cast<Preset*> (owner->get (i, false, false, false)))
-                if (other->get_name (false, true) == get_name (false, true))
-                    other->set_attribute (which, value, as_parameter, false, notify);
+            if (auto* other = dynamic_cast<Preset*> (owner->get (i, Presets::Lookup::in_memory)))
+                if (other->get_name (Name::plain) == get_name (Name::plain))
+                    other->set_attribute (which, value, each);
         return;
     }
 
-    if (as_parameter)
+    if (kel_app::has (how, Attribute::as_parameter))
     {
         auto const key = which == 0 ? owner->get_category_param_name() : owner->get_genre_param_name();
 
@@ -225,9 +229,9 @@ void Preset::set_attribute (int which, int value, bool as_parameter, bool all_sa
         juce::Logger::writeToLog (attributes.last_error());
 }
 
-void Preset::set_rating (int value, bool all_same_name, bool save)
+void Preset::set_rating (int value, Attribute how)
 {
-    set_attribute (2, value, false, all_same_name, save);
+    set_attribute (2, value, how & (Attribute::all_same_name | Attribute::save));
 }
 
 int Preset::get_attribute (int which, bool from_parameter) const
@@ -258,68 +262,79 @@ void Preset::mark_for_ui (Parameter& p) const
         params->mark_awaiting (p);
 }
 
-int Preset::set_defaults (juce::String const& new_name, bool only_changed, bool apply, bool check, int part, int version)
+bool Preset::in_defaults_part (Parameter const& p, juce::String const& part_prefix) const
 {
-    int count = 0;
+    if (part_prefix.isEmpty())
+        return true;
 
-    if (params != nullptr)
+    auto const& key = p.key;
+    auto const& key_prefix = params->instance_key_prefix;
+    return key.startsWith (key_prefix) && key.length() > 3 && juce::CharacterFunctions::isDigit (key[2]) && key[3] == '/'
+           && key.startsWith (part_prefix);
+}
+
+bool Preset::reset_to_default (Parameter& p, DefaultsOptions const& options, bool use_defaults)
+{
+    if (p.sysex_type == 19)
     {
-        auto const key_prefix = params->instance_key_prefix;
-        auto const part_prefix = part == -1 ? juce::String() : key_prefix + juce::String (part + 1);
-        auto const use_defaults = version == -1 || version == (owner != nullptr ? owner->get_version() : 1);
-        auto const image_type = sysex_buf.get_type();
+        if (! set_val (p.key, p.text_a, options.check))
+            return false;
 
-        for (auto* p : params->get_params())
-        {
-            if (! p->in_bulk_a || ! process_set_default (p))
-                continue;
+        if (options.apply && p.set_val (p.text_a, true))
+            mark_for_ui (p);
 
-            if (part_prefix.isNotEmpty())
-            {
-                auto const& key = p->key;
-
-                if (! (key.startsWith (key_prefix) && key.length() > 3 && juce::CharacterFunctions::isDigit (key[2])
-                       && key[3] == '/' && key.startsWith (part_prefix)))
-                    continue;
-            }
-
-            if (! ((image_type == 1 && p->global_a) || (p->sysex_part == image_type && p->sysex_index == 0)))
-                continue;
-
-            if (only_changed)
-            {
-                if (p->no_dirty || ! differs_from_stored (*p))
-                    continue;
-
-                p->dirty = false;
-            }
-
-            if (p->sysex_type == 19)
-            {
-                if (set_val (p->key, p->text_a, check))
-                {
-                    ++count;
-
-                    if (apply && p->set_val (p->text_a, true))
-                        mark_for_ui (*p);
-                }
-                continue;
-            }
-
-            auto const default_value = use_defaults ? patch_default (*p) : get_default_val (p, version);
-
-            if (set_val (p->key, default_value, check))
-            {
-                ++count;
-
-                if (apply && p->set_val (default_value, true))
-                    mark_for_ui (*p);
-            }
-        }
+        return true;
     }
 
-    if (new_name.isNotEmpty())
-        set_name (new_name, false);
+    auto const default_value = use_defaults ? patch_default (p) : get_default_val (&p, options.version);
+
+    if (! set_val (p.key, default_value, options.check))
+        return false;
+
+    if (options.apply && p.set_val (default_value, true))
+        mark_for_ui (p);
+
+    return true;
+}
+
+int Preset::reset_params_to_defaults (DefaultsOptions const& options)
+{
+    auto const part_prefix = options.part == -1 ? juce::String()
+                                                : params->instance_key_prefix + juce::String (options.part + 1);
+    auto const version = options.version;
+    auto const use_defaults = version == -1 || version == (owner != nullptr ? owner->get_version() : 1);
+    auto const image_type = sysex_buf.get_type();
+    int count = 0;
+
+    for (auto* p : params->get_params())
+    {
+        if (! p->in_bulk_a || ! process_set_default (p) || ! in_defaults_part (*p, part_prefix))
+            continue;
+
+        if (! ((image_type == 1 && p->global_a) || (p->sysex_part == image_type && p->sysex_index == 0)))
+            continue;
+
+        if (options.only_changed)
+        {
+            if (p->no_dirty || ! differs_from_stored (*p))
+                continue;
+
+            p->dirty = false;
+        }
+
+        if (reset_to_default (*p, options, use_defaults))
+            ++count;
+    }
+
+    return count;
+}
+
+int Preset::set_defaults (DefaultsOptions const& options)
+{
+    auto count = params != nullptr ? reset_params_to_defaults (options) : 0;
+
+    if (options.name.isNotEmpty())
+        set_name (options.name, Rename::name_only);
 
     for (auto& slot : xy_slots)
     {
@@ -335,7 +350,7 @@ int Preset::set_defaults (juce::String const& new_name, bool only_changed, bool 
 }
 
 //==============================================================================
-int Preset::from_sysex (bool take_name, bool b, int image_type)
+int Preset::from_sysex (ImageName take, int image_type)
 {
     if (image_type == -1)
         image_type = owner != nullptr ? owner->get_sysex_cat() : sysex_buf.get_type();
@@ -355,20 +370,20 @@ int Preset::from_sysex (bool take_name, bool b, int image_type)
     values.clear();
     texts.clear();
 
-    auto const result = processor->set_preset_from_sysex (*this, sysex_buf, image_type, false, b);
+    auto const result = processor->set_preset_from_sysex (*this, sysex_buf, image_type, false, false);
 
-    if (take_name)
+    if (take == ImageName::take)
     {
         auto const image_name = sysex_buf.get_name();
 
         if (image_name.isNotEmpty())
-            set_name (image_name, false);
+            set_name (image_name, Rename::name_only);
     }
 
     return result;
 }
 
-int Preset::to_sysex (bool a, bool b)
+int Preset::to_sysex()
 {
     auto* processor = midi_proc != nullptr ? midi_proc->get_sysex_processor() : nullptr;
 
@@ -391,7 +406,7 @@ int Preset::to_sysex (bool a, bool b)
             sysex_buf.set_payload (*layout);
     }
 
-    return processor->set_sysex_from_preset (*this, sysex_buf, image_type, false, a, b);
+    return processor->set_sysex_from_preset (*this, sysex_buf, image_type, false, false, false);
 }
 
 //==============================================================================
@@ -486,7 +501,7 @@ void Preset::repaint_modulated_controls()
     }
 }
 
-int Preset::load_gui (LoadGUIOptions const& options, bool)
+int Preset::load_gui (LoadGUIOptions const& options)
 {
     if (params == nullptr)
         return 0;
@@ -509,7 +524,7 @@ int Preset::load_gui (LoadGUIOptions const& options, bool)
         if (p->sysex_type == 19)
             load_text (*target.param, target);
         else if (p->sysex_type == 6)
-            target.param->set_val (get_name (false, true), false);
+            target.param->set_val (get_name (Name::plain), false);
         else if (load_value (*p, *target.param, target.value_key, options))
             ++count;
     }
@@ -525,7 +540,7 @@ int Preset::load_gui (LoadGUIOptions const& options, bool)
     return count;
 }
 
-int Preset::save_gui (int part, bool only_changed, bool update_dirty)
+int Preset::save_gui (int part, Save what)
 {
     if (params == nullptr)
         return -1;
@@ -550,7 +565,7 @@ int Preset::save_gui (int part, bool only_changed, bool update_dirty)
         if (p->sysex_part != image_type || p->sysex_index != effective)
             continue;
 
-        if (only_changed)
+        if (kel_app::has (what, Save::only_changed))
         {
             if (p->no_dirty || ! differs_from_stored (*p))
                 continue;
@@ -575,7 +590,7 @@ int Preset::save_gui (int part, bool only_changed, bool update_dirty)
 
         if (p->sysex_type == 6)
         {
-            set_name (q->text_val.isNotEmpty() ? q->text_val : juce::String ("<Empty>"), false);
+            set_name (q->text_val.isNotEmpty() ? q->text_val : juce::String ("<Empty>"), Rename::name_only);
             continue;
         }
 
@@ -599,7 +614,7 @@ int Preset::save_gui (int part, bool only_changed, bool update_dirty)
         ++count;
     }
 
-    if (update_dirty)
+    if (kel_app::has (what, Save::update_dirty))
         params->update_dirty_state (true, nullptr);
 
     return count;
@@ -776,7 +791,9 @@ void Preset::restore (juce::XmlElement const& patch)
     if (auto const* element = kel_app::find_child_ignoring_case (patch, "Parameters"); element != nullptr && params != nullptr)
     {
         auto const version = patch.hasAttribute ("version") ? patch.getStringAttribute ("version").getIntValue() : 1;
-        set_defaults ({}, false, false, false, -1, version);
+        DefaultsOptions defaults;
+        defaults.version = version;
+        set_defaults (defaults);
 
         auto const word = owner != nullptr ? owner->get_patch_name() : juce::String ("Patch");
         auto const favourites = owner != nullptr && owner->get_name() == "Favourites";
