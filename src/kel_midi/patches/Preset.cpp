@@ -540,6 +540,49 @@ int Preset::load_gui (LoadGUIOptions const& options)
     return count;
 }
 
+void Preset::save_vmacro_names()
+{
+    auto const* state = app_state_of (midi_proc);
+
+    if (midi_proc == nullptr || state == nullptr || ! state->get_switch ("has_vmacro"))
+        return;
+
+    for (int i = 0; i < num_vmacros; ++i)
+        if (auto* macro = midi_proc->get_vmacro (i); macro != nullptr && macro->custom_name)
+            vmacro_names.set (i, macro->name);
+}
+
+bool Preset::save_value (Parameter& p, Parameter& q, juce::String const& key)
+{
+    if (p.sysex_type == 19)
+        return set_val (key, q.text_val, true);
+
+    if (p.sysex_type == 6)
+    {
+        set_name (q.text_val.isNotEmpty() ? q.text_val : juce::String ("<Empty>"), Rename::name_only);
+        return false;
+    }
+
+    auto const v = value_or_default (q);
+    auto const it = values.find (key);
+
+    if (it != values.end())
+    {
+        p.stored_val = it->second;
+
+        if (it->second == v)
+            return false;
+    }
+    else
+    {
+        p.stored_val = 0;
+    }
+
+    q.stored_val = v;
+    set_val (key, v, true);
+    return true;
+}
+
 int Preset::save_gui (int part, Save what)
 {
     if (params == nullptr)
@@ -550,15 +593,7 @@ int Preset::save_gui (int part, Save what)
     auto const two_parts = two_part_mode();
     int count = 0;
 
-    if (midi_proc != nullptr)
-    {
-        auto const* state = app_state_of (midi_proc);
-
-        if (state != nullptr && state->get_switch ("has_vmacro"))
-            for (int i = 0; i < num_vmacros; ++i)
-                if (auto* macro = midi_proc->get_vmacro (i); macro != nullptr && macro->custom_name)
-                    vmacro_names.set (i, macro->name);
-    }
+    save_vmacro_names();
 
     for (auto* p : params->get_params())
     {
@@ -575,43 +610,9 @@ int Preset::save_gui (int part, Save what)
 
         auto* q = params->get_param_ (p->key.startsWith ("/s2") ? p->key : massage_param_name (p->key, part));
 
-        if (q == nullptr)
-            continue;
-
         // Both synth parts store under the first part's keys, where loading reads them.
-        auto const key = two_parts ? first_part_key (p->key) : p->key;
-
-        if (p->sysex_type == 19)
-        {
-            if (set_val (key, q->text_val, true))
-                ++count;
-            continue;
-        }
-
-        if (p->sysex_type == 6)
-        {
-            set_name (q->text_val.isNotEmpty() ? q->text_val : juce::String ("<Empty>"), Rename::name_only);
-            continue;
-        }
-
-        auto const v = value_or_default (*q);
-        auto const it = values.find (key);
-
-        if (it != values.end())
-        {
-            p->stored_val = it->second;
-
-            if (it->second == v)
-                continue;
-        }
-        else
-        {
-            p->stored_val = 0;
-        }
-
-        q->stored_val = v;
-        set_val (key, v, true);
-        ++count;
+        if (q != nullptr && save_value (*p, *q, two_parts ? first_part_key (p->key) : p->key))
+            ++count;
     }
 
     if (kel_app::has (what, Save::update_dirty))
@@ -709,49 +710,58 @@ void Preset::handleAsyncUpdate()
 }
 
 //==============================================================================
-void Preset::store (juce::XmlElement& patch)
+void Preset::store_values (juce::XmlElement& patch) const
 {
+    if (values.empty() || params == nullptr)
+        return;
+
     auto const* state = app_state_of (midi_proc);
     auto const full = state != nullptr && state->get_switch ("preset_storage_use_full_xml_name");
-    auto const name_of = [full] (Parameter const& p) { return (full || p.global_a || p.global_b) ? p.full_xml_name : p.short_xml_name; };
-
-    if (! values.empty() && params != nullptr)
+    auto const stored_name_of = [full] (Parameter const& p)
     {
-        auto* element = patch.createNewChildElement ("Parameters");
+        return (full || p.global_a || p.global_b) ? p.full_xml_name : p.short_xml_name;
+    };
 
-        for (auto const& [key, value] : values)
-        {
-            auto const* p = params->get_param_ (key);
+    auto* element = patch.createNewChildElement ("Parameters");
 
-            if (p == nullptr || ! p->in_bulk_a || value == patch_default (*p) || p->sysex_type == 19)
-                continue;
+    for (auto const& [key, value] : values)
+    {
+        auto const* p = params->get_param_ (key);
 
-            element->setAttribute (name_of (*p), value);
-        }
+        if (p == nullptr || ! p->in_bulk_a || value == patch_default (*p) || p->sysex_type == 19)
+            continue;
 
-        for (auto const& [key, text] : texts)
-        {
-            auto const* p = params->get_param_ (key);
-
-            if (p == nullptr || ! p->in_bulk_a || text.isEmpty() || text == p->text_a)
-                continue;
-
-            element->setAttribute (name_of (*p), text);
-        }
+        element->setAttribute (stored_name_of (*p), value);
     }
 
-    if (! fixed_sysex.empty())
+    for (auto const& [key, text] : texts)
     {
-        auto* sysex = patch.createNewChildElement ("Sysex");
+        auto const* p = params->get_param_ (key);
 
-        for (auto const& fragment : fixed_sysex)
-        {
-            auto* data = sysex->createNewChildElement ("Data");
-            data->setAttribute ("start", fragment.start);
-            data->setAttribute ("data", juce::MemoryBlock (fragment.data.data(), fragment.data.size()).toBase64Encoding());
-        }
+        if (p == nullptr || ! p->in_bulk_a || text.isEmpty() || text == p->text_a)
+            continue;
+
+        element->setAttribute (stored_name_of (*p), text);
     }
+}
 
+void Preset::store_fixed_sysex (juce::XmlElement& patch) const
+{
+    if (fixed_sysex.empty())
+        return;
+
+    auto* sysex = patch.createNewChildElement ("Sysex");
+
+    for (auto const& fragment : fixed_sysex)
+    {
+        auto* data = sysex->createNewChildElement ("Data");
+        data->setAttribute ("start", fragment.start);
+        data->setAttribute ("data", juce::MemoryBlock (fragment.data.data(), fragment.data.size()).toBase64Encoding());
+    }
+}
+
+void Preset::store_xy (juce::XmlElement& patch) const
+{
     auto* xy = patch.createNewChildElement ("XY");
 
     for (int n = 0; n < num_xy_slots; ++n)
@@ -766,7 +776,10 @@ void Preset::store (juce::XmlElement& patch)
         xy->setAttribute ("max_" + juce::String (n), slot.max);
         xy->setAttribute ("inv_" + juce::String (n), slot.inv ? 1 : 0);
     }
+}
 
+void Preset::store_vmacro_names (juce::XmlElement& patch) const
+{
     juce::XmlElement* macros = nullptr;
 
     for (int i = 0; i < num_vmacros; ++i)
@@ -779,96 +792,114 @@ void Preset::store (juce::XmlElement& patch)
 
         macros->setAttribute ("name_" + juce::String (i), vmacro_names[i]);
     }
+}
 
+void Preset::store (juce::XmlElement& patch)
+{
+    store_values (patch);
+    store_fixed_sysex (patch);
+    store_xy (patch);
+    store_vmacro_names (patch);
     loaded = true;
+}
+
+void Preset::restore_values (juce::XmlElement const& patch, juce::XmlElement const& element)
+{
+    auto const* state = app_state_of (midi_proc);
+    auto const full = state != nullptr && state->get_switch ("preset_storage_use_full_xml_name");
+    auto const version = patch.hasAttribute ("version") ? patch.getStringAttribute ("version").getIntValue() : 1;
+
+    DefaultsOptions defaults;
+    defaults.version = version;
+    set_defaults (defaults);
+
+    auto const word = owner != nullptr ? owner->get_patch_name() : juce::String ("Patch");
+    auto const favourites = owner != nullptr && owner->get_name() == "Favourites";
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        auto const m = mangle_param_name (element.getAttributeName (i));
+        auto const lookup = (full || m.startsWithChar ('_')) ? m : word + "_" + m;
+        auto* p = params->get_param_ (lookup, false, true);
+
+        if (p == nullptr && ! full && favourites)
+            p = params->get_param_ ("Patch_" + m, false, true);
+
+        if (p == nullptr)
+            continue;
+
+        auto const text = element.getAttributeValue (i);
+
+        if (p->sysex_type == 19)
+            set_val (p->key, text, true);
+        else
+            set_val (p->key, convert_preset_val (p, version, text.getIntValue()), true);
+    }
+}
+
+void Preset::restore_fixed_sysex (juce::XmlElement const& sysex)
+{
+    fixed_sysex.clear();
+
+    // A fragment is kept only where the image layout, or the device's sysex layer, declares
+    // bytes kept with the patch (kind 1) at its start; anything else in the file is dropped.
+    auto const* layer = midi_proc != nullptr ? midi_proc->get_sysex_processor() : nullptr;
+
+    for (auto const* data : sysex.getChildIterator())
+    {
+        auto const start = data->getIntAttribute ("start", 0);
+        auto const declared = std::any_of (sysex_buf.fixed_data.begin(), sysex_buf.fixed_data.end(),
+                                           [start] (auto const& region) { return region.kind == 1 && region.offset == start; })
+                              || (layer != nullptr && layer->keeps_fragment_at (sysex_buf.get_type(), start));
+
+        if (! declared)
+            continue;
+
+        juce::MemoryBlock block;
+        block.fromBase64Encoding (data->getStringAttribute ("data"));
+        auto const* bytes = static_cast<juce::uint8 const*> (block.getData());
+        fixed_sysex.push_back ({ start, std::vector<juce::uint8> (bytes, bytes + block.getSize()) });
+    }
+}
+
+void Preset::restore_xy (juce::XmlElement const& xy)
+{
+    for (int n = 0; n < num_xy_slots; ++n)
+    {
+        auto const id_key = "id_" + juce::String (n);
+
+        if (! xy.hasAttribute (id_key))
+            continue;
+
+        auto& slot = xy_slots[(size_t) n];
+        auto const id = xy.getIntAttribute (id_key);
+        slot.param = id > 0 ? id - 1 : id;
+        slot.min = xy.getIntAttribute ("min_" + juce::String (n));
+        slot.max = xy.getIntAttribute ("max_" + juce::String (n));
+        slot.inv = xy.getIntAttribute ("inv_" + juce::String (n)) == 1;
+    }
+}
+
+void Preset::restore_vmacro_names (juce::XmlElement const& macros)
+{
+    for (int i = 0; i < num_vmacros; ++i)
+        if (macros.hasAttribute ("name_" + juce::String (i)))
+            vmacro_names.set (i, macros.getStringAttribute ("name_" + juce::String (i)));
 }
 
 void Preset::restore (juce::XmlElement const& patch)
 {
-    auto const* state = app_state_of (midi_proc);
-    auto const full = state != nullptr && state->get_switch ("preset_storage_use_full_xml_name");
-
     if (auto const* element = kel_app::find_child_ignoring_case (patch, "Parameters"); element != nullptr && params != nullptr)
-    {
-        auto const version = patch.hasAttribute ("version") ? patch.getStringAttribute ("version").getIntValue() : 1;
-        DefaultsOptions defaults;
-        defaults.version = version;
-        set_defaults (defaults);
-
-        auto const word = owner != nullptr ? owner->get_patch_name() : juce::String ("Patch");
-        auto const favourites = owner != nullptr && owner->get_name() == "Favourites";
-
-        for (int i = 0; i < element->getNumAttributes(); ++i)
-        {
-            auto const m = mangle_param_name (element->getAttributeName (i));
-            auto const lookup = (full || m.startsWithChar ('_')) ? m : word + "_" + m;
-            auto* p = params->get_param_ (lookup, false, true);
-
-            if (p == nullptr && ! full && favourites)
-                p = params->get_param_ ("Patch_" + m, false, true);
-
-            if (p == nullptr)
-                continue;
-
-            auto const text = element->getAttributeValue (i);
-
-            if (p->sysex_type == 19)
-                set_val (p->key, text, true);
-            else
-                set_val (p->key, convert_preset_val (p, version, text.getIntValue()), true);
-        }
-    }
+        restore_values (patch, *element);
 
     if (auto const* sysex = kel_app::find_child_ignoring_case (patch, "Sysex"))
-    {
-        fixed_sysex.clear();
+        restore_fixed_sysex (*sysex);
 
-        // A fragment is kept only where the image layout, or the device's sysex layer, declares
-        // bytes kept with the patch (kind 1) at its start; anything else in the file is dropped.
-        auto const* layer = midi_proc != nullptr ? midi_proc->get_sysex_processor() : nullptr;
-
-        for (auto const* data : sysex->getChildIterator())
-        {
-            auto const start = data->getIntAttribute ("start", 0);
-            auto const declared = std::any_of (sysex_buf.fixed_data.begin(), sysex_buf.fixed_data.end(),
-                                               [start] (auto const& region) { return region.kind == 1 && region.offset == start; })
-                                  || (layer != nullptr && layer->keeps_fragment_at (sysex_buf.get_type(), start));
-
-            if (! declared)
-                continue;
-
-            juce::MemoryBlock block;
-            block.fromBase64Encoding (data->getStringAttribute ("data"));
-            auto const* bytes = static_cast<juce::uint8 const*> (block.getData());
-            fixed_sysex.push_back ({ start, std::vector<juce::uint8> (bytes, bytes + block.getSize()) });
-        }
-    }
-
-    if (patch.getNumChildElements() > 0)
-    {
-        if (auto const* xy = kel_app::find_child_ignoring_case (patch, "XY"))
-        {
-            for (int n = 0; n < num_xy_slots; ++n)
-            {
-                auto const id_key = "id_" + juce::String (n);
-
-                if (! xy->hasAttribute (id_key))
-                    continue;
-
-                auto& slot = xy_slots[(size_t) n];
-                auto const id = xy->getIntAttribute (id_key);
-                slot.param = id > 0 ? id - 1 : id;
-                slot.min = xy->getIntAttribute ("min_" + juce::String (n));
-                slot.max = xy->getIntAttribute ("max_" + juce::String (n));
-                slot.inv = xy->getIntAttribute ("inv_" + juce::String (n)) == 1;
-            }
-        }
-    }
+    if (auto const* xy = kel_app::find_child_ignoring_case (patch, "XY"))
+        restore_xy (*xy);
 
     if (auto const* macros = kel_app::find_child_ignoring_case (patch, "VMacros"))
-        for (int i = 0; i < num_vmacros; ++i)
-            if (macros->hasAttribute ("name_" + juce::String (i)))
-                vmacro_names.set (i, macros->getStringAttribute ("name_" + juce::String (i)));
+        restore_vmacro_names (*macros);
 
     loaded = true;
 }

@@ -182,6 +182,20 @@ private:
     bool reset_to_default (Parameter& p, DefaultsOptions const& options, bool use_defaults);
     int reset_params_to_defaults (DefaultsOptions const& options);
 
+    // save_gui's steps: the custom macro names, and one parameter's value, true when it changed.
+    void save_vmacro_names();
+    bool save_value (Parameter& p, Parameter& q, juce::String const& key);
+
+    // The steps of store and restore, one child element each.
+    void store_values (juce::XmlElement& patch) const;
+    void store_fixed_sysex (juce::XmlElement& patch) const;
+    void store_xy (juce::XmlElement& patch) const;
+    void store_vmacro_names (juce::XmlElement& patch) const;
+    void restore_values (juce::XmlElement const& patch, juce::XmlElement const& element);
+    void restore_fixed_sysex (juce::XmlElement const& sysex);
+    void restore_xy (juce::XmlElement const& xy);
+    void restore_vmacro_names (juce::XmlElement const& macros);
+
     // which: 0 category, 1 genre, 2 rating.
     void set_attribute (int which, int value, Attribute how);
     int get_attribute (int which, bool from_parameter) const;
