@@ -114,7 +114,7 @@ protected:
         return file;
     }
 
-    Presets bank { "DozezarEzuvaze", "Patch", "Patches", 64, 1, -1 };
+    Presets bank { { "DozezarEzuvaze", "Patch", "Patches" }, 64, 1, -1 };
 };
 
 //==============================================================================
@@ -131,13 +131,13 @@ TEST_F (BankTest, NewBankStartsEmptyWithItsDefaults)
     EXPECT_EQ (bank.get_num_write_banks(), 1) << "-1 writable banks means one";
     EXPECT_EQ (bank.get (true), nullptr);
 
-    Presets favourites ("Favourites", "Favourite", "Favourites", 16, 1, 0);
+    Presets favourites ({ "Favourites", "Favourite", "Favourites" }, 16, 1, 0);
     EXPECT_EQ (favourites.get_num_write_banks(), 0);
 }
 
 TEST_F (BankTest, AddOwnsTheBankAndStopsAtMaxSize)
 {
-    Presets small ("Favourites", "Favourite", "Favourites", 2, 1, 0);
+    Presets small ({ "Favourites", "Favourite", "Favourites" }, 2, 1, 0);
     fill (small, { "A", "B" });
     EXPECT_EQ (patch (small, 1)->owner, &small);
     EXPECT_EQ (small.add (new Preset (nullptr, 2, "C", "Patch"), false), -1) << "a full bank refuses (and deletes) the patch";
@@ -220,14 +220,14 @@ TEST_F (BankTest, Duplicates)
 
     for (auto const& c : cases)
     {
-        Presets target ("DozezarEzuvaze", "Patch", "Patches", 64, 1, -1);
+        Presets target ({ "DozezarEzuvaze", "Patch", "Patches" }, 64, 1, -1);
         fill (target, c.names);
         EXPECT_EQ (target.get_duplicates (true), c.full) << c.what;
         EXPECT_EQ (target.get_duplicates (false), c.later) << c.what;
     }
 
     // A rename is seen by the next search.
-    Presets target ("DozezarEzuvaze", "Patch", "Patches", 64, 1, -1);
+    Presets target ({ "DozezarEzuvaze", "Patch", "Patches" }, 64, 1, -1);
     fill (target, { "Pad", "Lead", "Pad" });
     EXPECT_EQ (target.get_duplicates (false), std::vector<int> ({ 2 }));
     patch (target, 2)->set_name ("Lead", Preset::Rename::name_only);
@@ -526,7 +526,7 @@ TEST_F (BankTest, DeletingTheBankStopsItsLoaderFirst)
 {
     for (int attempt = 0; attempt < 5; ++attempt)
     {
-        auto target = std::make_unique<Presets> ("DozezarEzuvaze", "Patch", "Patches", 512, 1, -1);
+        auto target = std::make_unique<Presets> (Presets::Names { "DozezarEzuvaze", "Patch", "Patches" }, 512, 1, -1);
         fill_numbered (*target, 512);
         use_folder (*target);
         std::atomic<bool> done { false };
@@ -640,7 +640,7 @@ TEST_F (BankTest, RestorePlacesPatchesByIndexOrIntoTheRestoreBank)
     bank.restore (parent);
     EXPECT_EQ (patch (bank, 5)->get_name (Preset::Name::plain), "Five");
 
-    Presets empty ("DozezarEzuvaze", "Patch", "Patches", 64, 1, -1);
+    Presets empty ({ "DozezarEzuvaze", "Patch", "Patches" }, 64, 1, -1);
     empty.restore (*xml);   // nothing to fill, nothing happens
     EXPECT_EQ (empty.size(), 0);
 }

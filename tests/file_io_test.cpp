@@ -30,7 +30,7 @@ protected:
         return file;
     }
 
-    kel_midi::Presets bank { "DozezarEzuvaze", "Patch", "Patches", 64, 1, -1 };
+    kel_midi::Presets bank { { "DozezarEzuvaze", "Patch", "Patches" }, 64, 1, -1 };
     kel_midi::Preset* preset = nullptr;
 };
 

@@ -35,7 +35,7 @@ class Test_App : public kel_audio_app::AudioApp_Base
 {
 public:
     explicit Test_App (std::unique_ptr<kel_platform::Platform> platform)
-        : AudioApp_Base (nullptr, "1.0.0", new kel_midi::Presets ("Patches", "Patch", "Patches", 64, 1, 1),
+        : AudioApp_Base (nullptr, "1.0.0", new kel_midi::Presets ({ "Patches", "Patch", "Patches" }, 64, 1, 1),
                          new kel_audio_app::AppState (nullptr, "Knobforge-Reruzov", "Reruzov", "Reruzov", 0, nullptr),
                          std::move (platform))
     {

@@ -197,7 +197,7 @@ struct World
     Test_App app;
     kf_test::TestHub hub { &app };
     Parameters registry { &hub };
-    Presets bank { "Patches", "Patch", "Patches", 64, 1, 1 };
+    Presets bank { { "Patches", "Patch", "Patches" }, 64, 1, 1 };
 };
 
 juce::String one_line (juce::XmlElement const& element)
@@ -735,7 +735,7 @@ TEST_F (PresetTest, SessionPatchLoadsTheSessionWhateverThePartInTheSessionsBank)
     {
         SCOPED_TRACE (juce::String (c.bank) + " part " + juce::String (c.part));
         World w;
-        Presets sessions (c.bank, "Session", c.bank, 32, 2, 1);
+        Presets sessions ({ c.bank, "Session", c.bank }, 32, 2, 1);
         auto& session = w.add_patch ("Init Session", sessions, "Session");
         session.set_val ("/ss/delay/time", 33, false);
 
@@ -1146,7 +1146,7 @@ TEST_F (PresetTest, RestoreResolvesAttributeNamesThroughTheBank)
         SCOPED_TRACE (juce::String (c.bank) + (c.full_names ? " full names" : " short names"));
         World w;
         w.app.get_app_state().set_switch ("preset_storage_use_full_xml_name", c.full_names);
-        Presets bank (c.bank, c.patch_word, c.bank, 16, 1, 1);
+        Presets bank ({ c.bank, c.patch_word, c.bank }, 16, 1, 1);
         auto& patch = w.add_patch ("P", bank, c.image);
 
         patch.restore (*document);

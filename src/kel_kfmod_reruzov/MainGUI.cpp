@@ -10,7 +10,8 @@ namespace kel_kf::Reruzov
 
 MainGUI::MainGUI (kel_app::AudioApp_Interface* app)
     : kel_gui::MainGUI_Base (app),
-      m_session_presets (std::make_unique<Presets> ("Sessions", "Session", "Sessions", num_sessions, 2, -1))
+      m_session_presets (
+          std::make_unique<Presets> (Presets::Names { "Sessions", "Session", "Sessions" }, num_sessions, 2, -1))
 {
     auto* hub = app != nullptr ? dynamic_cast<kel_midi::MIDIProcessor*> (app->get_midi_proc()) : nullptr;
     m_session_presets->midi_proc = hub;

@@ -31,13 +31,12 @@ void PresetLoaderTask::load_all()
 
 //==============================================================================
 
-Presets::Presets (juce::String name, juce::String patch_word, juce::String plural_word, int max_size, int sysex_cat,
-                  int write_banks, int, bool)
+Presets::Presets (Names names, int max_size, int sysex_cat, int write_banks)
     : kel_app::Storage_Base ("Presets"),
-      file_name (name.toLowerCase()),
-      m_name (std::move (name)),
-      m_patch_word (std::move (patch_word)),
-      m_plural_word (std::move (plural_word)),
+      file_name (names.list.toLowerCase()),
+      m_name (std::move (names.list)),
+      m_patch_word (std::move (names.patch)),
+      m_plural_word (std::move (names.plural)),
       m_max_size (juce::jmax (0, max_size)),
       m_sysex_cat (sysex_cat),
       m_num_write_banks (write_banks == -1 ? 1 : write_banks)

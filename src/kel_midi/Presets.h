@@ -63,8 +63,15 @@ public:
         std::vector<std::vector<int>> custom_counts;                // per custom field, per value
     };
 
-    Presets (juce::String name, juce::String patch_word, juce::String plural_word, int max_size, int sysex_cat,
-             int write_banks, int = 0, bool = false);
+    // The bank's words: its list name (the root tag of its files and the tag of its element),
+    // the word for one patch and the plural.
+    struct Names
+    {
+        juce::String list, patch, plural;
+    };
+
+    // max_size slots; its patches' image kind (sysex category); write_banks -1 means one.
+    Presets (Names names, int max_size, int sysex_cat, int write_banks);
     ~Presets() override;
 
     int size() const override;

@@ -55,8 +55,8 @@ void FileIO::show_alert (juce::String const& title, juce::String const& message)
     });
 }
 
-void FileIO::save_single_xml (juce::String const& path, juce::String const&, juce::String const&,
-                              juce::XmlElement const& element, std::function<void (bool)> done)
+void FileIO::save_single_xml (juce::String const& path, juce::XmlElement const& element,
+                              std::function<void (bool)> done)
 {
     auto const file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
     auto const ok = file != juce::File()
@@ -97,7 +97,7 @@ void FileIO::save_single (juce::String const& path, Preset& preset, std::functio
         return;
     }
 
-    save_single_xml (path, preset.owner->get_patch_name(), default_file_name (preset), *root, std::move (done));
+    save_single_xml (path, *root, std::move (done));
 }
 
 bool FileIO::load_single (juce::File const& file, Preset& preset, bool alert)
