@@ -425,7 +425,7 @@ TEST_F (PresetTest, CategoryGenreAndRatingLiveInTheBanksCustomAttributes)
         return entry != nullptr ? *entry : kel_midi::Preset_CustomAttributes::Attributes { -9, -9, -9, {} };
     };
 
-    // A new entry gets genre 0 and rating -1; notify writes the file.
+    // A new entry gets genre 0 and rating -1; save writes the file.
     bass.set_category (3, Preset::Attribute::save);
     auto const* entry = attributes.find ("Bass");
     ASSERT_NE (entry, nullptr);
@@ -434,7 +434,7 @@ TEST_F (PresetTest, CategoryGenreAndRatingLiveInTheBanksCustomAttributes)
     EXPECT_EQ (entry->rating, -1);
     EXPECT_EQ (from_file ("Bass").category, 3);
 
-    // Without notify or save the file keeps what it had.
+    // Without save the file keeps what it had.
     bass.set_genre (5, Preset::Attribute::none);
     EXPECT_EQ (bass.get_genre (false), 5);
     EXPECT_EQ (from_file ("Bass").genre, 0);
@@ -470,7 +470,7 @@ TEST_F (PresetTest, CategoryAsParameterReachesTheRegistryAndEveryNamesake)
     bass2.set_genre (2, Preset::Attribute::as_parameter);
     EXPECT_EQ (bass2.get_genre (true), 2);
     EXPECT_EQ ((int) w.param ("/patch/genre").val, 2);
-    EXPECT_EQ (w.app.auto_saved.size(), 1u);              // not without notify
+    EXPECT_EQ (w.app.auto_saved.size(), 1u);              // not without save
 
     // Every patch of the bank with the same name, and only those.
     bass.set_category (9, Preset::Attribute::as_parameter | Preset::Attribute::all_same_name);
@@ -481,6 +481,11 @@ TEST_F (PresetTest, CategoryAsParameterReachesTheRegistryAndEveryNamesake)
     lead.set_rating (2, Preset::Attribute::all_same_name);
     EXPECT_EQ (lead.get_rating(), 2);
     EXPECT_EQ (bass.get_rating(), -1);
+
+    // Ratings have no parameter: asking for one still keeps the rating with the name.
+    bass.set_rating (3, Preset::Attribute::as_parameter);
+    EXPECT_EQ (bass.get_rating(), 3);
+    EXPECT_FALSE (bass.has_val ("/patch/rating"));
 }
 
 //==============================================================================

@@ -69,7 +69,7 @@ public:
         juce::String name;              // the patch's new name; empty keeps its name
         bool only_changed = false;      // only parameters whose value differs from the stored one
         bool apply = false;             // also set the live parameters
-        bool check = false;             // count only values that change
+        bool check = false;             // notice changes: count them and, with apply, set them live
         int part = -1;                  // only this part's parameters; -1 every part
         int version = -1;               // the stored layout version; -1 the bank's
     };
