@@ -41,6 +41,7 @@ BENCHMARK (BM_GetSwitch);
 // controllers, program changes and sysex). The block must only queue them: no lock, no
 // sleep, no device traffic. "worst_us" is the slowest block seen.
 
+#include "kel_audio_app/AudioApp_Base.h"
 #include "kel_kfmod_reruzov/AudioProcessor.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "platform/LoopbackMidiBackend.h"
@@ -108,6 +109,13 @@ static void BM_ProcessBlockWithHostMidi (benchmark::State& s)
     auto const events = host_events();
     juce::AudioBuffer<float> audio (2, 512);
     double worst_us = 0.0;
+
+    // A host runs blocks before the first one that counts: the rings and buffers are touched once.
+    for (int i = 0; i < 100; ++i)
+    {
+        auto midi = events;
+        processor.processBlock (audio, midi);
+    }
 
     for (auto _ : s)
     {

@@ -14,6 +14,7 @@
 
 namespace
 {
+using Lookup = kel_midi::Presets::Lookup;
 
 using kel_midi::Preset;
 using kel_midi::Presets;
@@ -94,7 +95,7 @@ protected:
             ASSERT_EQ (target.add (new Preset (nullptr, i, "Slot " + juce::String (i), "Patch"), false), i);
     }
 
-    Preset* patch (Presets& target, int i) { return dynamic_cast<Preset*> (target.get (i, false, false, false)); }
+    Preset* patch (Presets& target, int i) { return dynamic_cast<Preset*> (target.get (i, Lookup::in_memory)); }
 
     juce::File folder() const { return m_home.documents().getChildFile ("Tarnwick/Knobforge-Reruzov/patches"); }
 
@@ -113,7 +114,7 @@ protected:
         return file;
     }
 
-    Presets bank { "DozezarEzuvaze", "Patch", "Patches", 64, 1, -1 };
+    Presets bank { { "DozezarEzuvaze", "Patch", "Patches" }, 64, 1, -1 };
 };
 
 //==============================================================================
@@ -130,20 +131,20 @@ TEST_F (BankTest, NewBankStartsEmptyWithItsDefaults)
     EXPECT_EQ (bank.get_num_write_banks(), 1) << "-1 writable banks means one";
     EXPECT_EQ (bank.get (true), nullptr);
 
-    Presets favourites ("Favourites", "Favourite", "Favourites", 16, 1, 0);
+    Presets favourites ({ "Favourites", "Favourite", "Favourites" }, 16, 1, 0);
     EXPECT_EQ (favourites.get_num_write_banks(), 0);
 }
 
 TEST_F (BankTest, AddOwnsTheBankAndStopsAtMaxSize)
 {
-    Presets small ("Favourites", "Favourite", "Favourites", 2, 1, 0);
+    Presets small ({ "Favourites", "Favourite", "Favourites" }, 2, 1, 0);
     fill (small, { "A", "B" });
     EXPECT_EQ (patch (small, 1)->owner, &small);
     EXPECT_EQ (small.add (new Preset (nullptr, 2, "C", "Patch"), false), -1) << "a full bank refuses (and deletes) the patch";
     EXPECT_EQ (small.size(), 2);
 
     // Shrinking the bank drops the slots beyond its new size and keeps the current slot inside.
-    small.get (1, true, false, false);
+    small.get (1, Lookup::make_current);
     small.set_num (1, 1, -1);
     EXPECT_EQ (small.size(), 1);
     EXPECT_EQ (small.get_current(), 0);
@@ -195,7 +196,7 @@ TEST_F (BankTest, NameLookupFollowsRenames)
     EXPECT_EQ (bank.name_exists ("a"), -1) << "exact, with case";
     EXPECT_EQ (bank.name_exists ("B"), 1);
 
-    patch (bank, 0)->set_name ("C", false);
+    patch (bank, 0)->set_name ("C", Preset::Rename::name_only);
     EXPECT_EQ (bank.name_exists ("A"), 2);
     EXPECT_EQ (bank.name_exists ("C"), 0);
 }
@@ -219,17 +220,17 @@ TEST_F (BankTest, Duplicates)
 
     for (auto const& c : cases)
     {
-        Presets target ("DozezarEzuvaze", "Patch", "Patches", 64, 1, -1);
+        Presets target ({ "DozezarEzuvaze", "Patch", "Patches" }, 64, 1, -1);
         fill (target, c.names);
         EXPECT_EQ (target.get_duplicates (true), c.full) << c.what;
         EXPECT_EQ (target.get_duplicates (false), c.later) << c.what;
     }
 
     // A rename is seen by the next search.
-    Presets target ("DozezarEzuvaze", "Patch", "Patches", 64, 1, -1);
+    Presets target ({ "DozezarEzuvaze", "Patch", "Patches" }, 64, 1, -1);
     fill (target, { "Pad", "Lead", "Pad" });
     EXPECT_EQ (target.get_duplicates (false), std::vector<int> ({ 2 }));
-    patch (target, 2)->set_name ("Lead", false);
+    patch (target, 2)->set_name ("Lead", Preset::Rename::name_only);
     EXPECT_EQ (target.get_duplicates (true), std::vector<int> ({ -1, -1, 1 }));
 }
 
@@ -261,7 +262,7 @@ protected:
         bank.set_num (64, 2, -1);
         fill_numbered (bank, 64);
 
-        auto name = [this] (int i, juce::String const& n) { patch (bank, i)->set_name (n, false); };
+        auto name = [this] (int i, juce::String const& n) { patch (bank, i)->set_name (n, Preset::Rename::name_only); };
         name (3, "Deep Bass");
         name (40, "BASSLINE");
         name (41, "Bas");
@@ -350,7 +351,7 @@ TEST_F (BankTest, LazyLoadWritesAMissingSlotFileOnce)
     auto const file = folder().getChildFile ("Patch_5.xml");
     ASSERT_FALSE (file.exists());
 
-    auto* p = dynamic_cast<Preset*> (bank.get (5, true, true, false));
+    auto* p = dynamic_cast<Preset*> (bank.get (5, Lookup::make_current | Lookup::load));
     ASSERT_EQ (p, patch (bank, 5));
     EXPECT_EQ (bank.get_current(), 5);
     EXPECT_TRUE (p->loaded);
@@ -359,8 +360,8 @@ TEST_F (BankTest, LazyLoadWritesAMissingSlotFileOnce)
 
     // The next fetch does not read the file again.
     write_slot_file (5, "Changed on disk");
-    bank.get (5, false, true, false);
-    EXPECT_EQ (p->get_name (false, true), "Slot 5");
+    bank.get (5, Lookup::load);
+    EXPECT_EQ (p->get_name (Preset::Name::plain), "Slot 5");
 }
 
 TEST_F (BankTest, LazyLoadReadsAnExistingSlotFile)
@@ -370,10 +371,10 @@ TEST_F (BankTest, LazyLoadReadsAnExistingSlotFile)
     write_slot_file (2, "From Disk");
 
     auto const& reader = bank;
-    EXPECT_EQ (reader.get (2, false)->get_name (false, true), "Slot 2") << "no lazy load asked for";
+    EXPECT_EQ (reader.get (2, false)->get_name (Preset::Name::plain), "Slot 2") << "no lazy load asked for";
     auto const* before = reader.get (2, true);   // the const form loads too
     ASSERT_NE (before, nullptr);
-    EXPECT_EQ (before->get_name (false, true), "From Disk");
+    EXPECT_EQ (before->get_name (Preset::Name::plain), "From Disk");
     EXPECT_EQ (patch (bank, 2)->vmacro_names[1], "from file");
     EXPECT_EQ (bank.name_exists ("From Disk"), 2) << "a loaded name reaches the name cache";
     EXPECT_EQ (bank.get_current(), 0);
@@ -386,9 +387,9 @@ TEST_F (BankTest, AnUnreadableSlotFileIsKept)
     auto const file = folder().getChildFile ("Patch_1.xml");
     file.replaceWithText ("<half a patch");
 
-    auto* p = dynamic_cast<Preset*> (bank.get (1, false, true, true));
+    auto* p = dynamic_cast<Preset*> (bank.get (1, Lookup::load_now));
     ASSERT_NE (p, nullptr);
-    EXPECT_EQ (p->get_name (false, true), "Slot 1");
+    EXPECT_EQ (p->get_name (Preset::Name::plain), "Slot 1");
     EXPECT_TRUE (p->loaded) << "not read again at every fetch";
     EXPECT_EQ (file.loadFileAsString(), "<half a patch") << "the user's file is not replaced";
 
@@ -408,8 +409,8 @@ TEST_F (BankTest, AnUnreadableSlotFileFetchedWithAlertsIsReportedOnce)
     folder().getChildFile ("Patch_1.xml").replaceWithText ("<Knobforge-Favourites><Patch/></Knobforge-Favourites>");
     folder().getChildFile ("Patch_2.xml").replaceWithText ("not xml");
 
-    bank.get (1, false, true, true);
-    bank.get (2, false, true, true);
+    bank.get (1, Lookup::load_now);
+    bank.get (2, Lookup::load_now);
     ASSERT_TRUE (kf_test::pump_until ([&] { return ! dialogs.records().empty(); }));
     kf_test::pump_pending();
 
@@ -444,7 +445,7 @@ TEST_F (BankTest, FetchesOutsideTheBankReturnNull)
 
     for (int index : { -1, 4, 64, 1000 })
     {
-        EXPECT_EQ (bank.get (index, true, true, false), nullptr) << index;
+        EXPECT_EQ (bank.get (index, Lookup::make_current | Lookup::load), nullptr) << index;
         EXPECT_EQ (bank.get (index, true), nullptr) << index;
     }
 
@@ -455,7 +456,7 @@ TEST_F (BankTest, FetchesOutsideTheBankReturnNull)
 TEST_F (BankTest, WithoutAFolderNoSlotFileIsTouched)
 {
     fill_numbered (bank, 4);
-    EXPECT_NE (bank.get (1, false, true, false), nullptr);
+    EXPECT_NE (bank.get (1, Lookup::load), nullptr);
     EXPECT_FALSE (patch (bank, 1)->loaded);
     EXPECT_FALSE (folder().exists());
 }
@@ -474,7 +475,7 @@ TEST_F (BankTest, LoaderLoopLoadsEverySlotThenReportsDone)
 
     EXPECT_EQ (done_calls, 1);
     EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFiles, "Patch_*.xml"), 12);
-    EXPECT_EQ (patch (bank, 7)->get_name (false, true), "Seven");
+    EXPECT_EQ (patch (bank, 7)->get_name (Preset::Name::plain), "Seven");
 
     for (int i = 0; i < 12; ++i)
         EXPECT_TRUE (patch (bank, i)->loaded) << i;
@@ -513,7 +514,7 @@ TEST_F (BankTest, BackgroundLoaderRunsBesideTheMessageThread)
     {
         EXPECT_EQ (bank.get_names (-1, false).size(), 64);
         EXPECT_EQ (bank.name_exists ("Slot 63"), 63);
-        bank.get (round, true, true, false);
+        bank.get (round, Lookup::make_current | Lookup::load);
     }
 
     ASSERT_TRUE (finished.wait (10000));
@@ -525,7 +526,7 @@ TEST_F (BankTest, DeletingTheBankStopsItsLoaderFirst)
 {
     for (int attempt = 0; attempt < 5; ++attempt)
     {
-        auto target = std::make_unique<Presets> ("DozezarEzuvaze", "Patch", "Patches", 512, 1, -1);
+        auto target = std::make_unique<Presets> (Presets::Names { "DozezarEzuvaze", "Patch", "Patches" }, 512, 1, -1);
         fill_numbered (*target, 512);
         use_folder (*target);
         std::atomic<bool> done { false };
@@ -582,9 +583,9 @@ TEST_F (BankTest, WithNewAutoSaveThePatchesGoStraightIntoTheElement)
     EXPECT_EQ (parent.getChildElement (0)->getTagName(), "Patch");
 
     // The element read back is the one given when it holds no child named after the bank.
-    patch (bank, 1)->set_name ("Renamed", false);
+    patch (bank, 1)->set_name ("Renamed", Preset::Rename::name_only);
     bank.restore (parent);
-    EXPECT_EQ (patch (bank, 1)->get_name (false, true), "Two");
+    EXPECT_EQ (patch (bank, 1)->get_name (Preset::Name::plain), "Two");
 }
 
 TEST_F (BankTest, StoreReadsSlotFilesNotYetLoaded)
@@ -609,16 +610,16 @@ TEST_F (BankTest, RestorePlacesPatchesByIndexOrIntoTheRestoreBank)
                             "<Patch index=\"4000\" name=\"Far\"/><Patch index=\"-1\" name=\"Neg\"/>"
                             "</dozezarezuvaze></Root>");
     bank.restore (*xml);
-    EXPECT_EQ (patch (bank, 5)->get_name (false, true), "Five");
-    EXPECT_EQ (patch (bank, 133)->get_name (false, true), "<Empty>");
+    EXPECT_EQ (patch (bank, 5)->get_name (Preset::Name::plain), "Five");
+    EXPECT_EQ (patch (bank, 133)->get_name (Preset::Name::plain), "<Empty>");
     EXPECT_EQ (bank.name_exists ("Far"), -1);
     EXPECT_EQ (bank.name_exists ("Neg"), -1);
 
     bank.restore_bank = 1;
     bank.restore (*parse ("<DozezarEzuvaze><Patch index=\"5\" name=\"Moved\"/></DozezarEzuvaze>"));
-    EXPECT_EQ (patch (bank, 133)->get_name (false, true), "Moved");
+    EXPECT_EQ (patch (bank, 133)->get_name (Preset::Name::plain), "Moved");
     bank.restore (*parse ("<DozezarEzuvaze><Patch index=\"133\" name=\"Again\"/></DozezarEzuvaze>"));
-    EXPECT_EQ (patch (bank, 133)->get_name (false, true), "Again");
+    EXPECT_EQ (patch (bank, 133)->get_name (Preset::Name::plain), "Again");
 
     // A negative index would wrap into the bank before; a bank the bank does not have is refused.
     bank.restore (*parse ("<DozezarEzuvaze><Patch index=\"-5\" name=\"Wrapped\"/></DozezarEzuvaze>"));
@@ -635,11 +636,11 @@ TEST_F (BankTest, RestorePlacesPatchesByIndexOrIntoTheRestoreBank)
     bank.restore_bank = -1;
     juce::XmlElement parent ("Root");
     bank.store (parent, 5, 1);
-    patch (bank, 5)->set_name ("Lost", false);
+    patch (bank, 5)->set_name ("Lost", Preset::Rename::name_only);
     bank.restore (parent);
-    EXPECT_EQ (patch (bank, 5)->get_name (false, true), "Five");
+    EXPECT_EQ (patch (bank, 5)->get_name (Preset::Name::plain), "Five");
 
-    Presets empty ("DozezarEzuvaze", "Patch", "Patches", 64, 1, -1);
+    Presets empty ({ "DozezarEzuvaze", "Patch", "Patches" }, 64, 1, -1);
     empty.restore (*xml);   // nothing to fill, nothing happens
     EXPECT_EQ (empty.size(), 0);
 }

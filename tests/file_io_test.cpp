@@ -30,7 +30,7 @@ protected:
         return file;
     }
 
-    kel_midi::Presets bank { "DozezarEzuvaze", "Patch", "Patches", 64, 1, -1 };
+    kel_midi::Presets bank { { "DozezarEzuvaze", "Patch", "Patches" }, 64, 1, -1 };
     kel_midi::Preset* preset = nullptr;
 };
 
@@ -67,11 +67,11 @@ TEST_F (SinglePatchFileTest, RootTagAndChildRules)
     for (auto const& c : cases)
     {
         SCOPED_TRACE (c.what);
-        preset->set_name ("Before", false);
+        preset->set_name ("Before", kel_midi::Preset::Rename::name_only);
         preset->vmacro_names.set (1, "untouched");
 
         EXPECT_EQ (kel_midi::FileIO::load_single (write ("p.xml", c.text), *preset, false), c.loads);
-        EXPECT_EQ (preset->get_name (false, true), c.loads ? "Loaded" : "Before");
+        EXPECT_EQ (preset->get_name (kel_midi::Preset::Name::plain), c.loads ? "Loaded" : "Before");
         EXPECT_EQ (preset->vmacro_names[1], c.loads ? "from file" : "untouched");
         EXPECT_EQ (preset->index, 3);
     }
@@ -86,7 +86,7 @@ TEST_F (SinglePatchFileTest, MissingNameLoadsAsEmpty)
 
 TEST_F (SinglePatchFileTest, SaveThenLoadRoundTripsAndWritesTheDocumentForm)
 {
-    preset->set_name ("Lead/Bass\\Pad", false);
+    preset->set_name ("Lead/Bass\\Pad", kel_midi::Preset::Rename::name_only);
     preset->vmacro_names.set (2, "Wobble");
     auto const file = m_home.path().getChildFile ("patches").getChildFile ("Patch_4.xml");
 
@@ -108,7 +108,7 @@ TEST_F (SinglePatchFileTest, SaveThenLoadRoundTripsAndWritesTheDocumentForm)
     auto* other = new kel_midi::Preset (nullptr, 9, "Other", "Patch");
     bank.add (other, false);
     ASSERT_TRUE (kel_midi::FileIO::load_single (file, *other, false));
-    EXPECT_EQ (other->get_name (false, true), "Lead/Bass\\Pad");
+    EXPECT_EQ (other->get_name (kel_midi::Preset::Name::plain), "Lead/Bass\\Pad");
     EXPECT_EQ (other->vmacro_names[2], "Wobble");
 }
 

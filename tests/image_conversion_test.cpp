@@ -114,7 +114,7 @@ TEST_F (ImageConversionTest, PatchBecomesAnImageAndBack)
 
     // The patch had no image yet: it takes its kind's layout. The name is written, not counted;
     // the device layer's packed types (8 and 9) are left alone.
-    EXPECT_EQ (source.to_sysex (false, false), 5);
+    EXPECT_EQ (source.to_sysex(), 5);
     auto const image = bytes_of (source.sysex_buf);
     ASSERT_EQ (image.size(), 340u);
     EXPECT_EQ (std::string (image.begin(), image.begin() + 16), "Bass Lead       ");
@@ -129,7 +129,7 @@ TEST_F (ImageConversionTest, PatchBecomesAnImageAndBack)
     target.set_val ("/not/in/the/image", 1, false);
 
     // The values are replaced by the image's: what the image does not hold is gone.
-    EXPECT_EQ (target.from_sysex (true, false, -1), 5);
+    EXPECT_EQ (target.from_sysex (Preset::ImageName::take, -1), 5);
     EXPECT_EQ (target.get_name(), "Bass Lead");
     EXPECT_FALSE (target.has_val ("/not/in/the/image"));
     EXPECT_FALSE (target.has_val (lfo_flags->key));
@@ -156,7 +156,7 @@ TEST_F (ImageConversionTest, PatchBecomesAnImageAndBack)
     target.sysex_buf.get_image()[16] = 100;
     target.set_val (cutoff->key, 100, false);
     auto const before = bytes_of (target.sysex_buf);
-    EXPECT_EQ (target.to_sysex (false, false), 5);
+    EXPECT_EQ (target.to_sysex(), 5);
     EXPECT_EQ (bytes_of (target.sysex_buf), before);
 }
 
@@ -191,7 +191,7 @@ TEST_F (ImageConversionTest, MissingAndOutOfRangeValuesAreWrittenAsZero)
         patch.sysex_buf.set_payload (m_proc.get_buffer (1, 0));
         patch.sysex_buf.get_image()[25] = 77;
 
-        EXPECT_EQ (patch.to_sysex (false, false), c.counted);
+        EXPECT_EQ (patch.to_sysex(), c.counted);
         EXPECT_EQ (patch.sysex_buf.get_image()[25], c.expected_byte);
     }
 }
@@ -217,16 +217,16 @@ TEST_F (ImageConversionTest, TypesLayoutsAndTheMissingProcessor)
     EXPECT_THROW (m_proc.set_preset_from_sysex (patch, patch.sysex_buf, 3, false, false), std::out_of_range);
 
     // The patch itself never empties on a conversion that cannot read anything back.
-    EXPECT_EQ (patch.from_sysex (true, false, 2), -1);
-    EXPECT_EQ (patch.from_sysex (true, false, 3), -1);
+    EXPECT_EQ (patch.from_sysex (Preset::ImageName::take, 2), -1);
+    EXPECT_EQ (patch.from_sysex (Preset::ImageName::take, 3), -1);
     Preset no_image (&m_hub, 1, "Fresh", "Patch1");
     no_image.set_val (cutoff->key, 5, false);
-    EXPECT_EQ (no_image.from_sysex (true, false, -1), -1);
+    EXPECT_EQ (no_image.from_sysex (Preset::ImageName::take, -1), -1);
     EXPECT_EQ (no_image.get_val (cutoff->key), 5);
 
     m_hub.set_sysex_processor (nullptr, false);
-    EXPECT_EQ (patch.from_sysex (true, false, -1), -1);
-    EXPECT_EQ (patch.to_sysex (false, false), -1);
+    EXPECT_EQ (patch.from_sysex (Preset::ImageName::take, -1), -1);
+    EXPECT_EQ (patch.to_sysex(), -1);
     EXPECT_EQ (patch.get_val (cutoff->key), 100);
     EXPECT_EQ (patch.get_name(), "Keep");
 }
@@ -282,7 +282,7 @@ TEST_F (ImageConversionTest, FixedFragmentsAreWrittenAndKept)
     Preset patch (&m_hub, 0, "Frag", "Patch1");
     fill (patch);
     patch.fixed_sysex = { { 301, { 0x44 } }, { 339, { 1, 2 } } };
-    EXPECT_EQ (patch.to_sysex (false, false), 5);
+    EXPECT_EQ (patch.to_sysex(), 5);
     auto const image = bytes_of (patch.sysex_buf);
     EXPECT_EQ (Bytes (image.begin() + 300, image.begin() + 303), (Bytes { 0x11, 0x44, 0x33 }));
     EXPECT_EQ (image[339], 0);
@@ -291,13 +291,13 @@ TEST_F (ImageConversionTest, FixedFragmentsAreWrittenAndKept)
     patch.sysex_buf.get_image()[320] = 7;
     patch.sysex_buf.get_image()[321] = 8;
     patch.sysex_buf.get_image()[322] = 9;
-    EXPECT_EQ (patch.from_sysex (false, false, 1), 5);
+    EXPECT_EQ (patch.from_sysex (Preset::ImageName::ignore, 1), 5);
     ASSERT_EQ (patch.fixed_sysex.size(), 1u);
     EXPECT_EQ (patch.fixed_sysex[0].start, 320);
     EXPECT_EQ (patch.fixed_sysex[0].data, (Bytes { 7, 8, 9 }));
 
     // A rebuilt image carries them again.
-    EXPECT_EQ (patch.to_sysex (false, false), 5);
+    EXPECT_EQ (patch.to_sysex(), 5);
     EXPECT_EQ (Bytes (patch.sysex_buf.get_image() + 320, patch.sysex_buf.get_image() + 323), (Bytes { 7, 8, 9 }));
 
     // A source without an image leaves them.

@@ -35,7 +35,7 @@ class Test_App : public kel_audio_app::AudioApp_Base
 {
 public:
     explicit Test_App (std::unique_ptr<kel_platform::Platform> platform)
-        : AudioApp_Base (nullptr, "1.0.0", new kel_midi::Presets ("Patches", "Patch", "Patches", 64, 1, 1),
+        : AudioApp_Base (nullptr, "1.0.0", new kel_midi::Presets ({ "Patches", "Patch", "Patches" }, 64, 1, 1),
                          new kel_audio_app::AppState (nullptr, "Knobforge-Reruzov", "Reruzov", "Reruzov", 0, nullptr),
                          std::move (platform))
     {
@@ -323,7 +323,7 @@ TEST_F (SysexInTest, PatchReplyFromTheDeviceThreadReachesThePatchTheParametersAn
     EXPECT_EQ (m_layer->calls, 1);
     EXPECT_FALSE (m_layer->ran_on_message_thread);
 
-    EXPECT_EQ (temp().get_name (false, true), "Bright");
+    EXPECT_EQ (temp().get_name (Preset::Name::plain), "Bright");
     EXPECT_EQ ((int) cutoff->val, 99);
     EXPECT_EQ ((int) level->val, 33);
 
@@ -363,7 +363,7 @@ TEST_F (SysexInTest, CustomAttributesAndAGivenNameApplyToTheFetchedPatch)
     auto* other = new Preset (m_hub.get(), 1, "Dark", "Patch1");
     ASSERT_GE (presets().add (same, false), 0);
     ASSERT_GE (presets().add (other, false), 0);
-    same->set_genre (7, false, false, false);
+    same->set_genre (7, Preset::Attribute::none);
 
     temp().sysex_buf.set_image (image_named ("Bright").data(), 340);
     m_layer->fetch_complete ("Given");   // on the message thread: at once
@@ -372,7 +372,7 @@ TEST_F (SysexInTest, CustomAttributesAndAGivenNameApplyToTheFetchedPatch)
     EXPECT_EQ (same->get_genre (false), 7);
     EXPECT_EQ (same->get_rating(), 3);
     EXPECT_EQ (other->get_category (false), 0);
-    EXPECT_EQ (temp().get_name (false, true), "Given");
+    EXPECT_EQ (temp().get_name (Preset::Name::plain), "Given");
     EXPECT_EQ (m_names.get(), juce::StringArray ({ "Given" }));
 }
 
@@ -397,7 +397,7 @@ TEST_F (SysexInTest, LoadingASavedImageCompletesItAsAFetch)
     auto const head = image_named ("Short");
     ASSERT_TRUE (other.replaceWithData (head.data(), 17));
     m_layer->load_sysex (other.getFullPathName());
-    EXPECT_EQ (temp().get_name (false, true), "Short");
+    EXPECT_EQ (temp().get_name (Preset::Name::plain), "Short");
     EXPECT_EQ (temp().sysex_buf.get_image()[16], 0);
 
     // Far too large to be an image: refused unread.

@@ -197,7 +197,7 @@ struct World
     Test_App app;
     kf_test::TestHub hub { &app };
     Parameters registry { &hub };
-    Presets bank { "Patches", "Patch", "Patches", 64, 1, 1 };
+    Presets bank { { "Patches", "Patch", "Patches" }, 64, 1, 1 };
 };
 
 juce::String one_line (juce::XmlElement const& element)
@@ -341,15 +341,15 @@ TEST_F (PresetTest, NamesAndNumbering)
     Preset fifth (&w.hub, 4, "Lead", "Reruzov Patch");
     Lettered_Preset lettered (&w.hub, 2, "Pad", "Reruzov Patch");
 
-    EXPECT_EQ (bass.get_name (false, true), "Bass");
-    EXPECT_EQ (bass.get_name (true, true), "1: Bass");
-    EXPECT_EQ (lettered.get_name (true, true), "A3: Pad");
+    EXPECT_EQ (bass.get_name (Preset::Name::plain), "Bass");
+    EXPECT_EQ (bass.get_name (Preset::Name::with_slot), "1: Bass");
+    EXPECT_EQ (lettered.get_name (Preset::Name::with_slot), "A3: Pad");
     EXPECT_EQ (fifth.get_preset_name (-1, true), "5");
     EXPECT_EQ (fifth.get_preset_name (7, true), "7");
     EXPECT_EQ (fifth.get_preset_display_name (-1), "5");
 
-    bass.set_name ("Sub Bass", false);
-    EXPECT_EQ (bass.get_name (true, true), "1: Sub Bass");
+    bass.set_name ("Sub Bass", Preset::Rename::name_only);
+    EXPECT_EQ (bass.get_name (Preset::Name::with_slot), "1: Sub Bass");
     EXPECT_EQ (w.bank.get_names (-1, false), juce::StringArray ("Sub Bass"));
 }
 
@@ -425,8 +425,8 @@ TEST_F (PresetTest, CategoryGenreAndRatingLiveInTheBanksCustomAttributes)
         return entry != nullptr ? *entry : kel_midi::Preset_CustomAttributes::Attributes { -9, -9, -9, {} };
     };
 
-    // A new entry gets genre 0 and rating -1; notify writes the file.
-    bass.set_category (3, false, false, true);
+    // A new entry gets genre 0 and rating -1; save writes the file.
+    bass.set_category (3, Preset::Attribute::save);
     auto const* entry = attributes.find ("Bass");
     ASSERT_NE (entry, nullptr);
     EXPECT_EQ (entry->category, 3);
@@ -434,12 +434,12 @@ TEST_F (PresetTest, CategoryGenreAndRatingLiveInTheBanksCustomAttributes)
     EXPECT_EQ (entry->rating, -1);
     EXPECT_EQ (from_file ("Bass").category, 3);
 
-    // Without notify or save the file keeps what it had.
-    bass.set_genre (5, false, false, false);
+    // Without save the file keeps what it had.
+    bass.set_genre (5, Preset::Attribute::none);
     EXPECT_EQ (bass.get_genre (false), 5);
     EXPECT_EQ (from_file ("Bass").genre, 0);
 
-    bass.set_rating (4, false, true);
+    bass.set_rating (4, Preset::Attribute::save);
     EXPECT_EQ (bass.get_rating(), 4);
     EXPECT_EQ (from_file ("Bass").genre, 5);
     EXPECT_EQ (from_file ("Bass").rating, 4);
@@ -459,7 +459,7 @@ TEST_F (PresetTest, CategoryAsParameterReachesTheRegistryAndEveryNamesake)
     auto& category = w.param ("/patch/category");
     w.hub.ui_needs_update = false;
 
-    bass2.set_category (7, true, false, true);
+    bass2.set_category (7, Preset::Attribute::as_parameter | Preset::Attribute::save);
     EXPECT_EQ ((int) category.val, 7);
     EXPECT_TRUE (category.awaiting_update);
     EXPECT_TRUE (w.hub.ui_needs_update);
@@ -467,20 +467,25 @@ TEST_F (PresetTest, CategoryAsParameterReachesTheRegistryAndEveryNamesake)
     EXPECT_EQ (bass2.get_category (false), 0);            // the custom attributes are not touched
     EXPECT_EQ (w.app.auto_saved, std::vector<int> { 2 });  // the slot is auto-saved
 
-    bass2.set_genre (2, true, false, false);
+    bass2.set_genre (2, Preset::Attribute::as_parameter);
     EXPECT_EQ (bass2.get_genre (true), 2);
     EXPECT_EQ ((int) w.param ("/patch/genre").val, 2);
-    EXPECT_EQ (w.app.auto_saved.size(), 1u);              // not without notify
+    EXPECT_EQ (w.app.auto_saved.size(), 1u);              // not without save
 
     // Every patch of the bank with the same name, and only those.
-    bass.set_category (9, true, true, false);
+    bass.set_category (9, Preset::Attribute::as_parameter | Preset::Attribute::all_same_name);
     EXPECT_EQ (bass.get_category (true), 9);
     EXPECT_EQ (bass2.get_category (true), 9);
     EXPECT_EQ (lead.get_category (true), -1);
 
-    lead.set_rating (2, true, false);
+    lead.set_rating (2, Preset::Attribute::all_same_name);
     EXPECT_EQ (lead.get_rating(), 2);
     EXPECT_EQ (bass.get_rating(), -1);
+
+    // Ratings have no parameter: asking for one still keeps the rating with the name.
+    bass.set_rating (3, Preset::Attribute::as_parameter);
+    EXPECT_EQ (bass.get_rating(), 3);
+    EXPECT_FALSE (bass.has_val ("/patch/rating"));
 }
 
 //==============================================================================
@@ -508,7 +513,10 @@ TEST_F (PresetTest, SetDefaultsWritesTheKeysOfOnePartAndImage)
         SCOPED_TRACE (juce::String (c.image) + " part " + juce::String (c.part));
         World w;
         auto& patch = w.add_patch ("P", w.bank, c.image);
-        EXPECT_EQ (patch.set_defaults ("", false, false, true, c.part, -1), c.count);
+        Preset::DefaultsOptions options;
+        options.check = true;
+        options.part = c.part;
+        EXPECT_EQ (patch.set_defaults (options), c.count);
         EXPECT_EQ (World::dump (patch), c.expected);
     }
 }
@@ -526,7 +534,12 @@ TEST_F (PresetTest, SetDefaultsAppliesResetsXYAndRenames)
     wave.awaiting_update = false;
 
     // 8 keys of part 0 and the two assigned XY slots.
-    EXPECT_EQ (patch.set_defaults ("Init", false, true, true, 0, -1), 10);
+    Preset::DefaultsOptions apply;
+    apply.name = "Init";
+    apply.apply = true;
+    apply.check = true;
+    apply.part = 0;
+    EXPECT_EQ (patch.set_defaults (apply), 10);
     EXPECT_EQ (patch.name, "Init");
     EXPECT_EQ (patch.xy_slots[0], (Preset::XYSlot { -1, 5, 60, true }));   // range and inversion kept
     EXPECT_EQ (patch.xy_slots[5], (Preset::XYSlot { -1, 1, 2, false }));
@@ -537,7 +550,8 @@ TEST_F (PresetTest, SetDefaultsAppliesResetsXYAndRenames)
     EXPECT_EQ ((int) w.param ("/s1/filter/fine").val, 384);
 
     // Nothing left to change.
-    EXPECT_EQ (patch.set_defaults ("", false, true, true, 0, -1), 0);
+    apply.name = {};
+    EXPECT_EQ (patch.set_defaults (apply), 0);
 
     // Only the parameters that differ from their stored values take part.
     auto& fresh = w.add_patch ("Fresh");
@@ -549,7 +563,11 @@ TEST_F (PresetTest, SetDefaultsAppliesResetsXYAndRenames)
     auto& cutoff = w.param ("/s1/filter/cutoff");
     cutoff.set_val (90);
     ASSERT_TRUE (cutoff.dirty);
-    EXPECT_EQ (fresh.set_defaults ("", true, false, true, 0, -1), 1);
+    Preset::DefaultsOptions changed_only;
+    changed_only.only_changed = true;
+    changed_only.check = true;
+    changed_only.part = 0;
+    EXPECT_EQ (fresh.set_defaults (changed_only), 1);
     EXPECT_EQ (World::dump (fresh), "/s1/filter/cutoff=64");
     EXPECT_FALSE (cutoff.dirty);
     EXPECT_EQ ((int) cutoff.val, 90);   // not applied
@@ -722,7 +740,7 @@ TEST_F (PresetTest, SessionPatchLoadsTheSessionWhateverThePartInTheSessionsBank)
     {
         SCOPED_TRACE (juce::String (c.bank) + " part " + juce::String (c.part));
         World w;
-        Presets sessions (c.bank, "Session", c.bank, 32, 2, 1);
+        Presets sessions ({ c.bank, "Session", c.bank }, 32, 2, 1);
         auto& session = w.add_patch ("Init Session", sessions, "Session");
         session.set_val ("/ss/delay/time", 33, false);
 
@@ -751,7 +769,7 @@ TEST_F (PresetTest, SaveTakesChangedValuesNamesAndMacroNames)
     ASSERT_TRUE (wave.dirty);
 
     // Only the parameters that differ from their stored values; they become clean.
-    EXPECT_EQ (patch.save_gui (0, true, false), 1);
+    EXPECT_EQ (patch.save_gui (0, Preset::Save::only_changed), 1);
     EXPECT_EQ (World::dump (patch), "/s1/osc1/wave=50");
     EXPECT_FALSE (wave.dirty);
     EXPECT_EQ ((int) wave.stored_val, 50);
@@ -764,7 +782,7 @@ TEST_F (PresetTest, SaveTakesChangedValuesNamesAndMacroNames)
     w.param ("/s1/patch/notes").set_val (juce::String ("airy"), false);
 
     // Every value but wave (already held), and the notes text.
-    EXPECT_EQ (patch.save_gui (0, false, true), 10);
+    EXPECT_EQ (patch.save_gui (0, Preset::Save::update_dirty), 10);
     EXPECT_EQ (patch.name, "<Empty>");
     EXPECT_EQ (World::dump (patch),
                "/patch/category=0 /patch/genre=0 /s1/filter/cutoff=64 /s1/filter/fine=3 /s1/osc1/wave=50 "
@@ -774,11 +792,11 @@ TEST_F (PresetTest, SaveTakesChangedValuesNamesAndMacroNames)
     EXPECT_EQ (patch.vmacro_names[3], "");
 
     // Saving the same again changes nothing.
-    EXPECT_EQ (patch.save_gui (0, false, false), 0);
+    EXPECT_EQ (patch.save_gui (0, Preset::Save::all), 0);
 
     // A patch without a registry cannot be saved.
     Preset lone (nullptr, 0, "Lone", "Reruzov Patch");
-    EXPECT_EQ (lone.save_gui (0, false, false), -1);
+    EXPECT_EQ (lone.save_gui (0, Preset::Save::all), -1);
     EXPECT_EQ (lone.name, "Lone");
 }
 
@@ -806,7 +824,7 @@ TEST_F (PresetTest, SecondPartRoundTrip)
         w.param ("/s2/patch/notes").set_val (juce::String ("dark"), false);
         w.param ("/s2/patch/name").set_val (juce::String ("Second"), false);
 
-        patch.save_gui (1, false, false);
+        patch.save_gui (1, Preset::Save::all);
         EXPECT_EQ (patch.name, "Second");
 
         for (auto const& [key, value] : patch.get_values())
@@ -833,7 +851,7 @@ TEST_F (PresetTest, SecondPartRoundTrip)
     w.param ("/s2/osc1/wave").set_val (77);
     w.param ("/s2/filter/cutoff").set_val (99);
     w.param ("/s2/patch/notes").set_val (juce::String ("dark"), false);
-    saved.save_gui (1, false, false);
+    saved.save_gui (1, Preset::Save::all);
 
     juce::XmlElement element ("Patch");
     saved.store (element);
@@ -1074,7 +1092,7 @@ TEST_F (PresetTest, StoreWritesOnlyWhatThePatchHolds)
     };
     Case const cases[] = {
         { "empty", [] (Preset&) {}, false, "<Patch><XY/></Patch>" },
-        { "all at defaults", [] (Preset& p) { p.set_defaults ("", false, false, false, -1, -1); }, false,
+        { "all at defaults", [] (Preset& p) { p.set_defaults ({}); }, false,
           "<Patch><Parameters/><XY/></Patch>" },
         { "texts without values", [] (Preset& p) { p.set_val ("/s1/patch/notes", juce::String ("x"), false); }, false,
           "<Patch><XY/></Patch>" },
@@ -1133,7 +1151,7 @@ TEST_F (PresetTest, RestoreResolvesAttributeNamesThroughTheBank)
         SCOPED_TRACE (juce::String (c.bank) + (c.full_names ? " full names" : " short names"));
         World w;
         w.app.get_app_state().set_switch ("preset_storage_use_full_xml_name", c.full_names);
-        Presets bank (c.bank, c.patch_word, c.bank, 16, 1, 1);
+        Presets bank ({ c.bank, c.patch_word, c.bank }, 16, 1, 1);
         auto& patch = w.add_patch ("P", bank, c.image);
 
         patch.restore (*document);
@@ -1291,10 +1309,10 @@ TEST_F (PresetTest, ImageConversionWithoutADeviceLayerLeavesThePatchAlone)
     patch.set_val ("/s1/synth/filter/cutoff", 99, false);
     patch.sysex_buf.set_name ("Other");
 
-    EXPECT_EQ (patch.from_sysex (true, false, -1), -1);
-    EXPECT_EQ (patch.to_sysex (false, false), -1);
+    EXPECT_EQ (patch.from_sysex (Preset::ImageName::take, -1), -1);
+    EXPECT_EQ (patch.to_sysex(), -1);
     EXPECT_EQ (patch.get_val ("/s1/synth/filter/cutoff"), 99);
-    EXPECT_EQ (patch.get_name (false, true), "Keep");
+    EXPECT_EQ (patch.get_name (Preset::Name::plain), "Keep");
 }
 
 } // namespace

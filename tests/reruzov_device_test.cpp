@@ -19,6 +19,7 @@
 
 namespace
 {
+using Lookup = kel_midi::Presets::Lookup;
 
 using kf_test::EmulatedDevice;
 using Mode = EmulatedDevice::Mode;
@@ -132,7 +133,7 @@ protected:
         return false;
     }
 
-    kel_midi::Preset& slot (int index) const { return *dynamic_cast<kel_midi::Preset*> (m_bank->get (index, false, true, true)); }
+    kel_midi::Preset& slot (int index) const { return *dynamic_cast<kel_midi::Preset*> (m_bank->get (index, Lookup::load_now)); }
 
     // Connects and lets the start-up fetch run to its end.
     void start_and_fetch (Mode mode, std::function<void (EmulatedDevice&)> const& setup = {})
@@ -271,7 +272,7 @@ TEST_F (ReruzovDeviceTest, ReplaceAndStoreCarryTheExactBytes)
 
         // Store the bank's slot 5 into device slot 5 (and into 300 on a Zezozi).
         m_device->clear_received();
-        slot (5).set_name ("Stored", false);
+        slot (5).set_name ("Stored", kel_midi::Preset::Rename::name_only);
         slot (5).set_val ("/s1/filter/cutoff", 42, false);
         auto const target = mode == Mode::zezozi ? 300 : 5;
         ASSERT_TRUE (m_layer->upload_sysex_buf (1, 0, true, 5, target, false, nullptr, false, false));
@@ -341,7 +342,7 @@ protected:
         m_processor->get_app()->get_app_state().set_switch ("zezozi_has_bulk_fetch", true);
 
         for (int i = 0; i < 16; ++i)
-            slot (i).set_name ("Old " + juce::String (i), false);
+            slot (i).set_name ("Old " + juce::String (i), kel_midi::Preset::Rename::name_only);
     }
 
     // One step of the bulk task: fetch bank g and wait for its end.
@@ -359,7 +360,7 @@ protected:
         std::vector<juce::String> out;
 
         for (int i = first; i < first + count; ++i)
-            out.push_back (slot (i).get_name (false, false));
+            out.push_back (slot (i).get_name (kel_midi::Preset::Name::plain));
 
         return out;
     }
@@ -418,7 +419,7 @@ TEST_F (ZezoziBankTest, BrokenBulkRepliesChangeNoSlot)
         SCOPED_TRACE (c.name);
 
         for (int i = 0; i < 8; ++i)
-            slot (i).set_name ("Old " + juce::String (i), false);
+            slot (i).set_name ("Old " + juce::String (i), kel_midi::Preset::Rename::name_only);
 
         m_device->drop_packet = 0;
         m_device->swap_packets = false;
@@ -433,7 +434,7 @@ TEST_F (ZezoziBankTest, BrokenBulkRepliesChangeNoSlot)
         for (int i = 0; i < 8; ++i)
         {
             auto const lost = std::find (c.lost.begin(), c.lost.end(), i) != c.lost.end();
-            EXPECT_EQ (slot (i).get_name (false, false), lost ? "Old " + juce::String (i) : "Bulk " + juce::String (i)) << i;
+            EXPECT_EQ (slot (i).get_name (kel_midi::Preset::Name::plain), lost ? "Old " + juce::String (i) : "Bulk " + juce::String (i)) << i;
         }
 
         EXPECT_TRUE (monitor_has (c.monitor));
@@ -654,7 +655,7 @@ TEST_F (ReruzovDeviceTest, HostProgramChangesPickTheApplicationsLists)
 
     m_hub->add_listener (&listener);
     m_hub->last_host_bank_lsb = 16;
-    slot (7).set_name ("Seven", true);
+    slot (7).set_name ("Seven", kel_midi::Preset::Rename::also_in_image);
 
     EXPECT_TRUE (m_hub->set_prog_change (2, 7, false, true));
     settle();
@@ -679,7 +680,7 @@ TEST_F (ReruzovDeviceTest, HostProgramChangesPickTheApplicationsLists)
         app->create_gui (true);
 
     auto& sessions = dynamic_cast<kel_kf::Reruzov::MainGUI*> (app->get_main_gui_interface())->get_session_bank();
-    auto& session = *dynamic_cast<kel_midi::Preset*> (sessions.get (2, false, true, true));
+    auto& session = *dynamic_cast<kel_midi::Preset*> (sessions.get (2, Lookup::load_now));
     session.sysex_buf.get_image()[59] = 100;   // synth 1's pan
     m_device->clear_received();
     EXPECT_TRUE (m_hub->set_prog_change (16, 2, false, true));
@@ -703,7 +704,7 @@ TEST_F (ReruzovDeviceTest, HostStateKeepsBothPartsAndSendsThemBack)
 
     // Without an editor the edit buffers go as they are.
     auto& edit = *dynamic_cast<kel_midi::Preset*> (m_bank->get_temp_preset (0));
-    edit.set_name ("Edited", false);
+    edit.set_name ("Edited", kel_midi::Preset::Rename::name_only);
     edit.set_val ("/s1/filter/cutoff", 33, false);
     app->store_current_state (state);
     ASSERT_NE (state.getChildByName ("current_state_0"), nullptr);
@@ -786,6 +787,41 @@ TEST_F (ReruzovDeviceTest, WholeBankUploadRunsOnAWorker)
 }
 
 } // namespace
+
+// The input thread hands the work of a reply to the message thread. Work still queued when the
+// application has gone is dropped; it never reaches the hub, layer or bank that went with it
+// (run in the AddressSanitizer build to see a use after free).
+TEST_F (ReruzovDeviceTest, WorkQueuedForTheMessageThreadIsDroppedWhenTheApplicationGoes)
+{
+    start_and_fetch (Mode::reruzov);
+    auto& state = m_processor->get_app()->get_app_state();
+    state.set_setting ("track_pc", 1);
+    state.set_setting ("track_session_change", 1);
+
+    // A session program change and the dump of part 1's fetch, both taken on the input thread.
+    auto const queue_work = [this] (juce::uint8 program)
+    {
+        m_device->set_current_patch (1, patch_image ("Queued", 33));
+        m_device->send_unsolicited ({ 0xcf, program });
+        ASSERT_TRUE (m_layer->fetch_sysex_buf (1, 1, false, -1, nullptr, {}));
+        settle();
+        ASSERT_EQ (m_layer->fetch_counter.load(), 0);
+    };
+
+    // While everything lives, the work runs: the re-fetch waits its pause, part 1 is loaded
+    // into the editor, which then works on part 1.
+    queue_work (1);
+    m_hub->set_current_sysex_buf (1, 0);
+    kf_test::pump_pending();
+    EXPECT_TRUE (m_hub->is_session_refetch_pending());
+    EXPECT_EQ (m_hub->get_current_instance(), 1);
+    EXPECT_EQ (value ("/s2/filter/cutoff"), 33);
+
+    // Queued again, then the application goes before the message thread gets to it.
+    queue_work (2);
+    stop();
+    kf_test::pump_pending();
+}
 
 //==============================================================================
 // The host's audio thread, the device's input and the window all at once: host notes keep

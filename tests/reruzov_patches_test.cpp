@@ -16,6 +16,7 @@
 
 namespace
 {
+using Lookup = kel_midi::Presets::Lookup;
 
 using kel_kf::Reruzov::Reruzov_Preset;
 using kel_kf::Reruzov::Reruzov_Session;
@@ -55,7 +56,7 @@ protected:
         ASSERT_GE (m_bank.size(), count);
 
         for (int i = 0; i < count; ++i)
-            slot (i)->set_name ("Slot " + juce::String (i), false);
+            slot (i)->set_name ("Slot " + juce::String (i), kel_midi::Preset::Rename::name_only);
 
         slot_folder().createDirectory();
         m_bank.set_folder (slot_folder().getFullPathName());
@@ -72,7 +73,7 @@ protected:
         ASSERT_TRUE (document->writeTo (m_bank.get_slot_file (slot)));
     }
 
-    kel_midi::Preset* slot (int index) { return dynamic_cast<kel_midi::Preset*> (m_bank.get (index, false, false, false)); }
+    kel_midi::Preset* slot (int index) { return dynamic_cast<kel_midi::Preset*> (m_bank.get (index, Lookup::in_memory)); }
 
     kel_kf::Reruzov::AudioProcessor& m_processor;
     kel_midi::MIDIProcessor& m_hub;
@@ -283,7 +284,7 @@ TEST_F (ReruzovPatchesTest, RestoredSessionShowsInItsImageAndTheRegistry)
 {
     install_sysex_layer();
     auto& sessions = show (Gui::part_synth2).get_session_bank();
-    auto& session = *dynamic_cast<Reruzov_Session*> (sessions.get (4, false, true, false));
+    auto& session = *dynamic_cast<Reruzov_Session*> (sessions.get (4, Lookup::load));
     ASSERT_EQ (session.sysex_buf.get_image_length(), Registry::session_image_length);
 
     // A new session's image holds the defaults.
@@ -330,8 +331,8 @@ TEST_F (ReruzovPatchesTest, WithoutASysexLayerTheRegistryStillTakesTheSession)
     m_hub.set_sysex_processor (nullptr, true);
     auto& sessions = show().get_session_bank();
     ASSERT_EQ (sessions.size(), Gui::num_sessions);
-    auto& session = *dynamic_cast<Reruzov_Session*> (sessions.get (0, false, true, false));
-    EXPECT_EQ (session.get_name (false, true), "Init Session");
+    auto& session = *dynamic_cast<Reruzov_Session*> (sessions.get (0, Lookup::load));
+    EXPECT_EQ (session.get_name (kel_midi::Preset::Name::plain), "Init Session");
     ASSERT_EQ (session.sysex_buf.get_image_length(), Registry::session_image_length);
     std::vector<juce::uint8> const before (session.sysex_buf.get_image(), session.sysex_buf.get_image() + 80);
 
@@ -375,7 +376,7 @@ TEST_F (ReruzovPatchesTest, ReloadSendsBothPartsAndTheSession)
     gui.set_selected_preset (5, 1);
 
     auto& sessions = gui.get_session_bank();
-    auto* session = dynamic_cast<Reruzov_Session*> (sessions.get (3, true, true, false));
+    auto* session = dynamic_cast<Reruzov_Session*> (sessions.get (3, Lookup::make_current | Lookup::load));
     ASSERT_NE (session, nullptr);
     session->set_val ("/ss/drum2/level", 77, false);
 
@@ -402,7 +403,7 @@ TEST_F (ReruzovPatchesTest, ReloadSendsBothPartsAndTheSession)
     EXPECT_EQ (layer.sent[2].image[drum2_level_byte], 77);
 
     EXPECT_TRUE (slot (2)->loaded);
-    EXPECT_EQ (slot (2)->get_name (false, true), "From file 2");
+    EXPECT_EQ (slot (2)->get_name (kel_midi::Preset::Name::plain), "From file 2");
     EXPECT_EQ (gui.get_current_synth(), Gui::part_session) << "the part in view is given back";
     EXPECT_EQ (sessions.get_current(), 3);
 }

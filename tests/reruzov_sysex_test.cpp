@@ -124,9 +124,9 @@ TEST_F (ReruzovSysexTest, ImageRegistryAndPatchRoundTrips)
             kel_midi::Preset patch (m_hub, 0, {}, "Reruzov Patch");
             patch.sysex_buf.set_payload (m_params->get_sysex_buffers().at (1, 0));
             patch.sysex_buf.set_image (image.data(), 340);
-            patch.from_sysex (true, false, -1);
+            patch.from_sysex (kel_midi::Preset::ImageName::take, -1);
             patch.sysex_buf.clear_image();
-            patch.to_sysex (false, false);
+            patch.to_sysex();
             Bytes from_patch (patch.sysex_buf.get_image(), patch.sysex_buf.get_image() + 340);
             EXPECT_EQ (comparable (from_patch), expected);
         }

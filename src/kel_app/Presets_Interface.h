@@ -14,6 +14,12 @@ public:
     // Turns a foreign sysex dump (data, size) into a patch image; null rejects it.
     using SysexConverter = std::function<unsigned char* (unsigned char const*, int)>;
 
+    // How get finds a slot's patch; flags combine with |. in_memory: the patch as it is;
+    // make_current: the slot becomes the bank's current one; load: a slot file not read yet is
+    // read first; alert: a slot file that cannot be read is reported in an alert. load_now is
+    // load with alerts.
+    enum class Lookup : unsigned { in_memory = 0, make_current = 1, load = 2, alert = 4, load_now = load | alert };
+
     virtual ~Presets_Interface() = default;
 
     virtual int size() const = 0;
@@ -25,7 +31,7 @@ public:
     virtual Preset_Interface* get_restored_state_preset() = 0;
     // The current patch.
     virtual Preset_Interface* get (bool) = 0;
-    virtual Preset_Interface* get (int index, bool set_current, bool lazy_load, bool alerts) = 0;
+    virtual Preset_Interface* get (int index, Lookup how) = 0;
     virtual Preset_Interface const* get (int index, bool lazy_load) const = 0;
     virtual void set_num (int max_size, int banks, int write_banks) = 0;
     virtual int get_max_size() const = 0;
@@ -41,5 +47,7 @@ public:
     virtual juce::StringArray get_names (int bank, bool with_numbers) const = 0;
     virtual int get_current() const = 0;
 };
+
+KEL_APP_FLAGS (Presets_Interface::Lookup)
 
 } // namespace kel_app

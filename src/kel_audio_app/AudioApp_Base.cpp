@@ -54,8 +54,9 @@ AudioApp_Base::AudioApp_Base (AudioProcessor_Base* processor, juce::String versi
 
     m_plugin_instance = ++m_plugin_instance_count;
 
-    m_favourites = std::make_unique<kel_midi::Presets> ("Favourites", "Favourite", "Favourites", 16, 1, 0);
-    m_plugin_favourites = std::make_unique<kel_midi::Presets> ("Favourites", "Favourite", "Favourites", 16, 1, 0);
+    kel_midi::Presets::Names const favourites { "Favourites", "Favourite", "Favourites" };
+    m_favourites = std::make_unique<kel_midi::Presets> (favourites, 16, 1, 0);
+    m_plugin_favourites = std::make_unique<kel_midi::Presets> (favourites, 16, 1, 0);
 }
 
 AudioApp_Base::~AudioApp_Base()

@@ -117,8 +117,8 @@ juce::String const AudioProcessor_Base::getProgramName (int index)
     if (m_app != nullptr)
         if (auto* bank = m_app->get_presets())
             if (juce::isPositiveAndBelow (index, bank->size()))
-                if (auto* patch = bank->get (index, false, true, true))
-                    return patch->get_name (false, true);
+                if (auto* patch = bank->get (index, kel_app::Presets_Interface::Lookup::load_now))
+                    return patch->get_name (kel_app::Preset_Interface::Name::plain);
 
     return "N/A";
 }
@@ -128,8 +128,8 @@ void AudioProcessor_Base::changeProgramName (int index, juce::String const& name
     if (m_app != nullptr)
         if (auto* bank = m_app->get_presets())
             if (juce::isPositiveAndBelow (index, bank->size()))
-                if (auto* patch = bank->get (index, false, true, true))
-                    patch->set_name (name, false);
+                if (auto* patch = bank->get (index, kel_app::Presets_Interface::Lookup::load_now))
+                    patch->set_name (name, kel_app::Preset_Interface::Rename::name_only);
 }
 
 juce::AudioProcessorEditor* AudioProcessor_Base::createEditor()

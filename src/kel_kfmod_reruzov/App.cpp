@@ -140,7 +140,7 @@ void App::store_current_state (juce::XmlElement& state)
         {
             auto* child = state.createNewChildElement ("current_state_" + juce::String (part));
             patch.store (*child);
-            child->setAttribute ("name", patch.get_name (false, false));
+            child->setAttribute ("name", patch.get_name (kel_midi::Preset::Name::plain));
         };
 
         if (m_processor != nullptr && m_processor->getActiveEditor() != nullptr)
@@ -149,7 +149,7 @@ void App::store_current_state (juce::XmlElement& state)
             for (int part = 0; part < 2; ++part)
             {
                 temp->clear_values();
-                temp->save_gui (part, false, true);
+                temp->save_gui (part, kel_midi::Preset::Save::update_dirty);
                 add (*temp, part);
             }
         }
@@ -180,10 +180,10 @@ bool App::restore_current_state (juce::XmlElement const& state, bool restore_par
             if (child == nullptr)
                 continue;
 
-            temp->set_defaults ({}, false, false, false, -1, -1);
+            temp->set_defaults ({});
             temp->restore (*child);
-            temp->set_name (child->getStringAttribute ("name"), false);
-            temp->to_sysex (false, false);
+            temp->set_name (child->getStringAttribute ("name"), kel_midi::Preset::Rename::name_only);
+            temp->to_sysex();
             sysex->send_sysex_buf (1, part, temp->sysex_buf.get_image(), -1);
 
             if (fetch)

@@ -10,7 +10,7 @@ AudioProcessor::AudioProcessor (std::unique_ptr<kel_platform::Platform> platform
 {
     acquire_global_state ([this] { return new AppState (this); });
 
-    auto* bank = new Presets ("DozezarEzuvaze", "Patch", "Patches", 64, 1, -1);
+    auto* bank = new Presets ({ "DozezarEzuvaze", "Patch", "Patches" }, 64, 1, -1);
     set_app (std::make_unique<App> (this, "1.4.3", bank, new AppState (this), std::move (platform)));
 }
 

@@ -19,6 +19,8 @@ std::vector<juce::uint8> const ZEZOZI_DEVICE_ENQUIRY_RESPONSE { 0x7e, 0xff, 0x06
 
 namespace
 {
+    using Lookup = kel_midi::Presets::Lookup;
+
     // An identity reply is matched whole: the same length, and the pattern's bytes.
     bool matches (std::vector<juce::uint8> const& pattern, std::vector<juce::uint8> const& reply)
     {
@@ -38,7 +40,6 @@ MIDIProcessor::~MIDIProcessor()
 {
     // The host thread calls this class's overrides: it stops before any of it goes.
     stop_host_input();
-    *m_alive = false;
     m_refetch_timer.stopTimer();
     m_stop_upload = true;
     m_upload_wake.signal();
@@ -146,9 +147,9 @@ void MIDIProcessor::handle_pc (juce::MidiMessage const& message, bool follow)
 
         // Never wait on the MIDI input thread: the fetch follows a pause on the message thread,
         // and program changes within it make one fetch.
-        juce::MessageManager::callAsync ([this, alive = m_alive]
+        juce::MessageManager::callAsync ([this, self = m_self]
         {
-            if (*alive)
+            if (self != nullptr)
                 m_refetch_timer.startTimer (session_refetch_ms);
         });
         return;
@@ -179,13 +180,14 @@ void MIDIProcessor::handle_pc (juce::MidiMessage const& message, bool follow)
 
     // The local slot is selected and loaded into the part, without sending it to the device,
     // which has just loaded it itself.
-    juce::MessageManager::callAsync ([this, part, program, alive = m_alive]
+    juce::MessageManager::callAsync ([this, part, program, self = m_self]
     {
-        if (! *alive)
+        if (self == nullptr)
             return;
 
         auto* bank = get_app() != nullptr ? dynamic_cast<kel_midi::Presets*> (get_app()->get_presets()) : nullptr;
-        auto* patch = bank != nullptr ? dynamic_cast<kel_midi::Preset*> (bank->get (program, true, true, true)) : nullptr;
+        auto* found = bank != nullptr ? bank->get (program, Lookup::make_current | Lookup::load_now) : nullptr;
+        auto* patch = dynamic_cast<kel_midi::Preset*> (found);
 
         if (patch == nullptr)
             return;
@@ -222,7 +224,7 @@ bool MIDIProcessor::set_prog_change (int channel, int program, bool no_send, boo
 
     if (bank_number == 16)
     {
-        auto* patch = dynamic_cast<kel_midi::Preset*> (app->get_presets_in_use()->get (program, false, true, true));
+        auto* patch = dynamic_cast<kel_midi::Preset*> (app->get_presets_in_use()->get (program, Lookup::load_now));
 
         if (patch == nullptr)
             return true;
@@ -243,12 +245,13 @@ bool MIDIProcessor::set_prog_change (int channel, int program, bool no_send, boo
     if (bank_number == 32 || bank_number == 33)
     {
         auto* list = bank_number == 32 ? app->get_favourites() : app->get_plugin_favourites();
-        auto* patch = list != nullptr ? dynamic_cast<kel_midi::Preset*> (list->get (program, false, true, true)) : nullptr;
+        auto* found = list != nullptr ? list->get (program, Lookup::load_now) : nullptr;
+        auto* patch = dynamic_cast<kel_midi::Preset*> (found);
 
         if (patch == nullptr || (channel != 1 && channel != 2))
             return true;
 
-        patch->to_sysex (false, false);
+        patch->to_sysex();
         sysex->send_sysex_buf (1, channel - 1, patch->sysex_buf.get_image(), -1);
         sysex->send_sysex_buf (1, channel - 1, patch->sysex_buf.get_image(), -1);
         tell (*patch);
@@ -262,15 +265,15 @@ bool MIDIProcessor::set_prog_change (int channel, int program, bool no_send, boo
 // as a session. The bank belongs to the window, so the message thread reads it.
 void MIDIProcessor::send_session_from_window (int program)
 {
-    juce::MessageManager::callAsync ([this, program, alive = m_alive]
+    juce::MessageManager::callAsync ([this, program, self = m_self]
     {
-        auto* gui = *alive ? get_reruzov_gui() : nullptr;
+        auto* gui = self != nullptr ? get_reruzov_gui() : nullptr;
         auto* sysex = gui != nullptr ? get_reruzov_sysex() : nullptr;
 
         if (sysex == nullptr)
             return;
 
-        auto* session = dynamic_cast<kel_midi::Preset*> (gui->get_session_bank().get (program, false, true, true));
+        auto* session = dynamic_cast<kel_midi::Preset*> (gui->get_session_bank().get (program, Lookup::load_now));
 
         if (session != nullptr && session->sysex_buf.get_image_length() == 80)
             sysex->send_sysex_buf (2, 0, session->sysex_buf.get_image(), -1);

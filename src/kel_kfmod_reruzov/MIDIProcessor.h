@@ -92,12 +92,18 @@ private:
     bool m_zezozi;
     std::atomic<bool> m_zezozi_state_fetched { false };
     Refetch_Timer m_refetch_timer { *this };
-    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>> (true);
 
     std::atomic<bool> m_uploading { false };
     std::atomic<bool> m_stop_upload { false };
     juce::WaitableEvent m_upload_wake;
     std::thread m_upload_thread;                    // joined before another starts and on destruction
+
+    // Work handed from the input thread to the message thread captures a copy of m_self and
+    // runs only while it is set. Contract: the hub is made and destroyed on the message thread,
+    // where that work runs, so work that finds m_self set keeps its hub for the whole run.
+    // m_self is made here, on the message thread; the input thread only copies it.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MIDIProcessor)
+    juce::WeakReference<MIDIProcessor> const m_self { this };
 };
 
 } // namespace kel_kf::Reruzov

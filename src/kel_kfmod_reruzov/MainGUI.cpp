@@ -11,7 +11,8 @@ namespace kel_kf::Reruzov
 
 MainGUI::MainGUI (kel_app::AudioApp_Interface* app)
     : kel_gui::MainGUI_Base (app),
-      m_session_presets (std::make_unique<Presets> ("Sessions", "Session", "Sessions", num_sessions, 2, -1))
+      m_session_presets (
+          std::make_unique<Presets> (Presets::Names { "Sessions", "Session", "Sessions" }, num_sessions, 2, -1))
 {
     auto* hub = app != nullptr ? dynamic_cast<kel_midi::MIDIProcessor*> (app->get_midi_proc()) : nullptr;
     m_session_presets->midi_proc = hub;
@@ -30,7 +31,7 @@ MainGUI::MainGUI (kel_app::AudioApp_Interface* app)
             session->sysex_buf.set_payload (*layout);
 
         if (m_session_presets->add (session, true) != -1)
-            session->to_sysex (false, false);
+            session->to_sysex();
     }
 
     tell_controller (m_current_synth);

@@ -32,15 +32,15 @@ bool Presets::reload (bool load)
 
     gui->set_current_synth (MainGUI::part_synth1);
 
-    if (auto* patch = get (slot_1, false, true, true))
+    if (auto* patch = get (slot_1, Lookup::load_now))
         registry->load (*patch, 1, MainGUI::part_synth1, true);
 
     gui->set_current_synth (MainGUI::part_synth2);
 
-    if (auto* patch = get (slot_2, false, true, true))
+    if (auto* patch = get (slot_2, Lookup::load_now))
         registry->load (*patch, 1, MainGUI::part_synth2, true);
 
-    if (auto* session = sessions.get (session_slot, false, true, true))
+    if (auto* session = sessions.get (session_slot, Lookup::load_now))
         registry->load (*session, 2, 0, true);
 
     gui->set_current_synth (shown);

@@ -11,6 +11,8 @@ namespace kel_kf::Reruzov
 
 namespace
 {
+    using Lookup = kel_midi::Presets::Lookup;
+
     using u8 = juce::uint8;
 
     // Positions in a received message, which comes without F0: message byte n is at n - 1.
@@ -41,10 +43,7 @@ Sysex_Processor::Sysex_Processor (kel_midi::MIDIProcessor* hub) : kel_midi::Syse
 {
 }
 
-Sysex_Processor::~Sysex_Processor()
-{
-    *m_alive = false;
-}
+Sysex_Processor::~Sysex_Processor() = default;
 
 bool Sysex_Processor::is_zezozi() const
 {
@@ -221,9 +220,9 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_sd (u8 const*
         {
             // Resizing the bank is the message thread's business; a bank that grows gets a
             // patch in each new slot.
-            juce::MessageManager::callAsync ([app, bank, state, alive = m_alive]
+            juce::MessageManager::callAsync ([app, bank, state, self = m_self]
             {
-                if (! *alive)
+                if (self == nullptr)
                     return;
 
                 if (state == 3)
@@ -256,14 +255,17 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_empty (u
         auto* event = take_event();
         auto* bank = get_bank();
 
-        juce::MessageManager::callAsync ([this, bank, first, event, alive = m_alive]
+        juce::MessageManager::callAsync ([this, bank, first, event, self = m_self]
         {
-            if (! *alive)
+            if (self == nullptr)
                 return;
 
+            kel_midi::Preset::DefaultsOptions init_patch;
+            init_patch.name = "Init Patch";
+
             for (int slot = first; slot < first + 8; ++slot)
-                if (auto* patch = dynamic_cast<kel_midi::Preset*> (bank->get (slot, false, true, true)))
-                    patch->set_defaults ("Init Patch", false, false, false, -1, -1);
+                if (auto* patch = dynamic_cast<kel_midi::Preset*> (bank->get (slot, Lookup::load_now)))
+                    patch->set_defaults (init_patch);
 
             signal (event);
         });
@@ -361,9 +363,9 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_complete
     auto* event = take_event();
 
     // Signalled after the stores of this bank, which were queued before it.
-    juce::MessageManager::callAsync ([this, event, alive = m_alive]
+    juce::MessageManager::callAsync ([this, event, self = m_self]
     {
-        if (*alive)
+        if (self != nullptr)
             signal (event);
     });
 
@@ -411,9 +413,9 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_patch_dump (u
 
         // The editor now works on the part that was fetched. Set on the message thread, after the
         // load, so no editing step there sees the part change under it.
-        juce::MessageManager::callAsync ([this, event, hub, part, alive = m_alive]
+        juce::MessageManager::callAsync ([this, event, hub, part, self = m_self]
         {
-            if (! *alive)
+            if (self == nullptr)
                 return;
 
             hub->set_current_sysex_buf (1, part);
@@ -432,16 +434,16 @@ void Sysex_Processor::store_in_slot (int slot, std::vector<u8> image, juce::Wait
 {
     auto* bank = get_bank();
 
-    juce::MessageManager::callAsync ([this, bank, slot, image = std::move (image), event, alive = m_alive]
+    juce::MessageManager::callAsync ([this, bank, slot, image = std::move (image), event, self = m_self]
     {
-        if (! *alive)
+        if (self == nullptr)
             return;
 
-        if (auto* patch = dynamic_cast<kel_midi::Preset*> (bank->get (slot, false, true, true)))
+        if (auto* patch = dynamic_cast<kel_midi::Preset*> (bank->get (slot, Lookup::load_now)))
         {
             patch->sysex_buf.set_image (image.data(), (int) image.size());
-            patch->from_sysex (true, false, -1);
-            patch->set_name (patch->sysex_buf.get_name (image.data()), false);
+            patch->from_sysex (kel_midi::Preset::ImageName::take, -1);
+            patch->set_name (patch->sysex_buf.get_name (image.data()), kel_midi::Preset::Rename::name_only);
         }
 
         signal (event);
@@ -600,13 +602,13 @@ bool Sysex_Processor::upload_sysex_buf (int type, int index, bool from_bank, int
 
     auto* bank = get_bank();
     auto* patch = bank == nullptr ? nullptr
-                                  : dynamic_cast<kel_midi::Preset*> (from_bank ? bank->get (slot, false, true, true)
+                                  : dynamic_cast<kel_midi::Preset*> (from_bank ? bank->get (slot, Lookup::load_now)
                                                                                : bank->get (false));
 
     if (patch == nullptr)
         return done (false);
 
-    patch->to_sysex (false, false);
+    patch->to_sysex();
 
     if (index == -1)
         index = get_hub()->get_current_instance();

@@ -99,7 +99,13 @@ private:
     std::vector<juce::uint8> m_accumulator;
 
     std::mutex m_event_lock;                        // guards reply_event for fetches and bootload
-    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>> (true);
+
+    // What a reply hands to the message thread captures a copy of m_self and runs only while it
+    // is set. Contract: the layer is made and destroyed on the message thread, where that work
+    // runs, so work that finds m_self set keeps its layer (and the application that owns it) for
+    // the whole run. m_self is made here, on the message thread; the input thread only copies it.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Sysex_Processor)
+    juce::WeakReference<Sysex_Processor> const m_self { this };
 };
 
 } // namespace kel_kf::Reruzov

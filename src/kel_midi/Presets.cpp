@@ -22,7 +22,7 @@ void PresetLoaderTask::load_all()
         if (threadShouldExit())
             break;
 
-        presets.get (i, false, true, true);
+        presets.get (i, Presets::Lookup::load_now);
     }
 
     if (done)
@@ -31,13 +31,12 @@ void PresetLoaderTask::load_all()
 
 //==============================================================================
 
-Presets::Presets (juce::String name, juce::String patch_word, juce::String plural_word, int max_size, int sysex_cat,
-                  int write_banks, int, bool)
+Presets::Presets (Names names, int max_size, int sysex_cat, int write_banks)
     : kel_app::Storage_Base ("Presets"),
-      file_name (name.toLowerCase()),
-      m_name (std::move (name)),
-      m_patch_word (std::move (patch_word)),
-      m_plural_word (std::move (plural_word)),
+      file_name (names.list.toLowerCase()),
+      m_name (std::move (names.list)),
+      m_patch_word (std::move (names.patch)),
+      m_plural_word (std::move (names.plural)),
       m_max_size (juce::jmax (0, max_size)),
       m_sysex_cat (sysex_cat),
       m_num_write_banks (write_banks == -1 ? 1 : write_banks)
@@ -194,7 +193,7 @@ int Presets::add (kel_app::Preset_Interface* preset, bool reset)
         p->owner = this;
 
         if (reset)
-            p->set_defaults ({}, false, false, false, -1, -1);
+            p->set_defaults ({});
     }
 
     m_presets.push_back (std::move (owned));
@@ -207,18 +206,18 @@ kel_app::Preset_Interface* Presets::get_temp_preset (int index)
     return juce::isPositiveAndBelow (index, 2) ? m_temp_presets[index].get() : nullptr;
 }
 
-kel_app::Preset_Interface* Presets::get (int index, bool set_current, bool lazy, bool alerts)
+kel_app::Preset_Interface* Presets::get (int index, Lookup how)
 {
     std::lock_guard<std::recursive_mutex> lock (m_lock);
 
     if (! juce::isPositiveAndBelow (index, (int) m_presets.size()))
         return nullptr;
 
-    if (set_current)
+    if (kel_app::has (how, Lookup::make_current))
         m_current = index;
 
-    if (auto* preset = slot (index); lazy && preset != nullptr)
-        load_slot (*preset, index, alerts);
+    if (auto* preset = slot (index); kel_app::has (how, Lookup::load) && preset != nullptr)
+        load_slot (*preset, index, kel_app::has (how, Lookup::alert));
 
     return m_presets[(size_t) index].get();
 }
@@ -270,7 +269,7 @@ void Presets::refresh_names() const
     m_names.clearQuick();
 
     for (auto const& p : m_presets)
-        m_names.add (p->get_name (false, true));
+        m_names.add (p->get_name (Preset::Name::plain));
 
     m_names_stale = false;
 }
@@ -392,11 +391,11 @@ Presets::FilterResults Presets::get_filtered_presets (kel_app::BrowserDB_Interfa
         if (! (rating == -3 || (rating == -2 ? r >= 0 : r == rating)))
             continue;
 
-        if (search.isNotEmpty() && ! preset->get_name (false, true).containsIgnoreCase (search))
+        if (search.isNotEmpty() && ! preset->get_name (Preset::Name::plain).containsIgnoreCase (search))
             continue;
 
         results.positions.push_back (i);
-        results.names.add (preset->get_name (true, true));
+        results.names.add (preset->get_name (Preset::Name::with_slot));
 
         auto const earlier = juce::isPositiveAndBelow (i, (int) duplicates.size()) ? duplicates[(size_t) i] : -1;
         auto const* original = earlier >= 0 ? dynamic_cast<Preset const*> (get (earlier, false)) : nullptr;
@@ -445,12 +444,12 @@ void Presets::send_osc (int)
 
     for (int i = 0; i < size(); ++i)
     {
-        auto const* preset = get (i, false, true, true);
+        auto const* preset = get (i, Presets::Lookup::load_now);
 
         if (preset == nullptr)
             continue;
 
-        auto const name = preset->get_name (false, true);
+        auto const name = preset->get_name (Preset::Name::plain);
         auto const [line1, line2] = osc_name_lines (name);
 
         juce::OSCMessage message ("/reruzov/preset");
@@ -503,7 +502,7 @@ void Presets::store (juce::XmlElement& parent, int first, int count)
         load_slot (*preset, preset->index, true);
 
         element->setAttribute ("index", preset->index);
-        element->setAttribute ("name", preset->get_name (false, true));
+        element->setAttribute ("name", preset->get_name (Preset::Name::plain));
         element->setAttribute ("version", m_version);
 
         if (type.isNotEmpty())
@@ -549,7 +548,7 @@ void Presets::restore (juce::XmlElement const& element)
             continue;
 
         auto name = child->getStringAttribute ("name");
-        preset->set_name (name.isEmpty() ? juce::String ("<Empty>") : name, true);
+        preset->set_name (name.isEmpty() ? juce::String ("<Empty>") : name, Preset::Rename::also_in_image);
 
         if (converted != nullptr && perform_conversion (*child))
         {
@@ -604,7 +603,7 @@ juce::StringArray Presets::get_names (int bank, bool with_numbers) const
         if (preset == nullptr)
             continue;
 
-        auto const name = preset->get_name (false, true);
+        auto const name = preset->get_name (Preset::Name::plain);
         names.add (with_numbers ? format_bank_and_patch (i / per_bank, i % per_bank, true) + ": " + name : name);
     }
 

@@ -63,8 +63,15 @@ public:
         std::vector<std::vector<int>> custom_counts;                // per custom field, per value
     };
 
-    Presets (juce::String name, juce::String patch_word, juce::String plural_word, int max_size, int sysex_cat,
-             int write_banks, int = 0, bool = false);
+    // The bank's words: its list name (the root tag of its files and the tag of its element),
+    // the word for one patch and the plural.
+    struct Names
+    {
+        juce::String list, patch, plural;
+    };
+
+    // max_size slots; its patches' image kind (sysex category); write_banks -1 means one.
+    Presets (Names names, int max_size, int sysex_cat, int write_banks);
     ~Presets() override;
 
     int size() const override;
@@ -74,8 +81,11 @@ public:
                           SysexConverter converter, int) override;
     kel_app::Preset_Interface* get_temp_preset (int index) override;
     kel_app::Preset_Interface* get_restored_state_preset() override { return get_temp_preset (0); }
-    kel_app::Preset_Interface* get (bool set_current) override { return get (m_current, set_current, true, true); }
-    kel_app::Preset_Interface* get (int index, bool set_current, bool lazy_load, bool alerts) override;
+    kel_app::Preset_Interface* get (bool set_current) override
+    {
+        return get (m_current, set_current ? Lookup::make_current | Lookup::load_now : Lookup::load_now);
+    }
+    kel_app::Preset_Interface* get (int index, Lookup how) override;
     kel_app::Preset_Interface const* get (int index, bool lazy_load) const override;
     void set_num (int max_size, int banks, int write_banks) override;
     int get_max_size() const override { return m_max_size; }

@@ -12,12 +12,12 @@ namespace kf_test
 class FakePatch : public kel_app::Preset_Interface
 {
 public:
-    juce::String get_name (bool, bool) const override { return name; }
-    void set_name (juce::String const& n, bool) override { name = n; }
-    int from_sysex (bool, bool, int) override { return 0; }
-    int to_sysex (bool, bool) override { ++sysex_renders; return 0; }
-    int save_gui (int part, bool, bool) override { saved_parts.push_back (part); return 0; }
-    void set (Preset_Interface const&, bool) override {}
+    juce::String get_name (Name) const override { return name; }
+    void set_name (juce::String const& n, Rename) override { name = n; }
+    int from_sysex (ImageName, int) override { return 0; }
+    int to_sysex() override { ++sysex_renders; return 0; }
+    int save_gui (int part, Save) override { saved_parts.push_back (part); return 0; }
+    void set (Preset_Interface const&) override {}
     void swap (Preset_Interface&) override {}
 
     int get_val (juce::String const& key, int, juce::String) const override
@@ -38,9 +38,9 @@ public:
         return v == kel_midi::Parameter::no_value ? default_value : v;
     }
 
-    void set_category (int, bool, bool, bool) override {}
-    void set_genre (int, bool, bool, bool) override {}
-    void set_rating (int, bool, bool) override {}
+    void set_category (int, Attribute) override {}
+    void set_genre (int, Attribute) override {}
+    void set_rating (int, Attribute) override {}
     void dump_vals (juce::String const&, juce::String const&) const override {}
     int get_category (bool) const override { return -1; }
     int get_genre (bool) const override { return -1; }

@@ -146,7 +146,8 @@ void Parameters::restore (juce::XmlElement const& parent)
 bool Parameters::store (kel_app::Preset_Interface& patch, int, int, bool, bool)
 {
     if (m_dirty && midi_proc != nullptr)
-        patch.save_gui (midi_proc->get_current_part() == 1 ? midi_proc->get_current_instance() : -1, false, false);
+        patch.save_gui (midi_proc->get_current_part() == 1 ? midi_proc->get_current_instance() : -1,
+                       kel_app::Preset_Interface::Save::all);
 
     m_dirty = false;
     return true;

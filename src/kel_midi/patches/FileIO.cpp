@@ -55,8 +55,8 @@ void FileIO::show_alert (juce::String const& title, juce::String const& message)
     });
 }
 
-void FileIO::save_single_xml (juce::String const& path, juce::String const&, juce::String const&,
-                              juce::XmlElement const& element, std::function<void (bool)> done)
+void FileIO::save_single_xml (juce::String const& path, juce::XmlElement const& element,
+                              std::function<void (bool)> done)
 {
     auto const file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
     auto const ok = file != juce::File()
@@ -68,7 +68,7 @@ void FileIO::save_single_xml (juce::String const& path, juce::String const&, juc
 
 juce::String FileIO::default_file_name (Preset const& preset)
 {
-    auto const name = preset.get_preset_name (preset.index, true) + "-" + preset.get_name (false, true);
+    auto const name = preset.get_preset_name (preset.index, true) + "-" + preset.get_name (Preset::Name::plain);
     return name.replaceCharacter ('/', '_').replaceCharacter ('\\', '_');
 }
 
@@ -80,7 +80,7 @@ std::unique_ptr<juce::XmlElement> FileIO::make_single (Preset& preset)
     auto root = std::make_unique<juce::XmlElement> (root_tag_of (*preset.owner));
     auto* patch = root->createNewChildElement ("Patch");
     patch->setAttribute ("index", preset.index);
-    patch->setAttribute ("name", preset.get_name (false, true));
+    patch->setAttribute ("name", preset.get_name (Preset::Name::plain));
     patch->setAttribute ("version", preset.owner->get_version());
     preset.store (*patch);
     return root;
@@ -97,7 +97,7 @@ void FileIO::save_single (juce::String const& path, Preset& preset, std::functio
         return;
     }
 
-    save_single_xml (path, preset.owner->get_patch_name(), default_file_name (preset), *root, std::move (done));
+    save_single_xml (path, *root, std::move (done));
 }
 
 bool FileIO::load_single (juce::File const& file, Preset& preset, bool alert)
@@ -134,7 +134,7 @@ bool FileIO::load_single (juce::File const& file, Preset& preset, bool alert)
     if (root->getNumChildElements() != 1 || child == nullptr || ! child->getTagName().equalsIgnoreCase ("Patch"))
         return false;
 
-    preset.set_name (child->getStringAttribute ("name"), false);
+    preset.set_name (child->getStringAttribute ("name"), Preset::Rename::name_only);
     preset.restore (*child);
     return true;
 }

@@ -32,8 +32,8 @@ public:
 
     // Writes an element as an XML document (declaration, CR LF, attributes wrapped past 60
     // columns) to a path, through a temporary file renamed over the target. done(true) once written.
-    static void save_single_xml (juce::String const& path, juce::String const& kind_word, juce::String const& default_name,
-                                 juce::XmlElement const& element, std::function<void (bool)> done = [] (bool) {});
+    static void save_single_xml (juce::String const& path, juce::XmlElement const& element,
+                                 std::function<void (bool)> done = [] (bool) {});
 
     // Writes one patch as a single-patch file: root "Knobforge-" + bank name around its "Patch" element.
     static void save_single (juce::String const& path, Preset& preset, std::function<void (bool)> done = [] (bool) {});

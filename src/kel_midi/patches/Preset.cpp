@@ -46,7 +46,7 @@ namespace
     }
 }
 
-Preset::Preset (MIDIProcessor* hub, int slot, juce::String patch_name, juce::String buffer_type, bool)
+Preset::Preset (MIDIProcessor* hub, int slot, juce::String patch_name, juce::String buffer_type)
     : kel_app::Storage_Base ("Preset"),
       midi_proc (hub),
       index (slot),
@@ -87,7 +87,7 @@ bool Preset::has_val (juce::String const& key) const
     return values.count (key) > 0 || texts.count (key) > 0;
 }
 
-bool Preset::set_val (juce::String const& key, int value, bool check, bool)
+bool Preset::set_val (juce::String const& key, int value, bool check)
 {
     auto const it = values.find (key);
     auto const changed = it == values.end() || it->second != value;
@@ -95,7 +95,7 @@ bool Preset::set_val (juce::String const& key, int value, bool check, bool)
     return check && changed;
 }
 
-bool Preset::set_val (juce::String const& key, juce::String const& text, bool check, bool)
+bool Preset::set_val (juce::String const& key, juce::String const& text, bool check)
 {
     auto const it = texts.find (key);
     auto const changed = it == texts.end() || it->second != text;
@@ -137,22 +137,22 @@ int Preset::get_val_with_default (juce::String const& key, int default_value) co
 }
 
 //==============================================================================
-juce::String Preset::get_name (bool with_prefix, bool b) const
+juce::String Preset::get_name (Name how) const
 {
-    return with_prefix ? get_preset_prefix (index, b) + ": " + name : name;
+    return how == Name::with_slot ? get_preset_prefix (index, true) + ": " + name : name;
 }
 
-void Preset::set_name (juce::String const& new_name, bool write_image)
+void Preset::set_name (juce::String const& new_name, Rename how)
 {
     name = new_name;
 
-    if (write_image)
+    if (how == Rename::also_in_image)
         sysex_buf.set_name (new_name, nullptr, 32);
 
     mark_names_stale();
 }
 
-void Preset::set (kel_app::Preset_Interface const& other_interface, bool)
+void Preset::set (kel_app::Preset_Interface const& other_interface)
 {
     auto const& other = dynamic_cast<Preset const&> (other_interface);
     name = other.name;
@@ -173,31 +173,35 @@ void Preset::swap (kel_app::Preset_Interface& other_interface)
 }
 
 //==============================================================================
-void Preset::set_category (int value, bool as_parameter, bool all_same_name, bool notify)
+void Preset::set_category (int value, Attribute how)
 {
-    set_attribute (0, value, as_parameter, all_same_name, notify);
+    set_attribute (0, value, how);
 }
 
-void Preset::set_genre (int value, bool as_parameter, bool all_same_name, bool notify)
+void Preset::set_genre (int value, Attribute how)
 {
-    set_attribute (1, value, as_parameter, all_same_name, notify);
+    set_attribute (1, value, how);
 }
 
-void Preset::set_attribute (int which, int value, bool as_parameter, bool all_same_name, bool notify)
+void Preset::set_attribute (int which, int value, Attribute how)
 {
     if (owner == nullptr)
         return;
 
-    if (all_same_name)
+    auto const notify = kel_app::has (how, Attribute::save);
+
+    if (kel_app::has (how, Attribute::all_same_name))
     {
+        auto const each = how & (Attribute::as_parameter | Attribute::save);
+
         for (int i = 0; i < owner->size(); ++i)
-            if (auto* other = dynamic_cast<Preset*> (owner->get (i, false, false, false)))
-                if (other->get_name (false, true) == get_name (false, true))
-                    other->set_attribute (which, value, as_parameter, false, notify);
+            if (auto* other = dynamic_cast<Preset*> (owner->get (i, Presets::Lookup::in_memory)))
+                if (other->get_name (Name::plain) == get_name (Name::plain))
+                    other->set_attribute (which, value, each);
         return;
     }
 
-    if (as_parameter)
+    if (kel_app::has (how, Attribute::as_parameter))
     {
         auto const key = which == 0 ? owner->get_category_param_name() : owner->get_genre_param_name();
 
@@ -225,9 +229,9 @@ void Preset::set_attribute (int which, int value, bool as_parameter, bool all_sa
         juce::Logger::writeToLog (attributes.last_error());
 }
 
-void Preset::set_rating (int value, bool all_same_name, bool save)
+void Preset::set_rating (int value, Attribute how)
 {
-    set_attribute (2, value, false, all_same_name, save);
+    set_attribute (2, value, how & (Attribute::all_same_name | Attribute::save));
 }
 
 int Preset::get_attribute (int which, bool from_parameter) const
@@ -258,68 +262,79 @@ void Preset::mark_for_ui (Parameter& p) const
         params->mark_awaiting (p);
 }
 
-int Preset::set_defaults (juce::String const& new_name, bool only_changed, bool apply, bool check, int part, int version)
+bool Preset::in_defaults_part (Parameter const& p, juce::String const& part_prefix) const
 {
-    int count = 0;
+    if (part_prefix.isEmpty())
+        return true;
 
-    if (params != nullptr)
+    auto const& key = p.key;
+    auto const& key_prefix = params->instance_key_prefix;
+    return key.startsWith (key_prefix) && key.length() > 3 && juce::CharacterFunctions::isDigit (key[2]) && key[3] == '/'
+           && key.startsWith (part_prefix);
+}
+
+bool Preset::reset_to_default (Parameter& p, DefaultsOptions const& options, bool use_defaults)
+{
+    if (p.sysex_type == 19)
     {
-        auto const key_prefix = params->instance_key_prefix;
-        auto const part_prefix = part == -1 ? juce::String() : key_prefix + juce::String (part + 1);
-        auto const use_defaults = version == -1 || version == (owner != nullptr ? owner->get_version() : 1);
-        auto const image_type = sysex_buf.get_type();
+        if (! set_val (p.key, p.text_a, options.check))
+            return false;
 
-        for (auto* p : params->get_params())
-        {
-            if (! p->in_bulk_a || ! process_set_default (p))
-                continue;
+        if (options.apply && p.set_val (p.text_a, true))
+            mark_for_ui (p);
 
-            if (part_prefix.isNotEmpty())
-            {
-                auto const& key = p->key;
-
-                if (! (key.startsWith (key_prefix) && key.length() > 3 && juce::CharacterFunctions::isDigit (key[2])
-                       && key[3] == '/' && key.startsWith (part_prefix)))
-                    continue;
-            }
-
-            if (! ((image_type == 1 && p->global_a) || (p->sysex_part == image_type && p->sysex_index == 0)))
-                continue;
-
-            if (only_changed)
-            {
-                if (p->no_dirty || ! differs_from_stored (*p))
-                    continue;
-
-                p->dirty = false;
-            }
-
-            if (p->sysex_type == 19)
-            {
-                if (set_val (p->key, p->text_a, check))
-                {
-                    ++count;
-
-                    if (apply && p->set_val (p->text_a, true))
-                        mark_for_ui (*p);
-                }
-                continue;
-            }
-
-            auto const default_value = use_defaults ? patch_default (*p) : get_default_val (p, version);
-
-            if (set_val (p->key, default_value, check))
-            {
-                ++count;
-
-                if (apply && p->set_val (default_value, true))
-                    mark_for_ui (*p);
-            }
-        }
+        return true;
     }
 
-    if (new_name.isNotEmpty())
-        set_name (new_name, false);
+    auto const default_value = use_defaults ? patch_default (p) : get_default_val (&p, options.version);
+
+    if (! set_val (p.key, default_value, options.check))
+        return false;
+
+    if (options.apply && p.set_val (default_value, true))
+        mark_for_ui (p);
+
+    return true;
+}
+
+int Preset::reset_params_to_defaults (DefaultsOptions const& options)
+{
+    auto const part_prefix = options.part == -1 ? juce::String()
+                                                : params->instance_key_prefix + juce::String (options.part + 1);
+    auto const version = options.version;
+    auto const use_defaults = version == -1 || version == (owner != nullptr ? owner->get_version() : 1);
+    auto const image_type = sysex_buf.get_type();
+    int count = 0;
+
+    for (auto* p : params->get_params())
+    {
+        if (! p->in_bulk_a || ! process_set_default (p) || ! in_defaults_part (*p, part_prefix))
+            continue;
+
+        if (! ((image_type == 1 && p->global_a) || (p->sysex_part == image_type && p->sysex_index == 0)))
+            continue;
+
+        if (options.only_changed)
+        {
+            if (p->no_dirty || ! differs_from_stored (*p))
+                continue;
+
+            p->dirty = false;
+        }
+
+        if (reset_to_default (*p, options, use_defaults))
+            ++count;
+    }
+
+    return count;
+}
+
+int Preset::set_defaults (DefaultsOptions const& options)
+{
+    auto count = params != nullptr ? reset_params_to_defaults (options) : 0;
+
+    if (options.name.isNotEmpty())
+        set_name (options.name, Rename::name_only);
 
     for (auto& slot : xy_slots)
     {
@@ -335,7 +350,7 @@ int Preset::set_defaults (juce::String const& new_name, bool only_changed, bool 
 }
 
 //==============================================================================
-int Preset::from_sysex (bool take_name, bool b, int image_type)
+int Preset::from_sysex (ImageName take, int image_type)
 {
     if (image_type == -1)
         image_type = owner != nullptr ? owner->get_sysex_cat() : sysex_buf.get_type();
@@ -355,20 +370,20 @@ int Preset::from_sysex (bool take_name, bool b, int image_type)
     values.clear();
     texts.clear();
 
-    auto const result = processor->set_preset_from_sysex (*this, sysex_buf, image_type, false, b);
+    auto const result = processor->set_preset_from_sysex (*this, sysex_buf, image_type, false, false);
 
-    if (take_name)
+    if (take == ImageName::take)
     {
         auto const image_name = sysex_buf.get_name();
 
         if (image_name.isNotEmpty())
-            set_name (image_name, false);
+            set_name (image_name, Rename::name_only);
     }
 
     return result;
 }
 
-int Preset::to_sysex (bool a, bool b)
+int Preset::to_sysex()
 {
     auto* processor = midi_proc != nullptr ? midi_proc->get_sysex_processor() : nullptr;
 
@@ -391,7 +406,7 @@ int Preset::to_sysex (bool a, bool b)
             sysex_buf.set_payload (*layout);
     }
 
-    return processor->set_sysex_from_preset (*this, sysex_buf, image_type, false, a, b);
+    return processor->set_sysex_from_preset (*this, sysex_buf, image_type, false, false, false);
 }
 
 //==============================================================================
@@ -407,7 +422,86 @@ int Preset::effective_part (int part) const
     return (sysex_buf.get_type() != 1 && owner != nullptr && owner->get_name() == "Sessions") ? 0 : part;
 }
 
-int Preset::load_gui (LoadGUIOptions const& options, bool)
+Preset::Load_Target Preset::load_target (Parameter const& p, int part, bool two_parts) const
+{
+    Load_Target target;
+
+    // In two-part mode the second part's parameters load from the first part's stored keys.
+    if (two_parts && p.key.startsWith ("/s2"))
+    {
+        target.param = params->get_param_ (p.key);
+        target.value_key = first_part_key (p.key);
+        target.attribute_key = target.value_key;
+        return target;
+    }
+
+    target.attribute_key = massage_param_name (p.key, part);
+    target.param = params->get_param_ (target.attribute_key);
+    target.value_key = p.key;
+    return target;
+}
+
+void Preset::load_text (Parameter& q, Load_Target const& target)
+{
+    juce::String text;
+
+    if (owner != nullptr && owner->get_custom_attributes().has_attrib (name, target.attribute_key))
+        text = owner->get_custom_attributes().entries.at (name).extra.at (target.attribute_key);
+    else if (texts.count (target.value_key) > 0)
+        text = texts.at (target.value_key);
+
+    q.stored_text = text;
+    q.set_val (text, false);
+    mark_for_ui (q);
+}
+
+bool Preset::load_value (Parameter const& p, Parameter& q, juce::String const& value_key, LoadGUIOptions const& options)
+{
+    auto const low = p.is_fourteen_bit_knob() ? (p.midi_min != -1 ? p.midi_min : p.min * 128) : p.min;
+    auto const high = p.is_fourteen_bit_knob() ? (p.midi_max != -1 ? p.midi_max : p.max * 128) : p.max;
+    auto const it = values.find (value_key);
+    auto value = it != values.end() ? it->second : patch_default (p);
+
+    // A stored value outside the range takes the default, kept inside the range itself.
+    if (value < low || value > high)
+        value = juce::jlimit (low, high, patch_default (p));
+
+    auto const changed = q.set_val (value) != value;
+    auto const counted = options.force || changed;
+
+    if (counted)
+    {
+        if (options.set_stored)
+            q.stored_val = value;
+
+        mark_for_ui (q);
+    }
+    else if (options.set_stored)
+    {
+        q.stored_val = value_or_default (q);
+    }
+
+    if (options.set_stored)
+        q.dirty = false;
+
+    return counted;
+}
+
+void Preset::repaint_modulated_controls()
+{
+    for (auto* p : params->get_params())
+    {
+        if (p->control != nullptr && p->control->isVisible() && (p->macro_dest_index != -1 || p->mod_dest_index != -1))
+        {
+            p->needs_repaint = true;
+
+            if (midi_proc != nullptr)
+                midi_proc->set_ui_needs_update (true);
+        }
+    }
+}
+
+int Preset::load_gui (LoadGUIOptions const& options)
 {
     if (params == nullptr)
         return 0;
@@ -422,84 +516,20 @@ int Preset::load_gui (LoadGUIOptions const& options, bool)
         if (p->sysex_part != image_type || p->sysex_index != part || (temporary && p->no_sysex))
             continue;
 
-        Parameter* q;
-        juce::String value_key;
-        auto const mapped = two_parts && p->key.startsWith ("/s2");
+        auto const target = load_target (*p, part, two_parts);
 
-        if (mapped)
-        {
-            q = params->get_param_ (p->key);
-            value_key = first_part_key (p->key);
-        }
-        else
-        {
-            q = params->get_param_ (massage_param_name (p->key, part));
-            value_key = p->key;
-        }
-
-        if (q == nullptr)
+        if (target.param == nullptr)
             continue;
 
         if (p->sysex_type == 19)
-        {
-            juce::String text;
-            auto const attribute_key = mapped ? value_key : massage_param_name (p->key, part);
-
-            if (owner != nullptr && owner->get_custom_attributes().has_attrib (name, attribute_key))
-                text = owner->get_custom_attributes().entries.at (name).extra.at (attribute_key);
-            else if (texts.count (value_key) > 0)
-                text = texts.at (value_key);
-
-            q->stored_text = text;
-            q->set_val (text, false);
-            mark_for_ui (*q);
-            continue;
-        }
-
-        if (p->sysex_type == 6)
-        {
-            q->set_val (get_name (false, true), false);
-            continue;
-        }
-
-        auto const low = p->is_fourteen_bit_knob() ? (p->midi_min != -1 ? p->midi_min : p->min * 128) : p->min;
-        auto const high = p->is_fourteen_bit_knob() ? (p->midi_max != -1 ? p->midi_max : p->max * 128) : p->max;
-        auto const it = values.find (value_key);
-        auto value = it != values.end() ? it->second : patch_default (*p);
-
-        // A stored value outside the range takes the default, kept inside the range itself.
-        if (value < low || value > high)
-            value = juce::jlimit (low, high, patch_default (*p));
-
-        auto const changed = q->set_val (value) != value;
-
-        if (options.force || changed)
-        {
-            if (options.set_stored)
-                q->stored_val = value;
-
-            mark_for_ui (*q);
+            load_text (*target.param, target);
+        else if (p->sysex_type == 6)
+            target.param->set_val (get_name (Name::plain), false);
+        else if (load_value (*p, *target.param, target.value_key, options))
             ++count;
-        }
-        else if (options.set_stored)
-        {
-            q->stored_val = value_or_default (*q);
-        }
-
-        if (options.set_stored)
-            q->dirty = false;
     }
 
-    for (auto* p : params->get_params())
-    {
-        if (p->control != nullptr && p->control->isVisible() && (p->macro_dest_index != -1 || p->mod_dest_index != -1))
-        {
-            p->needs_repaint = true;
-
-            if (midi_proc != nullptr)
-                midi_proc->set_ui_needs_update (true);
-        }
-    }
+    repaint_modulated_controls();
 
     if (options.listener != nullptr)
         notify_listener (options.listener);
@@ -510,7 +540,50 @@ int Preset::load_gui (LoadGUIOptions const& options, bool)
     return count;
 }
 
-int Preset::save_gui (int part, bool only_changed, bool update_dirty)
+void Preset::save_vmacro_names()
+{
+    auto const* state = app_state_of (midi_proc);
+
+    if (midi_proc == nullptr || state == nullptr || ! state->get_switch ("has_vmacro"))
+        return;
+
+    for (int i = 0; i < num_vmacros; ++i)
+        if (auto* macro = midi_proc->get_vmacro (i); macro != nullptr && macro->custom_name)
+            vmacro_names.set (i, macro->name);
+}
+
+bool Preset::save_value (Parameter& p, Parameter& q, juce::String const& key)
+{
+    if (p.sysex_type == 19)
+        return set_val (key, q.text_val, true);
+
+    if (p.sysex_type == 6)
+    {
+        set_name (q.text_val.isNotEmpty() ? q.text_val : juce::String ("<Empty>"), Rename::name_only);
+        return false;
+    }
+
+    auto const v = value_or_default (q);
+    auto const it = values.find (key);
+
+    if (it != values.end())
+    {
+        p.stored_val = it->second;
+
+        if (it->second == v)
+            return false;
+    }
+    else
+    {
+        p.stored_val = 0;
+    }
+
+    q.stored_val = v;
+    set_val (key, v, true);
+    return true;
+}
+
+int Preset::save_gui (int part, Save what)
 {
     if (params == nullptr)
         return -1;
@@ -520,22 +593,14 @@ int Preset::save_gui (int part, bool only_changed, bool update_dirty)
     auto const two_parts = two_part_mode();
     int count = 0;
 
-    if (midi_proc != nullptr)
-    {
-        auto const* state = app_state_of (midi_proc);
-
-        if (state != nullptr && state->get_switch ("has_vmacro"))
-            for (int i = 0; i < num_vmacros; ++i)
-                if (auto* macro = midi_proc->get_vmacro (i); macro != nullptr && macro->custom_name)
-                    vmacro_names.set (i, macro->name);
-    }
+    save_vmacro_names();
 
     for (auto* p : params->get_params())
     {
         if (p->sysex_part != image_type || p->sysex_index != effective)
             continue;
 
-        if (only_changed)
+        if (kel_app::has (what, Save::only_changed))
         {
             if (p->no_dirty || ! differs_from_stored (*p))
                 continue;
@@ -545,46 +610,12 @@ int Preset::save_gui (int part, bool only_changed, bool update_dirty)
 
         auto* q = params->get_param_ (p->key.startsWith ("/s2") ? p->key : massage_param_name (p->key, part));
 
-        if (q == nullptr)
-            continue;
-
         // Both synth parts store under the first part's keys, where loading reads them.
-        auto const key = two_parts ? first_part_key (p->key) : p->key;
-
-        if (p->sysex_type == 19)
-        {
-            if (set_val (key, q->text_val, true))
-                ++count;
-            continue;
-        }
-
-        if (p->sysex_type == 6)
-        {
-            set_name (q->text_val.isNotEmpty() ? q->text_val : juce::String ("<Empty>"), false);
-            continue;
-        }
-
-        auto const v = value_or_default (*q);
-        auto const it = values.find (key);
-
-        if (it != values.end())
-        {
-            p->stored_val = it->second;
-
-            if (it->second == v)
-                continue;
-        }
-        else
-        {
-            p->stored_val = 0;
-        }
-
-        q->stored_val = v;
-        set_val (key, v, true);
-        ++count;
+        if (q != nullptr && save_value (*p, *q, two_parts ? first_part_key (p->key) : p->key))
+            ++count;
     }
 
-    if (update_dirty)
+    if (kel_app::has (what, Save::update_dirty))
         params->update_dirty_state (true, nullptr);
 
     return count;
@@ -679,49 +710,58 @@ void Preset::handleAsyncUpdate()
 }
 
 //==============================================================================
-void Preset::store (juce::XmlElement& patch)
+void Preset::store_values (juce::XmlElement& patch) const
 {
+    if (values.empty() || params == nullptr)
+        return;
+
     auto const* state = app_state_of (midi_proc);
     auto const full = state != nullptr && state->get_switch ("preset_storage_use_full_xml_name");
-    auto const name_of = [full] (Parameter const& p) { return (full || p.global_a || p.global_b) ? p.full_xml_name : p.short_xml_name; };
-
-    if (! values.empty() && params != nullptr)
+    auto const stored_name_of = [full] (Parameter const& p)
     {
-        auto* element = patch.createNewChildElement ("Parameters");
+        return (full || p.global_a || p.global_b) ? p.full_xml_name : p.short_xml_name;
+    };
 
-        for (auto const& [key, value] : values)
-        {
-            auto const* p = params->get_param_ (key);
+    auto* element = patch.createNewChildElement ("Parameters");
 
-            if (p == nullptr || ! p->in_bulk_a || value == patch_default (*p) || p->sysex_type == 19)
-                continue;
+    for (auto const& [key, value] : values)
+    {
+        auto const* p = params->get_param_ (key);
 
-            element->setAttribute (name_of (*p), value);
-        }
+        if (p == nullptr || ! p->in_bulk_a || value == patch_default (*p) || p->sysex_type == 19)
+            continue;
 
-        for (auto const& [key, text] : texts)
-        {
-            auto const* p = params->get_param_ (key);
-
-            if (p == nullptr || ! p->in_bulk_a || text.isEmpty() || text == p->text_a)
-                continue;
-
-            element->setAttribute (name_of (*p), text);
-        }
+        element->setAttribute (stored_name_of (*p), value);
     }
 
-    if (! fixed_sysex.empty())
+    for (auto const& [key, text] : texts)
     {
-        auto* sysex = patch.createNewChildElement ("Sysex");
+        auto const* p = params->get_param_ (key);
 
-        for (auto const& fragment : fixed_sysex)
-        {
-            auto* data = sysex->createNewChildElement ("Data");
-            data->setAttribute ("start", fragment.start);
-            data->setAttribute ("data", juce::MemoryBlock (fragment.data.data(), fragment.data.size()).toBase64Encoding());
-        }
+        if (p == nullptr || ! p->in_bulk_a || text.isEmpty() || text == p->text_a)
+            continue;
+
+        element->setAttribute (stored_name_of (*p), text);
     }
+}
 
+void Preset::store_fixed_sysex (juce::XmlElement& patch) const
+{
+    if (fixed_sysex.empty())
+        return;
+
+    auto* sysex = patch.createNewChildElement ("Sysex");
+
+    for (auto const& fragment : fixed_sysex)
+    {
+        auto* data = sysex->createNewChildElement ("Data");
+        data->setAttribute ("start", fragment.start);
+        data->setAttribute ("data", juce::MemoryBlock (fragment.data.data(), fragment.data.size()).toBase64Encoding());
+    }
+}
+
+void Preset::store_xy (juce::XmlElement& patch) const
+{
     auto* xy = patch.createNewChildElement ("XY");
 
     for (int n = 0; n < num_xy_slots; ++n)
@@ -736,7 +776,10 @@ void Preset::store (juce::XmlElement& patch)
         xy->setAttribute ("max_" + juce::String (n), slot.max);
         xy->setAttribute ("inv_" + juce::String (n), slot.inv ? 1 : 0);
     }
+}
 
+void Preset::store_vmacro_names (juce::XmlElement& patch) const
+{
     juce::XmlElement* macros = nullptr;
 
     for (int i = 0; i < num_vmacros; ++i)
@@ -749,94 +792,114 @@ void Preset::store (juce::XmlElement& patch)
 
         macros->setAttribute ("name_" + juce::String (i), vmacro_names[i]);
     }
+}
 
+void Preset::store (juce::XmlElement& patch)
+{
+    store_values (patch);
+    store_fixed_sysex (patch);
+    store_xy (patch);
+    store_vmacro_names (patch);
     loaded = true;
+}
+
+void Preset::restore_values (juce::XmlElement const& patch, juce::XmlElement const& element)
+{
+    auto const* state = app_state_of (midi_proc);
+    auto const full = state != nullptr && state->get_switch ("preset_storage_use_full_xml_name");
+    auto const version = patch.hasAttribute ("version") ? patch.getStringAttribute ("version").getIntValue() : 1;
+
+    DefaultsOptions defaults;
+    defaults.version = version;
+    set_defaults (defaults);
+
+    auto const word = owner != nullptr ? owner->get_patch_name() : juce::String ("Patch");
+    auto const favourites = owner != nullptr && owner->get_name() == "Favourites";
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        auto const m = mangle_param_name (element.getAttributeName (i));
+        auto const lookup = (full || m.startsWithChar ('_')) ? m : word + "_" + m;
+        auto* p = params->get_param_ (lookup, false, true);
+
+        if (p == nullptr && ! full && favourites)
+            p = params->get_param_ ("Patch_" + m, false, true);
+
+        if (p == nullptr)
+            continue;
+
+        auto const text = element.getAttributeValue (i);
+
+        if (p->sysex_type == 19)
+            set_val (p->key, text, true);
+        else
+            set_val (p->key, convert_preset_val (p, version, text.getIntValue()), true);
+    }
+}
+
+void Preset::restore_fixed_sysex (juce::XmlElement const& sysex)
+{
+    fixed_sysex.clear();
+
+    // A fragment is kept only where the image layout, or the device's sysex layer, declares
+    // bytes kept with the patch (kind 1) at its start; anything else in the file is dropped.
+    auto const* layer = midi_proc != nullptr ? midi_proc->get_sysex_processor() : nullptr;
+
+    for (auto const* data : sysex.getChildIterator())
+    {
+        auto const start = data->getIntAttribute ("start", 0);
+        auto const declared = std::any_of (sysex_buf.fixed_data.begin(), sysex_buf.fixed_data.end(),
+                                           [start] (auto const& region) { return region.kind == 1 && region.offset == start; })
+                              || (layer != nullptr && layer->keeps_fragment_at (sysex_buf.get_type(), start));
+
+        if (! declared)
+            continue;
+
+        juce::MemoryBlock block;
+        block.fromBase64Encoding (data->getStringAttribute ("data"));
+        auto const* bytes = static_cast<juce::uint8 const*> (block.getData());
+        fixed_sysex.push_back ({ start, std::vector<juce::uint8> (bytes, bytes + block.getSize()) });
+    }
+}
+
+void Preset::restore_xy (juce::XmlElement const& xy)
+{
+    for (int n = 0; n < num_xy_slots; ++n)
+    {
+        auto const id_key = "id_" + juce::String (n);
+
+        if (! xy.hasAttribute (id_key))
+            continue;
+
+        auto& slot = xy_slots[(size_t) n];
+        auto const id = xy.getIntAttribute (id_key);
+        slot.param = id > 0 ? id - 1 : id;
+        slot.min = xy.getIntAttribute ("min_" + juce::String (n));
+        slot.max = xy.getIntAttribute ("max_" + juce::String (n));
+        slot.inv = xy.getIntAttribute ("inv_" + juce::String (n)) == 1;
+    }
+}
+
+void Preset::restore_vmacro_names (juce::XmlElement const& macros)
+{
+    for (int i = 0; i < num_vmacros; ++i)
+        if (macros.hasAttribute ("name_" + juce::String (i)))
+            vmacro_names.set (i, macros.getStringAttribute ("name_" + juce::String (i)));
 }
 
 void Preset::restore (juce::XmlElement const& patch)
 {
-    auto const* state = app_state_of (midi_proc);
-    auto const full = state != nullptr && state->get_switch ("preset_storage_use_full_xml_name");
-
     if (auto const* element = kel_app::find_child_ignoring_case (patch, "Parameters"); element != nullptr && params != nullptr)
-    {
-        auto const version = patch.hasAttribute ("version") ? patch.getStringAttribute ("version").getIntValue() : 1;
-        set_defaults ({}, false, false, false, -1, version);
-
-        auto const word = owner != nullptr ? owner->get_patch_name() : juce::String ("Patch");
-        auto const favourites = owner != nullptr && owner->get_name() == "Favourites";
-
-        for (int i = 0; i < element->getNumAttributes(); ++i)
-        {
-            auto const m = mangle_param_name (element->getAttributeName (i));
-            auto const lookup = (full || m.startsWithChar ('_')) ? m : word + "_" + m;
-            auto* p = params->get_param_ (lookup, false, true);
-
-            if (p == nullptr && ! full && favourites)
-                p = params->get_param_ ("Patch_" + m, false, true);
-
-            if (p == nullptr)
-                continue;
-
-            auto const text = element->getAttributeValue (i);
-
-            if (p->sysex_type == 19)
-                set_val (p->key, text, true);
-            else
-                set_val (p->key, convert_preset_val (p, version, text.getIntValue()), true);
-        }
-    }
+        restore_values (patch, *element);
 
     if (auto const* sysex = kel_app::find_child_ignoring_case (patch, "Sysex"))
-    {
-        fixed_sysex.clear();
+        restore_fixed_sysex (*sysex);
 
-        // A fragment is kept only where the image layout, or the device's sysex layer, declares
-        // bytes kept with the patch (kind 1) at its start; anything else in the file is dropped.
-        auto const* layer = midi_proc != nullptr ? midi_proc->get_sysex_processor() : nullptr;
-
-        for (auto const* data : sysex->getChildIterator())
-        {
-            auto const start = data->getIntAttribute ("start", 0);
-            auto const declared = std::any_of (sysex_buf.fixed_data.begin(), sysex_buf.fixed_data.end(),
-                                               [start] (auto const& region) { return region.kind == 1 && region.offset == start; })
-                                  || (layer != nullptr && layer->keeps_fragment_at (sysex_buf.get_type(), start));
-
-            if (! declared)
-                continue;
-
-            juce::MemoryBlock block;
-            block.fromBase64Encoding (data->getStringAttribute ("data"));
-            auto const* bytes = static_cast<juce::uint8 const*> (block.getData());
-            fixed_sysex.push_back ({ start, std::vector<juce::uint8> (bytes, bytes + block.getSize()) });
-        }
-    }
-
-    if (patch.getNumChildElements() > 0)
-    {
-        if (auto const* xy = kel_app::find_child_ignoring_case (patch, "XY"))
-        {
-            for (int n = 0; n < num_xy_slots; ++n)
-            {
-                auto const id_key = "id_" + juce::String (n);
-
-                if (! xy->hasAttribute (id_key))
-                    continue;
-
-                auto& slot = xy_slots[(size_t) n];
-                auto const id = xy->getIntAttribute (id_key);
-                slot.param = id > 0 ? id - 1 : id;
-                slot.min = xy->getIntAttribute ("min_" + juce::String (n));
-                slot.max = xy->getIntAttribute ("max_" + juce::String (n));
-                slot.inv = xy->getIntAttribute ("inv_" + juce::String (n)) == 1;
-            }
-        }
-    }
+    if (auto const* xy = kel_app::find_child_ignoring_case (patch, "XY"))
+        restore_xy (*xy);
 
     if (auto const* macros = kel_app::find_child_ignoring_case (patch, "VMacros"))
-        for (int i = 0; i < num_vmacros; ++i)
-            if (macros->hasAttribute ("name_" + juce::String (i)))
-                vmacro_names.set (i, macros->getStringAttribute ("name_" + juce::String (i)));
+        restore_vmacro_names (*macros);
 
     loaded = true;
 }

@@ -63,26 +63,37 @@ public:
         bool set_stored = false;
     };
 
+    // How set_defaults resets the values.
+    struct DefaultsOptions
+    {
+        juce::String name;              // the patch's new name; empty keeps its name
+        bool only_changed = false;      // only parameters whose value differs from the stored one
+        bool apply = false;             // also set the live parameters
+        bool check = false;             // notice changes: count them and, with apply, set them live
+        int part = -1;                  // only this part's parameters; -1 every part
+        int version = -1;               // the stored layout version; -1 the bank's
+    };
+
     static constexpr int num_xy_slots = 8;
     static constexpr int num_vmacros = 8;
 
-    Preset (MIDIProcessor* hub, int index, juce::String name, juce::String buffer_type, bool = false);
+    Preset (MIDIProcessor* hub, int index, juce::String name, juce::String buffer_type);
     ~Preset() override;
 
     // Preset_Interface
-    juce::String get_name (bool with_prefix = false, bool b = true) const override;
-    void set_name (juce::String const& name, bool write_image) override;
-    int from_sysex (bool take_name, bool b, int image_type) override;
-    int to_sysex (bool a, bool b) override;
-    int save_gui (int part, bool only_changed, bool update_dirty) override;
-    void set (kel_app::Preset_Interface const& other, bool = false) override;
+    juce::String get_name (Name how = Name::plain) const override;
+    void set_name (juce::String const& name, Rename how) override;
+    int from_sysex (ImageName name, int image_type) override;
+    int to_sysex() override;
+    int save_gui (int part, Save what) override;
+    void set (kel_app::Preset_Interface const& other) override;
     void swap (kel_app::Preset_Interface& other) override;
     int get_val (juce::String const& key, int part = -1, juce::String prefix = "s") const override;
     int get_val0 (juce::String const& key, int part = -1, juce::String prefix = "s") const override;
     int get_val_with_default (juce::String const& key, int default_value) const override;
-    void set_category (int value, bool as_parameter, bool all_same_name, bool notify) override;
-    void set_genre (int value, bool as_parameter, bool all_same_name, bool notify) override;
-    void set_rating (int value, bool all_same_name, bool save) override;
+    void set_category (int value, Attribute how) override;
+    void set_genre (int value, Attribute how) override;
+    void set_rating (int value, Attribute how) override;
     void dump_vals (juce::String const&, juce::String const&) const override {}
     int get_category (bool from_parameter) const override;
     int get_genre (bool from_parameter) const override;
@@ -95,8 +106,8 @@ public:
 
     // Value store
     bool has_val (juce::String const& key) const;
-    bool set_val (juce::String const& key, int value, bool check, bool = false);
-    bool set_val (juce::String const& key, juce::String const& text, bool check, bool = false);
+    bool set_val (juce::String const& key, int value, bool check);
+    bool set_val (juce::String const& key, juce::String const& text, bool check);
     std::map<juce::String, int> const& get_values() const { return values; }
     // Forgets every stored value and text, and the name.
     void clear_values()
@@ -108,8 +119,9 @@ public:
     std::map<juce::String, juce::String> const& get_texts() const { return texts; }
 
     // Whole patch
-    virtual int set_defaults (juce::String const& name, bool only_changed, bool apply, bool check, int part, int version);
-    virtual int load_gui (LoadGUIOptions const& options, bool = false);
+    // Resets the values to their defaults; returns the number of changes.
+    virtual int set_defaults (DefaultsOptions const& options);
+    virtual int load_gui (LoadGUIOptions const& options);
     virtual void load_sub_preset (kel_app::Preset_Interface const&) {}
     virtual void save_sub_preset (kel_app::Preset_Interface&) {}
     // Hands the stored virtual-macro assignments to the hub's macros.
@@ -149,8 +161,43 @@ protected:
     std::map<juce::String, juce::String> texts;
 
 private:
+    // Where load_gui puts one parameter of the patch: the live parameter, the key of its stored
+    // value, and the key of its text among the bank's custom attributes.
+    struct Load_Target
+    {
+        Parameter* param = nullptr;
+        juce::String value_key, attribute_key;
+    };
+
+    Load_Target load_target (Parameter const& p, int part, bool two_parts) const;
+    void load_text (Parameter& q, Load_Target const& target);
+    // True when the value counts as loaded (changed, or forced).
+    bool load_value (Parameter const& p, Parameter& q, juce::String const& value_key, LoadGUIOptions const& options);
+    // Controls with a macro or mod destination redraw their rings after a load.
+    void repaint_modulated_controls();
+
+    // set_defaults' steps: whether a parameter belongs to the part asked for (part_prefix
+    // empty: every part), and the reset of one parameter, true when it counts as a change.
+    bool in_defaults_part (Parameter const& p, juce::String const& part_prefix) const;
+    bool reset_to_default (Parameter& p, DefaultsOptions const& options, bool use_defaults);
+    int reset_params_to_defaults (DefaultsOptions const& options);
+
+    // save_gui's steps: the custom macro names, and one parameter's value, true when it changed.
+    void save_vmacro_names();
+    bool save_value (Parameter& p, Parameter& q, juce::String const& key);
+
+    // The steps of store and restore, one child element each.
+    void store_values (juce::XmlElement& patch) const;
+    void store_fixed_sysex (juce::XmlElement& patch) const;
+    void store_xy (juce::XmlElement& patch) const;
+    void store_vmacro_names (juce::XmlElement& patch) const;
+    void restore_values (juce::XmlElement const& patch, juce::XmlElement const& element);
+    void restore_fixed_sysex (juce::XmlElement const& sysex);
+    void restore_xy (juce::XmlElement const& xy);
+    void restore_vmacro_names (juce::XmlElement const& macros);
+
     // which: 0 category, 1 genre, 2 rating.
-    void set_attribute (int which, int value, bool as_parameter, bool all_same_name, bool notify);
+    void set_attribute (int which, int value, Attribute how);
     int get_attribute (int which, bool from_parameter) const;
     void mark_for_ui (Parameter& parameter) const;
     int effective_part (int part) const;

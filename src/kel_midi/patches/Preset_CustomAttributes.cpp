@@ -60,6 +60,43 @@ bool Preset_CustomAttributes::target_is_known() const
     return m_known_path.isNotEmpty() && juce::File (m_known_path) == juce::File (path);
 }
 
+Preset_CustomAttributes::Attributes Preset_CustomAttributes::read_entry (juce::XmlElement const& item)
+{
+    Attributes a;
+
+    for (int i = 0; i < item.getNumAttributes(); ++i)
+    {
+        auto const& attr = item.getAttributeName (i);
+        auto const& value = item.getAttributeValue (i);
+
+        if (attr == name_attr)
+            continue;
+
+        if (attr == category_attr)
+            a.category = value.getIntValue();
+        else if (attr == genre_attr)
+            a.genre = value.getIntValue();
+        else if (attr == rating_attr)
+            a.rating = value.getIntValue();
+        else
+            a.extra[attribute_to_key (attr)] = value;
+    }
+
+    return a;
+}
+
+std::map<juce::String, Preset_CustomAttributes::Attributes> Preset_CustomAttributes::read_entries (juce::XmlElement const& root)
+{
+    std::map<juce::String, Attributes> read;
+
+    if (auto const* list = root.getFirstChildElement())
+        for (auto const* item : list->getChildIterator())
+            if (! item->isTextElement() && item->hasAttribute (name_attr))
+                read[item->getStringAttribute (name_attr)] = read_entry (*item);
+
+    return read;
+}
+
 bool Preset_CustomAttributes::load()
 {
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
@@ -103,40 +140,7 @@ bool Preset_CustomAttributes::load()
     if (! root->getTagName().equalsIgnoreCase (root_tag))
         return fail ("is not a custom attributes list (its root is \"" + root->getTagName() + "\")");
 
-    std::map<juce::String, Attributes> read;
-
-    if (auto const* list = root->getFirstChildElement())
-    {
-        for (auto const* item : list->getChildIterator())
-        {
-            if (item->isTextElement() || ! item->hasAttribute (name_attr))
-                continue;
-
-            Attributes a;
-
-            for (int i = 0; i < item->getNumAttributes(); ++i)
-            {
-                auto const& attr = item->getAttributeName (i);
-                auto const& value = item->getAttributeValue (i);
-
-                if (attr == name_attr)
-                    continue;
-
-                if (attr == category_attr)
-                    a.category = value.getIntValue();
-                else if (attr == genre_attr)
-                    a.genre = value.getIntValue();
-                else if (attr == rating_attr)
-                    a.rating = value.getIntValue();
-                else
-                    a.extra[attribute_to_key (attr)] = value;
-            }
-
-            read[item->getStringAttribute (name_attr)] = std::move (a);
-        }
-    }
-
-    for (auto& [name, a] : read)
+    for (auto& [name, a] : read_entries (*root))
         entries[name] = std::move (a);
 
     m_known_path = path;

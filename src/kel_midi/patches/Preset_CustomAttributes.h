@@ -66,6 +66,9 @@ public:
 
 private:
     bool target_is_known() const;
+    // The entries of a file's root element, by patch name; entries without a name are skipped.
+    static std::map<juce::String, Attributes> read_entries (juce::XmlElement const& root);
+    static Attributes read_entry (juce::XmlElement const& item);
 
     // The path whose file content this holder knows: read successfully, found missing, or
     // written by save(). Empty after a failed read.

@@ -19,7 +19,6 @@ Sysex_Processor::Sysex_Processor (MIDIProcessor* hub) : m_hub (hub) {}
 
 Sysex_Processor::~Sysex_Processor()
 {
-    *m_alive = false;
     m_scan_timer.stopTimer();
 }
 
@@ -406,7 +405,7 @@ int Sysex_Processor::set_sysex_from_preset (Preset& patch, Sysex_Buffer& target,
 
         if (p->sysex_type == sysex_name)
         {
-            target.set_name (patch.get_name (false, true), target.get_image(), name_fill_byte);
+            target.set_name (patch.get_name (Preset::Name::plain), target.get_image(), name_fill_byte);
             continue;
         }
 
@@ -494,7 +493,7 @@ int Sysex_Processor::set_preset_from_sysex (Preset& patch, Sysex_Buffer const& s
             // An image too short to hold the name field says nothing about the name.
             if (source.get_name_offset() >= 0
                 && source.get_name_offset() + source.get_name_length() <= image_length)
-                patch.set_name (source.get_name(), false);
+                patch.set_name (source.get_name(), Preset::Rename::name_only);
 
             continue;
         }
@@ -589,9 +588,9 @@ void Sysex_Processor::fetch_complete (juce::uint8 const* bytes, int length, juce
     auto image = bytes != nullptr && length > 0 ? std::vector<juce::uint8> (bytes, bytes + length)
                                                 : std::vector<juce::uint8>();
 
-    juce::MessageManager::callAsync ([this, alive = m_alive, image = std::move (image), name, part]
+    juce::MessageManager::callAsync ([this, self = m_self, image = std::move (image), name, part]
     {
-        if (*alive)
+        if (self != nullptr)
             complete_fetch (image.empty() ? nullptr : &image, name, part);
     });
 }
@@ -606,10 +605,10 @@ void Sysex_Processor::complete_fetch (std::vector<juce::uint8> const* image, juc
     if (image != nullptr)
         patch->sysex_buf.set_image (image->data(), static_cast<int> (image->size()));
 
-    patch->from_sysex (true, false, -1);
+    patch->from_sysex (Preset::ImageName::take, -1);
 
     // Attributes kept under the patch's name go to every patch of the list of that name.
-    auto const patch_name = patch->get_name (false, true);
+    auto const patch_name = patch->get_name (Preset::Name::plain);
 
     if (auto* list = dynamic_cast<Presets*> (m_hub->get_app()->get_presets_in_use()))
     {
@@ -619,23 +618,23 @@ void Sysex_Processor::complete_fetch (std::vector<juce::uint8> const* image, juc
 
             for (int i = 0; i < list->size(); ++i)
             {
-                auto* other = dynamic_cast<Preset*> (list->get (i, false, false, false));
+                auto* other = dynamic_cast<Preset*> (list->get (i, Presets::Lookup::in_memory));
 
-                if (other == nullptr || other->get_name (false, true) != patch_name)
+                if (other == nullptr || other->get_name (Preset::Name::plain) != patch_name)
                     continue;
 
                 if (found.category != -1)
-                    other->set_category (found.category, false, false, false);
+                    other->set_category (found.category, Preset::Attribute::none);
                 if (found.genre != -1)
-                    other->set_genre (found.genre, false, false, false);
+                    other->set_genre (found.genre, Preset::Attribute::none);
                 if (found.rating != -1)
-                    other->set_rating (found.rating, false, false);
+                    other->set_rating (found.rating, Preset::Attribute::none);
             }
         }
     }
 
     if (name.isNotEmpty())
-        patch->set_name (name, false);
+        patch->set_name (name, Preset::Rename::name_only);
 
     auto* registry = m_hub->get_params();
 
@@ -648,7 +647,7 @@ void Sysex_Processor::complete_fetch (std::vector<juce::uint8> const* image, juc
         return;
     }
 
-    auto const loaded_name = patch->get_name (false, true);
+    auto const loaded_name = patch->get_name (Preset::Name::plain);
     auto* window = m_hub->get_app()->get_main_gui_interface();
 
     if (window != nullptr)

@@ -279,9 +279,14 @@ private:
 
     mutable juce::CriticalSection m_scan_lock;
     juce::String m_scan_param;                         // canonical key, empty when no scan runs; m_scan_lock
-    // Cleared on the message thread by the destructor; completions handed over check it there.
-    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>> (true);
     Scan_Timer m_scan_timer { *this };
+
+    // Completions handed to the message thread capture a copy of m_self and run only while it
+    // is set. Contract: this layer is made and destroyed on the message thread, where those
+    // completions run, so one that finds m_self set keeps its layer for the whole run. m_self
+    // is made here, on the message thread; the input thread only copies it, which is safe.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Sysex_Processor)
+    juce::WeakReference<Sysex_Processor> const m_self { this };
 };
 
 } // namespace kel_midi
