@@ -134,8 +134,8 @@ struct World
             });
             declare ("synth/voice/mode", [] (Parameter& t) { t.global_a = true; t.default_val = 1; });
             declare ("synth/patch/hidden", [] (Parameter& t) { t.in_bulk_a = false; t.no_sysex = true; });
-            declare ("synth/patch/name", [] (Parameter& t) { t.sysex_type = 6; });
-            declare ("synth/patch/notes", [] (Parameter& t) { t.sysex_type = 19; t.text_a = "-"; });
+            declare ("synth/patch/name", [] (Parameter& t) { t.sysex_type = kel_midi::SysexType::name; });
+            declare ("synth/patch/notes", [] (Parameter& t) { t.sysex_type = kel_midi::SysexType::text; t.text_a = "-"; });
         }
 
         c.instance_prefix = "ss";
@@ -1292,7 +1292,7 @@ TEST_F (PresetTest, ImageConversionWithoutADeviceLayerLeavesThePatchAlone)
     patch.sysex_buf.set_name ("Other");
 
     EXPECT_EQ (patch.from_sysex (true, false, -1), -1);
-    EXPECT_EQ (patch.to_sysex (false, false), -1);
+    EXPECT_EQ (patch.to_sysex(), -1);
     EXPECT_EQ (patch.get_val ("/s1/synth/filter/cutoff"), 99);
     EXPECT_EQ (patch.get_name (false, true), "Keep");
 }

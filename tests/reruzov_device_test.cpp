@@ -23,6 +23,7 @@ namespace
 using kf_test::EmulatedDevice;
 using Mode = EmulatedDevice::Mode;
 using Bytes = EmulatedDevice::Bytes;
+using Upload = kel_midi::Sysex_Processor::Upload;
 
 using kf_test::operator+;
 
@@ -274,7 +275,7 @@ TEST_F (ReruzovDeviceTest, ReplaceAndStoreCarryTheExactBytes)
         slot (5).set_name ("Stored", false);
         slot (5).set_val ("/s1/filter/cutoff", 42, false);
         auto const target = mode == Mode::zezozi ? 300 : 5;
-        ASSERT_TRUE (m_layer->upload_sysex_buf (1, 0, true, 5, target, false, nullptr, false, false));
+        ASSERT_TRUE (m_layer->upload_sysex_buf (1, 0, Upload::bank_slot (5).to (target)));
         settle();
 
         auto const got = sysex_got();
@@ -287,7 +288,7 @@ TEST_F (ReruzovDeviceTest, ReplaceAndStoreCarryTheExactBytes)
 
         // Beyond the device's slots nothing is sent.
         m_device->clear_received();
-        EXPECT_FALSE (m_layer->upload_sysex_buf (1, 0, true, 5, mode == Mode::zezozi ? 2048 : 64, false, nullptr, false, false));
+        EXPECT_FALSE (m_layer->upload_sysex_buf (1, 0, Upload::bank_slot (5).to (mode == Mode::zezozi ? 2048 : 64)));
         settle();
         EXPECT_TRUE (sysex_got().empty());
 

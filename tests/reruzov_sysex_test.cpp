@@ -66,7 +66,7 @@ protected:
 
         for (auto* p : m_params->get_params())
         {
-            if (p->sysex_part != 1 || p->sysex_index != part || p->sysex_offset < 16 || p->sysex_type != 1)
+            if (p->sysex_part != 1 || p->sysex_index != part || p->sysex_offset < 16 || p->sysex_type != kel_midi::SysexType::byte)
                 continue;
 
             auto const v = p->min + (int) (random() % (unsigned) (p->max - p->min + 1));
@@ -126,7 +126,7 @@ TEST_F (ReruzovSysexTest, ImageRegistryAndPatchRoundTrips)
             patch.sysex_buf.set_image (image.data(), 340);
             patch.from_sysex (true, false, -1);
             patch.sysex_buf.clear_image();
-            patch.to_sysex (false, false);
+            patch.to_sysex();
             Bytes from_patch (patch.sysex_buf.get_image(), patch.sysex_buf.get_image() + 340);
             EXPECT_EQ (comparable (from_patch), expected);
         }

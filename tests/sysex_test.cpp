@@ -19,9 +19,15 @@ using kel_midi::Sysex_Buffer;
 using kel_midi::Sysex_Buffers;
 using Bytes = std::vector<juce::uint8>;
 namespace codec = kel_midi::Sysex_Codec;
+using codec::Place;
+using kel_midi::SysexType;
+using kel_midi::Sysex_Value;
+using kel_midi::from_code;
 
 constexpr int unset = codec::unset;
 using Test_Processor = kf_test::StubSysexProcessor;
+using Conversion = kel_midi::Sysex_Processor::Image_Conversion;
+using Framing = kel_midi::Sysex_Processor::Framing;
 
 class Name_Listener : public kel_midi::Sysex_Processor::Listener
 {
@@ -84,13 +90,13 @@ TEST (SysexCodec, EveryCodeWritesItsBytesAndReadsBack)
         auto expected = image;
         std::copy (c.stored.begin(), c.stored.end(), expected.begin() + 1);
 
-        EXPECT_EQ (codec::write (image.data(), 7, 1, c.code, c.value, -1, -1, false), c.writes);
+        EXPECT_EQ (codec::write ({ image.data(), 7 }, Place::at (1, from_code (c.code)), c.value, false), c.writes);
         EXPECT_EQ (image, expected);
 
         if (! c.stored.empty())
-            EXPECT_EQ (codec::read (image.data(), 7, 1, c.code, -1, -1, false), c.read_back);
+            EXPECT_EQ (codec::read ({ image.data(), 7 }, Place::at (1, from_code (c.code))), c.read_back);
         else
-            EXPECT_EQ (codec::read (image.data(), 7, 1, c.code, -1, -1, false), unset);
+            EXPECT_EQ (codec::read ({ image.data(), 7 }, Place::at (1, from_code (c.code))), unset);
     }
 }
 
@@ -121,49 +127,51 @@ TEST (SysexCodec, ReadingRulesOfTheSpecialCodes)
     for (auto const& c : cases)
     {
         SCOPED_TRACE ("code " + std::to_string (c.code));
-        EXPECT_EQ (codec::read (c.bytes.data(), (int) c.bytes.size(), 0, c.code, -1, -1, c.eight_bit, c.raw),
+        auto const options = codec::Read_Options().eight_bit_data (c.eight_bit).raw_value (c.raw);
+        EXPECT_EQ (codec::read ({ c.bytes.data(), (int) c.bytes.size() }, Place::at (0, from_code (c.code)), options),
                    c.expected);
     }
 
     Bytes one (1, 0);
-    EXPECT_TRUE (codec::write (one.data(), 1, 0, 10, 255, -1, -1, true));
+    EXPECT_TRUE (codec::write ({ one.data(), 1 }, Place::at (0, SysexType::byte_split), 255, true));
     EXPECT_EQ (one, Bytes { 0xff });
 
     Bytes two (2, 0);
-    codec::write (two.data(), 2, 0, 21, 16384, -1, -1, false);
+    codec::write ({ two.data(), 2 }, Place::at (0, SysexType::signed_word_be), 16384, false);
     EXPECT_EQ (two, (Bytes { 0x40, 0x00 }));
 }
 
 TEST (SysexCodec, BitRangesReadAndWriteOnlyTheirBits)
 {
     Bytes b { 0x70 };
-    EXPECT_EQ (codec::read (b.data(), 1, 0, 1, 4, 5, false), 3);
-    EXPECT_EQ (codec::read (b.data(), 1, 0, 1, 6, -1, false), 1);          // bit_hi -1: one bit
-    EXPECT_EQ (codec::read (b.data(), 1, 0, 1, 4, 5, false, false, true), 0x70);  // whole byte
-    EXPECT_EQ (codec::read (b.data(), 1, 0, 1, 5, 4, false), 0);           // inverted range
+    EXPECT_EQ (codec::read ({ b.data(), 1 }, Place::at (0, SysexType::byte).bits (4, 5)), 3);
+    EXPECT_EQ (codec::read ({ b.data(), 1 }, Place::at (0, SysexType::byte).bits (6, -1)), 1);          // bit_hi -1: one bit
+    EXPECT_EQ (codec::read ({ b.data(), 1 }, Place::at (0, SysexType::byte).bits (4, 5),
+                            codec::Read_Options().ignoring_bits()), 0x70);  // whole byte
+    EXPECT_EQ (codec::read ({ b.data(), 1 }, Place::at (0, SysexType::byte).bits (5, 4)), 0);           // inverted range
 
     Bytes ff { 0xff };
-    EXPECT_TRUE (codec::write (ff.data(), 1, 0, 1, 1, 4, 5, false));
+    EXPECT_TRUE (codec::write ({ ff.data(), 1 }, Place::at (0, SysexType::byte).bits (4, 5), 1, false));
     EXPECT_EQ (ff[0], 0xdf);
 
     // A value too wide for its range stays inside it instead of spilling into neighbours.
     Bytes zero { 0x00 };
-    EXPECT_TRUE (codec::write (zero.data(), 1, 0, 1, 7, 4, 5, false));
+    EXPECT_TRUE (codec::write ({ zero.data(), 1 }, Place::at (0, SysexType::byte).bits (4, 5), 7, false));
     EXPECT_EQ (zero[0], 0x30);
 
     // Ranges outside the byte address nothing.
     Bytes keep { 0x5a };
-    EXPECT_FALSE (codec::write (keep.data(), 1, 0, 1, 1, 8, 9, false));
-    EXPECT_FALSE (codec::write (keep.data(), 1, 0, 1, 1, 3, 40, false));
+    EXPECT_FALSE (codec::write ({ keep.data(), 1 }, Place::at (0, SysexType::byte).bits (8, 9), 1, false));
+    EXPECT_FALSE (codec::write ({ keep.data(), 1 }, Place::at (0, SysexType::byte).bits (3, 40), 1, false));
     EXPECT_EQ (keep[0], 0x5a);
-    EXPECT_EQ (codec::read (keep.data(), 1, 0, 1, 3, 40, false), unset);
+    EXPECT_EQ (codec::read ({ keep.data(), 1 }, Place::at (0, SysexType::byte).bits (3, 40)), unset);
 }
 
 TEST (SysexCodec, NothingIsReadOrWrittenPastTheImage)
 {
     for (int code = 1; code <= 23; ++code)
     {
-        auto const width = codec::width_of (code, false);
+        auto const width = codec::width_of (from_code (code), false);
 
         if (width == 0)
             continue;
@@ -179,17 +187,17 @@ TEST (SysexCodec, NothingIsReadOrWrittenPastTheImage)
 
         for (auto offset : offsets)
         {
-            EXPECT_EQ (codec::read (image.data(), 6, offset, code, -1, -1, false), unset) << offset;
-            EXPECT_FALSE (codec::write (image.data(), 6, offset, code, 3, -1, -1, false)) << offset;
+            EXPECT_EQ (codec::read ({ image.data(), 6 }, Place::at (offset, from_code (code))), unset) << offset;
+            EXPECT_FALSE (codec::write ({ image.data(), 6 }, Place::at (offset, from_code (code)), 3, false)) << offset;
         }
 
         EXPECT_EQ (image, before);
 
         // The last offset that still holds the whole value works.
-        EXPECT_TRUE (codec::write (image.data(), 6, 6 - width, code, 3, -1, -1, false));
+        EXPECT_TRUE (codec::write ({ image.data(), 6 }, Place::at (6 - width, from_code (code)), 3, false));
     }
 
-    EXPECT_EQ (codec::read (nullptr, 6, 0, 1, -1, -1, false), unset);
+    EXPECT_EQ (codec::read ({ nullptr, 6 }, Place::at (0, SysexType::byte)), unset);
 }
 
 //==============================================================================
@@ -491,11 +499,11 @@ protected:
         return { buffer.get_image(), buffer.get_image() + buffer.get_image_length() };
     }
 
-    int store() { return m_proc.store_sysex_buffer_from_gui (&m_registry, 0, nullptr, false, false, false); }
+    int store() { return m_proc.store_sysex_buffer_from_gui (&m_registry, nullptr); }
 
     int load (Bytes const& from, bool notify_all = false)
     {
-        return m_proc.load_sysex_buffer_to_gui (&m_registry, 0, from.data(), false, false, notify_all, false);
+        return m_proc.load_sysex_buffer_to_gui (&m_registry, from.data(), Conversion().notifying_all (notify_all));
     }
 
     juce::StringArray monitor_texts() const { return kf_test::monitor_texts (m_hub); }
@@ -519,25 +527,25 @@ TEST_F (ProcessorTest, SingleValuesUseTheCurrentBufferTablesAndRange)
     juce::Array<int> const codes { 10, 20, 30 }, values { 1, 2 };
 
     // Code table: the position's entry of the value table, 0 past its end; absent values stay.
-    EXPECT_EQ (m_proc.get_sysex_buf (1, 0, 40, 1, "t", nullptr, -1, -1, values, codes, -1, -1, false, false), 2);
-    EXPECT_EQ (m_proc.get_sysex_buf (1, 0, 41, 1, "t", nullptr, -1, -1, values, codes, -1, -1, false, false), 0);
-    EXPECT_EQ (m_proc.get_sysex_buf (1, 0, 42, 1, "t", nullptr, -1, -1, values, codes, -1, -1, false, false), 15);
-    EXPECT_EQ (m_proc.get_sysex_buf (1, 0, 40, 1, "t", nullptr, -1, -1, values, codes, -1, -1, true, false), 20);
+    EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (40, SysexType::byte).in (1, 0).named ("t").mapped (codes, values)), 2);
+    EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (41, SysexType::byte).in (1, 0).named ("t").mapped (codes, values)), 0);
+    EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (42, SysexType::byte).in (1, 0).named ("t").mapped (codes, values)), 15);
+    EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (40, SysexType::byte).in (1, 0).named ("t").mapped (codes, values).raw_value()), 20);
 
     // -1 picks the hub's current buffer; offset -1 and the image end give nothing.
     m_hub.set_current_sysex_buf (2, 0);
-    EXPECT_TRUE (m_proc.set_sysex_buf (-1, -1, 79, 1, 77, "s", nullptr, -1, -1, none, none));
+    EXPECT_TRUE (m_proc.set_sysex_buf (Sysex_Value::at (79, SysexType::byte).named ("s"), 77));
     EXPECT_EQ (m_proc.get_buffers().at (2, 0).get_image()[79], 77);
-    EXPECT_EQ (m_proc.get_sysex_buf (-1, -1, 79, 1, "s", nullptr, -1, -1, none, none, -1, -1, false, false), 77);
-    EXPECT_EQ (m_proc.get_sysex_buf (-1, -1, 80, 1, "s", nullptr, -1, -1, none, none, -1, -1, false, false), unset);
-    EXPECT_EQ (m_proc.get_sysex_buf (-1, -1, -1, 1, "s", nullptr, -1, -1, none, none, -1, -1, false, false), unset);
-    EXPECT_FALSE (m_proc.set_sysex_buf (-1, -1, 80, 1, 1, "s", nullptr, -1, -1, none, none));
-    EXPECT_FALSE (m_proc.set_sysex_buf (-1, -1, 79, 2, 1, "s", nullptr, -1, -1, none, none));
+    EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (79, SysexType::byte).named ("s")), 77);
+    EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (80, SysexType::byte).named ("s")), unset);
+    EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (-1, SysexType::byte).named ("s")), unset);
+    EXPECT_FALSE (m_proc.set_sysex_buf (Sysex_Value::at (80, SysexType::byte).named ("s"), 1));
+    EXPECT_FALSE (m_proc.set_sysex_buf (Sysex_Value::at (79, SysexType::word_be).named ("s"), 1));
     EXPECT_EQ (m_proc.get_buffers().at (2, 0).get_image()[79], 77);
 
-    EXPECT_THROW (m_proc.get_sysex_buf (3, 0, 0, 1, "x", nullptr, -1, -1, none, none, -1, -1, false, false),
+    EXPECT_THROW (m_proc.get_sysex_buf (Sysex_Value::at (0, SysexType::byte).in (3, 0).named ("x")),
                   std::out_of_range);
-    EXPECT_THROW (m_proc.set_sysex_buf (1, 5, 0, 1, 0, "x", nullptr, -1, -1, none, none), std::out_of_range);
+    EXPECT_THROW (m_proc.set_sysex_buf (Sysex_Value::at (0, SysexType::byte).in (1, 5).named ("x"), 0), std::out_of_range);
 }
 
 TEST_F (ProcessorTest, OutOfRangeByteOfAParameterIsUnsetAndLogged)
@@ -548,20 +556,20 @@ TEST_F (ProcessorTest, OutOfRangeByteOfAParameterIsUnsetAndLogged)
     bytes[17] = 5;
     bytes[50] = 200;
 
-    EXPECT_EQ (m_proc.get_sysex_buf (*cutoff, nullptr, -1, false, false), unset);
+    EXPECT_EQ (m_proc.get_sysex_buf (*cutoff), unset);
     auto const texts = monitor_texts();
     ASSERT_EQ (texts.size(), 1);
     EXPECT_EQ (texts[0], "get_sysex_buf: Invalid value: " + cutoff->key + ", type: 1, val: 200, offset: 16, b1: 200, b2: 5");
 
     // Nobody placed at 50: the byte is what it is. Raw reads skip the check.
-    EXPECT_EQ (m_proc.get_sysex_buf (1, 0, 50, 1, "free", nullptr, -1, -1, none, none, -1, -1, false, false), 200);
-    EXPECT_EQ (m_proc.get_sysex_buf (*cutoff, nullptr, -1, true, false), 200);
+    EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (50, SysexType::byte).in (1, 0).named ("free")), 200);
+    EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::of (*cutoff).raw_value()), 200);
     EXPECT_EQ (monitor_texts().size(), 1);
 
     // In 8-bit mode the byte codes range to 255.
     m_proc.set_8bit_data (true);
     EXPECT_TRUE (m_hub.sysex_8bit_data);
-    EXPECT_EQ (m_proc.get_sysex_buf (*cutoff, nullptr, -1, false, false), 200);
+    EXPECT_EQ (m_proc.get_sysex_buf (*cutoff), 200);
 
     // The last byte of the image has no byte after it to show.
     m_proc.set_8bit_data (false);
@@ -571,7 +579,7 @@ TEST_F (ProcessorTest, OutOfRangeByteOfAParameterIsUnsetAndLogged)
     edge.key = "edge";
     session.add_param (&edge);
     session.get_image()[79] = 150;
-    EXPECT_EQ (m_proc.get_sysex_buf (2, 0, 79, 1, "edge", nullptr, -1, -1, none, none, -1, 100, false, false), unset);
+    EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (79, SysexType::byte).in (2, 0).named ("edge").range (-1, 100)), unset);
     EXPECT_TRUE (monitor_texts().contains ("get_sysex_buf: Invalid value: edge, type: 1, val: 150, offset: 79, b1: 150, b2: -"));
 }
 
@@ -626,26 +634,26 @@ TEST_F (ProcessorTest, ChangedOnlyAndUnreadableValues)
     tune->stored_val = 0;
 
     Bytes given (340, 0);
-    EXPECT_EQ (m_proc.store_sysex_buffer_from_gui (&m_registry, 0, given.data(), false, true, false), 1);
+    EXPECT_EQ (m_proc.store_sysex_buffer_from_gui (&m_registry, given.data(), Conversion().changed_values_only()), 1);
     EXPECT_EQ (given[16], 0);
     EXPECT_EQ (bytes_at (given, 17, 2), (Bytes { 0, 20 }));
 
     // An unchanged value still goes while its refresh is pending.
     cutoff->awaiting_update = true;
-    EXPECT_EQ (m_proc.store_sysex_buffer_from_gui (&m_registry, 0, given.data(), false, true, false), 1);
+    EXPECT_EQ (m_proc.store_sysex_buffer_from_gui (&m_registry, given.data(), Conversion().changed_values_only()), 1);
     EXPECT_EQ (given[16], 10);
 
     // Loading skips unreadable (out-of-range) bytes and leaves the parameter alone.
     given[16] = 0xc8;
     cutoff->set_val (33);
     cutoff->stored_val = 0;
-    m_proc.load_sysex_buffer_to_gui (&m_registry, 0, given.data(), false, false, false, false);
+    m_proc.load_sysex_buffer_to_gui (&m_registry, given.data());
     EXPECT_EQ (cutoff->val, 33);
 
     // With a header the values sit after it.
     Bytes framed (9 + 340, 0);
     framed[9 + 16] = 77;
-    m_proc.load_sysex_buffer_to_gui (&m_registry, 0, framed.data(), true, false, false, false);
+    m_proc.load_sysex_buffer_to_gui (&m_registry, framed.data(), Conversion().framed (Framing::with_header));
     EXPECT_EQ (cutoff->val, 77);
 }
 

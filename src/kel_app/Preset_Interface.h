@@ -24,7 +24,7 @@ public:
     virtual juce::String get_name (bool with_prefix, bool) const = 0;
     virtual void set_name (juce::String const& name, bool write_image) = 0;
     virtual int from_sysex (bool take_name, bool, int image_type) = 0;
-    virtual int to_sysex (bool, bool) = 0;
+    virtual int to_sysex() = 0;
     // Captures the live parameters of `part`; returns the number of stored values that changed.
     virtual int save_gui (int part, bool only_changed, bool update_dirty) = 0;
     virtual void set (Preset_Interface const& other, bool) = 0;

@@ -183,7 +183,7 @@ bool App::restore_current_state (juce::XmlElement const& state, bool restore_par
             temp->set_defaults ({}, false, false, false, -1, -1);
             temp->restore (*child);
             temp->set_name (child->getStringAttribute ("name"), false);
-            temp->to_sysex (false, false);
+            temp->to_sysex();
             sysex->send_sysex_buf (1, part, temp->sysex_buf.get_image(), -1);
 
             if (fetch)

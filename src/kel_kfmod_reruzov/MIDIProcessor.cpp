@@ -248,7 +248,7 @@ bool MIDIProcessor::set_prog_change (int channel, int program, bool no_send, boo
         if (patch == nullptr || (channel != 1 && channel != 2))
             return true;
 
-        patch->to_sysex (false, false);
+        patch->to_sysex();
         sysex->send_sysex_buf (1, channel - 1, patch->sysex_buf.get_image(), -1);
         sysex->send_sysex_buf (1, channel - 1, patch->sysex_buf.get_image(), -1);
         tell (*patch);
@@ -298,7 +298,7 @@ bool MIDIProcessor::upload_synth (int slot, bool use_edit_buffer, bool)
 
     if (slot != -1)
     {
-        sysex->upload_sysex_buf (type, part, false, slot, -1, use_edit_buffer, nullptr, false, false);
+        sysex->upload_sysex_buf (type, part, kel_midi::Sysex_Processor::Upload::current_patch_to (slot).using_edit_image (use_edit_buffer));
         return true;
     }
 
@@ -319,7 +319,7 @@ bool MIDIProcessor::upload_synth (int slot, bool use_edit_buffer, bool)
     {
         for (int s = 0; s < count && ! m_stop_upload; ++s)
         {
-            sysex->upload_sysex_buf (type, part, true, s, -1, false, nullptr, false, false);
+            sysex->upload_sysex_buf (type, part, kel_midi::Sysex_Processor::Upload::bank_slot (s));
 
             if (auto const pause = upload_pause_ms.load(); pause > 0)
                 m_upload_wake.wait (pause);
@@ -351,10 +351,7 @@ void MIDIProcessor::set_mute (int part, bool mute)
     if (p == nullptr)
         return;
 
-    auto v = p->val.load();
-
-    if (v == kel_midi::Parameter::no_value)
-        v = p->default_val != kel_midi::Parameter::no_value ? p->default_val : 0;
+    auto v = p->value_or_default();
 
     // The session's levels go on the session channel, the drums' on the drum channel, wherever
     // the device's settings have put them.

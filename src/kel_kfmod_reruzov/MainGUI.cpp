@@ -29,7 +29,7 @@ MainGUI::MainGUI (kel_app::AudioApp_Interface* app)
             session->sysex_buf.set_payload (*layout);
 
         if (m_session_presets->add (session, true) != -1)
-            session->to_sysex (false, false);
+            session->to_sysex();
     }
 }
 

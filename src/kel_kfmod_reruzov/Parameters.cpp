@@ -102,7 +102,7 @@ void Parameters::load (kel_app::Preset_Interface& patch, int type, int index, bo
     if (type == synth_part)
         index = get_selected_part();
 
-    preset->to_sysex (false, false);
+    preset->to_sysex();
     sysex->send_sysex_buf (type, index, preset->sysex_buf.get_image(), preset->sysex_buf.get_image_length());
 }
 

@@ -13,10 +13,10 @@ namespace kel_kf::Reruzov
 namespace
 {
     // Image data types of the patch image.
-    constexpr int text_field = 6;   // the name field
-    constexpr int flag_byte = 7;    // the whole LFO flag byte
-    constexpr int fade_bits = 8;    // bits 4-5 of the LFO flag byte
-    constexpr int flag_bit = 9;     // one bit of the LFO flag byte
+    constexpr auto text_field = kel_midi::SysexType::name;   // the name field
+    constexpr auto flag_byte = kel_midi::SysexType::byte_7;  // the whole LFO flag byte
+    constexpr auto fade_bits = kel_midi::SysexType::byte_8;  // bits 4-5 of the LFO flag byte
+    constexpr auto flag_bit = kel_midi::SysexType::packed;   // one bit of the LFO flag byte
 
     // One parameter template, filled by chained setters named after the table columns and then
     // registered. Anything not set keeps its unset default and takes the builder context's value.
@@ -56,7 +56,7 @@ namespace
         }
 
         Row& byte (int offset) { m_p.sysex_offset = offset; return *this; }
-        Row& type (int sysex_type) { m_p.sysex_type = sysex_type; return *this; }
+        Row& type (kel_midi::SysexType sysex_type) { m_p.sysex_type = sysex_type; return *this; }
         Row& bits (int first, int last) { m_p.bit_first = first; m_p.bit_last = last; return *this; }
 
         Row& kind (int k) { m_p.kind = k; return *this; }
@@ -304,7 +304,7 @@ void Parameters::create_reruzov_synth_parameters (int part)
     c.part = part + 1;
     c.colour_index = part;
     c.host_automatable = true;
-    c.sysex_type = 1;
+    c.sysex_type = kel_midi::SysexType::byte;
 
     auto const sync = get_sync_names();
     auto const add = [this, part] (Row s, Hosts hosts = { -1, -1 }) { with_host (s, part, hosts).add (*this); };

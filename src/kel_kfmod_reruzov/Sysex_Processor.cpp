@@ -27,14 +27,6 @@ namespace
         return "/s" + juce::String (part + 1) + "/lfo" + juce::String (lfo + 1) + "/" + name;
     }
 
-    // A parameter's value, its default when it has none, 0 when it has neither.
-    int value_or_default (kel_midi::Parameter const& p)
-    {
-        if (p.val != kel_midi::Parameter::no_value)
-            return p.val;
-
-        return p.default_val != kel_midi::Parameter::no_value ? p.default_val : 0;
-    }
 }
 
 Sysex_Processor::Sysex_Processor (kel_midi::MIDIProcessor* hub) : kel_midi::Sysex_Processor (hub)
@@ -580,15 +572,15 @@ bool Sysex_Processor::send_sysex_buf (int type, int index, u8 const* image, int)
     return false;
 }
 
-bool Sysex_Processor::upload_sysex_buf (int type, int index, bool from_bank, int slot, int destination,
-                                        bool use_edit_image, juce::WaitableEvent* event, bool, bool)
+bool Sysex_Processor::upload_sysex_buf (int type, int index, Upload const& upload)
 {
-    auto const done = [this, event] (bool ok) { signal (event); return ok; };
+    auto const done = [this, event = upload.event] (bool ok) { signal (event); return ok; };
 
     if (type != 1)
         return done (false);
 
-    auto const target = destination == -1 ? slot : destination;
+    auto const slot = upload.slot;
+    auto const target = upload.destination == -1 ? slot : upload.destination;
     auto const zezozi = is_zezozi();
 
     // The slot bytes are 7-bit: Reruzov slots 0 to 63, Zezozi up to 16 projects of 128.
@@ -599,20 +591,19 @@ bool Sysex_Processor::upload_sysex_buf (int type, int index, bool from_bank, int
     }
 
     auto* bank = get_bank();
-    auto* patch = bank == nullptr ? nullptr
-                                  : dynamic_cast<kel_midi::Preset*> (from_bank ? bank->get (slot, false, true, true)
-                                                                               : bank->get (false));
+    auto* chosen = bank == nullptr ? nullptr : upload.from_bank ? bank->get (slot, false, true, true) : bank->get (false);
+    auto* patch = dynamic_cast<kel_midi::Preset*> (chosen);
 
     if (patch == nullptr)
         return done (false);
 
-    patch->to_sysex (false, false);
+    patch->to_sysex();
 
     if (index == -1)
         index = get_hub()->get_current_instance();
 
-    u8 const* image = use_edit_image && (index == 0 || index == 1) ? get_buffer (1, index).get_image()
-                                                                   : patch->sysex_buf.get_image();
+    u8 const* image = upload.use_edit_image && (index == 0 || index == 1) ? get_buffer (1, index).get_image()
+                                                                          : patch->sysex_buf.get_image();
 
     if (image == nullptr)
         return done (false);
@@ -719,17 +710,16 @@ void Sysex_Processor::convert_lfo_from_registry (kel_midi::Parameters& registry,
 
         for (auto const* setting : lfo_settings)
             if (auto* p = registry.get_param_ (lfo_key (part, lfo, setting)))
-                flags = set_lfo_bit (flags, setting, value_or_default (*p));
+                flags = set_lfo_bit (flags, setting, p->value_or_default());
 
         image[lfo_flag_bytes[lfo]] = (u8) flags;
     }
 }
 
-int Sysex_Processor::load_sysex_buffer_to_gui (kel_midi::Parameters* registry, int reserved, u8 const* image,
-                                               bool header, bool changed_only, bool notify_all, bool b)
+int Sysex_Processor::load_sysex_buffer_to_gui (kel_midi::Parameters* registry, u8 const* image,
+                                               Image_Conversion const& how)
 {
-    auto const count = kel_midi::Sysex_Processor::load_sysex_buffer_to_gui (registry, reserved, image, header,
-                                                                           changed_only, notify_all, b);
+    auto const count = kel_midi::Sysex_Processor::load_sysex_buffer_to_gui (registry, image, how);
     auto* params = registry != nullptr ? registry : get_hub()->get_params();
     auto const part = current_index();
 
@@ -746,11 +736,10 @@ int Sysex_Processor::load_sysex_buffer_to_gui (kel_midi::Parameters* registry, i
     return count + 4;
 }
 
-int Sysex_Processor::store_sysex_buffer_from_gui (kel_midi::Parameters* registry, int reserved, u8* image, bool header,
-                                                  bool changed_only, bool b)
+int Sysex_Processor::store_sysex_buffer_from_gui (kel_midi::Parameters* registry, u8* image,
+                                                  Image_Conversion const& how)
 {
-    auto const count = kel_midi::Sysex_Processor::store_sysex_buffer_from_gui (registry, reserved, image, header,
-                                                                              changed_only, b);
+    auto const count = kel_midi::Sysex_Processor::store_sysex_buffer_from_gui (registry, image, how);
     auto* params = registry != nullptr ? registry : get_hub()->get_params();
     auto const part = current_index();
 
@@ -762,15 +751,16 @@ int Sysex_Processor::store_sysex_buffer_from_gui (kel_midi::Parameters* registry
     if (own.get_image() == nullptr || own.get_image_length() < 100)
         return count;
 
-    auto* target = image != nullptr ? image + (header ? own.get_header_length() : 0) : own.get_image();
+    auto const moved = how.framing == Framing::with_header ? own.get_header_length() : 0;
+    auto* target = image != nullptr ? image + moved : own.get_image();
     convert_lfo_from_registry (*params, target, part);
     return count + 4;
 }
 
 int Sysex_Processor::set_sysex_from_preset (kel_midi::Preset& patch, kel_midi::Sysex_Buffer& target, int type,
-                                            bool header, bool a, bool b)
+                                            Framing framing)
 {
-    auto const count = kel_midi::Sysex_Processor::set_sysex_from_preset (patch, target, type, header, a, b);
+    auto const count = kel_midi::Sysex_Processor::set_sysex_from_preset (patch, target, type, framing);
 
     if (type != 1)
         return count;
@@ -798,9 +788,9 @@ int Sysex_Processor::set_sysex_from_preset (kel_midi::Preset& patch, kel_midi::S
 }
 
 int Sysex_Processor::set_preset_from_sysex (kel_midi::Preset& patch, kel_midi::Sysex_Buffer const& source, int type,
-                                            bool header, bool b)
+                                            Framing framing)
 {
-    auto const count = kel_midi::Sysex_Processor::set_preset_from_sysex (patch, source, type, header, b);
+    auto const count = kel_midi::Sysex_Processor::set_preset_from_sysex (patch, source, type, framing);
     auto const* image = source.get_image();
 
     if (type != 1 || image == nullptr || source.get_image_length() < 100)

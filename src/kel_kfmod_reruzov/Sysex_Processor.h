@@ -35,22 +35,23 @@ public:
                           Fetch_Done) override;
     // type 1: replaces part index's current patch; type 2: sends a session as its values.
     bool send_sysex_buf (int type, int index, juce::uint8 const* image, int length) override;
-    bool upload_sysex_buf (int type, int index, bool from_bank, int slot, int destination, bool use_edit_image,
-                           juce::WaitableEvent* event, bool, bool) override;
+    // type 1: a patch of the bank into a device slot; index is the part whose edit image
+    // (with use_edit_image) goes instead, -1 the hub's current part.
+    bool upload_sysex_buf (int type, int index, Upload const& upload) override;
     void upload_sysex_bank_buf (int, int, int, juce::WaitableEvent*) override {}
     bool send_bootload_msg (juce::MemoryBlock const& message, juce::WaitableEvent* event) override;
     void bulk_fetch_completed (bool ok) override;
     std::vector<juce::uint8> get_sysex_header (bool with_f0) override;
 
     // The generic conversions, then the two LFO flag bytes of a patch image.
-    int load_sysex_buffer_to_gui (kel_midi::Parameters* registry, int, juce::uint8 const* image, bool header,
-                                  bool changed_only, bool notify_all, bool) override;
-    int store_sysex_buffer_from_gui (kel_midi::Parameters* registry, int, juce::uint8* image, bool header,
-                                     bool changed_only, bool) override;
-    int set_sysex_from_preset (kel_midi::Preset& patch, kel_midi::Sysex_Buffer& target, int type, bool header, bool,
-                               bool) override;
-    int set_preset_from_sysex (kel_midi::Preset& patch, kel_midi::Sysex_Buffer const& source, int type, bool header,
-                               bool) override;
+    int load_sysex_buffer_to_gui (kel_midi::Parameters* registry, juce::uint8 const* image,
+                                  Image_Conversion const& how = {}) override;
+    int store_sysex_buffer_from_gui (kel_midi::Parameters* registry, juce::uint8* image,
+                                     Image_Conversion const& how = {}) override;
+    int set_sysex_from_preset (kel_midi::Preset& patch, kel_midi::Sysex_Buffer& target, int type,
+                               Framing framing) override;
+    int set_preset_from_sysex (kel_midi::Preset& patch, kel_midi::Sysex_Buffer const& source, int type,
+                               Framing framing) override;
     // A patch as one message: replace part 0's patch (slot -1) or store in the slot.
     std::vector<juce::uint8> get_preset_sysex_save_data (juce::uint8 const* image, int slot, bool) override;
 

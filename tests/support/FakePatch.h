@@ -15,7 +15,7 @@ public:
     juce::String get_name (bool, bool) const override { return name; }
     void set_name (juce::String const& n, bool) override { name = n; }
     int from_sysex (bool, bool, int) override { return 0; }
-    int to_sysex (bool, bool) override { ++sysex_renders; return 0; }
+    int to_sysex() override { ++sysex_renders; return 0; }
     int save_gui (int part, bool, bool) override { saved_parts.push_back (part); return 0; }
     void set (Preset_Interface const&, bool) override {}
     void swap (Preset_Interface&) override {}

@@ -19,7 +19,7 @@ struct SysexLayouts
     {
         kel_midi::Parameter t (path, 0);
         t.sysex_offset = at;
-        t.sysex_type = type;
+        t.sysex_type = kel_midi::from_code (type);
 
         if (setup)
             setup (t);

@@ -29,16 +29,6 @@ namespace
         return p.val != p.stored_val;
     }
 
-    int value_or_default (Parameter const& p)
-    {
-        int const v = p.val;
-
-        if (v != Parameter::no_value)
-            return v;
-
-        return p.default_val == Parameter::no_value ? 0 : p.default_val;
-    }
-
     // Values are kept under the first part's keys: "/s2..." becomes "/s1...".
     juce::String first_part_key (juce::String const& key)
     {
@@ -294,7 +284,7 @@ int Preset::set_defaults (juce::String const& new_name, bool only_changed, bool 
                 p->dirty = false;
             }
 
-            if (p->sysex_type == 19)
+            if (p->sysex_type == SysexType::text)
             {
                 if (set_val (p->key, p->text_a, check))
                 {
@@ -355,7 +345,7 @@ int Preset::from_sysex (bool take_name, bool b, int image_type)
     values.clear();
     texts.clear();
 
-    auto const result = processor->set_preset_from_sysex (*this, sysex_buf, image_type, false, b);
+    auto const result = processor->set_preset_from_sysex (*this, sysex_buf, image_type, Sysex_Processor::Framing::bare);
 
     if (take_name)
     {
@@ -368,7 +358,7 @@ int Preset::from_sysex (bool take_name, bool b, int image_type)
     return result;
 }
 
-int Preset::to_sysex (bool a, bool b)
+int Preset::to_sysex()
 {
     auto* processor = midi_proc != nullptr ? midi_proc->get_sysex_processor() : nullptr;
 
@@ -391,7 +381,7 @@ int Preset::to_sysex (bool a, bool b)
             sysex_buf.set_payload (*layout);
     }
 
-    return processor->set_sysex_from_preset (*this, sysex_buf, image_type, false, a, b);
+    return processor->set_sysex_from_preset (*this, sysex_buf, image_type, Sysex_Processor::Framing::bare);
 }
 
 //==============================================================================
@@ -440,7 +430,7 @@ int Preset::load_gui (LoadGUIOptions const& options, bool)
         if (q == nullptr)
             continue;
 
-        if (p->sysex_type == 19)
+        if (p->sysex_type == SysexType::text)
         {
             juce::String text;
             auto const attribute_key = mapped ? value_key : massage_param_name (p->key, part);
@@ -456,7 +446,7 @@ int Preset::load_gui (LoadGUIOptions const& options, bool)
             continue;
         }
 
-        if (p->sysex_type == 6)
+        if (p->sysex_type == SysexType::name)
         {
             q->set_val (get_name (false, true), false);
             continue;
@@ -483,7 +473,7 @@ int Preset::load_gui (LoadGUIOptions const& options, bool)
         }
         else if (options.set_stored)
         {
-            q->stored_val = value_or_default (*q);
+            q->stored_val = q->value_or_default();
         }
 
         if (options.set_stored)
@@ -551,20 +541,20 @@ int Preset::save_gui (int part, bool only_changed, bool update_dirty)
         // Both synth parts store under the first part's keys, where loading reads them.
         auto const key = two_parts ? first_part_key (p->key) : p->key;
 
-        if (p->sysex_type == 19)
+        if (p->sysex_type == SysexType::text)
         {
             if (set_val (key, q->text_val, true))
                 ++count;
             continue;
         }
 
-        if (p->sysex_type == 6)
+        if (p->sysex_type == SysexType::name)
         {
             set_name (q->text_val.isNotEmpty() ? q->text_val : juce::String ("<Empty>"), false);
             continue;
         }
 
-        auto const v = value_or_default (*q);
+        auto const v = q->value_or_default();
         auto const it = values.find (key);
 
         if (it != values.end())
@@ -693,7 +683,7 @@ void Preset::store (juce::XmlElement& patch)
         {
             auto const* p = params->get_param_ (key);
 
-            if (p == nullptr || ! p->in_bulk_a || value == patch_default (*p) || p->sysex_type == 19)
+            if (p == nullptr || ! p->in_bulk_a || value == patch_default (*p) || p->sysex_type == SysexType::text)
                 continue;
 
             element->setAttribute (name_of (*p), value);
@@ -780,7 +770,7 @@ void Preset::restore (juce::XmlElement const& patch)
 
             auto const text = element->getAttributeValue (i);
 
-            if (p->sysex_type == 19)
+            if (p->sysex_type == SysexType::text)
                 set_val (p->key, text, true);
             else
                 set_val (p->key, convert_preset_val (p, version, text.getIntValue()), true);

@@ -73,7 +73,7 @@ public:
     juce::String get_name (bool with_prefix = false, bool b = true) const override;
     void set_name (juce::String const& name, bool write_image) override;
     int from_sysex (bool take_name, bool b, int image_type) override;
-    int to_sysex (bool a, bool b) override;
+    int to_sysex() override;
     int save_gui (int part, bool only_changed, bool update_dirty) override;
     void set (kel_app::Preset_Interface const& other, bool = false) override;
     void swap (kel_app::Preset_Interface& other) override;
