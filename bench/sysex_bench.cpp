@@ -31,7 +31,7 @@ struct Patch_Set
 {
     Patch_Set()
     {
-        registry.get_sysex_buffers().add (1, 0, "Patch1", 9, 340, 0, 16, -1, {}, {}, "", {});
+        registry.get_sysex_buffers().add (1, 0, "Patch1", kel_midi::Sysex_Buffer::Layout::of (9, 340).name_at (0, 16));
         registry.context.sysex_part = 1;
         registry.context.sysex_index = 0;
 

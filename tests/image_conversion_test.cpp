@@ -237,7 +237,7 @@ TEST_F (ImageConversionTest, ImagesShorterThanTheLayoutAndTheHeaderFlag)
     // A patch image of 18 bytes: the name and the cutoff fit, the two-byte tune does not.
     Preset patch (&m_hub, 0, "Short", "Patch1");
     fill (patch);
-    patch.sysex_buf.set_payload (0, 1, 0, 9, 18, 0, 16, -1, {}, {}, "", {}, {});
+    patch.sysex_buf.set_payload (0, 1, 0, Sysex_Buffer::Layout::of (9, 18).name_at (0, 16));
 
     EXPECT_EQ (m_proc.set_sysex_from_preset (patch, patch.sysex_buf, 1, Framing::bare), 1);
     auto image = bytes_of (patch.sysex_buf);
@@ -255,7 +255,7 @@ TEST_F (ImageConversionTest, ImagesShorterThanTheLayoutAndTheHeaderFlag)
     // than the header holds no value at all.
     Preset framed (&m_hub, 2, "F", "Patch1");
     fill (framed);
-    framed.sysex_buf.set_payload (0, 1, 0, 9, 9 + 340, 0, 16, -1, {}, {}, "", {}, {});
+    framed.sysex_buf.set_payload (0, 1, 0, Sysex_Buffer::Layout::of (9, 9 + 340).name_at (0, 16));
     EXPECT_EQ (m_proc.set_sysex_from_preset (framed, framed.sysex_buf, 1, Framing::with_header), 5);
     EXPECT_EQ (framed.sysex_buf.get_image()[16], 0);
     EXPECT_EQ (framed.sysex_buf.get_image()[9 + 16], 100);
@@ -264,7 +264,7 @@ TEST_F (ImageConversionTest, ImagesShorterThanTheLayoutAndTheHeaderFlag)
     EXPECT_EQ (m_proc.set_preset_from_sysex (back, framed.sysex_buf, 1, Framing::with_header), 5);
     EXPECT_EQ (back.get_val (tune->key), 300);
 
-    framed.sysex_buf.set_payload (0, 1, 0, 9, 9, 0, 16, -1, {}, {}, "", {}, {});
+    framed.sysex_buf.set_payload (0, 1, 0, Sysex_Buffer::Layout::of (9, 9).name_at (0, 16));
     EXPECT_EQ (m_proc.set_sysex_from_preset (framed, framed.sysex_buf, 1, Framing::with_header), 0);
     EXPECT_EQ (m_proc.set_preset_from_sysex (back, framed.sysex_buf, 1, Framing::with_header), 0);
     EXPECT_EQ (back.get_val (tune->key), 300);

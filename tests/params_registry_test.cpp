@@ -17,9 +17,9 @@ protected:
     RegistryTest()
     {
         m_registry.instance_key_prefix = "/s";
-        m_registry.get_sysex_buffers().add (1, 0, 1);
-        m_registry.get_sysex_buffers().add (1, 1, 1);
-        m_registry.get_sysex_buffers().add (2, 0, 2);
+        m_registry.get_sysex_buffers().add (1, 0);
+        m_registry.get_sysex_buffers().add (1, 1);
+        m_registry.get_sysex_buffers().add (2, 0);
     }
 
     // Declares one parameter of synth instance 0 or 1 (prefix s1/s2) or the session (ss).
@@ -137,7 +137,7 @@ TEST_F (RegistryTest, RegistrationRules)
         t.max = 63;
     });
     auto* centred = declare ("synth/osc/pan", 0, 2, [] (Parameter& t) { t.midi_centre = 10; });
-    m_registry.get_sysex_buffers().add (1, 10, 1);
+    m_registry.get_sysex_buffers().add (1, 10);
     auto* app_level = declare ("perf/custom/c1", 0, 3, [] (Parameter& t) { t.sysex_index = 10; });
 
     EXPECT_EQ (bipolar->midi_offset, 64);

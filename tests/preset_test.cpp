@@ -104,9 +104,9 @@ struct World
         hub.set_params (&registry);
 
         // The images the parameters live in: both synth parts and the session.
-        registry.get_sysex_buffers().add (1, 0, 1);
-        registry.get_sysex_buffers().add (1, 1, 1);
-        registry.get_sysex_buffers().add (2, 0, 2);
+        registry.get_sysex_buffers().add (1, 0);
+        registry.get_sysex_buffers().add (1, 1);
+        registry.get_sysex_buffers().add (2, 0);
         auto& c = registry.context;
 
         for (int part = 0; part < 2; ++part)

@@ -259,7 +259,7 @@ class NameTest : public ::testing::Test
 protected:
     NameTest()
     {
-        m_buffer.set_payload (0, 1, 0, 9, 20, 2, 16, -1, {}, {}, "Default", {}, {});
+        m_buffer.set_payload (0, 1, 0, Sysex_Buffer::Layout::of (9, 20).name_at (2, 16).defaulting_to ("Default"));
     }
 
     juce::String read (std::string const& field)
@@ -326,14 +326,14 @@ TEST_F (NameTest, OwnImageAndFieldsOutsideTheImage)
 
     // A name field that would cross the image end is neither read nor written.
     Sysex_Buffer crossing;
-    crossing.set_payload (0, 1, 0, 0, 20, 10, 16, -1, {}, {}, "Default", {}, {});
+    crossing.set_payload (0, 1, 0, Sysex_Buffer::Layout::of (0, 20).name_at (10, 16).defaulting_to ("Default"));
     std::fill (crossing.get_image(), crossing.get_image() + 20, juce::uint8 { 'x' });
     EXPECT_EQ (crossing.get_name(), "Default");
     crossing.set_name ("Nope");
     EXPECT_EQ (crossing.get_image()[10], 'x');
 
     Sysex_Buffer no_name;
-    no_name.set_payload (16, 2, 0, 0, 80, -1, -1, -1, {}, {}, "", {}, {});
+    no_name.set_payload (16, 2, 0, Sysex_Buffer::Layout::of (0, 80));
     EXPECT_EQ (no_name.get_name(), "");
 }
 
@@ -341,9 +341,9 @@ TEST (SysexBuffers, KeysLayoutAndLookup)
 {
     Sysex_Buffers buffers;
     Bytes const header { 0xf0, 0x00, 0x20, 0x29, 0x01, 0xff, 0xff, 0xff, 0x00 };
-    buffers.add (1, 0, "Patch1", 9, 340, 0, 16, -1, header, {}, "", {});
-    buffers.add (1, 1, "Patch2", 9, 340, 0, 16, -1, header, {}, "", {});
-    buffers.add (2, 0, "Session", 0, 80, -1, -1, -1, {}, {}, "", {});
+    buffers.add (1, 0, "Patch1", Sysex_Buffer::Layout::of (9, 340).name_at (0, 16).headed_by (header));
+    buffers.add (1, 1, "Patch2", Sysex_Buffer::Layout::of (9, 340).name_at (0, 16).headed_by (header));
+    buffers.add (2, 0, "Session", Sysex_Buffer::Layout::of (0, 80));
 
     EXPECT_EQ (Sysex_Buffers::key_of (1, 0), 0);
     EXPECT_EQ (Sysex_Buffers::key_of (1, 1), 1);
@@ -368,7 +368,7 @@ TEST (SysexBuffers, KeysLayoutAndLookup)
     EXPECT_FALSE (patch.matches_header (header.data(), 8));
 
     Sysex_Buffer early;
-    early.set_payload (0, 1, 0, 0, 1, -1, -1, -1, { 0xf0, 0x7e, 0xfe, 0x55 }, {}, "", {}, {});
+    early.set_payload (0, 1, 0, Sysex_Buffer::Layout::of (0, 1).headed_by ({ 0xf0, 0x7e, 0xfe, 0x55 }));
     Bytes const short_reply { 0xf0, 0x7e };
     EXPECT_TRUE (early.matches_header (short_reply.data(), 2));
 }
@@ -376,12 +376,12 @@ TEST (SysexBuffers, KeysLayoutAndLookup)
 TEST (SysexBuffers, AddingAgainStartsFresh)
 {
     Sysex_Buffers buffers;
-    buffers.add (1, 0, "Patch1", 9, 340, 0, 16, -1, {}, {}, "", {});
+    buffers.add (1, 0, "Patch1", Sysex_Buffer::Layout::of (9, 340).name_at (0, 16));
     auto& first = buffers.at (1, 0);
     first.get_image()[5] = 9;
     first.add_int_key (100, 3);
 
-    buffers.add (1, 0, "Patch1", 9, 340, 0, 16, -1, {}, {}, "", {});
+    buffers.add (1, 0, "Patch1", Sysex_Buffer::Layout::of (9, 340).name_at (0, 16));
     EXPECT_EQ (buffers.size(), 1u);
     EXPECT_EQ (buffers.at (1, 0).get_image()[5], 0);
     EXPECT_FALSE (buffers.at (1, 0).has_params());
@@ -395,7 +395,8 @@ TEST (SysexBuffers, CopiesNeverShareTheImage)
 
     Sysex_Buffer source;
     source.set_buffer_name ("Patch1");
-    source.set_payload (0, 1, 0, 9, 40, 0, 16, -1, { 0xf0 }, {}, "Init", { 0x01 }, {});
+    source.set_payload (0, 1, 0, Sysex_Buffer::Layout::of (9, 40).name_at (0, 16).headed_by ({ 0xf0 })
+                                     .defaulting_to ("Init").second ({ 0x01 }));
     source.get_image()[3] = 0x33;
     source.add_int_key (500, 7);
     source.add_param (&placed);
@@ -414,7 +415,7 @@ TEST (SysexBuffers, CopiesNeverShareTheImage)
 
     // Assignment copies layout, maps and fixed data; the target keeps its own image bytes.
     Sysex_Buffer assigned;
-    assigned.set_payload (0, 1, 0, 0, 40, -1, -1, -1, {}, {}, "", {}, {});
+    assigned.set_payload (0, 1, 0, Sysex_Buffer::Layout::of (0, 40));
     assigned.get_image()[3] = 0x44;
     assigned = source;
     EXPECT_EQ (assigned.get_buffer_name(), "Patch1");
@@ -428,7 +429,7 @@ TEST (SysexBuffers, CopiesNeverShareTheImage)
     // A target with a shorter image, or none, grows to the new layout, zero-filled, so the
     // length it reports is always backed by its image.
     Sysex_Buffer short_target;
-    short_target.set_payload (0, 1, 0, 0, 4, -1, -1, -1, {}, {}, "", {}, {});
+    short_target.set_payload (0, 1, 0, Sysex_Buffer::Layout::of (0, 4));
     short_target.get_image()[3] = 0x66;
     short_target = source;
     Sysex_Buffer bare;
@@ -448,7 +449,7 @@ TEST (SysexBuffers, CopiesNeverShareTheImage)
     EXPECT_EQ (source.get_image()[3], 0x33);
 
     Sysex_Buffers many;
-    many.add (1, 0, "Patch1", 9, 40, 0, 16, -1, {}, {}, "", {});
+    many.add (1, 0, "Patch1", Sysex_Buffer::Layout::of (9, 40).name_at (0, 16));
     many.at (1, 0).get_image()[1] = 1;
     Sysex_Buffers other (many);
     EXPECT_EQ (other.at (1, 0).get_image()[1], 0);
@@ -530,7 +531,8 @@ TEST_F (ProcessorTest, SingleValuesUseTheCurrentBufferTablesAndRange)
     EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (40, SysexType::byte).in (1, 0).named ("t").mapped (codes, values)), 2);
     EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (41, SysexType::byte).in (1, 0).named ("t").mapped (codes, values)), 0);
     EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (42, SysexType::byte).in (1, 0).named ("t").mapped (codes, values)), 15);
-    EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (40, SysexType::byte).in (1, 0).named ("t").mapped (codes, values).raw_value()), 20);
+    EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (40, SysexType::byte).in (1, 0).named ("t").mapped (codes, values)
+                                         .raw_value()), 20);
 
     // -1 picks the hub's current buffer; offset -1 and the image end give nothing.
     m_hub.set_current_sysex_buf (2, 0);
