@@ -24,6 +24,7 @@ using kf_test::EmulatedDevice;
 using Mode = EmulatedDevice::Mode;
 using Bytes = EmulatedDevice::Bytes;
 using Upload = kel_midi::Sysex_Processor::Upload;
+using Fetch = kel_midi::Sysex_Processor::Fetch;
 
 using kf_test::operator+;
 
@@ -349,7 +350,7 @@ protected:
     bool fetch_bank (int g)
     {
         juce::WaitableEvent done;
-        m_layer->fetch_sysex_buf (1, 0, true, g, &done, {});
+        m_layer->fetch_sysex_buf (1, 0, Fetch::bulk_slot (g).signalling (&done));
         auto const ok = kf_test::pump_until ([&] { settle(); return done.wait (0); }, 3000);
         exchange();
         return ok;
@@ -392,7 +393,7 @@ TEST_F (ZezoziBankTest, BulkBankFillsEightSlotsAndAnEmptyBankResetsThem)
 
     // A current-patch fetch after the bulk loads the edit buffer again.
     m_device->set_current_patch (0, patch_image ("After", 66));
-    m_layer->fetch_sysex_buf (1, 0, false, -1, nullptr, {});
+    m_layer->fetch_sysex_buf (1, 0, Fetch::single());
     ASSERT_TRUE (kf_test::pump_until ([this] { settle(); return value ("/s1/filter/cutoff") == 66; }));
 }
 
@@ -447,7 +448,7 @@ TEST_F (ZezoziBankTest, BrokenBulkRepliesChangeNoSlot)
     // An empty-bank reply naming a bank outside the patch bank resets nothing.
     m_device->bulk_project_override = 20;
     juce::WaitableEvent done;
-    m_layer->fetch_sysex_buf (1, 0, true, 1, &done, {});
+    m_layer->fetch_sysex_buf (1, 0, Fetch::bulk_slot (1).signalling (&done));
     exchange();
     m_layer->bulk_fetch_completed (false);
     EXPECT_EQ (names (8, 8)[0], "Old 8");
@@ -486,7 +487,7 @@ TEST_F (ZezoziBankTest, SettingsWithImpossibleChannelsAreIgnored)
     auto const before = std::make_tuple (port.get_channel (0), port.get_channel (1), port.get_channel (2));
 
     m_device->set_settings_byte (4, 0x20);
-    m_layer->fetch_sysex_buf (3, 0, false, -1, nullptr, {});
+    m_layer->fetch_sysex_buf (3, 0, Fetch::single());
     exchange();
 
     EXPECT_EQ (std::make_tuple (port.get_channel (0), port.get_channel (1), port.get_channel (2)), before);
@@ -522,7 +523,7 @@ TEST_F (ReruzovDeviceTest, BrokenOrUnaskedDumpsChangeNothing)
         m_device->wrong_product = false;
         c.fault (*m_device);
 
-        m_layer->fetch_sysex_buf (1, 0, false, -1, nullptr, {});
+        m_layer->fetch_sysex_buf (1, 0, Fetch::single());
         exchange();
         EXPECT_EQ (value ("/s1/filter/cutoff"), 30);
         EXPECT_TRUE (monitor_has (c.monitor));
@@ -533,7 +534,7 @@ TEST_F (ReruzovDeviceTest, BrokenOrUnaskedDumpsChangeNothing)
     m_device->dump_length_delta = 0;
     m_layer->fetch_counter = 0;
     m_device->set_current_patch (0, patch_image ("Asked", 31));
-    m_layer->fetch_sysex_buf (1, 0, false, -1, nullptr, {});
+    m_layer->fetch_sysex_buf (1, 0, Fetch::single());
     exchange();
     ASSERT_EQ (value ("/s1/filter/cutoff"), 31);
     EXPECT_EQ (m_layer->fetch_counter.load(), 0);
@@ -549,10 +550,10 @@ TEST_F (ReruzovDeviceTest, ConcurrentRequestsKeepTheirOwnBytes)
     start_and_fetch (Mode::reruzov);
     m_device->silent = true;
 
-    std::thread other ([this] { for (int i = 0; i < 200; ++i) m_layer->fetch_sysex_buf (1, 1, false, -1, nullptr, {}); });
+    std::thread other ([this] { for (int i = 0; i < 200; ++i) m_layer->fetch_sysex_buf (1, 1, Fetch::single()); });
 
     for (int i = 0; i < 200; ++i)
-        m_layer->fetch_sysex_buf (1, 0, false, -1, nullptr, {});
+        m_layer->fetch_sysex_buf (1, 0, Fetch::single());
 
     other.join();
     settle();
@@ -575,13 +576,13 @@ TEST_F (ReruzovDeviceTest, BulkStepsRefuseSlotsAProgramChangeCannotReach)
     start_and_fetch (Mode::zezozi);   // 128 slots; no bulk-fetch switch: program changes
     m_bank->set_num (128, 1, -1);
 
-    EXPECT_TRUE (m_layer->fetch_sysex_buf (1, 0, true, 5, nullptr, {}));
+    EXPECT_TRUE (m_layer->fetch_sysex_buf (1, 0, Fetch::bulk_slot (5)));
     settle();
     EXPECT_EQ (device_got().front(), (Bytes { 0xb0, 0x20, 0 }));   // bank select, then program 5
     EXPECT_EQ (device_got()[1], (Bytes { 0xc0, 5 }));
 
     m_device->clear_received();
-    EXPECT_FALSE (m_layer->fetch_sysex_buf (1, 0, true, 130, nullptr, {}));
+    EXPECT_FALSE (m_layer->fetch_sysex_buf (1, 0, Fetch::bulk_slot (130)));
     settle();
     EXPECT_TRUE (device_got().empty());
     EXPECT_TRUE (monitor_has ("Fetch patch 130: not reachable by program change, skipped"));

@@ -89,12 +89,12 @@ void MIDIProcessor::fetch_full_synth_state()
         send (fill (ZEZOZI_PACKS, { { 1, 0x41 } }));
     }
 
-    sysex->fetch_sysex_buf (1, 1, false, -1, nullptr, {});
-    sysex->fetch_sysex_buf (1, 0, false, -1, nullptr, {});
+    sysex->fetch_sysex_buf (1, 1, kel_midi::Sysex_Processor::Fetch::single());
+    sysex->fetch_sysex_buf (1, 0, kel_midi::Sysex_Processor::Fetch::single());
 
     if (first_zezozi_fetch)
     {
-        sysex->fetch_sysex_buf (3, 0, false, -1, nullptr, {});
+        sysex->fetch_sysex_buf (3, 0, kel_midi::Sysex_Processor::Fetch::single());
         m_zezozi_state_fetched = true;
     }
 }
@@ -273,7 +273,7 @@ int MIDIProcessor::get_part_index() const
 bool MIDIProcessor::sync_synth (bool)
 {
     if (auto* sysex = get_reruzov_sysex())
-        sysex->fetch_sysex_buf (get_current_part(), get_part_index(), false, -1, nullptr, {});
+        sysex->fetch_sysex_buf (get_current_part(), get_part_index(), kel_midi::Sysex_Processor::Fetch::single());
 
     return true;
 }

@@ -443,60 +443,27 @@ void Sysex_Processor::store_in_slot (int slot, std::vector<u8> image, juce::Wait
 //==============================================================================
 // Requests
 
-bool Sysex_Processor::fetch_sysex_buf (int type, int index, bool bulk, int slot, juce::WaitableEvent* event, Fetch_Done)
+bool Sysex_Processor::fetch_sysex_buf (int type, int index, Fetch const& fetch)
 {
-    auto const zezozi = is_zezozi();
     auto* app = get_hub() != nullptr ? get_hub()->get_app() : nullptr;
-    auto const zezozi_bulk = zezozi && app != nullptr && app->get_app_state().get_switch ("zezozi_has_bulk_fetch");
+    auto const zezozi_bulk = is_zezozi() && app != nullptr
+                             && app->get_app_state().get_switch ("zezozi_has_bulk_fetch");
 
     if (type == 3)
         return send_message (FETCH_ZEZOZI_SETTINGS, "Fetch settings", 0);
 
-    if (type != 1 || (index != 0 && index != 1 && ! bulk))
+    if (type != 1 || (index != 0 && index != 1 && ! fetch.bulk))
         return false;
 
     Sysex_Vector request;
     juce::String text;
 
-    if (bulk)
+    if (fetch.bulk)
     {
-        if (zezozi_bulk)
-        {
-            // slot is the running number of a bank of eight: 16 banks to a project.
-            if (! juce::isPositiveAndBelow (slot, 16 * 16))
-                return false;
+        if (! bulk_fetch_request (index, fetch.slot, zezozi_bulk, request, text))
+            return false;
 
-            request = fill (FETCH_ZEZOZI_PATCH, { { 11, slot / 16 }, { 12, slot % 16 } });
-            text = "Fetch bulk: project: " + juce::String (slot / 16) + ", bank: " + juce::String (slot % 16);
-        }
-        else
-        {
-            // A program change addresses 128 slots; a slot it cannot reach is not fetched, or the
-            // dump of another slot would be stored under this one.
-            if (! juce::isPositiveAndBelow (slot, 128) || ! slot_in_bank (slot))
-            {
-                add_monitor_line ("Fetch patch " + juce::String (slot) + ": not reachable by program change, skipped");
-                return false;
-            }
-
-            request = fill (FETCH_CURRENT_PATCH, { { 1, index == 1 ? 1 : 0 } });
-            text = "Fetch patch " + juce::String (slot);
-        }
-
-        if (! m_bulk.exchange (true))
-        {
-            m_bulk_failed = false;
-
-            if (zezozi_bulk)
-                send_message (fill (ZEZOZI_PACKS, { { 1, 0x40 } }), {}, 0);
-        }
-
-        if (! zezozi_bulk)
-        {
-            get_hub()->output_pc (0, slot, -1, true);
-            juce::Thread::sleep (10);
-            m_bulk_slot = slot;
-        }
+        start_bulk_step (fetch.slot, zezozi_bulk);
     }
     else
     {
@@ -508,10 +475,55 @@ bool Sysex_Processor::fetch_sysex_buf (int type, int index, bool bulk, int slot,
 
     {
         std::lock_guard<std::mutex> const lock (m_event_lock);
-        reply_event = event;
+        reply_event = fetch.event;
     }
 
     return send_message (request, text, fetch_resend_ms);
+}
+
+bool Sysex_Processor::bulk_fetch_request (int index, int slot, bool zezozi_bulk, Sysex_Vector& request,
+                                          juce::String& text)
+{
+    if (zezozi_bulk)
+    {
+        // slot is the running number of a bank of eight: 16 banks to a project.
+        if (! juce::isPositiveAndBelow (slot, 16 * 16))
+            return false;
+
+        request = fill (FETCH_ZEZOZI_PATCH, { { 11, slot / 16 }, { 12, slot % 16 } });
+        text = "Fetch bulk: project: " + juce::String (slot / 16) + ", bank: " + juce::String (slot % 16);
+        return true;
+    }
+
+    // A program change addresses 128 slots; a slot it cannot reach is not fetched, or the
+    // dump of another slot would be stored under this one.
+    if (! juce::isPositiveAndBelow (slot, 128) || ! slot_in_bank (slot))
+    {
+        add_monitor_line ("Fetch patch " + juce::String (slot) + ": not reachable by program change, skipped");
+        return false;
+    }
+
+    request = fill (FETCH_CURRENT_PATCH, { { 1, index == 1 ? 1 : 0 } });
+    text = "Fetch patch " + juce::String (slot);
+    return true;
+}
+
+void Sysex_Processor::start_bulk_step (int slot, bool zezozi_bulk)
+{
+    if (! m_bulk.exchange (true))
+    {
+        m_bulk_failed = false;
+
+        if (zezozi_bulk)
+            send_message (fill (ZEZOZI_PACKS, { { 1, 0x40 } }), {}, 0);
+    }
+
+    if (! zezozi_bulk)
+    {
+        get_hub()->output_pc (0, slot, -1, true);
+        juce::Thread::sleep (10);
+        m_bulk_slot = slot;
+    }
 }
 
 bool Sysex_Processor::send_sysex_buf (int type, int index, u8 const* image, int)

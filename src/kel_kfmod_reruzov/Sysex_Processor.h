@@ -31,8 +31,7 @@ public:
     Incoming_Result handle_incoming_sysex (int port, juce::uint8 const* data, int length) override;
     // type 1: the current patch of part index, or with bulk the patch at slot; type 3: the
     // Zezozi settings.
-    bool fetch_sysex_buf (int type, int index, bool bulk, int slot, juce::WaitableEvent* event,
-                          Fetch_Done) override;
+    bool fetch_sysex_buf (int type, int index, Fetch const& fetch) override;
     // type 1: replaces part index's current patch; type 2: sends a session as its values.
     bool send_sysex_buf (int type, int index, juce::uint8 const* image, int length) override;
     // type 1: a patch of the bank into a device slot; index is the part whose edit image
@@ -83,6 +82,9 @@ private:
     void store_in_slot (int slot, std::vector<juce::uint8> image, juce::WaitableEvent* event);
     bool slot_in_bank (int slot) const;
     Incoming_Result ignored (juce::String const& text) const;
+    // The request of a bulk fetch step for the slot; false (nothing to send) when unreachable.
+    bool bulk_fetch_request (int index, int slot, bool zezozi_bulk, Sysex_Vector& request, juce::String& text);
+    void start_bulk_step (int slot, bool zezozi_bulk);
     static Incoming_Result processed (juce::String const& text);
 
     void convert_lfo_to_registry (kel_midi::Parameters& registry, juce::uint8 const* image, int part);

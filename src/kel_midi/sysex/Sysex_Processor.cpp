@@ -668,40 +668,15 @@ void Sysex_Processor::complete_fetch (std::vector<juce::uint8> const* image, juc
         patch->sysex_buf.set_image (image->data(), static_cast<int> (image->size()));
 
     patch->from_sysex (true, false, -1);
-
-    // Attributes kept under the patch's name go to every patch of the list of that name.
-    auto const patch_name = patch->get_name (false, true);
-
-    if (auto* list = dynamic_cast<Presets*> (m_hub->get_app()->get_presets_in_use()))
-    {
-        if (auto const* attributes = list->get_custom_attributes().find (patch_name))
-        {
-            auto const found = *attributes;
-
-            for (int i = 0; i < list->size(); ++i)
-            {
-                auto* other = dynamic_cast<Preset*> (list->get (i, false, false, false));
-
-                if (other == nullptr || other->get_name (false, true) != patch_name)
-                    continue;
-
-                if (found.category != -1)
-                    other->set_category (found.category, false, false, false);
-                if (found.genre != -1)
-                    other->set_genre (found.genre, false, false, false);
-                if (found.rating != -1)
-                    other->set_rating (found.rating, false, false);
-            }
-        }
-    }
+    spread_custom_attributes (patch->get_name (false, true));
 
     if (name.isNotEmpty())
         patch->set_name (name, false);
 
-    auto* registry = m_hub->get_params();
-
     if (is_scanning())
     {
+        auto* registry = m_hub->get_params();
+
         if (auto* parameter = registry != nullptr ? registry->get_param_ (get_scan_param()) : nullptr)
             record_scan_step (*parameter);
 
@@ -709,7 +684,40 @@ void Sysex_Processor::complete_fetch (std::vector<juce::uint8> const* image, juc
         return;
     }
 
-    auto const loaded_name = patch->get_name (false, true);
+    load_fetched_patch (*patch, part);
+}
+
+void Sysex_Processor::spread_custom_attributes (juce::String const& patch_name)
+{
+    // Attributes kept under the patch's name go to every patch of the list of that name.
+    auto* list = dynamic_cast<Presets*> (m_hub->get_app()->get_presets_in_use());
+    auto const* attributes = list != nullptr ? list->get_custom_attributes().find (patch_name) : nullptr;
+
+    if (attributes == nullptr)
+        return;
+
+    auto const found = *attributes;
+
+    for (int i = 0; i < list->size(); ++i)
+    {
+        auto* other = dynamic_cast<Preset*> (list->get (i, false, false, false));
+
+        if (other == nullptr || other->get_name (false, true) != patch_name)
+            continue;
+
+        if (found.category != -1)
+            other->set_category (found.category, false, false, false);
+        if (found.genre != -1)
+            other->set_genre (found.genre, false, false, false);
+        if (found.rating != -1)
+            other->set_rating (found.rating, false, false);
+    }
+}
+
+void Sysex_Processor::load_fetched_patch (Preset& patch, int part)
+{
+    auto* registry = m_hub->get_params();
+    auto const loaded_name = patch.get_name (false, true);
     auto* window = m_hub->get_app()->get_main_gui_interface();
 
     if (window != nullptr)
@@ -720,7 +728,7 @@ void Sysex_Processor::complete_fetch (std::vector<juce::uint8> const* image, juc
     options.listener = dynamic_cast<kel_app::Preset_Interface::Listener*> (window);
     options.force = true;
     options.set_stored = false;
-    patch->load_gui (options);
+    patch.load_gui (options);
 
     if (window != nullptr)
         window->add_value_listeners();

@@ -100,6 +100,21 @@ public:
     using Framing = Sysex_Framing;
     using Image_Conversion = Sysex_Image_Conversion;
 
+    // A fetch request: the current image, or with bulk the patch at a bank slot.
+    struct Fetch
+    {
+        bool bulk = false;
+        int slot = -1;
+        juce::WaitableEvent* event = nullptr;   // signalled when the reply is handled; not owned
+        Fetch_Done done;                        // accepted for device layers that call back; may be empty
+
+        // The device's current image of the type and index.
+        static Fetch single() { return {}; }
+        // The patch at a slot of a bulk fetch.
+        static Fetch bulk_slot (int bank_slot) { Fetch f; f.bulk = true; f.slot = bank_slot; return f; }
+        Fetch& signalling (juce::WaitableEvent* reply) { event = reply; return *this; }
+    };
+
     // A patch upload to a device slot.
     struct Upload
     {
@@ -130,8 +145,7 @@ public:
     // The device layer's part
 
     virtual Incoming_Result handle_incoming_sysex (int port, juce::uint8 const* data, int length) = 0;
-    virtual bool fetch_sysex_buf (int type, int index, bool wait, int timeout_ms, juce::WaitableEvent* event,
-                                  Fetch_Done done) = 0;
+    virtual bool fetch_sysex_buf (int type, int index, Fetch const& fetch) = 0;
     virtual bool send_sysex_buf (int type, int index, juce::uint8 const* data, int length) = 0;
     virtual bool upload_sysex_buf (int type, int index, Upload const& upload) = 0;
 
@@ -319,6 +333,9 @@ private:
     juce::File documents_file (juce::String const& name) const;
     // The message-thread half of fetch_complete; image null: the temporary patch keeps its own.
     void complete_fetch (std::vector<juce::uint8> const* image, juce::String const& name, int part = -1);
+    // Steps of complete_fetch.
+    void spread_custom_attributes (juce::String const& patch_name);
+    void load_fetched_patch (Preset& patch, int part);
     void record_scan_step (Parameter& parameter);
     void send_scan_step();
     void end_scan();
