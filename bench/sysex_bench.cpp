@@ -132,7 +132,8 @@ void BM_Unpack7Bit (benchmark::State& state)
         packed[i] = 0x2a;
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (kel_midi::Sysex_Codec::convert_7bit_to_8bit (packed.data(), 0, 389, 389, false));
+        benchmark::DoNotOptimize (kel_midi::Sysex_Codec::convert_7bit_to_8bit (packed.data(), kel_midi::Sysex_Codec::Packed_Region::of (0, 389, 389),
+                                                                              kel_midi::Sysex_Codec::Bit_Order::msb_first));
 }
 BENCHMARK (BM_Unpack7Bit)->Unit (benchmark::kMicrosecond);
 

@@ -23,7 +23,8 @@ namespace
 using kf_test::EmulatedDevice;
 using Mode = EmulatedDevice::Mode;
 using Bytes = EmulatedDevice::Bytes;
-using Upload = kel_midi::Sysex_Processor::Upload;
+using Sysex = kel_midi::Sysex_Processor;
+using Upload = Sysex::Upload;
 using Fetch = kel_midi::Sysex_Processor::Fetch;
 
 using kf_test::operator+;
@@ -462,7 +463,8 @@ TEST_F (ZezoziBankTest, SdReplySetsTheBankLayout)
 
     m_device->set_sd_state (3);
     m_device->clear_received();
-    auto const sd = m_layer->get_sysex_cmd_msg (kel_kf::Reruzov::CHECK_ZEZOZI_SD, true, true);
+    auto const sd = m_layer->get_sysex_cmd_msg (kel_kf::Reruzov::CHECK_ZEZOZI_SD,
+                                                Sysex::Message_Ends::complete());
     m_hub->output_sysex_msg (0, sd.data(), (int) sd.size(), 0, 5);
     ASSERT_TRUE (kf_test::pump_until ([this] { settle(); return m_bank->size() == 2048; }));
     EXPECT_EQ (m_bank->get_num_banks(), 16);

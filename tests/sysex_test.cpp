@@ -26,6 +26,9 @@ using kel_midi::from_code;
 
 constexpr int unset = codec::unset;
 using Test_Processor = kf_test::StubSysexProcessor;
+using Region = codec::Packed_Region;
+using Order = codec::Bit_Order;
+using Ends = Test_Processor::Message_Ends;
 using Conversion = kel_midi::Sysex_Processor::Image_Conversion;
 using Framing = kel_midi::Sysex_Processor::Framing;
 
@@ -206,16 +209,16 @@ TEST (SysexCodec, NothingIsReadOrWrittenPastTheImage)
 TEST (SysexPacking, FixedVectorsInBothBitOrders)
 {
     Bytes const packed { 0x40, 0x01, 0x02 };
-    EXPECT_EQ (codec::convert_7bit_to_8bit (packed.data(), 0, 3, 3, false), (Bytes { 0x81, 0x02 }));
-    EXPECT_EQ (codec::convert_7bit_to_8bit (packed.data(), 0, 3, 3, true), (Bytes { 0x01, 0x02 }));
+    EXPECT_EQ (codec::convert_7bit_to_8bit (packed.data(), Region::of (0, 3, 3), Order::msb_first), (Bytes { 0x81, 0x02 }));
+    EXPECT_EQ (codec::convert_7bit_to_8bit (packed.data(), Region::of (0, 3, 3), Order::lsb_first), (Bytes { 0x01, 0x02 }));
 
     Bytes const plain { 0x81, 0x02 };
-    EXPECT_EQ (codec::convert_8bit_to_7bit (plain.data(), 0, 2, 2, false), packed);
-    EXPECT_EQ (codec::convert_8bit_to_7bit (plain.data(), 0, 2, 2, true), (Bytes { 0x01, 0x01, 0x02 }));
+    EXPECT_EQ (codec::convert_8bit_to_7bit (plain.data(), Region::of (0, 2, 2), Order::msb_first), packed);
+    EXPECT_EQ (codec::convert_8bit_to_7bit (plain.data(), Region::of (0, 2, 2), Order::lsb_first), (Bytes { 0x01, 0x01, 0x02 }));
 
     // Header and tail are copied; a full group of 8 gives 7, a trailing group of one gives none.
     Bytes const framed { 0xf0, 0x7f, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x40, 0xf7 };
-    auto const out = codec::convert_7bit_to_8bit (framed.data(), 1, 10, 11, false);
+    auto const out = codec::convert_7bit_to_8bit (framed.data(), Region::of (1, 10, 11), Order::msb_first);
     EXPECT_EQ (out, (Bytes { 0xf0, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0xf7 }));
 }
 
@@ -227,28 +230,30 @@ TEST (SysexPacking, RoundTripsAndBoundsAreClamped)
     {
         for (int length : { 1, 6, 7, 8, 14, 15, 340 })
         {
+            auto const order = lsb_first ? Order::lsb_first : Order::msb_first;
             Bytes data (static_cast<size_t> (length + 5));
             for (auto& b : data)
                 b = static_cast<juce::uint8> (random());
 
-            auto const packed = codec::convert_8bit_to_7bit (data.data(), 3, 3 + length, length + 5, lsb_first);
+            auto const packed = codec::convert_8bit_to_7bit (data.data(), Region::of (3, 3 + length, length + 5), order);
             ASSERT_EQ (packed.size(), data.size() + static_cast<size_t> ((length + 6) / 7));
 
             for (size_t i = 3; i < packed.size() - 2; ++i)
                 EXPECT_LT (packed[i], 0x80);
 
-            auto const unpacked = codec::convert_7bit_to_8bit (packed.data(), 3, (int) packed.size() - 2,
-                                                               (int) packed.size(), lsb_first);
+            auto const unpacked = codec::convert_7bit_to_8bit (packed.data(),
+                                                               Region::of (3, (int) packed.size() - 2, (int) packed.size()),
+                                                               order);
             EXPECT_EQ (unpacked, data) << length << (lsb_first ? " lsb" : " msb");
         }
     }
 
     Bytes const three { 0x40, 0x01, 0x02 };
-    EXPECT_TRUE (codec::convert_7bit_to_8bit (nullptr, 0, 3, 3, false).empty());
-    EXPECT_TRUE (codec::convert_7bit_to_8bit (three.data(), 0, 3, -1, false).empty());
+    EXPECT_TRUE (codec::convert_7bit_to_8bit (nullptr, Region::of (0, 3, 3), Order::msb_first).empty());
+    EXPECT_TRUE (codec::convert_7bit_to_8bit (three.data(), Region::of (0, 3, -1), Order::msb_first).empty());
     // A packed end past the total, or a header past it, stays within the data.
-    EXPECT_EQ (codec::convert_7bit_to_8bit (three.data(), 0, 99, 3, false), (Bytes { 0x81, 0x02 }));
-    EXPECT_EQ (codec::convert_7bit_to_8bit (three.data(), 9, 2, 3, false), three);
+    EXPECT_EQ (codec::convert_7bit_to_8bit (three.data(), Region::of (0, 99, 3), Order::msb_first), (Bytes { 0x81, 0x02 }));
+    EXPECT_EQ (codec::convert_7bit_to_8bit (three.data(), Region::of (9, 2, 3), Order::msb_first), three);
 }
 
 //==============================================================================
@@ -670,9 +675,9 @@ TEST_F (ProcessorTest, FixedFragmentsCommandsAndFetchCounter)
     EXPECT_EQ (bytes[310], 0);
     EXPECT_EQ (bytes[339], 0);
 
-    EXPECT_EQ (m_proc.get_sysex_cmd_msg ({ 0x01, 0x02 }, true, true), (Bytes { 0x01, 0x02, 0xf7 }));
-    EXPECT_EQ (m_proc.get_sysex_cmd_msg ({ 0x01, 0xf7 }, true, true), (Bytes { 0x01, 0xf7 }));
-    EXPECT_EQ (m_proc.get_sysex_cmd_msg ({ 0x01 }, true, false), (Bytes { 0x01 }));
+    EXPECT_EQ (m_proc.get_sysex_cmd_msg ({ 0x01, 0x02 }, Ends::complete()), (Bytes { 0x01, 0x02, 0xf7 }));
+    EXPECT_EQ (m_proc.get_sysex_cmd_msg ({ 0x01, 0xf7 }, Ends::complete()), (Bytes { 0x01, 0xf7 }));
+    EXPECT_EQ (m_proc.get_sysex_cmd_msg ({ 0x01 }, Ends::complete().unterminated()), (Bytes { 0x01 }));
 
     m_proc.fetch_counter = 4;
     m_proc.operation_completed (4);

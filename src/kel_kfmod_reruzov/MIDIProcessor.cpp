@@ -77,7 +77,7 @@ void MIDIProcessor::fetch_full_synth_state()
     {
         auto const send = [this, sysex] (Sysex_Vector const& command)
         {
-            auto const message = sysex->get_sysex_cmd_msg (command, true, true);
+            auto const message = sysex->get_sysex_cmd_msg (command, Sysex_Processor::Message_Ends::complete());
             output_sysex_msg (0, message.data(), (int) message.size(), 0, 5);
         };
 

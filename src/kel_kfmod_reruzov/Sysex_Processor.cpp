@@ -107,7 +107,7 @@ bool Sysex_Processor::send_message (Sysex_Vector const& command, juce::String co
     if (hub == nullptr)
         return false;
 
-    auto const message = get_sysex_cmd_msg (command, true, true);
+    auto const message = get_sysex_cmd_msg (command, Message_Ends::complete());
 
     if (monitor_text.isNotEmpty())
         hub->add_sysex_monitor_message (false, message, monitor_text, true, -1, false);

@@ -260,15 +260,17 @@ namespace
     int high_bit_of (int k, bool lsb_first) { return lsb_first ? k - 1 : 7 - k; }
 }
 
-std::vector<u8> convert_7bit_to_8bit (u8 const* data, int header_length, int packed_end, int total_length,
-                                      bool lsb_first)
+std::vector<u8> convert_7bit_to_8bit (u8 const* data, Packed_Region const& region, Bit_Order order)
 {
+    auto const total_length = region.total_length;
+    auto const lsb_first = order == Bit_Order::lsb_first;
+
     std::vector<u8> out;
 
     if (data == nullptr || total_length <= 0)
         return out;
 
-    auto const b = clamp_bounds (header_length, packed_end, total_length);
+    auto const b = clamp_bounds (region.header_length, region.packed_end, total_length);
     out.reserve (static_cast<size_t> (b.total));
     out.insert (out.end(), data, data + b.header);
 
@@ -288,15 +290,17 @@ std::vector<u8> convert_7bit_to_8bit (u8 const* data, int header_length, int pac
     return out;
 }
 
-std::vector<u8> convert_8bit_to_7bit (u8 const* data, int header_length, int packed_end, int total_length,
-                                      bool lsb_first)
+std::vector<u8> convert_8bit_to_7bit (u8 const* data, Packed_Region const& region, Bit_Order order)
 {
+    auto const total_length = region.total_length;
+    auto const lsb_first = order == Bit_Order::lsb_first;
+
     std::vector<u8> out;
 
     if (data == nullptr || total_length <= 0)
         return out;
 
-    auto const b = clamp_bounds (header_length, packed_end, total_length);
+    auto const b = clamp_bounds (region.header_length, region.packed_end, total_length);
     out.reserve (static_cast<size_t> (b.total + (b.packed_end - b.header + 6) / 7));
     out.insert (out.end(), data, data + b.header);
 

@@ -240,16 +240,35 @@ namespace Sysex_Codec
     // eight_bit: the device's bytes carry 8 bits.
     bool write (Image_Ref image, Place const& place, int value, bool eight_bit);
 
-    // Unpacks 7-bit sysex data: bytes [header_length, packed_end) come in groups of a high-bits
-    // byte and up to seven data bytes; the rest is copied. With lsb_first the first data byte
-    // takes bit 0 of the high-bits byte, otherwise bit 6. Out-of-order or out-of-range bounds are
+    // Where the packed bytes of a message lie: [header_length, packed_end) of total_length bytes.
+    struct Packed_Region
+    {
+        int header_length = 0;
+        int packed_end = 0;
+        int total_length = 0;
+
+        static Packed_Region of (int header, int end, int total)
+        {
+            Packed_Region r;
+            r.header_length = header;
+            r.packed_end = end;
+            r.total_length = total;
+            return r;
+        }
+    };
+
+    // Which bit of a group's high-bits byte the group's first data byte takes: bit 6 or bit 0.
+    enum class Bit_Order { msb_first, lsb_first };
+
+    // Unpacks 7-bit sysex data: the region's packed bytes come in groups of a high-bits byte and
+    // up to seven data bytes; the rest is copied. Out-of-order or out-of-range bounds are
     // clamped to the data; null data or a non-positive length gives an empty result.
-    std::vector<juce::uint8> convert_7bit_to_8bit (juce::uint8 const* data, int header_length, int packed_end,
-                                                   int total_length, bool lsb_first);
-    // The inverse: bytes [header_length, packed_end) in groups of up to seven become a high-bits
-    // byte followed by the low seven bits of each.
-    std::vector<juce::uint8> convert_8bit_to_7bit (juce::uint8 const* data, int header_length, int packed_end,
-                                                   int total_length, bool lsb_first);
+    std::vector<juce::uint8> convert_7bit_to_8bit (juce::uint8 const* data, Packed_Region const& region,
+                                                   Bit_Order order);
+    // The inverse: the region's bytes in groups of up to seven become a high-bits byte followed
+    // by the low seven bits of each.
+    std::vector<juce::uint8> convert_8bit_to_7bit (juce::uint8 const* data, Packed_Region const& region,
+                                                   Bit_Order order);
 }
 
 } // namespace kel_midi

@@ -38,13 +38,13 @@ void Sysex_Processor::operation_completed (int operation)
         fetch_counter = 0;
 }
 
-std::vector<juce::uint8> Sysex_Processor::get_sysex_cmd_msg (std::vector<juce::uint8> const& command, bool with_f0,
-                                                             bool terminate)
+std::vector<juce::uint8> Sysex_Processor::get_sysex_cmd_msg (std::vector<juce::uint8> const& command,
+                                                             Message_Ends ends)
 {
-    auto message = get_sysex_header (with_f0);
+    auto message = get_sysex_header (ends.with_f0);
     message.insert (message.end(), command.begin(), command.end());
 
-    if (terminate && (message.empty() || message.back() != 0xf7))
+    if (ends.terminate && (message.empty() || message.back() != 0xf7))
         message.push_back (0xf7);
 
     return message;
@@ -594,16 +594,26 @@ void Sysex_Processor::copy_fixed_kind0 (juce::Array<Sysex_Buffer::FixedSysexData
 }
 
 //==============================================================================
-std::vector<juce::uint8> Sysex_Processor::convert_7bit_to_8bit (juce::uint8 const* data, int header_length,
-                                                                int packed_end, int total_length, bool) const
+namespace
 {
-    return Sysex_Codec::convert_7bit_to_8bit (data, header_length, packed_end, total_length, packed_lsb_first);
+    Sysex_Codec::Bit_Order order_of (bool lsb_first)
+    {
+        return lsb_first ? Sysex_Codec::Bit_Order::lsb_first : Sysex_Codec::Bit_Order::msb_first;
+    }
+}
+
+std::vector<juce::uint8> Sysex_Processor::convert_7bit_to_8bit (juce::uint8 const* data, int header_length,
+                                                                int packed_end, int total_length) const
+{
+    auto const region = Sysex_Codec::Packed_Region::of (header_length, packed_end, total_length);
+    return Sysex_Codec::convert_7bit_to_8bit (data, region, order_of (packed_lsb_first));
 }
 
 std::vector<juce::uint8> Sysex_Processor::convert_8bit_to_7bit (juce::uint8 const* data, int header_length,
                                                                 int packed_end, int total_length) const
 {
-    return Sysex_Codec::convert_8bit_to_7bit (data, header_length, packed_end, total_length, packed_lsb_first);
+    auto const region = Sysex_Codec::Packed_Region::of (header_length, packed_end, total_length);
+    return Sysex_Codec::convert_8bit_to_7bit (data, region, order_of (packed_lsb_first));
 }
 
 //==============================================================================

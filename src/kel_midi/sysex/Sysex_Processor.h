@@ -115,6 +115,18 @@ public:
         Fetch& signalling (juce::WaitableEvent* reply) { event = reply; return *this; }
     };
 
+    // What get_sysex_cmd_msg puts around a command: the header with or without F0, and F7.
+    struct Message_Ends
+    {
+        bool with_f0 = true;
+        bool terminate = true;
+
+        // F0, header, command, F7.
+        static Message_Ends complete() { return {}; }
+        Message_Ends& unterminated() { terminate = false; return *this; }
+        Message_Ends& without_f0() { with_f0 = false; return *this; }
+    };
+
     // A patch upload to a device slot.
     struct Upload
     {
@@ -168,8 +180,7 @@ public:
     virtual int process_param_get (Parameter*, int, int value) { return value; }
     virtual int process_param_set (Parameter*, int, int device_value) { return device_value; }
     // The header (from get_sysex_header), then the command; F7 appended when asked and missing.
-    virtual std::vector<juce::uint8> get_sysex_cmd_msg (std::vector<juce::uint8> const& command, bool with_f0,
-                                                        bool terminate);
+    virtual std::vector<juce::uint8> get_sysex_cmd_msg (std::vector<juce::uint8> const& command, Message_Ends ends);
     virtual std::vector<juce::uint8> get_sysex_header (bool) { return {}; }
 
     //==========================================================================
@@ -223,9 +234,9 @@ public:
     //==========================================================================
     // 7-bit packed data
 
-    // Unpacks with this processor's bit order; the last flag is not used.
+    // Unpacks with this processor's bit order.
     std::vector<juce::uint8> convert_7bit_to_8bit (juce::uint8 const* data, int header_length, int packed_end,
-                                                   int total_length, bool = false) const;
+                                                   int total_length) const;
     std::vector<juce::uint8> convert_8bit_to_7bit (juce::uint8 const* data, int header_length, int packed_end,
                                                    int total_length) const;
 
