@@ -282,6 +282,48 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_data (u8
     return processed ("Zezozi Bulk: " + juce::String (bank_number) + ", " + juce::String (m_packets_expected));
 }
 
+void Sysex_Processor::restart_bulk_patch (int n, std::vector<u8> const& payload)
+{
+    m_bulk_failed = true;
+    add_monitor_line ("Zezozi Bulk: packet " + juce::String (n) + " where " + juce::String (m_next_packet)
+                      + " was due; patch of packet " + juce::String (n) + " discarded");
+    m_accumulator.clear();
+
+    if (n % 2 == 1)
+        m_accumulator = payload;
+
+    m_next_packet = n + 1;
+}
+
+void Sysex_Processor::add_bulk_packet (int n, std::vector<u8> const& payload, int first_slot, int bank_number)
+{
+    m_accumulator.insert (m_accumulator.end(), payload.begin(), payload.end());
+    m_next_packet = n + 1;
+
+    if (n < 2 || n % 2 != 0)
+        return;
+
+    auto const slot = first_slot + (n - 2) / 2;
+
+    if ((int) m_accumulator.size() < image_length)
+    {
+        m_bulk_failed = true;
+        add_monitor_line ("Zezozi Bulk: patch for slot " + juce::String (slot) + " short ("
+                          + juce::String ((int) m_accumulator.size()) + " bytes), discarded");
+    }
+    else if (bank_number > 15 || ! slot_in_bank (slot))
+    {
+        m_bulk_failed = true;
+        add_monitor_line ("Zezozi Bulk: slot " + juce::String (slot) + " is outside the patch bank, ignored");
+    }
+    else
+    {
+        store_in_slot (slot, std::vector<u8> (m_accumulator.begin(), m_accumulator.begin() + image_length), nullptr);
+    }
+
+    m_accumulator.clear();
+}
+
 kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_packet (u8 const* data, int length)
 {
     if (length <= at (19))
@@ -303,46 +345,9 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_packet (
     // Packets come in order, two to a patch. One missing or out of order loses that patch only:
     // an odd packet starts the next patch afresh.
     if (n != m_next_packet)
-    {
-        m_bulk_failed = true;
-        add_monitor_line ("Zezozi Bulk: packet " + juce::String (n) + " where " + juce::String (m_next_packet)
-                          + " was due; patch of packet " + juce::String (n) + " discarded");
-        m_accumulator.clear();
-
-        if (n % 2 == 1)
-            m_accumulator = payload;
-
-        m_next_packet = n + 1;
-    }
+        restart_bulk_patch (n, payload);
     else
-    {
-        m_accumulator.insert (m_accumulator.end(), payload.begin(), payload.end());
-        m_next_packet = n + 1;
-
-        if (n >= 2 && n % 2 == 0)
-        {
-            auto const slot = project * 128 + (n - 2) / 2 + bank_number * 8;
-
-            if ((int) m_accumulator.size() < image_length)
-            {
-                m_bulk_failed = true;
-                add_monitor_line ("Zezozi Bulk: patch for slot " + juce::String (slot) + " short ("
-                                  + juce::String ((int) m_accumulator.size()) + " bytes), discarded");
-            }
-            else if (bank_number > 15 || ! slot_in_bank (slot))
-            {
-                m_bulk_failed = true;
-                add_monitor_line ("Zezozi Bulk: slot " + juce::String (slot) + " is outside the patch bank, ignored");
-            }
-            else
-            {
-                store_in_slot (slot, std::vector<u8> (m_accumulator.begin(), m_accumulator.begin() + image_length),
-                               nullptr);
-            }
-
-            m_accumulator.clear();
-        }
-    }
+        add_bulk_packet (n, payload, project * 128 + bank_number * 8, bank_number);
 
     return processed (text());
 }

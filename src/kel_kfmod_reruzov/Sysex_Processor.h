@@ -75,6 +75,10 @@ private:
     Incoming_Result handle_bulk_empty (juce::uint8 const* data, int length);
     Incoming_Result handle_bulk_data (juce::uint8 const* data, int length);
     Incoming_Result handle_bulk_packet (juce::uint8 const* data, int length);
+    // Steps of handle_bulk_packet: packet n out of order, or in order (completing a patch on
+    // every even packet from 2 on). first_slot is the slot of the bank's first patch.
+    void restart_bulk_patch (int n, std::vector<juce::uint8> const& payload);
+    void add_bulk_packet (int n, std::vector<juce::uint8> const& payload, int first_slot, int bank_number);
     Incoming_Result handle_bulk_complete (juce::uint8 const* data, int length);
     Incoming_Result handle_patch_dump (juce::uint8 const* data, int length);
 
