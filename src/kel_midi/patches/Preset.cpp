@@ -325,7 +325,7 @@ int Preset::set_defaults (juce::String const& new_name, bool only_changed, bool 
 }
 
 //==============================================================================
-int Preset::from_sysex (bool take_name, bool b, int image_type)
+int Preset::from_sysex (bool take_name, bool, int image_type)
 {
     if (image_type == -1)
         image_type = owner != nullptr ? owner->get_sysex_cat() : sysex_buf.get_type();

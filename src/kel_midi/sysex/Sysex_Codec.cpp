@@ -179,6 +179,9 @@ namespace
             case SysexType::signed_word_be:   return signed_14 (read_be (p, 2));
             case SysexType::signed_word_le:   return signed_14 (read_le (p, 2));
             case SysexType::long_le:          return read_le (p, 4);
+            // Codes that store nothing here, or are never read back.
+            case SysexType::none: case SysexType::unused: case SysexType::name: case SysexType::packed:
+            case SysexType::write_only: case SysexType::text:
             default:                          return unset;
         }
     }
@@ -205,6 +208,9 @@ namespace
             case SysexType::signed_word_be:   write_be (p, 2, v < 0 ? v + 65536 : v); return true;
             case SysexType::signed_word_le:   write_le (p, 2, v < 0 ? v + 65536 : v); return true;
             case SysexType::long_le:          write_le (p, 4, v); return true;
+            // Codes that store nothing here.
+            case SysexType::none: case SysexType::unused: case SysexType::name: case SysexType::packed:
+            case SysexType::text:
             default:                          return false;
         }
     }

@@ -60,10 +60,12 @@ public:
     {
         switch (m_kind)
         {
-            case Kind::fixed: return m_max;
-            case Kind::byte:  return byte_limit;
-            default:          return std::numeric_limits<int>::max();
+            case Kind::fixed:     return m_max;
+            case Kind::byte:      return byte_limit;
+            case Kind::unchecked: return std::numeric_limits<int>::max();
         }
+
+        return std::numeric_limits<int>::max();
     }
 
 private:

@@ -304,6 +304,9 @@ namespace
             case SysexField::text:
             case SysexField::device_byte:
             case SysexField::device_packed: return Placed_Role::skip;
+            case SysexField::none:
+            case SysexField::value:
+            case SysexField::write_only:
             default:                        return Placed_Role::value;
         }
     }
@@ -919,6 +922,8 @@ namespace
             case SysexField::device_byte:
             case SysexField::device_packed:
                 return info.type == p.sysex_type ? 1 : 0;   // a code outside the table counts nothing
+            case SysexField::value:
+            case SysexField::write_only:
             default: return info.width_for (eight_bit);
         }
     }
