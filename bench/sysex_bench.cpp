@@ -31,13 +31,13 @@ struct Patch_Set
 {
     Patch_Set()
     {
-        registry.get_sysex_buffers().add (1, 0, "Patch1", 9, 340, 0, 16, -1, {}, {}, "", {});
+        registry.get_sysex_buffers().add (1, 0, "Patch1", kel_midi::Sysex_Buffer::Layout::of (9, 340).name_at (0, 16));
         registry.context.sysex_part = 1;
         registry.context.sysex_index = 0;
 
         Parameter name_t ("synth/patch/name", 0);
         name_t.sysex_offset = 0;
-        name_t.sysex_type = 6;
+        name_t.sysex_type = kel_midi::SysexType::name;
         name_t.add (&registry);
 
         int offset = 16;
@@ -49,10 +49,10 @@ struct Patch_Set
 
             switch (i % 4)
             {
-                case 0: t.sysex_type = 11; t.max = 16383; offset += 2; break;
-                case 1: t.sysex_type = 20; t.min = -64; t.max = 63; offset += 1; break;
-                case 2: t.sysex_type = 1; t.bit_first = 0; t.bit_last = 3; t.max = 15; break;
-                default: t.sysex_type = 1; t.bit_first = 4; t.bit_last = 6; t.max = 7; offset += 1; break;
+                case 0: t.sysex_type = kel_midi::SysexType::fourteen_bit; t.max = 16383; offset += 2; break;
+                case 1: t.sysex_type = kel_midi::SysexType::signed_byte; t.min = -64; t.max = 63; offset += 1; break;
+                case 2: t.sysex_type = kel_midi::SysexType::byte; t.bit_first = 0; t.bit_last = 3; t.max = 15; break;
+                default: t.sysex_type = kel_midi::SysexType::byte; t.bit_first = 4; t.bit_last = 6; t.max = 7; offset += 1; break;
             }
 
             t.add (&registry);
@@ -62,7 +62,7 @@ struct Patch_Set
 
         for (auto* p : registry.get_params())
         {
-            if (p->sysex_type == 6)
+            if (p->sysex_type == kel_midi::SysexType::name)
             {
                 p->set_val (juce::String ("Bench Patch"), false);
                 continue;
@@ -71,16 +71,16 @@ struct Patch_Set
             p->set_val (p->min + 1);
         }
 
-        processor.store_sysex_buffer_from_gui (&registry, 0, nullptr, false, false, false);
+        processor.store_sysex_buffer_from_gui (&registry, nullptr);
 
         auto const* own = processor.get_buffer (1, 0).get_image();
         first.assign (own, own + 340);
 
         for (auto* p : registry.get_params())
-            if (p->sysex_type != 6)
+            if (p->sysex_type != kel_midi::SysexType::name)
                 p->set_val (p->min + 2);
 
-        processor.store_sysex_buffer_from_gui (&registry, 0, nullptr, false, false, false);
+        processor.store_sysex_buffer_from_gui (&registry, nullptr);
         second.assign (own, own + 340);
     }
 
@@ -106,8 +106,7 @@ void BM_ImageToRegistry (benchmark::State& state)
     {
         auto const& image = flip ? set.first : set.second;
         flip = ! flip;
-        benchmark::DoNotOptimize (set.processor.load_sysex_buffer_to_gui (&set.registry, 0, image.data(), false,
-                                                                          false, false, false));
+        benchmark::DoNotOptimize (set.processor.load_sysex_buffer_to_gui (&set.registry, image.data()));
     }
 }
 BENCHMARK (BM_ImageToRegistry)->Unit (benchmark::kMicrosecond);
@@ -121,8 +120,7 @@ void BM_RegistryToImage (benchmark::State& state)
     {
         // From a zeroed image every value is written.
         std::fill (image.begin(), image.end(), juce::uint8 { 0 });
-        benchmark::DoNotOptimize (set.processor.store_sysex_buffer_from_gui (&set.registry, 0, image.data(), false,
-                                                                             false, false));
+        benchmark::DoNotOptimize (set.processor.store_sysex_buffer_from_gui (&set.registry, image.data()));
     }
 }
 BENCHMARK (BM_RegistryToImage)->Unit (benchmark::kMicrosecond);
@@ -134,7 +132,8 @@ void BM_Unpack7Bit (benchmark::State& state)
         packed[i] = 0x2a;
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (kel_midi::Sysex_Codec::convert_7bit_to_8bit (packed.data(), 0, 389, 389, false));
+        benchmark::DoNotOptimize (kel_midi::Sysex_Codec::convert_7bit_to_8bit (packed.data(), kel_midi::Sysex_Codec::Packed_Region::of (0, 389, 389),
+                                                                              kel_midi::Sysex_Codec::Bit_Order::msb_first));
 }
 BENCHMARK (BM_Unpack7Bit)->Unit (benchmark::kMicrosecond);
 

@@ -20,6 +20,7 @@ using kel_midi::Parameters;
 using kel_midi::Preset;
 using kel_midi::Sysex_Buffer;
 using Bytes = std::vector<juce::uint8>;
+using Framing = kel_midi::Sysex_Processor::Framing;
 
 // Records what it is asked to send, and whether it was deleted.
 class Recording_Processor : public kf_test::StubSysexProcessor
@@ -142,14 +143,14 @@ TEST_F (ImageConversionTest, PatchBecomesAnImageAndBack)
 
     // Converting the same image into the same patch again changes nothing; one differing byte
     // changes one value.
-    EXPECT_EQ (m_proc.set_preset_from_sysex (target, target.sysex_buf, 1, false, false), 0);
+    EXPECT_EQ (m_proc.set_preset_from_sysex (target, target.sysex_buf, 1, Framing::bare), 0);
     target.sysex_buf.get_image()[16] = 101;
-    EXPECT_EQ (m_proc.set_preset_from_sysex (target, target.sysex_buf, 1, false, false), 1);
+    EXPECT_EQ (m_proc.set_preset_from_sysex (target, target.sysex_buf, 1, Framing::bare), 1);
     EXPECT_EQ (target.get_val (cutoff->key), 101);
 
     // An unreadable byte (above the parameter's range) leaves the patch's value alone.
     target.sysex_buf.get_image()[16] = 200;
-    EXPECT_EQ (m_proc.set_preset_from_sysex (target, target.sysex_buf, 1, false, false), 0);
+    EXPECT_EQ (m_proc.set_preset_from_sysex (target, target.sysex_buf, 1, Framing::bare), 0);
     EXPECT_EQ (target.get_val (cutoff->key), 101);
 
     // Rebuilding from the values gives the same image back.
@@ -204,17 +205,17 @@ TEST_F (ImageConversionTest, TypesLayoutsAndTheMissingProcessor)
     patch.sysex_buf.get_image()[16] = 99;
 
     // Type -1: the target is zeroed and nothing else happens.
-    EXPECT_EQ (m_proc.set_sysex_from_preset (patch, patch.sysex_buf, -1, false, false, false), 0);
+    EXPECT_EQ (m_proc.set_sysex_from_preset (patch, patch.sysex_buf, -1, Framing::bare), 0);
     EXPECT_EQ (patch.sysex_buf.get_image()[16], 0);
-    EXPECT_EQ (m_proc.set_preset_from_sysex (patch, patch.sysex_buf, -1, false, false), 0);
+    EXPECT_EQ (m_proc.set_preset_from_sysex (patch, patch.sysex_buf, -1, Framing::bare), 0);
 
     // A layout without parameters gives -1 and a zeroed image; an unknown layout throws.
     patch.sysex_buf.get_image()[16] = 99;
-    EXPECT_EQ (m_proc.set_sysex_from_preset (patch, patch.sysex_buf, 2, false, false, false), -1);
+    EXPECT_EQ (m_proc.set_sysex_from_preset (patch, patch.sysex_buf, 2, Framing::bare), -1);
     EXPECT_EQ (patch.sysex_buf.get_image()[16], 0);
-    EXPECT_EQ (m_proc.set_preset_from_sysex (patch, patch.sysex_buf, 2, false, false), -1);
-    EXPECT_THROW (m_proc.set_sysex_from_preset (patch, patch.sysex_buf, 3, false, false, false), std::out_of_range);
-    EXPECT_THROW (m_proc.set_preset_from_sysex (patch, patch.sysex_buf, 3, false, false), std::out_of_range);
+    EXPECT_EQ (m_proc.set_preset_from_sysex (patch, patch.sysex_buf, 2, Framing::bare), -1);
+    EXPECT_THROW (m_proc.set_sysex_from_preset (patch, patch.sysex_buf, 3, Framing::bare), std::out_of_range);
+    EXPECT_THROW (m_proc.set_preset_from_sysex (patch, patch.sysex_buf, 3, Framing::bare), std::out_of_range);
 
     // The patch itself never empties on a conversion that cannot read anything back.
     EXPECT_EQ (patch.from_sysex (Preset::ImageName::take, 2), -1);
@@ -236,16 +237,16 @@ TEST_F (ImageConversionTest, ImagesShorterThanTheLayoutAndTheHeaderFlag)
     // A patch image of 18 bytes: the name and the cutoff fit, the two-byte tune does not.
     Preset patch (&m_hub, 0, "Short", "Patch1");
     fill (patch);
-    patch.sysex_buf.set_payload (0, 1, 0, 9, 18, 0, 16, -1, {}, {}, "", {}, {});
+    patch.sysex_buf.set_payload (0, 1, 0, Sysex_Buffer::Layout::of (9, 18).name_at (0, 16));
 
-    EXPECT_EQ (m_proc.set_sysex_from_preset (patch, patch.sysex_buf, 1, false, false, false), 1);
+    EXPECT_EQ (m_proc.set_sysex_from_preset (patch, patch.sysex_buf, 1, Framing::bare), 1);
     auto image = bytes_of (patch.sysex_buf);
     EXPECT_EQ (std::string (image.begin(), image.begin() + 16), "Short           ");
     EXPECT_EQ (image[16], 100);
     EXPECT_EQ (image[17], 0);
 
     Preset reader (&m_hub, 1, "R", "Patch1");
-    EXPECT_EQ (m_proc.set_preset_from_sysex (reader, patch.sysex_buf, 1, false, false), 1);
+    EXPECT_EQ (m_proc.set_preset_from_sysex (reader, patch.sysex_buf, 1, Framing::bare), 1);
     EXPECT_EQ (reader.get_val (cutoff->key), 100);
     EXPECT_FALSE (reader.has_val (tune->key));
     EXPECT_EQ (reader.get_name(), "Short");
@@ -254,18 +255,18 @@ TEST_F (ImageConversionTest, ImagesShorterThanTheLayoutAndTheHeaderFlag)
     // than the header holds no value at all.
     Preset framed (&m_hub, 2, "F", "Patch1");
     fill (framed);
-    framed.sysex_buf.set_payload (0, 1, 0, 9, 9 + 340, 0, 16, -1, {}, {}, "", {}, {});
-    EXPECT_EQ (m_proc.set_sysex_from_preset (framed, framed.sysex_buf, 1, true, false, false), 5);
+    framed.sysex_buf.set_payload (0, 1, 0, Sysex_Buffer::Layout::of (9, 9 + 340).name_at (0, 16));
+    EXPECT_EQ (m_proc.set_sysex_from_preset (framed, framed.sysex_buf, 1, Framing::with_header), 5);
     EXPECT_EQ (framed.sysex_buf.get_image()[16], 0);
     EXPECT_EQ (framed.sysex_buf.get_image()[9 + 16], 100);
 
     Preset back (&m_hub, 3, "B", "Patch1");
-    EXPECT_EQ (m_proc.set_preset_from_sysex (back, framed.sysex_buf, 1, true, false), 5);
+    EXPECT_EQ (m_proc.set_preset_from_sysex (back, framed.sysex_buf, 1, Framing::with_header), 5);
     EXPECT_EQ (back.get_val (tune->key), 300);
 
-    framed.sysex_buf.set_payload (0, 1, 0, 9, 9, 0, 16, -1, {}, {}, "", {}, {});
-    EXPECT_EQ (m_proc.set_sysex_from_preset (framed, framed.sysex_buf, 1, true, false, false), 0);
-    EXPECT_EQ (m_proc.set_preset_from_sysex (back, framed.sysex_buf, 1, true, false), 0);
+    framed.sysex_buf.set_payload (0, 1, 0, Sysex_Buffer::Layout::of (9, 9).name_at (0, 16));
+    EXPECT_EQ (m_proc.set_sysex_from_preset (framed, framed.sysex_buf, 1, Framing::with_header), 0);
+    EXPECT_EQ (m_proc.set_preset_from_sysex (back, framed.sysex_buf, 1, Framing::with_header), 0);
     EXPECT_EQ (back.get_val (tune->key), 300);
     EXPECT_EQ (back.get_name(), "F");
 }
@@ -302,7 +303,7 @@ TEST_F (ImageConversionTest, FixedFragmentsAreWrittenAndKept)
 
     // A source without an image leaves them.
     Sysex_Buffer empty (1);
-    EXPECT_EQ (m_proc.set_preset_from_sysex (patch, empty, 1, false, false), 0);
+    EXPECT_EQ (m_proc.set_preset_from_sysex (patch, empty, 1, Framing::bare), 0);
     EXPECT_EQ (patch.fixed_sysex.size(), 1u);
 }
 

@@ -151,7 +151,7 @@ TEST_F (MidiIoTest, LimitsByDataType)
         {
             t.nrpn_msb = 0;
             t.nrpn_lsb = n;
-            t.sysex_type = c.type;
+            t.sysex_type = kel_midi::from_code (c.type);
             t.max = 20000;
             t.keep_range = true;
         });
@@ -200,7 +200,7 @@ TEST_F (MidiIoTest, IncomingSequencesBecomeValues)
     auto& cutoff = declare ("synth/filter/cutoff", [] (Parameter& t) { t.cc = 74; });
     auto& seven = declare ("synth/osc/seven", [] (Parameter& t) { t.nrpn_msb = 1; t.nrpn_lsb = 5; });
     auto& fourteen = declare ("synth/osc/fourteen", [] (Parameter& t) { t.nrpn_msb = 1; t.nrpn_lsb = 6; t.fourteen_bit = true; t.max = 16383; });
-    auto& pair = declare ("synth/osc/pair", [] (Parameter& t) { t.cc = 12; t.byte_cc_pair = true; t.max = 255; t.sysex_type = 10; });
+    auto& pair = declare ("synth/osc/pair", [] (Parameter& t) { t.cc = 12; t.byte_cc_pair = true; t.max = 255; t.sysex_type = kel_midi::SysexType::byte_split; });
     auto& second = declare ("synth/osc/second", [] (Parameter& t) { t.nrpn_msb = 2; t.nrpn_lsb = 1; t.channel_index = 1; });
 
     int c = 0;

@@ -184,9 +184,9 @@ public:
         return { true, true, true, {}, 1 };
     }
 
-    bool fetch_sysex_buf (int, int, bool, int, juce::WaitableEvent*, Fetch_Done) override { return false; }
+    bool fetch_sysex_buf (int, int, Fetch const&) override { return false; }
     bool send_sysex_buf (int, int, juce::uint8 const*, int) override { return false; }
-    bool upload_sysex_buf (int, int, bool, int, int, bool, juce::WaitableEvent*, bool, bool) override { return false; }
+    bool upload_sysex_buf (int, int, Upload const&) override { return false; }
 
     std::atomic<int> calls { 0 };
     std::atomic<bool> ran_on_message_thread { false };

@@ -82,7 +82,7 @@ TEST (ParamConversion, BetweenInternalAndMidiValues)
           { { 1, false, -2 }, { 3, false, 0 }, { 5, false, 0 }, { 7, false, 2 } }, {} },
         // The alternative encoding replaces whichever bound it sets.
         { "alternative upper bound",
-          [] (Parameter& t, auto&) { t.midi_min = 0; t.midi_max = 127; t.alt_midi_max = 254; t.sysex_type = 10; },
+          [] (Parameter& t, auto&) { t.midi_min = 0; t.midi_max = 127; t.alt_midi_max = 254; t.sysex_type = kel_midi::SysexType::byte_split; },
           { { 254, true, 127 }, { 254, false, 0 }, { 127, true, 64 }, { 127, false, 127 } },
           { { 127, false, true, 254 }, { 127, false, false, 127 }, { 64, true, true, 128 } } },
         { "alternative lower bound",
@@ -124,21 +124,21 @@ TEST (ParamConversion, BetweenInternalAndMidiValues)
           { { 1, true, false, 6 }, { 1, false, false, 32 }, { 4, true, false, 0 }, { -1, true, false, 0 } } },
 
         // Signed sysex encodings come before any MIDI range and are never clamped.
-        { "sysex type 21", [] (Parameter& t, auto&) { t.sysex_type = 21; t.min = -8192; t.max = 8191; },
+        { "sysex type 21", [] (Parameter& t, auto&) { t.sysex_type = kel_midi::SysexType::signed_word_be; t.min = -8192; t.max = 8191; },
           { { 4096, false, 4096 }, { 4097, false, -4095 }, { 8191, false, -1 }, { 0, false, 0 } },
           { { -1, false, false, 8191 }, { -1, false, true, 65535 }, { -4095, false, false, 4097 },
             { 4096, false, false, 4096 }, { 20000, false, false, 20000 } } },
-        { "sysex type 22", [] (Parameter& t, auto&) { t.sysex_type = 22; t.min = -8192; t.max = 8191; },
+        { "sysex type 22", [] (Parameter& t, auto&) { t.sysex_type = kel_midi::SysexType::signed_word_le; t.min = -8192; t.max = 8191; },
           { { 4097, false, -4095 }, { 4096, true, 4096 } }, { { -1, false, false, 8191 }, { -1, true, true, 65535 } } },
-        { "sysex type 21, result out of range", [] (Parameter& t, auto&) { t.sysex_type = 21; t.min = -100; t.max = 100; },
+        { "sysex type 21, result out of range", [] (Parameter& t, auto&) { t.sysex_type = kel_midi::SysexType::signed_word_be; t.min = -100; t.max = 100; },
           { { 4096, false, -100 } }, {} },
-        { "sysex type 20", [] (Parameter& t, auto&) { t.sysex_type = 20; t.min = -128; t.max = 127; },
+        { "sysex type 20", [] (Parameter& t, auto&) { t.sysex_type = kel_midi::SysexType::signed_byte; t.min = -128; t.max = 127; },
           { { 64, false, 64 }, { 65, false, -63 }, { 127, false, -1 } },
           { { -1, false, false, 255 }, { -1, false, true, 255 }, { -128, false, false, 128 }, { 300, false, false, 300 } } },
-        { "sysex type 15", [] (Parameter& t, auto&) { t.sysex_type = 15; t.min = -128; t.max = 127; },
+        { "sysex type 15", [] (Parameter& t, auto&) { t.sysex_type = kel_midi::SysexType::write_only; t.min = -128; t.max = 127; },
           { { 65, false, -63 } }, { { -1, false, false, 255 } } },
         { "sysex type 20 ignores the MIDI range",
-          [] (Parameter& t, auto&) { t.sysex_type = 20; t.min = -64; t.max = 63; t.midi_min = 0; t.midi_max = 127; },
+          [] (Parameter& t, auto&) { t.sysex_type = kel_midi::SysexType::signed_byte; t.min = -64; t.max = 63; t.midi_min = 0; t.midi_max = 127; },
           { { 65, false, -63 } }, { { -1, false, false, 255 } } },
 
         // 14-bit choice knobs: the table is in 7-bit units and widened on the way.
@@ -225,7 +225,7 @@ TEST (ParamConversion, SendLimitsBySysexType)
         Parameters registry;
         auto* p = declare (registry, [&] (Parameter& t, auto&)
         {
-            t.sysex_type = c.type;
+            t.sysex_type = kel_midi::from_code (c.type);
             t.fourteen_bit = c.fourteen_bit;
             t.byte_range = c.byte_range;
             t.byte_cc_pair = c.byte_cc_pair;
@@ -287,9 +287,9 @@ TEST (ParamConversion, ReceivedValuesAreStoredWithinTheBounds)
         { "14-bit choice knob",
           [] (Parameter& t, auto& c) { fourteen_bit_choice (t, 4); c.fourteen_bit_mode = true; }, 0, 8192, false, true, 2 },
         // Signed encodings: the check uses the raw reading.
-        { "sysex type 21", [] (Parameter& t, auto&) { t.sysex_type = 21; t.min = -8192; t.max = 8191; },
+        { "sysex type 21", [] (Parameter& t, auto&) { t.sysex_type = kel_midi::SysexType::signed_word_be; t.min = -8192; t.max = 8191; },
           0, 4097, false, true, -4095 },
-        { "sysex type 20, raw reading outside", [] (Parameter& t, auto&) { t.sysex_type = 20; t.min = -64; t.max = 63; },
+        { "sysex type 20, raw reading outside", [] (Parameter& t, auto&) { t.sysex_type = kel_midi::SysexType::signed_byte; t.min = -64; t.max = 63; },
           5, 127, false, true, 0 },
     };
 

@@ -38,7 +38,7 @@ protected:
         for (int instance = 0; instance < 3; ++instance)
         {
             auto const session = instance == 2;
-            m_registry.get_sysex_buffers().add (session ? 2 : 1, session ? 0 : instance, session ? 2 : 1);
+            m_registry.get_sysex_buffers().add (session ? 2 : 1, session ? 0 : instance);
             auto& c = m_registry.context;
             c.instance_prefix = session ? "ss" : "s" + juce::String (instance + 1);
             c.sysex_part = session ? 2 : 1;

@@ -17,9 +17,9 @@ protected:
     RegistryTest()
     {
         m_registry.instance_key_prefix = "/s";
-        m_registry.get_sysex_buffers().add (1, 0, 1);
-        m_registry.get_sysex_buffers().add (1, 1, 1);
-        m_registry.get_sysex_buffers().add (2, 0, 2);
+        m_registry.get_sysex_buffers().add (1, 0);
+        m_registry.get_sysex_buffers().add (1, 1);
+        m_registry.get_sysex_buffers().add (2, 0);
     }
 
     // Declares one parameter of synth instance 0 or 1 (prefix s1/s2) or the session (ss).
@@ -106,10 +106,10 @@ TEST_F (RegistryTest, DuplicateKeysAndNamesTheLaterWinsButBothStay)
 
 TEST_F (RegistryTest, IntegerKeysFirstWinsOffsetsLastWins)
 {
-    auto* first = declare ("synth/osc/a", 0, 32, [] (Parameter& t) { t.sysex_type = 9; });
-    auto* same = declare ("synth/osc/b", 0, 32, [] (Parameter& t) { t.sysex_type = 9; });
-    auto* packed = declare ("synth/osc/c", 0, 32, [] (Parameter& t) { t.sysex_type = 7; t.bit_first = 2; });
-    auto* ranged = declare ("synth/osc/d", 1, 5, [] (Parameter& t) { t.sysex_type = 1; t.bit_first = 4; t.bit_last = 6; });
+    auto* first = declare ("synth/osc/a", 0, 32, [] (Parameter& t) { t.sysex_type = kel_midi::SysexType::packed; });
+    auto* same = declare ("synth/osc/b", 0, 32, [] (Parameter& t) { t.sysex_type = kel_midi::SysexType::packed; });
+    auto* packed = declare ("synth/osc/c", 0, 32, [] (Parameter& t) { t.sysex_type = kel_midi::SysexType::byte_7; t.bit_first = 2; });
+    auto* ranged = declare ("synth/osc/d", 1, 5, [] (Parameter& t) { t.sysex_type = kel_midi::SysexType::byte; t.bit_first = 4; t.bit_last = 6; });
     auto* no_sysex = declare ("synth/osc/e", 0, 40, [] (Parameter& t) { t.no_sysex = true; });
 
     EXPECT_EQ (first->int_key, 100032900);
@@ -137,7 +137,7 @@ TEST_F (RegistryTest, RegistrationRules)
         t.max = 63;
     });
     auto* centred = declare ("synth/osc/pan", 0, 2, [] (Parameter& t) { t.midi_centre = 10; });
-    m_registry.get_sysex_buffers().add (1, 10, 1);
+    m_registry.get_sysex_buffers().add (1, 10);
     auto* app_level = declare ("perf/custom/c1", 0, 3, [] (Parameter& t) { t.sysex_index = 10; });
 
     EXPECT_EQ (bipolar->midi_offset, 64);
@@ -153,7 +153,7 @@ TEST_F (RegistryTest, RegistrationRules)
 
     // Context values fill what the template left unset.
     EXPECT_EQ (bipolar->ui_section, 112);
-    EXPECT_EQ (bipolar->sysex_type, 1);
+    EXPECT_EQ (bipolar->sysex_type, kel_midi::SysexType::byte);
     EXPECT_EQ (bipolar->instance_prefix, "s1");
     EXPECT_NE (bipolar->get_awaiting_timer(), nullptr);
 }
@@ -166,7 +166,7 @@ TEST_F (RegistryTest, ContextCompletesTemplates)
     c.midi_min = 0;
     c.midi_max = 127;
     c.host_automatable = true;
-    c.sysex_type = 11;
+    c.sysex_type = kel_midi::SysexType::fourteen_bit;
     c.channel_index = 2;
     c.colour_index = 4;
 
@@ -187,14 +187,14 @@ TEST_F (RegistryTest, ContextCompletesTemplates)
     EXPECT_EQ (plain->max, 15);
     EXPECT_EQ (plain->midi_max, 127);
     EXPECT_TRUE (plain->host_automatable);
-    EXPECT_EQ (plain->sysex_type, 11);
+    EXPECT_EQ (plain->sysex_type, kel_midi::SysexType::fourteen_bit);
     EXPECT_EQ (plain->channel_index, 2);
     EXPECT_EQ (plain->colour_index, 4);
 
     EXPECT_EQ (kept->min, 1);
     EXPECT_EQ (kept->max, 5);
     EXPECT_FALSE (kept->host_automatable);
-    EXPECT_EQ (kept->sysex_type, 12);   // 14-bit without fine range
+    EXPECT_EQ (kept->sysex_type, kel_midi::SysexType::fourteen_bit_coarse);   // 14-bit without fine range
     EXPECT_EQ (kept->channel_index, 0);
     EXPECT_EQ (kept->value_table, (std::vector<int> { 2, 3, 4 }));
 }

@@ -104,9 +104,9 @@ struct World
         hub.set_params (&registry);
 
         // The images the parameters live in: both synth parts and the session.
-        registry.get_sysex_buffers().add (1, 0, 1);
-        registry.get_sysex_buffers().add (1, 1, 1);
-        registry.get_sysex_buffers().add (2, 0, 2);
+        registry.get_sysex_buffers().add (1, 0);
+        registry.get_sysex_buffers().add (1, 1);
+        registry.get_sysex_buffers().add (2, 0);
         auto& c = registry.context;
 
         for (int part = 0; part < 2; ++part)
@@ -134,8 +134,8 @@ struct World
             });
             declare ("synth/voice/mode", [] (Parameter& t) { t.global_a = true; t.default_val = 1; });
             declare ("synth/patch/hidden", [] (Parameter& t) { t.in_bulk_a = false; t.no_sysex = true; });
-            declare ("synth/patch/name", [] (Parameter& t) { t.sysex_type = 6; });
-            declare ("synth/patch/notes", [] (Parameter& t) { t.sysex_type = 19; t.text_a = "-"; });
+            declare ("synth/patch/name", [] (Parameter& t) { t.sysex_type = kel_midi::SysexType::name; });
+            declare ("synth/patch/notes", [] (Parameter& t) { t.sysex_type = kel_midi::SysexType::text; t.text_a = "-"; });
         }
 
         c.instance_prefix = "ss";

@@ -24,6 +24,9 @@ using Lookup = kel_midi::Presets::Lookup;
 using kf_test::EmulatedDevice;
 using Mode = EmulatedDevice::Mode;
 using Bytes = EmulatedDevice::Bytes;
+using Sysex = kel_midi::Sysex_Processor;
+using Upload = Sysex::Upload;
+using Fetch = kel_midi::Sysex_Processor::Fetch;
 
 using kf_test::operator+;
 
@@ -275,7 +278,7 @@ TEST_F (ReruzovDeviceTest, ReplaceAndStoreCarryTheExactBytes)
         slot (5).set_name ("Stored", kel_midi::Preset::Rename::name_only);
         slot (5).set_val ("/s1/filter/cutoff", 42, false);
         auto const target = mode == Mode::zezozi ? 300 : 5;
-        ASSERT_TRUE (m_layer->upload_sysex_buf (1, 0, true, 5, target, false, nullptr, false, false));
+        ASSERT_TRUE (m_layer->upload_sysex_buf (1, 0, Upload::bank_slot (5).to (target)));
         settle();
 
         auto const got = sysex_got();
@@ -288,7 +291,7 @@ TEST_F (ReruzovDeviceTest, ReplaceAndStoreCarryTheExactBytes)
 
         // Beyond the device's slots nothing is sent.
         m_device->clear_received();
-        EXPECT_FALSE (m_layer->upload_sysex_buf (1, 0, true, 5, mode == Mode::zezozi ? 2048 : 64, false, nullptr, false, false));
+        EXPECT_FALSE (m_layer->upload_sysex_buf (1, 0, Upload::bank_slot (5).to (mode == Mode::zezozi ? 2048 : 64)));
         settle();
         EXPECT_TRUE (sysex_got().empty());
 
@@ -349,7 +352,7 @@ protected:
     bool fetch_bank (int g)
     {
         juce::WaitableEvent done;
-        m_layer->fetch_sysex_buf (1, 0, true, g, &done, {});
+        m_layer->fetch_sysex_buf (1, 0, Fetch::bulk_slot (g).signalling (&done));
         auto const ok = kf_test::pump_until ([&] { settle(); return done.wait (0); }, 3000);
         exchange();
         return ok;
@@ -392,7 +395,7 @@ TEST_F (ZezoziBankTest, BulkBankFillsEightSlotsAndAnEmptyBankResetsThem)
 
     // A current-patch fetch after the bulk loads the edit buffer again.
     m_device->set_current_patch (0, patch_image ("After", 66));
-    m_layer->fetch_sysex_buf (1, 0, false, -1, nullptr, {});
+    m_layer->fetch_sysex_buf (1, 0, Fetch::single());
     ASSERT_TRUE (kf_test::pump_until ([this] { settle(); return value ("/s1/filter/cutoff") == 66; }));
 }
 
@@ -447,7 +450,7 @@ TEST_F (ZezoziBankTest, BrokenBulkRepliesChangeNoSlot)
     // An empty-bank reply naming a bank outside the patch bank resets nothing.
     m_device->bulk_project_override = 20;
     juce::WaitableEvent done;
-    m_layer->fetch_sysex_buf (1, 0, true, 1, &done, {});
+    m_layer->fetch_sysex_buf (1, 0, Fetch::bulk_slot (1).signalling (&done));
     exchange();
     m_layer->bulk_fetch_completed (false);
     EXPECT_EQ (names (8, 8)[0], "Old 8");
@@ -461,7 +464,8 @@ TEST_F (ZezoziBankTest, SdReplySetsTheBankLayout)
 
     m_device->set_sd_state (3);
     m_device->clear_received();
-    auto const sd = m_layer->get_sysex_cmd_msg (kel_kf::Reruzov::CHECK_ZEZOZI_SD, true, true);
+    auto const sd = m_layer->get_sysex_cmd_msg (kel_kf::Reruzov::CHECK_ZEZOZI_SD,
+                                                Sysex::Message_Ends::complete());
     m_hub->output_sysex_msg (0, sd.data(), (int) sd.size(), 0, 5);
     ASSERT_TRUE (kf_test::pump_until ([this] { settle(); return m_bank->size() == 2048; }));
     EXPECT_EQ (m_bank->get_num_banks(), 16);
@@ -486,7 +490,7 @@ TEST_F (ZezoziBankTest, SettingsWithImpossibleChannelsAreIgnored)
     auto const before = std::make_tuple (port.get_channel (0), port.get_channel (1), port.get_channel (2));
 
     m_device->set_settings_byte (4, 0x20);
-    m_layer->fetch_sysex_buf (3, 0, false, -1, nullptr, {});
+    m_layer->fetch_sysex_buf (3, 0, Fetch::single());
     exchange();
 
     EXPECT_EQ (std::make_tuple (port.get_channel (0), port.get_channel (1), port.get_channel (2)), before);
@@ -522,7 +526,7 @@ TEST_F (ReruzovDeviceTest, BrokenOrUnaskedDumpsChangeNothing)
         m_device->wrong_product = false;
         c.fault (*m_device);
 
-        m_layer->fetch_sysex_buf (1, 0, false, -1, nullptr, {});
+        m_layer->fetch_sysex_buf (1, 0, Fetch::single());
         exchange();
         EXPECT_EQ (value ("/s1/filter/cutoff"), 30);
         EXPECT_TRUE (monitor_has (c.monitor));
@@ -533,7 +537,7 @@ TEST_F (ReruzovDeviceTest, BrokenOrUnaskedDumpsChangeNothing)
     m_device->dump_length_delta = 0;
     m_layer->fetch_counter = 0;
     m_device->set_current_patch (0, patch_image ("Asked", 31));
-    m_layer->fetch_sysex_buf (1, 0, false, -1, nullptr, {});
+    m_layer->fetch_sysex_buf (1, 0, Fetch::single());
     exchange();
     ASSERT_EQ (value ("/s1/filter/cutoff"), 31);
     EXPECT_EQ (m_layer->fetch_counter.load(), 0);
@@ -549,10 +553,10 @@ TEST_F (ReruzovDeviceTest, ConcurrentRequestsKeepTheirOwnBytes)
     start_and_fetch (Mode::reruzov);
     m_device->silent = true;
 
-    std::thread other ([this] { for (int i = 0; i < 200; ++i) m_layer->fetch_sysex_buf (1, 1, false, -1, nullptr, {}); });
+    std::thread other ([this] { for (int i = 0; i < 200; ++i) m_layer->fetch_sysex_buf (1, 1, Fetch::single()); });
 
     for (int i = 0; i < 200; ++i)
-        m_layer->fetch_sysex_buf (1, 0, false, -1, nullptr, {});
+        m_layer->fetch_sysex_buf (1, 0, Fetch::single());
 
     other.join();
     settle();
@@ -575,13 +579,13 @@ TEST_F (ReruzovDeviceTest, BulkStepsRefuseSlotsAProgramChangeCannotReach)
     start_and_fetch (Mode::zezozi);   // 128 slots; no bulk-fetch switch: program changes
     m_bank->set_num (128, 1, -1);
 
-    EXPECT_TRUE (m_layer->fetch_sysex_buf (1, 0, true, 5, nullptr, {}));
+    EXPECT_TRUE (m_layer->fetch_sysex_buf (1, 0, Fetch::bulk_slot (5)));
     settle();
     EXPECT_EQ (device_got().front(), (Bytes { 0xb0, 0x20, 0 }));   // bank select, then program 5
     EXPECT_EQ (device_got()[1], (Bytes { 0xc0, 5 }));
 
     m_device->clear_received();
-    EXPECT_FALSE (m_layer->fetch_sysex_buf (1, 0, true, 130, nullptr, {}));
+    EXPECT_FALSE (m_layer->fetch_sysex_buf (1, 0, Fetch::bulk_slot (130)));
     settle();
     EXPECT_TRUE (device_got().empty());
     EXPECT_TRUE (monitor_has ("Fetch patch 130: not reachable by program change, skipped"));
@@ -803,7 +807,7 @@ TEST_F (ReruzovDeviceTest, WorkQueuedForTheMessageThreadIsDroppedWhenTheApplicat
     {
         m_device->set_current_patch (1, patch_image ("Queued", 33));
         m_device->send_unsolicited ({ 0xcf, program });
-        ASSERT_TRUE (m_layer->fetch_sysex_buf (1, 1, false, -1, nullptr, {}));
+        ASSERT_TRUE (m_layer->fetch_sysex_buf (1, 1, Fetch::single()));
         settle();
         ASSERT_EQ (m_layer->fetch_counter.load(), 0);
     };

@@ -66,7 +66,7 @@ protected:
 
         for (auto* p : m_params->get_params())
         {
-            if (p->sysex_part != 1 || p->sysex_index != part || p->sysex_offset < 16 || p->sysex_type != 1)
+            if (p->sysex_part != 1 || p->sysex_index != part || p->sysex_offset < 16 || p->sysex_type != kel_midi::SysexType::byte)
                 continue;
 
             auto const v = p->min + (int) (random() % (unsigned) (p->max - p->min + 1));

@@ -19,9 +19,18 @@ using kel_midi::Sysex_Buffer;
 using kel_midi::Sysex_Buffers;
 using Bytes = std::vector<juce::uint8>;
 namespace codec = kel_midi::Sysex_Codec;
+using codec::Place;
+using kel_midi::SysexType;
+using kel_midi::Sysex_Value;
+using kel_midi::from_code;
 
 constexpr int unset = codec::unset;
 using Test_Processor = kf_test::StubSysexProcessor;
+using Region = codec::Packed_Region;
+using Order = codec::Bit_Order;
+using Ends = Test_Processor::Message_Ends;
+using Conversion = kel_midi::Sysex_Processor::Image_Conversion;
+using Framing = kel_midi::Sysex_Processor::Framing;
 
 class Name_Listener : public kel_midi::Sysex_Processor::Listener
 {
@@ -84,13 +93,13 @@ TEST (SysexCodec, EveryCodeWritesItsBytesAndReadsBack)
         auto expected = image;
         std::copy (c.stored.begin(), c.stored.end(), expected.begin() + 1);
 
-        EXPECT_EQ (codec::write (image.data(), 7, 1, c.code, c.value, -1, -1, false), c.writes);
+        EXPECT_EQ (codec::write ({ image.data(), 7 }, Place::at (1, from_code (c.code)), c.value, false), c.writes);
         EXPECT_EQ (image, expected);
 
         if (! c.stored.empty())
-            EXPECT_EQ (codec::read (image.data(), 7, 1, c.code, -1, -1, false), c.read_back);
+            EXPECT_EQ (codec::read ({ image.data(), 7 }, Place::at (1, from_code (c.code))), c.read_back);
         else
-            EXPECT_EQ (codec::read (image.data(), 7, 1, c.code, -1, -1, false), unset);
+            EXPECT_EQ (codec::read ({ image.data(), 7 }, Place::at (1, from_code (c.code))), unset);
     }
 }
 
@@ -121,49 +130,51 @@ TEST (SysexCodec, ReadingRulesOfTheSpecialCodes)
     for (auto const& c : cases)
     {
         SCOPED_TRACE ("code " + std::to_string (c.code));
-        EXPECT_EQ (codec::read (c.bytes.data(), (int) c.bytes.size(), 0, c.code, -1, -1, c.eight_bit, c.raw),
+        auto const options = codec::Read_Options().eight_bit_data (c.eight_bit).raw_value (c.raw);
+        EXPECT_EQ (codec::read ({ c.bytes.data(), (int) c.bytes.size() }, Place::at (0, from_code (c.code)), options),
                    c.expected);
     }
 
     Bytes one (1, 0);
-    EXPECT_TRUE (codec::write (one.data(), 1, 0, 10, 255, -1, -1, true));
+    EXPECT_TRUE (codec::write ({ one.data(), 1 }, Place::at (0, SysexType::byte_split), 255, true));
     EXPECT_EQ (one, Bytes { 0xff });
 
     Bytes two (2, 0);
-    codec::write (two.data(), 2, 0, 21, 16384, -1, -1, false);
+    codec::write ({ two.data(), 2 }, Place::at (0, SysexType::signed_word_be), 16384, false);
     EXPECT_EQ (two, (Bytes { 0x40, 0x00 }));
 }
 
 TEST (SysexCodec, BitRangesReadAndWriteOnlyTheirBits)
 {
     Bytes b { 0x70 };
-    EXPECT_EQ (codec::read (b.data(), 1, 0, 1, 4, 5, false), 3);
-    EXPECT_EQ (codec::read (b.data(), 1, 0, 1, 6, -1, false), 1);          // bit_hi -1: one bit
-    EXPECT_EQ (codec::read (b.data(), 1, 0, 1, 4, 5, false, false, true), 0x70);  // whole byte
-    EXPECT_EQ (codec::read (b.data(), 1, 0, 1, 5, 4, false), 0);           // inverted range
+    EXPECT_EQ (codec::read ({ b.data(), 1 }, Place::at (0, SysexType::byte).bits (4, 5)), 3);
+    EXPECT_EQ (codec::read ({ b.data(), 1 }, Place::at (0, SysexType::byte).bits (6, -1)), 1);          // bit_hi -1: one bit
+    EXPECT_EQ (codec::read ({ b.data(), 1 }, Place::at (0, SysexType::byte).bits (4, 5),
+                            codec::Read_Options().ignoring_bits()), 0x70);  // whole byte
+    EXPECT_EQ (codec::read ({ b.data(), 1 }, Place::at (0, SysexType::byte).bits (5, 4)), 0);           // inverted range
 
     Bytes ff { 0xff };
-    EXPECT_TRUE (codec::write (ff.data(), 1, 0, 1, 1, 4, 5, false));
+    EXPECT_TRUE (codec::write ({ ff.data(), 1 }, Place::at (0, SysexType::byte).bits (4, 5), 1, false));
     EXPECT_EQ (ff[0], 0xdf);
 
     // A value too wide for its range stays inside it instead of spilling into neighbours.
     Bytes zero { 0x00 };
-    EXPECT_TRUE (codec::write (zero.data(), 1, 0, 1, 7, 4, 5, false));
+    EXPECT_TRUE (codec::write ({ zero.data(), 1 }, Place::at (0, SysexType::byte).bits (4, 5), 7, false));
     EXPECT_EQ (zero[0], 0x30);
 
     // Ranges outside the byte address nothing.
     Bytes keep { 0x5a };
-    EXPECT_FALSE (codec::write (keep.data(), 1, 0, 1, 1, 8, 9, false));
-    EXPECT_FALSE (codec::write (keep.data(), 1, 0, 1, 1, 3, 40, false));
+    EXPECT_FALSE (codec::write ({ keep.data(), 1 }, Place::at (0, SysexType::byte).bits (8, 9), 1, false));
+    EXPECT_FALSE (codec::write ({ keep.data(), 1 }, Place::at (0, SysexType::byte).bits (3, 40), 1, false));
     EXPECT_EQ (keep[0], 0x5a);
-    EXPECT_EQ (codec::read (keep.data(), 1, 0, 1, 3, 40, false), unset);
+    EXPECT_EQ (codec::read ({ keep.data(), 1 }, Place::at (0, SysexType::byte).bits (3, 40)), unset);
 }
 
 TEST (SysexCodec, NothingIsReadOrWrittenPastTheImage)
 {
     for (int code = 1; code <= 23; ++code)
     {
-        auto const width = codec::width_of (code, false);
+        auto const width = codec::width_of (from_code (code), false);
 
         if (width == 0)
             continue;
@@ -179,17 +190,17 @@ TEST (SysexCodec, NothingIsReadOrWrittenPastTheImage)
 
         for (auto offset : offsets)
         {
-            EXPECT_EQ (codec::read (image.data(), 6, offset, code, -1, -1, false), unset) << offset;
-            EXPECT_FALSE (codec::write (image.data(), 6, offset, code, 3, -1, -1, false)) << offset;
+            EXPECT_EQ (codec::read ({ image.data(), 6 }, Place::at (offset, from_code (code))), unset) << offset;
+            EXPECT_FALSE (codec::write ({ image.data(), 6 }, Place::at (offset, from_code (code)), 3, false)) << offset;
         }
 
         EXPECT_EQ (image, before);
 
         // The last offset that still holds the whole value works.
-        EXPECT_TRUE (codec::write (image.data(), 6, 6 - width, code, 3, -1, -1, false));
+        EXPECT_TRUE (codec::write ({ image.data(), 6 }, Place::at (6 - width, from_code (code)), 3, false));
     }
 
-    EXPECT_EQ (codec::read (nullptr, 6, 0, 1, -1, -1, false), unset);
+    EXPECT_EQ (codec::read ({ nullptr, 6 }, Place::at (0, SysexType::byte)), unset);
 }
 
 //==============================================================================
@@ -198,16 +209,16 @@ TEST (SysexCodec, NothingIsReadOrWrittenPastTheImage)
 TEST (SysexPacking, FixedVectorsInBothBitOrders)
 {
     Bytes const packed { 0x40, 0x01, 0x02 };
-    EXPECT_EQ (codec::convert_7bit_to_8bit (packed.data(), 0, 3, 3, false), (Bytes { 0x81, 0x02 }));
-    EXPECT_EQ (codec::convert_7bit_to_8bit (packed.data(), 0, 3, 3, true), (Bytes { 0x01, 0x02 }));
+    EXPECT_EQ (codec::convert_7bit_to_8bit (packed.data(), Region::of (0, 3, 3), Order::msb_first), (Bytes { 0x81, 0x02 }));
+    EXPECT_EQ (codec::convert_7bit_to_8bit (packed.data(), Region::of (0, 3, 3), Order::lsb_first), (Bytes { 0x01, 0x02 }));
 
     Bytes const plain { 0x81, 0x02 };
-    EXPECT_EQ (codec::convert_8bit_to_7bit (plain.data(), 0, 2, 2, false), packed);
-    EXPECT_EQ (codec::convert_8bit_to_7bit (plain.data(), 0, 2, 2, true), (Bytes { 0x01, 0x01, 0x02 }));
+    EXPECT_EQ (codec::convert_8bit_to_7bit (plain.data(), Region::of (0, 2, 2), Order::msb_first), packed);
+    EXPECT_EQ (codec::convert_8bit_to_7bit (plain.data(), Region::of (0, 2, 2), Order::lsb_first), (Bytes { 0x01, 0x01, 0x02 }));
 
     // Header and tail are copied; a full group of 8 gives 7, a trailing group of one gives none.
     Bytes const framed { 0xf0, 0x7f, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x40, 0xf7 };
-    auto const out = codec::convert_7bit_to_8bit (framed.data(), 1, 10, 11, false);
+    auto const out = codec::convert_7bit_to_8bit (framed.data(), Region::of (1, 10, 11), Order::msb_first);
     EXPECT_EQ (out, (Bytes { 0xf0, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0xf7 }));
 }
 
@@ -219,28 +230,30 @@ TEST (SysexPacking, RoundTripsAndBoundsAreClamped)
     {
         for (int length : { 1, 6, 7, 8, 14, 15, 340 })
         {
+            auto const order = lsb_first ? Order::lsb_first : Order::msb_first;
             Bytes data (static_cast<size_t> (length + 5));
             for (auto& b : data)
                 b = static_cast<juce::uint8> (random());
 
-            auto const packed = codec::convert_8bit_to_7bit (data.data(), 3, 3 + length, length + 5, lsb_first);
+            auto const packed = codec::convert_8bit_to_7bit (data.data(), Region::of (3, 3 + length, length + 5), order);
             ASSERT_EQ (packed.size(), data.size() + static_cast<size_t> ((length + 6) / 7));
 
             for (size_t i = 3; i < packed.size() - 2; ++i)
                 EXPECT_LT (packed[i], 0x80);
 
-            auto const unpacked = codec::convert_7bit_to_8bit (packed.data(), 3, (int) packed.size() - 2,
-                                                               (int) packed.size(), lsb_first);
+            auto const unpacked = codec::convert_7bit_to_8bit (packed.data(),
+                                                               Region::of (3, (int) packed.size() - 2, (int) packed.size()),
+                                                               order);
             EXPECT_EQ (unpacked, data) << length << (lsb_first ? " lsb" : " msb");
         }
     }
 
     Bytes const three { 0x40, 0x01, 0x02 };
-    EXPECT_TRUE (codec::convert_7bit_to_8bit (nullptr, 0, 3, 3, false).empty());
-    EXPECT_TRUE (codec::convert_7bit_to_8bit (three.data(), 0, 3, -1, false).empty());
+    EXPECT_TRUE (codec::convert_7bit_to_8bit (nullptr, Region::of (0, 3, 3), Order::msb_first).empty());
+    EXPECT_TRUE (codec::convert_7bit_to_8bit (three.data(), Region::of (0, 3, -1), Order::msb_first).empty());
     // A packed end past the total, or a header past it, stays within the data.
-    EXPECT_EQ (codec::convert_7bit_to_8bit (three.data(), 0, 99, 3, false), (Bytes { 0x81, 0x02 }));
-    EXPECT_EQ (codec::convert_7bit_to_8bit (three.data(), 9, 2, 3, false), three);
+    EXPECT_EQ (codec::convert_7bit_to_8bit (three.data(), Region::of (0, 99, 3), Order::msb_first), (Bytes { 0x81, 0x02 }));
+    EXPECT_EQ (codec::convert_7bit_to_8bit (three.data(), Region::of (9, 2, 3), Order::msb_first), three);
 }
 
 //==============================================================================
@@ -251,7 +264,7 @@ class NameTest : public ::testing::Test
 protected:
     NameTest()
     {
-        m_buffer.set_payload (0, 1, 0, 9, 20, 2, 16, -1, {}, {}, "Default", {}, {});
+        m_buffer.set_payload (0, 1, 0, Sysex_Buffer::Layout::of (9, 20).name_at (2, 16).defaulting_to ("Default"));
     }
 
     juce::String read (std::string const& field)
@@ -318,14 +331,14 @@ TEST_F (NameTest, OwnImageAndFieldsOutsideTheImage)
 
     // A name field that would cross the image end is neither read nor written.
     Sysex_Buffer crossing;
-    crossing.set_payload (0, 1, 0, 0, 20, 10, 16, -1, {}, {}, "Default", {}, {});
+    crossing.set_payload (0, 1, 0, Sysex_Buffer::Layout::of (0, 20).name_at (10, 16).defaulting_to ("Default"));
     std::fill (crossing.get_image(), crossing.get_image() + 20, juce::uint8 { 'x' });
     EXPECT_EQ (crossing.get_name(), "Default");
     crossing.set_name ("Nope");
     EXPECT_EQ (crossing.get_image()[10], 'x');
 
     Sysex_Buffer no_name;
-    no_name.set_payload (16, 2, 0, 0, 80, -1, -1, -1, {}, {}, "", {}, {});
+    no_name.set_payload (16, 2, 0, Sysex_Buffer::Layout::of (0, 80));
     EXPECT_EQ (no_name.get_name(), "");
 }
 
@@ -333,9 +346,9 @@ TEST (SysexBuffers, KeysLayoutAndLookup)
 {
     Sysex_Buffers buffers;
     Bytes const header { 0xf0, 0x00, 0x20, 0x29, 0x01, 0xff, 0xff, 0xff, 0x00 };
-    buffers.add (1, 0, "Patch1", 9, 340, 0, 16, -1, header, {}, "", {});
-    buffers.add (1, 1, "Patch2", 9, 340, 0, 16, -1, header, {}, "", {});
-    buffers.add (2, 0, "Session", 0, 80, -1, -1, -1, {}, {}, "", {});
+    buffers.add (1, 0, "Patch1", Sysex_Buffer::Layout::of (9, 340).name_at (0, 16).headed_by (header));
+    buffers.add (1, 1, "Patch2", Sysex_Buffer::Layout::of (9, 340).name_at (0, 16).headed_by (header));
+    buffers.add (2, 0, "Session", Sysex_Buffer::Layout::of (0, 80));
 
     EXPECT_EQ (Sysex_Buffers::key_of (1, 0), 0);
     EXPECT_EQ (Sysex_Buffers::key_of (1, 1), 1);
@@ -360,7 +373,7 @@ TEST (SysexBuffers, KeysLayoutAndLookup)
     EXPECT_FALSE (patch.matches_header (header.data(), 8));
 
     Sysex_Buffer early;
-    early.set_payload (0, 1, 0, 0, 1, -1, -1, -1, { 0xf0, 0x7e, 0xfe, 0x55 }, {}, "", {}, {});
+    early.set_payload (0, 1, 0, Sysex_Buffer::Layout::of (0, 1).headed_by ({ 0xf0, 0x7e, 0xfe, 0x55 }));
     Bytes const short_reply { 0xf0, 0x7e };
     EXPECT_TRUE (early.matches_header (short_reply.data(), 2));
 }
@@ -368,12 +381,12 @@ TEST (SysexBuffers, KeysLayoutAndLookup)
 TEST (SysexBuffers, AddingAgainStartsFresh)
 {
     Sysex_Buffers buffers;
-    buffers.add (1, 0, "Patch1", 9, 340, 0, 16, -1, {}, {}, "", {});
+    buffers.add (1, 0, "Patch1", Sysex_Buffer::Layout::of (9, 340).name_at (0, 16));
     auto& first = buffers.at (1, 0);
     first.get_image()[5] = 9;
     first.add_int_key (100, 3);
 
-    buffers.add (1, 0, "Patch1", 9, 340, 0, 16, -1, {}, {}, "", {});
+    buffers.add (1, 0, "Patch1", Sysex_Buffer::Layout::of (9, 340).name_at (0, 16));
     EXPECT_EQ (buffers.size(), 1u);
     EXPECT_EQ (buffers.at (1, 0).get_image()[5], 0);
     EXPECT_FALSE (buffers.at (1, 0).has_params());
@@ -387,7 +400,8 @@ TEST (SysexBuffers, CopiesNeverShareTheImage)
 
     Sysex_Buffer source;
     source.set_buffer_name ("Patch1");
-    source.set_payload (0, 1, 0, 9, 40, 0, 16, -1, { 0xf0 }, {}, "Init", { 0x01 }, {});
+    source.set_payload (0, 1, 0, Sysex_Buffer::Layout::of (9, 40).name_at (0, 16).headed_by ({ 0xf0 })
+                                     .defaulting_to ("Init").second ({ 0x01 }));
     source.get_image()[3] = 0x33;
     source.add_int_key (500, 7);
     source.add_param (&placed);
@@ -406,7 +420,7 @@ TEST (SysexBuffers, CopiesNeverShareTheImage)
 
     // Assignment copies layout, maps and fixed data; the target keeps its own image bytes.
     Sysex_Buffer assigned;
-    assigned.set_payload (0, 1, 0, 0, 40, -1, -1, -1, {}, {}, "", {}, {});
+    assigned.set_payload (0, 1, 0, Sysex_Buffer::Layout::of (0, 40));
     assigned.get_image()[3] = 0x44;
     assigned = source;
     EXPECT_EQ (assigned.get_buffer_name(), "Patch1");
@@ -420,7 +434,7 @@ TEST (SysexBuffers, CopiesNeverShareTheImage)
     // A target with a shorter image, or none, grows to the new layout, zero-filled, so the
     // length it reports is always backed by its image.
     Sysex_Buffer short_target;
-    short_target.set_payload (0, 1, 0, 0, 4, -1, -1, -1, {}, {}, "", {}, {});
+    short_target.set_payload (0, 1, 0, Sysex_Buffer::Layout::of (0, 4));
     short_target.get_image()[3] = 0x66;
     short_target = source;
     Sysex_Buffer bare;
@@ -440,7 +454,7 @@ TEST (SysexBuffers, CopiesNeverShareTheImage)
     EXPECT_EQ (source.get_image()[3], 0x33);
 
     Sysex_Buffers many;
-    many.add (1, 0, "Patch1", 9, 40, 0, 16, -1, {}, {}, "", {});
+    many.add (1, 0, "Patch1", Sysex_Buffer::Layout::of (9, 40).name_at (0, 16));
     many.at (1, 0).get_image()[1] = 1;
     Sysex_Buffers other (many);
     EXPECT_EQ (other.at (1, 0).get_image()[1], 0);
@@ -491,11 +505,11 @@ protected:
         return { buffer.get_image(), buffer.get_image() + buffer.get_image_length() };
     }
 
-    int store() { return m_proc.store_sysex_buffer_from_gui (&m_registry, 0, nullptr, false, false, false); }
+    int store() { return m_proc.store_sysex_buffer_from_gui (&m_registry, nullptr); }
 
     int load (Bytes const& from, bool notify_all = false)
     {
-        return m_proc.load_sysex_buffer_to_gui (&m_registry, 0, from.data(), false, false, notify_all, false);
+        return m_proc.load_sysex_buffer_to_gui (&m_registry, from.data(), Conversion().notifying_all (notify_all));
     }
 
     juce::StringArray monitor_texts() const { return kf_test::monitor_texts (m_hub); }
@@ -519,25 +533,26 @@ TEST_F (ProcessorTest, SingleValuesUseTheCurrentBufferTablesAndRange)
     juce::Array<int> const codes { 10, 20, 30 }, values { 1, 2 };
 
     // Code table: the position's entry of the value table, 0 past its end; absent values stay.
-    EXPECT_EQ (m_proc.get_sysex_buf (1, 0, 40, 1, "t", nullptr, -1, -1, values, codes, -1, -1, false, false), 2);
-    EXPECT_EQ (m_proc.get_sysex_buf (1, 0, 41, 1, "t", nullptr, -1, -1, values, codes, -1, -1, false, false), 0);
-    EXPECT_EQ (m_proc.get_sysex_buf (1, 0, 42, 1, "t", nullptr, -1, -1, values, codes, -1, -1, false, false), 15);
-    EXPECT_EQ (m_proc.get_sysex_buf (1, 0, 40, 1, "t", nullptr, -1, -1, values, codes, -1, -1, true, false), 20);
+    EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (40, SysexType::byte).in (1, 0).named ("t").mapped (codes, values)), 2);
+    EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (41, SysexType::byte).in (1, 0).named ("t").mapped (codes, values)), 0);
+    EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (42, SysexType::byte).in (1, 0).named ("t").mapped (codes, values)), 15);
+    EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (40, SysexType::byte).in (1, 0).named ("t").mapped (codes, values)
+                                         .raw_value()), 20);
 
     // -1 picks the hub's current buffer; offset -1 and the image end give nothing.
     m_hub.set_current_sysex_buf (2, 0);
-    EXPECT_TRUE (m_proc.set_sysex_buf (-1, -1, 79, 1, 77, "s", nullptr, -1, -1, none, none));
+    EXPECT_TRUE (m_proc.set_sysex_buf (Sysex_Value::at (79, SysexType::byte).named ("s"), 77));
     EXPECT_EQ (m_proc.get_buffers().at (2, 0).get_image()[79], 77);
-    EXPECT_EQ (m_proc.get_sysex_buf (-1, -1, 79, 1, "s", nullptr, -1, -1, none, none, -1, -1, false, false), 77);
-    EXPECT_EQ (m_proc.get_sysex_buf (-1, -1, 80, 1, "s", nullptr, -1, -1, none, none, -1, -1, false, false), unset);
-    EXPECT_EQ (m_proc.get_sysex_buf (-1, -1, -1, 1, "s", nullptr, -1, -1, none, none, -1, -1, false, false), unset);
-    EXPECT_FALSE (m_proc.set_sysex_buf (-1, -1, 80, 1, 1, "s", nullptr, -1, -1, none, none));
-    EXPECT_FALSE (m_proc.set_sysex_buf (-1, -1, 79, 2, 1, "s", nullptr, -1, -1, none, none));
+    EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (79, SysexType::byte).named ("s")), 77);
+    EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (80, SysexType::byte).named ("s")), unset);
+    EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (-1, SysexType::byte).named ("s")), unset);
+    EXPECT_FALSE (m_proc.set_sysex_buf (Sysex_Value::at (80, SysexType::byte).named ("s"), 1));
+    EXPECT_FALSE (m_proc.set_sysex_buf (Sysex_Value::at (79, SysexType::word_be).named ("s"), 1));
     EXPECT_EQ (m_proc.get_buffers().at (2, 0).get_image()[79], 77);
 
-    EXPECT_THROW (m_proc.get_sysex_buf (3, 0, 0, 1, "x", nullptr, -1, -1, none, none, -1, -1, false, false),
+    EXPECT_THROW (m_proc.get_sysex_buf (Sysex_Value::at (0, SysexType::byte).in (3, 0).named ("x")),
                   std::out_of_range);
-    EXPECT_THROW (m_proc.set_sysex_buf (1, 5, 0, 1, 0, "x", nullptr, -1, -1, none, none), std::out_of_range);
+    EXPECT_THROW (m_proc.set_sysex_buf (Sysex_Value::at (0, SysexType::byte).in (1, 5).named ("x"), 0), std::out_of_range);
 }
 
 TEST_F (ProcessorTest, OutOfRangeByteOfAParameterIsUnsetAndLogged)
@@ -548,20 +563,20 @@ TEST_F (ProcessorTest, OutOfRangeByteOfAParameterIsUnsetAndLogged)
     bytes[17] = 5;
     bytes[50] = 200;
 
-    EXPECT_EQ (m_proc.get_sysex_buf (*cutoff, nullptr, -1, false, false), unset);
+    EXPECT_EQ (m_proc.get_sysex_buf (*cutoff), unset);
     auto const texts = monitor_texts();
     ASSERT_EQ (texts.size(), 1);
     EXPECT_EQ (texts[0], "get_sysex_buf: Invalid value: " + cutoff->key + ", type: 1, val: 200, offset: 16, b1: 200, b2: 5");
 
     // Nobody placed at 50: the byte is what it is. Raw reads skip the check.
-    EXPECT_EQ (m_proc.get_sysex_buf (1, 0, 50, 1, "free", nullptr, -1, -1, none, none, -1, -1, false, false), 200);
-    EXPECT_EQ (m_proc.get_sysex_buf (*cutoff, nullptr, -1, true, false), 200);
+    EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (50, SysexType::byte).in (1, 0).named ("free")), 200);
+    EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::of (*cutoff).raw_value()), 200);
     EXPECT_EQ (monitor_texts().size(), 1);
 
     // In 8-bit mode the byte codes range to 255.
     m_proc.set_8bit_data (true);
     EXPECT_TRUE (m_hub.sysex_8bit_data);
-    EXPECT_EQ (m_proc.get_sysex_buf (*cutoff, nullptr, -1, false, false), 200);
+    EXPECT_EQ (m_proc.get_sysex_buf (*cutoff), 200);
 
     // The last byte of the image has no byte after it to show.
     m_proc.set_8bit_data (false);
@@ -571,7 +586,7 @@ TEST_F (ProcessorTest, OutOfRangeByteOfAParameterIsUnsetAndLogged)
     edge.key = "edge";
     session.add_param (&edge);
     session.get_image()[79] = 150;
-    EXPECT_EQ (m_proc.get_sysex_buf (2, 0, 79, 1, "edge", nullptr, -1, -1, none, none, -1, 100, false, false), unset);
+    EXPECT_EQ (m_proc.get_sysex_buf (Sysex_Value::at (79, SysexType::byte).in (2, 0).named ("edge").range (-1, 100)), unset);
     EXPECT_TRUE (monitor_texts().contains ("get_sysex_buf: Invalid value: edge, type: 1, val: 150, offset: 79, b1: 150, b2: -"));
 }
 
@@ -626,26 +641,26 @@ TEST_F (ProcessorTest, ChangedOnlyAndUnreadableValues)
     tune->stored_val = 0;
 
     Bytes given (340, 0);
-    EXPECT_EQ (m_proc.store_sysex_buffer_from_gui (&m_registry, 0, given.data(), false, true, false), 1);
+    EXPECT_EQ (m_proc.store_sysex_buffer_from_gui (&m_registry, given.data(), Conversion().changed_values_only()), 1);
     EXPECT_EQ (given[16], 0);
     EXPECT_EQ (bytes_at (given, 17, 2), (Bytes { 0, 20 }));
 
     // An unchanged value still goes while its refresh is pending.
     cutoff->awaiting_update = true;
-    EXPECT_EQ (m_proc.store_sysex_buffer_from_gui (&m_registry, 0, given.data(), false, true, false), 1);
+    EXPECT_EQ (m_proc.store_sysex_buffer_from_gui (&m_registry, given.data(), Conversion().changed_values_only()), 1);
     EXPECT_EQ (given[16], 10);
 
     // Loading skips unreadable (out-of-range) bytes and leaves the parameter alone.
     given[16] = 0xc8;
     cutoff->set_val (33);
     cutoff->stored_val = 0;
-    m_proc.load_sysex_buffer_to_gui (&m_registry, 0, given.data(), false, false, false, false);
+    m_proc.load_sysex_buffer_to_gui (&m_registry, given.data());
     EXPECT_EQ (cutoff->val, 33);
 
     // With a header the values sit after it.
     Bytes framed (9 + 340, 0);
     framed[9 + 16] = 77;
-    m_proc.load_sysex_buffer_to_gui (&m_registry, 0, framed.data(), true, false, false, false);
+    m_proc.load_sysex_buffer_to_gui (&m_registry, framed.data(), Conversion().framed (Framing::with_header));
     EXPECT_EQ (cutoff->val, 77);
 }
 
@@ -660,9 +675,9 @@ TEST_F (ProcessorTest, FixedFragmentsCommandsAndFetchCounter)
     EXPECT_EQ (bytes[310], 0);
     EXPECT_EQ (bytes[339], 0);
 
-    EXPECT_EQ (m_proc.get_sysex_cmd_msg ({ 0x01, 0x02 }, true, true), (Bytes { 0x01, 0x02, 0xf7 }));
-    EXPECT_EQ (m_proc.get_sysex_cmd_msg ({ 0x01, 0xf7 }, true, true), (Bytes { 0x01, 0xf7 }));
-    EXPECT_EQ (m_proc.get_sysex_cmd_msg ({ 0x01 }, true, false), (Bytes { 0x01 }));
+    EXPECT_EQ (m_proc.get_sysex_cmd_msg ({ 0x01, 0x02 }, Ends::complete()), (Bytes { 0x01, 0x02, 0xf7 }));
+    EXPECT_EQ (m_proc.get_sysex_cmd_msg ({ 0x01, 0xf7 }, Ends::complete()), (Bytes { 0x01, 0xf7 }));
+    EXPECT_EQ (m_proc.get_sysex_cmd_msg ({ 0x01 }, Ends::complete().unterminated()), (Bytes { 0x01 }));
 
     m_proc.fetch_counter = 4;
     m_proc.operation_completed (4);

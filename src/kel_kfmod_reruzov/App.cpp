@@ -187,7 +187,7 @@ bool App::restore_current_state (juce::XmlElement const& state, bool restore_par
             sysex->send_sysex_buf (1, part, temp->sysex_buf.get_image(), -1);
 
             if (fetch)
-                sysex->fetch_sysex_buf (1, part, false, -1, nullptr, {});
+                sysex->fetch_sysex_buf (1, part, kel_midi::Sysex_Processor::Fetch::single());
         }
     }
 

@@ -87,7 +87,7 @@ void MIDIProcessor::fetch_full_synth_state()
     {
         auto const send = [this, sysex] (Sysex_Vector const& command)
         {
-            auto const message = sysex->get_sysex_cmd_msg (command, true, true);
+            auto const message = sysex->get_sysex_cmd_msg (command, Sysex_Processor::Message_Ends::complete());
             output_sysex_msg (0, message.data(), (int) message.size(), 0, 5);
         };
 
@@ -99,12 +99,12 @@ void MIDIProcessor::fetch_full_synth_state()
         send (fill (ZEZOZI_PACKS, { { 1, 0x41 } }));
     }
 
-    sysex->fetch_sysex_buf (1, 1, false, -1, nullptr, {});
-    sysex->fetch_sysex_buf (1, 0, false, -1, nullptr, {});
+    sysex->fetch_sysex_buf (1, 1, kel_midi::Sysex_Processor::Fetch::single());
+    sysex->fetch_sysex_buf (1, 0, kel_midi::Sysex_Processor::Fetch::single());
 
     if (first_zezozi_fetch)
     {
-        sysex->fetch_sysex_buf (3, 0, false, -1, nullptr, {});
+        sysex->fetch_sysex_buf (3, 0, kel_midi::Sysex_Processor::Fetch::single());
         m_zezozi_state_fetched = true;
     }
 }
@@ -292,7 +292,7 @@ int MIDIProcessor::get_part_index() const
 bool MIDIProcessor::sync_synth (bool)
 {
     if (auto* sysex = get_reruzov_sysex())
-        sysex->fetch_sysex_buf (get_current_part(), get_part_index(), false, -1, nullptr, {});
+        sysex->fetch_sysex_buf (get_current_part(), get_part_index(), kel_midi::Sysex_Processor::Fetch::single());
 
     return true;
 }
@@ -317,7 +317,7 @@ bool MIDIProcessor::upload_synth (int slot, bool use_edit_buffer, bool)
 
     if (slot != -1)
     {
-        sysex->upload_sysex_buf (type, part, false, slot, -1, use_edit_buffer, nullptr, false, false);
+        sysex->upload_sysex_buf (type, part, kel_midi::Sysex_Processor::Upload::current_patch_to (slot).using_edit_image (use_edit_buffer));
         return true;
     }
 
@@ -338,7 +338,7 @@ bool MIDIProcessor::upload_synth (int slot, bool use_edit_buffer, bool)
     {
         for (int s = 0; s < count && ! m_stop_upload; ++s)
         {
-            sysex->upload_sysex_buf (type, part, true, s, -1, false, nullptr, false, false);
+            sysex->upload_sysex_buf (type, part, kel_midi::Sysex_Processor::Upload::bank_slot (s));
 
             if (auto const pause = upload_pause_ms.load(); pause > 0)
                 m_upload_wake.wait (pause);
@@ -370,10 +370,7 @@ void MIDIProcessor::set_mute (int part, bool mute)
     if (p == nullptr)
         return;
 
-    auto v = p->val.load();
-
-    if (v == kel_midi::Parameter::no_value)
-        v = p->default_val != kel_midi::Parameter::no_value ? p->default_val : 0;
+    auto v = p->value_or_default();
 
     // The session's levels go on the session channel, the drums' on the drum channel, wherever
     // the device's settings have put them.

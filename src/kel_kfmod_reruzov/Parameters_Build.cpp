@@ -13,10 +13,10 @@ namespace kel_kf::Reruzov
 namespace
 {
     // Image data types of the patch image.
-    constexpr int text_field = 6;   // the name field
-    constexpr int flag_byte = 7;    // the whole LFO flag byte
-    constexpr int fade_bits = 8;    // bits 4-5 of the LFO flag byte
-    constexpr int flag_bit = 9;     // one bit of the LFO flag byte
+    constexpr auto text_field = kel_midi::SysexType::name;   // the name field
+    constexpr auto flag_byte = kel_midi::SysexType::byte_7;  // the whole LFO flag byte
+    constexpr auto fade_bits = kel_midi::SysexType::byte_8;  // bits 4-5 of the LFO flag byte
+    constexpr auto flag_bit = kel_midi::SysexType::packed;   // one bit of the LFO flag byte
 
     // One parameter template, filled by chained setters named after the table columns and then
     // registered. Anything not set keeps its unset default and takes the builder context's value.
@@ -56,7 +56,7 @@ namespace
         }
 
         Row& byte (int offset) { m_p.sysex_offset = offset; return *this; }
-        Row& type (int sysex_type) { m_p.sysex_type = sysex_type; return *this; }
+        Row& type (kel_midi::SysexType sysex_type) { m_p.sysex_type = sysex_type; return *this; }
         Row& bits (int first, int last) { m_p.bit_first = first; m_p.bit_last = last; return *this; }
 
         Row& kind (int k) { m_p.kind = k; return *this; }
@@ -171,10 +171,12 @@ juce::StringArray Parameters::get_sync_names()
 
 void Parameters::add_images (kel_midi::Sysex_Buffers& buffers)
 {
+    using Layout = kel_midi::Sysex_Buffer::Layout;
     std::vector<juce::uint8> const head { 0xf0, 0x00, 0x20, 0x29, 0x01, 0xff, 0xff, 0xff, 0x00 };
-    buffers.add (1, 0, "Patch1", 9, patch_image_length, 0, 16, -1, head, {}, "", {});
-    buffers.add (1, 1, "Patch2", 9, patch_image_length, 0, 16, -1, head, {}, "", {});
-    buffers.add (2, 0, "Session", 0, session_image_length, 0, 0, -1, head, {}, "", {});
+    auto const patch = Layout::of (9, patch_image_length).name_at (0, 16).headed_by (head);
+    buffers.add (1, 0, "Patch1", patch);
+    buffers.add (1, 1, "Patch2", patch);
+    buffers.add (2, 0, "Session", Layout::of (0, session_image_length).name_at (0, 0).headed_by (head));
 }
 
 //==============================================================================
@@ -512,7 +514,7 @@ void Parameters::create_reruzov_synth_parameters (int part)
     c.part = part + 1;
     c.colour_index = part;
     c.host_automatable = true;
-    c.sysex_type = 1;
+    c.sysex_type = kel_midi::SysexType::byte;
 
     Synth_Rows rows (*this, part);
     add_voice (rows);

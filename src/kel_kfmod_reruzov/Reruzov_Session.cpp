@@ -60,7 +60,7 @@ juce::XmlElement Reruzov_Session::registry_element (juce::XmlElement const& patc
                                 : stored->hasAttribute (p->full_xml_name)  ? &p->full_xml_name
                                                                            : nullptr;
 
-        if (p->sysex_type == 19)
+        if (p->sysex_type == kel_midi::SysexType::text)
         {
             if (attribute != nullptr)
                 registry_values->setAttribute (p->short_xml_name, stored->getStringAttribute (*attribute));

@@ -29,14 +29,6 @@ namespace
         return "/s" + juce::String (part + 1) + "/lfo" + juce::String (lfo + 1) + "/" + name;
     }
 
-    // A parameter's value, its default when it has none, 0 when it has neither.
-    int value_or_default (kel_midi::Parameter const& p)
-    {
-        if (p.val != kel_midi::Parameter::no_value)
-            return p.val;
-
-        return p.default_val != kel_midi::Parameter::no_value ? p.default_val : 0;
-    }
 }
 
 Sysex_Processor::Sysex_Processor (kel_midi::MIDIProcessor* hub) : kel_midi::Sysex_Processor (hub)
@@ -114,7 +106,7 @@ bool Sysex_Processor::send_message (Sysex_Vector const& command, juce::String co
     if (hub == nullptr)
         return false;
 
-    auto const message = get_sysex_cmd_msg (command, true, true);
+    auto const message = get_sysex_cmd_msg (command, Message_Ends::complete());
 
     if (monitor_text.isNotEmpty())
         hub->add_sysex_monitor_message (false, message, monitor_text, true, -1, false);
@@ -292,6 +284,48 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_data (u8
     return processed ("Zezozi Bulk: " + juce::String (bank_number) + ", " + juce::String (m_packets_expected));
 }
 
+void Sysex_Processor::restart_bulk_patch (int n, std::vector<u8> const& payload)
+{
+    m_bulk_failed = true;
+    add_monitor_line ("Zezozi Bulk: packet " + juce::String (n) + " where " + juce::String (m_next_packet)
+                      + " was due; patch of packet " + juce::String (n) + " discarded");
+    m_accumulator.clear();
+
+    if (n % 2 == 1)
+        m_accumulator = payload;
+
+    m_next_packet = n + 1;
+}
+
+void Sysex_Processor::add_bulk_packet (int n, std::vector<u8> const& payload, int first_slot, int bank_number)
+{
+    m_accumulator.insert (m_accumulator.end(), payload.begin(), payload.end());
+    m_next_packet = n + 1;
+
+    if (n < 2 || n % 2 != 0)
+        return;
+
+    auto const slot = first_slot + (n - 2) / 2;
+
+    if ((int) m_accumulator.size() < image_length)
+    {
+        m_bulk_failed = true;
+        add_monitor_line ("Zezozi Bulk: patch for slot " + juce::String (slot) + " short ("
+                          + juce::String ((int) m_accumulator.size()) + " bytes), discarded");
+    }
+    else if (bank_number > 15 || ! slot_in_bank (slot))
+    {
+        m_bulk_failed = true;
+        add_monitor_line ("Zezozi Bulk: slot " + juce::String (slot) + " is outside the patch bank, ignored");
+    }
+    else
+    {
+        store_in_slot (slot, std::vector<u8> (m_accumulator.begin(), m_accumulator.begin() + image_length), nullptr);
+    }
+
+    m_accumulator.clear();
+}
+
 kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_packet (u8 const* data, int length)
 {
     if (length <= at (19))
@@ -313,46 +347,9 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_packet (
     // Packets come in order, two to a patch. One missing or out of order loses that patch only:
     // an odd packet starts the next patch afresh.
     if (n != m_next_packet)
-    {
-        m_bulk_failed = true;
-        add_monitor_line ("Zezozi Bulk: packet " + juce::String (n) + " where " + juce::String (m_next_packet)
-                          + " was due; patch of packet " + juce::String (n) + " discarded");
-        m_accumulator.clear();
-
-        if (n % 2 == 1)
-            m_accumulator = payload;
-
-        m_next_packet = n + 1;
-    }
+        restart_bulk_patch (n, payload);
     else
-    {
-        m_accumulator.insert (m_accumulator.end(), payload.begin(), payload.end());
-        m_next_packet = n + 1;
-
-        if (n >= 2 && n % 2 == 0)
-        {
-            auto const slot = project * 128 + (n - 2) / 2 + bank_number * 8;
-
-            if ((int) m_accumulator.size() < image_length)
-            {
-                m_bulk_failed = true;
-                add_monitor_line ("Zezozi Bulk: patch for slot " + juce::String (slot) + " short ("
-                                  + juce::String ((int) m_accumulator.size()) + " bytes), discarded");
-            }
-            else if (bank_number > 15 || ! slot_in_bank (slot))
-            {
-                m_bulk_failed = true;
-                add_monitor_line ("Zezozi Bulk: slot " + juce::String (slot) + " is outside the patch bank, ignored");
-            }
-            else
-            {
-                store_in_slot (slot, std::vector<u8> (m_accumulator.begin(), m_accumulator.begin() + image_length),
-                               nullptr);
-            }
-
-            m_accumulator.clear();
-        }
-    }
+        add_bulk_packet (n, payload, project * 128 + bank_number * 8, bank_number);
 
     return processed (text());
 }
@@ -453,60 +450,27 @@ void Sysex_Processor::store_in_slot (int slot, std::vector<u8> image, juce::Wait
 //==============================================================================
 // Requests
 
-bool Sysex_Processor::fetch_sysex_buf (int type, int index, bool bulk, int slot, juce::WaitableEvent* event, Fetch_Done)
+bool Sysex_Processor::fetch_sysex_buf (int type, int index, Fetch const& fetch)
 {
-    auto const zezozi = is_zezozi();
     auto* app = get_hub() != nullptr ? get_hub()->get_app() : nullptr;
-    auto const zezozi_bulk = zezozi && app != nullptr && app->get_app_state().get_switch ("zezozi_has_bulk_fetch");
+    auto const zezozi_bulk = is_zezozi() && app != nullptr
+                             && app->get_app_state().get_switch ("zezozi_has_bulk_fetch");
 
     if (type == 3)
         return send_message (FETCH_ZEZOZI_SETTINGS, "Fetch settings", 0);
 
-    if (type != 1 || (index != 0 && index != 1 && ! bulk))
+    if (type != 1 || (index != 0 && index != 1 && ! fetch.bulk))
         return false;
 
     Sysex_Vector request;
     juce::String text;
 
-    if (bulk)
+    if (fetch.bulk)
     {
-        if (zezozi_bulk)
-        {
-            // slot is the running number of a bank of eight: 16 banks to a project.
-            if (! juce::isPositiveAndBelow (slot, 16 * 16))
-                return false;
+        if (! bulk_fetch_request (index, fetch.slot, zezozi_bulk, request, text))
+            return false;
 
-            request = fill (FETCH_ZEZOZI_PATCH, { { 11, slot / 16 }, { 12, slot % 16 } });
-            text = "Fetch bulk: project: " + juce::String (slot / 16) + ", bank: " + juce::String (slot % 16);
-        }
-        else
-        {
-            // A program change addresses 128 slots; a slot it cannot reach is not fetched, or the
-            // dump of another slot would be stored under this one.
-            if (! juce::isPositiveAndBelow (slot, 128) || ! slot_in_bank (slot))
-            {
-                add_monitor_line ("Fetch patch " + juce::String (slot) + ": not reachable by program change, skipped");
-                return false;
-            }
-
-            request = fill (FETCH_CURRENT_PATCH, { { 1, index == 1 ? 1 : 0 } });
-            text = "Fetch patch " + juce::String (slot);
-        }
-
-        if (! m_bulk.exchange (true))
-        {
-            m_bulk_failed = false;
-
-            if (zezozi_bulk)
-                send_message (fill (ZEZOZI_PACKS, { { 1, 0x40 } }), {}, 0);
-        }
-
-        if (! zezozi_bulk)
-        {
-            get_hub()->output_pc (0, slot, -1, true);
-            juce::Thread::sleep (10);
-            m_bulk_slot = slot;
-        }
+        start_bulk_step (fetch.slot, zezozi_bulk);
     }
     else
     {
@@ -518,10 +482,55 @@ bool Sysex_Processor::fetch_sysex_buf (int type, int index, bool bulk, int slot,
 
     {
         std::lock_guard<std::mutex> const lock (m_event_lock);
-        reply_event = event;
+        reply_event = fetch.event;
     }
 
     return send_message (request, text, fetch_resend_ms);
+}
+
+bool Sysex_Processor::bulk_fetch_request (int index, int slot, bool zezozi_bulk, Sysex_Vector& request,
+                                          juce::String& text)
+{
+    if (zezozi_bulk)
+    {
+        // slot is the running number of a bank of eight: 16 banks to a project.
+        if (! juce::isPositiveAndBelow (slot, 16 * 16))
+            return false;
+
+        request = fill (FETCH_ZEZOZI_PATCH, { { 11, slot / 16 }, { 12, slot % 16 } });
+        text = "Fetch bulk: project: " + juce::String (slot / 16) + ", bank: " + juce::String (slot % 16);
+        return true;
+    }
+
+    // A program change addresses 128 slots; a slot it cannot reach is not fetched, or the
+    // dump of another slot would be stored under this one.
+    if (! juce::isPositiveAndBelow (slot, 128) || ! slot_in_bank (slot))
+    {
+        add_monitor_line ("Fetch patch " + juce::String (slot) + ": not reachable by program change, skipped");
+        return false;
+    }
+
+    request = fill (FETCH_CURRENT_PATCH, { { 1, index == 1 ? 1 : 0 } });
+    text = "Fetch patch " + juce::String (slot);
+    return true;
+}
+
+void Sysex_Processor::start_bulk_step (int slot, bool zezozi_bulk)
+{
+    if (! m_bulk.exchange (true))
+    {
+        m_bulk_failed = false;
+
+        if (zezozi_bulk)
+            send_message (fill (ZEZOZI_PACKS, { { 1, 0x40 } }), {}, 0);
+    }
+
+    if (! zezozi_bulk)
+    {
+        get_hub()->output_pc (0, slot, -1, true);
+        juce::Thread::sleep (10);
+        m_bulk_slot = slot;
+    }
 }
 
 bool Sysex_Processor::send_sysex_buf (int type, int index, u8 const* image, int)
@@ -582,15 +591,15 @@ bool Sysex_Processor::send_sysex_buf (int type, int index, u8 const* image, int)
     return false;
 }
 
-bool Sysex_Processor::upload_sysex_buf (int type, int index, bool from_bank, int slot, int destination,
-                                        bool use_edit_image, juce::WaitableEvent* event, bool, bool)
+bool Sysex_Processor::upload_sysex_buf (int type, int index, Upload const& upload)
 {
-    auto const done = [this, event] (bool ok) { signal (event); return ok; };
+    auto const done = [this, event = upload.event] (bool ok) { signal (event); return ok; };
 
     if (type != 1)
         return done (false);
 
-    auto const target = destination == -1 ? slot : destination;
+    auto const slot = upload.slot;
+    auto const target = upload.destination == -1 ? slot : upload.destination;
     auto const zezozi = is_zezozi();
 
     // The slot bytes are 7-bit: Reruzov slots 0 to 63, Zezozi up to 16 projects of 128.
@@ -601,9 +610,8 @@ bool Sysex_Processor::upload_sysex_buf (int type, int index, bool from_bank, int
     }
 
     auto* bank = get_bank();
-    auto* patch = bank == nullptr ? nullptr
-                                  : dynamic_cast<kel_midi::Preset*> (from_bank ? bank->get (slot, Lookup::load_now)
-                                                                               : bank->get (false));
+    auto* chosen = bank == nullptr ? nullptr : upload.from_bank ? bank->get (slot, Lookup::load_now) : bank->get (false);
+    auto* patch = dynamic_cast<kel_midi::Preset*> (chosen);
 
     if (patch == nullptr)
         return done (false);
@@ -613,8 +621,8 @@ bool Sysex_Processor::upload_sysex_buf (int type, int index, bool from_bank, int
     if (index == -1)
         index = get_hub()->get_current_instance();
 
-    u8 const* image = use_edit_image && (index == 0 || index == 1) ? get_buffer (1, index).get_image()
-                                                                   : patch->sysex_buf.get_image();
+    u8 const* image = upload.use_edit_image && (index == 0 || index == 1) ? get_buffer (1, index).get_image()
+                                                                          : patch->sysex_buf.get_image();
 
     if (image == nullptr)
         return done (false);
@@ -721,17 +729,16 @@ void Sysex_Processor::convert_lfo_from_registry (kel_midi::Parameters& registry,
 
         for (auto const* setting : lfo_settings)
             if (auto* p = registry.get_param_ (lfo_key (part, lfo, setting)))
-                flags = set_lfo_bit (flags, setting, value_or_default (*p));
+                flags = set_lfo_bit (flags, setting, p->value_or_default());
 
         image[lfo_flag_bytes[lfo]] = (u8) flags;
     }
 }
 
-int Sysex_Processor::load_sysex_buffer_to_gui (kel_midi::Parameters* registry, int reserved, u8 const* image,
-                                               bool header, bool changed_only, bool notify_all, bool b)
+int Sysex_Processor::load_sysex_buffer_to_gui (kel_midi::Parameters* registry, u8 const* image,
+                                               Image_Conversion const& how)
 {
-    auto const count = kel_midi::Sysex_Processor::load_sysex_buffer_to_gui (registry, reserved, image, header,
-                                                                           changed_only, notify_all, b);
+    auto const count = kel_midi::Sysex_Processor::load_sysex_buffer_to_gui (registry, image, how);
     auto* params = registry != nullptr ? registry : get_hub()->get_params();
     auto const part = current_index();
 
@@ -748,11 +755,10 @@ int Sysex_Processor::load_sysex_buffer_to_gui (kel_midi::Parameters* registry, i
     return count + 4;
 }
 
-int Sysex_Processor::store_sysex_buffer_from_gui (kel_midi::Parameters* registry, int reserved, u8* image, bool header,
-                                                  bool changed_only, bool b)
+int Sysex_Processor::store_sysex_buffer_from_gui (kel_midi::Parameters* registry, u8* image,
+                                                  Image_Conversion const& how)
 {
-    auto const count = kel_midi::Sysex_Processor::store_sysex_buffer_from_gui (registry, reserved, image, header,
-                                                                              changed_only, b);
+    auto const count = kel_midi::Sysex_Processor::store_sysex_buffer_from_gui (registry, image, how);
     auto* params = registry != nullptr ? registry : get_hub()->get_params();
     auto const part = current_index();
 
@@ -764,15 +770,16 @@ int Sysex_Processor::store_sysex_buffer_from_gui (kel_midi::Parameters* registry
     if (own.get_image() == nullptr || own.get_image_length() < 100)
         return count;
 
-    auto* target = image != nullptr ? image + (header ? own.get_header_length() : 0) : own.get_image();
+    auto const moved = how.framing == Framing::with_header ? own.get_header_length() : 0;
+    auto* target = image != nullptr ? image + moved : own.get_image();
     convert_lfo_from_registry (*params, target, part);
     return count + 4;
 }
 
 int Sysex_Processor::set_sysex_from_preset (kel_midi::Preset& patch, kel_midi::Sysex_Buffer& target, int type,
-                                            bool header, bool a, bool b)
+                                            Framing framing)
 {
-    auto const count = kel_midi::Sysex_Processor::set_sysex_from_preset (patch, target, type, header, a, b);
+    auto const count = kel_midi::Sysex_Processor::set_sysex_from_preset (patch, target, type, framing);
 
     if (type != 1)
         return count;
@@ -800,9 +807,9 @@ int Sysex_Processor::set_sysex_from_preset (kel_midi::Preset& patch, kel_midi::S
 }
 
 int Sysex_Processor::set_preset_from_sysex (kel_midi::Preset& patch, kel_midi::Sysex_Buffer const& source, int type,
-                                            bool header, bool b)
+                                            Framing framing)
 {
-    auto const count = kel_midi::Sysex_Processor::set_preset_from_sysex (patch, source, type, header, b);
+    auto const count = kel_midi::Sysex_Processor::set_preset_from_sysex (patch, source, type, framing);
     auto const* image = source.get_image();
 
     if (type != 1 || image == nullptr || source.get_image_length() < 100)

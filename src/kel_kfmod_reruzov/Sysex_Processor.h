@@ -31,26 +31,26 @@ public:
     Incoming_Result handle_incoming_sysex (int port, juce::uint8 const* data, int length) override;
     // type 1: the current patch of part index, or with bulk the patch at slot; type 3: the
     // Zezozi settings.
-    bool fetch_sysex_buf (int type, int index, bool bulk, int slot, juce::WaitableEvent* event,
-                          Fetch_Done) override;
+    bool fetch_sysex_buf (int type, int index, Fetch const& fetch) override;
     // type 1: replaces part index's current patch; type 2: sends a session as its values.
     bool send_sysex_buf (int type, int index, juce::uint8 const* image, int length) override;
-    bool upload_sysex_buf (int type, int index, bool from_bank, int slot, int destination, bool use_edit_image,
-                           juce::WaitableEvent* event, bool, bool) override;
+    // type 1: a patch of the bank into a device slot; index is the part whose edit image
+    // (with use_edit_image) goes instead, -1 the hub's current part.
+    bool upload_sysex_buf (int type, int index, Upload const& upload) override;
     void upload_sysex_bank_buf (int, int, int, juce::WaitableEvent*) override {}
     bool send_bootload_msg (juce::MemoryBlock const& message, juce::WaitableEvent* event) override;
     void bulk_fetch_completed (bool ok) override;
     std::vector<juce::uint8> get_sysex_header (bool with_f0) override;
 
     // The generic conversions, then the two LFO flag bytes of a patch image.
-    int load_sysex_buffer_to_gui (kel_midi::Parameters* registry, int, juce::uint8 const* image, bool header,
-                                  bool changed_only, bool notify_all, bool) override;
-    int store_sysex_buffer_from_gui (kel_midi::Parameters* registry, int, juce::uint8* image, bool header,
-                                     bool changed_only, bool) override;
-    int set_sysex_from_preset (kel_midi::Preset& patch, kel_midi::Sysex_Buffer& target, int type, bool header, bool,
-                               bool) override;
-    int set_preset_from_sysex (kel_midi::Preset& patch, kel_midi::Sysex_Buffer const& source, int type, bool header,
-                               bool) override;
+    int load_sysex_buffer_to_gui (kel_midi::Parameters* registry, juce::uint8 const* image,
+                                  Image_Conversion const& how = {}) override;
+    int store_sysex_buffer_from_gui (kel_midi::Parameters* registry, juce::uint8* image,
+                                     Image_Conversion const& how = {}) override;
+    int set_sysex_from_preset (kel_midi::Preset& patch, kel_midi::Sysex_Buffer& target, int type,
+                               Framing framing) override;
+    int set_preset_from_sysex (kel_midi::Preset& patch, kel_midi::Sysex_Buffer const& source, int type,
+                               Framing framing) override;
     // A patch as one message: replace part 0's patch (slot -1) or store in the slot.
     std::vector<juce::uint8> get_preset_sysex_save_data (juce::uint8 const* image, int slot, bool) override;
 
@@ -75,6 +75,10 @@ private:
     Incoming_Result handle_bulk_empty (juce::uint8 const* data, int length);
     Incoming_Result handle_bulk_data (juce::uint8 const* data, int length);
     Incoming_Result handle_bulk_packet (juce::uint8 const* data, int length);
+    // Steps of handle_bulk_packet: packet n out of order, or in order (completing a patch on
+    // every even packet from 2 on). first_slot is the slot of the bank's first patch.
+    void restart_bulk_patch (int n, std::vector<juce::uint8> const& payload);
+    void add_bulk_packet (int n, std::vector<juce::uint8> const& payload, int first_slot, int bank_number);
     Incoming_Result handle_bulk_complete (juce::uint8 const* data, int length);
     Incoming_Result handle_patch_dump (juce::uint8 const* data, int length);
 
@@ -82,6 +86,9 @@ private:
     void store_in_slot (int slot, std::vector<juce::uint8> image, juce::WaitableEvent* event);
     bool slot_in_bank (int slot) const;
     Incoming_Result ignored (juce::String const& text) const;
+    // The request of a bulk fetch step for the slot; false (nothing to send) when unreachable.
+    bool bulk_fetch_request (int index, int slot, bool zezozi_bulk, Sysex_Vector& request, juce::String& text);
+    void start_bulk_step (int slot, bool zezozi_bulk);
     static Incoming_Result processed (juce::String const& text);
 
     void convert_lfo_to_registry (kel_midi::Parameters& registry, juce::uint8 const* image, int part);

@@ -365,9 +365,7 @@ void MIDIProcessor::controller_path (int port_index, juce::MidiMessage const& me
 
     if (port_index == 0)
     {
-        auto const type = p->sysex_type;
-
-        if (lacks_range && type != 15 && type != 16 && type != 17 && type != 22)
+        if (lacks_range && info_of (p->sysex_type).received_from_min)
             value += p->min;
 
         value = p->get_val_from_midi (value, false);
@@ -580,7 +578,7 @@ bool MIDIProcessor::register_update (int port_index, int index, juce::Component*
     {
         auto const any = p->any_channel || channel == -1;
         auto const base = any ? 0 : (channel - 1) * MIDIPort::stride;
-        auto const pair = paired && p->sysex_type == 10;
+        auto const pair = paired && p->sysex_type == SysexType::byte_split;
 
         auto const enter = [&] (int offset, bool check) -> bool
         {

@@ -451,24 +451,7 @@ bool MIDIProcessor::output_cc (int port, int channel, int index, int value, bool
     if (param->image_only)
         return false;
 
-    int limit;
-
-    if (param->fourteen_bit)
-        limit = 16383;
-    else
-        switch (param->sysex_type)
-        {
-            case 2: case 3: case 13: limit = 65535; break;
-            case 4: case 23:         limit = std::numeric_limits<int>::max(); break;
-            case 10: case 14:        limit = 255; break;
-            case 11: case 12: case 21: case 22: limit = 16383; break;
-            case 15:                 limit = 127; break;
-            case 16: case 17:        limit = 1023; break;
-            default:
-                limit = (param->nrpn_msb == -1 && param->byte_cc_pair) ? 255 : 127 + 128 * (param->byte_range ? 1 : 0);
-        }
-
-    if (value > limit)
+    if (value > param->raw_limit())
         return false;
 
     bool result;
@@ -525,7 +508,7 @@ bool MIDIProcessor::output_cc (int port, int channel, int index, int value, bool
 
 void MIDIProcessor::clear_curr_cc_val (int, Parameter& p)
 {
-    if ((p.cc == -1 && p.nrpn_msb == -1) || p.sysex_type == 19)
+    if ((p.cc == -1 && p.nrpn_msb == -1) || p.sysex_type == SysexType::text)
         return;
 
     auto* synth = get_port (0);

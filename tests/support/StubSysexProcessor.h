@@ -13,9 +13,9 @@ public:
     using Sysex_Processor::Sysex_Processor;
 
     Incoming_Result handle_incoming_sysex (int, juce::uint8 const*, int) override { return {}; }
-    bool fetch_sysex_buf (int, int, bool, int, juce::WaitableEvent*, Fetch_Done) override { return false; }
+    bool fetch_sysex_buf (int, int, Fetch const&) override { return false; }
     bool send_sysex_buf (int, int, juce::uint8 const*, int) override { return false; }
-    bool upload_sysex_buf (int, int, bool, int, int, bool, juce::WaitableEvent*, bool, bool) override { return false; }
+    bool upload_sysex_buf (int, int, Upload const&) override { return false; }
 };
 
 // A stub that keeps every image it is asked to send.

@@ -19,7 +19,7 @@ struct SysexLayouts
     {
         kel_midi::Parameter t (path, 0);
         t.sysex_offset = at;
-        t.sysex_type = type;
+        t.sysex_type = kel_midi::from_code (type);
 
         if (setup)
             setup (t);
@@ -31,8 +31,8 @@ struct SysexLayouts
     explicit SysexLayouts (kel_midi::Parameters& registry)
     {
         auto& layouts = registry.get_sysex_buffers();
-        layouts.add (1, 0, "Patch1", 9, 340, 0, 16, -1, {}, {}, "", {});
-        layouts.add (2, 0, "Session", 0, 80, -1, -1, -1, {}, {}, "", {});
+        layouts.add (1, 0, "Patch1", kel_midi::Sysex_Buffer::Layout::of (9, 340).name_at (0, 16));
+        layouts.add (2, 0, "Session", kel_midi::Sysex_Buffer::Layout::of (0, 80));
 
         registry.context.sysex_part = 1;
         registry.context.sysex_index = 0;

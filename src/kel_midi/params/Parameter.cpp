@@ -116,8 +116,9 @@ void Parameter::add (Parameters* registry, int, bool)
     if (ui_section == -1)    ui_section = c.part * 100 + c.section;
     if (colour_index == -1)  colour_index = c.colour_index;
 
-    if (sysex_type == 0)
-        sysex_type = (c.sysex_type == 11 && fourteen_bit && ! fine_range) ? 12 : c.sysex_type;
+    if (sysex_type == SysexType::none)
+        sysex_type = (c.sysex_type == SysexType::fourteen_bit && fourteen_bit && ! fine_range)
+                         ? SysexType::fourteen_bit_coarse : c.sysex_type;
 
     if (c.fourteen_bit)
         fourteen_bit = true;
@@ -304,12 +305,13 @@ std::pair<int, int> Parameter::midi_bounds (bool alternative) const
 int Parameter::get_val_from_midi (int m, bool alternative, bool) const
 {
     int v;
+    auto const sign = info_of (sysex_type).sign;
 
-    if (sysex_type == 21 || sysex_type == 22)
+    if (sign == SysexSign::word)
     {
         v = m < 4097 ? m : m - 8192;
     }
-    else if (sysex_type == 15 || sysex_type == 20)
+    else if (sign == SysexSign::byte)
     {
         v = m < 65 ? m : m - 128;
     }
@@ -383,13 +385,13 @@ int Parameter::get_midi_val (int v, bool alternative_table, bool alternative_ran
     }
 
     int m;
-    auto const signed_type = sysex_type == 15 || sysex_type == 20 || sysex_type == 21 || sysex_type == 22;
+    auto const sign = info_of (sysex_type).sign;
 
-    if (sysex_type == 21 || sysex_type == 22)
+    if (sign == SysexSign::word)
     {
         m = v < 0 ? v + (alternative_range ? 65536 : 8192) : v;
     }
-    else if (sysex_type == 15 || sysex_type == 20)
+    else if (sign == SysexSign::byte)
     {
         m = v < 0 ? v + 256 : v;
     }
@@ -430,27 +432,34 @@ int Parameter::get_midi_val (int v, bool alternative_table, bool alternative_ran
             m *= 128;
     }
 
-    if (signed_type)
+    // Signed types carry their negatives folded into the device value: it is handed on as it is.
+    if (sign != SysexSign::none)
         return m;
 
-    if (m < 0)
-        return 0;
+    return juce::jlimit (0, raw_limit(), m);
+}
 
+int Parameter::byte_limit() const
+{
+    return (byte_cc_pair && nrpn_msb == -1) || byte_range ? 255 : 127;
+}
+
+int Parameter::raw_limit() const
+{
     if (fourteen_bit)
-        return juce::jmin (m, 16383);
+        return 16383;
 
-    switch (sysex_type)
-    {
-        case 2: case 3: case 13: return juce::jmin (m, 65535);
-        case 4: case 23:         return m;
-        case 10: case 14:        return juce::jmin (m, 255);
-        case 11: case 12:        return juce::jmin (m, 16383);
-        case 16: case 17:        return juce::jmin (m, 1023);
-        default: break;
-    }
+    return info_of (sysex_type).device_max.resolve (byte_limit());
+}
 
-    auto const byte_limit = (byte_cc_pair && nrpn_msb == -1) || byte_range ? 255 : 127;
-    return juce::jmin (m, byte_limit);
+int Parameter::value_or_default() const
+{
+    int const v = val;
+
+    if (v != no_value)
+        return v;
+
+    return default_val == no_value ? 0 : default_val;
 }
 
 bool Parameter::set_val_from_midi (int m, bool notify_dirty_state, bool alternative)
@@ -575,10 +584,7 @@ void Parameter::update_options (ParameterMap const& map)
 
 void Parameter::dump() const
 {
-    auto shown = static_cast<int> (val);
-
-    if (shown == no_value)
-        shown = default_val == no_value ? 0 : default_val;
+    auto const shown = value_or_default();
 
     std::printf ("Index: %d, name: %s, val: %d, host_index: %d, host_param: %p\n", index, key.toRawUTF8(), shown,
                  host_index, static_cast<void*> (host_param));

@@ -4,6 +4,7 @@
 #include "kel_midi/params/MyLambdaInvoker.h"
 #include "kel_midi/params/ParameterMap.h"
 #include "kel_midi/params/Relaxed.h"
+#include "kel_midi/sysex/Sysex_Codec.h"
 
 #include <juce_graphics/juce_graphics.h>
 #include <functional>
@@ -87,6 +88,16 @@ public:
     int get_midi_val (int value, bool alternative_table, bool alternative_range, bool = false) const;
     bool set_val_from_midi (int midi, bool notify_dirty, bool alternative);
 
+    // The largest device value (CC, NRPN or raw sysex value) the parameter may carry: 16383 for
+    // fourteen_bit, otherwise its sysex type's device maximum. The send path and randomise
+    // refuse values above it; get_midi_val clamps unsigned types to it.
+    int raw_limit() const;
+    // 255 where a value travels as a byte pair or the device's bytes carry 8 bits, else 127.
+    int byte_limit() const;
+
+    // The current value, or the default when there is none (0 when that is unset too).
+    int value_or_default() const;
+
     // A value came from MIDI: the control awaits its refresh.
     void set_awaiting_update (bool = false, bool = false);
 
@@ -136,7 +147,7 @@ public:
     bool device_flags[3] = { true, true, true };
     bool midi_range_is_fine = true;
     juce::String text_a;
-    int sysex_type = 0;
+    SysexType sysex_type = SysexType::none;
     int sysex_part = -1;
     int sysex_index = -1;
     int sysex_offset = -1;

@@ -46,7 +46,7 @@ namespace
         auto const last = p.bit_last == -1 ? first : p.bit_last;
         char text[96];
         std::snprintf (text, sizeof (text), "%d%02d%03d%d%d%d", p.sysex_part, p.sysex_index, p.sysex_offset,
-                       p.sysex_type, first, last);
+                       to_code (p.sysex_type), first, last);
 
         juce::int64 value = 0;
 

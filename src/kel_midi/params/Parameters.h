@@ -82,7 +82,7 @@ public:
         bool popup = false;
         bool fourteen_bit = false;
         juce::String instance_prefix;
-        int sysex_type = 1;
+        SysexType sysex_type = SysexType::byte;
     };
 
     explicit Parameters (MIDIProcessor* midi_proc = nullptr);

@@ -25,12 +25,7 @@ namespace
 //==============================================================================
 int Parameters::value_of (Parameter const& p)
 {
-    int const v = p.val;
-
-    if (v != Parameter::no_value)
-        return v;
-
-    return p.default_val == Parameter::no_value ? 0 : p.default_val;
+    return p.value_or_default();
 }
 
 bool Parameters::has_midi_mapping (Parameter const& p)
@@ -100,7 +95,7 @@ void Parameters::store (juce::XmlElement& parent)
 
     for (auto* p : params)
     {
-        if (p->index == -1 || ! belongs_to_current_part (*p) || ! store_param (*p) || p->sysex_type == 6)
+        if (p->index == -1 || ! belongs_to_current_part (*p) || ! store_param (*p) || p->sysex_type == SysexType::name)
             continue;
 
         if (value_of (*p) == stored_default (*p) || p->short_xml_name.isEmpty())
@@ -467,31 +462,35 @@ namespace
     {
         return hub != nullptr ? hub->get_sysex_processor() : nullptr;
     }
+
+    using Conversion = Sysex_Processor::Image_Conversion;
 }
 
 int Parameters::from_sysex (unsigned char const* image, bool changed_only)
 {
     auto* processor = sysex_processor_of (midi_proc);
     return processor != nullptr
-               ? processor->load_sysex_buffer_to_gui (this, -1, image, false, changed_only, false, false)
+               ? processor->load_sysex_buffer_to_gui (this, image, Conversion().changed_values_only (changed_only))
                : 0;
 }
 
 int Parameters::to_sysex (unsigned char* image, bool changed_only)
 {
     auto* processor = sysex_processor_of (midi_proc);
-    return processor != nullptr ? processor->store_sysex_buffer_from_gui (this, -1, image, false, changed_only, false)
-                                : 0;
+    return processor != nullptr
+               ? processor->store_sysex_buffer_from_gui (this, image, Conversion().changed_values_only (changed_only))
+               : 0;
 }
 
-int Parameters::load_gui_from_sysex (unsigned char const* image, bool changed_only, bool notify_all, bool b)
+int Parameters::load_gui_from_sysex (unsigned char const* image, bool changed_only, bool notify_all, bool)
 {
     auto* processor = sysex_processor_of (midi_proc);
 
     if (processor == nullptr)
         return 0;
 
-    auto const count = processor->load_sysex_buffer_to_gui (this, -1, image, false, changed_only, notify_all, b);
+    auto const how = Conversion().changed_values_only (changed_only).notifying_all (notify_all);
+    auto const count = processor->load_sysex_buffer_to_gui (this, image, how);
 
     if (midi_proc->is_startup_complete())
         send_osc_update (false, false, false, false);
@@ -499,11 +498,12 @@ int Parameters::load_gui_from_sysex (unsigned char const* image, bool changed_on
     return count;
 }
 
-int Parameters::store_gui_to_sysex (unsigned char* image, bool changed_only, bool b)
+int Parameters::store_gui_to_sysex (unsigned char* image, bool changed_only, bool)
 {
     auto* processor = sysex_processor_of (midi_proc);
-    return processor != nullptr ? processor->store_sysex_buffer_from_gui (this, -1, image, false, changed_only, b)
-                                : 0;
+    return processor != nullptr
+               ? processor->store_sysex_buffer_from_gui (this, image, Conversion().changed_values_only (changed_only))
+               : 0;
 }
 
 void Parameters::send_sysex_buf (bool refresh)

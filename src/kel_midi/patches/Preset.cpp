@@ -29,16 +29,6 @@ namespace
         return p.val != p.stored_val;
     }
 
-    int value_or_default (Parameter const& p)
-    {
-        int const v = p.val;
-
-        if (v != Parameter::no_value)
-            return v;
-
-        return p.default_val == Parameter::no_value ? 0 : p.default_val;
-    }
-
     // Values are kept under the first part's keys: "/s2..." becomes "/s1...".
     juce::String first_part_key (juce::String const& key)
     {
@@ -275,7 +265,7 @@ bool Preset::in_defaults_part (Parameter const& p, juce::String const& part_pref
 
 bool Preset::reset_to_default (Parameter& p, DefaultsOptions const& options, bool use_defaults)
 {
-    if (p.sysex_type == 19)
+    if (p.sysex_type == SysexType::text)
     {
         if (! set_val (p.key, p.text_a, options.check))
             return false;
@@ -370,7 +360,7 @@ int Preset::from_sysex (ImageName take, int image_type)
     values.clear();
     texts.clear();
 
-    auto const result = processor->set_preset_from_sysex (*this, sysex_buf, image_type, false, false);
+    auto const result = processor->set_preset_from_sysex (*this, sysex_buf, image_type, Sysex_Processor::Framing::bare);
 
     if (take == ImageName::take)
     {
@@ -406,7 +396,7 @@ int Preset::to_sysex()
             sysex_buf.set_payload (*layout);
     }
 
-    return processor->set_sysex_from_preset (*this, sysex_buf, image_type, false, false, false);
+    return processor->set_sysex_from_preset (*this, sysex_buf, image_type, Sysex_Processor::Framing::bare);
 }
 
 //==============================================================================
@@ -478,7 +468,7 @@ bool Preset::load_value (Parameter const& p, Parameter& q, juce::String const& v
     }
     else if (options.set_stored)
     {
-        q.stored_val = value_or_default (q);
+        q.stored_val = q.value_or_default();
     }
 
     if (options.set_stored)
@@ -521,9 +511,9 @@ int Preset::load_gui (LoadGUIOptions const& options)
         if (target.param == nullptr)
             continue;
 
-        if (p->sysex_type == 19)
+        if (p->sysex_type == SysexType::text)
             load_text (*target.param, target);
-        else if (p->sysex_type == 6)
+        else if (p->sysex_type == SysexType::name)
             target.param->set_val (get_name (Name::plain), false);
         else if (load_value (*p, *target.param, target.value_key, options))
             ++count;
@@ -554,16 +544,16 @@ void Preset::save_vmacro_names()
 
 bool Preset::save_value (Parameter& p, Parameter& q, juce::String const& key)
 {
-    if (p.sysex_type == 19)
+    if (p.sysex_type == SysexType::text)
         return set_val (key, q.text_val, true);
 
-    if (p.sysex_type == 6)
+    if (p.sysex_type == SysexType::name)
     {
         set_name (q.text_val.isNotEmpty() ? q.text_val : juce::String ("<Empty>"), Rename::name_only);
         return false;
     }
 
-    auto const v = value_or_default (q);
+    auto const v = q.value_or_default();
     auto const it = values.find (key);
 
     if (it != values.end())
@@ -728,7 +718,7 @@ void Preset::store_values (juce::XmlElement& patch) const
     {
         auto const* p = params->get_param_ (key);
 
-        if (p == nullptr || ! p->in_bulk_a || value == patch_default (*p) || p->sysex_type == 19)
+        if (p == nullptr || ! p->in_bulk_a || value == patch_default (*p) || p->sysex_type == SysexType::text)
             continue;
 
         element->setAttribute (stored_name_of (*p), value);
@@ -830,7 +820,7 @@ void Preset::restore_values (juce::XmlElement const& patch, juce::XmlElement con
 
         auto const text = element.getAttributeValue (i);
 
-        if (p->sysex_type == 19)
+        if (p->sysex_type == SysexType::text)
             set_val (p->key, text, true);
         else
             set_val (p->key, convert_preset_val (p, version, text.getIntValue()), true);

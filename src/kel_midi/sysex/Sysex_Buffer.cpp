@@ -63,32 +63,90 @@ void Sysex_Buffer::copy_layout_and_maps (Sysex_Buffer const& other)
 }
 
 //==============================================================================
-void Sysex_Buffer::set_payload (int key, int type, int index, int header_length, int image_length, int name_offset,
-                                int name_length, int layout_value, std::vector<juce::uint8> header_template,
-                                Converter converter, juce::String default_name,
-                                std::vector<juce::uint8> second_template, Name_Functor name_functor)
+Sysex_Buffer::Layout Sysex_Buffer::Layout::of (int header_bytes, int image_bytes)
+{
+    Layout l;
+    l.header_length = header_bytes;
+    l.image_length = image_bytes;
+    return l;
+}
+
+Sysex_Buffer::Layout& Sysex_Buffer::Layout::name_at (int offset, int length)
+{
+    name_offset = offset;
+    name_length = length;
+    return *this;
+}
+
+Sysex_Buffer::Layout& Sysex_Buffer::Layout::headed_by (std::vector<juce::uint8> bytes)
+{
+    header_template = std::move (bytes);
+    return *this;
+}
+
+Sysex_Buffer::Layout& Sysex_Buffer::Layout::second (std::vector<juce::uint8> bytes)
+{
+    second_template = std::move (bytes);
+    return *this;
+}
+
+Sysex_Buffer::Layout& Sysex_Buffer::Layout::defaulting_to (juce::String name)
+{
+    default_name = std::move (name);
+    return *this;
+}
+
+Sysex_Buffer::Layout& Sysex_Buffer::Layout::with_value (int value)
+{
+    layout_value = value;
+    return *this;
+}
+
+Sysex_Buffer::Layout& Sysex_Buffer::Layout::converted_by (Converter c)
+{
+    converter = std::move (c);
+    return *this;
+}
+
+Sysex_Buffer::Layout& Sysex_Buffer::Layout::name_transformed_by (Name_Functor f)
+{
+    name_functor = std::move (f);
+    return *this;
+}
+
+void Sysex_Buffer::set_payload (int key, int type, int index, Layout layout)
 {
     m_key = key;
     m_type = type;
     m_index = index;
-    m_header_length = juce::jmax (0, header_length);
-    m_image_length = juce::jmax (0, image_length);
-    m_name_offset = name_offset;
-    m_name_length = name_length;
-    m_layout_value = layout_value;
-    m_header_template = std::move (header_template);
-    m_converter = std::move (converter);
-    m_default_name = std::move (default_name);
-    m_second_template = std::move (second_template);
-    m_name_functor = std::move (name_functor);
+    m_header_length = juce::jmax (0, layout.header_length);
+    m_image_length = juce::jmax (0, layout.image_length);
+    m_name_offset = layout.name_offset;
+    m_name_length = layout.name_length;
+    m_layout_value = layout.layout_value;
+    m_header_template = std::move (layout.header_template);
+    m_converter = std::move (layout.converter);
+    m_default_name = std::move (layout.default_name);
+    m_second_template = std::move (layout.second_template);
+    m_name_functor = std::move (layout.name_functor);
     m_image.assign (static_cast<size_t> (m_image_length), 0);
+}
+
+Sysex_Buffer::Layout Sysex_Buffer::get_layout() const
+{
+    auto layout = Layout::of (m_header_length, m_image_length).name_at (m_name_offset, m_name_length);
+    layout.layout_value = m_layout_value;
+    layout.header_template = m_header_template;
+    layout.converter = m_converter;
+    layout.default_name = m_default_name;
+    layout.second_template = m_second_template;
+    layout.name_functor = m_name_functor;
+    return layout;
 }
 
 void Sysex_Buffer::set_payload (Sysex_Buffer const& source)
 {
-    set_payload (source.m_key, source.m_type, source.m_index, source.m_header_length, source.m_image_length,
-                 source.m_name_offset, source.m_name_length, source.m_layout_value, source.m_header_template,
-                 source.m_converter, source.m_default_name, source.m_second_template, source.m_name_functor);
+    set_payload (source.m_key, source.m_type, source.m_index, source.get_layout());
 }
 
 bool Sysex_Buffer::matches_header (juce::uint8 const* data, int length) const

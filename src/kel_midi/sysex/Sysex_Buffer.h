@@ -57,13 +57,35 @@ public:
     //==========================================================================
     // Layout
 
+    // The shape of one image kind, built like a sentence:
+    //     Layout::of (9, 340).name_at (0, 16).headed_by (header)
+    struct Layout
+    {
+        int header_length = 0;
+        int image_length = 0;
+        int name_offset = -1, name_length = -1;   // the patch name field; -1: none
+        int layout_value = -1;
+        std::vector<juce::uint8> header_template;
+        Converter converter;
+        juce::String default_name;
+        std::vector<juce::uint8> second_template;
+        Name_Functor name_functor;
+
+        static Layout of (int header_bytes, int image_bytes);
+        Layout& name_at (int offset, int length);
+        Layout& headed_by (std::vector<juce::uint8> bytes);
+        Layout& second (std::vector<juce::uint8> bytes);
+        Layout& defaulting_to (juce::String name);
+        Layout& with_value (int value);
+        Layout& converted_by (Converter c);
+        Layout& name_transformed_by (Name_Functor f);
+    };
+
     // Takes this layout with a new zeroed image; the buffer name, fixed data and parameter maps stay.
-    void set_payload (int key, int type, int index, int header_length, int image_length, int name_offset,
-                      int name_length, int layout_value, std::vector<juce::uint8> header_template,
-                      Converter converter, juce::String default_name, std::vector<juce::uint8> second_template,
-                      Name_Functor name_functor);
+    void set_payload (int key, int type, int index, Layout layout);
     // Takes the source's layout; the image is a new zeroed one, never the source's bytes.
     void set_payload (Sysex_Buffer const& source);
+    Layout get_layout() const;
 
     int get_key() const { return m_key; }
     int get_type() const { return m_type; }

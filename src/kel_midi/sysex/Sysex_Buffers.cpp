@@ -13,27 +13,22 @@ Sysex_Buffers& Sysex_Buffers::operator= (Sysex_Buffers const& other)
     return *this;
 }
 
-Sysex_Buffer& Sysex_Buffers::add (int type, int index, int)
+Sysex_Buffer& Sysex_Buffers::add (int type, int index)
 {
     auto& slot = m_buffers[key_of (type, index)];
     slot = std::make_unique<Sysex_Buffer> (type);
-    slot->set_payload (key_of (type, index), type, index, 0, 0, -1, -1, -1, {}, {}, {}, {}, {});
+    slot->set_payload (key_of (type, index), type, index, Sysex_Buffer::Layout::of (0, 0));
     return *slot;
 }
 
-bool Sysex_Buffers::add (int type, int index, juce::String const& name, int header_length, int image_length,
-                         int name_offset, int name_length, int layout_value, std::vector<juce::uint8> header_template,
-                         Sysex_Buffer::Converter converter, juce::String default_name,
-                         std::vector<juce::uint8> second_template)
+Sysex_Buffer& Sysex_Buffers::add (int type, int index, juce::String const& name, Sysex_Buffer::Layout layout)
 {
     auto const key = key_of (type, index);
     auto& slot = m_buffers[key];
     slot = std::make_unique<Sysex_Buffer> (type);
     slot->set_buffer_name (name);
-    slot->set_payload (key, type, index, header_length, image_length, name_offset, name_length, layout_value,
-                       std::move (header_template), std::move (converter), std::move (default_name),
-                       std::move (second_template), {});
-    return true;
+    slot->set_payload (key, type, index, std::move (layout));
+    return *slot;
 }
 
 Sysex_Buffer* Sysex_Buffers::get (int type, int index) const

@@ -19,14 +19,10 @@ public:
     Sysex_Buffers& operator= (Sysex_Buffers const& other);
 
     // A fresh buffer of that type and index with no layout yet, replacing one already there.
-    // The third argument repeats the type for older callers; the first one is used.
-    Sysex_Buffer& add (int type, int index, int type_again);
-    // A fresh buffer with this layout and a zeroed image, replacing one already there (its
-    // parameter placements are dropped). Always true.
-    bool add (int type, int index, juce::String const& name, int header_length, int image_length, int name_offset,
-              int name_length, int layout_value, std::vector<juce::uint8> header_template,
-              Sysex_Buffer::Converter converter, juce::String default_name,
-              std::vector<juce::uint8> second_template);
+    Sysex_Buffer& add (int type, int index);
+    // A fresh buffer named name with this layout and a zeroed image, replacing one already there
+    // (its parameter placements are dropped).
+    Sysex_Buffer& add (int type, int index, juce::String const& name, Sysex_Buffer::Layout layout);
 
     // Null when the device has no image for that type and index.
     Sysex_Buffer* get (int type, int index) const;

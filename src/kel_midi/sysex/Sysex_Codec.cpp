@@ -76,162 +76,175 @@ namespace
     int signed_14 (int u) { return u < 0x4000 ? u : u - 65536; }
 }
 
-int width_of (int type, bool eight_bit)
+int width_of (SysexType type, bool eight_bit)
 {
-    switch (type)
+    return info_of (type).width_for (eight_bit);
+}
+
+int default_max (SysexType type, bool eight_bit)
+{
+    return info_of (type).image_max.resolve (eight_bit ? 255 : 127);
+}
+
+bool is_range_checked (SysexType type)
+{
+    return info_of (type).image_max.is_checked();
+}
+
+namespace
+{
+    bool is_readable (SysexField field) { return field == SysexField::value || field == SysexField::device_byte; }
+
+    bool is_writable (SysexField field)
     {
-        case sysex_byte: case sysex_byte_7: case sysex_byte_8: case sysex_byte_full:
-        case sysex_write_only: case sysex_signed_byte:
-            return 1;
-        case sysex_byte_split:
-            return eight_bit ? 1 : 2;
-        case sysex_word_be: case sysex_word_le: case sysex_14bit: case sysex_14bit_coarse:
-        case sysex_word_be_doubled: case sysex_word_le_10bit: case sysex_word_le_signed:
-        case sysex_signed_word_be: case sysex_signed_word_le:
-            return 2;
-        case sysex_long_be: case sysex_nibbles: case sysex_long_le:
-            return 4;
-        default:
-            return 0;
+        return field == SysexField::value || field == SysexField::device_byte || field == SysexField::write_only;
     }
-}
-
-int default_max (int type, bool eight_bit)
-{
-    switch (type)
-    {
-        case sysex_word_be: case sysex_word_le: case sysex_word_be_doubled: return 65535;
-        case sysex_long_be: case sysex_long_le:                             return 2147483647;
-        case sysex_byte_split: case sysex_byte_full: case sysex_write_only: return 255;
-        case sysex_14bit: case sysex_14bit_coarse:                          return 16383;
-        case sysex_word_le_10bit: case sysex_word_le_signed:                return 1023;
-        case sysex_signed_byte: case sysex_signed_word_be: case sysex_signed_word_le:
-            return 2147483647;
-        default:
-            return eight_bit ? 255 : 127;
-    }
-}
-
-bool is_range_checked (int type)
-{
-    return type != sysex_signed_byte && type != sysex_signed_word_be && type != sysex_signed_word_le;
-}
-
-int read (u8 const* image, int image_length, int offset, int type, int bit_lo, int bit_hi, bool eight_bit,
-          bool raw, bool whole_byte)
-{
-    auto const width = width_of (type, eight_bit);
-
-    // The whole value must lie inside the image, not only its first byte.
-    if (image == nullptr || width == 0 || type == sysex_write_only || offset < 0
-        || static_cast<long long> (offset) + width > image_length)
-        return unset;
-
-    auto const* p = image + offset;
-
-    switch (type)
-    {
-        case sysex_byte: case sysex_byte_7: case sysex_byte_8: case sysex_byte_full:
-        {
-            auto const r = bit_range (bit_lo, bit_hi, whole_byte);
-
-            if (! r.valid)
-                return unset;
-
-            return r.whole ? p[0] : static_cast<int> ((p[0] & r.mask()) >> r.lo);
-        }
-        case sysex_word_be:          return read_be (p, 2);
-        case sysex_word_le:
-        case sysex_word_le_10bit:    return read_le (p, 2);
-        case sysex_long_be:          return read_be (p, 4);
-        case sysex_byte_split:       return eight_bit ? p[0] : p[0] * 2 + (p[1] != 0 ? 1 : 0);
-        case sysex_14bit:            return p[0] * 128 + std::min<int> (p[1], 127);
-        case sysex_14bit_coarse:     return p[0] * 128;
-        case sysex_word_be_doubled:  return read_be (p, 2) >> 1;
-        case sysex_word_le_signed:   return p[1] < 128 ? p[0] + p[1] * 256 : (p[1] - 128) * 256 + p[0] - 128;
-        case sysex_nibbles:          return p[0] * 4096 + p[1] * 256 + p[2] * 16 + p[3];
-        case sysex_signed_byte:      return raw ? p[0] : static_cast<int> (static_cast<juce::int8> (p[0]));
-        case sysex_signed_word_be:   return signed_14 (read_be (p, 2));
-        case sysex_signed_word_le:   return signed_14 (read_le (p, 2));
-        case sysex_long_le:          return read_le (p, 4);
-        default:                     return unset;
-    }
-}
-
-bool write (u8* image, int image_length, int offset, int type, int v, int bit_lo, int bit_hi, bool eight_bit)
-{
-    if (image == nullptr || offset < 0 || offset >= image_length)
-        return false;
 
     // Codes that this layer does not store: the name and text fields are someone else's.
-    if (type == sysex_name || type == sysex_text)
+    bool is_left_to_others (SysexField field) { return field == SysexField::name || field == SysexField::text; }
+
+    int read_byte (u8 const* p, Place const& place, bool whole_byte)
+    {
+        auto const r = bit_range (place.bit_lo, place.bit_hi, whole_byte);
+
+        if (! r.valid)
+            return unset;
+
+        return r.whole ? p[0] : static_cast<int> ((p[0] & r.mask()) >> r.lo);
+    }
+
+    bool write_byte (u8* p, Place const& place, int v)
+    {
+        auto const r = bit_range (place.bit_lo, place.bit_hi, false);
+
+        if (! r.valid)
+            return false;
+
+        if (r.whole)
+        {
+            p[0] = low8 (v);
+        }
+        else if (r.hi < r.lo)
+        {
+            // An inverted range clears nothing; the value lands at bit_lo.
+            p[0] = low8 (p[0] | (static_cast<u32> (v) << r.lo));
+        }
+        else
+        {
+            auto const mask = r.mask();
+            p[0] = low8 ((p[0] & ~mask) | ((static_cast<u32> (v) << r.lo) & mask));
+        }
+
         return true;
+    }
 
-    auto const width = width_of (type, eight_bit);
+    void write_split (u8* p, int v, bool eight_bit)
+    {
+        if (eight_bit)
+        {
+            p[0] = low8 (v);
+            return;
+        }
 
-    if (width == 0 || static_cast<long long> (offset) + width > image_length)
+        p[0] = low8 ((v & 255) >> 1);
+        p[1] = (v & 1) != 0 ? 64 : 0;
+    }
+
+    void write_nibbles (u8* p, int v)
+    {
+        p[0] = low8 (v / 4096);
+        p[1] = low8 ((v % 4096) / 256);
+        p[2] = low8 ((v % 256) / 16);
+        p[3] = low8 (v % 16);
+    }
+
+    // The bytes of a value at p, which the caller has checked to lie inside the image.
+    int decode (u8 const* p, Place const& place, Read_Options const& options)
+    {
+        switch (place.type)
+        {
+            case SysexType::byte: case SysexType::byte_7: case SysexType::byte_8: case SysexType::byte_full:
+                return read_byte (p, place, options.whole_byte);
+            case SysexType::word_be:          return read_be (p, 2);
+            case SysexType::word_le:
+            case SysexType::word_le_10bit:    return read_le (p, 2);
+            case SysexType::long_be:          return read_be (p, 4);
+            case SysexType::byte_split:       return options.eight_bit ? p[0] : p[0] * 2 + (p[1] != 0 ? 1 : 0);
+            case SysexType::fourteen_bit:     return p[0] * 128 + std::min<int> (p[1], 127);
+            case SysexType::fourteen_bit_coarse: return p[0] * 128;
+            case SysexType::word_be_doubled:  return read_be (p, 2) >> 1;
+            case SysexType::word_le_signed:   return p[1] < 128 ? p[0] + p[1] * 256 : (p[1] - 128) * 256 + p[0] - 128;
+            case SysexType::nibbles:          return p[0] * 4096 + p[1] * 256 + p[2] * 16 + p[3];
+            case SysexType::signed_byte:      return options.raw ? p[0] : static_cast<int> (static_cast<juce::int8> (p[0]));
+            case SysexType::signed_word_be:   return signed_14 (read_be (p, 2));
+            case SysexType::signed_word_le:   return signed_14 (read_le (p, 2));
+            case SysexType::long_le:          return read_le (p, 4);
+            // Codes that store nothing here, or are never read back.
+            case SysexType::none: case SysexType::unused: case SysexType::name: case SysexType::packed:
+            case SysexType::write_only: case SysexType::text:
+            default:                          return unset;
+        }
+    }
+
+    // Writes the bytes of a value at p, which the caller has checked to lie inside the image.
+    bool encode (u8* p, Place const& place, int v, bool eight_bit)
+    {
+        switch (place.type)
+        {
+            case SysexType::byte: case SysexType::byte_7: case SysexType::byte_8: case SysexType::byte_full:
+                return write_byte (p, place, v);
+            case SysexType::word_be:          write_be (p, 2, v); return true;
+            case SysexType::word_le:
+            case SysexType::word_le_10bit:
+            case SysexType::word_le_signed:   write_le (p, 2, v); return true;
+            case SysexType::long_be:          write_be (p, 4, v); return true;
+            case SysexType::byte_split:       write_split (p, v, eight_bit); return true;
+            case SysexType::fourteen_bit:     p[0] = low8 (v / 128); p[1] = low8 (v % 128); return true;
+            case SysexType::fourteen_bit_coarse: p[0] = low8 (v / 128); p[1] = 0; return true;
+            case SysexType::word_be_doubled:  write_be (p, 2, v * 2); return true;
+            case SysexType::write_only:       p[0] = low8 (v); return true;
+            case SysexType::nibbles:          write_nibbles (p, v); return true;
+            case SysexType::signed_byte:      p[0] = low8 (v); return true;
+            case SysexType::signed_word_be:   write_be (p, 2, v < 0 ? v + 65536 : v); return true;
+            case SysexType::signed_word_le:   write_le (p, 2, v < 0 ? v + 65536 : v); return true;
+            case SysexType::long_le:          write_le (p, 4, v); return true;
+            // Codes that store nothing here.
+            case SysexType::none: case SysexType::unused: case SysexType::name: case SysexType::packed:
+            case SysexType::text:
+            default:                          return false;
+        }
+    }
+}
+
+int read (Image_View image, Place const& place, Read_Options const& options)
+{
+    auto const& info = info_of (place.type);
+    auto const width = info.width_for (options.eight_bit);
+
+    // The whole value must lie inside the image, not only its first byte.
+    if (image.bytes == nullptr || width == 0 || ! is_readable (info.field) || place.offset < 0
+        || static_cast<long long> (place.offset) + width > image.length)
+        return unset;
+
+    return decode (image.bytes + place.offset, place, options);
+}
+
+bool write (Image_Ref image, Place const& place, int v, bool eight_bit)
+{
+    if (image.bytes == nullptr || place.offset < 0 || place.offset >= image.length)
         return false;
 
-    auto* p = image + offset;
+    auto const& info = info_of (place.type);
 
-    switch (type)
-    {
-        case sysex_byte: case sysex_byte_7: case sysex_byte_8: case sysex_byte_full:
-        {
-            auto const r = bit_range (bit_lo, bit_hi, false);
+    if (is_left_to_others (info.field))
+        return true;
 
-            if (! r.valid)
-                return false;
+    auto const width = info.width_for (eight_bit);
 
-            if (r.whole)
-            {
-                p[0] = low8 (v);
-            }
-            else if (r.hi < r.lo)
-            {
-                // An inverted range clears nothing; the value lands at bit_lo.
-                p[0] = low8 (p[0] | (static_cast<u32> (v) << r.lo));
-            }
-            else
-            {
-                auto const mask = r.mask();
-                p[0] = low8 ((p[0] & ~mask) | ((static_cast<u32> (v) << r.lo) & mask));
-            }
+    if (width == 0 || ! is_writable (info.field) || static_cast<long long> (place.offset) + width > image.length)
+        return false;
 
-            return true;
-        }
-        case sysex_word_be:          write_be (p, 2, v); return true;
-        case sysex_word_le:
-        case sysex_word_le_10bit:
-        case sysex_word_le_signed:   write_le (p, 2, v); return true;
-        case sysex_long_be:          write_be (p, 4, v); return true;
-        case sysex_byte_split:
-            if (eight_bit)
-            {
-                p[0] = low8 (v);
-            }
-            else
-            {
-                p[0] = low8 ((v & 255) >> 1);
-                p[1] = (v & 1) != 0 ? 64 : 0;
-            }
-            return true;
-        case sysex_14bit:            p[0] = low8 (v / 128); p[1] = low8 (v % 128); return true;
-        case sysex_14bit_coarse:     p[0] = low8 (v / 128); p[1] = 0; return true;
-        case sysex_word_be_doubled:  write_be (p, 2, v * 2); return true;
-        case sysex_write_only:       p[0] = low8 (v); return true;
-        case sysex_nibbles:
-            p[0] = low8 (v / 4096);
-            p[1] = low8 ((v % 4096) / 256);
-            p[2] = low8 ((v % 256) / 16);
-            p[3] = low8 (v % 16);
-            return true;
-        case sysex_signed_byte:      p[0] = low8 (v); return true;
-        case sysex_signed_word_be:   write_be (p, 2, v < 0 ? v + 65536 : v); return true;
-        case sysex_signed_word_le:   write_le (p, 2, v < 0 ? v + 65536 : v); return true;
-        case sysex_long_le:          write_le (p, 4, v); return true;
-        default:                     return false;
-    }
+    return encode (image.bytes + place.offset, place, v, eight_bit);
 }
 
 namespace
@@ -253,15 +266,17 @@ namespace
     int high_bit_of (int k, bool lsb_first) { return lsb_first ? k - 1 : 7 - k; }
 }
 
-std::vector<u8> convert_7bit_to_8bit (u8 const* data, int header_length, int packed_end, int total_length,
-                                      bool lsb_first)
+std::vector<u8> convert_7bit_to_8bit (u8 const* data, Packed_Region const& region, Bit_Order order)
 {
+    auto const total_length = region.total_length;
+    auto const lsb_first = order == Bit_Order::lsb_first;
+
     std::vector<u8> out;
 
     if (data == nullptr || total_length <= 0)
         return out;
 
-    auto const b = clamp_bounds (header_length, packed_end, total_length);
+    auto const b = clamp_bounds (region.header_length, region.packed_end, total_length);
     out.reserve (static_cast<size_t> (b.total));
     out.insert (out.end(), data, data + b.header);
 
@@ -281,15 +296,17 @@ std::vector<u8> convert_7bit_to_8bit (u8 const* data, int header_length, int pac
     return out;
 }
 
-std::vector<u8> convert_8bit_to_7bit (u8 const* data, int header_length, int packed_end, int total_length,
-                                      bool lsb_first)
+std::vector<u8> convert_8bit_to_7bit (u8 const* data, Packed_Region const& region, Bit_Order order)
 {
+    auto const total_length = region.total_length;
+    auto const lsb_first = order == Bit_Order::lsb_first;
+
     std::vector<u8> out;
 
     if (data == nullptr || total_length <= 0)
         return out;
 
-    auto const b = clamp_bounds (header_length, packed_end, total_length);
+    auto const b = clamp_bounds (region.header_length, region.packed_end, total_length);
     out.reserve (static_cast<size_t> (b.total + (b.packed_end - b.header + 6) / 7));
     out.insert (out.end(), data, data + b.header);
 

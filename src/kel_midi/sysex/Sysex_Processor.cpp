@@ -37,13 +37,13 @@ void Sysex_Processor::operation_completed (int operation)
         fetch_counter = 0;
 }
 
-std::vector<juce::uint8> Sysex_Processor::get_sysex_cmd_msg (std::vector<juce::uint8> const& command, bool with_f0,
-                                                             bool terminate)
+std::vector<juce::uint8> Sysex_Processor::get_sysex_cmd_msg (std::vector<juce::uint8> const& command,
+                                                             Message_Ends ends)
 {
-    auto message = get_sysex_header (with_f0);
+    auto message = get_sysex_header (ends.with_f0);
     message.insert (message.end(), command.begin(), command.end());
 
-    if (terminate && (message.empty() || message.back() != 0xf7))
+    if (ends.terminate && (message.empty() || message.back() != 0xf7))
         message.push_back (0xf7);
 
     return message;
@@ -86,42 +86,100 @@ void Sysex_Processor::add_monitor_line (juce::String const& text) const
 }
 
 //==============================================================================
-int Sysex_Processor::get_sysex_buf (int type, int index, int offset, int data_type, juce::String const& name,
-                                    juce::uint8 const* image, int bit_lo, int bit_hi, juce::Array<int> const& values,
-                                    juce::Array<int> const& codes, int min, int max, bool raw, bool whole_byte)
+Sysex_Value Sysex_Value::at (int offset, SysexType type)
 {
+    Sysex_Value v;
+    v.place = Sysex_Codec::Place::at (offset, type);
+    return v;
+}
+
+Sysex_Value Sysex_Value::of (Parameter const& p)
+{
+    auto v = at (p.sysex_offset, p.sysex_type).in (p.sysex_part, p.sysex_index).named (p.key);
+    v.place.bits (p.bit_first, p.bit_last);
+    return v;
+}
+
+Sysex_Value& Sysex_Value::in (int type, int index) { buffer_type = type; buffer_index = index; return *this; }
+Sysex_Value& Sysex_Value::in_copy (int index) { buffer_index = index; return *this; }
+Sysex_Value& Sysex_Value::bits (int lo, int hi) { place.bits (lo, hi); return *this; }
+Sysex_Value& Sysex_Value::named (juce::String text) { name = std::move (text); return *this; }
+Sysex_Value& Sysex_Value::range (int low, int high) { min = low; max = high; return *this; }
+Sysex_Value& Sysex_Value::raw_value() { raw = true; return *this; }
+Sysex_Value& Sysex_Value::ignoring_bits() { whole_byte = true; return *this; }
+
+Sysex_Value& Sysex_Value::mapped (juce::Array<int> code_table, juce::Array<int> value_table)
+{
+    codes = std::move (code_table);
+    values = std::move (value_table);
+    return *this;
+}
+
+Sysex_Processor::Upload Sysex_Processor::Upload::current_patch_to (int device_slot)
+{
+    Upload u;
+    u.slot = device_slot;
+    return u;
+}
+
+Sysex_Processor::Upload Sysex_Processor::Upload::bank_slot (int bank_slot)
+{
+    Upload u;
+    u.slot = bank_slot;
+    u.from_bank = true;
+    return u;
+}
+
+//==============================================================================
+namespace
+{
+    // A code found in the table becomes the value at its position (0 past the value table).
+    int map_code (Sysex_Value const& v, int value)
+    {
+        auto const at = v.codes.indexOf (value);
+
+        if (at < 0)
+            return value;
+
+        return at < v.values.size() ? v.values[at] : 0;
+    }
+}
+
+int Sysex_Processor::get_sysex_buf (Sysex_Value const& v, juce::uint8 const* image)
+{
+    int type = v.buffer_type, index = v.buffer_index;
     auto& buffer = resolve (type, index);
 
-    if (! buffer.has_image() || offset == -1)
+    if (! buffer.has_image() || v.place.offset == -1)
         return unset;
 
     auto const eight_bit = sysex_8bit_data.load();
-    auto const* source = image != nullptr ? image : buffer.get_image();
-    auto const length = buffer.get_image_length();
-    auto value = Sysex_Codec::read (source, length, offset, data_type, bit_lo, bit_hi, eight_bit, raw, whole_byte);
+    Sysex_Codec::Image_View const source { image != nullptr ? image : buffer.get_image(), buffer.get_image_length() };
+    auto const options = Sysex_Codec::Read_Options().eight_bit_data (eight_bit).raw_value (v.raw).ignoring_bits (v.whole_byte);
+    auto const value = Sysex_Codec::read (source, v.place, options);
 
-    if (value == unset || raw)
+    if (value == unset || v.raw)
         return value;
 
-    if (! codes.isEmpty())
-    {
-        auto const at = codes.indexOf (value);
+    auto const mapped = map_code (v, value);
 
-        if (at >= 0)
-            value = at < values.size() ? values[at] : 0;
-    }
+    if (! Sysex_Codec::is_range_checked (v.place.type))
+        return mapped;
 
-    if (! Sysex_Codec::is_range_checked (data_type))
-        return value;
+    auto const low = v.min == -1 ? 0 : v.min;
+    auto const high = v.max == -1 ? Sysex_Codec::default_max (v.place.type, eight_bit) : v.max;
 
-    auto const low = min == -1 ? 0 : min;
-    auto const high = max == -1 ? Sysex_Codec::default_max (data_type, eight_bit) : max;
+    if (mapped >= low && mapped <= high)
+        return mapped;
 
-    if (value >= low && value <= high)
-        return value;
+    return replace_out_of_range (buffer, v, source, mapped, low, high);
+}
 
+int Sysex_Processor::replace_out_of_range (Sysex_Buffer const& buffer, Sysex_Value const& v,
+                                           Sysex_Codec::Image_View source, int value, int low, int high)
+{
     // Out of range: only a parameter placed at this offset makes it invalid.
-    auto* parameter = buffer.get_param_at_offset (offset);
+    auto* parameter = buffer.get_param_at_offset (v.place.offset);
 
     if (parameter == nullptr)
         return value;
@@ -132,46 +190,43 @@ int Sysex_Processor::get_sysex_buf (int type, int index, int offset, int data_ty
         return replacement;
 
     if (process_param_get (parameter, replacement, unset) == unset)
-    {
-        auto const byte_text = [&] (int at) {
-            return at < length ? juce::String (source[at]) : juce::String ("-");
-        };
-
-        add_monitor_line ("get_sysex_buf: Invalid value: " + name + ", type: " + juce::String (data_type)
-                          + ", val: " + juce::String (value) + ", offset: " + juce::String (offset)
-                          + ", b1: " + byte_text (offset) + ", b2: " + byte_text (offset + 1));
-    }
+        report_invalid (v, source, value);
 
     return unset;
 }
 
-bool Sysex_Processor::set_sysex_buf (int type, int index, int offset, int data_type, int value, juce::String const&,
-                                     juce::uint8* image, int bit_lo, int bit_hi, juce::Array<int> const&,
-                                     juce::Array<int> const&)
+void Sysex_Processor::report_invalid (Sysex_Value const& v, Sysex_Codec::Image_View source, int value) const
 {
+    auto const offset = v.place.offset;
+    auto const byte_text = [&] (int at) {
+        return at < source.length ? juce::String (source.bytes[at]) : juce::String ("-");
+    };
+
+    add_monitor_line ("get_sysex_buf: Invalid value: " + v.name + ", type: " + juce::String (to_code (v.place.type))
+                      + ", val: " + juce::String (value) + ", offset: " + juce::String (offset)
+                      + ", b1: " + byte_text (offset) + ", b2: " + byte_text (offset + 1));
+}
+
+bool Sysex_Processor::set_sysex_buf (Sysex_Value const& v, int device_value, juce::uint8* image)
+{
+    int type = v.buffer_type, index = v.buffer_index;
     auto& buffer = resolve (type, index);
 
-    if (! buffer.has_image() || offset == -1)
+    if (! buffer.has_image() || v.place.offset == -1)
         return false;
 
-    auto* target = image != nullptr ? image : buffer.get_image();
-    return Sysex_Codec::write (target, buffer.get_image_length(), offset, data_type, value, bit_lo, bit_hi,
-                               sysex_8bit_data.load());
+    Sysex_Codec::Image_Ref const target { image != nullptr ? image : buffer.get_image(), buffer.get_image_length() };
+    return Sysex_Codec::write (target, v.place, device_value, sysex_8bit_data.load());
 }
 
-int Sysex_Processor::get_sysex_buf (Parameter const& p, juce::uint8 const* image, int index, bool raw,
-                                    bool whole_byte)
+int Sysex_Processor::get_sysex_buf (Parameter const& p, juce::uint8 const* image)
 {
-    static juce::Array<int> const no_table;
-    return get_sysex_buf (p.sysex_part, index == -1 ? p.sysex_index : index, p.sysex_offset, p.sysex_type, p.key,
-                          image, p.bit_first, p.bit_last, no_table, no_table, -1, -1, raw, whole_byte);
+    return get_sysex_buf (Sysex_Value::of (p), image);
 }
 
-bool Sysex_Processor::set_sysex_buf (Parameter const& p, int value, juce::uint8* image)
+bool Sysex_Processor::set_sysex_buf (Parameter const& p, int device_value, juce::uint8* image)
 {
-    static juce::Array<int> const no_table;
-    return set_sysex_buf (p.sysex_part, p.sysex_index, p.sysex_offset, p.sysex_type, value, p.key, image,
-                          p.bit_first, p.bit_last, no_table, no_table);
+    return set_sysex_buf (Sysex_Value::of (p), device_value, image);
 }
 
 //==============================================================================
@@ -230,14 +285,55 @@ namespace
     }
 
     // The patch name takes no part in change comparisons.
-    bool is_compare_excluded (Parameter const& p) { return p.sysex_type == sysex_name; }
+    bool is_compare_excluded (Parameter const& p) { return p.sysex_type == SysexType::name; }
 
-    bool is_left_to_device (int type) { return type == sysex_byte_8 || type == sysex_packed; }
+    // What the image conversions do with a placed parameter.
+    enum class Placed_Role
+    {
+        skip,    // left alone: a text field (no length here) or bytes the device layer packs
+        name,    // the patch name field
+        value    // a value the codec reads and writes
+    };
+
+    Placed_Role role_of (Parameter const& p)
+    {
+        switch (info_of (p.sysex_type).field)
+        {
+            case SysexField::name:          return Placed_Role::name;
+            case SysexField::text:
+            case SysexField::device_byte:
+            case SysexField::device_packed: return Placed_Role::skip;
+            case SysexField::none:
+            case SysexField::value:
+            case SysexField::write_only:
+            default:                        return Placed_Role::value;
+        }
+    }
+
+    // Whether a value of the parameter's type lies wholly inside the first `available` bytes.
+    bool fits (Parameter const& p, int available, bool eight_bit)
+    {
+        auto const width = Sysex_Codec::width_of (p.sysex_type, eight_bit);
+        return p.sysex_offset >= 0 && width > 0 && p.sysex_offset + width <= available;
+    }
 }
 
-int Sysex_Processor::load_sysex_buffer_to_gui (Parameters*, int, juce::uint8 const* image, bool header,
-                                               bool changed_only, bool notify_all, bool)
+template <typename Visit>
+void Sysex_Processor::for_each_placed (Sysex_Buffer const& layout, int type, int index, Visit&& visit) const
 {
+    for (auto const& placed : layout.get_int_keys())
+        if (auto* p = param_placed_in (placed.first, type, index))
+            visit (*p, role_of (*p));
+}
+
+//==============================================================================
+// The editor's parameters and the current buffer
+
+int Sysex_Processor::load_sysex_buffer_to_gui (Parameters*, juce::uint8 const* image, Image_Conversion const& how)
+{
+    auto const header = how.framing == Framing::with_header;
+    auto const changed_only = how.changed_only;
+
     auto const type = current_type(), index = current_index();
 
     if (type == -1 || index == -1)
@@ -247,50 +343,15 @@ int Sysex_Processor::load_sysex_buffer_to_gui (Parameters*, int, juce::uint8 con
     auto const* source = image != nullptr ? image + (header ? buffer.get_header_length() : 0) : nullptr;
     int count = 0;
 
-    for (auto const& placed : buffer.get_int_keys())
-    {
-        auto* p = param_placed_in (placed.first, type, index);
+    for_each_placed (buffer, type, index, [&] (Parameter& p, Placed_Role role) {
+        if (changed_only && ! take_changed (p, false))
+            return;
 
-        if (p == nullptr)
-            continue;
-
-        if (changed_only)
-        {
-            if (is_compare_excluded (*p) || is_unchanged (*p))
-                continue;
-
-            p->dirty = false;
-        }
-
-        auto const data_type = p->sysex_type;
-
-        // Packed types belong to the device layer; text fields carry no length here.
-        if (is_left_to_device (data_type) || data_type == sysex_text)
-            continue;
-
-        if (data_type == sysex_name)
-        {
-            auto const name = buffer.get_name (image);
-            m_listeners.call ([&name] (Listener& l) { l.sl_set_preset_name (name); });
-            p->set_val (name, false);
-            mark_for_refresh (*p);
-            continue;
-        }
-
-        auto const device_value = get_sysex_buf (*p, source, -1, false, false);
-
-        if (device_value == unset)
-            continue;
-
-        auto const changed = p->set_val_from_midi (device_value, false, true);
-
-        if (changed || notify_all)
-        {
-            p->refresh_val();
-            mark_for_refresh (*p);
+        if (role == Placed_Role::name)
+            load_name (p, buffer.get_name (image));
+        else if (role == Placed_Role::value && load_value (p, source, how.notify_all))
             ++count;
-        }
-    }
+    });
 
     if (source != nullptr && source != buffer.get_image())
         buffer.set_image (source, buffer.get_image_length());
@@ -298,9 +359,42 @@ int Sysex_Processor::load_sysex_buffer_to_gui (Parameters*, int, juce::uint8 con
     return count;
 }
 
-int Sysex_Processor::store_sysex_buffer_from_gui (Parameters*, int, juce::uint8* image, bool header,
-                                                  bool changed_only, bool)
+bool Sysex_Processor::take_changed (Parameter& p, bool awaiting_counts)
 {
+    if ((is_compare_excluded (p) || is_unchanged (p)) && ! (awaiting_counts && p.awaiting_update))
+        return false;
+
+    p.dirty = false;
+    return true;
+}
+
+void Sysex_Processor::load_name (Parameter& p, juce::String const& name)
+{
+    m_listeners.call ([&name] (Listener& l) { l.sl_set_preset_name (name); });
+    p.set_val (name, false);
+    mark_for_refresh (p);
+}
+
+bool Sysex_Processor::load_value (Parameter& p, juce::uint8 const* source, bool notify_all)
+{
+    auto const device_value = get_sysex_buf (p, source);
+
+    if (device_value == unset)
+        return false;
+
+    if (! p.set_val_from_midi (device_value, false, true) && ! notify_all)
+        return false;
+
+    p.refresh_val();
+    mark_for_refresh (p);
+    return true;
+}
+
+int Sysex_Processor::store_sysex_buffer_from_gui (Parameters*, juce::uint8* image, Image_Conversion const& how)
+{
+    auto const header = how.framing == Framing::with_header;
+    auto const changed_only = how.changed_only;
+
     auto const type = current_type(), index = current_index();
 
     if (type == -1 || index == -1)
@@ -317,41 +411,16 @@ int Sysex_Processor::store_sysex_buffer_from_gui (Parameters*, int, juce::uint8*
     auto* target = base != nullptr ? base + moved : nullptr;
     int count = 0;
 
-    for (auto const& placed : buffer.get_int_keys())
-    {
-        auto* p = param_placed_in (placed.first, type, index);
+    for_each_placed (buffer, type, index, [&] (Parameter& p, Placed_Role role) {
+        if (changed_only && ! take_changed (p, true))
+            return;
 
-        if (p == nullptr)
-            continue;
-
-        if (changed_only)
-        {
-            if ((is_compare_excluded (*p) || is_unchanged (*p)) && ! p->awaiting_update)
-                continue;
-
-            p->dirty = false;
-        }
-
-        auto const data_type = p->sysex_type;
-
-        if (data_type == sysex_text)
-            continue;
-
-        if (data_type == sysex_name)
-        {
-            buffer.set_name (p->text_val, target, 32);
-            continue;
-        }
-
-        if (p->sysex_offset < 0 || p->sysex_offset >= image_length || is_left_to_device (data_type))
-            continue;
-
-        auto const device_value = p->get_midi_val (p->val, false, false);
-        auto const in_image = get_sysex_buf (*p, target, -1, false, false);
-
-        if (in_image != device_value && set_sysex_buf (*p, device_value, target))
+        if (role == Placed_Role::name)
+            buffer.set_name (p.text_val, target, 32);
+        else if (role == Placed_Role::value && juce::isPositiveAndBelow (p.sysex_offset, image_length)
+                 && store_value (p, target))
             ++count;
-    }
+    });
 
     if (base != nullptr)
     {
@@ -363,17 +432,17 @@ int Sysex_Processor::store_sysex_buffer_from_gui (Parameters*, int, juce::uint8*
     return count;
 }
 
-namespace
+bool Sysex_Processor::store_value (Parameter& p, juce::uint8* target)
 {
-    // Whether a value of the parameter's type lies wholly inside the first `available` bytes.
-    bool fits (Parameter const& p, int available, bool eight_bit)
-    {
-        auto const width = Sysex_Codec::width_of (p.sysex_type, eight_bit);
-        return p.sysex_offset >= 0 && width > 0 && p.sysex_offset + width <= available;
-    }
+    // Only differing bytes are written.
+    auto const device_value = p.get_midi_val (p.val, false, false);
+    return get_sysex_buf (p, target) != device_value && set_sysex_buf (p, device_value, target);
 }
 
-int Sysex_Processor::set_sysex_from_preset (Preset& patch, Sysex_Buffer& target, int type, bool header, bool, bool)
+//==============================================================================
+// Stored patches and whole images
+
+int Sysex_Processor::set_sysex_from_preset (Preset& patch, Sysex_Buffer& target, int type, Framing framing)
 {
     target.clear_image();
 
@@ -389,46 +458,42 @@ int Sysex_Processor::set_sysex_from_preset (Preset& patch, Sysex_Buffer& target,
         return 0;
 
     auto const image_length = target.get_image_length();
-    auto const moved = header ? layout.get_header_length() : 0;
-    auto* values = target.get_image() + juce::jmin (moved, image_length);
+    auto const moved = framing == Framing::with_header ? layout.get_header_length() : 0;
     // The target may be shorter than the layout: nothing is written past its end.
-    auto const available = image_length - moved;
-    auto const eight_bit = sysex_8bit_data.load();
+    Sysex_Codec::Image_Ref const values { target.get_image() + juce::jmin (moved, image_length), image_length - moved };
     int count = 0;
 
-    for (auto const& placed : layout.get_int_keys())
-    {
-        auto* p = param_placed_in (placed.first, type, 0);
-
-        if (p == nullptr || is_left_to_device (p->sysex_type))
-            continue;
-
-        if (p->sysex_type == sysex_name)
-        {
+    for_each_placed (layout, type, 0, [&] (Parameter& p, Placed_Role role) {
+        if (role == Placed_Role::name)
             target.set_name (patch.get_name (Preset::Name::plain), target.get_image(), name_fill_byte);
-            continue;
-        }
-
-        // Text fields have no length in this layout; no parameter of the device uses them.
-        if (p->sysex_type == sysex_text)
-            continue;
-
-        auto const v = patch.get_val (p->key);
-
-        if (v == unset || ! fits (*p, available, eight_bit))
-            continue;
-
-        auto device_value = process_param_set (p, v, p->get_midi_val (v, false, false));
-
-        if (v < p->min || v > p->max)
-            device_value = 0;
-
-        if (set_sysex_buf (*p, device_value, values))
+        else if (role == Placed_Role::value && write_patch_value (patch, p, values))
             ++count;
-    }
+    });
 
     copy_fixed_kind0 (fixed_data, target.get_image(), image_length);
     copy_fixed_kind0 (layout.fixed_data, target.get_image(), image_length);
+    copy_patch_fragments (patch, target);
+    return count;
+}
+
+bool Sysex_Processor::write_patch_value (Preset const& patch, Parameter& p, Sysex_Codec::Image_Ref values)
+{
+    auto const v = patch.get_val (p.key);
+
+    if (v == unset || ! fits (p, values.length, sysex_8bit_data.load()))
+        return false;
+
+    auto device_value = process_param_set (&p, v, p.get_midi_val (v, false, false));
+
+    if (v < p.min || v > p.max)
+        device_value = 0;
+
+    return set_sysex_buf (p, device_value, values.bytes);
+}
+
+void Sysex_Processor::copy_patch_fragments (Preset const& patch, Sysex_Buffer& target)
+{
+    auto const image_length = target.get_image_length();
 
     for (auto const& fragment : patch.fixed_sysex)
     {
@@ -437,11 +502,9 @@ int Sysex_Processor::set_sysex_from_preset (Preset& patch, Sysex_Buffer& target,
         if (fragment.start >= 0 && fragment.start + size <= image_length)
             std::copy (fragment.data.begin(), fragment.data.end(), target.get_image() + fragment.start);
     }
-
-    return count;
 }
 
-int Sysex_Processor::set_preset_from_sysex (Preset& patch, Sysex_Buffer const& source, int type, bool header, bool)
+int Sysex_Processor::set_preset_from_sysex (Preset& patch, Sysex_Buffer const& source, int type, Framing framing)
 {
     if (type == -1)
         return 0;
@@ -455,12 +518,30 @@ int Sysex_Processor::set_preset_from_sysex (Preset& patch, Sysex_Buffer const& s
     if (! source.has_image())
         return 0;
 
+    auto const image_length = source.get_image_length();
+    keep_kind1_fragments (patch, source, layout);
+
+    auto const moved = framing == Framing::with_header ? layout.get_header_length() : 0;
+    Sysex_Codec::Image_View const values { source.get_image() + juce::jmin (moved, image_length), image_length - moved };
+    int count = 0;
+
+    for_each_placed (layout, type, 0, [&] (Parameter& p, Placed_Role role) {
+        if (role == Placed_Role::name)
+            read_patch_name (patch, source);
+        else if (role == Placed_Role::value && read_patch_value (patch, p, values))
+            ++count;
+    });
+
+    return count;
+}
+
+void Sysex_Processor::keep_kind1_fragments (Preset& patch, Sysex_Buffer const& source, Sysex_Buffer const& layout) const
+{
     auto const* image = source.get_image();
     auto const image_length = source.get_image_length();
-
     patch.fixed_sysex.clear();
 
-    auto const keep_kind1 = [&] (juce::Array<Sysex_Buffer::FixedSysexData> const& list) {
+    auto const keep = [&] (juce::Array<Sysex_Buffer::FixedSysexData> const& list) {
         for (auto const& fragment : list)
         {
             auto const length = fragment.length > 0 ? fragment.length : static_cast<int> (fragment.bytes.size());
@@ -472,48 +553,31 @@ int Sysex_Processor::set_preset_from_sysex (Preset& patch, Sysex_Buffer const& s
         }
     };
 
-    keep_kind1 (fixed_data);
-    keep_kind1 (layout.fixed_data);
+    keep (fixed_data);
+    keep (layout.fixed_data);
+}
 
-    auto const moved = header ? layout.get_header_length() : 0;
-    auto const* values = image + juce::jmin (moved, image_length);
-    auto const available = image_length - moved;
-    auto const eight_bit = sysex_8bit_data.load();
-    int count = 0;
+void Sysex_Processor::read_patch_name (Preset& patch, Sysex_Buffer const& source)
+{
+    // An image too short to hold the name field says nothing about the name.
+    if (source.get_name_offset() >= 0
+        && source.get_name_offset() + source.get_name_length() <= source.get_image_length())
+        patch.set_name (source.get_name(), Preset::Rename::name_only);
+}
 
-    for (auto const& placed : layout.get_int_keys())
-    {
-        auto* p = param_placed_in (placed.first, type, 0);
+bool Sysex_Processor::read_patch_value (Preset& patch, Parameter& p, Sysex_Codec::Image_View values)
+{
+    if (! fits (p, values.length, sysex_8bit_data.load()))
+        return false;
 
-        if (p == nullptr || is_left_to_device (p->sysex_type))
-            continue;
+    // An unreadable field leaves the patch's value alone.
+    auto const device_value = get_sysex_buf (Sysex_Value::of (p).in_copy (0), values.bytes);
 
-        if (p->sysex_type == sysex_name)
-        {
-            // An image too short to hold the name field says nothing about the name.
-            if (source.get_name_offset() >= 0
-                && source.get_name_offset() + source.get_name_length() <= image_length)
-                patch.set_name (source.get_name(), Preset::Rename::name_only);
+    if (device_value == unset)
+        return false;
 
-            continue;
-        }
-
-        if (p->sysex_type == sysex_text || ! fits (*p, available, eight_bit))
-            continue;
-
-        // An unreadable field leaves the patch's value alone.
-        auto const device_value = get_sysex_buf (*p, values, 0, false, false);
-
-        if (device_value == unset)
-            continue;
-
-        auto const out = process_param_get (p, device_value, p->get_val_from_midi (device_value, false));
-
-        if (out != unset && patch.set_val (p->key, out, true))
-            ++count;
-    }
-
-    return count;
+    auto const out = process_param_get (&p, device_value, p.get_val_from_midi (device_value, false));
+    return out != unset && patch.set_val (p.key, out, true);
 }
 
 void Sysex_Processor::copy_fixed_kind0 (juce::Array<Sysex_Buffer::FixedSysexData> const& list, juce::uint8* image,
@@ -532,16 +596,26 @@ void Sysex_Processor::copy_fixed_kind0 (juce::Array<Sysex_Buffer::FixedSysexData
 }
 
 //==============================================================================
-std::vector<juce::uint8> Sysex_Processor::convert_7bit_to_8bit (juce::uint8 const* data, int header_length,
-                                                                int packed_end, int total_length, bool) const
+namespace
 {
-    return Sysex_Codec::convert_7bit_to_8bit (data, header_length, packed_end, total_length, packed_lsb_first);
+    Sysex_Codec::Bit_Order order_of (bool lsb_first)
+    {
+        return lsb_first ? Sysex_Codec::Bit_Order::lsb_first : Sysex_Codec::Bit_Order::msb_first;
+    }
+}
+
+std::vector<juce::uint8> Sysex_Processor::convert_7bit_to_8bit (juce::uint8 const* data, int header_length,
+                                                                int packed_end, int total_length) const
+{
+    auto const region = Sysex_Codec::Packed_Region::of (header_length, packed_end, total_length);
+    return Sysex_Codec::convert_7bit_to_8bit (data, region, order_of (packed_lsb_first));
 }
 
 std::vector<juce::uint8> Sysex_Processor::convert_8bit_to_7bit (juce::uint8 const* data, int header_length,
                                                                 int packed_end, int total_length) const
 {
-    return Sysex_Codec::convert_8bit_to_7bit (data, header_length, packed_end, total_length, packed_lsb_first);
+    auto const region = Sysex_Codec::Packed_Region::of (header_length, packed_end, total_length);
+    return Sysex_Codec::convert_8bit_to_7bit (data, region, order_of (packed_lsb_first));
 }
 
 //==============================================================================
@@ -606,40 +680,15 @@ void Sysex_Processor::complete_fetch (std::vector<juce::uint8> const* image, juc
         patch->sysex_buf.set_image (image->data(), static_cast<int> (image->size()));
 
     patch->from_sysex (Preset::ImageName::take, -1);
-
-    // Attributes kept under the patch's name go to every patch of the list of that name.
-    auto const patch_name = patch->get_name (Preset::Name::plain);
-
-    if (auto* list = dynamic_cast<Presets*> (m_hub->get_app()->get_presets_in_use()))
-    {
-        if (auto const* attributes = list->get_custom_attributes().find (patch_name))
-        {
-            auto const found = *attributes;
-
-            for (int i = 0; i < list->size(); ++i)
-            {
-                auto* other = dynamic_cast<Preset*> (list->get (i, Presets::Lookup::in_memory));
-
-                if (other == nullptr || other->get_name (Preset::Name::plain) != patch_name)
-                    continue;
-
-                if (found.category != -1)
-                    other->set_category (found.category, Preset::Attribute::none);
-                if (found.genre != -1)
-                    other->set_genre (found.genre, Preset::Attribute::none);
-                if (found.rating != -1)
-                    other->set_rating (found.rating, Preset::Attribute::none);
-            }
-        }
-    }
+    spread_custom_attributes (patch->get_name (Preset::Name::plain));
 
     if (name.isNotEmpty())
         patch->set_name (name, Preset::Rename::name_only);
 
-    auto* registry = m_hub->get_params();
-
     if (is_scanning())
     {
+        auto* registry = m_hub->get_params();
+
         if (auto* parameter = registry != nullptr ? registry->get_param_ (get_scan_param()) : nullptr)
             record_scan_step (*parameter);
 
@@ -647,7 +696,40 @@ void Sysex_Processor::complete_fetch (std::vector<juce::uint8> const* image, juc
         return;
     }
 
-    auto const loaded_name = patch->get_name (Preset::Name::plain);
+    load_fetched_patch (*patch, part);
+}
+
+void Sysex_Processor::spread_custom_attributes (juce::String const& patch_name)
+{
+    // Attributes kept under the patch's name go to every patch of the list of that name.
+    auto* list = dynamic_cast<Presets*> (m_hub->get_app()->get_presets_in_use());
+    auto const* attributes = list != nullptr ? list->get_custom_attributes().find (patch_name) : nullptr;
+
+    if (attributes == nullptr)
+        return;
+
+    auto const found = *attributes;
+
+    for (int i = 0; i < list->size(); ++i)
+    {
+        auto* other = dynamic_cast<Preset*> (list->get (i, Presets::Lookup::in_memory));
+
+        if (other == nullptr || other->get_name (Preset::Name::plain) != patch_name)
+            continue;
+
+        if (found.category != -1)
+            other->set_category (found.category, Preset::Attribute::none);
+        if (found.genre != -1)
+            other->set_genre (found.genre, Preset::Attribute::none);
+        if (found.rating != -1)
+            other->set_rating (found.rating, Preset::Attribute::none);
+    }
+}
+
+void Sysex_Processor::load_fetched_patch (Preset& patch, int part)
+{
+    auto* registry = m_hub->get_params();
+    auto const loaded_name = patch.get_name (Preset::Name::plain);
     auto* window = m_hub->get_app()->get_main_gui_interface();
 
     if (window != nullptr)
@@ -658,7 +740,7 @@ void Sysex_Processor::complete_fetch (std::vector<juce::uint8> const* image, juc
     options.listener = dynamic_cast<kel_app::Preset_Interface::Listener*> (window);
     options.force = true;
     options.set_stored = false;
-    patch->load_gui (options);
+    patch.load_gui (options);
 
     if (window != nullptr)
         window->add_value_listeners();
@@ -823,6 +905,29 @@ void Sysex_Processor::record_scan_step (Parameter& parameter)
     out.write (",", 2);
 }
 
+namespace
+{
+    // Bytes a placed parameter takes in the used-byte map. Bytes the device layer packs, and
+    // reserved ones, still count as used; no text field carries a length here.
+    int used_width (Parameter const& p, Sysex_Buffer const& buffer, bool eight_bit)
+    {
+        auto const& info = info_of (p.sysex_type);
+
+        switch (info.field)
+        {
+            case SysexField::name: return buffer.get_name_length();
+            case SysexField::text: return 0;
+            case SysexField::none:
+            case SysexField::device_byte:
+            case SysexField::device_packed:
+                return info.type == p.sysex_type ? 1 : 0;   // a code outside the table counts nothing
+            case SysexField::value:
+            case SysexField::write_only:
+            default: return info.width_for (eight_bit);
+        }
+    }
+}
+
 bool Sysex_Processor::create_unused_map()
 {
     auto* buffer = m_buffers.get (1, 0);
@@ -855,16 +960,7 @@ bool Sysex_Processor::create_unused_map()
         if (p == nullptr || p->sysex_part != buffer->get_type() || p->sysex_offset == -1)
             continue;
 
-        int width = 0;
-
-        switch (p->sysex_type)
-        {
-            // Bytes the device layer packs, and reserved ones, still count as used.
-            case sysex_none: case sysex_unused: case sysex_byte_8: case sysex_packed: width = 1; break;
-            case sysex_name: width = buffer->get_name_length(); break;
-            case sysex_text: width = 0; break;   // no text field carries a length here
-            default: width = Sysex_Codec::width_of (p->sysex_type, eight_bit); break;
-        }
+        auto const width = used_width (*p, *buffer, eight_bit);
 
         if (width > 0)
             mark (p->sysex_offset, width);

@@ -20,6 +20,50 @@ class Parameter;
 class Parameters;
 class Preset;
 
+// Whether an image given to the conversions starts with the message header.
+enum class Sysex_Framing { bare, with_header };
+
+// How an image is converted into the editor's parameters or back.
+struct Sysex_Image_Conversion
+{
+    Sysex_Framing framing = Sysex_Framing::bare;
+    bool changed_only = false;   // only parameters whose value differs from the stored one
+    bool notify_all = false;     // loading: every value read counts and refreshes, changed or not
+
+    Sysex_Image_Conversion& framed (Sysex_Framing f) { framing = f; return *this; }
+    Sysex_Image_Conversion& changed_values_only (bool on = true) { changed_only = on; return *this; }
+    Sysex_Image_Conversion& notifying_all (bool on = true) { notify_all = on; return *this; }
+};
+
+// One value of a sysex image as the processor reads and writes it: the buffer that holds it,
+// its place, and how a read is mapped and checked. Built like a sentence:
+//     Sysex_Value::at (12, SysexType::byte).in (1, 0).range (0, 100)
+struct Sysex_Value
+{
+    int buffer_type = -1;              // -1: the hub's current buffer
+    int buffer_index = -1;             // -1: the hub's current buffer
+    Sysex_Codec::Place place;
+    juce::String name;                 // names the value in the monitor's diagnostic line
+    juce::Array<int> codes, values;    // a code read is replaced by the value at its position
+    int min = -1;                      // -1: 0
+    int max = -1;                      // -1: the type's default maximum
+    bool raw = false;                  // no mapping, no range check, code 20 unsigned
+    bool whole_byte = false;           // the bit range is ignored
+
+    static Sysex_Value at (int offset, SysexType type);
+    // A parameter's own address: its buffer, place and key.
+    static Sysex_Value of (Parameter const& parameter);
+
+    Sysex_Value& in (int type, int index);
+    Sysex_Value& in_copy (int index);
+    Sysex_Value& bits (int lo, int hi);
+    Sysex_Value& named (juce::String text);
+    Sysex_Value& mapped (juce::Array<int> code_table, juce::Array<int> value_table);
+    Sysex_Value& range (int low, int high);
+    Sysex_Value& raw_value();
+    Sysex_Value& ignoring_bits();
+};
+
 // The device-independent half of the sysex layer: single values to and from image bytes, and
 // whole images to and from the registry's parameters. The device layer derives from it and
 // supplies everything that depends on its message set.
@@ -53,6 +97,54 @@ public:
 
     using Fetch_Done = std::function<void (juce::uint8 const*, int, int)>;
 
+    using Framing = Sysex_Framing;
+    using Image_Conversion = Sysex_Image_Conversion;
+
+    // A fetch request: the current image, or with bulk the patch at a bank slot.
+    struct Fetch
+    {
+        bool bulk = false;
+        int slot = -1;
+        juce::WaitableEvent* event = nullptr;   // signalled when the reply is handled; not owned
+        Fetch_Done done;                        // accepted for device layers that call back; may be empty
+
+        // The device's current image of the type and index.
+        static Fetch single() { return {}; }
+        // The patch at a slot of a bulk fetch.
+        static Fetch bulk_slot (int bank_slot) { Fetch f; f.bulk = true; f.slot = bank_slot; return f; }
+        Fetch& signalling (juce::WaitableEvent* reply) { event = reply; return *this; }
+    };
+
+    // What get_sysex_cmd_msg puts around a command: the header with or without F0, and F7.
+    struct Message_Ends
+    {
+        bool with_f0 = true;
+        bool terminate = true;
+
+        // F0, header, command, F7.
+        static Message_Ends complete() { return {}; }
+        Message_Ends& unterminated() { terminate = false; return *this; }
+        Message_Ends& without_f0() { with_f0 = false; return *this; }
+    };
+
+    // A patch upload to a device slot.
+    struct Upload
+    {
+        int slot = -1;                        // the bank slot (from_bank) or the device slot
+        int destination = -1;                 // the device slot; -1: slot
+        bool from_bank = false;               // the bank's patch at slot; otherwise its current patch
+        bool use_edit_image = false;          // the part's edit image instead of the patch's own
+        juce::WaitableEvent* event = nullptr; // signalled when done; not owned
+
+        // The bank's current patch into a device slot.
+        static Upload current_patch_to (int device_slot);
+        // The bank's patch at a slot, into the same device slot unless moved with to().
+        static Upload bank_slot (int bank_slot);
+        Upload& to (int device_slot) { destination = device_slot; return *this; }
+        Upload& using_edit_image (bool on = true) { use_edit_image = on; return *this; }
+        Upload& signalling (juce::WaitableEvent* done) { event = done; return *this; }
+    };
+
     static constexpr int unset = Sysex_Codec::unset;
 
     explicit Sysex_Processor (MIDIProcessor* hub);
@@ -65,11 +157,9 @@ public:
     // The device layer's part
 
     virtual Incoming_Result handle_incoming_sysex (int port, juce::uint8 const* data, int length) = 0;
-    virtual bool fetch_sysex_buf (int type, int index, bool wait, int timeout_ms, juce::WaitableEvent* event,
-                                  Fetch_Done done) = 0;
+    virtual bool fetch_sysex_buf (int type, int index, Fetch const& fetch) = 0;
     virtual bool send_sysex_buf (int type, int index, juce::uint8 const* data, int length) = 0;
-    virtual bool upload_sysex_buf (int type, int index, bool store, int slot, int bank, bool wait,
-                                   juce::WaitableEvent* event, bool, bool) = 0;
+    virtual bool upload_sysex_buf (int type, int index, Upload const& upload) = 0;
 
     virtual void handle_test_fetch (juce::uint8 const*, int) {}
     virtual void tuning_table_received (int) {}
@@ -90,44 +180,36 @@ public:
     virtual int process_param_get (Parameter*, int, int value) { return value; }
     virtual int process_param_set (Parameter*, int, int device_value) { return device_value; }
     // The header (from get_sysex_header), then the command; F7 appended when asked and missing.
-    virtual std::vector<juce::uint8> get_sysex_cmd_msg (std::vector<juce::uint8> const& command, bool with_f0,
-                                                        bool terminate);
+    virtual std::vector<juce::uint8> get_sysex_cmd_msg (std::vector<juce::uint8> const& command, Message_Ends ends);
     virtual std::vector<juce::uint8> get_sysex_header (bool) { return {}; }
 
     //==========================================================================
     // Single values
 
-    // Reads one value at an offset of an image (null: the buffer's own; a given image is taken to
-    // be the buffer's image length). type or index -1: the hub's current buffer. min -1 is 0,
-    // max -1 the type's default. raw: no table mapping, no range check, code 20 unsigned.
-    // whole_byte: the bit range is ignored. Unset when absent, past the end, or out of range.
-    // std::out_of_range when no buffer is laid out under the type and index.
-    virtual int get_sysex_buf (int type, int index, int offset, int data_type, juce::String const& name,
-                               juce::uint8 const* image, int bit_lo, int bit_hi, juce::Array<int> const& values,
-                               juce::Array<int> const& codes, int min, int max, bool raw, bool whole_byte);
-    // Writes one value; false when nothing was written (true for the name and text codes, which
-    // are written elsewhere). The tables are accepted for symmetry and not used.
-    virtual bool set_sysex_buf (int type, int index, int offset, int data_type, int value, juce::String const& name,
-                                juce::uint8* image, int bit_lo, int bit_hi, juce::Array<int> const& values,
-                                juce::Array<int> const& codes);
-    // The parameter's own address, with the type's default range; index -1 is the parameter's index.
-    virtual int get_sysex_buf (Parameter const& parameter, juce::uint8 const* image, int index, bool raw,
-                               bool whole_byte);
-    // value is a device value (the parameter's get_midi_val).
-    virtual bool set_sysex_buf (Parameter const& parameter, int value, juce::uint8* image);
+    // Reads one value (image null: the buffer's own; a given image is taken to be the buffer's
+    // image length). Unset when absent, past the end, or out of range. std::out_of_range when no
+    // buffer is laid out under the value's type and index.
+    virtual int get_sysex_buf (Sysex_Value const& value, juce::uint8 const* image = nullptr);
+    // Writes one value (image null: the buffer's own); false when nothing was written (true for
+    // the name and text codes, which are written elsewhere).
+    virtual bool set_sysex_buf (Sysex_Value const& value, int device_value, juce::uint8* image = nullptr);
+    // The parameter's own address, with the type's default range.
+    int get_sysex_buf (Parameter const& parameter, juce::uint8 const* image = nullptr);
+    // device_value is the parameter's get_midi_val.
+    bool set_sysex_buf (Parameter const& parameter, int device_value, juce::uint8* image = nullptr);
 
     //==========================================================================
     // Whole images and the registry's parameters
 
-    // Image (null: the current buffer's own; with header, it starts with the message header) into
-    // the parameters of the hub's current buffer. Returns how many numeric parameters took a new
-    // value, or with notify_all how many were read. A given image is then kept as the buffer's own.
-    virtual int load_sysex_buffer_to_gui (Parameters* registry, int, juce::uint8 const* image, bool header,
-                                          bool changed_only, bool notify_all, bool);
+    // Image (null: the current buffer's own) into the parameters of the hub's current buffer.
+    // Returns how many numeric parameters took a new value, or with notify_all how many were
+    // read. A given image is then kept as the buffer's own.
+    virtual int load_sysex_buffer_to_gui (Parameters* registry, juce::uint8 const* image,
+                                          Image_Conversion const& how = {});
     // The current buffer's parameters into an image (null: the buffer's own, cleared first).
     // Returns the number of values written; only differing bytes are written.
-    virtual int store_sysex_buffer_from_gui (Parameters* registry, int, juce::uint8* image, bool header,
-                                             bool changed_only, bool);
+    virtual int store_sysex_buffer_from_gui (Parameters* registry, juce::uint8* image,
+                                             Image_Conversion const& how = {});
 
     // Whole images and stored patches. Both use the layout of the buffer (type, 0) and only the
     // parameters placed there; a value whose field does not fit the given image is skipped.
@@ -137,11 +219,11 @@ public:
     // The patch's values into target's image, which is cleared first. Values the patch does not
     // hold stay 0, values outside a parameter's range are written as 0. Kind-0 fixed fragments
     // and then the patch's own fragments are copied in last. Returns the number of values written.
-    virtual int set_sysex_from_preset (Preset& patch, Sysex_Buffer& target, int type, bool header, bool, bool);
+    virtual int set_sysex_from_preset (Preset& patch, Sysex_Buffer& target, int type, Framing framing);
     // The values of source's image into the patch, with its name; the patch keeps the bytes of
     // each kind-1 fixed fragment. Returns how many patch values changed: converting the same
     // image into the same patch again gives 0. An image-less source changes nothing (0).
-    virtual int set_preset_from_sysex (Preset& patch, Sysex_Buffer const& source, int type, bool header, bool);
+    virtual int set_preset_from_sysex (Preset& patch, Sysex_Buffer const& source, int type, Framing framing);
 
     // Takes the registry's layouts (each buffer with a fresh zeroed image) and its sysex-mapped
     // parameters by integer key. Called each time the parameter set is built.
@@ -152,9 +234,9 @@ public:
     //==========================================================================
     // 7-bit packed data
 
-    // Unpacks with this processor's bit order; the last flag is not used.
+    // Unpacks with this processor's bit order.
     std::vector<juce::uint8> convert_7bit_to_8bit (juce::uint8 const* data, int header_length, int packed_end,
-                                                   int total_length, bool = false) const;
+                                                   int total_length) const;
     std::vector<juce::uint8> convert_8bit_to_7bit (juce::uint8 const* data, int header_length, int packed_end,
                                                    int total_length) const;
 
@@ -262,12 +344,38 @@ private:
     juce::File documents_file (juce::String const& name) const;
     // The message-thread half of fetch_complete; image null: the temporary patch keeps its own.
     void complete_fetch (std::vector<juce::uint8> const* image, juce::String const& name, int part = -1);
+    // Steps of complete_fetch.
+    void spread_custom_attributes (juce::String const& patch_name);
+    void load_fetched_patch (Preset& patch, int part);
     void record_scan_step (Parameter& parameter);
     void send_scan_step();
     void end_scan();
 
     // The parameter under an id, when it is placed in the image of this kind and index.
     Parameter* param_placed_in (juce::int64 id, int type, int index) const;
+    // The one walk of the image conversions: visit (parameter, role) for every parameter placed
+    // in the layout of (type, index), in integer-key order.
+    template <typename Visit>
+    void for_each_placed (Sysex_Buffer const& layout, int type, int index, Visit&& visit) const;
+
+    // Steps of get_sysex_buf for a value outside its range.
+    int replace_out_of_range (Sysex_Buffer const& buffer, Sysex_Value const& value, Sysex_Codec::Image_View source,
+                              int read, int low, int high);
+    void report_invalid (Sysex_Value const& value, Sysex_Codec::Image_View source, int read) const;
+
+    // Steps of the conversions between the current buffer and the editor's parameters.
+    // With changed_only: whether the parameter takes part (clearing its dirty flag when it does).
+    static bool take_changed (Parameter& parameter, bool awaiting_counts);
+    void load_name (Parameter& parameter, juce::String const& name);
+    bool load_value (Parameter& parameter, juce::uint8 const* source, bool notify_all);
+    bool store_value (Parameter& parameter, juce::uint8* target);
+
+    // Steps of the conversions between stored patches and whole images.
+    bool write_patch_value (Preset const& patch, Parameter& parameter, Sysex_Codec::Image_Ref values);
+    static void copy_patch_fragments (Preset const& patch, Sysex_Buffer& target);
+    void keep_kind1_fragments (Preset& patch, Sysex_Buffer const& source, Sysex_Buffer const& layout) const;
+    static void read_patch_name (Preset& patch, Sysex_Buffer const& source);
+    bool read_patch_value (Preset& patch, Parameter& parameter, Sysex_Codec::Image_View values);
 
     Sysex_Buffer& resolve (int& type, int& index) const;
     static void copy_fixed_kind0 (juce::Array<Sysex_Buffer::FixedSysexData> const& list, juce::uint8* image,

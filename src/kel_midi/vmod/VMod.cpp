@@ -55,10 +55,7 @@ void VMod::lfo_updated (int value)
     if (dest == nullptr || hub == nullptr)
         return;
 
-    int base = dest->val;
-
-    if (base == Parameter::no_value)
-        base = dest->default_val == Parameter::no_value ? 0 : dest->default_val;
+    auto const base = dest->value_or_default();
 
     auto const m = dest->get_midi_val (base + offset_for (value, depth), false, false);
     auto const channel = dest->channel_index >= 0 ? hub->get_port (0)->get_channel (dest->channel_index) : -1;
