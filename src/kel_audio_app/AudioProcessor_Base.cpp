@@ -4,6 +4,7 @@
 #include "kel_app/MainGUI_Interface.h"
 #include "kel_app/Presets_Interface.h"
 #include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/MessageBytes.h"
 
 #include <cstring>
 
@@ -251,7 +252,7 @@ void AudioProcessor_Base::handle_host_message (juce::MidiMessage const& original
             return;   // truncated
 
         // Host channel messages go to the device on the synth port's channel.
-        auto const channel = hub->get_port (0)->get_channel (0);
+        auto const channel = hub->get_port (kel_midi::Port_Role::synth)->get_channel (0);
         auto const remapped = channel > 0 ? (status & 0xf0) | (channel - 1) : status;
         auto const* in = original.getRawData();
         message = juce::MidiMessage::getMessageLengthFromFirstByte (status) == 3
@@ -261,6 +262,7 @@ void AudioProcessor_Base::handle_host_message (juce::MidiMessage const& original
 
     auto const* data = message.getRawData();
     auto const kind = status & 0xf0;
+    auto const synth = kel_midi::index_of (kel_midi::Port_Role::synth);
 
     if (kind == 0x80 || kind == 0x90)
     {
@@ -269,12 +271,12 @@ void AudioProcessor_Base::handle_host_message (juce::MidiMessage const& original
         auto const on = kind == 0x90 && velocity > 0;
         auto const text = "Host: Note " + juce::String (on ? "on" : "off") + " " + juce::String (note) + " "
                           + juce::String (velocity);
-        hub->add_monitor_message (false, { data, data + message.getRawDataSize() }, {}, text, true, -1, false);
-        hub->output_note_msg (0, message, true);
+        hub->add_monitor_message (kel_midi::bytes_of (message), {}, text);
+        hub->output_note_msg (synth, message);
     }
     else if (kind == 0xa0 || kind == 0xd0 || kind == 0xe0)
     {
-        hub->output_cc_msg (0, message, true, false, "Host: ", true);
+        hub->output_cc_msg (synth, message, kel_midi::Send_Flags::check_repeat, "Host: ");
     }
     else if (kind == 0xb0)
     {
@@ -285,15 +287,15 @@ void AudioProcessor_Base::handle_host_message (juce::MidiMessage const& original
         else if (data[1] == 32)
             hub->last_host_bank_lsb = data[2];
         else
-            hub->output_cc_msg (0, message, true, false, {}, true);
+            hub->output_cc_msg (synth, message, kel_midi::Send_Flags::check_repeat);
     }
     else if (kind == 0xc0)
     {
-        hub->set_prog_change ((data[0] & 0x0f) + 1, data[1], false, true);
+        hub->set_prog_change ((data[0] & 0x0f) + 1, data[1], kel_midi::Send_Flags::pass_on);
     }
     else if (status == 0xf8)
     {
-        hub->output_raw_msg (0, message);
+        hub->output_raw_msg (synth, message);
     }
 }
 

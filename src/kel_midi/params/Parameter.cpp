@@ -155,9 +155,9 @@ void Parameter::add (Parameters* registry, int, bool)
 
     if (c.fourteen_bit_mode && fourteen_bit && value_table.empty())
     {
-        if (kind != 4 && fine_range)
+        if (kind != Control_Kind::fine_choice_knob && fine_range)
         {
-            if (kind != 3)
+            if (kind != Control_Kind::combo)
             {
                 min *= 128;
                 max *= 128;
@@ -188,7 +188,7 @@ void Parameter::add (Parameters* registry, int, bool)
 //==============================================================================
 bool Parameter::is_fourteen_bit_knob() const
 {
-    return nrpn_msb != -1 && fourteen_bit && fourteen_bit_enabled && kind == 4;
+    return nrpn_msb != -1 && fourteen_bit && fourteen_bit_enabled && kind == Control_Kind::fine_choice_knob;
 }
 
 int Parameter::range_low() const
@@ -340,7 +340,7 @@ int Parameter::get_val_from_midi (int m, bool alternative, bool) const
     if (! value_table.empty())
     {
         if (nrpn_msb != -1 && fourteen_bit && fourteen_bit_enabled && owner != nullptr
-            && owner->context.fourteen_bit_mode && (kind == 4 || kind == 6))
+            && owner->context.fourteen_bit_mode && is_choice_knob (kind))
             v /= 128;
 
         auto const size = value_table.size();

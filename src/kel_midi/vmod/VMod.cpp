@@ -61,8 +61,8 @@ void VMod::lfo_updated (int value)
         base = dest->default_val == Parameter::no_value ? 0 : dest->default_val;
 
     auto const m = dest->get_midi_val (base + offset_for (value, depth), false, false);
-    auto const channel = dest->channel_index >= 0 ? hub->get_port (0)->get_channel (dest->channel_index) : -1;
-    hub->output_control (0, channel, dest->index, m, false, false, true, false, false);
+    auto const channel = dest->channel_index >= 0 ? hub->get_port (Port_Role::synth)->get_channel (dest->channel_index) : -1;
+    hub->output_control ({ index_of (Port_Role::synth), channel, dest->index }, m, Send_Flags::send_only);
 }
 
 void VMod::env_updated (int value)
