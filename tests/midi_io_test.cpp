@@ -244,6 +244,52 @@ TEST_F (MidiIoTest, IncomingSequencesBecomeValues)
     EXPECT_FALSE (m_hub->output_control ({ 0, 1, cutoff.index }, 90));
 }
 
+TEST_F (MidiIoTest, ControlsBindWhileTheDeviceSends)
+{
+    // Run under ThreadSanitizer too: binding on this thread while the input thread decodes must
+    // share nothing but the ports' locked registrations and the parameters' atomic values.
+    connect();
+    constexpr int count = 8;
+    std::vector<Parameter*> params;
+
+    for (int i = 0; i < count; ++i)
+        params.push_back (&declare ("synth/bind/p" + juce::String (i), [i] (Parameter& t)
+        {
+            t.cc = 20 + i;
+            t.radio_group = i == 0;
+        }));
+
+    auto const send_all = [&] (int value)
+    {
+        for (int i = 0; i < count; ++i)
+            m_device->port().send_to_app (juce::MidiMessage::controllerEvent (1, 20 + i, value + i));
+    };
+
+    juce::Component controls[count];
+
+    for (int round = 0; round < 40; ++round)
+        send_all (round);
+
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE (m_hub->register_update ({ 0, 1, params[(size_t) i]->index }, &controls[i]));
+
+    ASSERT_TRUE (m_backend->flush());
+
+    // Once bound, every value reaches its parameter, and the radio button's group refreshes.
+    params[0]->ui_refresh = false;
+    send_all (100);
+    ASSERT_TRUE (m_backend->flush());
+
+    for (int i = 0; i < count; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (params[(size_t) i]->val.load(), 100 + i);
+        EXPECT_EQ (m_hub->get_port (kel_midi::Port_Role::synth)->get_callback_id (&controls[i]), 20 + i);
+    }
+
+    EXPECT_TRUE (params[0]->ui_refresh);
+}
+
 TEST_F (MidiIoTest, ControlSurface)
 {
     connect();

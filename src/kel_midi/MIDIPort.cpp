@@ -408,8 +408,9 @@ juce::String MIDIPort::normalise_for_open (juce::String const& name, bool is_inp
     return name.startsWith ("from ") ? "to " + name.substring (5) : name;
 }
 
-bool MIDIPort::open_by_name (juce::String const& name, bool tell, bool is_input)
+bool MIDIPort::open_by_name (juce::String const& name, bool tell, Side side)
 {
+    auto const is_input = side == Side::input;
     Scan_Options options;
     options.log = true;
     scan_devices (options);
@@ -450,12 +451,12 @@ bool MIDIPort::open_by_name (juce::String const& name, bool tell, bool is_input)
 
 bool MIDIPort::open_in (juce::String const& name, bool tell)
 {
-    return open_by_name (name, tell, true);
+    return open_by_name (name, tell, Side::input);
 }
 
 bool MIDIPort::open_out (juce::String const& name, bool tell)
 {
-    return open_by_name (name, tell, false);
+    return open_by_name (name, tell, Side::output);
 }
 
 bool MIDIPort::open_in (int index)

@@ -208,7 +208,8 @@ private:
     void handle_incoming (juce::MidiMessage const& message) override;
     juce::String display_name_for (juce::String const& device) const;
     juce::String normalise_for_open (juce::String const& name, bool is_input) const;
-    bool open_by_name (juce::String const& name, bool tell, bool is_input);
+    enum class Side { input, output };
+    bool open_by_name (juce::String const& name, bool tell, Side side);
     void monitor (juce::String const& text, bool force = false) const;
     bool setting_on (char const* key) const;
     template <typename Call> void notify (Call call);

@@ -196,7 +196,6 @@ public:
     Relaxed<bool> skip_awaiting_once { false };
     Relaxed<bool> from_midi_echo { false };
     Relaxed<juce::int64> last_midi_time { 0 };
-    Relaxed<int> pending_msb { -1 };
     Relaxed<bool> ui_refresh { false };
 
     juce::String key;
