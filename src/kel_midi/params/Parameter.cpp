@@ -217,8 +217,9 @@ int Parameter::set_val (int value)
     auto const now_dirty = value != stored_val;
     auto const was_dirty = dirty.exchange (now_dirty);
 
-    if (was_dirty != now_dirty && owner != nullptr && control != nullptr
-        && juce::MessageManager::existsAndIsCurrentThread())
+    // The control is read on the message thread only: the MIDI input thread sets values too.
+    if (was_dirty != now_dirty && owner != nullptr && juce::MessageManager::existsAndIsCurrentThread()
+        && control != nullptr)
     {
         if (auto* hub = owner->get_midi_proc())
             if (auto* app = hub->get_app())
