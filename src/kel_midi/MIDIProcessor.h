@@ -266,8 +266,8 @@ public:
     virtual bool output_control (Parameter& parameter, Send_Flags flags = Send_Flags::none);
     // Reads force and update_value.
     bool output_cc (Control_Address const& address, int value, Send_Flags flags);
-    // Forgets the last value sent for the parameter, so the next send of it is not skipped.
-    virtual void clear_curr_cc_val (int port, Parameter& parameter);
+    // Forgets the last value sent to the synth port for the parameter, so its next send goes out.
+    virtual void clear_curr_cc_val (Parameter& parameter);
     virtual bool process_output_cc (int, int, int, int) { return false; }
     virtual bool process_output_nrpn (int, int, int, int) { return false; }
     // A parameter that exists only in the sysex image.

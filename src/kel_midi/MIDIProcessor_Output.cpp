@@ -511,7 +511,7 @@ bool MIDIProcessor::send_cc_value (MIDIPort& port, Parameter& param, Control_Add
     return result;
 }
 
-void MIDIProcessor::clear_curr_cc_val (int, Parameter& p)
+void MIDIProcessor::clear_curr_cc_val (Parameter& p)
 {
     if ((p.cc == -1 && p.nrpn_msb == -1) || p.sysex_type == 19)
         return;

@@ -42,7 +42,7 @@ public:
         return true;
     }
 
-    void clear_curr_cc_val (int, kel_midi::Parameter& parameter) override { cleared.push_back (parameter.index); }
+    void clear_curr_cc_val (kel_midi::Parameter& parameter) override { cleared.push_back (parameter.index); }
 
     std::vector<Sent> sent;
     std::vector<std::pair<int, int>> sent_params;   // index, value

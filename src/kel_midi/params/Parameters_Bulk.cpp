@@ -410,7 +410,7 @@ int Parameters::paste (bool send, bool notify, juce::NotificationType notificati
         auto const v = it->second;
 
         if (midi_proc != nullptr)
-            midi_proc->clear_curr_cc_val (p.port_index, p);
+            midi_proc->clear_curr_cc_val (p);
 
         if (send)
             return { v != p.val, v, true };
@@ -436,7 +436,7 @@ int Parameters::reset (bool send, bool notify, juce::NotificationType, int secti
             v = stored_default (p);
 
         if (midi_proc != nullptr)
-            midi_proc->clear_curr_cc_val (p.port_index, p);
+            midi_proc->clear_curr_cc_val (p);
 
         if (send)
             return { v != p.val, v, true };
