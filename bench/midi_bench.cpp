@@ -43,7 +43,7 @@ struct Rig
         hub->get_port (0)->open_out ("Reruzov", false);
         hub->active = true;
         hub->startup_complete = true;
-        hub->register_update (0, param->index, &control, 1, false);
+        hub->register_update ({ 0, 1, param->index }, &control);
     }
 
     ~Rig()
@@ -74,7 +74,7 @@ void BM_ControlToBackend (benchmark::State& s)
     for (auto _ : s)
     {
         value = (value + 1) % 128;
-        benchmark::DoNotOptimize (rig.hub->output_control (0, 1, rig.param->index, value, true, false, false));
+        benchmark::DoNotOptimize (rig.hub->output_control ({ 0, 1, rig.param->index }, value, kel_midi::Send_Flags::apply));
     }
 
     if (rig.received.load() != (long) s.iterations())

@@ -102,21 +102,21 @@ TEST_F (MidiIoTest, WireFormat)
 
     struct Case { char const* name; std::function<bool()> send; std::vector<Bytes> wire; bool result; };
     std::vector<Case> const cases {
-        { "8-bit pair", [&] { return m_hub->output_control (0, 1, pair.index, 201, false, false, false); },
+        { "8-bit pair", [&] { return m_hub->output_control ({ 0, 1, pair.index }, 201); },
           { { 0xb0, 0x14, 0x64 }, { 0xb0, 0x34, 0x40 } }, true },
-        { "14-bit NRPN", [&] { return m_hub->output_control (0, 1, nrpn.index, 300, false, false, false); },
+        { "14-bit NRPN", [&] { return m_hub->output_control ({ 0, 1, nrpn.index }, 300); },
           { { 0xb0, 0x63, 0x01 }, { 0xb0, 0x62, 0x14 }, { 0xb0, 0x06, 0x02 }, { 0xb0, 0x26, 0x2c } }, true },
-        { "program change with bank", [&] { m_hub->output_pc (3, 10, 2, 1); return true; },
+        { "program change with bank", [&] { m_hub->output_pc (3, 10, 2, kel_midi::Send_Flags::keep_device_state); return true; },
           { { 0xb1, 0x20, 0x03 }, { 0xc1, 0x0a } }, true },
-        { "plain CC on channel 3", [&] { return m_hub->output_control (0, 3, plain.index, 100, false, false, false); },
+        { "plain CC on channel 3", [&] { return m_hub->output_control ({ 0, 3, plain.index }, 100); },
           { { 0xb2, 0x07, 0x64 } }, true },
-        { "repeat suppressed", [&] { return m_hub->output_control (0, 3, plain.index, 100, false, false, false); }, {}, false },
-        { "above the maximum", [&] { return m_hub->output_control (0, 3, plain.index, 128, false, false, false); }, {}, false },
-        { "pair above 255", [&] { return m_hub->output_control (0, 1, pair.index, 256, false, false, false); }, {}, false },
-        { "no channel", [&] { return m_hub->output_control (0, 0, plain.index, 5, false, false, false); }, {}, false },
-        { "note on channel 16", [&] { m_hub->midi_channel = 255; return m_hub->output_note_msg (0, juce::MidiMessage::noteOn (16, 60, (juce::uint8) 90), false); },
+        { "repeat suppressed", [&] { return m_hub->output_control ({ 0, 3, plain.index }, 100); }, {}, false },
+        { "above the maximum", [&] { return m_hub->output_control ({ 0, 3, plain.index }, 128); }, {}, false },
+        { "pair above 255", [&] { return m_hub->output_control ({ 0, 1, pair.index }, 256); }, {}, false },
+        { "no channel", [&] { return m_hub->output_control ({ 0, 0, plain.index }, 5); }, {}, false },
+        { "note on channel 16", [&] { m_hub->midi_channel = 255; return m_hub->output_note_msg (0, juce::MidiMessage::noteOn (16, 60, (juce::uint8) 90)); },
           { { 0x9f, 60, 90 } }, true },
-        { "not a note", [&] { return m_hub->output_note_msg (0, juce::MidiMessage::controllerEvent (1, 7, 1), false); }, {}, false },
+        { "not a note", [&] { return m_hub->output_note_msg (0, juce::MidiMessage::controllerEvent (1, 7, 1)); }, {}, false },
     };
 
     for (auto const& c : cases)
@@ -133,7 +133,7 @@ TEST_F (MidiIoTest, WireFormat)
     plain.channel_index = 2;
     m_hub->get_port (0)->set_channel (2, 3);
     m_device->clear_received();
-    EXPECT_TRUE (m_hub->output_control (plain, false, false, true));
+    EXPECT_TRUE (m_hub->output_control (plain, kel_midi::Send_Flags::force));
     settle();
     EXPECT_EQ (device_got(), (std::vector<Bytes> { { 0xb2, 0x07, 0x64 } }));
 }
@@ -158,8 +158,8 @@ TEST_F (MidiIoTest, LimitsByDataType)
         p.byte_range = c.byte_range;
         ++n;
 
-        EXPECT_TRUE (m_hub->output_control (0, 1, p.index, c.max_ok, false, false, false)) << c.type;
-        EXPECT_FALSE (m_hub->output_control (0, 1, p.index, c.max_ok + 1, false, false, false)) << c.type;
+        EXPECT_TRUE (m_hub->output_control ({ 0, 1, p.index }, c.max_ok)) << c.type;
+        EXPECT_FALSE (m_hub->output_control ({ 0, 1, p.index }, c.max_ok + 1)) << c.type;
     }
 }
 
@@ -172,7 +172,7 @@ TEST_F (MidiIoTest, FailedSendIsTriedAgainAndReconnectionForgetsValues)
     // The output is gone while the port still counts as open: nothing goes out, nothing recorded.
     synth.attach_output (nullptr);
     synth.out_open = true;
-    EXPECT_FALSE (m_hub->output_control (0, 1, p.index, 50, false, false, false));
+    EXPECT_FALSE (m_hub->output_control ({ 0, 1, p.index }, 50));
 
     auto const reopen_output = [&]
     {
@@ -183,12 +183,12 @@ TEST_F (MidiIoTest, FailedSendIsTriedAgainAndReconnectionForgetsValues)
     };
 
     reopen_output();
-    EXPECT_TRUE (m_hub->output_control (0, 1, p.index, 50, false, false, false));
-    EXPECT_FALSE (m_hub->output_control (0, 1, p.index, 50, false, false, false));
+    EXPECT_TRUE (m_hub->output_control ({ 0, 1, p.index }, 50));
+    EXPECT_FALSE (m_hub->output_control ({ 0, 1, p.index }, 50));
 
     // After the device reconnects, the same value goes out again.
     reopen_output();
-    EXPECT_TRUE (m_hub->output_control (0, 1, p.index, 50, false, false, false));
+    EXPECT_TRUE (m_hub->output_control ({ 0, 1, p.index }, 50));
     settle();
     EXPECT_EQ (device_got(), (std::vector<Bytes> { { 0xb0, 0x4a, 0x32 } }));
 }
@@ -205,9 +205,9 @@ TEST_F (MidiIoTest, IncomingSequencesBecomeValues)
 
     int c = 0;
     for (auto* p : { &cutoff, &seven, &fourteen, &pair })
-        ASSERT_TRUE (m_hub->register_update (0, p->index, &controls[c++], 1, p == &pair));   // the pair takes its LSB too
-    ASSERT_TRUE (m_hub->register_update (0, second.index, &controls[c++], 2, false));
-    EXPECT_FALSE (m_hub->register_update (0, cutoff.index, &controls[7], 1, false));   // bound already
+        ASSERT_TRUE (m_hub->register_update ({ 0, 1, p->index }, &controls[c++], p == &pair ? kel_midi::Binding::with_pair_lsb : kel_midi::Binding::single));   // the pair takes its LSB too
+    ASSERT_TRUE (m_hub->register_update ({ 0, 2, second.index }, &controls[c++]));
+    EXPECT_FALSE (m_hub->register_update ({ 0, 1, cutoff.index }, &controls[7]));   // bound already
 
     struct Case { char const* name; std::vector<Bytes> in; Parameter* p; int expected; };
     std::vector<Case> const cases {
@@ -241,7 +241,53 @@ TEST_F (MidiIoTest, IncomingSequencesBecomeValues)
     EXPECT_EQ (m_hub->pc_handled.load(), 1);
 
     // A value just received is not sent back.
-    EXPECT_FALSE (m_hub->output_control (0, 1, cutoff.index, 90, false, false, false));
+    EXPECT_FALSE (m_hub->output_control ({ 0, 1, cutoff.index }, 90));
+}
+
+TEST_F (MidiIoTest, ControlsBindWhileTheDeviceSends)
+{
+    // Run under ThreadSanitizer too: binding on this thread while the input thread decodes must
+    // share nothing but the ports' locked registrations and the parameters' atomic values.
+    connect();
+    constexpr int count = 8;
+    std::vector<Parameter*> params;
+
+    for (int i = 0; i < count; ++i)
+        params.push_back (&declare ("synth/bind/p" + juce::String (i), [i] (Parameter& t)
+        {
+            t.cc = 20 + i;
+            t.radio_group = i == 0;
+        }));
+
+    auto const send_all = [&] (int value)
+    {
+        for (int i = 0; i < count; ++i)
+            m_device->port().send_to_app (juce::MidiMessage::controllerEvent (1, 20 + i, value + i));
+    };
+
+    juce::Component controls[count];
+
+    for (int round = 0; round < 40; ++round)
+        send_all (round);
+
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE (m_hub->register_update ({ 0, 1, params[(size_t) i]->index }, &controls[i]));
+
+    ASSERT_TRUE (m_backend->flush());
+
+    // Once bound, every value reaches its parameter, and the radio button's group refreshes.
+    params[0]->ui_refresh = false;
+    send_all (100);
+    ASSERT_TRUE (m_backend->flush());
+
+    for (int i = 0; i < count; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (params[(size_t) i]->val.load(), 100 + i);
+        EXPECT_EQ (m_hub->get_port (kel_midi::Port_Role::synth)->get_callback_id (&controls[i]), 20 + i);
+    }
+
+    EXPECT_TRUE (params[0]->ui_refresh);
 }
 
 TEST_F (MidiIoTest, ControlSurface)
@@ -251,7 +297,7 @@ TEST_F (MidiIoTest, ControlSurface)
     ASSERT_TRUE (m_hub->open_in (2, "Surface", false));
     juce::Component control;
     auto& level = declare ("synth/amp/level", [] (Parameter& t) { t.cc = 20; t.max = 10; });
-    ASSERT_TRUE (m_hub->register_update (2, level.index, &control, 1, false));
+    ASSERT_TRUE (m_hub->register_update ({ 2, 1, level.index }, &control));
 
     struct Case { Bytes in; int expected; };
     Case const scaled[] = { { { 0xb0, 20, 64 }, 5 }, { { 0xb0, 20, 127 }, 10 }, { { 0xb0, 20, 0 }, 0 } };
@@ -266,7 +312,7 @@ TEST_F (MidiIoTest, ControlSurface)
     // A 14-bit NRPN value is scaled over its own range instead of dropping to 0.
     auto& wide = declare ("synth/amp/wide", [] (Parameter& t) { t.nrpn_msb = 0; t.nrpn_lsb = 9; t.fourteen_bit = true; t.max = 100; });
     juce::Component wide_control;
-    ASSERT_TRUE (m_hub->register_update (2, wide.index, &wide_control, 1, false));
+    ASSERT_TRUE (m_hub->register_update ({ 2, 1, wide.index }, &wide_control));
     for (auto const& bytes : std::vector<Bytes> { { 0xb0, 99, 0 }, { 0xb0, 98, 9 }, { 0xb0, 6, 64 }, { 0xb0, 38, 0 } })
         surface_device.send_to_app (EmulatedDevice::to_message (bytes));
     ASSERT_TRUE (m_backend->flush());
@@ -335,7 +381,7 @@ TEST_F (MidiIoTest, RefetchOnceAfterTheLastChange)
     connect();
     juce::Component control;
     auto& level = declare ("session/mixer/level", [] (Parameter& t) { t.cc = 7; t.refetch = true; });
-    ASSERT_TRUE (m_hub->register_update (0, level.index, &control, 1, false));
+    ASSERT_TRUE (m_hub->register_update ({ 0, 1, level.index }, &control));
     kf_test::pump_pending();
     auto const fetches_before = m_hub->fetches.load();
 
@@ -392,7 +438,7 @@ TEST_F (MidiIoTest, NothingIsAppliedBeforeTheDeviceIsAccepted)
 {
     juce::Component control;
     auto& cutoff = declare ("synth/filter/cutoff", [] (Parameter& t) { t.cc = 74; });
-    ASSERT_TRUE (m_hub->register_update (0, cutoff.index, &control, 1, false));
+    ASSERT_TRUE (m_hub->register_update ({ 0, 1, cutoff.index }, &control));
     m_device->silent = true;
     auto& synth = *m_hub->get_port (0);
     synth.match_names = { "Reruzov" };
@@ -409,7 +455,7 @@ TEST_F (HubSettingsTest, RoundTripWithItsKeys)
 {
     juce::Component control;
     auto& level = declare ("synth/amp/level", [] (Parameter& t) { t.cc = 20; });
-    ASSERT_TRUE (m_hub->register_update (2, level.index, &control, 3, false));
+    ASSERT_TRUE (m_hub->register_update ({ 2, 3, level.index }, &control));
 
     m_hub->midi_channel = 4;
     m_hub->midi_thru = false;

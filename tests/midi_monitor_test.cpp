@@ -8,6 +8,7 @@ namespace
 {
 
 using Message = kel_midi::MIDIProcessor::Monitor_Message;
+using kel_midi::Monitor_Options;
 
 std::vector<juce::uint8> counting (int n, int first = 0)
 {
@@ -88,28 +89,29 @@ TEST_F (MonitorTest, GateHoldAndBound)
 {
     Counter counter;
     m_hub.add_listener (&counter);
+    auto const forced = Monitor_Options().forced();
 
-    m_hub.add_monitor_message ("dropped: monitor off", true, false, false);
-    m_hub.add_monitor_message ("kept: forced", true, true, false);
+    m_hub.add_monitor_message ("dropped: monitor off");
+    m_hub.add_monitor_message ("kept: forced", forced);
     EXPECT_EQ (m_hub.get_monitor_messages().size(), 1u);
     EXPECT_EQ (counter.updates, 1);
 
     m_hub.show_midi_monitor = true;
     m_hub.get_monitor().hold = true;
-    m_hub.add_monitor_message ("held", true, false, false);
-    m_hub.add_monitor_message ("forced through the hold", true, true, false);
+    m_hub.add_monitor_message ("held");
+    m_hub.add_monitor_message ("forced through the hold", forced);
     EXPECT_EQ (m_hub.get_monitor_messages().size(), 2u);
     EXPECT_EQ (counter.updates, 3);   // told also when the hold dropped the entry
     m_hub.get_monitor().hold = false;
 
     // Incoming sysex comes without its F0; the entry carries it.
-    m_hub.add_sysex_monitor_message (true, counting (38, 1), "dump", true, -1, false);
+    m_hub.add_sysex_monitor_message (counting (38, 1), "dump", Monitor_Options::received());
     EXPECT_EQ (m_hub.get_monitor_messages().back().bytes.size(), 39u);
     EXPECT_EQ (m_hub.get_monitor_messages().back().bytes[0], 0xf0);
 
     // The list keeps the newest entries only.
     for (size_t i = 0; i < kel_midi::MIDIProcessor::Monitor_Messages::capacity + 10; ++i)
-        m_hub.add_monitor_message ("line " + juce::String ((int) i), true, false, false);
+        m_hub.add_monitor_message ("line " + juce::String ((int) i));
     auto const all = m_hub.get_monitor_messages();
     EXPECT_EQ (all.size(), kel_midi::MIDIProcessor::Monitor_Messages::capacity);
     EXPECT_EQ (all.back().text, "line " + juce::String ((int) kel_midi::MIDIProcessor::Monitor_Messages::capacity + 9));
@@ -120,11 +122,11 @@ TEST_F (MonitorTest, GateHoldAndBound)
 TEST_F (MonitorTest, SavedFile)
 {
     m_hub.show_midi_monitor = true;
-    m_hub.add_monitor_message (false, { 0xb0, 0x4a, 0x40 }, "CC 1-74", "/s1/filter/cutoff 64", true, -1, false);
-    m_hub.add_monitor_message ("Set MIDI Channel: 0, 1", true, false, false);
-    m_hub.add_sysex_monitor_message (true, counting (38, 0x41), "Reply", true, -1, false);   // 39 bytes: one line
-    m_hub.add_sysex_monitor_message (false, counting (3), "hidden", false, -1, false);        // not shown: left out
-    m_hub.add_sysex_monitor_message (false, counting (40, 0x30), "Two lines", true, -1, false);
+    m_hub.add_monitor_message ({ 0xb0, 0x4a, 0x40 }, "CC 1-74", "/s1/filter/cutoff 64");
+    m_hub.add_monitor_message ("Set MIDI Channel: 0, 1");
+    m_hub.add_sysex_monitor_message (counting (38, 0x41), "Reply", Monitor_Options::received());   // 39 bytes: one line
+    m_hub.add_sysex_monitor_message (counting (3), "hidden", Monitor_Options().without_data());        // not shown: left out
+    m_hub.add_sysex_monitor_message (counting (40, 0x30), "Two lines");
 
     auto const file = m_hub.save_monitored_messages();
     ASSERT_EQ (file, m_home.documents().getChildFile ("midi_mon.txt"));

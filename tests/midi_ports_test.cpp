@@ -12,6 +12,13 @@ namespace
 using kel_midi::MIDIPort;
 using Device = kel_platform::MidiBackend::Device;
 
+MIDIPort::Scan_Options forced_scan()
+{
+    MIDIPort::Scan_Options options;
+    options.force = true;
+    return options;
+}
+
 // A backend whose device lists the test writes, and which can refuse to open a device.
 class Scripted_Backend : public kel_platform::MidiBackend
 {
@@ -150,7 +157,7 @@ TEST_F (PortTest, ScanFiltersPairsAndNumbersDuplicates)
         m_hub.reset();
         auto& p = port (0);
         c.setup (p);
-        p.scan_devices (true, false, false);
+        p.scan_devices (forced_scan());
         EXPECT_EQ (p.in_names, c.in_names);
 
         juce::StringArray names;
@@ -163,7 +170,7 @@ TEST_F (PortTest, ScanFiltersPairsAndNumbersDuplicates)
     m_hub.reset();
     auto& p = port (0);
     p.match_names = { "Reruzov" };
-    p.scan_devices (true, false, false);
+    p.scan_devices (forced_scan());
     EXPECT_EQ (p.in_ids["Reruzov (1)"], "in-0");
     EXPECT_EQ (p.in_ids["Reruzov (2)"], "in-1");
     EXPECT_EQ (p.devices[1].out_name, "Reruzov");
@@ -171,7 +178,7 @@ TEST_F (PortTest, ScanFiltersPairsAndNumbersDuplicates)
 
     // Without force, a second scan changes nothing and counts the lists with their "[None]".
     m_backend->inputs.clear();
-    EXPECT_EQ (p.scan_devices (false, false, false), p.in_names.size() + p.out_names.size());
+    EXPECT_EQ (p.scan_devices ({}), p.in_names.size() + p.out_names.size());
     EXPECT_EQ (p.in_names.size(), 4);
 }
 
@@ -180,7 +187,7 @@ TEST_F (PortTest, ControlSurfacePortListsEverythingAndPairsNoOutputs)
     devices ({ "Reruzov", "Keyboard" }, { "Reruzov", "Keyboard" });
     auto& surface = port (2);
     surface.match_names = { "Reruzov" };
-    surface.scan_devices (true, false, false);
+    surface.scan_devices (forced_scan());
 
     EXPECT_EQ (surface.in_names, juce::StringArray ({ "[None]", "Reruzov", "Keyboard" }));
     for (auto const& d : surface.devices)
@@ -198,7 +205,7 @@ TEST_F (PortTest, MatcherAndDisplayNames)
     auto& p = port (3);
     p.in_suffix = "MIDI";
     p.in_matcher = [] (juce::String const& name, bool) { return std::make_pair (name.startsWith ("Pad"), juce::String()); };
-    p.scan_devices (true, false, false);
+    p.scan_devices (forced_scan());
 
     EXPECT_EQ (p.in_names, juce::StringArray ({ "[None]", "Pad MIDI" }));
     EXPECT_EQ (p.in_display_names, juce::StringArray ({ "[None]", "Pad" }));   // empty display: name less suffix

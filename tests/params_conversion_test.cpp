@@ -8,6 +8,7 @@ namespace
 
 using kel_midi::Parameter;
 using kel_midi::Parameters;
+using Kind = kel_midi::Control_Kind;
 
 using Declaration = std::function<void (Parameter&, Parameters::Builder_Context&)>;
 
@@ -32,7 +33,7 @@ void with_table (Parameter& t, std::vector<int> table)
 }
 
 // An NRPN choice knob that may use 14 bits.
-void fourteen_bit_choice (Parameter& t, int kind)
+void fourteen_bit_choice (Parameter& t, kel_midi::Control_Kind kind)
 {
     with_table (t, { 0, 32, 64, 96 });
     t.nrpn_msb = 3;
@@ -143,20 +144,20 @@ TEST (ParamConversion, BetweenInternalAndMidiValues)
 
         // 14-bit choice knobs: the table is in 7-bit units and widened on the way.
         { "14-bit choice knob",
-          [] (Parameter& t, auto& c) { fourteen_bit_choice (t, 4); c.fourteen_bit_mode = true; },
+          [] (Parameter& t, auto& c) { fourteen_bit_choice (t, Kind::fine_choice_knob); c.fourteen_bit_mode = true; },
           { { 8192, false, 2 }, { 8200, false, 2 }, { 4096, false, 1 }, { 127, false, 0 } },
           { { 2, false, false, 8192 }, { 3, false, false, 12288 } } },
-        { "14-bit choice, kind 6",
-          [] (Parameter& t, auto& c) { fourteen_bit_choice (t, 6); c.fourteen_bit_mode = true; },
+        { "14-bit choice, plain choice knob",
+          [] (Parameter& t, auto& c) { fourteen_bit_choice (t, Kind::choice_knob); c.fourteen_bit_mode = true; },
           { { 8192, false, 2 } }, { { 2, false, false, 8192 } } },
         // Reading divides only for the choice-knob kinds; sending multiplies for any kind.
         { "14-bit, plain knob kind",
-          [] (Parameter& t, auto& c) { fourteen_bit_choice (t, 1); c.fourteen_bit_mode = true; },
+          [] (Parameter& t, auto& c) { fourteen_bit_choice (t, Kind::rotary_knob); c.fourteen_bit_mode = true; },
           { { 8192, false, 0 }, { 64, false, 2 } }, { { 2, false, false, 8192 } } },
-        { "14-bit choice, mode off", [] (Parameter& t, auto&) { fourteen_bit_choice (t, 4); },
+        { "14-bit choice, mode off", [] (Parameter& t, auto&) { fourteen_bit_choice (t, Kind::fine_choice_knob); },
           { { 8192, false, 0 }, { 64, false, 2 } }, { { 2, false, false, 64 } } },
         { "14-bit choice, not enabled",
-          [] (Parameter& t, auto& c) { fourteen_bit_choice (t, 4); t.fourteen_bit_enabled = false; c.fourteen_bit_mode = true; },
+          [] (Parameter& t, auto& c) { fourteen_bit_choice (t, Kind::fine_choice_knob); t.fourteen_bit_enabled = false; c.fourteen_bit_mode = true; },
           { { 64, false, 2 } }, { { 2, false, false, 64 } } },
 
         // No value: the current value is converted, or 0 when there is none either.
@@ -285,7 +286,7 @@ TEST (ParamConversion, ReceivedValuesAreStoredWithinTheBounds)
           2, 10, false, true, 1 },
         // A 14-bit choice knob checks the reading against the widened table.
         { "14-bit choice knob",
-          [] (Parameter& t, auto& c) { fourteen_bit_choice (t, 4); c.fourteen_bit_mode = true; }, 0, 8192, false, true, 2 },
+          [] (Parameter& t, auto& c) { fourteen_bit_choice (t, Kind::fine_choice_knob); c.fourteen_bit_mode = true; }, 0, 8192, false, true, 2 },
         // Signed encodings: the check uses the raw reading.
         { "sysex type 21", [] (Parameter& t, auto&) { t.sysex_type = kel_midi::SysexType::signed_word_be; t.min = -8192; t.max = 8191; },
           0, 4097, false, true, -4095 },
@@ -385,20 +386,20 @@ TEST (ParamSetters, FractionOfTheRange)
 
 TEST (ParamSetters, FourteenBitKnobAcceptsTheWideRange)
 {
-    struct Case { int kind, nrpn_msb; bool enabled; int midi_min, midi_max; int value; bool accepted; };
+    struct Case { Kind kind; int nrpn_msb; bool enabled; int midi_min, midi_max; int value; bool accepted; };
     Case const cases[] = {
-        { 4, 3, true, -1, -1, 127 * 128, true },
-        { 4, 3, true, -1, -1, 127 * 128 + 1, false },
-        { 4, 3, true, -1, -1, -1, false },
-        { 4, 3, true, 100, 16000, 16000, true },
-        { 4, 3, true, 100, 16000, 16001, false },
-        { 4, 3, true, 100, 16000, 99, false },
+        { Kind::fine_choice_knob, 3, true, -1, -1, 127 * 128, true },
+        { Kind::fine_choice_knob, 3, true, -1, -1, 127 * 128 + 1, false },
+        { Kind::fine_choice_knob, 3, true, -1, -1, -1, false },
+        { Kind::fine_choice_knob, 3, true, 100, 16000, 16000, true },
+        { Kind::fine_choice_knob, 3, true, 100, 16000, 16001, false },
+        { Kind::fine_choice_knob, 3, true, 100, 16000, 99, false },
         // not a 14-bit knob: the plain range
-        { 1, 3, true, -1, -1, 128, false },
-        { 6, 3, true, -1, -1, 128, false },
-        { 4, -1, true, -1, -1, 128, false },
-        { 4, 3, false, -1, -1, 128, false },
-        { 1, 3, true, -1, -1, 127, true },
+        { Kind::rotary_knob, 3, true, -1, -1, 128, false },
+        { Kind::choice_knob, 3, true, -1, -1, 128, false },
+        { Kind::fine_choice_knob, -1, true, -1, -1, 128, false },
+        { Kind::fine_choice_knob, 3, false, -1, -1, 128, false },
+        { Kind::rotary_knob, 3, true, -1, -1, 127, true },
     };
 
     for (auto const& c : cases)
@@ -415,7 +416,7 @@ TEST (ParamSetters, FourteenBitKnobAcceptsTheWideRange)
         });
 
         EXPECT_EQ (p->set_val (c.value, false), c.accepted)
-            << "kind " << c.kind << " nrpn " << c.nrpn_msb << (c.enabled ? " enabled" : "") << " midi " << c.midi_min
+            << "kind " << static_cast<int> (c.kind) << " nrpn " << c.nrpn_msb << (c.enabled ? " enabled" : "") << " midi " << c.midi_min
             << ".." << c.midi_max << " value " << c.value;
     }
 }

@@ -215,7 +215,7 @@ TEST_F (RegistryTest, FourteenBitMode)
     auto* knob = declare ("synth/a/knob", 0, 2, [] (Parameter& t)
     {
         t.fourteen_bit = true;
-        t.kind = 4;
+        t.kind = kel_midi::Control_Kind::fine_choice_knob;
         t.max = 100;
         t.midi_range_is_fine = false;
     });

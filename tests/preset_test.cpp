@@ -84,7 +84,7 @@ private:
 //   filter/cutoff  0..127, default 64
 //   filter/fine    fine 14-bit, 0..16383, default 3 (patch default 384)
 //   voice/glide    1..50, default 0 (outside its own range)
-//   voice/bend     14-bit knob (kind 4), 0..127 (0..16256 on the wire), default 64
+//   voice/bend     14-bit choice knob, 0..127 (0..16256 on the wire), default 64
 //   voice/mode     global_a, default 1
 //   patch/hidden   not in bulk, no sysex
 //   patch/name     the patch-name parameter
@@ -129,7 +129,7 @@ struct World
             {
                 t.nrpn_msb = 2;
                 t.fourteen_bit = t.fourteen_bit_enabled = true;
-                t.kind = 4;
+                t.kind = kel_midi::Control_Kind::fine_choice_knob;
                 t.default_val = 64;
             });
             declare ("synth/voice/mode", [] (Parameter& t) { t.global_a = true; t.default_val = 1; });

@@ -244,15 +244,15 @@ TEST_F (ReruzovDeviceTest, EditingSendsOnThePartsChannel)
 
     auto& cutoff_2 = *m_params->get_param_ ("/s2/filter/cutoff");
     cutoff_2.set_val (99, false);
-    ASSERT_TRUE (m_hub->output_control (cutoff_2, false, false, false));
+    ASSERT_TRUE (m_hub->output_control (cutoff_2));
 
     auto& attack_1 = *m_params->get_param_ ("/s1/env2/attack");
     attack_1.set_val (7, false);
-    ASSERT_TRUE (m_hub->output_control (attack_1, false, false, false));
+    ASSERT_TRUE (m_hub->output_control (attack_1));
 
     auto& octave_1 = *m_params->get_param_ ("/s1/patch/octave");
     octave_1.set_val (-6, false);
-    ASSERT_TRUE (m_hub->output_control (octave_1, false, false, false));
+    ASSERT_TRUE (m_hub->output_control (octave_1));
     settle();
 
     EXPECT_EQ (device_got(), (std::vector<Bytes> { { 0xb1, 74, 99 },
@@ -661,7 +661,7 @@ TEST_F (ReruzovDeviceTest, HostProgramChangesPickTheApplicationsLists)
     m_hub->last_host_bank_lsb = 16;
     slot (7).set_name ("Seven", kel_midi::Preset::Rename::also_in_image);
 
-    EXPECT_TRUE (m_hub->set_prog_change (2, 7, false, true));
+    EXPECT_TRUE (m_hub->set_prog_change (2, 7, kel_midi::Send_Flags::pass_on));
     settle();
     auto got = sysex_got();
     ASSERT_EQ (got.size(), 1u);
@@ -670,8 +670,8 @@ TEST_F (ReruzovDeviceTest, HostProgramChangesPickTheApplicationsLists)
     // Program 64 is beyond the lists; a session program above 31 sends nothing, but the
     // listeners hear of it.
     m_device->clear_received();
-    EXPECT_TRUE (m_hub->set_prog_change (1, 64, false, true));
-    EXPECT_TRUE (m_hub->set_prog_change (16, 40, false, true));
+    EXPECT_TRUE (m_hub->set_prog_change (1, 64, kel_midi::Send_Flags::pass_on));
+    EXPECT_TRUE (m_hub->set_prog_change (16, 40, kel_midi::Send_Flags::pass_on));
     settle();
     EXPECT_TRUE (device_got().empty());
     EXPECT_EQ (listener.parts, (std::vector<int> { 1, 15 }));
@@ -687,7 +687,7 @@ TEST_F (ReruzovDeviceTest, HostProgramChangesPickTheApplicationsLists)
     auto& session = *dynamic_cast<kel_midi::Preset*> (sessions.get (2, Lookup::load_now));
     session.sysex_buf.get_image()[59] = 100;   // synth 1's pan
     m_device->clear_received();
-    EXPECT_TRUE (m_hub->set_prog_change (16, 2, false, true));
+    EXPECT_TRUE (m_hub->set_prog_change (16, 2, kel_midi::Send_Flags::pass_on));
     exchange();   // the window's bank is read on the message thread
     auto const values = device_got();
     EXPECT_TRUE (sysex_got().empty());

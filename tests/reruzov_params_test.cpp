@@ -176,7 +176,7 @@ TEST_F (ReruzovParamsTest, AttributesOfChosenRows)
     EXPECT_EQ (select.choice_names[0], "1");
     EXPECT_EQ (select.choice_names[63], "64");
     EXPECT_EQ (select.selection_options.columns, 8);
-    EXPECT_EQ (select.kind, 6);
+    EXPECT_EQ (select.kind, kel_midi::Control_Kind::choice_knob);
 
     // Presentation the pages read.
     EXPECT_EQ (param ("/s1/patch/preglide").display_name, "Pre-Glide");
@@ -669,18 +669,18 @@ TEST_F (ReruzovParamsTest, LfoFlagsTravelOnlyInTheWholeImage)
     auto& fade = param ("/s1/lfo2/fade");
     auto& rate = param ("/s1/lfo1/rate");
 
-    EXPECT_FALSE (m_hub.output_control (key_sync, false, false, true));
-    EXPECT_FALSE (m_hub.output_control (fade, false, false, true));
-    EXPECT_FALSE (m_hub.output_control (param ("/s1/lfo1/type"), false, false, true));
+    EXPECT_FALSE (m_hub.output_control (key_sync, kel_midi::Send_Flags::force));
+    EXPECT_FALSE (m_hub.output_control (fade, kel_midi::Send_Flags::force));
+    EXPECT_FALSE (m_hub.output_control (param ("/s1/lfo1/type"), kel_midi::Send_Flags::force));
     EXPECT_TRUE (device.sent().empty());
 
-    EXPECT_TRUE (m_hub.output_control (rate, false, false, true));
+    EXPECT_TRUE (m_hub.output_control (rate, kel_midi::Send_Flags::force));
     EXPECT_FALSE (device.sent().empty());
 
     // They bind their controls without taking the shared NRPN from the other flags.
     juce::Component one_shot_control, key_sync_control;
-    EXPECT_TRUE (m_hub.register_update (0, param ("/s1/lfo1/oneshot").index, &one_shot_control, 1, false));
-    EXPECT_TRUE (m_hub.register_update (0, key_sync.index, &key_sync_control, 1, false));
+    EXPECT_TRUE (m_hub.register_update ({ 0, 1, param ("/s1/lfo1/oneshot").index }, &one_shot_control));
+    EXPECT_TRUE (m_hub.register_update ({ 0, 1, key_sync.index }, &key_sync_control));
     EXPECT_EQ (key_sync.control, &key_sync_control);
     key_sync.control = nullptr;
     param ("/s1/lfo1/oneshot").control = nullptr;

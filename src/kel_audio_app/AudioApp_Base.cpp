@@ -169,7 +169,7 @@ bool AudioApp_Base::post_create (juce::AudioProcessorEditor* editor, bool show)
         if (m_main_gui != nullptr)
         {
             if (auto* hub = get_hub())
-                m_main_gui->set_midi_connected (hub->get_port (0)->status == kel_midi::MIDIPort::CONNECTED);
+                m_main_gui->set_midi_connected (hub->get_port (kel_midi::Port_Role::synth)->status == kel_midi::MIDIPort::CONNECTED);
 
             m_main_gui->post_create();
         }
@@ -368,7 +368,7 @@ void AudioApp_Base::store_current_state (juce::XmlElement& element)
     if (m_presets == nullptr || hub == nullptr)
         return;
 
-    auto* port = hub->get_port (0);
+    auto* port = hub->get_port (kel_midi::Port_Role::synth);
     auto* per_instance = element.createNewChildElement ("per_instance");
     per_instance->setAttribute ("plugin_instance", m_plugin_instance);
     per_instance->setAttribute ("midi_in_0", port->get_in_name());
@@ -388,7 +388,7 @@ bool AudioApp_Base::restore_current_state (juce::XmlElement const& element, bool
 
         if (channel != -1)
             if (auto* hub = get_hub())
-                hub->get_port (0)->set_channel (0, channel);
+                hub->get_port (kel_midi::Port_Role::synth)->set_channel (0, channel);
     }
 
     return true;

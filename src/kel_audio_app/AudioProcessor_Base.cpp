@@ -4,6 +4,7 @@
 #include "kel_app/MainGUI_Interface.h"
 #include "kel_app/Presets_Interface.h"
 #include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/MessageBytes.h"
 
 #include <cstring>
 
@@ -249,7 +250,7 @@ void AudioProcessor_Base::add_host_output (juce::MidiMessage const& message)
 
     if (! queued && m_app != nullptr)
         if (auto* hub = m_app->get_hub())
-            hub->add_monitor_message ("Host output full: message dropped", true, false, false);
+            hub->add_monitor_message ("Host output full: message dropped");
 }
 
 void AudioProcessor_Base::getStateInformation (juce::MemoryBlock& block)

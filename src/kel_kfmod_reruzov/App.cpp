@@ -56,7 +56,7 @@ void App::init_app (bool)
         state->set_switch ("new_auto_save", true);
     }
 
-    hub->add_monitor_message (m_zezozi ? "Operation mode: Zezozi" : "Operation mode: Reruzov", true, true, false);
+    hub->add_monitor_message (m_zezozi ? "Operation mode: Zezozi" : "Operation mode: Reruzov", kel_midi::Monitor_Options().forced());
 
     // The registry, laid out over the device's patch and session images.
     auto* registry = new Parameters (hub);

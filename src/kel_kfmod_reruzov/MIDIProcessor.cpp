@@ -31,7 +31,7 @@ namespace
 MIDIProcessor::MIDIProcessor (kel_app::AudioApp_Interface* app, kel_platform::Platform* platform, bool zezozi)
     : kel_midi::MIDIProcessor (app, platform, { 1, 2, 10, 16 }), m_zezozi (zezozi)
 {
-    auto* synth = get_port (0);
+    auto* synth = get_port (kel_midi::Port_Role::synth);
     synth->identity_reply = RERUZOV_DEVICE_ENQUIRY_RESPONSE;
     synth->default_names = { "Reruzov", "Reruzov Zezozi MIDI" };
 }
@@ -88,7 +88,7 @@ void MIDIProcessor::fetch_full_synth_state()
         auto const send = [this, sysex] (Sysex_Vector const& command)
         {
             auto const message = sysex->get_sysex_cmd_msg (command, Sysex_Processor::Message_Ends::complete());
-            output_sysex_msg (0, message.data(), (int) message.size(), 0, 5);
+            output_sysex_msg (kel_midi::index_of (kel_midi::Port_Role::synth), message.data(), (int) message.size(), 0, 5);
         };
 
         // The device needs a moment between these.
@@ -165,15 +165,14 @@ void MIDIProcessor::handle_pc (juce::MidiMessage const& message, bool follow)
         return;
 
     auto const channel = message.getChannel();
-    auto const synth1 = get_port (0)->get_channel (0);
-    auto const synth2 = get_port (0)->get_channel (1);
+    auto const synth1 = get_port (kel_midi::Port_Role::synth)->get_channel (0);
+    auto const synth2 = get_port (kel_midi::Port_Role::synth)->get_channel (1);
     auto const process = (part == 0 && channel == synth1) || (part == 1 && channel == synth2);
     auto const program = message.getProgramChangeNumber();
 
     add_monitor_message ("handle_pc: load: 1, in_midi_ch: " + juce::String (channel) + ", synth_1: "
                              + juce::String (synth1) + ", synth_2: " + juce::String (synth2)
-                             + ", process: " + juce::String (process ? 1 : 0),
-                         true, false, false);
+                             + ", process: " + juce::String (process ? 1 : 0));
 
     if (! process)
         return;
@@ -205,7 +204,7 @@ void MIDIProcessor::session_refetch_timer_callback()
     fetch_full_synth_state();
 }
 
-bool MIDIProcessor::set_prog_change (int channel, int program, bool no_send, bool send_pc)
+bool MIDIProcessor::set_prog_change (int channel, int program, kel_midi::Send_Flags flags)
 {
     if (program > 63)
         return true;
@@ -215,7 +214,7 @@ bool MIDIProcessor::set_prog_change (int channel, int program, bool no_send, boo
     auto const bank_number = last_host_bank_lsb.load();
 
     if (app == nullptr || sysex == nullptr)
-        return kel_midi::MIDIProcessor::set_prog_change (channel, program, no_send, send_pc);
+        return kel_midi::MIDIProcessor::set_prog_change (channel, program, flags);
 
     auto const tell = [this, channel] (kel_app::Preset_Interface& patch)
     {
@@ -258,7 +257,7 @@ bool MIDIProcessor::set_prog_change (int channel, int program, bool no_send, boo
         return true;
     }
 
-    return kel_midi::MIDIProcessor::set_prog_change (channel, program, false, true);
+    return kel_midi::MIDIProcessor::set_prog_change (channel, program, kel_midi::Send_Flags::pass_on);
 }
 
 // The session channel takes a session from the window's session bank, never a patch image read
@@ -374,9 +373,10 @@ void MIDIProcessor::set_mute (int part, bool mute)
 
     // The session's levels go on the session channel, the drums' on the drum channel, wherever
     // the device's settings have put them.
-    auto const channel = get_port (0)->get_channel (part <= 1 ? 3 : 2);
+    auto const channel = get_port (kel_midi::Port_Role::synth)->get_channel (part <= 1 ? 3 : 2);
     auto const level = mute ? 0 : (v == 0 ? 100 : p->get_midi_val (v, false, false));
-    output_cc (0, channel, p->index, level, false, ! mute);
+    auto const synth = kel_midi::index_of (kel_midi::Port_Role::synth);
+    output_cc ({ synth, channel, p->index }, level, mute ? kel_midi::Send_Flags::none : kel_midi::Send_Flags::update_value);
 }
 
 //==============================================================================

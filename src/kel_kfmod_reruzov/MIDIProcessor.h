@@ -41,7 +41,7 @@ public:
     void fetch_full_synth_state() override;
     void set_startup_complete() override;
     void handle_pc (juce::MidiMessage const& message, bool follow) override;
-    bool set_prog_change (int channel, int program, bool no_send, bool send_pc) override;
+    bool set_prog_change (int channel, int program, kel_midi::Send_Flags flags) override;
     // Parameters that live only in the patch image are never sent alone.
     bool output_sysex (int, int, int, bool&) override { return false; }
 

@@ -59,14 +59,14 @@ namespace
         Row& type (kel_midi::SysexType sysex_type) { m_p.sysex_type = sysex_type; return *this; }
         Row& bits (int first, int last) { m_p.bit_first = first; m_p.bit_last = last; return *this; }
 
-        Row& kind (int k) { m_p.kind = k; return *this; }
-        Row& fader() { m_p.kind = 2; m_p.level_style = true; return *this; }
-        Row& hslider() { m_p.kind = 8; return *this; }
+        Row& kind (kel_midi::Control_Kind k) { m_p.kind = k; return *this; }
+        Row& fader() { m_p.kind = kel_midi::Control_Kind::vertical_slider; m_p.level_style = true; return *this; }
+        Row& hslider() { m_p.kind = kel_midi::Control_Kind::horizontal_slider; return *this; }
         Row& level() { m_p.level_style = true; return *this; }
 
         Row& combo (juce::StringArray const& names)
         {
-            m_p.kind = 3;
+            m_p.kind = kel_midi::Control_Kind::combo;
             m_p.choice_names = names;
             m_p.choice_value = true;
             return *this;
@@ -74,14 +74,14 @@ namespace
 
         Row& wave (juce::StringArray const& names)
         {
-            m_p.kind = 6;
+            m_p.kind = kel_midi::Control_Kind::choice_knob;
             m_p.choice_names = names;
             return *this;
         }
 
         Row& toggle (char const* off = nullptr, char const* on = nullptr)
         {
-            m_p.kind = 5;
+            m_p.kind = kel_midi::Control_Kind::button;
 
             if (off != nullptr && on != nullptr)
                 m_p.label_texts = { off, on };
@@ -255,7 +255,7 @@ void Parameters::create_vmacro_parameters()
         Row (macro + "/pos", -1).hslider().value_box_left().level().label ("VMacro " + number + " Pos")
             .title ("VMacro " + number + " Pos")
             .section_name ("macro_pos").listed_without_midi().no_sysex().no_prefix().add (*this);
-        Row (macro + "/name", -1).kind (9).level().not_mappable().no_sysex().published (false).no_prefix()
+        Row (macro + "/name", -1).kind (kel_midi::Control_Kind::label).level().not_mappable().no_sysex().published (false).no_prefix()
             .add (*this);
 
         for (int d = 0; d < 4; ++d)

@@ -109,9 +109,9 @@ bool Sysex_Processor::send_message (Sysex_Vector const& command, juce::String co
     auto const message = get_sysex_cmd_msg (command, Message_Ends::complete());
 
     if (monitor_text.isNotEmpty())
-        hub->add_sysex_monitor_message (false, message, monitor_text, true, -1, false);
+        hub->add_sysex_monitor_message (message, monitor_text);
 
-    return hub->output_sysex_msg (0, message.data(), (int) message.size(), resend_ms, 5);
+    return hub->output_sysex_msg (kel_midi::index_of (kel_midi::Port_Role::synth), message.data(), (int) message.size(), resend_ms, 5);
 }
 
 //==============================================================================
@@ -161,7 +161,7 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_incoming_syse
         result.diagnostics = true;
         result.log = true;
 
-        if (port == 1)
+        if (kel_midi::is_role (port, kel_midi::Port_Role::bootloader))
         {
             auto* event = take_event();
             m_listeners.call ([&] (Listener& l) { l.sl_handle_incoming_sysex (1, data, length, event); });
@@ -187,7 +187,7 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_settings (u8 
         return ignored ("Zezozi Settings: channel out of range (" + juce::String (synth1) + ", " + juce::String (synth2)
                         + ", " + juce::String (drums) + "), ignored");
 
-    if (auto* port = get_hub()->get_port (0))
+    if (auto* port = get_hub()->get_port (kel_midi::Port_Role::synth))
     {
         port->set_channel (0, synth1 + 1, false);
         port->set_channel (1, synth2 + 1, false);
@@ -527,7 +527,7 @@ void Sysex_Processor::start_bulk_step (int slot, bool zezozi_bulk)
 
     if (! zezozi_bulk)
     {
-        get_hub()->output_pc (0, slot, -1, true);
+        get_hub()->output_pc (0, slot, -1, kel_midi::Send_Flags::keep_device_state);
         juce::Thread::sleep (10);
         m_bulk_slot = slot;
     }
@@ -582,7 +582,7 @@ bool Sysex_Processor::send_sysex_buf (int type, int index, u8 const* image, int)
             if (image != nullptr && juce::isPositiveAndBelow (p->sysex_offset, session.get_image_length()))
                 p->set_val_from_midi (image[p->sysex_offset], false, false);
 
-            hub->output_control (*p, false, false, true);
+            hub->output_control (*p, kel_midi::Send_Flags::force);
         }
 
         return true;
@@ -644,7 +644,7 @@ bool Sysex_Processor::send_bootload_msg (juce::MemoryBlock const& message, juce:
     auto const size = (int) message.getSize();
 
     if (size >= 2 && bytes[0] == 0xf0 && bytes[size - 1] == 0xf7 && get_hub() != nullptr)
-        get_hub()->output_sysex_msg (1, bytes, size, 0, 5);
+        get_hub()->output_sysex_msg (kel_midi::index_of (kel_midi::Port_Role::bootloader), bytes, size, 0, 5);
 
     return false;
 }

@@ -88,7 +88,7 @@ void MIDIPort::set_status (MIDIStatus new_status, bool tell)
 void MIDIPort::monitor (juce::String const& text, bool force) const
 {
     if (midi_proc != nullptr)
-        midi_proc->add_monitor_message (text, true, force, false);
+        midi_proc->add_monitor_message (text, force ? Monitor_Options().forced() : Monitor_Options());
 }
 
 bool MIDIPort::setting_on (char const* key) const
@@ -108,9 +108,9 @@ juce::Array<kel_platform::MidiBackend::Device> MIDIPort::get_raw_outputs()
     return m_backend != nullptr ? m_backend->list_outputs() : juce::Array<kel_platform::MidiBackend::Device>();
 }
 
-int MIDIPort::scan_devices (bool force, bool reselect, bool log, bool)
+int MIDIPort::scan_devices (Scan_Options const& options)
 {
-    if (scanned && ! force)
+    if (scanned && ! options.force)
         return in_names.size() + out_names.size();
 
     auto const old_in = in_index >= 0 ? in_names[in_index] : juce::String();
@@ -119,39 +119,65 @@ int MIDIPort::scan_devices (bool force, bool reselect, bool log, bool)
     auto const inputs = midi_proc != nullptr ? midi_proc->get_raw_inputs (port_index) : get_raw_inputs();
     auto const outputs = midi_proc != nullptr ? midi_proc->get_raw_outputs (port_index) : get_raw_outputs();
 
-    auto const desktop = ! kel_app::AppState::m_tablet && ! kel_app::AppState::m_phone;
+    if (options.log)
+        log_system_devices (inputs, outputs);
 
-    if (desktop && midi_proc != nullptr && log && setting_on ("log_midi_ports"))
-    {
-        for (auto const& d : inputs)
-            monitor ("MIDI in: " + d.name);
-        for (auto const& d : outputs)
-            monitor ("MIDI Out: " + d.name);
-    }
+    // Inputs first: they make the device list that the outputs complete.
+    auto const in = scan_direction (inputs, true);
+    auto const out = scan_direction (outputs, false);
+    in_names = in.names;
+    in_display_names = in.display_names;
+    out_names = out.names;
+    out_display_names = out.display_names;
 
-    auto const count = scan_devices (inputs, in_names, in_display_names, in_ids, true)
-                       + scan_devices (outputs, out_names, out_display_names, out_ids, false);
+    for (int k = 0; k < in.names.size(); ++k)
+        in_ids[in.names[k]] = in.ids[k];
 
-    if (midi_proc != nullptr && setting_on ("log_port_scan") && port_index != 2)
-        for (size_t k = 1; k < devices.size(); ++k)
-        {
-            auto const& d = devices[k];
-            monitor ("Device: port: " + juce::String (port_index) + ", " + juce::String ((int) k) + ": " + d.name
-                     + ", in: " + d.in_name + " " + d.in_id + ", out: " + d.out_name + " " + d.out_id);
-        }
+    for (int k = 0; k < out.names.size(); ++k)
+        out_ids[out.names[k]] = out.ids[k];
 
-    if (reselect)
+    log_paired_devices();
+
+    if (options.reselect)
     {
         in_index = old_in.isEmpty() ? -1 : in_names.indexOf (old_in);
         out_index = old_out.isEmpty() ? -1 : out_names.indexOf (old_out);
     }
 
     scanned = true;
-    return count;
+    return in.count + out.count;
 }
 
-int MIDIPort::scan_devices (juce::Array<kel_platform::MidiBackend::Device> const& system, juce::StringArray& names,
-                            juce::StringArray& display_names, std::map<juce::String, juce::String>& ids, bool is_input)
+void MIDIPort::log_system_devices (juce::Array<kel_platform::MidiBackend::Device> const& inputs,
+                                   juce::Array<kel_platform::MidiBackend::Device> const& outputs) const
+{
+    auto const desktop = ! kel_app::AppState::m_tablet && ! kel_app::AppState::m_phone;
+
+    if (! desktop || midi_proc == nullptr || ! setting_on ("log_midi_ports"))
+        return;
+
+    for (auto const& d : inputs)
+        monitor ("MIDI in: " + d.name);
+
+    for (auto const& d : outputs)
+        monitor ("MIDI Out: " + d.name);
+}
+
+void MIDIPort::log_paired_devices() const
+{
+    if (midi_proc == nullptr || ! setting_on ("log_port_scan") || has_role (Port_Role::control_surface))
+        return;
+
+    for (size_t k = 1; k < devices.size(); ++k)
+    {
+        auto const& d = devices[k];
+        monitor ("Device: port: " + juce::String (port_index) + ", " + juce::String ((int) k) + ": " + d.name
+                 + ", in: " + d.in_name + " " + d.in_id + ", out: " + d.out_name + " " + d.out_id);
+    }
+}
+
+MIDIPort::Direction_Scan MIDIPort::scan_direction (juce::Array<kel_platform::MidiBackend::Device> const& system,
+                                                   bool is_input)
 {
     auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr;
     auto const to_max = app != nullptr && app->get_app_state().get_switch ("connect_midi_to_max");
@@ -161,15 +187,16 @@ int MIDIPort::scan_devices (juce::Array<kel_platform::MidiBackend::Device> const
     auto const& suffix = is_input ? in_suffix : out_suffix;
     auto const prefix = juce::String (is_input ? "Scanned input: " : "Scanned output: ");
 
-    juce::StringArray local_names { none_name }, local_display { none_name }, identifiers { "" };
+    Direction_Scan scan;
+    scan.names = { none_name };
+    scan.display_names = { none_name };
+    scan.ids = { "" };
 
     if (is_input)
     {
         devices.clear();
         devices.add_none();
     }
-
-    int count = 0;
 
     for (auto const& device : system)
     {
@@ -181,22 +208,6 @@ int MIDIPort::scan_devices (juce::Array<kel_platform::MidiBackend::Device> const
 
         if (verbose && ! matcher)
             monitor (prefix + raw);
-
-        auto const propose_default = [&]
-        {
-            if (! is_input && ! to_max && default_port_hook)
-            {
-                auto const [found, port_name] = default_port_hook (raw);
-
-                if (found)
-                {
-                    default_port = port_name.trimEnd();
-
-                    if (verbose)
-                        monitor ("Setting default port: " + default_port);
-                }
-            }
-        };
 
         auto use_list_filter = true;
 
@@ -212,96 +223,95 @@ int MIDIPort::scan_devices (juce::Array<kel_platform::MidiBackend::Device> const
 
             working = display.trim();
             use_list_filter = false;
-            propose_default();
-        }
-        else if (! to_max)
-        {
-            propose_default();
         }
 
-        if (use_list_filter)
-        {
-            auto accepted = ! filter_devices || match_names.isEmpty() || raw.contains ("Bluetooth");
+        if (! to_max && ! is_input)
+            propose_default_port (raw, verbose);
 
-            if (! accepted && exact_match)
-            {
-                accepted = match_names.contains (raw);
-            }
-            else if (! accepted)
-            {
-                for (auto const& entry : match_names)
-                {
-                    if (entry.isEmpty())
-                        continue;
+        if (use_list_filter && ! accepts_device (raw, suffix))
+            continue;
 
-                    auto const pattern = suffix.isNotEmpty() ? entry + " " + suffix : entry;
+        scan.names.add (raw);
+        scan.ids.add (device.id);
+        enter_device (device, working, is_input);
 
-                    if (raw.contains (pattern))
-                    {
-                        accepted = true;
-                        break;
-                    }
-                }
-            }
-
-            if (! accepted)
-                continue;
-        }
-
-        local_names.add (raw);
-        identifiers.add (device.id);
-
-        if (is_input)
-        {
-            auto const exists = std::any_of (devices.begin(), devices.end(), [&] (Device const& d) { return d.name == working; });
-
-            if (! exists)
-            {
-                Device d;
-                d.name = working;
-                d.in_name = raw;
-                d.in_id = device.id;
-                devices.push_back (d);
-            }
-        }
-        else if (port_index != 2)
-        {
-            for (auto& d : devices)
-            {
-                if (d.name == working)
-                {
-                    d.out_name = raw;
-                    d.out_id = device.id;
-                    break;
-                }
-            }
-        }
-
-        juce::String display;
-
-        if (working.isEmpty())
-            display = (suffix.isNotEmpty() && raw.endsWith (suffix)) ? raw.replace (suffix, {}) : raw;
-        else
-            display = working;
-
-        local_display.add (display.trimEnd());
-        ++count;
+        auto const shown = working.isNotEmpty() ? working
+                           : (suffix.isNotEmpty() && raw.endsWith (suffix)) ? raw.replace (suffix, {}) : raw;
+        scan.display_names.add (shown.trimEnd());
+        ++scan.count;
     }
 
-    local_names.appendNumbersToDuplicates (false, true);
-    local_display.appendNumbersToDuplicates (false, true);
-
-    names = local_names;
-    display_names = local_display;
-
-    for (int k = 0; k < names.size(); ++k)
-        ids[names[k]] = identifiers[k];
-
+    scan.names.appendNumbersToDuplicates (false, true);
+    scan.display_names.appendNumbersToDuplicates (false, true);
     first_scan = true;
-    return count;
+    return scan;
 }
 
-juce::StringArray MIDIPort::get_in_devices (bool exclude_opened, bool, bool) const
+bool MIDIPort::accepts_device (juce::String const& raw, juce::String const& suffix) const
+{
+    if (! filter_devices || match_names.isEmpty() || raw.contains ("Bluetooth"))
+        return true;
+
+    if (exact_match)
+        return match_names.contains (raw);
+
+    for (auto const& entry : match_names)
+        if (entry.isNotEmpty() && raw.contains (suffix.isNotEmpty() ? entry + " " + suffix : entry))
+            return true;
+
+    return false;
+}
+
+void MIDIPort::propose_default_port (juce::String const& raw, bool verbose)
+{
+    if (! default_port_hook)
+        return;
+
+    auto const [found, port_name] = default_port_hook (raw);
+
+    if (! found)
+        return;
+
+    default_port = port_name.trimEnd();
+
+    if (verbose)
+        monitor ("Setting default port: " + default_port);
+}
+
+void MIDIPort::enter_device (kel_platform::MidiBackend::Device const& device, juce::String const& working, bool is_input)
+{
+    if (is_input)
+    {
+        auto const exists = std::any_of (devices.begin(), devices.end(), [&] (Device const& d) { return d.name == working; });
+
+        if (! exists)
+        {
+            Device d;
+            d.name = working;
+            d.in_name = device.name;
+            d.in_id = device.id;
+            devices.push_back (d);
+        }
+
+        return;
+    }
+
+    // A control surface's outputs are not paired with its inputs.
+    if (has_role (Port_Role::control_surface))
+        return;
+
+    for (auto& d : devices)
+    {
+        if (d.name == working)
+        {
+            d.out_name = device.name;
+            d.out_id = device.id;
+            return;
+        }
+    }
+}
+
+juce::StringArray MIDIPort::get_in_devices (bool exclude_opened) const
 {
     juce::StringArray names;
 
@@ -340,7 +350,10 @@ void MIDIPort::set_filter_devices (bool filter)
 
 void MIDIPort::handleAsyncUpdate()
 {
-    scan_devices (true, true, false);
+    Scan_Options options;
+    options.force = true;
+    options.reselect = true;
+    scan_devices (options);
 }
 
 //==============================================================================
@@ -395,9 +408,12 @@ juce::String MIDIPort::normalise_for_open (juce::String const& name, bool is_inp
     return name.startsWith ("from ") ? "to " + name.substring (5) : name;
 }
 
-bool MIDIPort::open_by_name (juce::String const& name, bool tell, bool is_input)
+bool MIDIPort::open_by_name (juce::String const& name, bool tell, Side side)
 {
-    scan_devices (false, false, true);
+    auto const is_input = side == Side::input;
+    Scan_Options options;
+    options.log = true;
+    scan_devices (options);
     auto const wanted = normalise_for_open (name, is_input);
     auto const& names = is_input ? in_names : out_names;
     auto& requested = is_input ? requested_in_name : requested_out_name;
@@ -435,12 +451,12 @@ bool MIDIPort::open_by_name (juce::String const& name, bool tell, bool is_input)
 
 bool MIDIPort::open_in (juce::String const& name, bool tell)
 {
-    return open_by_name (name, tell, true);
+    return open_by_name (name, tell, Side::input);
 }
 
 bool MIDIPort::open_out (juce::String const& name, bool tell)
 {
-    return open_by_name (name, tell, false);
+    return open_by_name (name, tell, Side::output);
 }
 
 bool MIDIPort::open_in (int index)
@@ -550,7 +566,7 @@ bool MIDIPort::open_out (int index)
     out_open = true;
     MIDIPorts::add_opened_out (name);
 
-    if (port_index == 0 && midi_proc != nullptr)
+    if (has_role (Port_Role::synth) && midi_proc != nullptr)
         midi_proc->start_connection (*this);
 
     return true;
@@ -713,6 +729,26 @@ void MIDIPort::set_ch_callback (int id, juce::Component* component)
     }
 
     slot = component;
+}
+
+MIDIPort::Registration MIDIPort::get_registration (int id) const
+{
+    juce::ScopedLock const lock (m_callback_lock);
+
+    if (! juce::isPositiveAndBelow (id, table_size))
+        return {};
+
+    return { m_channel_parameters[(size_t) id], m_channel_components[(size_t) id] != nullptr };
+}
+
+MIDIPort::Registration MIDIPort::get_any_channel_registration (int id) const
+{
+    juce::ScopedLock const lock (m_callback_lock);
+
+    if (! juce::isPositiveAndBelow (id, stride))
+        return {};
+
+    return { m_any_channel_parameters[(size_t) id], m_any_channel_components[(size_t) id] != nullptr };
 }
 
 juce::Component* MIDIPort::get_ch_callback (int id) const

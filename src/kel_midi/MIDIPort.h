@@ -18,6 +18,21 @@ namespace kel_midi
 class MIDIProcessor;
 class Parameter;
 
+// What the hub does with each of its seven logical ports; the value is the port's index.
+// Ports 3 and 4 have no role of their own.
+enum class Port_Role
+{
+    synth = 0,             // the device: handshake, sysex, controllers and program changes both ways
+    bootloader = 1,        // the bootloader link's device, opened by the bootloader's name
+    control_surface = 2,   // controllers scaled onto parameter ranges; the rest passes to the synth
+    routing_in = 5,        // sysex from a DAW, forwarded to the synth
+    routing_out = 6        // sysex from the synth, forwarded to a DAW
+};
+
+// The index of the port that plays a role, and whether an index is that port.
+constexpr int index_of (Port_Role role) noexcept { return static_cast<int> (role); }
+constexpr bool is_role (int port_index, Port_Role role) noexcept { return port_index == index_of (role); }
+
 // One logical port of the hub: one MIDI input and one MIDI output of the system, chosen by
 // device name, with the channels of the parts it serves and its tables of callback ids.
 //
@@ -71,13 +86,21 @@ public:
     MIDIPort (MIDIProcessor* hub, int index, kel_platform::MidiBackend* backend);
     ~MIDIPort() override;
 
+    // How a scan runs: again even when the port was scanned (force), choosing the devices that
+    // were chosen before by name (reselect), writing the devices to the monitor (log).
+    struct Scan_Options
+    {
+        bool force = false;
+        bool reselect = false;
+        bool log = false;
+    };
+
     // Scanning
-    int scan_devices (bool force, bool reselect, bool log, bool = false);
-    int scan_devices (juce::Array<kel_platform::MidiBackend::Device> const& system, juce::StringArray& names,
-                      juce::StringArray& display_names, std::map<juce::String, juce::String>& ids, bool is_input);
+    int scan_devices (Scan_Options const& options);
     virtual juce::Array<kel_platform::MidiBackend::Device> get_raw_inputs();
     virtual juce::Array<kel_platform::MidiBackend::Device> get_raw_outputs();
-    juce::StringArray get_in_devices (bool exclude_opened, bool = true, bool = true) const;
+    // The devices' input names, without those some port has open when asked.
+    juce::StringArray get_in_devices (bool exclude_opened) const;
     bool in_port_exists (juce::String const& name) const;
     bool out_port_exists (juce::String const& name) const;
     void set_filter_devices (bool filter);
@@ -111,9 +134,19 @@ public:
     int get_slot_channel_raw (int slot) const { return juce::isPositiveAndBelow (slot, max_slots) ? m_slot_channels[(size_t) slot].load() : -1; }
     int get_max_channel_slot() const { return max_channel_slot; }
 
+    // What is registered for a callback id: the parameter, and whether a control is bound to it.
+    // The input thread decides from this; it never reads the control itself.
+    struct Registration
+    {
+        Parameter* parameter = nullptr;
+        bool bound = false;
+    };
+
     // Controls and parameters registered for callback ids, per channel block or for every block
     // (ids 0..639). Guarded by one lock: registration runs on the message thread, lookups on
     // the input thread.
+    Registration get_registration (int id) const;
+    Registration get_any_channel_registration (int id) const;
     void set_ch_callback (int id, juce::Component* component);
     juce::Component* get_ch_callback (int id) const;
     int get_callback_id (juce::Component* component) const;
@@ -131,6 +164,7 @@ public:
 
     MIDIProcessor* get_hub() const { return midi_proc; }
     int get_index() const { return port_index; }
+    bool has_role (Port_Role role) const { return is_role (port_index, role); }
 
     MIDIProcessor* midi_proc;
     int const port_index;
@@ -157,10 +191,25 @@ public:
     std::unique_ptr<std::atomic<int>[]> last_values;
 
 private:
+    // One direction's scan: the device names it accepts, with their display names and ids.
+    struct Direction_Scan
+    {
+        juce::StringArray names, display_names, ids;
+        int count = 0;
+    };
+
+    Direction_Scan scan_direction (juce::Array<kel_platform::MidiBackend::Device> const& system, bool is_input);
+    bool accepts_device (juce::String const& raw, juce::String const& suffix) const;
+    void propose_default_port (juce::String const& raw, bool verbose);
+    void enter_device (kel_platform::MidiBackend::Device const& device, juce::String const& working, bool is_input);
+    void log_system_devices (juce::Array<kel_platform::MidiBackend::Device> const& inputs,
+                             juce::Array<kel_platform::MidiBackend::Device> const& outputs) const;
+    void log_paired_devices() const;
     void handle_incoming (juce::MidiMessage const& message) override;
     juce::String display_name_for (juce::String const& device) const;
     juce::String normalise_for_open (juce::String const& name, bool is_input) const;
-    bool open_by_name (juce::String const& name, bool tell, bool is_input);
+    enum class Side { input, output };
+    bool open_by_name (juce::String const& name, bool tell, Side side);
     void monitor (juce::String const& text, bool force = false) const;
     bool setting_on (char const* key) const;
     template <typename Call> void notify (Call call);

@@ -26,13 +26,11 @@ MIDIProcessor::MIDIProcessor (kel_app::AudioApp_Interface* app, kel_platform::Pl
         add_monitor_message (base != nullptr ? kel_app::App_Base::format_version_line (m_app->get_app_version(), now,
                                                                                         base->get_platform(),
                                                                                         base->get_platform_version())
-                                             : "Version: " + m_app->get_app_version(),
-                             true, false, false);
-        add_monitor_message ("Use MIDI ids", true, false, false);
+                                             : "Version: " + m_app->get_app_version());
+        add_monitor_message ("Use MIDI ids");
         auto const& state = m_app->get_app_state();
         add_monitor_message ("Fetch interval: " + state.get_setting ("bulk_fetch_interval", juce::String ("0"))
-                                 + ", upload interval: " + state.get_setting ("bulk_upload_interval", juce::String ("100")),
-                             true, false, false);
+                                 + ", upload interval: " + state.get_setting ("bulk_upload_interval", juce::String ("100")));
     }
 
     auto* backend = m_platform != nullptr ? m_platform->midi.get() : nullptr;
@@ -40,7 +38,7 @@ MIDIProcessor::MIDIProcessor (kel_app::AudioApp_Interface* app, kel_platform::Pl
     for (int i = 0; i < num_ports; ++i)
         ports.add (new MIDIPort (this, i, backend));
 
-    ports[2]->filter_devices = false;
+    get_port (Port_Role::control_surface)->filter_devices = false;
 
     for (int i = 0; i < num_lfos; ++i)
         lfos.add (new LFO (i));
@@ -55,7 +53,7 @@ MIDIProcessor::MIDIProcessor (kel_app::AudioApp_Interface* app, kel_platform::Pl
         vmods.add (new VMod (this, i));
 
     for (size_t slot = 0; slot < channels.size(); ++slot)
-        ports[0]->set_channel ((int) slot, channels[slot], true);
+        get_port (Port_Role::synth)->set_channel ((int) slot, channels[slot], true);
 }
 
 MIDIProcessor::~MIDIProcessor()
@@ -107,7 +105,7 @@ kel_app::Parameters_Interface* MIDIProcessor::get_parameters_interface()
     return m_params;
 }
 
-void MIDIProcessor::add_listener (Listener* listener, bool)
+void MIDIProcessor::add_listener (Listener* listener)
 {
     if (listener == nullptr)
         return;
@@ -185,7 +183,9 @@ void MIDIProcessor::rescan_devices (int port_index, juce::String const& name)
     port->scanned = false;
     auto const old_in = port->in_index >= 0 ? port->in_names[port->in_index] : juce::String();
     auto const old_out = port->out_index >= 0 ? port->out_names[port->out_index] : juce::String();
-    port->scan_devices (false, false, true);
+    MIDIPort::Scan_Options options;
+    options.log = true;
+    port->scan_devices (options);
 
     port->in_index = old_in.isEmpty() ? -1 : port->in_names.indexOf (old_in);
     port->out_index = old_out.isEmpty() ? -1 : port->out_names.indexOf (old_out);
@@ -220,11 +220,11 @@ void MIDIProcessor::start_connection (MIDIPort& port)
         return;
     }
 
-    add_monitor_message ("Sending handshake", true, true, false);
+    add_monitor_message ("Sending handshake", Monitor_Options().forced());
     enquiry_pending = true;
     reply_seen = false;
     port.set_status (MIDIPort::HANDSHAKING);
-    add_sysex_monitor_message (false, SYSEX_ENQUIRY, "Enquiry", true, -1, true);
+    add_sysex_monitor_message (SYSEX_ENQUIRY, "Enquiry", Monitor_Options().forced());
     enquiry_time = now_ms();
     output_sysex_msg (port.port_index, SYSEX_ENQUIRY.data(), (int) SYSEX_ENQUIRY.size(), 0, 0);
 }
@@ -273,7 +273,7 @@ void MIDIProcessor::handshake_success (int port)
         p->set_status (MIDIPort::CONNECTED);
     }
 
-    add_monitor_message ("Handshake succeeded", true, true, false);
+    add_monitor_message ("Handshake succeeded", Monitor_Options().forced());
 
     if (m_app == nullptr || ! m_app->get_app_state().get_switch ("kfcontrol"))
         triggerAsyncUpdate();
@@ -287,7 +287,7 @@ void MIDIProcessor::handshake_failed (int port)
     if (kel_app::AppState::m_p_instance == nullptr)
         return;
 
-    add_monitor_message ("Handshake failed", true, true, false);
+    add_monitor_message ("Handshake failed", Monitor_Options().forced());
 
     if (auto* p = get_port (port))
         p->set_status (MIDIPort::HANDSHAKE_FAILED);
@@ -298,62 +298,6 @@ void MIDIProcessor::handleAsyncUpdate()
     // The device's whole state is fetched once per hub, after the first handshake.
     if (full_fetch_pending.exchange (false))
         fetch_full_synth_state();
-}
-
-//==============================================================================
-void MIDIProcessor::add_monitor_message (juce::String const& text, bool show_data, bool force, bool)
-{
-    if (! force && ! show_midi_monitor)
-        return;
-
-    Monitor_Message entry;
-    entry.show_data = show_data;
-    entry.text = text;
-    entry.line_width = monitor.line_width;
-    monitor.add (std::move (entry), force);
-    m_listeners.call ([] (Listener& l) { l.midi_monitor_updated(); });
-}
-
-void MIDIProcessor::add_monitor_message (bool incoming, std::vector<juce::uint8> const& bytes, juce::String const& label,
-                                         juce::String const& text, bool show_data, int lines, bool force)
-{
-    if (! force && ! show_midi_monitor)
-        return;
-
-    Monitor_Message entry;
-    entry.incoming = incoming;
-    entry.midi = true;
-    entry.show_data = show_data;
-    entry.lines = lines;
-    entry.label = label;
-    entry.text = text;
-    entry.bytes = bytes;
-    entry.line_width = monitor.line_width;
-    monitor.add (std::move (entry), force);
-    m_listeners.call ([] (Listener& l) { l.midi_monitor_updated(); });
-}
-
-void MIDIProcessor::add_sysex_monitor_message (bool incoming, std::vector<juce::uint8> const& bytes,
-                                               juce::String const& text, bool show_data, int lines, bool force)
-{
-    if (! force && ! show_midi_monitor)
-        return;
-
-    Monitor_Message entry;
-    entry.incoming = incoming;
-    entry.sysex = true;
-    entry.midi = true;
-    entry.show_data = show_data;
-    entry.lines = lines;
-    entry.text = text;
-    entry.line_width = monitor.line_width;
-
-    if (incoming)
-        entry.bytes.push_back (0xf0);
-
-    entry.bytes.insert (entry.bytes.end(), bytes.begin(), bytes.end());
-    monitor.add (std::move (entry), force);
-    m_listeners.call ([] (Listener& l) { l.midi_monitor_updated(); });
 }
 
 } // namespace kel_midi

@@ -4,6 +4,7 @@
 #include "kel_app/Storage_Interface.h"
 #include "kel_midi/MIDIPort.h"
 #include "kel_midi/MIDI_Fifo.h"
+#include "kel_midi/Nrpn_Assembler.h"
 #include "kel_midi/osc/OSCProcessor.h"
 #include "kel_midi/vmod/LFO.h"
 #include "kel_midi/vmod/VMacro.h"
@@ -28,6 +29,72 @@ class Parameter;
 class Parameters;
 class Sysex_Processor;
 
+// How the hub sends a value or a message; combine with |. Each operation says which it reads.
+enum class Send_Flags : unsigned
+{
+    none = 0,
+    apply = 1u << 0,               // set the parameter to the value before sending it
+    defer_apply = 1u << 1,         // leave setting the parameter to the caller
+    send_only = 1u << 2,           // neither set the parameter nor take the value sent back as its own
+    mark_awaiting = 1u << 3,       // the parameter's control waits for the device's echo
+    allow_sysex = 1u << 4,         // a parameter without a controller or NRPN goes out as sysex
+    force = 1u << 5,               // sent even when it repeats the last value sent
+    check_repeat = 1u << 6,        // a message that repeats the last value sent is dropped
+    quiet = 1u << 7,               // no monitor entry
+    update_value = 1u << 8,        // the parameter takes the value sent as its MIDI value
+    keep_device_state = 1u << 9,   // a program change is not followed by the whole state
+    pass_on = 1u << 10             // a program change from the host goes on to the device
+};
+
+constexpr Send_Flags operator| (Send_Flags a, Send_Flags b) noexcept
+{
+    return static_cast<Send_Flags> (static_cast<unsigned> (a) | static_cast<unsigned> (b));
+}
+
+constexpr bool has_flag (Send_Flags flags, Send_Flags flag) noexcept
+{
+    return (static_cast<unsigned> (flags) & static_cast<unsigned> (flag)) != 0;
+}
+
+// Where a parameter's value goes: the port, the channel 1..16 (-1: the port's channel) and the
+// parameter's index in the registry.
+struct Control_Address
+{
+    int port = index_of (Port_Role::synth);
+    int channel = -1;
+    int index = -1;
+};
+
+// An NRPN given by its number rather than by a parameter.
+struct Nrpn_Message
+{
+    int channel = 1;
+    int msb = -1, lsb = -1;
+    int value = 0;
+    bool fourteen_bit = false;   // the value goes as data MSB and LSB, else as data MSB alone
+};
+
+// Whether a control registered for a paired controller also takes the pair's LSB controller.
+enum class Binding
+{
+    single,
+    with_pair_lsb
+};
+
+// How an entry reaches the MIDI monitor.
+struct Monitor_Options
+{
+    bool incoming = false;    // received; else sent or a note of the engine
+    bool force = false;       // added while the monitor is off or held
+    bool show_data = true;    // its bytes are shown
+    int lines = -1;           // hex lines shown; -1 all
+
+    static Monitor_Options received() { Monitor_Options o; o.incoming = true; return o; }
+    Monitor_Options forced() const { auto o = *this; o.force = true; return o; }
+    Monitor_Options without_data() const { auto o = *this; o.show_data = false; return o; }
+    Monitor_Options with_lines (int count) const { auto o = *this; o.lines = count; return o; }
+};
+
 // The MIDI hub: the one object through which the application exchanges MIDI with the device,
 // a control surface and a DAW. It owns the seven logical ports, the MIDI monitor, the handshake
 // state and the virtual modulation objects. The device layer derives from it.
@@ -47,17 +114,18 @@ public:
     static constexpr int refetch_ms = 250;
     static constexpr int max_sysex_retries = 3;
 
-    // What decoding one incoming control change gave.
+    // What decoding one incoming control change gave. Built on the MIDI input thread from the
+    // port's registrations: it names no control, only whether one is registered.
     struct Controller_Result
     {
         bool ok = false;
-        int nrpn = 0;
+        bool nrpn = false;
         int id = -1;
         int value = -1;
         int controller = -1;
         int nrpn_msb = -1, nrpn_lsb = -1;
         Parameter* parameter = nullptr;
-        juce::Component* component = nullptr;
+        bool bound = false;   // a control is registered for the id
     };
 
     static constexpr int num_ports = 7;
@@ -142,11 +210,12 @@ public:
     virtual void restore (juce::PropertiesFile const& file);
     bool store_settings = false, restore_settings = false;
 
-    void add_listener (Listener* listener, bool = false);
+    void add_listener (Listener* listener);
     void remove_listener (Listener* listener) { m_listeners.remove (listener); }
     void call_listeners (std::function<void (Listener&)> const& call) { m_listeners.call (call); }
 
     MIDIPort* get_port (int index) const { return juce::isPositiveAndBelow (index, num_ports) ? ports[index] : nullptr; }
+    MIDIPort* get_port (Port_Role role) const { return get_port (index_of (role)); }
     kel_app::AudioApp_Interface* get_app() const { return m_app; }
     kel_platform::Platform* get_platform() const { return m_platform; }
     Parameters* get_params() const { return m_params; }
@@ -177,25 +246,29 @@ public:
 
     // Output primitives: true when sent.
     virtual bool output_raw_msg (int port, juce::MidiMessage const& message);
-    virtual bool output_note_msg (int port, juce::MidiMessage const& message, bool);
-    virtual bool output_cc_msg (int port, juce::MidiMessage const& message, bool check_repeat, bool quiet,
-                                juce::String const& label, bool);
-    virtual bool output_nrpn (int port, int channel, int index, int value, bool force);
-    virtual bool output_nrpn (int port, int channel, int lsb, int msb, int value, bool fourteen_bit, bool check_repeat);
-    void output_pc (int bank, int program, int channel, int no_resend, bool = false);
-    // A program change from the host for a channel 1 to 16, steered by the host's bank select.
-    virtual bool set_prog_change (int channel, int program, bool no_send, bool send_pc);
+    virtual bool output_note_msg (int port, juce::MidiMessage const& message);
+    // A channel message; reads check_repeat and quiet. The label leads its monitor text.
+    virtual bool output_cc_msg (int port, juce::MidiMessage const& message, Send_Flags flags = Send_Flags::none,
+                                juce::String const& label = {});
+    // The parameter's NRPN; reads force.
+    virtual bool output_nrpn (Control_Address const& address, int value, Send_Flags flags = Send_Flags::none);
+    // Any NRPN; reads check_repeat.
+    virtual bool output_nrpn (int port, Nrpn_Message const& nrpn, Send_Flags flags = Send_Flags::none);
+    // Bank select and program change on a channel (-1: the synth port's); reads keep_device_state.
+    void output_pc (int bank, int program, int channel = -1, Send_Flags flags = Send_Flags::none);
+    // A program change from the host for a channel 1 to 16, steered by the host's bank select;
+    // reads pass_on.
+    virtual bool set_prog_change (int channel, int program, Send_Flags flags);
 
     // Sends a value moved on a control by the parameter's mapping (control change, pair or
-    // NRPN), applying it to the parameter first when asked. False when nothing was sent.
-    virtual bool output_control (int port, int channel, int index, int value, bool apply, bool mark_awaiting,
-                                 bool send_only, bool defer_apply = false, bool = false);
-    // Sends the parameter's current value.
-    virtual bool output_control (Parameter& parameter, bool mark_awaiting, bool allow_sysex, bool force, bool = false,
-                                 bool = false, bool = false, bool = false);
-    bool output_cc (int port, int channel, int index, int value, bool force, bool update_value);
-    // Forgets the last value sent for the parameter, so the next send of it is not skipped.
-    virtual void clear_curr_cc_val (int port, Parameter& parameter);
+    // NRPN). Reads apply, defer_apply, send_only and mark_awaiting. False when nothing was sent.
+    virtual bool output_control (Control_Address const& address, int value, Send_Flags flags = Send_Flags::none);
+    // Sends the parameter's current value. Reads mark_awaiting, allow_sysex and force.
+    virtual bool output_control (Parameter& parameter, Send_Flags flags = Send_Flags::none);
+    // Reads force and update_value.
+    bool output_cc (Control_Address const& address, int value, Send_Flags flags);
+    // Forgets the last value sent to the synth port for the parameter, so its next send goes out.
+    virtual void clear_curr_cc_val (Parameter& parameter);
     virtual bool process_output_cc (int, int, int, int) { return false; }
     virtual bool process_output_nrpn (int, int, int, int) { return false; }
     // A parameter that exists only in the sysex image.
@@ -209,7 +282,10 @@ public:
 
     // Incoming controllers
     Controller_Result process_incoming_midi (MIDIPort* port, juce::MidiMessage const& message, bool learning);
-    bool register_update (int port, int index, juce::Component* control, int channel, bool paired);
+    // Binds a control to a parameter and, unless its number is shared, enters it as the receiver
+    // of the parameter's controller or NRPN on the address's channel (-1: every channel).
+    // Message thread.
+    bool register_update (Control_Address const& address, juce::Component* control, Binding binding = Binding::single);
     void restore_controller_midi_map (juce::StringArray const& entries);
     virtual bool process_incoming_midi_msg (juce::MidiMessage const&, Parameter&, int&) { return true; }
     virtual void handle_pc (juce::MidiMessage const&, bool) {}
@@ -230,6 +306,7 @@ public:
     // One message from the host: notes, pressure and controllers go to the device on the synth
     // port's channel, bank selects are kept for the next program change, clock passes through.
     virtual void handle_host_message (juce::MidiMessage const& message);
+    void take_host_controller (juce::MidiMessage const& message);
 
     // Incoming MIDI: from a port's input thread, or from the host with no input (as the device's).
     void handle_incoming (int port, juce::MidiMessage const& message);
@@ -248,12 +325,13 @@ public:
     static constexpr char const* session_key = "session_preset";
     int get_device_id() const { return device_id; }
 
-    // The MIDI monitor
-    void add_monitor_message (juce::String const& text, bool show_data, bool force, bool);
-    void add_monitor_message (bool incoming, std::vector<juce::uint8> const& bytes, juce::String const& label,
-                              juce::String const& text, bool show_data, int lines, bool force);
-    void add_sysex_monitor_message (bool incoming, std::vector<juce::uint8> const& bytes, juce::String const& text,
-                                    bool show_data, int lines, bool force);
+    // The MIDI monitor: a line of text, a message's bytes with a label and a text, or a sysex
+    // message (an incoming one is given without its F0).
+    void add_monitor_message (juce::String const& text, Monitor_Options const& options = {});
+    void add_monitor_message (std::vector<juce::uint8> const& bytes, juce::String const& label, juce::String const& text,
+                              Monitor_Options const& options = {});
+    void add_sysex_monitor_message (std::vector<juce::uint8> const& bytes, juce::String const& text,
+                                    Monitor_Options const& options = {});
     std::vector<Monitor_Message> get_monitor_messages() const { return monitor.snapshot(); }
     Monitor_Messages& get_monitor() { return monitor; }
     // Writes the monitor to "midi_mon.txt" in the documents folder; the written file, or none.
@@ -312,13 +390,10 @@ protected:
     std::atomic<juce::int64> enquiry_time { 0 };
     std::atomic<int> device_id { -1 };
 
-    // NRPN assembly, one per port and channel: a sequence from one source is never mixed
-    // with another's. Touched only under m_input_lock.
-    struct Nrpn_State
-    {
-        int msb = -1, lsb = -1, data_msb = -1;
-    };
-    std::array<std::array<Nrpn_State, 16>, num_ports> m_nrpn {};
+    // Assembly of NRPNs and controller pairs, one per port and channel: a sequence from one
+    // source is never mixed with another's. Touched only under m_input_lock.
+    std::array<std::array<Nrpn_Assembler, 16>, num_ports> m_assemblers {};
+    // The monitor's bytes of the controller sequence in progress, and of the last sysex message.
     std::vector<juce::uint8> controller_bytes;   // m_input_lock
     bool sequence_complete = true;               // m_input_lock
 
@@ -345,7 +420,36 @@ private:
     bool take_identity_reply (int port, juce::MidiMessage const& message);
     juce::int64 now_ms() const;
     bool send_message (int port, juce::MidiMessage const& message);
+    void pass_through (int port, juce::MidiMessage const& message);
+
+    // Controllers, on the MIDI input thread under m_input_lock.
     void controller_path (int port, juce::MidiMessage const& message);
+    bool controller_reaches_parameter (int port, juce::MidiMessage const& message, Controller_Result const& r);
+    static bool join_device_value (Nrpn_Assembler& assembler, Parameter const& p, Controller_Result const& r, int& value);
+    static int surface_value (Parameter const& p, int value);
+    void apply_controller_value (MIDIPort& port, juce::MidiMessage const& message, Controller_Result const& r, int value);
+    void record_received_value (MIDIPort& port, juce::MidiMessage const& message, Controller_Result const& r, int value);
+    void start_refetch();
+    void log_controller_bytes (juce::MidiMessage const& message);
+    int channel_block (MIDIPort const& port, int channel) const;
+    Nrpn_Assembler& assembler_for (MIDIPort const& port, int channel);
+    Controller_Result take_unconfigured_channel (juce::MidiMessage const& message);
+    Controller_Result take_bank_select (juce::MidiMessage const& message);
+    Controller_Result take_controller (MIDIPort const& port, Nrpn_Assembler::Step const& step, int block_base, bool learning);
+    Controller_Result take_nrpn (MIDIPort const& port, Nrpn_Assembler::Step const& step, int block_base, bool learning);
+    Parameter* nrpn_parameter (MIDIPort const& port, int block_base, int msb, int lsb) const;
+    bool waits_for_data_lsb (MIDIPort const& port, int block_base, int msb, int lsb, bool learning) const;
+    void look_up (MIDIPort const& port, Controller_Result& r, int fallback) const;
+    Controller_Result open_sequence();
+
+    // Message thread.
+    bool enter_binding (Parameter& p, Control_Address const& address, juce::Component* control, Binding binding);
+
+    template <typename Make_Entry>
+    void add_monitor_entry (Monitor_Options const& options, Make_Entry&& make_entry);
+
+    bool send_cc_value (MIDIPort& port, Parameter& param, Control_Address const& address, int value, Send_Flags flags);
+    bool send_sysex_value (Parameter& p, Control_Address const& address, int value);
     void program_change_path (int port, juce::MidiMessage const& message);
     bool route_sysex (int port, juce::MidiMessage const& message);
     void sysex_path (int port, juce::MidiMessage const& message);

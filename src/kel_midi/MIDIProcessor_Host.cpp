@@ -1,6 +1,7 @@
 // MIDI from the plug-in host: queued by the audio thread, handled on the hub's host thread.
 
 #include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/MessageBytes.h"
 
 namespace kel_midi
 {
@@ -67,7 +68,7 @@ void MIDIProcessor::process_host_midi()
     });
 
     if (auto const dropped = m_host_in.take_dropped(); dropped > 0)
-        add_monitor_message ("Host MIDI: " + juce::String (dropped) + " messages dropped (queue full)", true, false, false);
+        add_monitor_message ("Host MIDI: " + juce::String (dropped) + " messages dropped (queue full)");
 }
 
 void MIDIProcessor::handle_host_message (juce::MidiMessage const& original)
@@ -75,45 +76,53 @@ void MIDIProcessor::handle_host_message (juce::MidiMessage const& original)
     if (is_truncated (original))
         return;
 
+    auto const synth = index_of (Port_Role::synth);
     auto const status = original.getRawData()[0];
     // Host channel messages go to the device on the synth port's channel.
-    auto const message = status <= 0xef ? on_channel (original, get_port (0)->get_channel (0)) : original;
+    auto const message = status <= 0xef ? on_channel (original, get_port (Port_Role::synth)->get_channel (0)) : original;
     auto const* data = message.getRawData();
     auto const kind = status & 0xf0;
 
     if (kind == 0x80 || kind == 0x90)
     {
-        auto const note = data[1];
-        auto const velocity = data[2];
-        auto const on = kind == 0x90 && velocity > 0;
-        auto const text = "Host: Note " + juce::String (on ? "on" : "off") + " " + juce::String (note) + " "
-                          + juce::String (velocity);
-        add_monitor_message (false, { data, data + message.getRawDataSize() }, {}, text, true, -1, false);
-        output_note_msg (0, message, true);
+        auto const on = kind == 0x90 && data[2] > 0;
+        auto const text = "Host: Note " + juce::String (on ? "on" : "off") + " " + juce::String (data[1]) + " "
+                          + juce::String (data[2]);
+        add_monitor_message (bytes_of (message), {}, text);
+        output_note_msg (synth, message);
     }
     else if (kind == 0xa0 || kind == 0xd0 || kind == 0xe0)
     {
-        output_cc_msg (0, message, true, false, "Host: ", true);
+        output_cc_msg (synth, message, Send_Flags::check_repeat, "Host: ");
     }
     else if (kind == 0xb0)
     {
-        if (use_host_midi)
-            handleIncomingMidiMessage (nullptr, message);
-        else if (data[1] == 0)
-            last_host_bank_msb = data[2];
-        else if (data[1] == 32)
-            last_host_bank_lsb = data[2];
-        else
-            output_cc_msg (0, message, true, false, {}, true);
+        take_host_controller (message);
     }
     else if (kind == 0xc0)
     {
-        set_prog_change ((data[0] & 0x0f) + 1, data[1], false, true);
+        set_prog_change ((data[0] & 0x0f) + 1, data[1], Send_Flags::pass_on);
     }
     else if (status == 0xf8)
     {
-        output_raw_msg (0, message);
+        output_raw_msg (synth, message);
     }
+}
+
+// A controller from the host counts as the device's with use_host_midi; otherwise bank selects are
+// kept for the next program change and the rest goes to the device.
+void MIDIProcessor::take_host_controller (juce::MidiMessage const& message)
+{
+    auto const* data = message.getRawData();
+
+    if (use_host_midi)
+        handleIncomingMidiMessage (nullptr, message);
+    else if (data[1] == 0)
+        last_host_bank_msb = data[2];
+    else if (data[1] == 32)
+        last_host_bank_lsb = data[2];
+    else
+        output_cc_msg (index_of (Port_Role::synth), message, Send_Flags::check_repeat);
 }
 
 } // namespace kel_midi

@@ -5,6 +5,7 @@
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
 #include "kel_midi/FixedMessages.h"
+#include "kel_midi/MessageBytes.h"
 #include "kel_app/SafeFile.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -16,12 +17,6 @@ namespace kel_midi
 
 namespace
 {
-    std::vector<juce::uint8> bytes_of (juce::MidiMessage const& message)
-    {
-        auto const* data = message.getRawData();
-        return { data, data + message.getRawDataSize() };
-    }
-
     // An incoming sysex entry of the monitor is given the bytes after F0 (it puts F0 back).
     std::vector<juce::uint8> after_f0 (std::vector<juce::uint8> const& message)
     {
@@ -71,29 +66,39 @@ void MIDIProcessor::handle_incoming (int port, juce::MidiMessage const& message)
         return;
     }
 
-    if (message.isMidiClock())
-        return;
+    if (! message.isMidiClock())
+        pass_through (port, message);
+}
 
-    if (port == 2)
-        output_raw_msg (0, message);
+void MIDIProcessor::pass_through (int port, juce::MidiMessage const& message)
+{
+    auto const synth = index_of (Port_Role::synth);
+
+    if (is_role (port, Port_Role::control_surface))
+        output_raw_msg (synth, message);
     else if (loopback && message.isController() && message.getControllerNumber() != 120)
-        output_raw_msg (0, message);
+        output_raw_msg (synth, message);
 }
 
 bool MIDIProcessor::route_sysex (int port, juce::MidiMessage const& message)
 {
-    if (! setting_on ("enable_midi_routing") || ! startup_complete || ! midi_in || (port != 5 && port != 0))
+    auto const from_daw = is_role (port, Port_Role::routing_in);
+
+    if (! setting_on ("enable_midi_routing") || ! startup_complete || ! midi_in
+        || ! (from_daw || is_role (port, Port_Role::synth)))
         return false;
 
-    if (port == 5)
+    auto const forced = Monitor_Options().forced();
+
+    if (from_daw)
     {
-        add_sysex_monitor_message (false, bytes_of (message), "Forward outgoing sysex", true, -1, true);
-        output_raw_msg (0, message);
+        add_sysex_monitor_message (bytes_of (message), "Forward outgoing sysex", forced);
+        output_raw_msg (index_of (Port_Role::synth), message);
     }
     else
     {
-        add_sysex_monitor_message (false, bytes_of (message), "Forward incoming sysex", true, -1, true);
-        output_raw_msg (6, message);
+        add_sysex_monitor_message (bytes_of (message), "Forward incoming sysex", forced);
+        output_raw_msg (index_of (Port_Role::routing_out), message);
     }
 
     return ! setting_on ("process_midi_routing");
@@ -135,7 +140,7 @@ void MIDIProcessor::sysex_path (int port, juce::MidiMessage const& message)
 
     if (processor == nullptr)
     {
-        add_sysex_monitor_message (true, after_f0 (bytes), "Ignored", true, -1, false);
+        add_sysex_monitor_message (after_f0 (bytes), "Ignored", Monitor_Options::received());
         return;
     }
 
@@ -159,12 +164,12 @@ void MIDIProcessor::sysex_path (int port, juce::MidiMessage const& message)
     if (result.log)
     {
         if (processor->is_scanning())
-            add_monitor_message ("scan: received " + juce::String (processor->get_scan_value()), true, false, false);
+            add_monitor_message ("scan: received " + juce::String (processor->get_scan_value()));
         else
-            add_sysex_monitor_message (true, after_f0 (bytes),
+            add_sysex_monitor_message (after_f0 (bytes),
                                        result.text.isNotEmpty() ? result.text
                                                                 : (result.handled ? "Processed" : "Ignored"),
-                                       true, result.monitor_lines, false);
+                                       Monitor_Options::received().with_lines (result.monitor_lines));
     }
 
     if (result.handled && result.diagnostics)
@@ -185,8 +190,9 @@ bool MIDIProcessor::take_tuning_dump (std::vector<juce::uint8> const& message)
     // A dump of any other length would have its table read from outside the message.
     if (static_cast<int> (message.size()) != tuning_dump_size)
     {
-        add_sysex_monitor_message (true, after_f0 (message), "Tuning dump dropped: " + juce::String ((int) message.size())
-                                                      + " bytes, not " + juce::String (tuning_dump_size), true, 1, false);
+        add_sysex_monitor_message (after_f0 (message), "Tuning dump dropped: " + juce::String ((int) message.size())
+                                                           + " bytes, not " + juce::String (tuning_dump_size),
+                                   Monitor_Options::received().with_lines (1));
         return true;
     }
 
@@ -194,14 +200,14 @@ bool MIDIProcessor::take_tuning_dump (std::vector<juce::uint8> const& message)
 
     if (program < 1 || program > tuning_bank_size)
     {
-        add_sysex_monitor_message (true, after_f0 (message), "Tuning dump dropped: no table " + juce::String (program), true, 1,
-                                   false);
+        add_sysex_monitor_message (after_f0 (message), "Tuning dump dropped: no table " + juce::String (program),
+                                   Monitor_Options::received().with_lines (1));
         return true;
     }
 
     // Nothing holds tuning tables yet: the dump is known and let go.
-    add_sysex_monitor_message (true, after_f0 (message), "Tuning dump for table " + juce::String (program) + " not kept", true,
-                               1, false);
+    add_sysex_monitor_message (after_f0 (message), "Tuning dump for table " + juce::String (program) + " not kept",
+                               Monitor_Options::received().with_lines (1));
     return true;
 }
 
@@ -212,7 +218,7 @@ void MIDIProcessor::sysex_diagnostics (Sysex_Processor& processor, std::vector<j
         auto const file = m_platform->paths->documents_folder().getChildFile ("patch_fetch.syx");
 
         if (kel_app::write_file_atomically (file, payload.data(), payload.size()).wasOk())
-            add_monitor_message ("Written: " + file.getFullPathName(), true, false, false);
+            add_monitor_message ("Written: " + file.getFullPathName());
     }
 
     // Comparison runs while the monitor holds (it then keeps only forced entries).
@@ -221,7 +227,7 @@ void MIDIProcessor::sysex_diagnostics (Sysex_Processor& processor, std::vector<j
 
     if (payload.empty())
     {
-        add_monitor_message ("Sysex diff not enabled", true, false, false);
+        add_monitor_message ("Sysex diff not enabled");
         return;
     }
 
@@ -237,7 +243,7 @@ void MIDIProcessor::sysex_diagnostics (Sysex_Processor& processor, std::vector<j
             differing.insert (differing.end(), { payload[i], previous[i], static_cast<int> (i) });
 
     if (differing.empty())
-        add_monitor_message ("No differences", true, true, false);
+        add_monitor_message ("No differences", Monitor_Options().forced());
 
     for (size_t n = 0; n + 2 < differing.size(); n += 3)
     {
@@ -247,8 +253,8 @@ void MIDIProcessor::sysex_diagnostics (Sysex_Processor& processor, std::vector<j
         if (auto const name = image_position_name (processor, position); name.isNotEmpty())
             text << " (" << name << ")";
 
-        add_monitor_message (true, { static_cast<juce::uint8> (differing[n]), static_cast<juce::uint8> (differing[n + 1]) },
-                             {}, text, true, -1, true);
+        add_monitor_message ({ static_cast<juce::uint8> (differing[n]), static_cast<juce::uint8> (differing[n + 1]) }, {},
+                             text, Monitor_Options::received().forced());
     }
 
     previous = payload;
@@ -274,7 +280,7 @@ juce::String MIDIProcessor::image_position_name (Sysex_Processor& processor, int
 void MIDIProcessor::program_change_path (int, juce::MidiMessage const& message)
 {
     auto const program = message.getProgramChangeNumber();
-    add_monitor_message (true, bytes_of (message), {}, "Prog Change " + juce::String (program), true, -1, false);
+    add_monitor_message (bytes_of (message), {}, "Prog Change " + juce::String (program), Monitor_Options::received());
 
     if (setting_on ("track_pc"))
         handle_pc (message, true);
@@ -283,355 +289,424 @@ void MIDIProcessor::program_change_path (int, juce::MidiMessage const& message)
     m_listeners.call ([channel, program] (Listener& l) { l.midi_pc_received (channel, 0, program); });
 }
 
+//==============================================================================
+// Incoming controllers. MIDI input thread, under m_input_lock. The input thread decides from
+// the ports' registrations and the parameters' values alone: it never reads a control.
+
 void MIDIProcessor::controller_path (int port_index, juce::MidiMessage const& message)
 {
     auto* port = get_port (port_index);
-    auto const learning = port_index == 2 && port->learn_hook != nullptr;
+    auto const learning = port->has_role (Port_Role::control_surface) && port->learn_hook != nullptr;
     auto const r = process_incoming_midi (port, message, learning);
 
     if (! r.ok)
         return;
 
-    if (learning && port->learn_hook (2, r.id))
+    if (learning && port->learn_hook (port_index, r.id))
     {
         port->learn_hook = nullptr;
         return;
     }
 
-    if (r.id == -1)
-    {
-        if (loopback && (r.nrpn == 1 || message.getControllerNumber() != 120))
-            output_raw_msg (0, message);
+    if (! controller_reaches_parameter (port_index, message, r))
         return;
-    }
-
-    auto* p = r.parameter;
-
-    if (r.component == nullptr || p == nullptr)
-    {
-        add_monitor_message (true, controller_bytes, p != nullptr ? p->key + " ()" : juce::String(),
-                             get_callback_id_str (r.id, -1), true, -1, false);
-
-        if (port_index == 2)
-            output_raw_msg (0, message);
-        return;
-    }
 
     auto value = r.value;
+    auto& p = *r.parameter;
+    auto const waiting = ! process_incoming_midi_msg (message, p, value)
+                         || (port->has_role (Port_Role::synth)
+                             && ! join_device_value (assembler_for (*port, message.getChannel()), p, r, value));
 
-    if (! process_incoming_midi_msg (message, *p, value))
+    if (waiting)
     {
         sequence_complete = false;
         return;
     }
 
-    if (port_index == 0)
-    {
-        if (p->nrpn_msb != -1 && p->fourteen_bit && p->fourteen_bit_enabled && r.nrpn == 0)
-        {
-            value *= 128;
-        }
-        else if (p->byte_cc_pair)
-        {
-            // The MSB waits for its LSB; a new MSB replaces one still waiting.
-            if (r.controller < 32)
-            {
-                p->pending_msb = value;
-                sequence_complete = false;
-                return;
-            }
+    if (port->has_role (Port_Role::control_surface))
+        value = surface_value (p, value);
 
-            if (r.controller < 64 && p->pending_msb != -1)
-                value = p->pending_msb.exchange (-1) * 2 + value / 64;
-        }
-    }
-    else if (port_index == 2)
+    apply_controller_value (*port, message, r, value);
+}
+
+bool MIDIProcessor::controller_reaches_parameter (int port, juce::MidiMessage const& message, Controller_Result const& r)
+{
+    auto const synth = index_of (Port_Role::synth);
+
+    if (r.id == -1)
     {
-        // A control surface's 7-bit or 14-bit value spread over the parameter's range.
-        auto const full_scale = value > 127 ? 16383.0 : 127.0;
-        auto const fraction = juce::jlimit (0.0, 1.0, value / full_scale);
-        value = static_cast<int> (std::nearbyint (p->min + fraction * (p->max - p->min)));
+        if (loopback && (r.nrpn || message.getControllerNumber() != 120))
+            output_raw_msg (synth, message);
+        return false;
     }
 
-    auto const device_value = value;
-    auto const lacks_range = p->midi_min == -1 || p->midi_max == -1;
-    auto real_input = value + (port_index == 0 && lacks_range ? p->min : 0);
-    add_monitor_message (true, controller_bytes, get_callback_id_str (r.id, message.getChannel() - 1),
-                         p->key + " (C) val: " + juce::String (value) + ", real_val: "
-                             + juce::String (p->get_val_from_midi (real_input, false)),
-                         true, -1, false);
+    auto* p = r.parameter;
 
-    p->set_awaiting_update();
+    if (r.bound && p != nullptr)
+        return true;
 
-    if (port_index == 0)
+    add_monitor_message (controller_bytes, p != nullptr ? p->key + " ()" : juce::String(), get_callback_id_str (r.id, -1),
+                         Monitor_Options::received());
+
+    if (is_role (port, Port_Role::control_surface))
+        output_raw_msg (synth, message);
+
+    return false;
+}
+
+bool MIDIProcessor::join_device_value (Nrpn_Assembler& assembler, Parameter const& p, Controller_Result const& r, int& value)
+{
+    if (p.nrpn_msb != -1 && p.fourteen_bit && p.fourteen_bit_enabled && ! r.nrpn)
     {
-        if (lacks_range && info_of (p->sysex_type).received_from_min)
-            value += p->min;
-
-        value = p->get_val_from_midi (value, false);
+        value *= 128;
+        return true;
     }
 
-    auto const changed = p->set_val (value, midi_sets_dirty.load());
+    if (! p.byte_cc_pair)
+        return true;
 
-    // The device's own value, at the id the outgoing path compares with, so it is not echoed.
-    auto const channel = message.getChannel();
-    auto const id = port_index == 0 && p->cc != -1 && r.nrpn == 0 ? cc_id (channel, p->cc)
-                    : port_index == 0 && p->nrpn_msb != -1    ? nrpn_id (channel, p->nrpn_msb, p->nrpn_lsb)
-                                                              : r.id;
+    // The MSB waits for its LSB; a new MSB replaces one still waiting.
+    if (r.controller < 32)
+    {
+        assembler.hold_pair_msb (r.controller, value);
+        return false;
+    }
 
-    if (juce::isPositiveAndBelow (id, MIDIPort::table_size))
-        port->last_values[(size_t) id] = (port_index == 0 ? device_value : value) & 0xffff;
+    if (auto const joined = assembler.join_pair_lsb (r.controller, value); joined != -1)
+        value = joined;
 
-    if (changed && p->radio_group && p->control != nullptr)
-        p->ui_refresh = true;
+    return true;
+}
+
+int MIDIProcessor::surface_value (Parameter const& p, int value)
+{
+    // A control surface's 7-bit or 14-bit value spread over the parameter's range.
+    auto const full_scale = value > 127 ? 16383.0 : 127.0;
+    auto const fraction = juce::jlimit (0.0, 1.0, value / full_scale);
+    return static_cast<int> (std::nearbyint (p.min + fraction * (p.max - p.min)));
+}
+
+void MIDIProcessor::apply_controller_value (MIDIPort& port, juce::MidiMessage const& message, Controller_Result const& r,
+                                            int value)
+{
+    auto& p = *r.parameter;
+    auto const from_device = port.has_role (Port_Role::synth);
+    auto const lacks_range = p.midi_min == -1 || p.midi_max == -1;
+    auto const real_input = value + (from_device && lacks_range ? p.min : 0);
+    add_monitor_message (controller_bytes, get_callback_id_str (r.id, message.getChannel() - 1),
+                         p.key + " (C) val: " + juce::String (value) + ", real_val: "
+                             + juce::String (p.get_val_from_midi (real_input, false)),
+                         Monitor_Options::received());
+
+    p.set_awaiting_update();
+    auto const received = value;
+
+    if (from_device)
+    {
+        if (lacks_range && info_of (p.sysex_type).received_from_min)
+            value += p.min;
+
+        value = p.get_val_from_midi (value, false);
+    }
+
+    auto const changed = p.set_val (value, midi_sets_dirty.load());
+    record_received_value (port, message, r, from_device ? received : value);
+
+    // The control is bound (the registration says so): its radio group refreshes.
+    if (changed && p.radio_group && r.bound)
+        p.ui_refresh = true;
 
     ui_needs_update = true;
 
-    if (p->refetch)
-    {
-        auto const fetch_ms = m_app != nullptr ? m_app->get_app_state().get_setting ("sysex_fetch_ms") : juce::var();
+    if (p.refetch)
+        start_refetch();
+}
 
-        if (fetch_ms.toString().isEmpty() || fetch_ms.toString().getIntValue() != 0)
-            startTimer (refetch_timer, refetch_ms);
-    }
+void MIDIProcessor::record_received_value (MIDIPort& port, juce::MidiMessage const& message, Controller_Result const& r,
+                                           int value)
+{
+    // The device's own value, at the id the outgoing path compares with, so it is not echoed.
+    // Surfaces record the value they give the parameter, at the id they sent.
+    auto const& p = *r.parameter;
+    auto const from_device = port.has_role (Port_Role::synth);
+    auto const channel = message.getChannel();
+    auto const id = from_device && p.cc != -1 && ! r.nrpn ? cc_id (channel, p.cc)
+                    : from_device && p.nrpn_msb != -1      ? nrpn_id (channel, p.nrpn_msb, p.nrpn_lsb)
+                                                           : r.id;
+
+    if (juce::isPositiveAndBelow (id, MIDIPort::table_size))
+        port.last_values[(size_t) id] = value & 0xffff;
+}
+
+void MIDIProcessor::start_refetch()
+{
+    auto const fetch_ms = m_app != nullptr ? m_app->get_app_state().get_setting ("sysex_fetch_ms") : juce::var();
+
+    if (fetch_ms.toString().isEmpty() || fetch_ms.toString().getIntValue() != 0)
+        startTimer (refetch_timer, refetch_ms);
 }
 
 //==============================================================================
 MIDIProcessor::Controller_Result MIDIProcessor::process_incoming_midi (MIDIPort* port, juce::MidiMessage const& message,
                                                                        bool learning)
 {
-    Controller_Result r;
+    log_controller_bytes (message);
+    auto const channel = message.getChannel();
+    auto const block = channel_block (*port, channel);
 
+    if (block < 1)
+        return take_unconfigured_channel (message);
+
+    auto const controller = message.getControllerNumber();
+
+    if (controller == 0 || controller == 32)
+        return take_bank_select (message);
+
+    auto const block_base = (block - 1) * MIDIPort::stride;
+    auto const step = assembler_for (*port, channel).take (controller, message.getControllerValue(), [&] (int msb, int lsb)
+    {
+        return waits_for_data_lsb (*port, block_base, msb, lsb, learning);
+    });
+
+    switch (step.kind)
+    {
+        case Nrpn_Assembler::Step::Kind::controller: return take_controller (*port, step, block_base, learning);
+        case Nrpn_Assembler::Step::Kind::nrpn:       return take_nrpn (*port, step, block_base, learning);
+        case Nrpn_Assembler::Step::Kind::pending:    break;
+    }
+
+    return open_sequence();
+}
+
+void MIDIProcessor::log_controller_bytes (juce::MidiMessage const& message)
+{
     if (sequence_complete)
         controller_bytes.clear();
 
     auto const bytes = bytes_of (message);
     controller_bytes.insert (controller_bytes.end(), bytes.begin(), bytes.end());
+}
 
-    auto const ch = message.getChannel();
-    auto const c = message.getControllerNumber();
-    auto const v = message.getControllerValue();
-    auto const track = setting_on ("track_pc");
+int MIDIProcessor::channel_block (MIDIPort const& port, int channel) const
+{
+    // The device's channels are its parts' slots; other ports use the channel itself.
+    if (! port.has_role (Port_Role::synth))
+        return channel;
 
-    int block = ch;
+    auto const slot = port.get_slot_for_channel (channel);
+    return slot >= 0 ? slot + 1 : -1;
+}
 
-    if (port->port_index == 0)
-    {
-        auto const slot = port->get_slot_for_channel (ch);
-        block = slot >= 0 ? slot + 1 : -1;
-    }
+Nrpn_Assembler& MIDIProcessor::assembler_for (MIDIPort const& port, int channel)
+{
+    return m_assemblers[(size_t) port.port_index][(size_t) juce::jlimit (0, 15, channel - 1)];
+}
 
-    if (block < 1)
-    {
-        add_monitor_message (true, controller_bytes, "CC " + juce::String (ch) + "/" + juce::String (c),
-                             "MIDI Channcel not configured", true, -1, false);
-        controller_bytes.clear();
-        sequence_complete = false;
-        return r;
-    }
+MIDIProcessor::Controller_Result MIDIProcessor::open_sequence()
+{
+    sequence_complete = false;
+    return {};
+}
 
-    auto& nrpn = m_nrpn[(size_t) port->port_index][(size_t) (ch - 1)];
-    auto const block_base = (block - 1) * MIDIPort::stride;
+MIDIProcessor::Controller_Result MIDIProcessor::take_unconfigured_channel (juce::MidiMessage const& message)
+{
+    add_monitor_message (controller_bytes,
+                         "CC " + juce::String (message.getChannel()) + "/" + juce::String (message.getControllerNumber()),
+                         "MIDI Channcel not configured", Monitor_Options::received());
+    controller_bytes.clear();
+    return open_sequence();
+}
 
-    auto const lookup = [&] (int id, bool is_nrpn, int msb, int lsb)
-    {
-        r.id = id;
+MIDIProcessor::Controller_Result MIDIProcessor::take_bank_select (juce::MidiMessage const& message)
+{
+    auto const lsb = message.getControllerNumber() == 32;
+    add_monitor_message (bytes_of (message), {},
+                         juce::String (lsb ? "Prog Change Bank LSB " : "Prog Change Bank MSB ")
+                             + juce::String (message.getControllerValue()),
+                         Monitor_Options::received());
 
-        if (learning)
-            return;
+    if (lsb)
+        handle_pc (message, setting_on ("track_pc"));
 
-        if (id >= 0 && port->get_ch_callback (id) != nullptr)
-        {
-            r.component = port->get_ch_callback (id);
-            r.parameter = port->get_ch_parameter (id);
-            return;
-        }
+    return open_sequence();
+}
 
-        auto const k = is_nrpn ? (juce::jmax (0, msb) > nrpn_msb_max ? -1 : 128 + 128 * juce::jmax (0, msb) + lsb) : c;
-        r.id = k;
-
-        if (k >= 0 && port->get_ch_callback (k) != nullptr && port->get_ch_parameter (k) != nullptr)
-        {
-            r.component = port->get_ch_callback (k);
-            r.parameter = port->get_ch_parameter (k);
-        }
-        else if (k >= 0 && k < MIDIPort::stride && port->get_any_channel_parameter (k) != nullptr)
-        {
-            r.parameter = port->get_any_channel_parameter (k);
-            r.component = port->get_any_channel_component (k);
-        }
-    };
-
-    auto const open = [&]
-    {
-        sequence_complete = false;
-        return r;
-    };
-
-    auto const complete_nrpn = [&] (int value, int id)
-    {
-        r.ok = true;
-        r.nrpn = 1;
-        r.value = value;
-        r.nrpn_msb = nrpn.msb;
-        r.nrpn_lsb = nrpn.lsb;
-        lookup (id, true, nrpn.msb, nrpn.lsb);
-        nrpn = {};
-        sequence_complete = true;
-        return r;
-    };
-
-    if (c == 99)
-    {
-        nrpn.msb = v;
-        return open();
-    }
-
-    if (c == 98)
-    {
-        nrpn.lsb = v;
-        return open();
-    }
-
-    if (c == 6 && nrpn.msb != -1 && nrpn.lsb != -1)
-    {
-        nrpn.data_msb = v;
-
-        if (nrpn.msb > nrpn_msb_max)
-            return open();
-
-        auto const id = block_base + 128 + 128 * nrpn.msb + nrpn.lsb;
-        Controller_Result probe;
-        auto* found = learning ? nullptr : port->get_ch_parameter (id);
-
-        if (found == nullptr && ! learning)
-        {
-            auto const k = 128 + 128 * nrpn.msb + nrpn.lsb;
-            found = port->get_ch_parameter (k) != nullptr ? port->get_ch_parameter (k) : port->get_any_channel_parameter (k);
-        }
-
-        if (found != nullptr && found->fourteen_bit)
-            return open();
-
-        return complete_nrpn (found != nullptr ? v : -1, id);
-    }
-
-    if (c == 38 && nrpn.msb != -1)
-    {
-        // A data LSB with no data MSB before it completes nothing.
-        if (nrpn.data_msb == -1)
-            return open();
-
-        auto const id = nrpn.msb <= nrpn_msb_max ? block_base + 128 + 128 * nrpn.msb + nrpn.lsb : -1;
-        auto const data_msb = nrpn.data_msb;
-        complete_nrpn (data_msb * 128 + v, id);
-
-        if (r.parameter != nullptr && r.parameter->fixed_data_msb != -1)
-        {
-            if (data_msb != r.parameter->fixed_data_msb)
-            {
-                r.ok = false;
-                return r;
-            }
-
-            r.value = v;
-        }
-
-        return r;
-    }
-
-    if (c == 32 || c == 0)
-    {
-        add_monitor_message (true, bytes, {}, juce::String (c == 32 ? "Prog Change Bank LSB " : "Prog Change Bank MSB ") + juce::String (v),
-                             true, -1, false);
-
-        if (c == 32)
-            handle_pc (message, track);
-
-        return open();
-    }
-
+MIDIProcessor::Controller_Result MIDIProcessor::take_controller (MIDIPort const& port, Nrpn_Assembler::Step const& step,
+                                                                 int block_base, bool learning)
+{
+    Controller_Result r;
     r.ok = true;
-    r.value = v;
-    r.controller = c;
-    lookup (block_base + c, false, -1, -1);
+    r.value = step.value;
+    r.controller = step.controller;
+    r.id = block_base + step.controller;
+
+    if (! learning)
+        look_up (port, r, step.controller);
+
     sequence_complete = true;
     return r;
 }
 
-bool MIDIProcessor::register_update (int port_index, int index, juce::Component* control, int channel, bool paired)
+MIDIProcessor::Controller_Result MIDIProcessor::take_nrpn (MIDIPort const& port, Nrpn_Assembler::Step const& step,
+                                                           int block_base, bool learning)
 {
-    auto* p = m_params != nullptr ? m_params->get_param (index) : nullptr;
+    Controller_Result r;
+    r.ok = true;
+    r.nrpn = true;
+    r.value = step.value;
+    r.nrpn_msb = step.nrpn_msb;
+    r.nrpn_lsb = step.nrpn_lsb;
+
+    auto const in_table = step.nrpn_msb <= nrpn_msb_max;
+    auto const offset = 128 + 128 * step.nrpn_msb + step.nrpn_lsb;
+    r.id = in_table ? block_base + offset : -1;
+
+    if (! learning)
+        look_up (port, r, in_table ? offset : -1);
+
+    sequence_complete = true;
+
+    // A 7-bit value means nothing for a number no parameter takes.
+    if (step.value_msb == -1)
+    {
+        if (learning || nrpn_parameter (port, block_base, step.nrpn_msb, step.nrpn_lsb) == nullptr)
+            r.value = -1;
+
+        return r;
+    }
+
+    // A parameter whose device always sends one data MSB takes only the LSB, and only with it.
+    if (r.parameter != nullptr && r.parameter->fixed_data_msb != -1)
+    {
+        if (step.value_msb != r.parameter->fixed_data_msb)
+            r.ok = false;
+        else
+            r.value = step.value - step.value_msb * 128;
+    }
+
+    return r;
+}
+
+bool MIDIProcessor::waits_for_data_lsb (MIDIPort const& port, int block_base, int msb, int lsb, bool learning) const
+{
+    if (msb > nrpn_msb_max)
+        return true;
+
+    auto const* found = learning ? nullptr : nrpn_parameter (port, block_base, msb, lsb);
+    return found != nullptr && found->fourteen_bit;
+}
+
+Parameter* MIDIProcessor::nrpn_parameter (MIDIPort const& port, int block_base, int msb, int lsb) const
+{
+    auto const offset = 128 + 128 * msb + lsb;
+
+    if (auto* found = port.get_ch_parameter (block_base + offset))
+        return found;
+
+    if (auto* found = port.get_ch_parameter (offset))
+        return found;
+
+    return port.get_any_channel_parameter (offset);
+}
+
+void MIDIProcessor::look_up (MIDIPort const& port, Controller_Result& r, int fallback) const
+{
+    if (r.id >= 0)
+    {
+        if (auto const own = port.get_registration (r.id); own.bound)
+        {
+            r.parameter = own.parameter;
+            r.bound = true;
+            return;
+        }
+    }
+
+    // Not registered on its channel's block: the first block's id, then every channel's.
+    r.id = fallback;
+
+    if (fallback < 0)
+        return;
+
+    if (auto const first = port.get_registration (fallback); first.bound && first.parameter != nullptr)
+    {
+        r.parameter = first.parameter;
+        r.bound = true;
+    }
+    else if (auto const any = port.get_any_channel_registration (fallback); any.parameter != nullptr)
+    {
+        r.parameter = any.parameter;
+        r.bound = any.bound;
+    }
+}
+
+//==============================================================================
+bool MIDIProcessor::register_update (Control_Address const& address, juce::Component* control, Binding binding)
+{
+    auto* p = m_params != nullptr ? m_params->get_param (address.index) : nullptr;
 
     if (p == nullptr || p->control != nullptr)
         return false;
 
     // Its controller or NRPN is shared with other values, so the device's messages on it do not
     // belong to this control alone: the control is bound, but not entered as their receiver.
-    if (! p->register_midi_updates)
-    {
-        p->control = control;
-        return true;
-    }
-
-    if (auto* port = get_port (port_index))
-    {
-        auto const any = p->any_channel || channel == -1;
-        auto const base = any ? 0 : (channel - 1) * MIDIPort::stride;
-        auto const pair = paired && p->sysex_type == SysexType::byte_split;
-
-        auto const enter = [&] (int offset, bool check) -> bool
-        {
-            if (any && offset < MIDIPort::stride && ! (offset >= 128 + 128 && false))
-            {
-                if (check && port->get_any_channel_component (offset) != nullptr)
-                    return false;
-
-                port->set_any_channel (offset, control, p);
-                return true;
-            }
-
-            auto const id = base + offset;
-
-            if (check && port->get_ch_callback (id) != nullptr)
-                return false;
-
-            port->set_ch_callback (id, control);
-            port->set_ch_parameter (id, p);
-            return true;
-        };
-
-        if (p->cc != -1)
-        {
-            if (! enter (p->cc, true))
-                return false;
-
-            if (pair)
-                enter (p->cc + 32, false);
-        }
-
-        if (p->nrpn_msb != -1 && p->nrpn_msb <= nrpn_msb_max && ! enter (128 + 128 * p->nrpn_msb + p->nrpn_lsb, true))
-            return false;
-
-        if (p->other_control != -1 && p->other_control / 128 <= nrpn_msb_max)
-        {
-            auto const id = base + 128 + p->other_control;
-
-            if (port->get_ch_callback (id) != nullptr)
-                return false;
-
-            port->set_ch_callback (id, control);
-            port->set_ch_parameter (id, p);
-        }
-    }
+    if (p->register_midi_updates && ! enter_binding (*p, address, control, binding))
+        return false;
 
     p->control = control;
     return true;
 }
 
+bool MIDIProcessor::enter_binding (Parameter& p, Control_Address const& address, juce::Component* control, Binding binding)
+{
+    auto* port = get_port (address.port);
+
+    if (port == nullptr)
+        return true;
+
+    auto const any = p.any_channel || address.channel == -1;
+    auto const base = any ? 0 : (address.channel - 1) * MIDIPort::stride;
+
+    auto const enter_on_channel = [&] (int id, bool check)
+    {
+        if (check && port->get_registration (id).bound)
+            return false;
+
+        port->set_ch_callback (id, control);
+        port->set_ch_parameter (id, &p);
+        return true;
+    };
+
+    auto const enter = [&] (int offset, bool check)
+    {
+        if (! any || offset >= MIDIPort::stride)
+            return enter_on_channel (base + offset, check);
+
+        if (check && port->get_any_channel_registration (offset).bound)
+            return false;
+
+        port->set_any_channel (offset, control, &p);
+        return true;
+    };
+
+    if (p.cc != -1)
+    {
+        if (! enter (p.cc, true))
+            return false;
+
+        if (binding == Binding::with_pair_lsb && p.sysex_type == SysexType::byte_split)
+            enter (p.cc + 32, false);
+    }
+
+    if (p.nrpn_msb != -1 && p.nrpn_msb <= nrpn_msb_max && ! enter (128 + 128 * p.nrpn_msb + p.nrpn_lsb, true))
+        return false;
+
+    auto const other_in_table = p.other_control != -1 && p.other_control / 128 <= nrpn_msb_max;
+    return ! other_in_table || enter_on_channel (base + 128 + p.other_control, true);
+}
+
 void MIDIProcessor::restore_controller_midi_map (juce::StringArray const& entries)
 {
-    auto* surface = get_port (2);
+    auto* surface = get_port (Port_Role::control_surface);
 
     for (auto const& entry : entries)
     {
@@ -668,7 +743,7 @@ void MIDIProcessor::timerCallback (int id)
             request = last_request;
         }
 
-        if (auto* synth = get_port (0))
+        if (auto* synth = get_port (Port_Role::synth))
             synth->send (request);
     }
     else if (id == refetch_timer)
@@ -691,7 +766,7 @@ bool MIDIProcessor::take_identity_reply (int port, juce::MidiMessage const& mess
         return true;
 
     // Only an identity reply on the device's port answers; anything else takes the ordinary path.
-    if (port != 0 || reply.size() < 4 || reply[0] != 0x7e || reply[2] != 0x06 || reply[3] != 0x02)
+    if (! is_role (port, Port_Role::synth) || reply.size() < 4 || reply[0] != 0x7e || reply[2] != 0x06 || reply[3] != 0x02)
         return false;
 
     reply_seen = true;
@@ -699,14 +774,14 @@ bool MIDIProcessor::take_identity_reply (int port, juce::MidiMessage const& mess
 
     if (! handle_device_enquiry_response (get_port (port), reply))
     {
-        add_sysex_monitor_message (true, reply, "Enquiry: fail", true, -1, true);
+        add_sysex_monitor_message (reply, "Enquiry: fail", Monitor_Options::received().forced());
         handshake_failed (port);
         return true;
     }
 
-    add_sysex_monitor_message (true, reply, "Enquiry: pass (" + juce::String (elapsed) + ")", true, -1, true);
+    add_sysex_monitor_message (reply, "Enquiry: pass (" + juce::String (elapsed) + ")", Monitor_Options::received().forced());
     device_id = reply[1];
-    add_monitor_message ("Device ID: " + juce::String (reply[1]), true, true, false);
+    add_monitor_message ("Device ID: " + juce::String (reply[1]), Monitor_Options().forced());
     handshake_success (port);
     return true;
 }

@@ -89,6 +89,63 @@ void MIDIProcessor::Monitor_Messages::clear()
     m_messages.clear();
 }
 
+template <typename Make_Entry>
+void MIDIProcessor::add_monitor_entry (Monitor_Options const& options, Make_Entry&& make_entry)
+{
+    if (! options.force && ! show_midi_monitor)
+        return;
+
+    Monitor_Message entry = make_entry();
+    entry.incoming = options.incoming;
+    entry.show_data = options.show_data;
+    entry.lines = options.lines;
+    entry.line_width = monitor.line_width;
+    monitor.add (std::move (entry), options.force);
+    m_listeners.call ([] (Listener& l) { l.midi_monitor_updated(); });
+}
+
+void MIDIProcessor::add_monitor_message (juce::String const& text, Monitor_Options const& options)
+{
+    add_monitor_entry (options, [&]
+    {
+        Monitor_Message entry;
+        entry.text = text;
+        return entry;
+    });
+}
+
+void MIDIProcessor::add_monitor_message (std::vector<juce::uint8> const& bytes, juce::String const& label,
+                                         juce::String const& text, Monitor_Options const& options)
+{
+    add_monitor_entry (options, [&]
+    {
+        Monitor_Message entry;
+        entry.midi = true;
+        entry.label = label;
+        entry.text = text;
+        entry.bytes = bytes;
+        return entry;
+    });
+}
+
+void MIDIProcessor::add_sysex_monitor_message (std::vector<juce::uint8> const& bytes, juce::String const& text,
+                                               Monitor_Options const& options)
+{
+    add_monitor_entry (options, [&]
+    {
+        Monitor_Message entry;
+        entry.sysex = true;
+        entry.midi = true;
+        entry.text = text;
+
+        if (options.incoming)
+            entry.bytes.push_back (0xf0);
+
+        entry.bytes.insert (entry.bytes.end(), bytes.begin(), bytes.end());
+        return entry;
+    });
+}
+
 juce::File MIDIProcessor::save_monitored_messages()
 {
     if (m_platform == nullptr || m_platform->paths == nullptr)

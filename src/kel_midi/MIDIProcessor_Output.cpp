@@ -2,6 +2,7 @@
 // output primitives that put bytes on a port.
 
 #include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/MessageBytes.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -14,12 +15,6 @@ namespace kel_midi
 
 namespace
 {
-    std::vector<juce::uint8> bytes_of (juce::MidiMessage const& message)
-    {
-        auto const* data = message.getRawData();
-        return { data, data + message.getRawDataSize() };
-    }
-
     juce::MidiMessage cc (int status, int controller, int value)
     {
         return juce::MidiMessage (status, controller & 0x7f, value & 0x7f);
@@ -89,8 +84,7 @@ bool MIDIProcessor::output_raw_msg (int port, juce::MidiMessage const& message)
     return p->send (message);
 }
 
-bool MIDIProcessor::output_cc_msg (int port, juce::MidiMessage const& message, bool check_repeat, bool quiet,
-                                   juce::String const& label, bool)
+bool MIDIProcessor::output_cc_msg (int port, juce::MidiMessage const& message, Send_Flags flags, juce::String const& label)
 {
     auto* p = get_port (port);
 
@@ -103,6 +97,7 @@ bool MIDIProcessor::output_cc_msg (int port, juce::MidiMessage const& message, b
     auto const channel = (data[0] & 0x0f) + 1;
     auto const first = size > 1 ? data[1] : 0;
     auto const second = size > 2 ? data[2] : 0;
+    auto const check_repeat = has_flag (flags, Send_Flags::check_repeat);
 
     if (kind == 0xb0)
     {
@@ -112,9 +107,9 @@ bool MIDIProcessor::output_cc_msg (int port, juce::MidiMessage const& message, b
         if (use_host_midi)
             return send_message (port, message);
 
-        if (! quiet && ! (! check_repeat && first == 0x7b))
-            add_monitor_message (false, bytes_of (message), get_callback_id_str (message), label + " " + juce::String (second),
-                                 true, -1, false);
+        // All notes off goes unlogged unless it was checked against the last value.
+        if (! has_flag (flags, Send_Flags::quiet) && ! (! check_repeat && first == 0x7b))
+            add_monitor_message (bytes_of (message), get_callback_id_str (message), label + " " + juce::String (second));
 
         return send_message (port, message);
     }
@@ -131,28 +126,28 @@ bool MIDIProcessor::output_cc_msg (int port, juce::MidiMessage const& message, b
     }
 
     if (! use_host_midi)
-        add_monitor_message (false, bytes_of (message), monitor_label, text, true, -1, false);
+        add_monitor_message (bytes_of (message), monitor_label, text);
 
     return send_message (port, message);
 }
 
-bool MIDIProcessor::output_nrpn (int port, int channel, int index, int value, bool force)
+bool MIDIProcessor::output_nrpn (Control_Address const& address, int value, Send_Flags flags)
 {
-    auto* param = m_params != nullptr ? m_params->get_param (index) : nullptr;
-    auto* p = get_port (port);
+    auto* param = m_params != nullptr ? m_params->get_param (address.index) : nullptr;
+    auto* p = get_port (address.port);
 
     if (param == nullptr || ! active || p == nullptr || ! p->is_out_open())
         return false;
 
-    auto const id = nrpn_id (channel, param->nrpn_msb, param->nrpn_lsb);
+    auto const id = nrpn_id (address.channel, param->nrpn_msb, param->nrpn_lsb);
 
-    if (id >= 0 && p->last_values[(size_t) id] == value && ! force)
+    if (id >= 0 && p->last_values[(size_t) id] == value && ! has_flag (flags, Send_Flags::force))
         return false;
 
-    if (process_output_nrpn (port, channel, index, value))
+    if (process_output_nrpn (address.port, address.channel, address.index, value))
         return true;
 
-    auto const status = 0xb0 + (channel > 0 ? juce::jmin (channel, 16) - 1 : 0);
+    auto const status = 0xb0 + (address.channel > 0 ? juce::jmin (address.channel, 16) - 1 : 0);
     std::vector<juce::MidiMessage> messages { cc (status, 0x63, param->nrpn_msb), cc (status, 0x62, param->nrpn_lsb) };
 
     if (param->fourteen_bit)
@@ -170,13 +165,12 @@ bool MIDIProcessor::output_nrpn (int port, int channel, int index, int value, bo
 
     for (auto const& m : messages)
     {
-        output_cc_msg (port, m, false, true, {}, false);
+        output_cc_msg (address.port, m, Send_Flags::quiet);
         auto const bytes = bytes_of (m);
         all.insert (all.end(), bytes.begin(), bytes.end());
     }
 
-    add_monitor_message (false, all, id >= 0 ? get_callback_id_str (id, -1) : juce::String(),
-                         param->key + " " + juce::String (value), true, -1, false);
+    add_monitor_message (all, id >= 0 ? get_callback_id_str (id, -1) : juce::String(), param->key + " " + juce::String (value));
 
     if (id >= 0)
         p->last_values[(size_t) id] = value & 0xffff;
@@ -184,41 +178,41 @@ bool MIDIProcessor::output_nrpn (int port, int channel, int index, int value, bo
     return true;
 }
 
-bool MIDIProcessor::output_nrpn (int port, int channel, int lsb, int msb, int value, bool fourteen_bit, bool check_repeat)
+bool MIDIProcessor::output_nrpn (int port, Nrpn_Message const& nrpn, Send_Flags flags)
 {
     auto* p = get_port (port);
 
-    if (lsb == -1 || msb == -1 || ! active || p == nullptr || ! p->is_out_open())
+    if (nrpn.lsb == -1 || nrpn.msb == -1 || ! active || p == nullptr || ! p->is_out_open())
         return false;
 
-    auto const id = nrpn_id (channel, msb, lsb);
+    auto const id = nrpn_id (nrpn.channel, nrpn.msb, nrpn.lsb);
 
-    if (check_repeat && id >= 0 && p->last_values[(size_t) id] == value)
+    if (has_flag (flags, Send_Flags::check_repeat) && id >= 0 && p->last_values[(size_t) id] == nrpn.value)
         return false;
 
-    auto const status = 0xb0 + (channel > 0 ? juce::jmin (channel, 16) - 1 : 0);
-    output_cc_msg (port, cc (status, 0x63, msb), false, true, {}, false);
-    output_cc_msg (port, cc (status, 0x62, lsb), false, true, {}, false);
+    auto const status = 0xb0 + (nrpn.channel > 0 ? juce::jmin (nrpn.channel, 16) - 1 : 0);
+    output_cc_msg (port, cc (status, 0x63, nrpn.msb), Send_Flags::quiet);
+    output_cc_msg (port, cc (status, 0x62, nrpn.lsb), Send_Flags::quiet);
 
-    if (fourteen_bit)
+    if (nrpn.fourteen_bit)
     {
-        output_cc_msg (port, cc (status, 0x06, value / 128), false, true, {}, false);
-        output_cc_msg (port, cc (status, 0x26, value), false, true, {}, false);
+        output_cc_msg (port, cc (status, 0x06, nrpn.value / 128), Send_Flags::quiet);
+        output_cc_msg (port, cc (status, 0x26, nrpn.value), Send_Flags::quiet);
     }
     else
     {
-        output_cc_msg (port, cc (status, 0x06, value), false, true, {}, false);
+        output_cc_msg (port, cc (status, 0x06, nrpn.value), Send_Flags::quiet);
     }
 
     if (id >= 0)
-        p->last_values[(size_t) id] = value & 0xffff;
+        p->last_values[(size_t) id] = nrpn.value & 0xffff;
 
     return true;
 }
 
-void MIDIProcessor::output_pc (int bank, int program, int channel, int no_resend, bool)
+void MIDIProcessor::output_pc (int bank, int program, int channel, Send_Flags flags)
 {
-    auto* synth = get_port (0);
+    auto* synth = get_port (Port_Role::synth);
 
     if (channel == -1)
         channel = synth->get_channel (0);
@@ -230,25 +224,26 @@ void MIDIProcessor::output_pc (int bank, int program, int channel, int no_resend
         channel = midi_channel;
 
     auto const nibble = channel >= 1 && channel <= 16 ? channel - 1 : channel > 16 ? 15 : 0;
-    output_cc_msg (0, cc (0xb0 + nibble, 0x20, bank), false, false, {}, false);
-    output_cc_msg (0, juce::MidiMessage::programChange (nibble + 1, program & 0x7f), false, false, {}, false);
+    auto const port = index_of (Port_Role::synth);
+    output_cc_msg (port, cc (0xb0 + nibble, 0x20, bank));
+    output_cc_msg (port, juce::MidiMessage::programChange (nibble + 1, program & 0x7f));
 
-    if (synth->has_output() && send_state_on_pc && no_resend == 0 && m_params != nullptr)
+    if (synth->has_output() && send_state_on_pc && ! has_flag (flags, Send_Flags::keep_device_state) && m_params != nullptr)
     {
         juce::Thread::sleep (5);
         m_params->send_all (true);
     }
 }
 
-bool MIDIProcessor::set_prog_change (int channel, int program, bool no_send, bool send_pc)
+bool MIDIProcessor::set_prog_change (int channel, int program, Send_Flags flags)
 {
-    auto const pass_on = send_pc && ! no_send;
+    auto const pass_on = has_flag (flags, Send_Flags::pass_on);
     auto const msb = last_host_bank_msb.load();
 
     if (last_host_bank_lsb != 0)
     {
         if (pass_on)
-            output_pc (msb, program, channel, 0);
+            output_pc (msb, program, channel);
 
         return false;
     }
@@ -262,12 +257,12 @@ bool MIDIProcessor::set_prog_change (int channel, int program, bool no_send, boo
         return false;
 
     if (pass_on)
-        output_pc (msb, program, channel, 0);
+        output_pc (msb, program, channel);
 
     return false;
 }
 
-bool MIDIProcessor::output_note_msg (int port, juce::MidiMessage const& message, bool)
+bool MIDIProcessor::output_note_msg (int port, juce::MidiMessage const& message)
 {
     auto* p = get_port (port);
 
@@ -328,12 +323,12 @@ void MIDIProcessor::send_all_notes_off (bool skip)
 
     if (channel >= 1 && channel <= 254)
     {
-        output_cc_msg (0, cc (0xb0 + juce::jmin (channel, 16) - 1, 0x7b, 0), false, false, {}, false);
+        output_cc_msg (index_of (Port_Role::synth), cc (0xb0 + juce::jmin (channel, 16) - 1, 0x7b, 0));
         return;
     }
 
     for (int c = 1; c <= 16; ++c)
-        output_cc_msg (0, cc (0xb0 + c - 1, 0x7b, 0), false, false, {}, false);
+        output_cc_msg (index_of (Port_Role::synth), cc (0xb0 + c - 1, 0x7b, 0));
 }
 
 //==============================================================================
@@ -349,15 +344,17 @@ void MIDIProcessor::mark_awaiting (Parameter& p)
         p.ui_refresh = true;
 }
 
-bool MIDIProcessor::output_control (int port, int channel, int index, int value, bool apply, bool mark_awaiting_flag,
-                                    bool send_only, bool defer_apply, bool)
+bool MIDIProcessor::output_control (Control_Address const& address, int value, Send_Flags flags)
 {
-    auto* p = m_params != nullptr ? m_params->get_param (index) : nullptr;
+    auto* p = m_params != nullptr ? m_params->get_param (address.index) : nullptr;
 
     if (p == nullptr)
         return false;
 
-    if (apply && ! send_only && ! defer_apply)
+    auto const apply = has_flag (flags, Send_Flags::apply);
+    auto const send_only = has_flag (flags, Send_Flags::send_only);
+
+    if (apply && ! send_only && ! has_flag (flags, Send_Flags::defer_apply))
     {
         auto const skip_send = p->from_midi_echo.load();
         auto const dirty = skip_send ? midi_sets_dirty.load() : ! p->suppress_dirty.load();
@@ -373,34 +370,34 @@ bool MIDIProcessor::output_control (int port, int channel, int index, int value,
         return false;
 
     p->from_midi_echo = false;
+    auto const sent = p->cc != -1 || p->nrpn_msb != -1
+                          ? output_cc (address, value, send_only ? Send_Flags::none : Send_Flags::update_value)
+                          : send_sysex_value (*p, address, value);
 
-    if (p->cc != -1 || p->nrpn_msb != -1)
-    {
-        if (! output_cc (port, channel, index, value, false, ! send_only))
-            return false;
-    }
-    else
-    {
-        if (p->sysex_offset == -1)
-            return false;
+    if (! sent)
+        return false;
 
-        bool handled = false;
-        auto const sent = output_sysex (port, index, value, handled);
-
-        if (handled)
-            add_monitor_message (false, { 0xff }, "Sysex", p->key + " " + juce::String (value), true, -1, false);
-
-        if (! sent)
-            return false;
-    }
-
-    if (! apply && mark_awaiting_flag)
+    if (! apply && has_flag (flags, Send_Flags::mark_awaiting))
         mark_awaiting (*p);
 
     return true;
 }
 
-bool MIDIProcessor::output_control (Parameter& p, bool mark_awaiting_flag, bool allow_sysex, bool force, bool, bool, bool, bool)
+bool MIDIProcessor::send_sysex_value (Parameter& p, Control_Address const& address, int value)
+{
+    if (p.sysex_offset == -1)
+        return false;
+
+    bool handled = false;
+    auto const sent = output_sysex (address.port, address.index, value, handled);
+
+    if (handled)
+        add_monitor_message ({ 0xff }, "Sysex", p.key + " " + juce::String (value));
+
+    return sent;
+}
+
+bool MIDIProcessor::output_control (Parameter& p, Send_Flags flags)
 {
     p.from_midi_echo = false;
     auto const value = p.get_midi_val (p.val, false, false);
@@ -408,12 +405,13 @@ bool MIDIProcessor::output_control (Parameter& p, bool mark_awaiting_flag, bool 
     if (p.cc != -1 || p.nrpn_msb != -1)
     {
         auto* port = get_port (p.port_index);
-        auto channel = port != nullptr ? port->get_channel (p.channel_index) : 0;
+        auto const channel = port != nullptr ? port->get_channel (p.channel_index) : 0;
+        auto const force = has_flag (flags, Send_Flags::force) ? Send_Flags::force : Send_Flags::none;
 
-        if (! output_cc (p.port_index, channel, p.index, value, force, true))
+        if (! output_cc ({ p.port_index, channel, p.index }, value, force | Send_Flags::update_value))
             return false;
     }
-    else if (allow_sysex && ! p.no_sysex && p.sysex_index != -1)
+    else if (has_flag (flags, Send_Flags::allow_sysex) && ! p.no_sysex && p.sysex_index != -1)
     {
         bool handled = false;
 
@@ -421,97 +419,86 @@ bool MIDIProcessor::output_control (Parameter& p, bool mark_awaiting_flag, bool 
             return false;
     }
 
-    if (mark_awaiting_flag)
+    if (has_flag (flags, Send_Flags::mark_awaiting))
         mark_awaiting (p);
 
     return true;
 }
 
-bool MIDIProcessor::output_cc (int port, int channel, int index, int value, bool force, bool update_value)
+bool MIDIProcessor::output_cc (Control_Address const& address, int value, Send_Flags flags)
 {
-    auto* p = get_port (port);
+    auto* p = get_port (address.port);
+    auto channel = address.channel;
 
-    if (channel == -1)
-    {
-        if (p == nullptr)
-            return false;
-
+    if (channel == -1 && p != nullptr)
         channel = p->channel;
-    }
 
     if (channel < 1 || channel > 16 || ! active || p == nullptr || ! p->is_out_open())
         return false;
 
-    auto* param = m_params != nullptr ? m_params->get_param (index) : nullptr;
-
-    if (param == nullptr || param->index == -1 || value < 0)
-        return false;
+    auto* param = m_params != nullptr ? m_params->get_param (address.index) : nullptr;
 
     // Its address is shared with other values: it goes out only inside the whole image.
-    if (param->image_only)
+    if (param == nullptr || param->index == -1 || value < 0 || param->image_only || value > param->raw_limit())
         return false;
 
-    if (value > param->raw_limit())
-        return false;
-
-    bool result;
     auto const as_cc = param->cc != -1 && (param->nrpn_msb == -1 || ! param->fourteen_bit_enabled);
+    Control_Address const on_channel { address.port, channel, address.index };
+    auto const force = has_flag (flags, Send_Flags::force) ? Send_Flags::force : Send_Flags::none;
+    auto const result = as_cc ? send_cc_value (*p, *param, on_channel, value, force) : output_nrpn (on_channel, value, force);
 
-    if (! as_cc)
-    {
-        result = output_nrpn (port, channel, index, value, force);
-    }
-    else
-    {
-        auto const id = cc_id (channel, param->cc);
-
-        if (p->last_values[(size_t) id] == value && ! force)
-        {
-            result = false;
-        }
-        else if (process_output_cc (port, channel, index, value))
-        {
-            result = true;
-            p->last_values[(size_t) id] = value & 0xffff;
-        }
-        else
-        {
-            auto const status = 0xb0 + channel - 1;
-
-            if (param->byte_cc_pair)
-            {
-                auto const first = cc (status, param->cc, value / 2);
-                auto const second = cc (status, param->cc + 32, (value * 64) & 0x40);
-                result = output_cc_msg (port, first, false, true, {}, false)
-                         && output_cc_msg (port, second, false, true, {}, false);
-                add_monitor_message (false,
-                                     { (juce::uint8) status, (juce::uint8) param->cc, (juce::uint8) (value / 2),
-                                       (juce::uint8) status, (juce::uint8) (param->cc + 32), (juce::uint8) ((value * 64) & 0x40) },
-                                     get_callback_id_str (id, -1), param->key + " " + juce::String (value), true, -1, false);
-            }
-            else
-            {
-                result = output_cc_msg (port, cc (status, param->cc, value), ! force, false, param->key, false);
-            }
-
-            // Recorded only when it went out, so a failed send is tried again next time.
-            if (result)
-                p->last_values[(size_t) id] = value & 0xffff;
-        }
-    }
-
-    if (update_value)
+    if (has_flag (flags, Send_Flags::update_value))
         param->set_val_from_midi (value, true, false);
 
     return result;
 }
 
-void MIDIProcessor::clear_curr_cc_val (int, Parameter& p)
+bool MIDIProcessor::send_cc_value (MIDIPort& port, Parameter& param, Control_Address const& address, int value, Send_Flags flags)
+{
+    auto const force = has_flag (flags, Send_Flags::force);
+    auto const id = cc_id (address.channel, param.cc);
+
+    if (port.last_values[(size_t) id] == value && ! force)
+        return false;
+
+    if (process_output_cc (address.port, address.channel, address.index, value))
+    {
+        port.last_values[(size_t) id] = value & 0xffff;
+        return true;
+    }
+
+    auto const status = 0xb0 + address.channel - 1;
+    bool result;
+
+    if (param.byte_cc_pair)
+    {
+        auto const first = cc (status, param.cc, value / 2);
+        auto const second = cc (status, param.cc + 32, (value * 64) & 0x40);
+        result = output_cc_msg (address.port, first, Send_Flags::quiet) && output_cc_msg (address.port, second, Send_Flags::quiet);
+        auto bytes = bytes_of (first);
+        auto const lsb = bytes_of (second);
+        bytes.insert (bytes.end(), lsb.begin(), lsb.end());
+        add_monitor_message (bytes, get_callback_id_str (id, -1), param.key + " " + juce::String (value));
+    }
+    else
+    {
+        result = output_cc_msg (address.port, cc (status, param.cc, value), force ? Send_Flags::none : Send_Flags::check_repeat,
+                                param.key);
+    }
+
+    // Recorded only when it went out, so a failed send is tried again next time.
+    if (result)
+        port.last_values[(size_t) id] = value & 0xffff;
+
+    return result;
+}
+
+void MIDIProcessor::clear_curr_cc_val (Parameter& p)
 {
     if ((p.cc == -1 && p.nrpn_msb == -1) || p.sysex_type == SysexType::text)
         return;
 
-    auto* synth = get_port (0);
+    auto* synth = get_port (Port_Role::synth);
     auto const channel = synth->get_channel (p.channel_index);
     auto const id = p.nrpn_msb != -1 ? nrpn_id (channel, p.nrpn_msb, p.nrpn_lsb) : cc_id (channel, p.cc);
 

@@ -32,8 +32,8 @@ namespace
 
 void MIDIProcessor::store (juce::PropertiesFile& file)
 {
-    auto* synth = get_port (0);
-    auto* surface = get_port (2);
+    auto* synth = get_port (Port_Role::synth);
+    auto* surface = get_port (Port_Role::control_surface);
 
     file.setValue ("midi_ch", midi_channel.load());
     file.setValue ("midi_thru", midi_thru.load());
@@ -131,7 +131,7 @@ void MIDIProcessor::restore (juce::PropertiesFile const& constFile)
             m_params->update_doubleclick();
     }
 
-    auto* synth = get_port (0);
+    auto* synth = get_port (Port_Role::synth);
     synth->startup_name = port_name;
     synth->set_filter_devices (filter_0 == 1);
 
@@ -151,7 +151,7 @@ void MIDIProcessor::store (juce::XmlElement& element)
     if (! store_settings)
         return;
 
-    auto* synth = get_port (0);
+    auto* synth = get_port (Port_Role::synth);
     element.setAttribute ("midi_ch", midi_channel.load());
     element.setAttribute ("midi_thru", midi_thru.load() ? 1 : 0);
     element.setAttribute ("midi_in", midi_in.load() ? 1 : 0);
@@ -228,16 +228,16 @@ void MIDIProcessor::restore (juce::XmlElement const& element)
 
     if (filter_0 != 1)
     {
-        rescan_devices (0, {});
+        rescan_devices (index_of (Port_Role::synth), {});
 
         if (in_0 != "[None]" && out_0 != "[None]")
         {
-            open_in (0, in_0, false);
-            open_out (0, out_0, false);
+            open_in (index_of (Port_Role::synth), in_0, false);
+            open_out (index_of (Port_Role::synth), out_0, false);
         }
     }
 
-    get_port (0)->filter_devices = filter_0 == 1;
+    get_port (Port_Role::synth)->filter_devices = filter_0 == 1;
     m_listeners.call ([this] (Listener& l) { l.midi_processor_state_changed (this); });
 }
 

@@ -26,22 +26,23 @@ public:
 
     using TestHub::TestHub;
 
-    bool output_control (int port, int channel, int index, int value, bool apply, bool mark_awaiting, bool send_only,
-                         bool, bool) override
+    bool output_control (kel_midi::Control_Address const& address, int value, kel_midi::Send_Flags flags) override
     {
+        using kel_midi::Send_Flags;
         std::lock_guard<std::mutex> const lock (m_lock);
-        sent.push_back ({ port, channel, index, value, apply, mark_awaiting, send_only });
+        sent.push_back ({ address.port, address.channel, address.index, value, has_flag (flags, Send_Flags::apply),
+                          has_flag (flags, Send_Flags::mark_awaiting), has_flag (flags, Send_Flags::send_only) });
         return true;
     }
 
-    bool output_control (kel_midi::Parameter& parameter, bool, bool, bool, bool, bool, bool, bool) override
+    bool output_control (kel_midi::Parameter& parameter, kel_midi::Send_Flags) override
     {
         std::lock_guard<std::mutex> const lock (m_lock);
         sent_params.emplace_back (parameter.index, parameter.val);
         return true;
     }
 
-    void clear_curr_cc_val (int, kel_midi::Parameter& parameter) override { cleared.push_back (parameter.index); }
+    void clear_curr_cc_val (kel_midi::Parameter& parameter) override { cleared.push_back (parameter.index); }
 
     std::vector<Sent> sent;
     std::vector<std::pair<int, int>> sent_params;   // index, value

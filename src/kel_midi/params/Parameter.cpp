@@ -156,9 +156,9 @@ void Parameter::add (Parameters* registry, int, bool)
 
     if (c.fourteen_bit_mode && fourteen_bit && value_table.empty())
     {
-        if (kind != 4 && fine_range)
+        if (kind != Control_Kind::fine_choice_knob && fine_range)
         {
-            if (kind != 3)
+            if (kind != Control_Kind::combo)
             {
                 min *= 128;
                 max *= 128;
@@ -189,7 +189,7 @@ void Parameter::add (Parameters* registry, int, bool)
 //==============================================================================
 bool Parameter::is_fourteen_bit_knob() const
 {
-    return nrpn_msb != -1 && fourteen_bit && fourteen_bit_enabled && kind == 4;
+    return nrpn_msb != -1 && fourteen_bit && fourteen_bit_enabled && kind == Control_Kind::fine_choice_knob;
 }
 
 int Parameter::range_low() const
@@ -218,8 +218,9 @@ int Parameter::set_val (int value)
     auto const now_dirty = value != stored_val;
     auto const was_dirty = dirty.exchange (now_dirty);
 
-    if (was_dirty != now_dirty && owner != nullptr && control != nullptr
-        && juce::MessageManager::existsAndIsCurrentThread())
+    // The control is read on the message thread only: the MIDI input thread sets values too.
+    if (was_dirty != now_dirty && owner != nullptr && juce::MessageManager::existsAndIsCurrentThread()
+        && control != nullptr)
     {
         if (auto* hub = owner->get_midi_proc())
             if (auto* app = hub->get_app())
@@ -342,7 +343,7 @@ int Parameter::get_val_from_midi (int m, bool alternative, bool) const
     if (! value_table.empty())
     {
         if (nrpn_msb != -1 && fourteen_bit && fourteen_bit_enabled && owner != nullptr
-            && owner->context.fourteen_bit_mode && (kind == 4 || kind == 6))
+            && owner->context.fourteen_bit_mode && is_choice_knob (kind))
             v /= 128;
 
         auto const size = value_table.size();

@@ -20,6 +20,28 @@ namespace kel_midi
 class Parameters;
 class UIListener;
 
+// The control a section builds for a parameter. The numbers are the kinds' stored values.
+enum class Control_Kind
+{
+    bare_slider = 0,
+    rotary_knob = 1,               // labelled; the default
+    vertical_slider = 2,           // labelled
+    combo = 3,                     // labelled, over the choice names or the choice map
+    fine_choice_knob = 4,          // labelled knob with a choice popup, 14-bit
+    button = 5,
+    choice_knob = 6,               // labelled knob with a choice popup
+    label_slider_buttons = 7,      // a label, a slider and buttons in one
+    horizontal_slider = 8,         // labelled
+    label = 9,
+    note_slider = 10               // labelled
+};
+
+// Both knobs with a choice popup, the 14-bit one and the plain one.
+constexpr bool is_choice_knob (Control_Kind kind) noexcept
+{
+    return kind == Control_Kind::fine_choice_knob || kind == Control_Kind::choice_knob;
+}
+
 // One device or application parameter: its names, range, MIDI and sysex address, encodings,
 // values and the control and callbacks that follow it.
 //
@@ -185,7 +207,6 @@ public:
     Relaxed<bool> skip_awaiting_once { false };
     Relaxed<bool> from_midi_echo { false };
     Relaxed<juce::int64> last_midi_time { 0 };
-    Relaxed<int> pending_msb { -1 };
     Relaxed<bool> ui_refresh { false };
 
     juce::String key;
@@ -244,7 +265,7 @@ public:
     int table_first = -1, table_last = -1;
     std::function<void()> presentation_fn_a, presentation_fn_b;
     bool use_midi_offset = false;
-    int kind = 1;
+    Control_Kind kind = Control_Kind::rotary_knob;
     bool relative = false;
     Relaxed<int> relative_delta { 0 };
     juce::AudioProcessorParameter* host_param = nullptr;

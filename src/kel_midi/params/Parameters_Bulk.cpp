@@ -35,7 +35,7 @@ bool Parameters::has_midi_mapping (Parameter const& p)
 
 bool Parameters::uses_fine_range (Parameter const& p)
 {
-    return p.nrpn_msb != -1 && p.fourteen_bit && p.fourteen_bit_enabled && p.fine_range && p.kind != 4
+    return p.nrpn_msb != -1 && p.fourteen_bit && p.fourteen_bit_enabled && p.fine_range && p.kind != Control_Kind::fine_choice_knob
            && ! (p.fourteen_bit_table && ! p.value_table.empty());
 }
 
@@ -164,7 +164,7 @@ void Parameters::load (kel_app::Preset_Interface& patch, int, int, bool send)
             mark_awaiting (*p);
 
         if (send && has_midi_mapping (*p) && midi_proc != nullptr)
-            midi_proc->output_control (0, -1, p->index, p->val, false, false, false, false, false);
+            midi_proc->output_control ({ index_of (Port_Role::synth), -1, p->index }, p->val);
     }
 
     send_osc_update (false, false, false, false);
@@ -248,7 +248,7 @@ void Parameters::send_all (bool) const
 
     for (auto* p : params)
         if (has_midi_mapping (*p))
-            midi_proc->output_control (0, -1, p->index, value_of (*p), false, true, false, false, false);
+            midi_proc->output_control ({ index_of (Port_Role::synth), -1, p->index }, value_of (*p), Send_Flags::mark_awaiting);
 }
 
 void Parameters::send_section (int section, bool flag) const
@@ -258,7 +258,7 @@ void Parameters::send_section (int section, bool flag) const
 
     for (auto* p : params)
         if (has_midi_mapping (*p) && p->ui_section == section)
-            midi_proc->output_control (*p, false, false, flag, false, false, false, false);
+            midi_proc->output_control (*p, flag ? Send_Flags::force : Send_Flags::none);
 }
 
 //==============================================================================
@@ -328,10 +328,9 @@ int Parameters::bulk_send (Parameter& p, int value) const
     // A visit that has already set the value (defaults) is sent without applying it again: the
     // hub's apply would see no change and send nothing. Otherwise the send applies it (paste).
     if (p.val == value)
-        midi_proc->output_control (p.port_index, channel, p.index, p.get_midi_val (value, false, false), false, false,
-                                   false, false, false);
+        midi_proc->output_control ({ p.port_index, channel, p.index }, p.get_midi_val (value, false, false));
     else
-        midi_proc->output_control (p.port_index, channel, p.index, value, true, false, false, false, false);
+        midi_proc->output_control ({ p.port_index, channel, p.index }, value, Send_Flags::apply);
 
     if (auto const delay = midi_proc->bulk_send_delay.load(); delay > 0)
         juce::Thread::sleep (delay);
@@ -407,7 +406,7 @@ int Parameters::paste (bool send, bool notify, juce::NotificationType notificati
         auto const v = it->second;
 
         if (midi_proc != nullptr)
-            midi_proc->clear_curr_cc_val (p.port_index, p);
+            midi_proc->clear_curr_cc_val (p);
 
         if (send)
             return { v != p.val, v, true };
@@ -433,7 +432,7 @@ int Parameters::reset (bool send, bool notify, juce::NotificationType, int secti
             v = stored_default (p);
 
         if (midi_proc != nullptr)
-            midi_proc->clear_curr_cc_val (p.port_index, p);
+            midi_proc->clear_curr_cc_val (p);
 
         if (send)
             return { v != p.val, v, true };

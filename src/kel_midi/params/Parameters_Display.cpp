@@ -42,7 +42,7 @@ bool Parameters::update_ui (Parameter* p, int v)
         auto const notification = update_ui (*p, v) ? juce::sendNotification : refresh;
         slider->setValue (v, notification);
 
-        if (p->kind == 4 || p->kind == 6)
+        if (is_choice_knob (p->kind))
             slider->valueChanged();
 
         if (p->repaint_after_set)

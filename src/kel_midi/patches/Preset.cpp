@@ -55,7 +55,7 @@ Preset::~Preset()
 
 int Preset::patch_default (Parameter const& p)
 {
-    auto const fine = p.nrpn_msb != -1 && p.fourteen_bit && p.fourteen_bit_enabled && p.fine_range && p.kind != 4
+    auto const fine = p.nrpn_msb != -1 && p.fourteen_bit && p.fourteen_bit_enabled && p.fine_range && p.kind != Control_Kind::fine_choice_knob
                       && ! (p.fourteen_bit_table && ! p.value_table.empty());
     return fine ? p.default_val * 128 : p.default_val;
 }
@@ -525,7 +525,7 @@ int Preset::load_gui (LoadGUIOptions const& options)
         notify_listener (options.listener);
 
     if (midi_proc != nullptr)
-        midi_proc->get_port (0)->clear_last_values();
+        midi_proc->get_port (Port_Role::synth)->clear_last_values();
 
     return count;
 }

@@ -28,7 +28,7 @@ bool Sysex_Processor::send_sysex_msg (juce::uint8 const* data, int length)
     if (m_hub == nullptr || data == nullptr || length <= 0)
         return false;
 
-    return m_hub->output_sysex_msg (0, data, length, 0, 0);
+    return m_hub->output_sysex_msg (index_of (Port_Role::synth), data, length, 0, 0);
 }
 
 void Sysex_Processor::operation_completed (int operation)
@@ -82,7 +82,7 @@ void Sysex_Processor::set_8bit_data (bool on)
 void Sysex_Processor::add_monitor_line (juce::String const& text) const
 {
     if (m_hub != nullptr)
-        m_hub->add_monitor_message (text, true, false, false);
+        m_hub->add_monitor_message (text);
 }
 
 //==============================================================================
@@ -870,7 +870,7 @@ void Sysex_Processor::send_scan_step()
     auto* port = m_hub->get_port (parameter->port_index);
     // The port's channel for the parameter's slot (1..16), or -1: the port's own channel.
     auto const channel = port != nullptr ? port->get_channel (parameter->channel_index) : -1;
-    m_hub->output_cc (parameter->port_index, channel, parameter->index, scan_value, false, true);
+    m_hub->output_cc ({ parameter->port_index, channel, parameter->index }, scan_value, Send_Flags::update_value);
 
     // The device needs a moment to apply the value before the fetch reads it back.
     m_scan_timer.startTimer (scan_pause_ms);

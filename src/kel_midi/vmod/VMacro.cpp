@@ -46,7 +46,7 @@ void VMacro::set_pos (int position, bool send)
         auto* hub = p->owner != nullptr ? p->owner->get_midi_proc() : nullptr;
 
         if (send && hub != nullptr)
-            hub->output_control (*p, true, true, false, false, false, false, false);
+            hub->output_control (*p, Send_Flags::mark_awaiting | Send_Flags::allow_sysex);
 
         p->awaiting_update = true;
         p->update_from_midi = false;
