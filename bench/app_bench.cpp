@@ -39,7 +39,9 @@ BENCHMARK (BM_GetSwitch);
 //==============================================================================
 // The host's audio thread: one block of 512 samples carrying 64 host events (notes,
 // controllers, program changes and sysex). The block must only queue them: no lock, no
-// sleep, no device traffic. "worst_us" is the slowest block seen.
+// sleep, no device traffic. "worst_us" is the slowest block seen; "blocks_over_20us" counts the
+// blocks the scheduler or an interrupt slowed (run with a real-time priority, as a host's audio
+// thread has: chrt -f 80).
 
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_kfmod_reruzov/AudioProcessor.h"
@@ -109,6 +111,7 @@ static void BM_ProcessBlockWithHostMidi (benchmark::State& s)
     auto const events = host_events();
     juce::AudioBuffer<float> audio (2, 512);
     double worst_us = 0.0;
+    int over_20us = 0;
 
     // A host runs blocks before the first one that counts: the rings and buffers are touched once.
     for (int i = 0; i < 100; ++i)
@@ -124,10 +127,12 @@ static void BM_ProcessBlockWithHostMidi (benchmark::State& s)
         processor.processBlock (audio, midi);
         auto const took = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
         worst_us = std::max (worst_us, took);
+        over_20us += took > 20.0 ? 1 : 0;
         benchmark::DoNotOptimize (midi.getNumEvents());
     }
 
     s.counters["worst_us"] = worst_us;
+    s.counters["blocks_over_20us"] = over_20us;
     processor.releaseResources();
 }
 BENCHMARK (BM_ProcessBlockWithHostMidi)->Iterations (20000);

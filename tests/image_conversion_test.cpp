@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using Fixed_Kind = kel_midi::Sysex_Buffer::Fixed_Kind;
+
 #include <stdexcept>
 
 namespace
@@ -274,10 +276,10 @@ TEST_F (ImageConversionTest, ImagesShorterThanTheLayoutAndTheHeaderFlag)
 TEST_F (ImageConversionTest, FixedFragmentsAreWrittenAndKept)
 {
     auto& layout = m_proc.get_buffer (1, 0);
-    m_proc.fixed_data.add ({ 0, 300, 2, { 0x11, 0x22 } });
-    layout.fixed_data.add ({ 0, 302, 1, { 0x33 } });
-    layout.fixed_data.add ({ 1, 320, 3, {} });          // kept from a received image
-    m_proc.fixed_data.add ({ 1, 338, 4, {} });          // would cross the end: never kept
+    m_proc.fixed_data.add ({ Fixed_Kind::every_image, 300, 2, { 0x11, 0x22 } });
+    layout.fixed_data.add ({ Fixed_Kind::every_image, 302, 1, { 0x33 } });
+    layout.fixed_data.add ({ Fixed_Kind::kept_with_patch, 320, 3, {} });          // kept from a received image
+    m_proc.fixed_data.add ({ Fixed_Kind::kept_with_patch, 338, 4, {} });          // would cross the end: never kept
 
     // Building: processor and layout fragments, then the patch's own, which win.
     Preset patch (&m_hub, 0, "Frag", "Patch1");
@@ -394,7 +396,7 @@ TEST (SysexProcessorOwnership, OwnedProcessorsAreDeletedBorrowedOnesNot)
 
 TEST_F (ImageConversionTest, UsedByteMapMarksWhatParametersAndFragmentsCover)
 {
-    m_proc.fixed_data.add ({ 0, 40, 3, {} });
+    m_proc.fixed_data.add ({ Fixed_Kind::every_image, 40, 3, {} });
     declare ("synth/mod/depth", 338, 4);   // four bytes at the very end: only two lie in the image
     m_registry.context.sysex_part = 2;
     declare ("session/tempo", 50, 1);      // another image: not counted
@@ -422,8 +424,8 @@ TEST_F (ImageConversionTest, UsedByteMapMarksWhatParametersAndFragmentsCover)
 
 TEST_F (ImageConversionTest, StoredFragmentsAreKeptWhereTheDeviceLayerKeepsBytes)
 {
-    m_proc.fixed_data.add ({ 1, 50, 2, {} });   // kept with the patch, declared by the device layer
-    m_proc.fixed_data.add ({ 0, 60, 1, {} });   // written into every image: not stored with a patch
+    m_proc.fixed_data.add ({ Fixed_Kind::kept_with_patch, 50, 2, {} });   // kept with the patch, declared by the device layer
+    m_proc.fixed_data.add ({ Fixed_Kind::every_image, 60, 1, {} });   // written into every image: not stored with a patch
 
     Preset patch (&m_hub, 0, "P", "Patch1");
     auto const xml = juce::parseXML ("<Patch><Sysex><Data start=\"50\" data=\"2.A..\"/>"

@@ -10,6 +10,8 @@
 #include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
+
+using Fixed_Kind = kel_midi::Sysex_Buffer::Fixed_Kind;
 #include <mutex>
 #include <thread>
 #include <typeinfo>
@@ -1287,8 +1289,8 @@ TEST_F (PresetTest, SysexFragmentsSurviveOnlyWhereTheLayoutKeepsBytesWithThePatc
 {
     World w;
     auto& patch = w.add_patch ("P");
-    patch.sysex_buf.fixed_data.add ({ 1, 12, 4, {} });   // kept with the patch
-    patch.sysex_buf.fixed_data.add ({ 0, 20, 2, {} });   // written into every image, not stored
+    patch.sysex_buf.fixed_data.add ({ Fixed_Kind::kept_with_patch, 12, 4, {} });   // kept with the patch
+    patch.sysex_buf.fixed_data.add ({ Fixed_Kind::every_image, 20, 2, {} });   // written into every image, not stored
 
     patch.fixed_sysex = { { 12, { 1, 2, 3, 200 } }, { 20, { 7, 7 } }, { 30, { 5 } } };
     juce::XmlElement stored ("Patch");

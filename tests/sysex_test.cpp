@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using Fixed_Kind = kel_midi::Sysex_Buffer::Fixed_Kind;
+
 #include <random>
 #include <stdexcept>
 
@@ -405,7 +407,7 @@ TEST (SysexBuffers, CopiesNeverShareTheImage)
     source.get_image()[3] = 0x33;
     source.add_int_key (500, 7);
     source.add_param (&placed);
-    source.fixed_data.add ({ 0, 30, 2, { 1, 2 } });
+    source.fixed_data.add ({ Fixed_Kind::every_image, 30, 2, { 1, 2 } });
 
     // set_payload from a source: its layout, a zeroed image, own maps and name kept.
     Sysex_Buffer payload;
@@ -666,9 +668,9 @@ TEST_F (ProcessorTest, ChangedOnlyAndUnreadableValues)
 
 TEST_F (ProcessorTest, FixedFragmentsCommandsAndFetchCounter)
 {
-    m_proc.fixed_data.add ({ 0, 300, 2, { 0x11, 0x22 } });
-    m_proc.fixed_data.add ({ 1, 310, 1, { 0x33 } });      // kind 1 is not written
-    m_proc.fixed_data.add ({ 0, 339, 2, { 0x44, 0x55 } }); // would cross the end
+    m_proc.fixed_data.add ({ Fixed_Kind::every_image, 300, 2, { 0x11, 0x22 } });
+    m_proc.fixed_data.add ({ Fixed_Kind::kept_with_patch, 310, 1, { 0x33 } });      // kept with a patch: not written
+    m_proc.fixed_data.add ({ Fixed_Kind::every_image, 339, 2, { 0x44, 0x55 } }); // would cross the end
     store();
     auto const bytes = image();
     EXPECT_EQ (bytes_at (bytes, 300, 2), (Bytes { 0x11, 0x22 }));

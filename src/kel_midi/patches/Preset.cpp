@@ -832,14 +832,14 @@ void Preset::restore_fixed_sysex (juce::XmlElement const& sysex)
     fixed_sysex.clear();
 
     // A fragment is kept only where the image layout, or the device's sysex layer, declares
-    // bytes kept with the patch (kind 1) at its start; anything else in the file is dropped.
+    // bytes kept with the patch at its start; anything else in the file is dropped.
     auto const* layer = midi_proc != nullptr ? midi_proc->get_sysex_processor() : nullptr;
 
     for (auto const* data : sysex.getChildIterator())
     {
         auto const start = data->getIntAttribute ("start", 0);
         auto const declared = std::any_of (sysex_buf.fixed_data.begin(), sysex_buf.fixed_data.end(),
-                                           [start] (auto const& region) { return region.kind == 1 && region.offset == start; })
+                                           [start] (auto const& region) { return region.kind == Sysex_Buffer::Fixed_Kind::kept_with_patch && region.offset == start; })
                               || (layer != nullptr && layer->keeps_fragment_at (sysex_buf.get_type(), start));
 
         if (! declared)

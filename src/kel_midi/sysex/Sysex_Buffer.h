@@ -19,11 +19,17 @@ class Parameter;
 class Sysex_Buffer
 {
 public:
-    // Bytes that belong at a fixed offset of an image. Kind 0: written into every image that is
-    // built; kind 1: kept with the patch an image is converted into.
+    // What becomes of bytes at a fixed offset (the numbers are the device layouts').
+    enum class Fixed_Kind : int
+    {
+        every_image = 0,       // written into every image that is built
+        kept_with_patch = 1    // kept with the patch an image is converted into
+    };
+
+    // Bytes that belong at a fixed offset of an image.
     struct FixedSysexData
     {
-        int kind = 0;
+        Fixed_Kind kind = Fixed_Kind::every_image;
         int offset = 0;
         int length = 0;
         std::vector<juce::uint8> bytes;

@@ -425,8 +425,8 @@ int Sysex_Processor::store_sysex_buffer_from_gui (Parameters*, juce::uint8* imag
     if (base != nullptr)
     {
         auto const limit = image_length + moved;
-        copy_fixed_kind0 (fixed_data, base, limit);
-        copy_fixed_kind0 (buffer.fixed_data, base, limit);
+        copy_fixed_to_every_image (fixed_data, base, limit);
+        copy_fixed_to_every_image (buffer.fixed_data, base, limit);
     }
 
     return count;
@@ -470,8 +470,8 @@ int Sysex_Processor::set_sysex_from_preset (Preset& patch, Sysex_Buffer& target,
             ++count;
     });
 
-    copy_fixed_kind0 (fixed_data, target.get_image(), image_length);
-    copy_fixed_kind0 (layout.fixed_data, target.get_image(), image_length);
+    copy_fixed_to_every_image (fixed_data, target.get_image(), image_length);
+    copy_fixed_to_every_image (layout.fixed_data, target.get_image(), image_length);
     copy_patch_fragments (patch, target);
     return count;
 }
@@ -546,7 +546,8 @@ void Sysex_Processor::keep_kind1_fragments (Preset& patch, Sysex_Buffer const& s
         {
             auto const length = fragment.length > 0 ? fragment.length : static_cast<int> (fragment.bytes.size());
 
-            if (fragment.kind != 1 || fragment.offset < 0 || length <= 0 || fragment.offset + length > image_length)
+            if (fragment.kind != Sysex_Buffer::Fixed_Kind::kept_with_patch || fragment.offset < 0 || length <= 0
+                || fragment.offset + length > image_length)
                 continue;
 
             patch.fixed_sysex.push_back ({ fragment.offset, { image + fragment.offset, image + fragment.offset + length } });
@@ -580,7 +581,7 @@ bool Sysex_Processor::read_patch_value (Preset& patch, Parameter& p, Sysex_Codec
     return out != unset && patch.set_val (p.key, out, true);
 }
 
-void Sysex_Processor::copy_fixed_kind0 (juce::Array<Sysex_Buffer::FixedSysexData> const& list, juce::uint8* image,
+void Sysex_Processor::copy_fixed_to_every_image (juce::Array<Sysex_Buffer::FixedSysexData> const& list, juce::uint8* image,
                                         int image_length)
 {
     for (auto const& fragment : list)
@@ -588,7 +589,8 @@ void Sysex_Processor::copy_fixed_kind0 (juce::Array<Sysex_Buffer::FixedSysexData
         auto const size = static_cast<int> (fragment.bytes.size());
 
         // A fragment that does not fit the image is not written at all.
-        if (fragment.kind != 0 || fragment.offset < 0 || fragment.offset + size > image_length)
+        if (fragment.kind != Sysex_Buffer::Fixed_Kind::every_image || fragment.offset < 0
+            || fragment.offset + size > image_length)
             continue;
 
         std::copy (fragment.bytes.begin(), fragment.bytes.end(), image + fragment.offset);
@@ -974,7 +976,10 @@ bool Sysex_Processor::keeps_fragment_at (int type, int offset) const
     auto const declares = [offset] (juce::Array<Sysex_Buffer::FixedSysexData> const& list)
     {
         return std::any_of (list.begin(), list.end(),
-                            [offset] (auto const& region) { return region.kind == 1 && region.offset == offset; });
+                            [offset] (auto const& region)
+                            {
+                                return region.kind == Sysex_Buffer::Fixed_Kind::kept_with_patch && region.offset == offset;
+                            });
     };
 
     auto const* layout = m_buffers.get (type, 0);

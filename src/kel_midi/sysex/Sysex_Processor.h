@@ -221,7 +221,7 @@ public:
     // and then the patch's own fragments are copied in last. Returns the number of values written.
     virtual int set_sysex_from_preset (Preset& patch, Sysex_Buffer& target, int type, Framing framing);
     // The values of source's image into the patch, with its name; the patch keeps the bytes of
-    // each kind-1 fixed fragment. Returns how many patch values changed: converting the same
+    // each fixed fragment kept with the patch. Returns how many patch values changed: converting the same
     // image into the same patch again gives 0. An image-less source changes nothing (0).
     virtual int set_preset_from_sysex (Preset& patch, Sysex_Buffer const& source, int type, Framing framing);
 
@@ -268,7 +268,7 @@ public:
     // image layout.
     bool create_unused_map();
 
-    // Whether bytes kept with the patch (a fixed fragment of kind 1) start at this offset of an
+    // Whether bytes kept with the patch start at this offset of an
     // image of the type: declared by this layer or by the type's layout.
     bool keeps_fragment_at (int type, int offset) const;
     static constexpr juce::int64 max_image_file_size = 1024 * 1024;
@@ -378,7 +378,7 @@ private:
     bool read_patch_value (Preset& patch, Parameter& parameter, Sysex_Codec::Image_View values);
 
     Sysex_Buffer& resolve (int& type, int& index) const;
-    static void copy_fixed_kind0 (juce::Array<Sysex_Buffer::FixedSysexData> const& list, juce::uint8* image,
+    static void copy_fixed_to_every_image (juce::Array<Sysex_Buffer::FixedSysexData> const& list, juce::uint8* image,
                                   int image_length);
 
     MIDIProcessor* m_hub;
