@@ -519,7 +519,7 @@ int Sysex_Processor::set_preset_from_sysex (Preset& patch, Sysex_Buffer const& s
         return 0;
 
     auto const image_length = source.get_image_length();
-    keep_kind1_fragments (patch, source, layout);
+    keep_patch_fragments (patch, source, layout);
 
     auto const moved = framing == Framing::with_header ? layout.get_header_length() : 0;
     Sysex_Codec::Image_View const values { source.get_image() + juce::jmin (moved, image_length), image_length - moved };
@@ -535,7 +535,7 @@ int Sysex_Processor::set_preset_from_sysex (Preset& patch, Sysex_Buffer const& s
     return count;
 }
 
-void Sysex_Processor::keep_kind1_fragments (Preset& patch, Sysex_Buffer const& source, Sysex_Buffer const& layout) const
+void Sysex_Processor::keep_patch_fragments (Preset& patch, Sysex_Buffer const& source, Sysex_Buffer const& layout) const
 {
     auto const* image = source.get_image();
     auto const image_length = source.get_image_length();

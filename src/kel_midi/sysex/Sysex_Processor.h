@@ -373,7 +373,7 @@ private:
     // Steps of the conversions between stored patches and whole images.
     bool write_patch_value (Preset const& patch, Parameter& parameter, Sysex_Codec::Image_Ref values);
     static void copy_patch_fragments (Preset const& patch, Sysex_Buffer& target);
-    void keep_kind1_fragments (Preset& patch, Sysex_Buffer const& source, Sysex_Buffer const& layout) const;
+    void keep_patch_fragments (Preset& patch, Sysex_Buffer const& source, Sysex_Buffer const& layout) const;
     static void read_patch_name (Preset& patch, Sysex_Buffer const& source);
     bool read_patch_value (Preset& patch, Parameter& parameter, Sysex_Codec::Image_View values);
 
