@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "kel_app/App_Base.h"
+#include "kel_app/XmlText.h"
 #include "kel_app/AppState.h"
 #include "kel_kfmod_reruzov/AudioProcessor.h"
 
@@ -29,8 +30,15 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 
 kel_StandaloneFilterApp::kel_StandaloneFilterApp()
 {
-    m_app_properties.setStorageParameters (
-        kel_app::App_Base::make_properties_options (getApplicationName(), ".settings", kel_platform::XdgPaths()));
+    auto const options = kel_app::App_Base::make_properties_options (getApplicationName(), ".settings",
+                                                                     kel_platform::XdgPaths());
+    auto const check = kel_app::keep_aside_if_unreadable (options.getDefaultFile());
+
+    if (check.report.isNotEmpty())
+        juce::Logger::writeToLog (check.report);
+
+    if (check.safe_to_read)
+        m_app_properties.setStorageParameters (options);
 
     // Installed before anything slow runs, so an early request still ends the application cleanly.
     std::signal (SIGTERM, on_quit_signal);

@@ -245,6 +245,9 @@ TEST_F (CustomAttributesTest, BadFileIsReportedLeftAloneAndNotSavedOver)
         { "another root", "<BrowserDB><Patches><Patch name=\"A\" cat=\"1\"/></Patches></BrowserDB>" },
         { "empty", "" },
         { "binary", std::string ("\x00\xff\x10<\x01", 5) },
+        { "instruction inside an element (hung the reader)", "<AttributesDB><?x?>b</AttributesDB>" },
+        { "invalid UTF-8 (read past the text)", "<AttributesDB>\xF8" },
+        { "a field name XML does not allow", "<AttributesDB><Patches><Patch name=\"Lead\" 2x=\"v\"/></Patches></AttributesDB>" },
     };
 
     for (auto const& c : cases)
@@ -387,3 +390,25 @@ TEST_F (CustomAttributesTest, NewEntryHasNothingSet)
 }
 
 } // namespace
+
+// An entry whose fields are all ones a save cannot write would be written with its name alone,
+// read back empty and dropped at the next save: it is never written empty.
+TEST_F (CustomAttributesTest, AnEntryIsNeverWrittenEmpty)
+{
+    auto attrs = make();
+    attrs.get_or_create ("Lead").extra["2x"] = "v";
+    attrs.get_or_create ("Lead").extra["name"] = "reserved";
+    attrs.get_or_create ("Keys").extra["2x"] = "v";
+    attrs.get_or_create ("Keys").rating = 4;
+    ASSERT_TRUE (attrs.save()) << attrs.last_error();
+
+    juce::String const text (bytes_of (target()));
+    EXPECT_FALSE (text.contains ("Lead")) << text;
+    EXPECT_TRUE (text.contains ("name=\"Keys\" rating=\"4\"/>")) << text;
+
+    Preset_CustomAttributes back = make();
+    ASSERT_TRUE (back.load()) << back.last_error();
+    EXPECT_EQ (back.entries.size(), 1u);
+    EXPECT_EQ (back.entries["Keys"].rating, 4);
+    EXPECT_TRUE (back.entries["Keys"].extra.empty());
+}

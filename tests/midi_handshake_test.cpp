@@ -213,3 +213,39 @@ TEST (IdentityPatterns, BaseComparison)
 }
 
 } // namespace
+
+namespace
+{
+
+// "F0 F0" on the wire reaches the hub as a sysex of one byte. Whatever port it arrives on while
+// the device's answer is awaited, it is logged and dropped: the handshake keeps waiting, and
+// nothing goes to the device or on to a routing port.
+TEST_F (HandshakeTest, ALoneSysexStartByteIsDroppedWhileTheHandshakeWaits)
+{
+    plug (EmulatedDevice::Mode::reruzov);
+    m_device->silent = true;
+    auto& h = hub();
+    connect ("Reruzov");
+    settle();
+    m_device->clear_received();
+    m_state.set_setting ("enable_midi_routing", 1);
+    ASSERT_TRUE (h.is_handshake_pending());
+
+    juce::uint8 const lone_f0[] = { 0xf0 };
+
+    for (int port = 0; port < kel_midi::MIDIProcessor::num_ports; ++port)
+    {
+        SCOPED_TRACE (port);
+        auto const before = monitor_texts().size();
+        h.handle_incoming (port, juce::MidiMessage (lone_f0, 1));
+
+        EXPECT_TRUE (h.is_handshake_pending());
+        ASSERT_EQ (monitor_texts().size(), before + 1);
+        EXPECT_EQ (monitor_texts()[before], "Sysex too short: ignored");
+    }
+
+    settle();
+    EXPECT_TRUE (m_device->received().empty());
+}
+
+} // namespace

@@ -326,6 +326,29 @@ TEST_F (ReruzovPatchesTest, RestoredSessionShowsInItsImageAndTheRegistry)
     EXPECT_EQ (val ("/ss/drum2/eq"), 0);
 }
 
+// A damaged or hand-edited session: numbers too large for any range, or for 32 bits, are never
+// converted (that overflowed on the way to the image); their values take the defaults.
+TEST_F (ReruzovPatchesTest, ASessionWithImpossibleValuesTakesTheDefaults)
+{
+    install_sysex_layer();
+    auto& sessions = show (Gui::part_synth2).get_session_bank();
+    auto& session = *dynamic_cast<Reruzov_Session*> (sessions.get (4, Lookup::load));
+
+    for (auto const* stored : { "2147483647", "-2147483648", "99999999999999999999", "65" })
+    {
+        SCOPED_TRACE (stored);
+        juce::XmlElement element ("Patch");
+        auto* values = element.createNewChildElement ("Parameters");
+        values->setAttribute ("Pan_Synth1", stored);
+        values->setAttribute ("Drum2_Level", 55);
+        session.restore (element);
+
+        EXPECT_EQ (session.sysex_buf.get_image()[pan_synth1_byte], 64);
+        EXPECT_EQ (val ("/ss/pan/synth1"), 0);
+        EXPECT_EQ (session.sysex_buf.get_image()[drum2_level_byte], 55) << "the rest of the session is taken";
+    }
+}
+
 TEST_F (ReruzovPatchesTest, WithoutASysexLayerTheRegistryStillTakesTheSession)
 {
     m_hub.set_sysex_processor (nullptr, true);

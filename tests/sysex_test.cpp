@@ -6,6 +6,7 @@
 #include "support/TestHub.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using Fixed_Kind = kel_midi::Sysex_Buffer::Fixed_Kind;
 
@@ -103,6 +104,23 @@ TEST (SysexCodec, EveryCodeWritesItsBytesAndReadsBack)
         else
             EXPECT_EQ (codec::read ({ image.data(), 7 }, Place::at (1, from_code (c.code))), unset);
     }
+}
+
+// Code 13 stores twice the value: a value whose double is no int, or outside the type's range,
+// is refused and the image stays as it was.
+TEST (SysexCodec, DoubledWordRefusesValuesItCannotDouble)
+{
+    for (int value : { 1073741824, 65536, -1, std::numeric_limits<int>::max() })
+    {
+        SCOPED_TRACE (value);
+        Bytes image (7, 0xaa);
+        EXPECT_FALSE (codec::write ({ image.data(), 7 }, Place::at (1, SysexType::word_be_doubled), value, false));
+        EXPECT_EQ (image, Bytes (7, 0xaa));
+    }
+
+    Bytes image (7, 0);
+    EXPECT_TRUE (codec::write ({ image.data(), 7 }, Place::at (1, SysexType::word_be_doubled), 0xffff, false));
+    EXPECT_EQ (bytes_at (image, 1, 2), (Bytes { 0xff, 0xfe }));
 }
 
 TEST (SysexCodec, ReadingRulesOfTheSpecialCodes)

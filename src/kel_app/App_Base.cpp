@@ -1,4 +1,5 @@
 #include "kel_app/App_Base.h"
+#include "kel_app/XmlText.h"
 
 #include <cstdio>
 #include <mutex>
@@ -28,9 +29,22 @@ juce::PropertiesFile::Options App_Base::make_properties_options (juce::String co
     return options;
 }
 
+bool App_Base::check_properties_file (juce::PropertiesFile::Options const& options)
+{
+    auto const check = keep_aside_if_unreadable (options.getDefaultFile());
+
+    if (check.report.isNotEmpty())
+        log_msg (check.report);
+
+    return check.safe_to_read;
+}
+
 void App_Base::configure_startup_properties (juce::String const& name)
 {
-    m_startup_properties.setStorageParameters (make_properties_options (name, ".startup", *m_platform->paths));
+    auto const options = make_properties_options (name, ".startup", *m_platform->paths);
+
+    if (check_properties_file (options))
+        m_startup_properties.setStorageParameters (options);
 }
 
 juce::String App_Base::get_startup_property (juce::String const& key, juce::String const& default_value)

@@ -36,6 +36,9 @@ public:
                                              juce::String const& platform, juce::String const& platform_version);
     // Options of a properties file "<name><suffix>" in the settings folder, saved as XML
     // 3000 ms after a change.
+    // Keeps an unreadable properties file aside (and logs why) before anything reads it; false
+    // when the file must not be read at all.
+    bool check_properties_file (juce::PropertiesFile::Options const& options);
     static juce::PropertiesFile::Options make_properties_options (juce::String const& name, juce::String const& suffix,
                                                                   kel_platform::Paths const& paths);
 

@@ -40,8 +40,10 @@ juce::Result write_file_atomically (juce::File const& file, void const* data, si
     return juce::Result::ok();
 }
 
-juce::Result read_small_file (juce::File const& file, juce::int64 max_bytes, juce::String& text_out)
+juce::Result read_small_file (juce::File const& file, juce::int64 max_bytes, juce::MemoryBlock& bytes_out)
 {
+    bytes_out.reset();
+
     if (! file.existsAsFile())
         return juce::Result::fail (file.exists() ? "is not a file" : "does not exist");
 
@@ -53,8 +55,16 @@ juce::Result read_small_file (juce::File const& file, juce::int64 max_bytes, juc
     if (in.failedToOpen())
         return juce::Result::fail ("could not be opened: " + in.getStatus().getErrorMessage());
 
-    text_out = in.readEntireStreamAsString();
+    in.readIntoMemoryBlock (bytes_out, max_bytes);
     return juce::Result::ok();
+}
+
+juce::Result read_small_file (juce::File const& file, juce::int64 max_bytes, juce::String& text_out)
+{
+    juce::MemoryBlock bytes;
+    auto const read = read_small_file (file, max_bytes, bytes);
+    text_out = read.wasOk() ? bytes.toString() : juce::String();
+    return read;
 }
 
 } // namespace kel_app

@@ -15,5 +15,7 @@ juce::Result write_file_atomically (juce::File const& file, void const* data, si
 // Reads a whole text file of at most max_bytes; a failure gives its cause ("is not a file",
 // "is too large (N bytes)", "could not be opened: ..."), to follow the file's name.
 juce::Result read_small_file (juce::File const& file, juce::int64 max_bytes, juce::String& text_out);
+// The same, as the file's bytes.
+juce::Result read_small_file (juce::File const& file, juce::int64 max_bytes, juce::MemoryBlock& bytes_out);
 
 } // namespace kel_app

@@ -21,6 +21,36 @@ std::optional<int> parse_int (juce::String const& text)
     return static_cast<int> (value);
 }
 
+std::optional<int> leading_int (juce::String const& text)
+{
+    auto p = text.getCharPointer();
+
+    while (p.isWhitespace())
+        ++p;
+
+    auto const negative = *p == '-';
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    juce::int64 value = 0;
+
+    for (; p.isDigit(); ++p)
+    {
+        value = value * 10 + (*p - '0');
+
+        if (value > (juce::int64) std::numeric_limits<int>::max() + 1)
+            return std::nullopt;
+    }
+
+    value = negative ? -value : value;
+
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+
+    return static_cast<int> (value);
+}
+
 std::optional<int> parse_int_in_range (juce::String const& text, int min_value, int max_value)
 {
     auto const value = parse_int (text);

@@ -13,7 +13,12 @@ namespace SettingsText
     // in 32 bits; nothing for empty, partly numeric or overflowing text.
     std::optional<int> parse_int (juce::String const& text);
 
-    // The same, also nothing when the value lies outside [min_value, max_value].
+    // Read as stored files have always been read: leading blanks, a sign, then the digits up to
+    // the first other character ("3rd" is 3, "loud" is 0); nothing when the number does not fit
+    // in 32 bits, where the plain reading would overflow.
+    std::optional<int> leading_int (juce::String const& text);
+
+    // The same as parse_int, also nothing when the value lies outside [min_value, max_value].
     std::optional<int> parse_int_in_range (juce::String const& text, int min_value, int max_value);
 
     // Splits at every separator, keeping empty pieces ("a::b:" gives a, "", b, "").

@@ -1,9 +1,39 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <memory>
 
 namespace kel_app
 {
+
+// Every XML text the program reads from outside (files, the host's state, settings) goes through
+// parse_xml. It never hangs and never reads past its input, whatever the bytes: the text must be
+// UTF-8 without zero bytes, at most max_xml_bytes long and max_xml_depth deep, with one root
+// element whose element and attribute names are valid XML names, and no processing instruction or
+// document type anywhere but a leading XML declaration. Comments are dropped, and so is
+// white space between elements. A failure names its cause and leaves root_out empty.
+constexpr size_t max_xml_bytes = 64 * 1024 * 1024;
+constexpr int max_xml_depth = 256;
+
+juce::Result parse_xml (void const* data, size_t size, std::unique_ptr<juce::XmlElement>& root_out);
+juce::Result parse_xml (juce::String const& text, std::unique_ptr<juce::XmlElement>& root_out);
+// Reads a file of at most max_bytes and parses it; the failure's text follows the file's name
+// ("is too large (N bytes)", "is not valid XML (...)").
+juce::Result read_xml_file (juce::File const& file, juce::int64 max_bytes, std::unique_ptr<juce::XmlElement>& root_out);
+// Run before a properties file is read: JUCE's own reader must never see a file that parse_xml
+// refuses, so such a file is renamed to "<file name>.unreadable" (an older one of that name is
+// replaced) and the program starts with defaults. The report says what was done and why; it is
+// empty when the file is absent or readable. When the file could not be moved, it must not be
+// read at all.
+struct Settings_Check
+{
+    juce::String report;
+    bool safe_to_read = true;
+};
+Settings_Check keep_aside_if_unreadable (juce::File const& file);
+// Whether the bytes are whole UTF-8 sequences without a zero byte, overlong forms, surrogates or
+// code points above U+10FFFF.
+juce::Result check_utf8 (void const* data, size_t size);
 
 // Stored states come from files and hosts whose tags may differ in case.
 inline juce::XmlElement const* find_child_ignoring_case (juce::XmlElement const& parent, juce::StringRef tag)

@@ -135,9 +135,13 @@ void AudioApp_Base::init (bool primary)
     else if (! AppState::m_tablet && ! AppState::m_phone)
         bounds = m_platform->info->user_area().withTrimmedBottom (25);
 
-    m_settings_properties.setStorageParameters (
-        make_properties_options (get_properties_file_name (false), ".properties", *m_platform->paths));
-    m_app_state->load_settings (m_settings_properties.getUserSettings());
+    auto const options = make_properties_options (get_properties_file_name (false), ".properties", *m_platform->paths);
+
+    if (check_properties_file (options))
+    {
+        m_settings_properties.setStorageParameters (options);
+        m_app_state->load_settings (m_settings_properties.getUserSettings());
+    }
 
     init_app (true);
     complete_synth_setup (false);

@@ -3,6 +3,7 @@
 #include "kel_audio_app/AudioProcessorEditor_Base.h"
 #include "kel_app/MainGUI_Interface.h"
 #include "kel_app/Presets_Interface.h"
+#include "kel_app/XmlText.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/MessageBytes.h"
 
@@ -278,10 +279,11 @@ void AudioProcessor_Base::setStateInformation (void const* data, int size)
         return;
 
     auto const* end = static_cast<char const*> (std::memchr (bytes, 0, (size_t) size));
-    auto const length = end != nullptr ? (int) (end - bytes) : size;
-    auto const root = juce::parseXML (juce::String::fromUTF8 (bytes, length));
+    auto const length = end != nullptr ? (size_t) (end - bytes) : (size_t) size;
+    std::unique_ptr<juce::XmlElement> root;
 
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (m_app->get_app_state().get_app_name()))
+    if (kel_app::parse_xml (bytes, length, root).failed()
+        || ! root->getTagName().equalsIgnoreCase (m_app->get_app_state().get_app_name()))
         return;
 
     if (is_plugin_build (*this))

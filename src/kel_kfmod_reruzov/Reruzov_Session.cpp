@@ -1,4 +1,5 @@
 #include "kel_kfmod_reruzov/Reruzov_Session.h"
+#include "kel_app/SettingsText.h"
 #include "kel_app/XmlText.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/params/Parameter.h"
@@ -68,7 +69,11 @@ juce::XmlElement Reruzov_Session::registry_element (juce::XmlElement const& patc
             continue;
         }
 
-        auto const value = attribute != nullptr ? stored->getIntAttribute (*attribute) : patch_default (*p);
+        // A stored value outside the range (a damaged or hand-edited session) takes the default
+        // before it is converted.
+        auto const read = attribute != nullptr ? kel_app::SettingsText::leading_int (stored->getStringAttribute (*attribute))
+                                               : std::nullopt;
+        auto const value = read && *read >= p->min && *read <= p->max ? *read : patch_default (*p);
         registry_values->setAttribute (p->short_xml_name, p->get_midi_val (value, false, false));
     }
 
@@ -77,7 +82,8 @@ juce::XmlElement Reruzov_Session::registry_element (juce::XmlElement const& patc
 
 void Reruzov_Session::restore_registry (juce::XmlElement const& patch)
 {
-    if (params == nullptr || midi_proc == nullptr)
+    // An element named as no XML file can name it did not come from a file: refused.
+    if (params == nullptr || midi_proc == nullptr || ! juce::XmlElement::isValidXmlName (patch.getTagName()))
         return;
 
     // The registry restores and converts the part the hub has current. The values here are the

@@ -45,6 +45,14 @@ void MIDIProcessor::handle_incoming (int port, juce::MidiMessage const& message)
     if (! active && ! use_host_midi && ! sysex)
         return;
 
+    // A sysex holds at least its F0 and F7; a stray F0 on the wire arrives as a message of one
+    // byte, which is neither forwarded nor handed to any layer below.
+    if (sysex && message.getRawDataSize() < 2)
+    {
+        add_monitor_message (bytes_of (message), {}, "Sysex too short: ignored", Monitor_Options::received());
+        return;
+    }
+
     if (sysex && route_sysex (port, message))
         return;
 
@@ -756,6 +764,9 @@ void MIDIProcessor::timerCallback (int id)
 bool MIDIProcessor::take_identity_reply (int port, juce::MidiMessage const& message)
 {
     if (! enquiry_pending || reply_seen)
+        return false;
+
+    if (message.getSysExDataSize() <= 0)
         return false;
 
     auto const* data = message.getSysExData();

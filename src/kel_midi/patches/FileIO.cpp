@@ -2,6 +2,7 @@
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/Presets.h"
 #include "kel_app/SafeFile.h"
+#include "kel_app/XmlText.h"
 #include "platform/Dialogs.h"
 
 #include <juce_events/juce_events.h>
@@ -105,22 +106,19 @@ bool FileIO::load_single (juce::File const& file, Preset& preset, bool alert)
     if (preset.owner == nullptr)
         return false;
 
-    juce::String text;
+    juce::MemoryBlock bytes;
 
-    if (kel_app::read_small_file (file, max_single_file_size, text).failed())
+    if (kel_app::read_small_file (file, max_single_file_size, bytes).failed())
     {
         if (alert)
             show_alert ("Cannot open for reading", file.getFullPathName());
         return false;
     }
 
-    // A document that does not parse, or a cut-short one (the parser accepts a missing or partial
-    // closing tag at the end), is refused whole.
-    juce::XmlDocument document (text);
-    auto const root = document.getDocumentElement();
+    // A document that does not parse, or a cut-short one (an unclosed element), is refused whole.
+    std::unique_ptr<juce::XmlElement> root;
 
-    if (root == nullptr || document.getLastParseError().isNotEmpty()
-        || ! text.trimEnd().endsWithIgnoreCase ("</" + root->getTagName() + ">"))
+    if (kel_app::parse_xml (bytes.getData(), bytes.getSize(), root).failed())
         return false;
 
     auto const expected = root_tag_of (*preset.owner);

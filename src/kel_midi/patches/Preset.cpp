@@ -1,4 +1,5 @@
 #include "kel_midi/patches/Preset.h"
+#include "kel_app/SettingsText.h"
 #include "kel_midi/patches/Preset_CustomAttributes.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
@@ -822,8 +823,8 @@ void Preset::restore_values (juce::XmlElement const& patch, juce::XmlElement con
 
         if (p->sysex_type == SysexType::text)
             set_val (p->key, text, true);
-        else
-            set_val (p->key, convert_preset_val (p, version, text.getIntValue()), true);
+        else if (auto const value = kel_app::SettingsText::leading_int (text))   // too large for 32 bits: the default stays
+            set_val (p->key, convert_preset_val (p, version, *value), true);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "kel_midi/patches/Preset_CustomAttributes.h"
 #include "kel_app/SafeFile.h"
+#include "kel_app/XmlText.h"
 
 namespace kel_midi
 {
@@ -78,8 +79,8 @@ Preset_CustomAttributes::Attributes Preset_CustomAttributes::read_entry (juce::X
             a.genre = value.getIntValue();
         else if (attr == rating_attr)
             a.rating = value.getIntValue();
-        else
-            a.extra[attribute_to_key (attr)] = value;
+        else if (is_writable_attribute_name (attr))
+            a.extra[attribute_to_key (attr)] = value;   // only what a save can write back
     }
 
     return a;
@@ -123,19 +124,18 @@ bool Preset_CustomAttributes::load()
         return true;
     }
 
-    juce::String text;
+    juce::MemoryBlock bytes;
 
-    if (auto const read = kel_app::read_small_file (file, max_file_size, text); read.failed())
+    if (auto const read = kel_app::read_small_file (file, max_file_size, bytes); read.failed())
         return fail (read.getErrorMessage());
 
-    if (text.isEmpty())
+    if (bytes.isEmpty())
         return fail ("is empty");
 
-    juce::XmlDocument doc (text);
-    auto const root = doc.getDocumentElement();
+    std::unique_ptr<juce::XmlElement> root;
 
-    if (root == nullptr)
-        return fail ("is not valid XML (" + doc.getLastParseError() + ")");
+    if (auto const parsed = kel_app::parse_xml (bytes.getData(), bytes.getSize(), root); parsed.failed())
+        return fail ("is not valid XML (" + parsed.getErrorMessage() + ")");
 
     if (! root->getTagName().equalsIgnoreCase (root_tag))
         return fail ("is not a custom attributes list (its root is \"" + root->getTagName() + "\")");
@@ -149,6 +149,36 @@ bool Preset_CustomAttributes::load()
     return true;
 }
 
+std::unique_ptr<juce::XmlElement> Preset_CustomAttributes::entry_element (juce::String const& name, Attributes const& a)
+{
+    auto item = std::make_unique<juce::XmlElement> (entry_tag);
+    item->setAttribute (name_attr, name);
+
+    if (a.category != 0)
+        item->setAttribute (category_attr, (int) a.category);
+
+    if (a.genre != 0)
+        item->setAttribute (genre_attr, (int) a.genre);
+
+    if (a.rating != -1)
+        item->setAttribute (rating_attr, (int) a.rating);
+
+    for (auto const& [key, text] : a.extra)
+    {
+        auto const attr = key_to_attribute (key);
+
+        // A field that could not be read back as itself (a name XML does not allow, one of the
+        // fixed attributes, or a second key with the same attribute name) is left out rather
+        // than making the whole file unreadable or changing another value.
+        if (! is_writable_attribute_name (attr) || is_reserved_attribute (attr) || item->hasAttribute (attr))
+            continue;
+
+        item->setAttribute (attr, text);
+    }
+
+    return item;
+}
+
 juce::String Preset_CustomAttributes::to_text() const
 {
     juce::XmlElement root (root_tag);
@@ -156,33 +186,9 @@ juce::String Preset_CustomAttributes::to_text() const
 
     for (auto const& [name, a] : entries)
     {
-        if (! a.has_values())
-            continue;
-
-        auto* item = list->createNewChildElement (entry_tag);
-        item->setAttribute (name_attr, name);
-
-        if (a.category != 0)
-            item->setAttribute (category_attr, (int) a.category);
-
-        if (a.genre != 0)
-            item->setAttribute (genre_attr, (int) a.genre);
-
-        if (a.rating != -1)
-            item->setAttribute (rating_attr, (int) a.rating);
-
-        for (auto const& [key, text] : a.extra)
-        {
-            auto const attr = key_to_attribute (key);
-
-            // A field that could not be read back as itself (a name XML does not allow, one
-            // of the fixed attributes, or a second key with the same attribute name) is left
-            // out rather than making the whole file unreadable or changing another value.
-            if (! is_writable_attribute_name (attr) || is_reserved_attribute (attr) || item->hasAttribute (attr))
-                continue;
-
-            item->setAttribute (attr, text);
-        }
+        // An entry with nothing that can be written would come back empty and be dropped.
+        if (auto item = entry_element (name, a); item->getNumAttributes() > 1)
+            list->addChildElement (item.release());
     }
 
     return root.toString();

@@ -69,6 +69,8 @@ private:
     // The entries of a file's root element, by patch name; entries without a name are skipped.
     static std::map<juce::String, Attributes> read_entries (juce::XmlElement const& root);
     static Attributes read_entry (juce::XmlElement const& item);
+    // The element an entry is saved as; it holds only what a load reads back as itself.
+    static std::unique_ptr<juce::XmlElement> entry_element (juce::String const& name, Attributes const& a);
 
     // The path whose file content this holder knows: read successfully, found missing, or
     // written by save(). Empty after a failed read.

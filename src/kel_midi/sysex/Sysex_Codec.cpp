@@ -201,7 +201,8 @@ namespace
             case SysexType::byte_split:       write_split (p, v, eight_bit); return true;
             case SysexType::fourteen_bit:     p[0] = low8 (v / 128); p[1] = low8 (v % 128); return true;
             case SysexType::fourteen_bit_coarse: p[0] = low8 (v / 128); p[1] = 0; return true;
-            case SysexType::word_be_doubled:  write_be (p, 2, v * 2); return true;
+            // Doubled only within the type's range, where twice the value is still a number.
+            case SysexType::word_be_doubled:  if (v < 0 || v > 0xffff) return false; write_be (p, 2, v * 2); return true;
             case SysexType::write_only:       p[0] = low8 (v); return true;
             case SysexType::nibbles:          write_nibbles (p, v); return true;
             case SysexType::signed_byte:      p[0] = low8 (v); return true;

@@ -483,11 +483,8 @@ bool Sysex_Processor::write_patch_value (Preset const& patch, Parameter& p, Syse
     if (v == unset || ! fits (p, values.length, sysex_8bit_data.load()))
         return false;
 
-    auto device_value = process_param_set (&p, v, p.get_midi_val (v, false, false));
-
-    if (v < p.min || v > p.max)
-        device_value = 0;
-
+    // A value outside the range (a hand-edited or damaged file) is never converted: it writes 0.
+    auto const device_value = v < p.min || v > p.max ? 0 : process_param_set (&p, v, p.get_midi_val (v, false, false));
     return set_sysex_buf (p, device_value, values.bytes);
 }
 

@@ -1,0 +1,142 @@
+#include "kel_app/XmlText.h"
+#include "support/TempHome.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <gtest/gtest.h>
+
+using kel_app::parse_xml;
+
+namespace
+{
+
+std::unique_ptr<juce::XmlElement> parsed (std::string const& text, juce::Result* result = nullptr)
+{
+    std::unique_ptr<juce::XmlElement> root;
+    auto const r = parse_xml (text.data(), text.size(), root);
+
+    if (result != nullptr)
+        *result = r;
+
+    return root;
+}
+
+TEST (XmlText, RefusesWhatWouldHangOrOverreadAndSaysWhy)
+{
+    struct Case
+    {
+        char const* name;
+        std::string text;
+        char const* reason;   // part of the error text
+    };
+
+    Case const cases[] = {
+        { "instruction then text in an element", "<a><?x?>b</a>", "processing instruction" },
+        { "instruction alone in an element", "<Patch><?pi data?></Patch>", "processing instruction" },
+        { "instruction after the root", "<a/><?x?>", "processing instruction" },
+        { "cut-off 5-byte lead", "<a>\xF8", "not UTF-8" },
+        { "lone continuation byte", "<a name=\"\x80\"/>", "not UTF-8" },
+        { "overlong slash", "<a>\xC0\xAF</a>", "not UTF-8" },
+        { "surrogate", "<a>\xED\xA0\x80</a>", "not UTF-8" },
+        { "sequence cut by the end", "<a>\xE2\x82", "not UTF-8" },
+        { "zero byte", std::string ("<a>\0</a>", 8), "zero byte" },
+        { "element name JUCE refuses", "<-x/>", "" },
+        { "attribute name JUCE refuses", "<Patch name=\"Lead\" 2x=\"v\"/>", "" },
+        { "unclosed element", "<Patch><Parameters a=\"1\"/>", "" },
+        { "two roots", "<a/><b/>", "more than one root" },
+        { "no root", "<!-- nothing -->", "" },
+        { "empty", "", "no text" },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto result = juce::Result::ok();
+        EXPECT_EQ (parsed (c.text, &result), nullptr);
+        EXPECT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().contains (c.reason)) << result.getErrorMessage();
+    }
+}
+
+TEST (XmlText, ReadsWhatTheProgramAndOldFilesWrite)
+{
+    auto const root = parsed ("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<!-- a bank -->\n"
+                              "<Knobforge-Reruzov version=\"2\">\n"
+                              "  <Patch name=\"Br&#228;ss &amp; Str&#xE4;ngs\" cat=\"3\">\n"
+                              "    <Parameters Pan_Synth1=\"64\"/>\n"
+                              "    <Notes><![CDATA[<raw> & text]]></Notes>\n"
+                              "    <Text>caf\xC3\xA9 \xF0\x9F\x8E\xB9</Text>\n"
+                              "  </Patch>\n"
+                              "</Knobforge-Reruzov>\n");
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), "Knobforge-Reruzov");
+    EXPECT_EQ (root->getIntAttribute ("version"), 2);
+    EXPECT_EQ (root->getNumChildElements(), 1) << "white space between elements is dropped";
+
+    auto const* patch = root->getChildByName ("Patch");
+    ASSERT_NE (patch, nullptr);
+    EXPECT_EQ (patch->getStringAttribute ("name"), juce::String (juce::CharPointer_UTF8 ("Br\xC3\xA4ss & Str\xC3\xA4ngs")));
+    EXPECT_EQ (patch->getChildByName ("Parameters")->getIntAttribute ("Pan_Synth1"), 64);
+    EXPECT_EQ (patch->getChildByName ("Notes")->getAllSubText(), "<raw> & text");
+    EXPECT_EQ (patch->getChildByName ("Text")->getAllSubText(),
+               juce::String (juce::CharPointer_UTF8 ("caf\xC3\xA9 \xF0\x9F\x8E\xB9")));
+
+    // What JUCE writes reads back the same.
+    auto const again = parsed (root->toString().toStdString());
+    ASSERT_NE (again, nullptr);
+    EXPECT_TRUE (again->isEquivalentTo (root.get(), false));
+}
+
+TEST (XmlText, NestingIsBounded)
+{
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+
+    auto result = juce::Result::ok();
+    EXPECT_EQ (parsed (deep, &result), nullptr);
+    EXPECT_TRUE (result.failed());
+}
+
+class SettingsFileTest : public kf_test::TempHomeTest
+{
+protected:
+    juce::File settings() const { return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("x.settings"); }
+};
+
+TEST_F (SettingsFileTest, AnUnreadableFileIsKeptAsideAndReported)
+{
+    auto const file = settings();
+    ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><?x?>b</PROPERTIES>"));
+
+    auto const check = kel_app::keep_aside_if_unreadable (file);
+
+    EXPECT_TRUE (check.safe_to_read);
+    EXPECT_TRUE (check.report.contains (file.getFullPathName())) << check.report;
+    EXPECT_TRUE (check.report.contains ("x.settings.unreadable")) << check.report;
+    EXPECT_FALSE (file.exists());
+    EXPECT_EQ (file.getSiblingFile ("x.settings.unreadable").loadFileAsString(), "<PROPERTIES><?x?>b</PROPERTIES>");
+
+    // The program then starts from an empty file, which JUCE can read and write.
+    juce::PropertiesFile::Options options;
+    juce::PropertiesFile properties (file, options);
+    EXPECT_TRUE (properties.isValidFile());
+}
+
+TEST_F (SettingsFileTest, AReadableOrMissingFileIsLeftAlone)
+{
+    auto const file = settings();
+    EXPECT_TRUE (kel_app::keep_aside_if_unreadable (file).report.isEmpty());
+
+    juce::String const good = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"skin\" val=\"2\"/>\n</PROPERTIES>\n";
+    ASSERT_TRUE (file.replaceWithText (good));
+    auto const written = file.loadFileAsString();
+    auto const check = kel_app::keep_aside_if_unreadable (file);
+
+    EXPECT_TRUE (check.report.isEmpty());
+    EXPECT_TRUE (check.safe_to_read);
+    EXPECT_EQ (file.loadFileAsString(), written);
+}
+
+} // namespace
