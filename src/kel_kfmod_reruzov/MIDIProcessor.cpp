@@ -8,6 +8,7 @@
 #include "kel_midi/Presets.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
+#include "platform/Platform.h"
 
 namespace kel_kf::Reruzov
 {
@@ -34,12 +35,14 @@ MIDIProcessor::MIDIProcessor (kel_app::AudioApp_Interface* app, kel_platform::Pl
     auto* synth = get_port (kel_midi::Port_Role::synth);
     synth->identity_reply = RERUZOV_DEVICE_ENQUIRY_RESPONSE;
     synth->default_names = { "Reruzov", "Reruzov Zezozi MIDI" };
+    m_reply_timer.startTimer (reply_check_ms);
 }
 
 MIDIProcessor::~MIDIProcessor()
 {
     // The host thread calls this class's overrides: it stops before any of it goes.
     stop_host_input();
+    m_reply_timer.stopTimer();
     m_refetch_timer.stopTimer();
     m_stop_upload = true;
     m_upload_wake.signal();
@@ -94,7 +97,7 @@ void MIDIProcessor::fetch_full_synth_state()
         // The device needs a moment between these.
         send (fill (ZEZOZI_PACKS, { { 1, 0x40 } }));
         juce::Thread::sleep (20);
-        send (CHECK_ZEZOZI_SD);
+        sysex->check_sd();
         juce::Thread::sleep (20);
         send (fill (ZEZOZI_PACKS, { { 1, 0x41 } }));
     }
@@ -196,6 +199,35 @@ void MIDIProcessor::handle_pc (juce::MidiMessage const& message, bool follow)
         options.force = true;
         patch->load_gui (options);
     });
+}
+
+juce::int64 MIDIProcessor::clock_ms() const
+{
+    auto* platform = get_platform();
+    return platform != nullptr && platform->clock != nullptr ? platform->clock->now_ms() : juce::Time::currentTimeMillis();
+}
+
+void MIDIProcessor::reply_timer_callback()
+{
+    expire_handshake();
+
+    if (auto* sysex = get_reruzov_sysex())
+        sysex->expire_requests();
+}
+
+void MIDIProcessor::expire_handshake()
+{
+    auto* synth = get_port (kel_midi::Port_Role::synth);
+
+    if (synth == nullptr || ! is_handshake_pending() || synth->status != kel_midi::MIDIPort::HANDSHAKING
+        || clock_ms() - enquiry_time < handshake_timeout_ms)
+        return;
+
+    // The port shows the failure; a reply that still comes connects it as before.
+    add_monitor_message ("Handshake: no identity reply from the device within " + juce::String (handshake_timeout_ms)
+                             + " ms",
+                         kel_midi::Monitor_Options().forced());
+    handshake_failed (synth->port_index);
 }
 
 void MIDIProcessor::session_refetch_timer_callback()

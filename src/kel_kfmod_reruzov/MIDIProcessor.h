@@ -29,6 +29,10 @@ public:
     // A program change on the session channel re-fetches the state after this pause; more
     // program changes within it make one fetch.
     static constexpr int session_refetch_ms = 100;
+    // How long the handshake waits for the identity reply on the platform's clock.
+    static constexpr int handshake_timeout_ms = 2500;
+    // How often the reply timer looks at the clock.
+    static constexpr int reply_check_ms = 250;
 
     MIDIProcessor (kel_app::AudioApp_Interface* app, kel_platform::Platform* platform, bool zezozi);
     ~MIDIProcessor() override;
@@ -66,6 +70,10 @@ public:
     // The session re-fetch's timer; tests call it instead of waiting.
     void session_refetch_timer_callback();
     bool is_session_refetch_pending() const { return m_refetch_timer.isTimerRunning(); }
+    // Ends what has waited too long for the device: a handshake without an identity reply
+    // fails, and the sysex layer gives up its unanswered requests. Run by a timer on the message
+    // thread; tests call it after moving the platform's clock.
+    void reply_timer_callback();
 
     std::atomic<bool> show_macro_mod { false };
     std::atomic<bool> show_full_synth { false };
@@ -83,6 +91,19 @@ private:
         MIDIProcessor& m_owner;
     };
 
+    class Reply_Timer : public juce::Timer
+    {
+    public:
+        explicit Reply_Timer (MIDIProcessor& owner) : m_owner (owner) {}
+        void timerCallback() override { m_owner.reply_timer_callback(); }
+
+    private:
+        MIDIProcessor& m_owner;
+    };
+
+    void expire_handshake();
+    juce::int64 clock_ms() const;
+
     // The part the window shows, as the controller keeps it: safe on every thread.
     int get_shown_part() const;
     MainGUI* get_reruzov_gui() const;
@@ -92,6 +113,7 @@ private:
     bool m_zezozi;
     std::atomic<bool> m_zezozi_state_fetched { false };
     Refetch_Timer m_refetch_timer { *this };
+    Reply_Timer m_reply_timer { *this };            // started and stopped on the message thread
 
     std::atomic<bool> m_uploading { false };
     std::atomic<bool> m_stop_upload { false };

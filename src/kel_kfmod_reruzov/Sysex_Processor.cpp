@@ -5,6 +5,10 @@
 #include "kel_midi/Presets.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
+#include "platform/Platform.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace kel_kf::Reruzov
 {
@@ -80,6 +84,88 @@ void Sysex_Processor::signal (juce::WaitableEvent* event)
 {
     if (event != nullptr)
         event->signal();
+}
+
+//==============================================================================
+// Requests waiting for their replies
+
+juce::int64 Sysex_Processor::clock_ms() const
+{
+    auto* platform = get_hub() != nullptr ? get_hub()->get_platform() : nullptr;
+    return platform != nullptr && platform->clock != nullptr ? platform->clock->now_ms() : juce::Time::currentTimeMillis();
+}
+
+void Sysex_Processor::expect_reply (Reply reply, juce::String const& text, juce::WaitableEvent* event)
+{
+    std::lock_guard<std::mutex> const lock (m_pending_lock);
+    m_pending.push_back ({ reply, clock_ms(), text, event });
+}
+
+bool Sysex_Processor::take_reply (Reply reply)
+{
+    std::lock_guard<std::mutex> const lock (m_pending_lock);
+    auto const found = std::find_if (m_pending.begin(), m_pending.end(), [reply] (auto const& p) { return p.reply == reply; });
+
+    if (found == m_pending.end())
+        return false;
+
+    m_pending.erase (found);
+    return true;
+}
+
+bool Sysex_Processor::awaits (Reply reply) const
+{
+    std::lock_guard<std::mutex> const lock (m_pending_lock);
+    return std::any_of (m_pending.begin(), m_pending.end(), [reply] (auto const& p) { return p.reply == reply; });
+}
+
+bool Sysex_Processor::is_waiting_for_reply() const
+{
+    std::lock_guard<std::mutex> const lock (m_pending_lock);
+    return ! m_pending.empty();
+}
+
+void Sysex_Processor::release_fetch()
+{
+    for (auto pending = fetch_counter.load(); pending > 0 && ! fetch_counter.compare_exchange_weak (pending, pending - 1);)
+    {
+    }
+}
+
+void Sysex_Processor::expire_requests()
+{
+    std::vector<Pending_Request> expired;
+    {
+        std::lock_guard<std::mutex> const lock (m_pending_lock);
+        auto const now = clock_ms();
+        auto const is_expired = [now] (Pending_Request const& p) { return now - p.since_ms >= reply_timeout_ms; };
+        std::copy_if (m_pending.begin(), m_pending.end(), std::back_inserter (expired), is_expired);
+        m_pending.erase (std::remove_if (m_pending.begin(), m_pending.end(), is_expired), m_pending.end());
+    }
+
+    if (expired.empty())
+        return;
+
+    // A given-up request is not sent again.
+    if (auto* hub = get_hub())
+        hub->stopTimer (kel_midi::MIDIProcessor::retry_timer);
+
+    for (auto const& request : expired)
+    {
+        add_monitor_line (request.text + ": no valid reply from the device within " + juce::String (reply_timeout_ms)
+                          + " ms, given up");
+
+        if (request.reply != Reply::settings && request.reply != Reply::sd)
+            release_fetch();
+
+        if (request.reply == Reply::bulk)
+            m_bulk_receiving = false;
+
+        if (request.reply == Reply::bulk || (m_bulk && request.reply != Reply::settings && request.reply != Reply::sd))
+            m_bulk_failed = true;
+
+        signal (request.event);
+    }
 }
 
 kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::processed (juce::String const& text)
@@ -194,6 +280,7 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_settings (u8 
         port->set_channel (2, drums + 1, false);
     }
 
+    take_reply (Reply::settings);
     return processed ("Zezozi Settings");
 }
 
@@ -227,6 +314,7 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_sd (u8 const*
         }
     }
 
+    take_reply (Reply::sd);
     return processed ("Zezozi SD");
 }
 
@@ -244,6 +332,10 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_empty (u
             return ignored ("Zezozi Bulk Empty: project " + juce::String (project) + ", bank "
                             + juce::String (bank_number) + " is outside the patch bank, ignored");
 
+        if (! take_reply (Reply::bulk))
+            return ignored ("Zezozi Bulk Empty: bank " + juce::String (bank_number) + " not asked for, ignored");
+
+        release_fetch();
         auto* event = take_event();
         auto* bank = get_bank();
 
@@ -275,6 +367,11 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_data (u8
 
     if (data[at (16)] == content_synth)
     {
+        // Only the start of a bank asked for opens the packets that follow it.
+        if (! awaits (Reply::bulk))
+            return ignored ("Zezozi Bulk: start of bank " + juce::String (bank_number) + " not asked for, ignored");
+
+        m_bulk_receiving = true;
         m_packets_expected = data[at (25)] + 1;
         m_accumulator.clear();
         m_packets_received = 0;
@@ -344,6 +441,9 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_packet (
         return processed (text());
     }
 
+    if (! m_bulk_receiving)
+        return ignored ("Zezozi Bulk: packet " + juce::String (n) + " without the start of its bank, ignored");
+
     // Packets come in order, two to a patch. One missing or out of order loses that patch only:
     // an odd packet starts the next patch afresh.
     if (n != m_next_packet)
@@ -357,7 +457,14 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_packet (
 kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_bulk_complete (u8 const* data, int length)
 {
     auto const bank_number = length > at (18) ? data[at (18)] : 0;
+
+    if (! m_bulk_receiving.exchange (false))
+        return ignored ("Zezozi Bulk Complete: " + juce::String (bank_number) + " without the start of its bank, ignored");
+
     auto* event = take_event();
+
+    if (take_reply (Reply::bulk))
+        release_fetch();
 
     // Signalled after the stores of this bank, which were queued before it.
     juce::MessageManager::callAsync ([this, event, self = m_self]
@@ -379,16 +486,16 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_patch_dump (u
         return ignored ("Patch dump of " + juce::String (length + 2) + " bytes for part " + juce::String (part)
                         + " ignored");
 
-    if (fetch_counter.load() <= 0)
+    // A dump answers a fetch of its own part only: one the device pushes for the other part
+    // while a fetch waits would otherwise take that fetch's place.
+    if (fetch_counter.load() <= 0 || ! take_reply (patch_reply (part)))
         return ignored ("Patch dump not asked for, ignored");
 
     if (get_buffers().get (1, part) == nullptr)
         return ignored ("Patch dump for part " + juce::String (part) + " has no image, ignored");
 
     // Each dump answers one fetch.
-    for (auto pending = fetch_counter.load(); pending > 0 && ! fetch_counter.compare_exchange_weak (pending, pending - 1);)
-    {
-    }
+    release_fetch();
 
     std::vector<u8> image (data + head_length - 1, data + head_length - 1 + image_length);
     auto* event = take_event();
@@ -457,7 +564,10 @@ bool Sysex_Processor::fetch_sysex_buf (int type, int index, Fetch const& fetch)
                              && app->get_app_state().get_switch ("zezozi_has_bulk_fetch");
 
     if (type == 3)
+    {
+        expect_reply (Reply::settings, "Fetch settings", nullptr);
         return send_message (FETCH_ZEZOZI_SETTINGS, "Fetch settings", 0);
+    }
 
     if (type != 1 || (index != 0 && index != 1 && ! fetch.bulk))
         return false;
@@ -485,6 +595,7 @@ bool Sysex_Processor::fetch_sysex_buf (int type, int index, Fetch const& fetch)
         reply_event = fetch.event;
     }
 
+    expect_reply (fetch.bulk && zezozi_bulk ? Reply::bulk : patch_reply (index), text, fetch.event);
     return send_message (request, text, fetch_resend_ms);
 }
 
@@ -531,6 +642,12 @@ void Sysex_Processor::start_bulk_step (int slot, bool zezozi_bulk)
         juce::Thread::sleep (10);
         m_bulk_slot = slot;
     }
+}
+
+bool Sysex_Processor::check_sd()
+{
+    expect_reply (Reply::sd, "Check SD", nullptr);
+    return send_message (CHECK_ZEZOZI_SD, "Check SD", 0);
 }
 
 bool Sysex_Processor::send_sysex_buf (int type, int index, u8 const* image, int)

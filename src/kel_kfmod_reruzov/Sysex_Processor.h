@@ -3,6 +3,9 @@
 #include "kel_kfmod_reruzov/SysexMessages.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
 
+#include <mutex>
+#include <vector>
+
 namespace kel_midi { class Presets; }
 
 namespace kel_kf::Reruzov
@@ -24,6 +27,9 @@ public:
     // A patch dump without F0 and F7: header (5), command (3), image.
     static constexpr int dump_length = 5 + 3 + image_length;
     static constexpr int fetch_resend_ms = 500;
+    // How long a request waits for its reply on the platform's clock: longer than the hub's
+    // resends of a fetch take.
+    static constexpr int reply_timeout_ms = 2500;
 
     explicit Sysex_Processor (kel_midi::MIDIProcessor* hub);
     ~Sysex_Processor() override;
@@ -64,7 +70,36 @@ public:
     bool last_bulk_failed() const { return m_bulk_failed; }
     bool is_startup_done() const { return m_startup_done; }
 
+    // The Zezozi SD-card check, as a request that waits for its reply.
+    bool check_sd();
+    // Gives up every request that has waited reply_timeout_ms for a valid reply: says so in the
+    // monitor, wakes its caller (a bulk step also counts as failed) and stops the resends. The
+    // hub's reply timer runs it on the message thread; tests call it after moving the clock.
+    void expire_requests();
+    // Whether a request still waits for its reply.
+    bool is_waiting_for_reply() const;
+
 private:
+    // What a request waits for. A reply is taken only while a request waits for it.
+    enum class Reply { patch_0, patch_1, bulk, settings, sd };
+
+    struct Pending_Request
+    {
+        Reply reply;
+        juce::int64 since_ms;                   // the platform clock when it went out
+        juce::String text;                      // names it in the monitor
+        juce::WaitableEvent* event = nullptr;   // the caller's, woken when it is given up; not owned
+    };
+
+    static Reply patch_reply (int part) { return part == 1 ? Reply::patch_1 : Reply::patch_0; }
+    void expect_reply (Reply reply, juce::String const& text, juce::WaitableEvent* event);
+    // True when a request waited for the reply; the oldest such request no longer does.
+    bool take_reply (Reply reply);
+    bool awaits (Reply reply) const;
+    // One outstanding fetch is answered or given up.
+    void release_fetch();
+    juce::int64 clock_ms() const;
+
     bool send_message (Sysex_Vector const& command, juce::String const& monitor_text, int resend_ms);
     kel_midi::Presets* get_bank() const;
     juce::WaitableEvent* take_event();
@@ -99,6 +134,9 @@ private:
     std::atomic<bool> m_bulk_failed { false };
     std::atomic<bool> m_startup_done { false };
 
+    // Set by the start of a bank asked for, cleared by its end or when the request is given up.
+    std::atomic<bool> m_bulk_receiving { false };
+
     // Zezozi bulk state; MIDI input thread only.
     int m_packets_received = -1;
     int m_packets_expected = -1;
@@ -106,6 +144,9 @@ private:
     std::vector<juce::uint8> m_accumulator;
 
     std::mutex m_event_lock;                        // guards reply_event for fetches and bootload
+
+    mutable std::mutex m_pending_lock;              // guards m_pending
+    std::vector<Pending_Request> m_pending;         // oldest first
 
     // What a reply hands to the message thread captures a copy of m_self and runs only while it
     // is set. Contract: the layer is made and destroyed on the message thread, where that work

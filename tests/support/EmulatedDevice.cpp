@@ -149,6 +149,16 @@ EmulatedDevice::Bytes EmulatedDevice::default_patch()
     return image;
 }
 
+EmulatedDevice::Bytes EmulatedDevice::pushed_patch()
+{
+    auto image = default_patch();
+    auto const name = juce::String ("Pushed").paddedRight (' ', 16);
+    for (int i = 0; i < 16; ++i)
+        image[(size_t) i] = (juce::uint8) name[i];
+    image[64] = 99;
+    return image;
+}
+
 EmulatedDevice::EmulatedDevice (kel_platform::LoopbackMidiBackend& backend, Mode mode)
     : m_backend (backend), m_mode (mode), m_port (backend.add_device (port_name (mode))),
       m_patches { { default_patch(), default_patch() } }, m_slots ((size_t) max_slots),
@@ -314,10 +324,16 @@ void EmulatedDevice::run()
         {
             auto const answers = handle (work.bytes);
             if (! answers.empty() && echo_requests)
+            {
                 replies.push_back (work.bytes);
+            }
             else
+            {
+                if (! answers.empty() && push_dumps)
+                    replies.push_back (faulted (pushed_dump (work.bytes)));
                 for (auto const& answer : answers)
                     replies.push_back (faulted (answer));
+            }
         }
         send (replies);
         lock.lock();
@@ -481,6 +497,15 @@ EmulatedDevice::Bytes EmulatedDevice::fetch_answer (int part)
 
     auto const part_override = dump_part_override.load();
     return patch_dump (m_mode, part_override >= 0 ? part_override : part, image);
+}
+
+EmulatedDevice::Bytes EmulatedDevice::pushed_dump (Bytes const& request) const
+{
+    auto const head = header (m_mode);
+    auto const fetch = request.size() == head.size() + 3 && std::equal (head.begin(), head.end(), request.begin())
+                       && request[head.size()] == 0x40;
+    auto const part = fetch ? 1 - (request[head.size() + 1] & 1) : 0;
+    return patch_dump (m_mode, part, pushed_patch());
 }
 
 std::vector<EmulatedDevice::Bytes> EmulatedDevice::bulk_answer (int project, int bank)

@@ -75,6 +75,9 @@ public:
     static Bytes pack_7bit (Bytes const& data);
     // "Init Patch" padded with spaces in bytes 0..15, the rest 0.
     static Bytes default_patch();
+    // The image of the dumps push_dumps sends: "Pushed" padded with spaces, byte 64 (synth
+    // 1's filter cutoff) 99, the rest as default_patch().
+    static Bytes pushed_patch();
 
     EmulatedDevice (kel_platform::LoopbackMidiBackend& backend, Mode mode);
     ~EmulatedDevice();
@@ -104,6 +107,8 @@ public:
     // and on send_unsolicited() too; echoes are sent as they are.
     std::atomic<bool> silent { false };           // never replies
     std::atomic<bool> echo_requests { false };    // sends each request it would answer back instead of answering
+    std::atomic<bool> push_dumps { false };       // before each answer, an unasked dump of pushed_patch(): for the
+                                                  // other part when answering a fetch, else for part 0
     std::atomic<bool> short_reply { false };      // identity: F0 7E <id> 06 02 00 F7; other replies: first half, then F7
     std::atomic<int> reply_delay_ms { 0 };        // waits this long on its own thread before answering (once per request)
     std::atomic<int> dump_length_delta { 0 };     // patch dumps lose (<0) or gain (>0, 0x00 bytes) this many image bytes
@@ -137,6 +142,7 @@ private:
     std::vector<Bytes> handle_short (Bytes const& message);
     std::vector<Bytes> bulk_answer (int project, int bank);
     Bytes fetch_answer (int part);
+    Bytes pushed_dump (Bytes const& request) const;
     void load_program (int channel, int program);
     void apply_value (int channel, bool nrpn, int number, int value);
     void send (std::vector<Bytes> const& replies);
