@@ -69,10 +69,12 @@ protected:
 TEST_F (HandshakeTest, DeviceAnswersAndTheHubGoesLive)
 {
     plug (EmulatedDevice::Mode::reruzov);
+    m_device->reply_delay_ms = 300;   // the port is seen waiting before the answer can arrive
     auto& h = hub();
     connect ("Reruzov");
     EXPECT_EQ (h.get_port (0)->status.load(), MIDIPort::HANDSHAKING);
     settle();
+    m_device->reply_delay_ms = 0;
 
     auto& synth = *h.get_port (0);
     EXPECT_EQ (synth.status.load(), MIDIPort::CONNECTED);
