@@ -47,7 +47,7 @@ Parameter* declare (Parameters& registry, juce::String const& path, juce::String
     if (setup)
         setup (t);
 
-    t.add (&registry);
+    t.add (registry);
     return registry.get_params().back();
 }
 
@@ -141,8 +141,8 @@ TEST (ParamNaming, NamesDerivedAtRegistration)
 
         // The registry finds it under each of its names.
         EXPECT_EQ (registry.get_param_ (c.key), p) << label;
-        EXPECT_EQ (registry.get_param_ (c.mapping, true), p) << label;
-        EXPECT_EQ (registry.get_param_ (c.full_xml, false, true), p) << label;
+        EXPECT_EQ (registry.get_param_ (c.mapping, Parameters::Find_By::mapping_name), p) << label;
+        EXPECT_EQ (registry.get_param_ (c.full_xml, Parameters::Find_By::xml_name), p) << label;
     }
 }
 
