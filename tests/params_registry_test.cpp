@@ -246,8 +246,8 @@ TEST_F (RegistryTest, ChoiceMaps)
     map.instance = 1;
     map.record_macro = true;
     map.add ("Off");
-    map.add ("Osc 1", "/osc1", { "wave", "missing", "pitch", "cents" }, { 10, 11, 12, 14 }, {});
-    map.add ("Fixed", ":/s1/osc1", { "wave" }, { 20 }, { -1 });
+    map.add ({ "Osc 1", "/osc1", { "wave", "missing", "pitch", "cents" }, { 10, 11, 12, 14 } });
+    map.add ({ "Fixed", ":/s1/osc1", { "wave" }, { 20 }, { -1 } });
 
     using Entry = kel_midi::ParameterMap::Entry;
     std::vector<Entry> const expected {
@@ -266,7 +266,7 @@ TEST_F (RegistryTest, ChoiceMaps)
     // A placeholder: "/dummy" is looked up as is, without an instance.
     kel_midi::ParameterMap placeholder;
     placeholder.owner = &m_registry;
-    placeholder.add ("", "", { "dummy" }, { 5 }, {});
+    placeholder.add ({ "", "", { "dummy" }, { 5 } });
     EXPECT_EQ (placeholder.entries, (std::vector<Entry> { { "", 5, 0 } }));
 
     auto* dest = declare ("synth/macro/dest", 1, 60);
@@ -287,7 +287,7 @@ TEST_F (RegistryTest, ChoiceMapWithShortValueListStops)
     kel_midi::ParameterMap map;
     map.owner = &m_registry;
     map.instance = 1;
-    map.add ("Osc", "/osc1", { "wave", "pitch" }, { 1 }, {});
+    map.add ({ "Osc", "/osc1", { "wave", "pitch" }, { 1 } });
     EXPECT_EQ (map.entries.size(), 1u);
 }
 

@@ -17,14 +17,7 @@ namespace
     constexpr int session_part = 2;
     constexpr int drum_part = 3;
 
-    // One group of a destination map: its label, key prefix, parameter names and device values.
-    struct Dest_Group
-    {
-        char const* label;
-        char const* prefix;
-        juce::StringArray names;
-        std::vector<int> values;
-    };
+    using Dest_Group = kel_midi::ParameterMap::Group;
 
     // The synth parameters a virtual macro can move, with the device's destination numbers.
     std::vector<Dest_Group> const& macro_dest_groups()
@@ -348,7 +341,7 @@ namespace
         map.add (first);
 
         for (auto const& g : groups)
-            map.add (g.label, g.prefix, g.names, g.values, {});
+            map.add (g);
 
         return map;
     }

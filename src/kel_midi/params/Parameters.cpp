@@ -137,37 +137,30 @@ bool Parameters::add_data_entry (Parameter* t)
 
 void Parameters::give_names (Parameter& p)
 {
-    auto section_key = p.path_section + "_" + p.path_name;
     auto const entry = p.instance_prefix.isNotEmpty()
                            ? p.instance_prefix + "::" + p.path_section + "::" + p.path_name
                            : p.path_section + "::" + p.path_name;
-    juce::String mapping_name, full_xml, short_xml, display (p.path_name);
-    auto const key = format_entry_name (entry, mapping_name, full_xml, short_xml, display, section_key);
+    auto const names = format_entry_name (entry, p.path_name, p.path_section + "_" + p.path_name);
 
-    p.key = key;
-    p.key_copy = key;
+    p.key = names.key;
+    p.key_copy = names.key;
 
     // Global parameters are written apart from the part's own values.
-    if (p.global_a || p.global_b)
-    {
-        full_xml = "_" + full_xml;
-        short_xml = "_" + short_xml;
-    }
-
-    p.mapping_name = mapping_name;
-    p.full_xml_name = full_xml;
-    p.short_xml_name = short_xml;
+    auto const global_mark = (p.global_a || p.global_b) ? "_" : "";
+    p.full_xml_name = global_mark + names.full_xml;
+    p.short_xml_name = global_mark + names.short_xml;
+    p.mapping_name = names.mapping_name;
 
     if (p.section_key.isEmpty())
-        p.section_key = section_key;
+        p.section_key = names.section_key;
 
-    p.display_name = p.display_name_override.isNotEmpty() ? p.display_name_override : display;
+    p.display_name = p.display_name_override.isNotEmpty() ? p.display_name_override : names.display;
 
     if (p.title_name.isEmpty())
-        p.title_name = display;
+        p.title_name = names.display;
 
     if (p.list_name.isEmpty())
-        p.list_name = mapping_name;
+        p.list_name = names.mapping_name;
 }
 
 void Parameters::file_by_names (Parameter* p)
@@ -207,9 +200,13 @@ void Parameters::place_in_image (Parameter* p)
 }
 
 //==============================================================================
-std::string Parameters::format_entry_name (std::string const& entry, std::string& mapping_name, std::string& full_xml,
-                                           std::string& short_xml, std::string& section_key)
+std::string Parameters::derive_names (std::string const& entry, Plain_Names& names)
 {
+    auto& mapping_name = names.mapping_name;
+    auto& full_xml = names.full_xml;
+    auto& short_xml = names.short_xml;
+    auto& section_key = names.section_key;
+
     auto w = entry;
     auto const last_separator = entry.rfind ("::");
     auto const name = last_separator == std::string::npos ? entry : entry.substr (last_separator + 2);
@@ -303,16 +300,15 @@ std::string Parameters::format_entry_name (std::string const& entry, std::string
     return key;
 }
 
-juce::String Parameters::format_entry_name (juce::String const& entry, juce::String& mapping_name, juce::String& full_xml,
-                                            juce::String& short_xml, juce::String& display, juce::String& section_key)
+Parameters::Entry_Names Parameters::format_entry_name (juce::String const& entry, juce::String const& display,
+                                                       juce::String const& section_key)
 {
-    std::string mapping, full, short_name, section (section_key.toStdString());
-    auto const key = format_entry_name (entry.toStdString(), mapping, full, short_name, section);
+    Plain_Names plain;
+    plain.section_key = section_key.toStdString();
+    auto const key = derive_names (entry.toStdString(), plain);
 
-    mapping_name = juce::String (mapping);
-    full_xml = juce::String (full);
-    short_xml = juce::String (short_name);
-    section_key = juce::String (section);
+    Entry_Names names { juce::String (key), juce::String (plain.mapping_name), juce::String (plain.full_xml),
+                        juce::String (plain.short_xml), display, juce::String (plain.section_key) };
 
     if (display.isNotEmpty())
     {
@@ -323,10 +319,10 @@ juce::String Parameters::format_entry_name (juce::String const& entry, juce::Str
             if (part.isNotEmpty())
                 part = part.substring (0, 1).toUpperCase() + part.substring (1);
 
-        display = parts.joinIntoString (" ");
+        names.display = parts.joinIntoString (" ");
     }
 
-    return juce::String (key);
+    return names;
 }
 
 bool Parameters::capitalise_acronyms() const

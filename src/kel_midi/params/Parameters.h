@@ -246,12 +246,22 @@ public:
     virtual bool add_data_entry (Parameter* parameter);
     // Builds the parameter set; device registries override it.
     virtual void init_parameters() {}
-    // Derives a parameter's names from its registration entry; returns the canonical key.
-    virtual juce::String format_entry_name (juce::String const& entry, juce::String& mapping_name,
-                                            juce::String& full_xml, juce::String& short_xml,
-                                            juce::String& display, juce::String& section_key);
-    std::string format_entry_name (std::string const& entry, std::string& mapping_name, std::string& full_xml,
-                                   std::string& short_xml, std::string& section_key);
+    // The names a parameter's registration entry ("prefix::section::name") gives it.
+    struct Entry_Names
+    {
+        juce::String key;            // canonical
+        juce::String mapping_name;
+        juce::String full_xml;
+        juce::String short_xml;
+        juce::String display;
+        juce::String section_key;
+    };
+
+    // Derives a parameter's names from its registration entry. The display name given comes
+    // back with capitals and spaces; the section key given is kept unless the entry holds a
+    // group word.
+    virtual Entry_Names format_entry_name (juce::String const& entry, juce::String const& display,
+                                           juce::String const& section_key);
 
     Parameter* get_param_ (juce::String const& name, Find_By by = Find_By::key) const;
     Parameter* get_param (int index) const;
@@ -301,6 +311,13 @@ private:
     void give_names (Parameter& parameter);
     void file_by_names (Parameter* parameter);
     void place_in_image (Parameter* parameter);
+
+    // The names as the word rules make them; returns the canonical key.
+    struct Plain_Names
+    {
+        std::string mapping_name, full_xml, short_xml, section_key;
+    };
+    std::string derive_names (std::string const& entry, Plain_Names& names);
 
     bool capitalise_acronyms() const;
     juce::String short_display_name() const;
