@@ -34,7 +34,7 @@ struct Rig
         kel_midi::Parameter t ("synth/filter/cutoff", 0);
         t.cc = 74;
         t.channel_index = 0;
-        t.add (&registry);
+        t.add (registry);
         param = registry.get_params().back();
         param->set_value_updated_callback ([this] (int) { ++applied; return true; }, false);
 

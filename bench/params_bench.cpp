@@ -26,25 +26,25 @@ struct Bench_Set
         registry.add_listener (&listener);
 
         Parameter t ("synth/filter/cutoff", 0);
-        t.add (&registry);
+        t.add (registry);
         followed = registry.get_params().back();
         followed->set_value_updated_callback ([this] (int v) { callback_sum += v; return true; }, false);
         followed->set_value_updated_callback ([this] (int v) { callback_sum -= v / 2; return true; }, false);
 
         Parameter plain_t ("synth/osc/level", 1);
-        plain_t.add (&registry);
+        plain_t.add (registry);
 
         Parameter ranged_t ("synth/osc/detune", 2);
         ranged_t.min = -50;
         ranged_t.max = 50;
         ranged_t.midi_min = 0;
         ranged_t.midi_max = 127;
-        ranged_t.add (&registry);
+        ranged_t.add (registry);
 
         Parameter table_t ("synth/osc/wave", 3);
         table_t.value_table = { 0, 16, 32, 48, 64, 80, 96, 112 };
         table_t.max = 7;
-        table_t.add (&registry);
+        table_t.add (registry);
 
         auto const& params = registry.get_params();
         converted[0] = params[1];
@@ -75,13 +75,13 @@ static void BM_CheckedSet (benchmark::State& state)
 {
     auto& set = bench_set();
     auto* p = set.followed;
-    auto const notify_dirty = state.range (0) != 0;
+    auto const how = kel_midi::notify_dirty_if (state.range (0) != 0);
     int value = 10;
 
     for (auto _ : state)
     {
         value = value == 10 ? 20 : 10;
-        benchmark::DoNotOptimize (p->set_val (value, notify_dirty));
+        benchmark::DoNotOptimize (p->set_val (value, how));
     }
 
     benchmark::DoNotOptimize (set.callback_sum);
@@ -97,7 +97,7 @@ static void BM_GetValFromMidi (benchmark::State& state)
 
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize (p->get_val_from_midi (midi, false));
+        benchmark::DoNotOptimize (p->get_val_from_midi (midi));
         midi = (midi + 1) & 127;
     }
 }
@@ -113,7 +113,7 @@ static void BM_GetMidiVal (benchmark::State& state)
 
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize (p->get_midi_val (low + step, false, false));
+        benchmark::DoNotOptimize (p->get_midi_val (low + step));
         step = step + 1 == span ? 0 : step + 1;
     }
 }

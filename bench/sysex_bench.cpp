@@ -14,6 +14,7 @@ namespace
 {
 
 using kel_midi::Parameter;
+using kel_midi::Set;
 using Bytes = std::vector<juce::uint8>;
 
 // A hub with no device behind it.
@@ -38,7 +39,7 @@ struct Patch_Set
         Parameter name_t ("synth/patch/name", 0);
         name_t.sysex_offset = 0;
         name_t.sysex_type = kel_midi::SysexType::name;
-        name_t.add (&registry);
+        name_t.add (registry);
 
         int offset = 16;
 
@@ -55,7 +56,7 @@ struct Patch_Set
                 default: t.sysex_type = kel_midi::SysexType::byte; t.bit_first = 4; t.bit_last = 6; t.max = 7; offset += 1; break;
             }
 
-            t.add (&registry);
+            t.add (registry);
         }
 
         processor.take_layouts (registry);
@@ -64,7 +65,7 @@ struct Patch_Set
         {
             if (p->sysex_type == kel_midi::SysexType::name)
             {
-                p->set_val (juce::String ("Bench Patch"), false);
+                p->set_val (juce::String ("Bench Patch"), Set::no_dirty_notice);
                 continue;
             }
 

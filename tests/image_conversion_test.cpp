@@ -21,6 +21,7 @@ using kel_midi::Parameter;
 using kel_midi::Parameters;
 using kel_midi::Preset;
 using kel_midi::Sysex_Buffer;
+using kel_midi::Set;
 using Bytes = std::vector<juce::uint8>;
 using Framing = kel_midi::Sysex_Processor::Framing;
 
@@ -314,7 +315,7 @@ TEST_F (ImageConversionTest, FixedFragmentsAreWrittenAndKept)
 
 TEST_F (ImageConversionTest, RegistryGoesThroughTheHubsProcessor)
 {
-    name->set_val (juce::String ("Pad 1"), false);
+    name->set_val (juce::String ("Pad 1"), Set::no_dirty_notice);
     cutoff->set_val (90);
     tune->set_val (1000);
     level->set_val (20);
@@ -322,21 +323,21 @@ TEST_F (ImageConversionTest, RegistryGoesThroughTheHubsProcessor)
     wave->set_val (0);
 
     Bytes image (340, 0);
-    EXPECT_EQ (m_registry.to_sysex (image.data(), false), 3);
+    EXPECT_EQ (m_registry.to_sysex (image.data()), 3);
     EXPECT_EQ (std::string (image.begin(), image.begin() + 16), "Pad 1           ");
     EXPECT_EQ (image[16], 90);
 
     image[16] = 91;
-    EXPECT_EQ (m_registry.from_sysex (image.data(), false), 1);
+    EXPECT_EQ (m_registry.from_sysex (image.data()), 1);
     EXPECT_EQ (cutoff->val, 91);
-    EXPECT_EQ (m_registry.load_gui_from_sysex (image.data(), false, false, false), 0);
-    EXPECT_EQ (m_registry.load_gui_from_sysex (image.data(), false, true, false), 5);
+    EXPECT_EQ (m_registry.load_gui_from_sysex (image.data()), 0);
+    EXPECT_EQ (m_registry.load_gui_from_sysex (image.data(), Parameters::Image_Conversion().notifying_all()), 5);
     // The given image became the current buffer's own.
     EXPECT_EQ (m_proc.get_buffer (1, 0).get_image()[16], 91);
 
     // Sending with refresh stores the live values into the own image first.
     cutoff->set_val (42);
-    EXPECT_EQ (m_registry.store_gui_to_sysex (image.data(), false, false), 1);
+    EXPECT_EQ (m_registry.store_gui_to_sysex (image.data()), 1);
     EXPECT_EQ (image[16], 42);
     EXPECT_EQ (m_proc.get_buffer (1, 0).get_image()[16], 91);
 
@@ -354,10 +355,10 @@ TEST_F (ImageConversionTest, RegistryGoesThroughTheHubsProcessor)
     // Without a processor: 0, nothing changes, nothing is sent.
     m_hub.set_sysex_processor (nullptr, false);
     image[16] = 5;
-    EXPECT_EQ (m_registry.from_sysex (image.data(), false), 0);
-    EXPECT_EQ (m_registry.load_gui_from_sysex (image.data(), false, true, false), 0);
-    EXPECT_EQ (m_registry.to_sysex (image.data(), false), 0);
-    EXPECT_EQ (m_registry.store_gui_to_sysex (nullptr, false, false), 0);
+    EXPECT_EQ (m_registry.from_sysex (image.data()), 0);
+    EXPECT_EQ (m_registry.load_gui_from_sysex (image.data(), Parameters::Image_Conversion().notifying_all()), 0);
+    EXPECT_EQ (m_registry.to_sysex (image.data()), 0);
+    EXPECT_EQ (m_registry.store_gui_to_sysex (nullptr), 0);
     m_registry.send_sysex_buf (true);
     EXPECT_EQ (cutoff->val, 42);
     EXPECT_EQ (image[16], 5);

@@ -64,7 +64,7 @@ protected:
         Parameter t (path, 0);
         t.channel_index = 0;
         setup (t);
-        t.add (&m_registry);
+        t.add (m_registry);
         return *m_registry.get_params().back();
     }
 

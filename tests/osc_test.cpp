@@ -52,7 +52,7 @@ protected:
             Parameter t ("synth/osc/" + juce::String (name), 0);
             t.osc_active = true;
             t.osc_address = "/osc/" + juce::String (name);
-            t.add (&m_registry);
+            t.add (m_registry);
         }
         m_registry.get_param (4)->osc_active = false;
     }
@@ -78,7 +78,7 @@ TEST_F (OscTest, OneBundleOfPositions)
     m_registry.get_param (2)->set_val (64);
     m_registry.get_param (3)->set_val (300);   // beyond the range: sent as its top, not as 0
 
-    m_registry.send_osc_update (false, true, false, false);
+    m_registry.send_osc_update (kel_midi::Parameters::Osc_Scope::all_parameters);
     ASSERT_TRUE (kf_test::pump_until ([&] { return ! peer.bundles.empty(); }, 5000));
 
     EXPECT_EQ (peer.messages, 0);
@@ -109,26 +109,26 @@ TEST_F (OscTest, NothingLeavesWhenOffOrClosedButUpdatesStillFlow)
     int observed = 0;
     osc->status_observer = [&] (int) { ++observed; };
 
-    m_registry.send_osc_update (false, true, false, false);   // disabled
+    m_registry.send_osc_update (kel_midi::Parameters::Osc_Scope::all_parameters);   // disabled
     EXPECT_EQ (observed, 0);
 
     // Queued display updates are delivered by the refresh even with OSC off.
     auto const token = m_registry.get_param (0)->set_value_updated_callback (&panel);
     m_registry.add_update ({ &panel, m_registry.get_param (0), 5 });
-    m_registry.send_osc_update (false, true, false, false);
+    m_registry.send_osc_update (kel_midi::Parameters::Osc_Scope::all_parameters);
     ASSERT_TRUE (kf_test::pump_until ([&] { return panel.heard == 2; }));
     m_registry.get_param (0)->remove_value_updated_callback (token);
 
     // Enabled but never opened: the bundle is built and dropped.
     osc->set_enabled (true);
-    m_registry.send_osc_update (false, true, false, false);
+    m_registry.send_osc_update (kel_midi::Parameters::Osc_Scope::all_parameters);
     EXPECT_EQ (observed, 1);
     EXPECT_FALSE (osc->is_open());
 
     // A prefix the OSC layer refuses leaves those addresses out without failing.
     osc->set_prefix ("no slash #");
     observed = 0;
-    m_registry.send_osc_update (false, true, false, false);
+    m_registry.send_osc_update (kel_midi::Parameters::Osc_Scope::all_parameters);
     EXPECT_EQ (observed, 0);
 }
 

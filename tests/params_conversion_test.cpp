@@ -2,12 +2,15 @@
 #include "support/TestHub.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace
 {
 
 using kel_midi::Parameter;
 using kel_midi::Parameters;
+using kel_midi::Midi_Encoding;
+using kel_midi::Set;
 using Kind = kel_midi::Control_Kind;
 
 using Declaration = std::function<void (Parameter&, Parameters::Builder_Context&)>;
@@ -21,7 +24,7 @@ Parameter* declare (Parameters& registry, Declaration const& setup)
     if (setup)
         setup (t, registry.context);
 
-    t.add (&registry);
+    t.add (registry);
     return registry.get_params().back();
 }
 
@@ -46,6 +49,13 @@ constexpr int no_value = Parameter::no_value;
 
 struct From_Midi { int midi; bool alternative; int expected; };
 struct To_Midi { int value; bool alt_table; bool alt_range; int expected; };
+
+// The encoding a case's table and range columns ask for.
+Midi_Encoding encoding (bool alt_table, bool alt_range)
+{
+    return (alt_table ? Midi_Encoding::alternative_table : Midi_Encoding::standard)
+           | (alt_range ? Midi_Encoding::alternative_range : Midi_Encoding::standard);
+}
 
 struct Conversion_Case
 {
@@ -175,13 +185,38 @@ TEST (ParamConversion, BetweenInternalAndMidiValues)
         auto* p = declare (registry, c.setup);
 
         for (auto const& f : c.from_midi)
-            EXPECT_EQ (p->get_val_from_midi (f.midi, f.alternative), f.expected)
+            EXPECT_EQ (p->get_val_from_midi (f.midi, encoding (false, f.alternative)), f.expected)
                 << c.name << ": from MIDI " << f.midi << (f.alternative ? " (alternative)" : "");
 
         for (auto const& t : c.to_midi)
-            EXPECT_EQ (p->get_midi_val (t.value, t.alt_table, t.alt_range), t.expected)
+            EXPECT_EQ (p->get_midi_val (t.value, encoding (t.alt_table, t.alt_range)), t.expected)
                 << c.name << ": to MIDI " << t.value << (t.alt_table ? " (alt table)" : "")
                 << (t.alt_range ? " (alt range)" : "");
+    }
+}
+
+// Values read from a damaged file may be any int: converting one never overflows, it ends at
+// the limit of the encoding.
+TEST (ParamConversion, ExtremeStoredValuesSaturate)
+{
+    struct Case { char const* name; Declaration setup; int value; int expected; };
+    Case const cases[] = {
+        { "MIDI offset", [] (Parameter& t, auto&) { t.min = -64; t.max = 63; t.use_midi_offset = true; t.midi_offset = 64; },
+          std::numeric_limits<int>::max(), 127 },
+        { "bipolar from min", [] (Parameter& t, auto&) { t.min = -64; t.max = 63; t.bipolar = true; t.value_offset = 0; },
+          std::numeric_limits<int>::max(), 127 },
+        { "value offset", [] (Parameter& t, auto&) { t.min = 0; t.max = 100; t.value_offset = 27; },
+          std::numeric_limits<int>::max(), 127 },
+        { "offset below", [] (Parameter& t, auto&) { t.min = -64; t.max = 63; t.use_midi_offset = true; t.midi_offset = -64; },
+          std::numeric_limits<int>::min(), 0 },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Parameters registry;
+        auto* p = declare (registry, c.setup);
+        EXPECT_EQ (p->get_midi_val (c.value), c.expected);
     }
 }
 
@@ -235,7 +270,7 @@ TEST (ParamConversion, SendLimitsBySysexType)
             t.max = 2000000;
         });
 
-        EXPECT_EQ (p->get_midi_val (c.value, false, false), c.expected)
+        EXPECT_EQ (p->get_midi_val (c.value), c.expected)
             << "type " << c.type << (c.fourteen_bit ? " 14-bit" : "") << (c.byte_range ? " byte range" : "")
             << (c.byte_cc_pair ? " CC pair" : "") << " nrpn " << c.nrpn_msb << " value " << c.value;
     }
@@ -302,7 +337,7 @@ TEST (ParamConversion, ReceivedValuesAreStoredWithinTheBounds)
         p->stored_val = c.start;
         p->dirty = false;
 
-        EXPECT_EQ (p->set_val_from_midi (c.midi, false, c.alternative), c.changed) << c.name;
+        EXPECT_EQ (p->set_val_from_midi (c.midi, Set::no_dirty_notice, encoding (false, c.alternative)), c.changed) << c.name;
         EXPECT_EQ (p->val.load(), c.stored) << c.name;
         EXPECT_EQ (p->dirty.load(), c.stored != c.start) << c.name;
     }
@@ -339,17 +374,17 @@ TEST (ParamConversion, ReceivingStoresWithoutCallbacks)
     // reading again changes nothing, dirty included.
     p->set_val (5);
     p->dirty = false;
-    EXPECT_FALSE (p->set_val_from_midi (5, true, false));
+    EXPECT_FALSE (p->set_val_from_midi (5, Set::notify_dirty));
     EXPECT_FALSE (p->dirty);
     EXPECT_TRUE (registry.notified.empty());
 
-    EXPECT_TRUE (p->set_val_from_midi (9, true, false));
+    EXPECT_TRUE (p->set_val_from_midi (9, Set::notify_dirty));
     EXPECT_EQ (p->val.load(), 9);
     EXPECT_EQ (p->prev_val.load(), 5);
     EXPECT_TRUE (p->dirty);   // stored value is still 0
     EXPECT_EQ (registry.notified, (std::vector<kel_app::Parameter_Interface*> { p }));
 
-    EXPECT_TRUE (p->set_val_from_midi (0, false, false));
+    EXPECT_TRUE (p->set_val_from_midi (0, Set::no_dirty_notice));
     EXPECT_FALSE (p->dirty);
     EXPECT_EQ (registry.notified.size(), 1u);   // not asked to notify
 
@@ -379,7 +414,7 @@ TEST (ParamSetters, FractionOfTheRange)
         auto* p = declare (registry, [&] (Parameter& t, auto&) { t.min = c.min; t.max = c.max; });
         p->set_val (c.start);
 
-        EXPECT_EQ (p->set_val (c.fraction, false), c.accepted) << c.min << ".." << c.max << " " << c.fraction;
+        EXPECT_EQ (p->set_val (c.fraction, Set::no_dirty_notice), c.accepted) << c.min << ".." << c.max << " " << c.fraction;
         EXPECT_EQ (p->val.load(), c.expected) << c.min << ".." << c.max << " " << c.fraction;
     }
 }
@@ -415,7 +450,7 @@ TEST (ParamSetters, FourteenBitKnobAcceptsTheWideRange)
             t.midi_max = c.midi_max;
         });
 
-        EXPECT_EQ (p->set_val (c.value, false), c.accepted)
+        EXPECT_EQ (p->set_val (c.value, Set::no_dirty_notice), c.accepted)
             << "kind " << static_cast<int> (c.kind) << " nrpn " << c.nrpn_msb << (c.enabled ? " enabled" : "") << " midi " << c.midi_min
             << ".." << c.midi_max << " value " << c.value;
     }
@@ -427,10 +462,10 @@ TEST (ParamSetters, SameTextLeavesDirtyAlone)
     auto* p = declare (registry, {});
     p->stored_text = "Init";
 
-    EXPECT_TRUE (p->set_val (juce::String ("Bass"), false));
+    EXPECT_TRUE (p->set_val (juce::String ("Bass"), Set::no_dirty_notice));
     EXPECT_TRUE (p->dirty);
     p->dirty = false;   // as after a store that kept the text
-    EXPECT_FALSE (p->set_val (juce::String ("Bass"), false));
+    EXPECT_FALSE (p->set_val (juce::String ("Bass"), Set::no_dirty_notice));
     EXPECT_FALSE (p->dirty);
 }
 

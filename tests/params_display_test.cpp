@@ -9,6 +9,7 @@ namespace
 {
 
 using kel_midi::Parameter;
+using kel_midi::Set;
 
 // Counts what a control tells its listeners: bound controls must not echo refreshes back.
 struct Echo_Counter : juce::Slider::Listener, juce::ComboBox::Listener, juce::Button::Listener
@@ -27,7 +28,7 @@ protected:
         Parameter t (path, 0);
         if (setup)
             setup (t);
-        t.add (&m_registry);
+        t.add (m_registry);
         return *m_registry.get_params().back();
     }
 
@@ -63,12 +64,12 @@ TEST_F (DisplayTest, ValuesFromAWorkerReachRealControlsQuietly)
     {
         for (int v = 1; v <= 50; ++v)
         {
-            cutoff.set_val_from_midi (v, false, false);
+            cutoff.set_val_from_midi (v, Set::no_dirty_notice);
             cutoff.set_awaiting_update();
         }
-        wave.set_val_from_midi (2, false, false);
+        wave.set_val_from_midi (2, Set::no_dirty_notice);
         wave.set_awaiting_update();
-        sync.set_val_from_midi (1, false, false);
+        sync.set_val_from_midi (1, Set::no_dirty_notice);
         sync.set_awaiting_update();
     }).join();
     name.text_val = "Bass";
@@ -125,7 +126,7 @@ TEST_F (DisplayTest, PanelsHearWorkerValuesInOrder)
     panel.slider.setRange (0, 127, 1);
 
     auto const token = level.set_value_updated_callback (&panel);
-    std::thread ([&] { for (int v = 1; v <= 100; ++v) level.set_val (v, false); }).join();
+    std::thread ([&] { for (int v = 1; v <= 100; ++v) level.set_val (v, Set::no_dirty_notice); }).join();
 
     ASSERT_TRUE (kf_test::pump_until ([&] { return panel.seen.size() == 101; }));
     for (int v = 0; v <= 100; ++v)

@@ -47,7 +47,7 @@ Parameter* declare (Parameters& registry, juce::String const& path, juce::String
     if (setup)
         setup (t);
 
-    t.add (&registry);
+    t.add (registry);
     return registry.get_params().back();
 }
 
@@ -141,8 +141,8 @@ TEST (ParamNaming, NamesDerivedAtRegistration)
 
         // The registry finds it under each of its names.
         EXPECT_EQ (registry.get_param_ (c.key), p) << label;
-        EXPECT_EQ (registry.get_param_ (c.mapping, true), p) << label;
-        EXPECT_EQ (registry.get_param_ (c.full_xml, false, true), p) << label;
+        EXPECT_EQ (registry.get_param_ (c.mapping, Parameters::Find_By::mapping_name), p) << label;
+        EXPECT_EQ (registry.get_param_ (c.full_xml, Parameters::Find_By::xml_name), p) << label;
     }
 }
 
@@ -161,17 +161,15 @@ TEST (ParamNaming, DisplayNameFrontEnd)
 
     for (auto const& c : cases)
     {
-        juce::String mapping ("stale"), full ("stale"), short_xml ("stale"), display (c.display_in),
-            section ("osc_wave");
-        auto const key = registry.format_entry_name ("s1::osc::wave", mapping, full, short_xml, display, section);
+        auto const names = registry.format_entry_name ("s1::osc::wave", c.display_in, "osc_wave");
 
-        EXPECT_EQ (display, c.display_out) << c.display_in;
-        // The outputs are replaced, not appended to; the section key is kept without a group word.
-        EXPECT_EQ (key, "/s1/osc/wave");
-        EXPECT_EQ (mapping, "S1 Osc Wave");
-        EXPECT_EQ (full, "Patch_Osc_Wave");
-        EXPECT_EQ (short_xml, "Osc_Wave");
-        EXPECT_EQ (section, "osc_wave");
+        EXPECT_EQ (names.display, c.display_out) << c.display_in;
+        // The section key is kept without a group word.
+        EXPECT_EQ (names.key, "/s1/osc/wave");
+        EXPECT_EQ (names.mapping_name, "S1 Osc Wave");
+        EXPECT_EQ (names.full_xml, "Patch_Osc_Wave");
+        EXPECT_EQ (names.short_xml, "Osc_Wave");
+        EXPECT_EQ (names.section_key, "osc_wave");
     }
 }
 

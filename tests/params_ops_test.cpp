@@ -9,6 +9,8 @@ namespace
 
 using kel_midi::Parameter;
 using kel_midi::Parameters;
+using Bulk = kel_midi::Parameters::Bulk_Options;
+using kel_midi::Set;
 
 // A registry whose reference patch the test chooses.
 class Test_Registry : public Parameters, public Parameters::Listener
@@ -54,7 +56,7 @@ protected:
                 t.sysex_offset = offset++;
                 t.cc = 20 + offset;
                 t.default_val = 10;
-                t.add (&m_registry);
+                t.add (m_registry);
 
                 auto* p = m_registry.get_params().back();
                 m_sliders.push_back (std::make_unique<juce::Slider>());
@@ -171,9 +173,9 @@ TEST_F (RegistryOpsTest, DirtyShortCutAndCountAgree)
 TEST_F (RegistryOpsTest, ReceivedValueCountsAtOnce)
 {
     auto& cutoff = param ("/s1/filter/cutoff");
-    EXPECT_TRUE (cutoff.set_val_from_midi (90, true, false));
+    EXPECT_TRUE (cutoff.set_val_from_midi (90, Set::notify_dirty));
     EXPECT_TRUE (m_registry.is_dirty());
-    EXPECT_TRUE (cutoff.set_val_from_midi (10, true, false));
+    EXPECT_TRUE (cutoff.set_val_from_midi (10, Set::notify_dirty));
     EXPECT_FALSE (m_registry.is_dirty());
 }
 
@@ -183,11 +185,11 @@ TEST_F (RegistryOpsTest, CopyOnOnePartPasteOnTheOther)
     param ("/s1/osc2/wave").set_val (44);
     param ("/s1/filter/cutoff").set_val (55);
 
-    EXPECT_EQ (m_registry.copy (112, {}), 1);   // oscillator 1 only
-    EXPECT_EQ (m_registry.copy (112, {}), 0);   // nothing new the second time
+    EXPECT_EQ (m_registry.copy (Bulk::of_section (112)), 1);   // oscillator 1 only
+    EXPECT_EQ (m_registry.copy (Bulk::of_section (112)), 0);   // nothing new the second time
 
     use_part (1, 1);
-    EXPECT_EQ (m_registry.paste (false, true, juce::dontSendNotification, 212, {}), 1);
+    EXPECT_EQ (m_registry.paste (Bulk::of_section (212).notifying()), 1);
     EXPECT_EQ (value ("/s2/osc1/wave"), 33);
     EXPECT_EQ (value ("/s2/osc2/wave"), 10);
     EXPECT_EQ (value ("/s2/filter/cutoff"), 10);
@@ -198,22 +200,22 @@ TEST_F (RegistryOpsTest, CopyOnOnePartPasteOnTheOther)
     // Oscillator 1 onto oscillator 2 through a caller's own store: like sections share keys.
     Parameters::Value_Store store;
     use_part (1, 0);
-    m_registry.copy (112, "/osc1/", &store);
+    m_registry.copy (Bulk::of_section (112).keys_containing ("/osc1/"), &store);
     EXPECT_EQ (store.size(), 1u);
     EXPECT_EQ (store.begin()->first, "oscs_wave");
     use_part (1, 1);
-    EXPECT_EQ (m_registry.paste (false, false, juce::dontSendNotification, 214, "/osc2/", &store), 1);
+    EXPECT_EQ (m_registry.paste (Bulk::of_section (214).keys_containing ("/osc2/"), &store), 1);
     EXPECT_EQ (value ("/s2/osc2/wave"), 33);
 }
 
 TEST_F (RegistryOpsTest, PasteWithSendLeavesTheChangeToTheDevicePath)
 {
     param ("/s1/filter/cutoff").set_val (70);
-    m_registry.copy (113, {});
+    m_registry.copy (Bulk::of_section (113));
     use_part (1, 1);
     m_hub.get_port (0)->set_channel (1, 9);
 
-    EXPECT_EQ (m_registry.paste (true, false, juce::dontSendNotification, 213, {}), 1);
+    EXPECT_EQ (m_registry.paste (Bulk::of_section (213).sending()), 1);
     ASSERT_EQ (m_hub.sent.size(), 1u);
     auto const& p = param ("/s2/filter/cutoff");
     EXPECT_EQ (m_hub.sent[0], (kf_test::RecordingHub::Sent { 0, 9, p.index, 70, true, false, false }));
@@ -231,13 +233,13 @@ TEST_F (RegistryOpsTest, ResetAndDefaultsBySection)
         param (key).set_val (99);
 
     // From the patch where it holds a value, else the default; only the section asked for.
-    EXPECT_EQ (m_registry.reset (false, false, juce::dontSendNotification, Parameters::all_sections, "/s1/osc"), 2);
+    EXPECT_EQ (m_registry.reset (Bulk::every_section().keys_containing ("/s1/osc")), 2);
     EXPECT_EQ (value ("/s1/osc1/wave"), 77);
     EXPECT_EQ (value ("/s1/osc2/wave"), 10);
     EXPECT_EQ (value ("/s1/filter/cutoff"), 99);
 
     param ("/s1/filter/cutoff").stored_val = 50;
-    EXPECT_EQ (m_registry.set_defaults (false, false, juce::dontSendNotification, 113, {}), 1);
+    EXPECT_EQ (m_registry.set_defaults (Bulk::of_section (113)), 1);
     EXPECT_EQ (value ("/s1/filter/cutoff"), 10);
     EXPECT_EQ (param ("/s1/filter/cutoff").stored_val.load(), 10);
     EXPECT_EQ (value ("/s1/osc1/wave"), 77);
@@ -257,7 +259,7 @@ TEST_F (RegistryOpsTest, BulkOperationsSkip)
     {
         visited = 0;
         m_registry.iterate_parameters ("count", [&] (Parameter&) { ++visited; return Parameters::Visit {}; },
-                                       false, false, notify, juce::dontSendNotification, Parameters::all_sections, {});
+                                       Bulk::every_section().notifying (notify));
         return visited;
     };
 
@@ -266,7 +268,7 @@ TEST_F (RegistryOpsTest, BulkOperationsSkip)
 
     int seen = 0;
     m_registry.iterate_parameters ("stop", [&] (Parameter&) { ++seen; return Parameters::Visit { false, 0, false }; },
-                                   false, false, false, juce::dontSendNotification, Parameters::all_sections, {});
+                                   Bulk::every_section());
     EXPECT_EQ (seen, 1);
 }
 
@@ -303,7 +305,7 @@ TEST_F (RegistryOpsTest, MatchSectionCodes)
     for (auto const& c : cases)
     {
         m_registry.set_match_prefix (c.match);
-        EXPECT_EQ (m_registry.match_section (*c.p, c.mask, c.section, c.filter), c.expected) << c.name;
+        EXPECT_EQ (m_registry.match_section (*c.p, c.mask, Bulk::of_section (c.section).keys_containing (c.filter)), c.expected) << c.name;
     }
 
     m_registry.set_match_prefix (-3);
@@ -316,7 +318,7 @@ TEST_F (RegistryOpsTest, SendingAndLoading)
     EXPECT_EQ (m_hub.sent.size(), 9u);   // every part
     EXPECT_TRUE (m_hub.sent[0].mark_awaiting);
 
-    m_registry.send_section (213, true);
+    m_registry.send_section (213, kel_midi::Send_Flags::force);
     EXPECT_EQ (m_hub.sent_params, (std::vector<std::pair<int, int>> { { param ("/s2/filter/cutoff").index, 10 } }));
 
     m_hub.sent.clear();

@@ -39,7 +39,7 @@ protected:
         if (setup)
             setup (t);
 
-        t.add (&m_registry);
+        t.add (m_registry);
         return m_registry.get_params().back();
     }
 
@@ -64,24 +64,25 @@ TEST_F (RegistryTest, RegistersInOrderAndFindsEveryWay)
     EXPECT_EQ (m_registry.get_param (4), nullptr);
     EXPECT_EQ (m_registry.get_param (-1), nullptr);
 
-    struct Case { char const* name; bool by_mapping; bool by_xml; Parameter* expected; };
+    using By = Parameters::Find_By;
+    struct Case { char const* name; By by; Parameter* expected; };
     Case const cases[] = {
-        { "/s1/osc1/wave", false, false, wave1 },
-        { "/s2/osc1/wave", false, false, wave2 },
-        { "/ss/mixer/level", false, false, level },
-        { "S2 Osc1 Wave", true, false, wave2 },
-        { "Mixer Level", true, false, level },
+        { "/s1/osc1/wave", By::key, wave1 },
+        { "/s2/osc1/wave", By::key, wave2 },
+        { "/ss/mixer/level", By::key, level },
+        { "S2 Osc1 Wave", By::mapping_name, wave2 },
+        { "Mixer Level", By::mapping_name, level },
         // both synth parts share their XML names: the lookup gives synth 1
-        { "Patch_Osc1_Wave", false, true, wave1 },
-        { "Patch_Osc1_Wave", true, true, wave1 },   // the XML flag wins
-        { "Session_Mixer_Level", false, true, level },
-        { "/s3/osc1/wave", false, false, nullptr },
-        { "S1 Osc1 Wave", false, false, nullptr },  // a mapping name is not a key
-        { "", false, false, nullptr },
+        { "Patch_Osc1_Wave", By::xml_name, wave1 },
+        { "Patch_Osc1_Wave", By::mapping_name, nullptr },   // an XML name is not a mapping name
+        { "Session_Mixer_Level", By::xml_name, level },
+        { "/s3/osc1/wave", By::key, nullptr },
+        { "S1 Osc1 Wave", By::key, nullptr },  // a mapping name is not a key
+        { "", By::key, nullptr },
     };
 
     for (auto const& c : cases)
-        EXPECT_EQ (m_registry.get_param_ (c.name, c.by_mapping, c.by_xml), c.expected) << c.name;
+        EXPECT_EQ (m_registry.get_param_ (c.name, c.by), c.expected) << c.name;
 
     EXPECT_EQ (m_registry.get_instance_param_name ("/osc1/wave", 1), "/s1/osc1/wave");
     EXPECT_EQ (m_registry.get_instance_param_name ("/osc1/wave", -1), "/osc1/wave");
@@ -100,7 +101,7 @@ TEST_F (RegistryTest, DuplicateKeysAndNamesTheLaterWinsButBothStay)
 
     EXPECT_EQ (m_registry.size(), 2);
     EXPECT_EQ (m_registry.get_param_ ("/s1/filter/cutoff"), second);
-    EXPECT_EQ (m_registry.get_param_ ("S1 Filter Cutoff", true), second);
+    EXPECT_EQ (m_registry.get_param_ ("S1 Filter Cutoff", Parameters::Find_By::mapping_name), second);
     EXPECT_EQ (m_registry.get_param (0), first);
 }
 
@@ -143,9 +144,9 @@ TEST_F (RegistryTest, RegistrationRules)
     EXPECT_EQ (bipolar->midi_offset, 64);
     EXPECT_TRUE (bipolar->use_midi_offset);
     EXPECT_EQ (bipolar->midi_centre, -1);
-    EXPECT_EQ (bipolar->get_val_from_midi (0, false), -64);
-    EXPECT_EQ (bipolar->get_val_from_midi (127, false), 63);
-    EXPECT_EQ (bipolar->get_midi_val (0, false, false), 64);
+    EXPECT_EQ (bipolar->get_val_from_midi (0), -64);
+    EXPECT_EQ (bipolar->get_val_from_midi (127), 63);
+    EXPECT_EQ (bipolar->get_midi_val (0), 64);
 
     EXPECT_TRUE (centred->use_midi_offset);
     EXPECT_EQ (centred->midi_offset, 0);   // not bipolar: the offset stays
@@ -245,8 +246,8 @@ TEST_F (RegistryTest, ChoiceMaps)
     map.instance = 1;
     map.record_macro = true;
     map.add ("Off");
-    map.add ("Osc 1", "/osc1", { "wave", "missing", "pitch", "cents" }, { 10, 11, 12, 14 }, {});
-    map.add ("Fixed", ":/s1/osc1", { "wave" }, { 20 }, { -1 });
+    map.add ({ "Osc 1", "/osc1", { "wave", "missing", "pitch", "cents" }, { 10, 11, 12, 14 } });
+    map.add ({ "Fixed", ":/s1/osc1", { "wave" }, { 20 }, { -1 } });
 
     using Entry = kel_midi::ParameterMap::Entry;
     std::vector<Entry> const expected {
@@ -265,7 +266,7 @@ TEST_F (RegistryTest, ChoiceMaps)
     // A placeholder: "/dummy" is looked up as is, without an instance.
     kel_midi::ParameterMap placeholder;
     placeholder.owner = &m_registry;
-    placeholder.add ("", "", { "dummy" }, { 5 }, {});
+    placeholder.add ({ "", "", { "dummy" }, { 5 } });
     EXPECT_EQ (placeholder.entries, (std::vector<Entry> { { "", 5, 0 } }));
 
     auto* dest = declare ("synth/macro/dest", 1, 60);
@@ -273,8 +274,8 @@ TEST_F (RegistryTest, ChoiceMaps)
     dest->update_options (map);
     EXPECT_EQ (dest->max, 4);
     EXPECT_EQ (dest->val.load(), 3);   // the current value is left alone
-    EXPECT_EQ (dest->get_midi_val (2, false, false), 12);
-    EXPECT_EQ (dest->get_midi_val (2, true, false), 12);
+    EXPECT_EQ (dest->get_midi_val (2), 12);
+    EXPECT_EQ (dest->get_midi_val (2, kel_midi::Midi_Encoding::alternative_table), 12);
     EXPECT_EQ (dest->choice_map.entries.size(), 5u);
 }
 
@@ -286,7 +287,7 @@ TEST_F (RegistryTest, ChoiceMapWithShortValueListStops)
     kel_midi::ParameterMap map;
     map.owner = &m_registry;
     map.instance = 1;
-    map.add ("Osc", "/osc1", { "wave", "pitch" }, { 1 }, {});
+    map.add ({ "Osc", "/osc1", { "wave", "pitch" }, { 1 } });
     EXPECT_EQ (map.entries.size(), 1u);
 }
 

@@ -9,6 +9,7 @@ namespace
 {
 
 using kel_midi::Parameter;
+using kel_midi::Set;
 
 // A registry that counts the dirty notifications and listener calls it gets.
 class Counting_Registry : public kel_midi::Parameters, public kel_midi::Parameters::Listener
@@ -43,7 +44,7 @@ protected:
         m_registry.add_listener (&m_registry);
         Parameter t ("synth/filter/cutoff", 0);
         t.max = 100;
-        t.add (&m_registry);
+        t.add (m_registry);
         m_param = m_registry.get_params().back();
     }
 
@@ -64,7 +65,7 @@ TEST_F (SetterTest, CheckedSetNotifiesInOrderOrRefuses)
 {
     follow();
 
-    EXPECT_TRUE (m_param->set_val (40, true));
+    EXPECT_TRUE (m_param->set_val (40, Set::notify_dirty));
     EXPECT_EQ (m_calls, juce::StringArray ({ "a40", "b40" }));
     EXPECT_EQ (m_registry.dirty_notifications, 1);
     EXPECT_EQ (m_registry.updated, std::vector<Parameter*> { m_param });
@@ -73,12 +74,12 @@ TEST_F (SetterTest, CheckedSetNotifiesInOrderOrRefuses)
 
     // Unchanged or out of range: nothing runs.
     for (int refused : { 40, -1, 101 })
-        EXPECT_FALSE (m_param->set_val (refused, true)) << refused;
+        EXPECT_FALSE (m_param->set_val (refused, Set::notify_dirty)) << refused;
     EXPECT_EQ (m_calls.size(), 2);
     EXPECT_EQ (m_registry.dirty_notifications, 1);
 
     // Without the dirty flag the owner is not told, the rest still runs.
-    EXPECT_TRUE (m_param->set_val (0, false));
+    EXPECT_TRUE (m_param->set_val (0, Set::no_dirty_notice));
     EXPECT_EQ (m_registry.dirty_notifications, 1);
     EXPECT_EQ (m_calls.size(), 4);
     EXPECT_FALSE (m_param->dirty);   // back at the stored value
@@ -88,20 +89,20 @@ TEST_F (SetterTest, FractionAndTextSetters)
 {
     follow();
 
-    EXPECT_TRUE (m_param->set_val (0.5, true));     // 50
-    EXPECT_FALSE (m_param->set_val (0.5, true));    // unchanged
-    EXPECT_FALSE (m_param->set_val (-0.1, true));   // negative
-    EXPECT_FALSE (m_param->set_val (1.5, true));    // above the range
+    EXPECT_TRUE (m_param->set_val (0.5, Set::notify_dirty));     // 50
+    EXPECT_FALSE (m_param->set_val (0.5, Set::notify_dirty));    // unchanged
+    EXPECT_FALSE (m_param->set_val (-0.1, Set::notify_dirty));   // negative
+    EXPECT_FALSE (m_param->set_val (1.5, Set::notify_dirty));    // above the range
     EXPECT_EQ (m_param->val.load(), 50);
     EXPECT_EQ (m_calls, juce::StringArray ({ "a50", "b50" }));
     EXPECT_TRUE (m_registry.updated.empty());       // registry listeners only hear checked sets
 
     m_calls.clear();
     m_param->stored_text = "Init";
-    EXPECT_TRUE (m_param->set_val (juce::String ("Bass"), true));
+    EXPECT_TRUE (m_param->set_val (juce::String ("Bass"), Set::notify_dirty));
     EXPECT_TRUE (m_param->dirty);
-    EXPECT_FALSE (m_param->set_val (juce::String ("Bass"), true));
-    EXPECT_TRUE (m_param->set_val (juce::String ("Init"), false));
+    EXPECT_FALSE (m_param->set_val (juce::String ("Bass"), Set::notify_dirty));
+    EXPECT_TRUE (m_param->set_val (juce::String ("Init"), Set::no_dirty_notice));
     EXPECT_FALSE (m_param->dirty);
     EXPECT_EQ (m_calls, juce::StringArray ({ "a-1", "b-1", "a-1", "b-1" }));
 }
@@ -129,10 +130,10 @@ TEST_F (SetterTest, RemovedCallbacksNeverRunAgain)
     m_param->set_value_updated_callback ([&] (int) { ++b; return true; }, false);
     EXPECT_EQ (a, 1);   // called at once when asked
 
-    m_param->set_val (1, false);
+    m_param->set_val (1, Set::no_dirty_notice);
     m_param->remove_value_updated_callback (token_a);
     m_param->remove_value_updated_callback (token_a);   // twice is harmless
-    m_param->set_val (2, false);
+    m_param->set_val (2, Set::no_dirty_notice);
 
     EXPECT_EQ (a, 2);
     EXPECT_EQ (b, 2);
@@ -144,7 +145,7 @@ TEST_F (SetterTest, CallbacksAddedAndRemovedWhileAnotherThreadSets)
     std::thread setter ([&]
     {
         for (int i = 0; ! stop; ++i)
-            m_param->set_val (i % 100, false);
+            m_param->set_val (i % 100, Set::no_dirty_notice);
     });
 
     for (int round = 0; round < 200; ++round)
@@ -171,7 +172,7 @@ TEST_F (SetterTest, PanelsHearOnTheMessageThreadAndNotAfterLeaving)
     ASSERT_EQ (panel.got.size(), 1u);   // the current value at once
     EXPECT_EQ (panel.got[0].second, 0);
 
-    std::thread ([&] { m_param->set_val (30, false); m_param->set_val (31, false); }).join();
+    std::thread ([&] { m_param->set_val (30, Set::no_dirty_notice); m_param->set_val (31, Set::no_dirty_notice); }).join();
     EXPECT_EQ (panel.got.size(), 1u);   // queued, not called on the other thread
 
     ASSERT_TRUE (kf_test::pump_until ([&] { return panel.got.size() == 3; }));
@@ -179,7 +180,7 @@ TEST_F (SetterTest, PanelsHearOnTheMessageThreadAndNotAfterLeaving)
     EXPECT_EQ (panel.got[2].second, 31);
 
     // Updates still queued when the panel goes are dropped.
-    std::thread ([&] { m_param->set_val (32, false); }).join();
+    std::thread ([&] { m_param->set_val (32, Set::no_dirty_notice); }).join();
     m_param->remove_value_updated_callback (token);
     kf_test::pump_pending();
     EXPECT_EQ (panel.got.size(), 3u);
@@ -210,17 +211,17 @@ TEST_F (SetterTest, ReceivedValuesAndEchoes)
 
     // A received value marks dirty through the owner unless it is an echo while the hub is told
     // not to.
-    EXPECT_TRUE (m_param->set_val_from_midi (127, true, false));
+    EXPECT_TRUE (m_param->set_val_from_midi (127, Set::notify_dirty));
     EXPECT_EQ (m_param->val.load(), 100);
     EXPECT_EQ (m_registry.dirty_notifications, 1);
 
     m_param->from_midi_echo = true;
     m_hub.midi_sets_dirty = false;
-    EXPECT_TRUE (m_param->set_val_from_midi (0, true, false));
+    EXPECT_TRUE (m_param->set_val_from_midi (0, Set::notify_dirty));
     EXPECT_EQ (m_registry.dirty_notifications, 1);
 
     m_hub.midi_sets_dirty = true;
-    EXPECT_TRUE (m_param->set_val_from_midi (64, true, false));
+    EXPECT_TRUE (m_param->set_val_from_midi (64, Set::notify_dirty));
     EXPECT_EQ (m_registry.dirty_notifications, 2);
 
     // No callbacks or listeners: the display catches up later.

@@ -23,6 +23,7 @@ using kel_midi::Parameter;
 using kel_midi::Parameters;
 using kel_midi::Preset;
 using kel_midi::Presets;
+using kel_midi::Set;
 
 // An application controller with nothing but its state (short display name and switches), that
 // records the slot auto-saves it is asked for.
@@ -160,7 +161,7 @@ struct World
         if (setup)
             setup (t);
 
-        t.add (&registry);
+        t.add (registry);
     }
 
     Parameter& param (juce::String const& key)
@@ -686,7 +687,7 @@ TEST_F (PresetTest, LoadSetsNameAndTextsPreferringTheBanksExtraFields)
 
         auto const prefix = "/s" + juce::String (c.part + 1);
         auto& notes = w.param (prefix + "/patch/notes");
-        notes.set_val (juce::String ("old"), false);
+        notes.set_val (juce::String ("old"), Set::no_dirty_notice);
         notes.stored_text = "old";
 
         patch.load_gui ({ c.part, nullptr, false, false });
@@ -781,7 +782,7 @@ TEST_F (PresetTest, SaveTakesChangedValuesNamesAndMacroNames)
     auto* macro = w.hub.get_vmacro (4);
     macro->name = "Growl";
     macro->custom_name = true;
-    w.param ("/s1/patch/notes").set_val (juce::String ("airy"), false);
+    w.param ("/s1/patch/notes").set_val (juce::String ("airy"), Set::no_dirty_notice);
 
     // Every value but wave (already held), and the notes text.
     EXPECT_EQ (patch.save_gui (0, Preset::Save::update_dirty), 10);
@@ -823,8 +824,8 @@ TEST_F (PresetTest, SecondPartRoundTrip)
         w.param ("/s1/osc1/wave").set_val (11);
         w.param ("/s2/osc1/wave").set_val (77);
         w.param ("/s2/filter/cutoff").set_val (99);
-        w.param ("/s2/patch/notes").set_val (juce::String ("dark"), false);
-        w.param ("/s2/patch/name").set_val (juce::String ("Second"), false);
+        w.param ("/s2/patch/notes").set_val (juce::String ("dark"), Set::no_dirty_notice);
+        w.param ("/s2/patch/name").set_val (juce::String ("Second"), Set::no_dirty_notice);
 
         patch.save_gui (1, Preset::Save::all);
         EXPECT_EQ (patch.name, "Second");
@@ -838,7 +839,7 @@ TEST_F (PresetTest, SecondPartRoundTrip)
         // Loaded back into the second part.
         w.param ("/s2/osc1/wave").set_val (1);
         w.param ("/s2/filter/cutoff").set_val (2);
-        w.param ("/s2/patch/notes").set_val (juce::String ("x"), false);
+        w.param ("/s2/patch/notes").set_val (juce::String ("x"), Set::no_dirty_notice);
 
         EXPECT_GE (patch.load_gui ({ 1, nullptr, false, false }), 2);
         EXPECT_EQ ((int) w.param ("/s2/osc1/wave").val, 77);
@@ -852,7 +853,7 @@ TEST_F (PresetTest, SecondPartRoundTrip)
     auto& saved = w.add_patch ("Two");
     w.param ("/s2/osc1/wave").set_val (77);
     w.param ("/s2/filter/cutoff").set_val (99);
-    w.param ("/s2/patch/notes").set_val (juce::String ("dark"), false);
+    w.param ("/s2/patch/notes").set_val (juce::String ("dark"), Set::no_dirty_notice);
     saved.save_gui (1, Preset::Save::all);
 
     juce::XmlElement element ("Patch");

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+using kel_midi::Set;
+
 namespace
 {
 using Lookup = kel_midi::Presets::Lookup;
@@ -243,15 +245,15 @@ TEST_F (ReruzovDeviceTest, EditingSendsOnThePartsChannel)
     start_and_fetch (Mode::reruzov);
 
     auto& cutoff_2 = *m_params->get_param_ ("/s2/filter/cutoff");
-    cutoff_2.set_val (99, false);
+    cutoff_2.set_val (99, Set::no_dirty_notice);
     ASSERT_TRUE (m_hub->output_control (cutoff_2));
 
     auto& attack_1 = *m_params->get_param_ ("/s1/env2/attack");
-    attack_1.set_val (7, false);
+    attack_1.set_val (7, Set::no_dirty_notice);
     ASSERT_TRUE (m_hub->output_control (attack_1));
 
     auto& octave_1 = *m_params->get_param_ ("/s1/patch/octave");
-    octave_1.set_val (-6, false);
+    octave_1.set_val (-6, Set::no_dirty_notice);
     ASSERT_TRUE (m_hub->output_control (octave_1));
     settle();
 
@@ -759,8 +761,8 @@ TEST_F (ReruzovDeviceTest, MutesUseTheSessionAndDrumChannels)
     start_and_fetch (Mode::reruzov);
     auto& port = *m_hub->get_port (0);
     port.set_channel (2, 5, false);     // drums moved to channel 5
-    m_params->get_param_ ("/ss/mixer/synth2")->set_val (0, false);
-    m_params->get_param_ ("/ss/drum2/level")->set_val (90, false);
+    m_params->get_param_ ("/ss/mixer/synth2")->set_val (0, Set::no_dirty_notice);
+    m_params->get_param_ ("/ss/drum2/level")->set_val (90, Set::no_dirty_notice);
 
     m_hub->set_mute (1, false);         // level 0 unmutes to 100
     m_hub->set_mute (3, true);

@@ -16,7 +16,10 @@ namespace
 {
 
 using kel_midi::Parameter;
+using kel_midi::Set;
 using Registry = kel_kf::Reruzov::Parameters;
+using Bulk = Registry::Bulk_Options;
+using Part_Rule = Registry::Part_Rule;
 using Gui = kel_kf::Reruzov::MainGUI;
 using Bytes = std::vector<juce::uint8>;
 
@@ -52,7 +55,7 @@ protected:
     {
         m_hub.set_current_sysex_buf (1, part);
         Bytes image (340, 0);
-        m_params.to_sysex (image.data(), false);
+        m_params.to_sysex (image.data());
         return image;
     }
 
@@ -162,13 +165,13 @@ TEST_F (ReruzovParamsTest, AttributesOfChosenRows)
 
     // Bipolar values travel offset by 64.
     auto& octave = param ("/s1/patch/octave");
-    EXPECT_EQ (octave.get_midi_val (-6, false, false), 58);
-    EXPECT_EQ (octave.get_midi_val (5, false, false), 69);
-    EXPECT_EQ (octave.get_val_from_midi (64, false), 0);
-    EXPECT_EQ (param ("/s1/osc1/pulsew").get_midi_val (63, false, false), 127);
-    EXPECT_EQ (param ("/s1/mixer/postfx").get_midi_val (18, false, false), 82);
-    EXPECT_EQ (param ("/ss/pan/drum4").get_midi_val (-64, false, false), 0);
-    EXPECT_EQ (param ("/ss/drum1/pitch").get_midi_val (63, false, false), 127);
+    EXPECT_EQ (octave.get_midi_val (-6), 58);
+    EXPECT_EQ (octave.get_midi_val (5), 69);
+    EXPECT_EQ (octave.get_val_from_midi (64), 0);
+    EXPECT_EQ (param ("/s1/osc1/pulsew").get_midi_val (63), 127);
+    EXPECT_EQ (param ("/s1/mixer/postfx").get_midi_val (18), 82);
+    EXPECT_EQ (param ("/ss/pan/drum4").get_midi_val (-64), 0);
+    EXPECT_EQ (param ("/ss/drum1/pitch").get_midi_val (63), 127);
 
     // The drum sample select offers "1" to "64" as an 8 x 8 grid.
     auto& select = param ("/ss/drum3/select");
@@ -337,7 +340,7 @@ TEST_F (ReruzovParamsTest, DefaultPatchImage)
     {
         SCOPED_TRACE (part);
         m_hub.set_current_sysex_buf (1, part);
-        m_params.set_defaults (false, false, juce::dontSendNotification, -1, {});
+        m_params.set_defaults (Bulk::every_section());
         auto const image = image_of (part);
 
         for (int offset = 16; offset < 340; ++offset)
@@ -358,11 +361,11 @@ TEST_F (ReruzovParamsTest, SessionImageLeavesUnusedBytesAndTheFxEnable)
 {
     install_sysex_layer();
     m_hub.set_current_sysex_buf (2, 0);
-    m_params.set_defaults (false, false, juce::dontSendNotification, -1, {});
-    param ("/fx/enable").set_val (1, false);
+    m_params.set_defaults (Bulk::every_section());
+    param ("/fx/enable").set_val (1, Set::no_dirty_notice);
 
     Bytes image (80, 0xee);
-    m_params.to_sysex (image.data(), false);
+    m_params.to_sysex (image.data());
 
     EXPECT_EQ ((int) image[31], 64);    // session cutoff
     EXPECT_EQ ((int) image[33], 100);   // mixer synth 1
@@ -456,7 +459,7 @@ TEST_F (ReruzovParamsTest, DestinationMapsCarryTheDeviceValues)
         auto const cutoff = std::find_if (entries.begin(), entries.end(),
                                           [] (auto const& e) { return e.name == "Filter/Cutoff"; });
         ASSERT_NE (cutoff, entries.end());
-        EXPECT_EQ (macro_dest.get_midi_val ((int) (cutoff - entries.begin()), false, false), 21);
+        EXPECT_EQ (macro_dest.get_midi_val ((int) (cutoff - entries.begin())), 21);
 
         EXPECT_EQ (param (prefix + "/mod4/depth").macro_dest_index, 55);
         EXPECT_EQ (param (prefix + "/filter/cutoff").macro_dest_instance, instance);
@@ -511,14 +514,14 @@ TEST_F (ReruzovParamsTest, SectionMatchingAndSetDefaultSelection)
     std::vector<bool> const five (5, true);
     std::vector<bool> const none;
 
-    EXPECT_FALSE (m_params.match_section (param ("/s1/env3/attack"), five, -1, {}));   // entry 7 of 5
-    EXPECT_FALSE (m_params.match_section (perf, none, -1, {}));
-    EXPECT_TRUE (m_params.match_section (s1_cutoff, none, -1, {}));
-    EXPECT_TRUE (m_params.match_section (s1_cutoff, five, -1, {}));
-    EXPECT_TRUE (m_params.match_section (s1_cutoff, none, 104, {}));
-    EXPECT_FALSE (m_params.match_section (s1_cutoff, none, 4, {}));
-    EXPECT_TRUE (m_params.match_section (s1_cutoff, none, 999, "filter"));
-    EXPECT_FALSE (m_params.match_section (s2_osc, none, -1, "filter"));
+    EXPECT_FALSE (m_params.match_section (param ("/s1/env3/attack"), five, Bulk::every_section()));   // entry 7 of 5
+    EXPECT_FALSE (m_params.match_section (perf, none, Bulk::every_section()));
+    EXPECT_TRUE (m_params.match_section (s1_cutoff, none, Bulk::every_section()));
+    EXPECT_TRUE (m_params.match_section (s1_cutoff, five, Bulk::every_section()));
+    EXPECT_TRUE (m_params.match_section (s1_cutoff, none, Bulk::of_section (104)));
+    EXPECT_FALSE (m_params.match_section (s1_cutoff, none, Bulk::of_section (4)));
+    EXPECT_TRUE (m_params.match_section (s1_cutoff, none, Bulk::of_section (999).keys_containing ("filter")));
+    EXPECT_FALSE (m_params.match_section (s2_osc, none, Bulk::every_section().keys_containing ("filter")));
 
     // Restricted to the part the window shows.
     struct Case
@@ -536,10 +539,10 @@ TEST_F (ReruzovParamsTest, SectionMatchingAndSetDefaultSelection)
     {
         SCOPED_TRACE (c.part);
         show (c.part);
-        EXPECT_EQ (m_params.match_section (s1_cutoff, none, -1, {}, true), c.s1);
-        EXPECT_EQ (m_params.match_section (s2_osc, none, -1, {}, true), c.s2);
-        EXPECT_EQ (m_params.match_section (session, none, -1, {}, true), c.ss);
-        EXPECT_TRUE (m_params.match_section (session, none, -1, {}, false));
+        EXPECT_EQ (m_params.match_section (s1_cutoff, none, Bulk::every_section(), Part_Rule::shown_part), c.s1);
+        EXPECT_EQ (m_params.match_section (s2_osc, none, Bulk::every_section(), Part_Rule::shown_part), c.s2);
+        EXPECT_EQ (m_params.match_section (session, none, Bulk::every_section(), Part_Rule::shown_part), c.ss);
+        EXPECT_TRUE (m_params.match_section (session, none, Bulk::every_section(), Part_Rule::any_part));
     }
 
     // Session parameters carry synth index 0, so they also belong to synth 1's page.
@@ -611,7 +614,7 @@ TEST_F (ReruzovParamsTest, SetDefaultsFollowsTheView)
     auto& device = capture_port0 (m_processor);
     m_hub.set_active (true);
     m_hub.set_current_sysex_buf (1, 0);
-    m_params.set_defaults (false, false, juce::dontSendNotification, -1, {});   // no window yet: the whole part
+    m_params.set_defaults (Bulk::every_section());   // no window yet: the whole part
 
     auto& depth_1 = param ("/s1/mod3/depth");
     auto& depth_2 = param ("/s2/mod3/depth");
@@ -620,16 +623,16 @@ TEST_F (ReruzovParamsTest, SetDefaultsFollowsTheView)
 
     auto const change_all = [&]
     {
-        depth_1.set_val (20, false);
-        depth_2.set_val (20, false);
-        macro_1.set_val (30, false);
-        cutoff.set_val (10, false);
+        depth_1.set_val (20, Set::no_dirty_notice);
+        depth_2.set_val (20, Set::no_dirty_notice);
+        macro_1.set_val (30, Set::no_dirty_notice);
+        cutoff.set_val (10, Set::no_dirty_notice);
     };
 
     // The mod page resets synth 1's mod slots and sends them; nothing else changes.
     change_all();
     show (Gui::part_synth1, kel_kf::Reruzov::Selector::view_mod);
-    EXPECT_EQ (m_params.set_defaults (false, false, juce::dontSendNotification, -1, {}), 1);
+    EXPECT_EQ (m_params.set_defaults (Bulk::every_section()), 1);
     EXPECT_EQ ((int) depth_1.val, 0);
     EXPECT_EQ ((int) depth_2.val, 20);
     EXPECT_EQ ((int) macro_1.val, 30);
@@ -642,7 +645,7 @@ TEST_F (ReruzovParamsTest, SetDefaultsFollowsTheView)
 
     // The macro page resets synth 1's macros.
     show (Gui::part_synth1, kel_kf::Reruzov::Selector::view_macro);
-    EXPECT_EQ (m_params.set_defaults (false, false, juce::dontSendNotification, -1, {}), 1);
+    EXPECT_EQ (m_params.set_defaults (Bulk::every_section()), 1);
     EXPECT_EQ ((int) macro_1.val, 0);
     EXPECT_EQ ((int) cutoff.val, 10);
 
@@ -650,13 +653,13 @@ TEST_F (ReruzovParamsTest, SetDefaultsFollowsTheView)
     change_all();
     show (Gui::part_synth1, 0);
     auto const before = device.sent().size();
-    EXPECT_GE (m_params.set_defaults (false, false, juce::dontSendNotification, -1, {}), 3);
+    EXPECT_GE (m_params.set_defaults (Bulk::every_section()), 3);
     EXPECT_EQ ((int) cutoff.val, 127);
     EXPECT_EQ (device.sent().size(), before);
 
     // A single section always sends.
-    cutoff.set_val (10, false);
-    EXPECT_EQ (m_params.set_defaults (false, false, juce::dontSendNotification, 104, {}), 1);
+    cutoff.set_val (10, Set::no_dirty_notice);
+    EXPECT_EQ (m_params.set_defaults (Bulk::of_section (104)), 1);
     EXPECT_EQ (device.sent().back(), (Bytes { 0xb0, 74, 127 }));
 }
 
@@ -721,13 +724,13 @@ TEST_F (ReruzovParamsTest, FxEnableIsKeptWithTheSession)
     EXPECT_TRUE (m_params.store_param (enable));
 
     m_hub.set_current_sysex_buf (2, 0);
-    enable.set_val (1, false);
+    enable.set_val (1, Set::no_dirty_notice);
     juce::XmlElement state ("State");
     m_params.store (state);
     ASSERT_NE (state.getChildByName ("Parameters"), nullptr);
     EXPECT_EQ (state.getChildByName ("Parameters")->getIntAttribute (enable.short_xml_name, -1), 1);
 
-    enable.set_val (0, false);
+    enable.set_val (0, Set::no_dirty_notice);
     m_params.restore (state);
     EXPECT_EQ ((int) enable.val, 1);
 }

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+using kel_midi::Set;
+
 namespace
 {
 using Lookup = kel_midi::Presets::Lookup;
@@ -293,7 +295,7 @@ TEST_F (ReruzovPatchesTest, RestoredSessionShowsInItsImageAndTheRegistry)
 
     // The window shows synth 2; its values and image are not the session's.
     m_hub.set_current_sysex_buf (1, 1);
-    m_params.get_param_ ("/s2/env1/decay")->set_val (12, false);
+    m_params.get_param_ ("/s2/env1/decay")->set_val (12, Set::no_dirty_notice);
 
     juce::XmlElement element ("Patch");
     element.setAttribute ("psm", 0);

@@ -9,6 +9,8 @@
 #include <set>
 #include <thread>
 
+using kel_midi::Set;
+
 namespace
 {
 
@@ -70,7 +72,7 @@ protected:
                 continue;
 
             auto const v = p->min + (int) (random() % (unsigned) (p->max - p->min + 1));
-            image[(size_t) p->sysex_offset] = (juce::uint8) p->get_midi_val (v, false, false);
+            image[(size_t) p->sysex_offset] = (juce::uint8) p->get_midi_val (v);
         }
 
         for (auto offset : { 91, 99 })
@@ -107,9 +109,9 @@ TEST_F (ReruzovSysexTest, ImageRegistryAndPatchRoundTrips)
 
             // Image into the part's parameters and back.
             m_hub->set_current_sysex_buf (1, part);
-            m_params->from_sysex (image.data(), false);
+            m_params->from_sysex (image.data());
             Bytes back (340, 0);
-            m_params->to_sysex (back.data(), false);
+            m_params->to_sysex (back.data());
             back.resize (340);
 
             // Bytes without a parameter are not written back.
@@ -141,7 +143,7 @@ TEST_F (ReruzovSysexTest, LoadingOnePartLeavesTheOthersFlags)
     image[99] = 0x12;
 
     m_hub->set_current_sysex_buf (1, 1);
-    m_params->from_sysex (image.data(), false);
+    m_params->from_sysex (image.data());
 
     auto const value = [this] (char const* key) { return (int) m_params->get_param_ (key)->val; };
     EXPECT_EQ (value ("/s2/lfo1/oneshot"), 1);
@@ -190,7 +192,7 @@ TEST_F (ReruzovSysexTest, SinglePatchForm)
 
     // Without an image the registry's values are written.
     start ("reruzov");
-    m_params->get_param_ ("/s1/filter/cutoff")->set_val (33, false);
+    m_params->get_param_ ("/s1/filter/cutoff")->set_val (33, Set::no_dirty_notice);
     auto const message = m_layer->get_preset_sysex_save_data (nullptr, -1, false);
     ASSERT_EQ (message.size(), 350u);
     EXPECT_EQ (message[9 + 64], 33);

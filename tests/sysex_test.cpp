@@ -26,6 +26,7 @@ using codec::Place;
 using kel_midi::SysexType;
 using kel_midi::Sysex_Value;
 using kel_midi::from_code;
+using kel_midi::Set;
 
 constexpr int unset = codec::unset;
 using Test_Processor = kf_test::StubSysexProcessor;
@@ -612,7 +613,7 @@ TEST_F (ProcessorTest, OutOfRangeByteOfAParameterIsUnsetAndLogged)
 
 TEST_F (ProcessorTest, RegistryToImageAndBack)
 {
-    name->set_val (juce::String ("Bass Lead"), false);
+    name->set_val (juce::String ("Bass Lead"), Set::no_dirty_notice);
     cutoff->set_val (100);
     tune->set_val (300);
     mode->set_val (2);
@@ -632,7 +633,7 @@ TEST_F (ProcessorTest, RegistryToImageAndBack)
     for (auto* p : { cutoff, tune, mode, wave, offset })
         p->set_val (0);
 
-    name->set_val (juce::String(), false);
+    name->set_val (juce::String(), Set::no_dirty_notice);
 
     EXPECT_EQ (load (stored), 5);
     EXPECT_EQ (cutoff->val, 100);

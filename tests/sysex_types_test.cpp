@@ -86,8 +86,8 @@ TEST (SysexTypes, EveryCallerAppliesTheLimitOfItsRow)
         EXPECT_EQ (codec::is_range_checked (type), r.range_checked);
 
         auto p = plain_parameter (r.code);
-        EXPECT_EQ (p.get_midi_val (big, false, false), r.midi_val_of_big);
-        EXPECT_EQ (p.get_midi_val (-5, false, false), r.midi_val_of_minus_5);
+        EXPECT_EQ (p.get_midi_val (big), r.midi_val_of_big);
+        EXPECT_EQ (p.get_midi_val (-5), r.midi_val_of_minus_5);
         EXPECT_EQ (p.raw_limit(), r.raw_limit);
 
         p.byte_range = true;
@@ -105,7 +105,7 @@ TEST (SysexTypes, FourteenBitAndBytePairsOverrideTheTypesLimit)
         auto fine = plain_parameter (r.code);
         fine.fourteen_bit = true;
         EXPECT_EQ (fine.raw_limit(), 16383);
-        EXPECT_EQ (fine.get_midi_val (big, false, false), signed_type ? big : 16383);
+        EXPECT_EQ (fine.get_midi_val (big), signed_type ? big : 16383);
 
         // A byte pair carries 255 on the byte-limited types only, and only without an NRPN.
         auto pair = plain_parameter (r.code);

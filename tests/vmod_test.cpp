@@ -20,7 +20,7 @@ protected:
         {
             Parameter t (path, 0);
             t.channel_index = 1;
-            t.add (&m_registry);
+            t.add (m_registry);
         }
         m_hub.get_port (0)->set_channel (1, 4);
     }

@@ -104,7 +104,7 @@ kel_midi::Preset* App::create_new_preset (int slot, juce::String const& name, bo
     if (reset)
     {
         hub->set_current_sysex_buf (1, 0);
-        static_cast<Parameters*> (m_params)->set_defaults (false, true, juce::dontSendNotification, -1, {});
+        static_cast<Parameters*> (m_params)->set_defaults (Parameters::Bulk_Options::every_section().notifying());
     }
 
     return patch;

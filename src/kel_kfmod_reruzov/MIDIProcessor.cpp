@@ -406,7 +406,7 @@ void MIDIProcessor::set_mute (int part, bool mute)
     // The session's levels go on the session channel, the drums' on the drum channel, wherever
     // the device's settings have put them.
     auto const channel = get_port (kel_midi::Port_Role::synth)->get_channel (part <= 1 ? 3 : 2);
-    auto const level = mute ? 0 : (v == 0 ? 100 : p->get_midi_val (v, false, false));
+    auto const level = mute ? 0 : (v == 0 ? 100 : p->get_midi_val (v));
     auto const synth = kel_midi::index_of (kel_midi::Port_Role::synth);
     output_cc ({ synth, channel, p->index }, level, mute ? kel_midi::Send_Flags::none : kel_midi::Send_Flags::update_value);
 }

@@ -17,14 +17,50 @@ namespace
     constexpr int session_part = 2;
     constexpr int drum_part = 3;
 
-    // One group of a destination map: its label, key prefix, parameter names and device values.
-    struct Dest_Group
+    using Dest_Group = kel_midi::ParameterMap::Group;
+
+    // The synth parameters a virtual macro can move, with the device's destination numbers.
+    std::vector<Dest_Group> const& macro_dest_groups()
     {
-        char const* label;
-        char const* prefix;
-        juce::StringArray names;
-        std::vector<int> values;
-    };
+        static std::vector<Dest_Group> const groups {
+            { "Porto", "/patch", { "porto" }, { 1 } },
+            { "Osc 1", "/osc1", { "interpol", "pulsew", "vsync", "density", "densitydetune", "semi", "cents" },
+              { 3, 4, 5, 6, 7, 8, 9 } },
+            { "Osc 2", "/osc2", { "interpol", "pulsew", "vsync", "density", "densitydetune", "semi", "cents" },
+              { 10, 11, 12, 13, 14, 15, 16 } },
+            { "Mixer", "/mixer", { "postfx", "osc1", "osc2", "ringmod", "noise" }, { 2, 17, 18, 19, 20 } },
+            { "Filter", "/filter", { "cutoff", "res", "drive", "track", "frqenv" }, { 21, 22, 23, 24, 25 } },
+            { "Amp", "/env1", { "attack", "decay", "sustain", "release" }, { 26, 27, 28, 29 } },
+            { "Filter", "/env2", { "attack", "decay", "sustain", "release" }, { 30, 31, 32, 33 } },
+            { "Mod", "/env3", { "delay", "attack", "decay", "sustain", "release" }, { 34, 35, 36, 37, 38 } },
+            { "LFO 1", "/lfo1", { "rate", "ratesync", "slew" }, { 39, 40, 41 } },
+            { "LFO 2", "/lfo2", { "rate", "ratesync", "slew" }, { 42, 43, 44 } },
+            { "Distortion", "/dist", { "level" }, { 45 } },
+            { "Chorus", "/chorus", { "level", "rate", "fback", "depth", "delay" }, { 46, 47, 48, 49, 50 } },
+        };
+
+        return groups;
+    }
+
+    // The synth parameters a mod slot can move, with the device's destination numbers.
+    std::vector<Dest_Group> const& mod_dest_groups()
+    {
+        static std::vector<Dest_Group> const groups {
+            { "Osc 1", "/osc1", { "semi", "vsync", "pulsew" }, { 1, 3, 5 } },
+            { "Osc 2", "/osc2", { "semi", "vsync", "pulsew" }, { 2, 4, 6 } },
+            { "Mixer", "/mixer", { "osc1", "osc2", "noise", "ringmod" }, { 7, 8, 9, 10 } },
+            { "Filter", "/filter", { "drive", "cutoff", "res" }, { 11, 12, 13 } },
+            { "LFO 1", "/lfo1", { "rate" }, { 14 } },
+            { "LFO 2", "/lfo2", { "rate" }, { 15 } },
+            { "Amp", "/env1", { "decay" }, { 16 } },
+            { "Mod", "/env2", { "decay" }, { 17 } },
+        };
+
+        return groups;
+    }
+
+    // The mod slots' depths follow the macro destinations, numbered on from 51.
+    constexpr int first_mod_depth_dest = 51;
 }
 
 Parameters::Parameters (kel_midi::MIDIProcessor* hub) : kel_midi::Parameters (hub)
@@ -85,7 +121,7 @@ void Parameters::init_parameters()
         sysex->take_layouts (*this);
 }
 
-bool Parameters::add_data_entry (kel_midi::Parameter* p, bool flag)
+bool Parameters::add_data_entry (kel_midi::Parameter* p)
 {
     if (! (p->global_a || p->global_b))
     {
@@ -95,7 +131,7 @@ bool Parameters::add_data_entry (kel_midi::Parameter* p, bool flag)
             p->instance_prefix = "ss";
     }
 
-    kel_midi::Parameters::add_data_entry (p, flag);
+    kel_midi::Parameters::add_data_entry (p);
     return true;
 }
 
@@ -118,37 +154,37 @@ void Parameters::load (kel_app::Preset_Interface& patch, int type, int index, bo
     sysex->send_sysex_buf (type, index, preset->sysex_buf.get_image(), preset->sysex_buf.get_image_length());
 }
 
-// A single section always sends its changes; the whole set never does, except on the macro and
-// mod pages, which reset and send their own sections.
-int Parameters::set_defaults (bool, bool notify, juce::NotificationType notification, int section,
-                              juce::String const& name_filter)
+int Parameters::set_defaults (Bulk_Options const& how)
 {
-    if (section != all_sections)
-        return kel_midi::Parameters::set_defaults (true, notify, notification, section, name_filter);
+    if (how.section != all_sections)
+        return kel_midi::Parameters::set_defaults (how.sending());
 
     auto* gui = get_reruzov_gui();
     auto const mode = gui != nullptr ? gui->get_selector()->get_view_mode() : 0;
 
     if (mode == Selector::view_macro || mode == Selector::view_mod)
-    {
-        // The macro and mod pages reset their own sections of the part they show, and the device
-        // hears the new values.
-        auto const part = get_selected_part();
+        return set_page_defaults (mode, how);
 
-        if (part != MainGUI::part_synth1 && part != MainGUI::part_synth2)
-            return 0;
+    return kel_midi::Parameters::set_defaults (how.sending (false));
+}
 
-        auto const first = mode == Selector::view_macro ? 13 : 53;
-        auto const last = mode == Selector::view_macro ? 48 : 72;
-        int count = 0;
+int Parameters::set_page_defaults (int view_mode, Bulk_Options const& how)
+{
+    auto const part = get_selected_part();
 
-        for (int s = first; s <= last; ++s)
-            count += kel_midi::Parameters::set_defaults (true, notify, notification, (part + 1) * 100 + s, {});
+    if (part != MainGUI::part_synth1 && part != MainGUI::part_synth2)
+        return 0;
 
-        return count;
-    }
+    auto const first = view_mode == Selector::view_macro ? 13 : 53;
+    auto const last = view_mode == Selector::view_macro ? 48 : 72;
+    int count = 0;
 
-    return kel_midi::Parameters::set_defaults (false, notify, notification, all_sections, name_filter);
+    // The device hears the new values of the page's sections of the part shown.
+    for (int s = first; s <= last; ++s)
+        count += kel_midi::Parameters::set_defaults (Bulk_Options::of_section ((part + 1) * 100 + s)
+                                                         .notifying (how.notify).sending());
+
+    return count;
 }
 
 //==============================================================================
@@ -200,11 +236,14 @@ bool Parameters::update_ui (kel_midi::Parameter& p, int value)
     return p.ui_refresh;
 }
 
-bool Parameters::match_section (kel_midi::Parameter& p, std::vector<bool> const& mask, int section,
-                                juce::String const& name_filter, bool restrict)
+bool Parameters::match_section (kel_midi::Parameter& p, std::vector<bool> const& mask, Bulk_Options const& which,
+                                Part_Rule rule)
 {
     if (p.ui_section == -1)
         return false;
+
+    auto const section = which.section;
+    auto const& name_filter = which.name_filter;
 
     bool matches;
 
@@ -225,7 +264,7 @@ bool Parameters::match_section (kel_midi::Parameter& p, std::vector<bool> const&
     if (! matches)
         return false;
 
-    if (restrict && has_window())
+    if (rule == Part_Rule::shown_part && has_window())
     {
         auto const selected = get_selected_part();
 
@@ -288,55 +327,31 @@ juce::String Parameters::get_macro_param_name (int macro, int destination, juce:
     return head + "/dest" + juce::String::charToString ((juce::juce_wchar) ('a' + destination)) + "/" + name;
 }
 
-void Parameters::process_macro_mod_dests (int synth)
+namespace
 {
-    // synth is the instance number the keys carry: 1 for synth 1, 2 for synth 2.
-    static std::vector<Dest_Group> const macro_groups {
-        { "Porto", "/patch", { "porto" }, { 1 } },
-        { "Osc 1", "/osc1", { "interpol", "pulsew", "vsync", "density", "densitydetune", "semi", "cents" },
-          { 3, 4, 5, 6, 7, 8, 9 } },
-        { "Osc 2", "/osc2", { "interpol", "pulsew", "vsync", "density", "densitydetune", "semi", "cents" },
-          { 10, 11, 12, 13, 14, 15, 16 } },
-        { "Mixer", "/mixer", { "postfx", "osc1", "osc2", "ringmod", "noise" }, { 2, 17, 18, 19, 20 } },
-        { "Filter", "/filter", { "cutoff", "res", "drive", "track", "frqenv" }, { 21, 22, 23, 24, 25 } },
-        { "Amp", "/env1", { "attack", "decay", "sustain", "release" }, { 26, 27, 28, 29 } },
-        { "Filter", "/env2", { "attack", "decay", "sustain", "release" }, { 30, 31, 32, 33 } },
-        { "Mod", "/env3", { "delay", "attack", "decay", "sustain", "release" }, { 34, 35, 36, 37, 38 } },
-        { "LFO 1", "/lfo1", { "rate", "ratesync", "slew" }, { 39, 40, 41 } },
-        { "LFO 2", "/lfo2", { "rate", "ratesync", "slew" }, { 42, 43, 44 } },
-        { "Distortion", "/dist", { "level" }, { 45 } },
-        { "Chorus", "/chorus", { "level", "rate", "fback", "depth", "delay" }, { 46, 47, 48, 49, 50 } },
-    };
-
-    static std::vector<Dest_Group> const mod_groups {
-        { "Osc 1", "/osc1", { "semi", "vsync", "pulsew" }, { 1, 3, 5 } },
-        { "Osc 2", "/osc2", { "semi", "vsync", "pulsew" }, { 2, 4, 6 } },
-        { "Mixer", "/mixer", { "osc1", "osc2", "noise", "ringmod" }, { 7, 8, 9, 10 } },
-        { "Filter", "/filter", { "drive", "cutoff", "res" }, { 11, 12, 13 } },
-        { "LFO 1", "/lfo1", { "rate" }, { 14 } },
-        { "LFO 2", "/lfo2", { "rate" }, { 15 } },
-        { "Amp", "/env1", { "decay" }, { 16 } },
-        { "Mod", "/env2", { "decay" }, { 17 } },
-    };
-
-    // A destination map of the part: its first entry, then the groups of the part's parameters.
-    auto const make_map = [this, synth] (bool macro, char const* first, std::vector<Dest_Group> const& groups)
+    // A destination map of a synth: its first entry, then the groups of the synth's parameters.
+    kel_midi::ParameterMap make_dest_map (kel_midi::Parameters* registry, int synth, bool macro, char const* first,
+                                          std::vector<Dest_Group> const& groups)
     {
         kel_midi::ParameterMap map;
-        map.owner = this;
+        map.owner = registry;
         map.record_macro = macro;
         map.record_mod = ! macro;
         map.instance = synth;
         map.add (first);
 
         for (auto const& g : groups)
-            map.add (g.label, g.prefix, g.names, g.values, {});
+            map.add (g);
 
         return map;
-    };
+    }
+}
 
-    auto macros = make_map (true, "Off", macro_groups);
+kel_midi::ParameterMap Parameters::make_macro_dest_map (int synth)
+{
+    auto macros = make_dest_map (this, synth, true, "Off", macro_dest_groups());
 
+    // Each mod slot's depth is a macro destination too; the depth parameter learns its entry.
     for (int n = 0; n < num_mod_slots; ++n)
     {
         auto* depth = get_param_ (get_instance_param_name (get_mod_param_name (0, n, "depth"), synth));
@@ -346,12 +361,23 @@ void Parameters::process_macro_mod_dests (int synth)
 
         depth->macro_dest_index = static_cast<int> (macros.entries.size());
         depth->macro_dest_instance = synth;
-        macros.entries.push_back ({ "Mod Depth/" + juce::String (n + 1), 51 + n,
+        macros.entries.push_back ({ "Mod Depth/" + juce::String (n + 1), first_mod_depth_dest + n,
                                     static_cast<int> (macros.entries.size()) });
     }
 
-    macro_dest_map = macros;
-    mod_dest_maps[0] = make_map (false, "Osc 1/2 Pitch", mod_groups);
+    return macros;
+}
+
+kel_midi::ParameterMap Parameters::make_mod_dest_map (int synth)
+{
+    return make_dest_map (this, synth, false, "Osc 1/2 Pitch", mod_dest_groups());
+}
+
+void Parameters::process_macro_mod_dests (int synth)
+{
+    // synth is the instance number the keys carry: 1 for synth 1, 2 for synth 2.
+    macro_dest_map = make_macro_dest_map (synth);
+    mod_dest_maps[0] = make_mod_dest_map (synth);
 
     kel_midi::Parameters::process_macro_mod_dests (synth);
 }

@@ -48,17 +48,19 @@ public:
     void create_reruzov_macro_parameters (int synth, int macro, int sixteen_times_macro, int image_base);
 
     // kel_midi::Parameters
-    bool add_data_entry (kel_midi::Parameter* parameter, bool flag = false) override;
+    bool add_data_entry (kel_midi::Parameter* parameter) override;
     void load (kel_app::Preset_Interface& patch, int type, int index, bool send) override;
-    int set_defaults (bool send, bool notify, juce::NotificationType notification, int section,
-                      juce::String const& name_filter) override;
+    // A single section always sends its changes; the whole set never does, except on the macro
+    // and mod pages, which reset and send their own sections of the part shown.
+    int set_defaults (Bulk_Options const& how) override;
     bool store_param (kel_midi::Parameter const& parameter) const override;
     bool process_param (kel_midi::Parameter const& parameter) const override;
     juce::Colour get_colour (int index) const override;
     bool update_ui (kel_midi::Parameter& parameter, int value) override;
     using kel_midi::Parameters::update_ui;
-    bool match_section (kel_midi::Parameter& parameter, std::vector<bool> const& mask, int section,
-                        juce::String const& name_filter, bool restrict = false) override;
+    // The shown_part rule admits, while a window is open, only the part it shows.
+    bool match_section (kel_midi::Parameter& parameter, std::vector<bool> const& mask, Bulk_Options const& which,
+                        Part_Rule rule = Part_Rule::any_part) override;
     bool check_set_default (kel_midi::Parameter& parameter, int) override;
     bool check_osc_active (kel_midi::Parameter* parameter) override;
     juce::String get_mod_param_name (int, int slot, juce::String name) const override;
@@ -78,6 +80,11 @@ private:
     void create_performance_parameters();
     void create_vmacro_parameters();
     void set_default_section_masks();
+    // The steps of set_defaults on the macro and mod pages.
+    int set_page_defaults (int view_mode, Bulk_Options const& how);
+    // The steps of process_macro_mod_dests: the synth's two destination maps.
+    kel_midi::ParameterMap make_macro_dest_map (int synth);
+    kel_midi::ParameterMap make_mod_dest_map (int synth);
 };
 
 } // namespace kel_kf::Reruzov

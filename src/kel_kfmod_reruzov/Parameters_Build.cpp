@@ -142,7 +142,7 @@ namespace
             return *this;
         }
 
-        void add (Parameters& registry) { m_p.add (&registry); }
+        void add (Parameters& registry) { m_p.add (registry); }
 
     private:
         kel_midi::Parameter m_p;

@@ -74,7 +74,7 @@ juce::XmlElement Reruzov_Session::registry_element (juce::XmlElement const& patc
         auto const read = attribute != nullptr ? kel_app::SettingsText::leading_int (stored->getStringAttribute (*attribute))
                                                : std::nullopt;
         auto const value = read && *read >= p->min && *read <= p->max ? *read : patch_default (*p);
-        registry_values->setAttribute (p->short_xml_name, p->get_midi_val (value, false, false));
+        registry_values->setAttribute (p->short_xml_name, p->get_midi_val (value));
     }
 
     return converted;
@@ -106,7 +106,7 @@ void Reruzov_Session::restore_registry (juce::XmlElement const& patch)
                 sysex_buf.set_payload (*layout);
 
             if (sysex_buf.get_image_length() >= layout->get_image_length())
-                params->to_sysex (sysex_buf.get_image(), false);
+                params->to_sysex (sysex_buf.get_image());
         }
     }
 

@@ -697,7 +697,7 @@ bool Sysex_Processor::send_sysex_buf (int type, int index, u8 const* image, int)
                 continue;
 
             if (image != nullptr && juce::isPositiveAndBelow (p->sysex_offset, session.get_image_length()))
-                p->set_val_from_midi (image[p->sysex_offset], false, false);
+                p->set_val_from_midi (image[p->sysex_offset], kel_midi::Set::no_dirty_notice);
 
             hub->output_control (*p, kel_midi::Send_Flags::force);
         }
@@ -831,7 +831,7 @@ void Sysex_Processor::convert_lfo_to_registry (kel_midi::Parameters& registry, u
         {
             if (auto* p = registry.get_param_ (lfo_key (part, lfo, setting)))
             {
-                if (p->set_val (get_lfo_val (flags, setting), false))
+                if (p->set_val (get_lfo_val (flags, setting), kel_midi::Set::no_dirty_notice))
                     mark_for_refresh (*p);
             }
         }
@@ -948,7 +948,7 @@ std::vector<juce::uint8> Sysex_Processor::get_preset_sysex_save_data (u8 const* 
         own.assign (image_length + head_length + 1, 0);
 
         if (auto* registry = get_hub()->get_params())
-            registry->store_gui_to_sysex (own.data(), false, false);
+            registry->store_gui_to_sysex (own.data());
 
         image = own.data();
     }

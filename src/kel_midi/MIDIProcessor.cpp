@@ -121,7 +121,7 @@ void MIDIProcessor::set_startup_complete()
     startup_complete = true;
 
     if (m_osc.is_enabled() && m_params != nullptr)
-        m_params->send_osc_update (true, true, false, false);
+        m_params->send_osc_update (Parameters::Osc_Scope::all_parameters);
 }
 
 //==============================================================================

@@ -403,7 +403,7 @@ void MIDIProcessor::apply_controller_value (MIDIPort& port, juce::MidiMessage co
     auto const real_input = value + (from_device && lacks_range ? p.min : 0);
     add_monitor_message (controller_bytes, get_callback_id_str (r.id, message.getChannel() - 1),
                          p.key + " (C) val: " + juce::String (value) + ", real_val: "
-                             + juce::String (p.get_val_from_midi (real_input, false)),
+                             + juce::String (p.get_val_from_midi (real_input)),
                          Monitor_Options::received());
 
     p.set_awaiting_update();
@@ -414,10 +414,10 @@ void MIDIProcessor::apply_controller_value (MIDIPort& port, juce::MidiMessage co
         if (lacks_range && info_of (p.sysex_type).received_from_min)
             value += p.min;
 
-        value = p.get_val_from_midi (value, false);
+        value = p.get_val_from_midi (value);
     }
 
-    auto const changed = p.set_val (value, midi_sets_dirty.load());
+    auto const changed = p.set_val (value, notify_dirty_if (midi_sets_dirty.load()));
     record_received_value (port, message, r, from_device ? received : value);
 
     // The control is bound (the registration says so): its radio group refreshes.

@@ -231,7 +231,7 @@ void MIDIProcessor::output_pc (int bank, int program, int channel, Send_Flags fl
     if (synth->has_output() && send_state_on_pc && ! has_flag (flags, Send_Flags::keep_device_state) && m_params != nullptr)
     {
         juce::Thread::sleep (5);
-        m_params->send_all (true);
+        m_params->send_all();
     }
 }
 
@@ -359,11 +359,11 @@ bool MIDIProcessor::output_control (Control_Address const& address, int value, S
         auto const skip_send = p->from_midi_echo.load();
         auto const dirty = skip_send ? midi_sets_dirty.load() : ! p->suppress_dirty.load();
 
-        if (! p->set_val (value, dirty))
+        if (! p->set_val (value, notify_dirty_if (dirty)))
             return false;
 
         if (has_midi_number (*p))
-            value = p->get_midi_val (p->val, false, false);
+            value = p->get_midi_val (p->val);
     }
 
     if (! active)
@@ -400,7 +400,7 @@ bool MIDIProcessor::send_sysex_value (Parameter& p, Control_Address const& addre
 bool MIDIProcessor::output_control (Parameter& p, Send_Flags flags)
 {
     p.from_midi_echo = false;
-    auto const value = p.get_midi_val (p.val, false, false);
+    auto const value = p.get_midi_val (p.val);
 
     if (p.cc != -1 || p.nrpn_msb != -1)
     {
@@ -448,7 +448,7 @@ bool MIDIProcessor::output_cc (Control_Address const& address, int value, Send_F
     auto const result = as_cc ? send_cc_value (*p, *param, on_channel, value, force) : output_nrpn (on_channel, value, force);
 
     if (has_flag (flags, Send_Flags::update_value))
-        param->set_val_from_midi (value, true, false);
+        param->set_val_from_midi (value, Set::notify_dirty);
 
     return result;
 }

@@ -24,7 +24,7 @@ struct SysexLayouts
         if (setup)
             setup (t);
 
-        t.add (&registry);
+        t.add (registry);
         return registry.get_params().back();
     }
 

@@ -6,12 +6,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace kel_midi
 {
 
 namespace
 {
+    int saturating_sum (juce::int64 a, juce::int64 b)
+    {
+        return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), a + b);
+    }
+
     // Scaled conversions round halves to the even neighbour.
     int round_even (double value)
     {
@@ -87,103 +93,146 @@ Parameter::Parameter (juce::String path_, int id_) : id (id_), path (std::move (
 
 Parameter::~Parameter() = default;
 
-void Parameter::add (Parameters* registry, int, bool)
+namespace
 {
-    jassert (registry != nullptr);
-    auto const& c = registry->context;
+    using Context = Parameters::Builder_Context;
 
-    if (c.default_midi_range && midi_min == -1 && midi_max == -1)
+    // A parameter declared without a MIDI range gets 0..127 where the builder asks for it.
+    void take_default_midi_range (Parameter& p, Context const& c)
     {
-        midi_min = 0;
-        midi_max = 127;
-    }
-
-    if (auto* hub = registry->get_midi_proc())
-        if (hub->get_app() == nullptr || ! hub->get_app()->is_ext_app())
-            byte_range = hub->sysex_8bit_data;
-
-    juce::StringArray tokens;
-    tokens.addTokens (path, "/", {});
-    path_part = tokens[0];
-    path_section = tokens[1];
-    path_name = tokens[2];
-
-    if (sysex_part == -1)    sysex_part = c.sysex_part;
-    if (sysex_index == -1)   sysex_index = c.sysex_index;
-    if (port_index == -1)    port_index = c.port_index;
-    if (c.context_flag_b)    context_flag_b = true;
-    if (channel_index == -1) channel_index = c.channel_index;
-    if (ui_section == -1)    ui_section = c.part * 100 + c.section;
-    if (colour_index == -1)  colour_index = c.colour_index;
-
-    if (sysex_type == SysexType::none)
-        sysex_type = (c.sysex_type == SysexType::fourteen_bit && fourteen_bit && ! fine_range)
-                         ? SysexType::fourteen_bit_coarse : c.sysex_type;
-
-    if (c.fourteen_bit)
-        fourteen_bit = true;
-
-    if (! context_flag_a_given)
-        context_flag_a = c.context_flag_a;
-
-    if (! host_automatable_given)
-        host_automatable = c.host_automatable;
-
-    if (c.popup)
-        selection_options.popup = true;
-
-    if (value_box_width == -1)
-        value_box_width = c.value_box_width;
-
-    if (! keep_range && c.min != -1 && c.max != -1)
-    {
-        min = c.min;
-        max = c.max;
-    }
-
-    if (! keep_midi_range && c.midi_min != -1 && c.midi_max != -1)
-    {
-        midi_min = c.midi_min;
-        midi_max = c.midi_max;
-        midi_range_is_fine = c.midi_range_is_fine;
-    }
-
-    context_value = c.context_value;
-
-    if (value_table.empty() && table_first != -1 && table_last != -1 && table_first <= table_last)
-        for (int v = table_first; v <= table_last; ++v)
-            value_table.push_back (v);
-
-    if (c.fourteen_bit_mode && fourteen_bit && value_table.empty())
-    {
-        if (kind != Control_Kind::fine_choice_knob && fine_range)
+        if (c.default_midi_range && p.midi_min == -1 && p.midi_max == -1)
         {
-            if (kind != Control_Kind::combo)
-            {
-                min *= 128;
-                max *= 128;
-                midi_offset *= 128;
+            p.midi_min = 0;
+            p.midi_max = 127;
+        }
+    }
 
-                if (! midi_range_is_fine)
-                {
-                    if (midi_min != -1) midi_min *= 128;
-                    if (midi_max != -1) midi_max *= 128;
-                }
+    // Values travel in 8-bit bytes when the sysex layer says so, unless an external
+    // application owns the hub.
+    void take_byte_range (Parameter& p, Parameters const& registry)
+    {
+        if (auto* hub = registry.get_midi_proc())
+            if (hub->get_app() == nullptr || ! hub->get_app()->is_ext_app())
+                p.byte_range = hub->sysex_8bit_data;
+    }
+
+    void split_path (Parameter& p)
+    {
+        juce::StringArray tokens;
+        tokens.addTokens (p.path, "/", {});
+        p.path_part = tokens[0];
+        p.path_section = tokens[1];
+        p.path_name = tokens[2];
+    }
+
+    // Image place, port, channel, page section and colour the template leaves unset.
+    void inherit_placement (Parameter& p, Context const& c)
+    {
+        if (p.sysex_part == -1)    p.sysex_part = c.sysex_part;
+        if (p.sysex_index == -1)   p.sysex_index = c.sysex_index;
+        if (p.port_index == -1)    p.port_index = c.port_index;
+        if (c.context_flag_b)      p.context_flag_b = true;
+        if (p.channel_index == -1) p.channel_index = c.channel_index;
+        if (p.ui_section == -1)    p.ui_section = c.part * 100 + c.section;
+        if (p.colour_index == -1)  p.colour_index = c.colour_index;
+
+        if (p.sysex_type == SysexType::none)
+            p.sysex_type = (c.sysex_type == SysexType::fourteen_bit && p.fourteen_bit && ! p.fine_range)
+                               ? SysexType::fourteen_bit_coarse : c.sysex_type;
+    }
+
+    void inherit_behaviour (Parameter& p, Context const& c)
+    {
+        if (c.fourteen_bit)
+            p.fourteen_bit = true;
+
+        if (! p.context_flag_a_given)
+            p.context_flag_a = c.context_flag_a;
+
+        if (! p.host_automatable_given)
+            p.host_automatable = c.host_automatable;
+
+        if (c.popup)
+            p.selection_options.popup = true;
+
+        if (p.value_box_width == -1)
+            p.value_box_width = c.value_box_width;
+    }
+
+    void inherit_ranges (Parameter& p, Context const& c)
+    {
+        if (! p.keep_range && c.min != -1 && c.max != -1)
+        {
+            p.min = c.min;
+            p.max = c.max;
+        }
+
+        if (! p.keep_midi_range && c.midi_min != -1 && c.midi_max != -1)
+        {
+            p.midi_min = c.midi_min;
+            p.midi_max = c.midi_max;
+            p.midi_range_is_fine = c.midi_range_is_fine;
+        }
+
+        p.context_value = c.context_value;
+    }
+
+    // A declared table span becomes the value table first..last.
+    void fill_value_table (Parameter& p)
+    {
+        if (p.value_table.empty() && p.table_first != -1 && p.table_last != -1 && p.table_first <= p.table_last)
+            for (int v = p.table_first; v <= p.table_last; ++v)
+                p.value_table.push_back (v);
+    }
+
+    // In 14-bit mode a fine parameter without a table counts in 128ths of its declared steps,
+    // and a MIDI range given in coarse steps is widened to 14 bits.
+    void widen_to_fourteen_bits (Parameter& p)
+    {
+        if (p.kind != Control_Kind::fine_choice_knob && p.fine_range)
+        {
+            if (p.kind == Control_Kind::combo)
+                return;
+
+            p.min *= 128;
+            p.max *= 128;
+            p.midi_offset *= 128;
+
+            if (! p.midi_range_is_fine)
+            {
+                if (p.midi_min != -1) p.midi_min *= 128;
+                if (p.midi_max != -1) p.midi_max *= 128;
             }
         }
-        else if (! midi_range_is_fine)
+        else if (! p.midi_range_is_fine)
         {
-            auto const low = midi_min != -1 ? midi_min : min;
-            auto const high = midi_max != -1 ? midi_max : max;
-            midi_min = low * 128;
-            midi_max = high * 128;
+            auto const low = p.midi_min != -1 ? p.midi_min : p.min;
+            auto const high = p.midi_max != -1 ? p.midi_max : p.max;
+            p.midi_min = low * 128;
+            p.midi_max = high * 128;
         }
     }
+}
+
+void Parameter::add (Parameters& registry)
+{
+    auto const& c = registry.context;
+
+    take_default_midi_range (*this, c);
+    take_byte_range (*this, registry);
+    split_path (*this);
+    inherit_placement (*this, c);
+    inherit_behaviour (*this, c);
+    inherit_ranges (*this, c);
+    fill_value_table (*this);
+
+    if (c.fourteen_bit_mode && fourteen_bit && value_table.empty())
+        widen_to_fourteen_bits (*this);
 
     builder_instance = c.builder_instance;
     instance_prefix = c.instance_prefix;
 
-    registry->add_data_entry (this);
+    registry.add_data_entry (this);
 }
 
 //==============================================================================
@@ -234,14 +283,14 @@ int Parameter::set_val (int value)
     return old;
 }
 
-bool Parameter::set_val (int value, bool notify_dirty_state, bool, bool)
+bool Parameter::set_val (int value, Set how)
 {
     if (value < range_low() || value > range_high() || value == val)
         return false;
 
     set_val (value);
 
-    if (notify_dirty_state)
+    if (how == Set::notify_dirty)
         notify_dirty();
 
     value_callbacks.call (val);
@@ -252,7 +301,7 @@ bool Parameter::set_val (int value, bool notify_dirty_state, bool, bool)
     return true;
 }
 
-bool Parameter::set_val (double fraction, bool notify_dirty_state, bool)
+bool Parameter::set_val (double fraction, Set how)
 {
     auto const steps = round_even ((max - min) * fraction);
 
@@ -266,14 +315,14 @@ bool Parameter::set_val (double fraction, bool notify_dirty_state, bool)
 
     set_val (value);
 
-    if (notify_dirty_state)
+    if (how == Set::notify_dirty)
         notify_dirty();
 
     value_callbacks.call (val);
     return true;
 }
 
-bool Parameter::set_val (juce::String const& text, bool notify_dirty_state, bool)
+bool Parameter::set_val (juce::String const& text, Set how)
 {
     auto const changed = text != text_val;
     text_val = text;
@@ -281,7 +330,7 @@ bool Parameter::set_val (juce::String const& text, bool notify_dirty_state, bool
     if (! changed)
         return false;
 
-    if (notify_dirty_state)
+    if (how == Set::notify_dirty)
         notify_dirty();
 
     dirty = text != stored_text;
@@ -303,70 +352,68 @@ std::pair<int, int> Parameter::midi_bounds (bool alternative) const
     return { lo, hi };
 }
 
-int Parameter::get_val_from_midi (int m, bool alternative, bool) const
+bool Parameter::table_in_fourteen_bits() const
 {
-    int v;
+    return nrpn_msb != -1 && fourteen_bit && fourteen_bit_enabled && owner != nullptr && owner->context.fourteen_bit_mode;
+}
+
+int Parameter::value_from_device (int m, bool alternative_range) const
+{
     auto const sign = info_of (sysex_type).sign;
 
     if (sign == SysexSign::word)
+        return m < 4097 ? m : m - 8192;
+
+    if (sign == SysexSign::byte)
+        return m < 65 ? m : m - 128;
+
+    if (midi_min != -1 && midi_max != -1)
     {
-        v = m < 4097 ? m : m - 8192;
-    }
-    else if (sign == SysexSign::byte)
-    {
-        v = m < 65 ? m : m - 128;
-    }
-    else if (midi_min != -1 && midi_max != -1)
-    {
-        auto const [lo, hi] = midi_bounds (alternative);
+        auto const [lo, hi] = midi_bounds (alternative_range);
 
         if (m < lo || m > hi)
-            v = 0;
-        else if (hi == lo)
-            v = min;
-        else
-            v = round_even ((m - lo) / static_cast<double> (hi - lo) * (max - min) + min);
+            return 0;
+
+        if (hi == lo)
+            return min;
+
+        return round_even ((m - lo) / static_cast<double> (hi - lo) * (max - min) + min);
     }
-    else if (use_midi_offset)
-    {
-        v = m - midi_offset;
-    }
-    else if (bipolar)
-    {
-        v = value_offset != 0 ? m - value_offset : m + min;
-    }
-    else
-    {
-        v = m - (value_offset == -1 ? 0 : value_offset);
-    }
+
+    if (use_midi_offset)
+        return m - midi_offset;
+
+    if (bipolar)
+        return value_offset != 0 ? m - value_offset : m + min;
+
+    return m - (value_offset == -1 ? 0 : value_offset);
+}
+
+int Parameter::table_index_of (int v) const
+{
+    if (table_in_fourteen_bits() && is_choice_knob (kind))
+        v /= 128;
+
+    auto const size = value_table.size();
+
+    for (size_t i = 0; i < size; ++i)
+        if (value_table[i] == v)
+            return static_cast<int> (i);
+
+    // Between two entries: the lower one's index.
+    for (size_t i = 0; size >= 2 && i + 1 < size; ++i)
+        if (value_table[i] <= v && v < value_table[i + 1])
+            return static_cast<int> (i);
+
+    return v;
+}
+
+int Parameter::get_val_from_midi (int m, Midi_Encoding encoding) const
+{
+    auto v = value_from_device (m, kel_app::has (encoding, Midi_Encoding::alternative_range));
 
     if (! value_table.empty())
-    {
-        if (nrpn_msb != -1 && fourteen_bit && fourteen_bit_enabled && owner != nullptr
-            && owner->context.fourteen_bit_mode && is_choice_knob (kind))
-            v /= 128;
-
-        auto const size = value_table.size();
-        auto found = false;
-
-        for (size_t i = 0; i < size && ! found; ++i)
-        {
-            if (value_table[i] == v)
-            {
-                v = static_cast<int> (i);
-                found = true;
-            }
-        }
-
-        for (size_t i = 0; ! found && size >= 2 && i + 1 < size; ++i)
-        {
-            if (value_table[i] <= v && v < value_table[i + 1])
-            {
-                v = static_cast<int> (i);
-                found = true;
-            }
-        }
-    }
+        v = table_index_of (v);
 
     if (v >= min && v <= max)
         return v;
@@ -375,7 +422,57 @@ int Parameter::get_val_from_midi (int m, bool alternative, bool) const
     return clamp_to_max ? max : min;
 }
 
-int Parameter::get_midi_val (int v, bool alternative_table, bool alternative_range, bool) const
+int Parameter::device_value_of (int v, bool alternative_range) const
+{
+    auto const sign = info_of (sysex_type).sign;
+
+    if (sign == SysexSign::word)
+        return v < 0 ? v + (alternative_range ? 65536 : 8192) : v;
+
+    if (sign == SysexSign::byte)
+        return v < 0 ? v + 256 : v;
+
+    if (midi_min != -1 && midi_max != -1)
+    {
+        auto const [lo, hi] = midi_bounds (alternative_range);
+
+        if (v < min || v > max)
+            return 0;
+
+        if (max == min)
+            return lo;
+
+        return round_even ((v - min) / static_cast<double> (max - min) * (hi - lo) + lo);
+    }
+
+    // A stored value may be any int: the sums saturate rather than overflow, and the caller's
+    // clamp does the rest.
+    if (use_midi_offset)
+        return saturating_sum (v, midi_offset);
+
+    if (bipolar)
+        return value_offset != 0 ? saturating_sum (v, value_offset) : saturating_sum (v, -(juce::int64) min);
+
+    return saturating_sum (v, value_offset == -1 ? 0 : value_offset);
+}
+
+int Parameter::table_entry_at (int m, bool alternative_table) const
+{
+    auto const entry = [m] (std::vector<int> const& table)
+    {
+        return juce::isPositiveAndBelow (m, (int) table.size()) ? table[(size_t) m] : 0;
+    };
+
+    if (alternative_table)
+        return alt_value_table.empty() ? m : entry (alt_value_table);
+
+    if (value_table.empty())
+        return m;
+
+    return table_in_fourteen_bits() ? entry (value_table) * 128 : entry (value_table);
+}
+
+int Parameter::get_midi_val (int v, Midi_Encoding encoding) const
 {
     if (v == no_value)
     {
@@ -385,56 +482,11 @@ int Parameter::get_midi_val (int v, bool alternative_table, bool alternative_ran
             return 0;
     }
 
-    int m;
-    auto const sign = info_of (sysex_type).sign;
-
-    if (sign == SysexSign::word)
-    {
-        m = v < 0 ? v + (alternative_range ? 65536 : 8192) : v;
-    }
-    else if (sign == SysexSign::byte)
-    {
-        m = v < 0 ? v + 256 : v;
-    }
-    else if (midi_min != -1 && midi_max != -1)
-    {
-        auto const [lo, hi] = midi_bounds (alternative_range);
-
-        if (v < min || v > max)
-            m = 0;
-        else if (max == min)
-            m = lo;
-        else
-            m = round_even ((v - min) / static_cast<double> (max - min) * (hi - lo) + lo);
-    }
-    else if (use_midi_offset)
-    {
-        m = v + midi_offset;
-    }
-    else if (bipolar)
-    {
-        m = value_offset != 0 ? v + value_offset : v - min;
-    }
-    else
-    {
-        m = v + (value_offset == -1 ? 0 : value_offset);
-    }
-
-    if (alternative_table && ! alt_value_table.empty())
-    {
-        m = juce::isPositiveAndBelow (m, (int) alt_value_table.size()) ? alt_value_table[(size_t) m] : 0;
-    }
-    else if (! alternative_table && ! value_table.empty())
-    {
-        m = juce::isPositiveAndBelow (m, (int) value_table.size()) ? value_table[(size_t) m] : 0;
-
-        if (nrpn_msb != -1 && fourteen_bit && fourteen_bit_enabled && owner != nullptr
-            && owner->context.fourteen_bit_mode)
-            m *= 128;
-    }
+    auto const m = table_entry_at (device_value_of (v, kel_app::has (encoding, Midi_Encoding::alternative_range)),
+                                   kel_app::has (encoding, Midi_Encoding::alternative_table));
 
     // Signed types carry their negatives folded into the device value: it is handed on as it is.
-    if (sign != SysexSign::none)
+    if (info_of (sysex_type).sign != SysexSign::none)
         return m;
 
     return juce::jlimit (0, raw_limit(), m);
@@ -463,9 +515,9 @@ int Parameter::value_or_default() const
     return default_val == no_value ? 0 : default_val;
 }
 
-bool Parameter::set_val_from_midi (int m, bool notify_dirty_state, bool alternative)
+bool Parameter::set_val_from_midi (int m, Set how, Midi_Encoding encoding)
 {
-    auto const v = get_val_from_midi (m, alternative);
+    auto const v = get_val_from_midi (m, encoding);
 
     if (v == val)
         return false;
@@ -499,7 +551,7 @@ bool Parameter::set_val_from_midi (int m, bool notify_dirty_state, bool alternat
     // Stored first, so the registry's dirty state is computed from the new value.
     set_val (stored);
 
-    if (notify_dirty_state)
+    if (how == Set::notify_dirty)
     {
         auto const* hub = owner != nullptr ? owner->get_midi_proc() : nullptr;
         auto const sets_dirty = hub == nullptr || hub->midi_sets_dirty;
@@ -512,7 +564,7 @@ bool Parameter::set_val_from_midi (int m, bool notify_dirty_state, bool alternat
 }
 
 //==============================================================================
-void Parameter::set_awaiting_update (bool, bool)
+void Parameter::set_awaiting_update()
 {
     awaiting_update = true;
     update_from_midi = true;
@@ -542,7 +594,7 @@ Parameter::Callback_Token Parameter::set_value_updated_callback (Value_Callback 
     return token;
 }
 
-Parameter::Callback_Token Parameter::set_value_updated_callback (UIListener* listener, int, bool)
+Parameter::Callback_Token Parameter::set_value_updated_callback (UIListener* listener)
 {
     auto deliver = [this, listener] (int value)
     {

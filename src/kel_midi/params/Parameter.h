@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kel_app/Flags.h"
 #include "kel_app/Parameter_Interface.h"
 #include "kel_midi/params/MyLambdaInvoker.h"
 #include "kel_midi/params/ParameterMap.h"
@@ -19,6 +20,24 @@ namespace kel_midi
 
 class Parameters;
 class UIListener;
+
+// Whether a checked set also tells the registry: notify_dirty has it recompute its dirty state
+// and tell its listeners. The parameter's own dirty flag follows the value either way.
+enum class Set { no_dirty_notice, notify_dirty };
+
+constexpr Set notify_dirty_if (bool on) noexcept { return on ? Set::notify_dirty : Set::no_dirty_notice; }
+
+// Which of a parameter's encodings a conversion to or from the device uses. The patch image
+// uses the alternative ones where a parameter declares them.
+enum class Midi_Encoding : unsigned
+{
+    standard = 0,
+    alternative_table = 1u << 0,   // values through alt_value_table (to the device only)
+    alternative_range = 1u << 1,   // the alternative MIDI bounds; negative words fold over 65536
+    alternative = alternative_table | alternative_range
+};
+
+KEL_APP_FLAGS (Midi_Encoding)
 
 // The control a section builds for a parameter. The numbers are the kinds' stored values.
 enum class Control_Kind
@@ -94,21 +113,24 @@ public:
     Parameter& operator= (Parameter const&) = default;
 
     // Completes this template from the registry's builder context and registers a copy.
-    void add (Parameters* registry, int = 0, bool = false);
+    void add (Parameters& registry);
 
     // Raw store: no range check, no callbacks. Returns the previous value.
     int set_val (int value);
     // Checked set: refuses values out of range or unchanged; notifies callbacks and listeners.
-    bool set_val (int value, bool notify_dirty, bool = false, bool = false);
+    bool set_val (int value, Set how);
     // Set from a fraction 0..1 of the range.
-    bool set_val (double fraction, bool notify_dirty, bool = false);
+    bool set_val (double fraction, Set how);
     // Text of a text parameter.
-    bool set_val (juce::String const& text, bool notify_dirty, bool = false);
+    bool set_val (juce::String const& text, Set how);
 
-    // Conversions between the internal value and MIDI or sysex values.
-    int get_val_from_midi (int midi, bool alternative, bool = false) const;
-    int get_midi_val (int value, bool alternative_table, bool alternative_range, bool = false) const;
-    bool set_val_from_midi (int midi, bool notify_dirty, bool alternative);
+    // Conversions between the internal value and MIDI or sysex values. A reading takes only the
+    // alternative range of the encoding; a value to send takes both the table and the range.
+    int get_val_from_midi (int midi, Midi_Encoding encoding = Midi_Encoding::standard) const;
+    int get_midi_val (int value, Midi_Encoding encoding = Midi_Encoding::standard) const;
+    // Converts and stores a received value; no callbacks, the controls catch up by the display
+    // update. True when the converted value differed from the current one.
+    bool set_val_from_midi (int midi, Set how, Midi_Encoding encoding = Midi_Encoding::standard);
 
     // The largest device value (CC, NRPN or raw sysex value) the parameter may carry: 16383 for
     // fourteen_bit, otherwise its sysex type's device maximum. The send path and randomise
@@ -121,12 +143,12 @@ public:
     int value_or_default() const;
 
     // A value came from MIDI: the control awaits its refresh.
-    void set_awaiting_update (bool = false, bool = false);
+    void set_awaiting_update();
 
     // Calls the callback after every change, on the thread that made it. The token removes it.
     Callback_Token set_value_updated_callback (Value_Callback callback, bool call_now);
     // Forwards values to the listener on the message thread.
-    Callback_Token set_value_updated_callback (UIListener* listener, int = 0, bool = false);
+    Callback_Token set_value_updated_callback (UIListener* listener);
     // After this returns the callback is not running and is never called again; updates queued
     // for a listener are dropped.
     void remove_value_updated_callback (Callback_Token token);
@@ -347,6 +369,15 @@ private:
 
     // The MIDI range, with the alternative bounds that are set when asked for.
     std::pair<int, int> midi_bounds (bool alternative) const;
+    // In the registry's 14-bit mode an NRPN parameter's table values are sent times 128.
+    bool table_in_fourteen_bits() const;
+    // The steps of get_val_from_midi: the device value unsigned, scaled or offset, then looked
+    // up in the value table.
+    int value_from_device (int midi, bool alternative_range) const;
+    int table_index_of (int value) const;
+    // The steps of get_midi_val: the value signed, scaled or offset, then through the table.
+    int device_value_of (int value, bool alternative_range) const;
+    int table_entry_at (int index, bool alternative_table) const;
     int range_low() const;
     int range_high() const;
     void notify_dirty();

@@ -4,11 +4,13 @@
 namespace kel_midi
 {
 
-void ParameterMap::add (juce::String const& entry_label, juce::String const& group_path, juce::StringArray const& entry_names,
-                        std::vector<int> const& values, std::vector<int> values_2)
+void ParameterMap::add (Group const& g)
 {
-    if (values_2.size() == 1 && values_2[0] == -1)
-        values_2 = values;
+    auto const& entry_label = g.label;
+    auto const& group_path = g.prefix;
+    auto const& entry_names = g.names;
+    auto const& values = g.values;
+    auto const values_2 = (g.values_2.size() == 1 && g.values_2[0] == -1) ? g.values : g.values_2;
 
     for (int j = 0; j < entry_names.size(); ++j)
     {
@@ -58,7 +60,7 @@ void ParameterMap::add (juce::String const& entry_label, juce::String const& gro
     }
 }
 
-void ParameterMap::add (juce::String const& name, int, int)
+void ParameterMap::add (juce::String const& name)
 {
     entries.push_back ({ name, 0, static_cast<int> (entries.size()) });
 }

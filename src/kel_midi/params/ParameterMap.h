@@ -24,12 +24,24 @@ struct ParameterMap
         }
     };
 
+    // A group of destinations: the label their entries are shown under, the key prefix of their
+    // parameters (an instance key unless it starts with ":"), the parameters' names and the
+    // MIDI values that select them. The second values: empty gives each entry its own index,
+    // {-1} the same as the values.
+    struct Group
+    {
+        juce::String label;
+        juce::String prefix;
+        juce::StringArray names;
+        std::vector<int> values;
+        std::vector<int> values_2 {};
+    };
+
     // One entry per name that resolves to a parameter of the map's instance; "/dummy" makes an
-    // unnamed placeholder. A second list of {-1} means "the same as values".
-    void add (juce::String const& label, juce::String const& group, juce::StringArray const& names,
-              std::vector<int> const& values, std::vector<int> values_2);
+    // unnamed placeholder.
+    void add (Group const& group);
     // One entry with value 0 and the entry's own index as second value.
-    void add (juce::String const& name, int = 0, int = 0);
+    void add (juce::String const& name);
 
     Parameters* owner = nullptr;
     bool record_macro = false;

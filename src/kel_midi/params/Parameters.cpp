@@ -77,76 +77,105 @@ Parameters::~Parameters()
 }
 
 //==============================================================================
-bool Parameters::add_data_entry (Parameter* t, bool)
+namespace
 {
-    t->index = param_count++;
-
-    auto section_key = t->path_section + "_" + t->path_name;
-    auto const entry = t->instance_prefix.isNotEmpty()
-                           ? t->instance_prefix + "::" + t->path_section + "::" + t->path_name
-                           : t->path_section + "::" + t->path_name;
-    juce::String mapping_name, full_xml, short_xml, display (t->path_name);
-    auto const key = format_entry_name (entry, mapping_name, full_xml, short_xml, display, section_key);
-
-    auto* p = new Parameter (*t);
-    p->owner = this;
-    p->key = key;
-    p->key_copy = key;
-    p->awaiting_timer.create();
-
-    if (p->global_a || p->global_b)
+    // A declared MIDI centre becomes the offset of a bipolar parameter; any centre makes the
+    // conversions use the offset.
+    void settle_midi_offset (Parameter& p)
     {
-        full_xml = "_" + full_xml;
-        short_xml = "_" + short_xml;
+        if (p.bipolar)
+            p.midi_offset = p.midi_centre;
+
+        if (p.midi_centre != -1)
+            p.use_midi_offset = true;
+
+        p.midi_centre = -1;
     }
 
-    p->mapping_name = mapping_name;
-    p->full_xml_name = full_xml;
-    p->short_xml_name = short_xml;
-
-    if (t->section_key.isEmpty())
-        p->section_key = section_key;
-
-    p->display_name = t->display_name_override.isNotEmpty() ? t->display_name_override : display;
-
-    if (t->title_name.isEmpty())
-        p->title_name = display;
-
-    if (t->list_name.isEmpty())
-        p->list_name = mapping_name;
-
-    params.push_back (p);
-    params_by_key[key] = p;
-    params_by_mapping_name[mapping_name] = p;
-
-    if (! (p->sysex_part == 1 && p->sysex_index == 1))
-        params_by_xml_name[full_xml] = p;
-
-    if (p->bipolar)
-        p->midi_offset = p->midi_centre;
-
-    if (p->midi_centre != -1)
-        p->use_midi_offset = true;
-
-    p->midi_centre = -1;
-
-    if (context.fourteen_bit_mode && p->fourteen_bit && p->fourteen_bit_table)
+    // In 14-bit mode a 14-bit choice table counts in 128ths: its entries, or the choice indexes
+    // when it has none.
+    void widen_choice_table (Parameter& p)
     {
-        if (! p->value_table.empty())
+        if (! (p.fourteen_bit && p.fourteen_bit_table))
+            return;
+
+        if (! p.value_table.empty())
         {
-            for (auto& value : p->value_table)
+            for (auto& value : p.value_table)
                 value *= 128;
         }
         else
         {
-            for (int i = 0; i < p->choice_names.size(); ++i)
-                p->value_table.push_back (i * 128);
+            for (int i = 0; i < p.choice_names.size(); ++i)
+                p.value_table.push_back (i * 128);
         }
     }
+}
+
+bool Parameters::add_data_entry (Parameter* t)
+{
+    t->index = param_count++;
+
+    auto* p = new Parameter (*t);
+    p->owner = this;
+    p->awaiting_timer.create();
+
+    give_names (*p);
+    file_by_names (p);
+    settle_midi_offset (*p);
+
+    if (context.fourteen_bit_mode)
+        widen_choice_table (*p);
 
     if (p->sysex_index == 10)
         p->application_level = true;
 
+    place_in_image (p);
+    params_by_index[p->index] = p;
+    return true;
+}
+
+void Parameters::give_names (Parameter& p)
+{
+    auto const entry = p.instance_prefix.isNotEmpty()
+                           ? p.instance_prefix + "::" + p.path_section + "::" + p.path_name
+                           : p.path_section + "::" + p.path_name;
+    auto const names = format_entry_name (entry, p.path_name, p.path_section + "_" + p.path_name);
+
+    p.key = names.key;
+    p.key_copy = names.key;
+
+    // Global parameters are written apart from the part's own values.
+    auto const global_mark = (p.global_a || p.global_b) ? "_" : "";
+    p.full_xml_name = global_mark + names.full_xml;
+    p.short_xml_name = global_mark + names.short_xml;
+    p.mapping_name = names.mapping_name;
+
+    if (p.section_key.isEmpty())
+        p.section_key = names.section_key;
+
+    p.display_name = p.display_name_override.isNotEmpty() ? p.display_name_override : names.display;
+
+    if (p.title_name.isEmpty())
+        p.title_name = names.display;
+
+    if (p.list_name.isEmpty())
+        p.list_name = names.mapping_name;
+}
+
+void Parameters::file_by_names (Parameter* p)
+{
+    params.push_back (p);
+    params_by_key[p->key] = p;
+    params_by_mapping_name[p->mapping_name] = p;
+
+    // The second synth part shares its XML names with the first: the first keeps them.
+    if (! (p->sysex_part == 1 && p->sysex_index == 1))
+        params_by_xml_name[p->full_xml_name] = p;
+}
+
+void Parameters::place_in_image (Parameter* p)
+{
     auto* buffer = (midi_proc != nullptr && p->sysex_part != -1 && p->sysex_index != -1)
                        ? sysex_buffers->get (p->sysex_part, p->sysex_index)
                        : nullptr;
@@ -154,9 +183,12 @@ bool Parameters::add_data_entry (Parameter* t, bool)
     // Every image a parameter names must have been laid out before the set is built.
     jassert (buffer != nullptr || midi_proc == nullptr || p->sysex_part == -1 || p->sysex_index == -1);
 
+    if (buffer == nullptr)
+        return;
+
     // Only a parameter with a place in the image gets an integer key: the key of an offset of -1
     // would read as a different, valid-looking number.
-    if (! p->no_sysex && buffer != nullptr && p->sysex_offset >= 0)
+    if (! p->no_sysex && p->sysex_offset >= 0)
     {
         auto const int_key = integer_key (*p);
 
@@ -164,18 +196,17 @@ bool Parameters::add_data_entry (Parameter* t, bool)
             p->int_key = int_key;
     }
 
-    params_by_index[p->index] = p;
-
-    if (buffer != nullptr)
-        buffer->add_param (p);
-
-    return true;
+    buffer->add_param (p);
 }
 
 //==============================================================================
-std::string Parameters::format_entry_name (std::string const& entry, std::string& mapping_name, std::string& full_xml,
-                                           std::string& short_xml, std::string& section_key)
+std::string Parameters::derive_names (std::string const& entry, Plain_Names& names)
 {
+    auto& mapping_name = names.mapping_name;
+    auto& full_xml = names.full_xml;
+    auto& short_xml = names.short_xml;
+    auto& section_key = names.section_key;
+
     auto w = entry;
     auto const last_separator = entry.rfind ("::");
     auto const name = last_separator == std::string::npos ? entry : entry.substr (last_separator + 2);
@@ -269,16 +300,15 @@ std::string Parameters::format_entry_name (std::string const& entry, std::string
     return key;
 }
 
-juce::String Parameters::format_entry_name (juce::String const& entry, juce::String& mapping_name, juce::String& full_xml,
-                                            juce::String& short_xml, juce::String& display, juce::String& section_key)
+Parameters::Entry_Names Parameters::format_entry_name (juce::String const& entry, juce::String const& display,
+                                                       juce::String const& section_key)
 {
-    std::string mapping, full, short_name, section (section_key.toStdString());
-    auto const key = format_entry_name (entry.toStdString(), mapping, full, short_name, section);
+    Plain_Names plain;
+    plain.section_key = section_key.toStdString();
+    auto const key = derive_names (entry.toStdString(), plain);
 
-    mapping_name = juce::String (mapping);
-    full_xml = juce::String (full);
-    short_xml = juce::String (short_name);
-    section_key = juce::String (section);
+    Entry_Names names { juce::String (key), juce::String (plain.mapping_name), juce::String (plain.full_xml),
+                        juce::String (plain.short_xml), display, juce::String (plain.section_key) };
 
     if (display.isNotEmpty())
     {
@@ -289,10 +319,10 @@ juce::String Parameters::format_entry_name (juce::String const& entry, juce::Str
             if (part.isNotEmpty())
                 part = part.substring (0, 1).toUpperCase() + part.substring (1);
 
-        display = parts.joinIntoString (" ");
+        names.display = parts.joinIntoString (" ");
     }
 
-    return juce::String (key);
+    return names;
 }
 
 bool Parameters::capitalise_acronyms() const
@@ -308,9 +338,11 @@ juce::String Parameters::short_display_name() const
 }
 
 //==============================================================================
-Parameter* Parameters::get_param_ (juce::String const& name, bool by_mapping_name, bool by_xml_name, bool, bool) const
+Parameter* Parameters::get_param_ (juce::String const& name, Find_By by) const
 {
-    auto const& map = by_xml_name ? params_by_xml_name : by_mapping_name ? params_by_mapping_name : params_by_key;
+    auto const& map = by == Find_By::xml_name       ? params_by_xml_name
+                      : by == Find_By::mapping_name ? params_by_mapping_name
+                                                    : params_by_key;
     auto const it = map.find (name);
     return it != map.end() ? it->second : nullptr;
 }

@@ -7,6 +7,7 @@
 #include "kel_midi/params/Parameter.h"
 #include "kel_midi/params/UIListener.h"
 #include "kel_midi/sysex/Sysex_Buffers.h"
+#include "kel_midi/sysex/Sysex_Image_Conversion.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <deque>
@@ -19,6 +20,7 @@ namespace kel_midi
 {
 
 class MIDIProcessor;
+enum class Send_Flags : unsigned;   // the hub's send flags (MIDIProcessor.h)
 
 // The registry of every parameter of an application instance: builds the parameter set from
 // templates, derives their names, and finds them again by key, name, index and prefix.
@@ -55,6 +57,39 @@ public:
     static constexpr int all_sections = -1;
     static constexpr int plain_selection = -2;
     static constexpr int instance_rule = -3;
+
+    // Which parameters of the current part a bulk operation visits, and what it does with those
+    // it changes. Built like a sentence:
+    //     Bulk_Options::of_section (212).notifying().sending()
+    struct Bulk_Options
+    {
+        int section = all_sections;   // a ui section (0 or more) or a section code
+        juce::String name_filter;     // not empty: the keys containing it, whatever the section
+        bool send = false;            // each changed value is applied and sent to the device
+        bool notify = false;          // only parameters with a bound control; changed ones refresh
+
+        // Every section, through the section mask.
+        static Bulk_Options every_section() { return {}; }
+        static Bulk_Options of_section (int ui_section) { Bulk_Options o; o.section = ui_section; return o; }
+        Bulk_Options keys_containing (juce::String text) const { auto o = *this; o.name_filter = std::move (text); return o; }
+        Bulk_Options sending (bool on = true) const { auto o = *this; o.send = on; return o; }
+        Bulk_Options notifying (bool on = true) const { auto o = *this; o.notify = on; return o; }
+    };
+
+    // Whether match_section also asks that a parameter belong to the part the window shows.
+    enum class Part_Rule { any_part, shown_part };
+
+    // Which name get_param_ looks a parameter up by.
+    enum class Find_By { key, mapping_name, xml_name };
+
+    // Which OSC-flagged parameters send_osc_update mirrors: those the device registry's
+    // process_param admits (the part shown), or every one.
+    enum class Osc_Scope { shown_part, all_parameters };
+
+    // Whether load_gui clears the dirty flags of the current part's edited parameters.
+    enum class Dirty_Flags { keep, clear };
+
+    using Image_Conversion = Sysex_Image_Conversion;
 
     // Values that parameter templates inherit when they leave a field unset.
     struct Builder_Context
@@ -108,25 +143,27 @@ public:
 
     // Between the registry and a patch. store copies the current part's edited values into the
     // patch; load applies a patch (as a sysex image, or value by value).
-    virtual bool store (kel_app::Preset_Interface& patch, int = 0, int = 0, bool = false, bool = false);
+    virtual bool store (kel_app::Preset_Interface& patch);
     virtual void load (kel_app::Preset_Interface& patch, int, int, bool send);
 
     // How many parameters of a section differ from the current patch of the bank in use.
-    virtual int get_num_dirty (int section, juce::String const& key_prefix, bool = false);
-    virtual int load_gui (bool clear_dirty, bool = false);
-    virtual int save_gui (bool) { return 0; }
+    virtual int get_num_dirty (int section, juce::String const& key_prefix);
+    virtual int load_gui (Dirty_Flags dirty_flags);
+    virtual int save_gui() { return 0; }
 
-    // Send the mapped parameters (all parts) or those of one ui section to the device.
-    virtual void send_all (bool = false) const;
-    virtual void send_section (int ui_section, bool flag) const;
+    // Send the mapped parameters (all parts) or those of one ui section to the device. A
+    // section's values go out with the flags given (force sends repeats too).
+    virtual void send_all() const;
+    virtual void send_section (int ui_section, Send_Flags flags) const;
 
-    // The current part's sysex image and the live values, through the hub's sysex processor.
-    // Without one: 0, and nothing is sent. A null image means the current buffer's own.
-    virtual int from_sysex (unsigned char const* image, bool changed_only);
-    virtual int to_sysex (unsigned char* image, bool changed_only);
-    // As from_sysex with every flag of the load; then, after start-up, the OSC peer is updated.
-    virtual int load_gui_from_sysex (unsigned char const* image, bool changed_only, bool notify_all, bool);
-    virtual int store_gui_to_sysex (unsigned char* image, bool changed_only, bool);
+    // The current part's sysex image and the live values, through the hub's sysex processor,
+    // converted as asked. Without one: 0, and nothing is sent. A null image means the current
+    // buffer's own.
+    virtual int from_sysex (unsigned char const* image, Image_Conversion const& how = {});
+    virtual int to_sysex (unsigned char* image, Image_Conversion const& how = {});
+    // As from_sysex; then, after start-up, the OSC peer is updated.
+    virtual int load_gui_from_sysex (unsigned char const* image, Image_Conversion const& how = {});
+    virtual int store_gui_to_sysex (unsigned char* image, Image_Conversion const& how = {});
     // Sends the current part's image to the device; with refresh the live values go into it first.
     virtual void send_sysex_buf (bool refresh);
 
@@ -136,19 +173,20 @@ public:
     virtual bool check_set_default (Parameter&, int) { return true; }
     virtual bool check_osc_active (Parameter*) { return false; }
     virtual bool update_ui (Parameter&, int) { return false; }
-    virtual bool match_section (Parameter& parameter, std::vector<bool> const& mask, int section,
-                                juce::String const& name_filter, bool = false);
+    // Whether a bulk operation's section and name filter select the parameter; the mask
+    // (indexed by ui section modulo 100) selects for a negative section. The base ignores the
+    // part rule.
+    virtual bool match_section (Parameter& parameter, std::vector<bool> const& mask, Bulk_Options const& which,
+                                Part_Rule rule = Part_Rule::any_part);
     virtual juce::Colour get_colour (int index) const;
 
-    // Bulk operations over the current part, a section and a name filter.
-    virtual int iterate_parameters (juce::String const& label, Visitor const& visit, bool, bool send, bool notify,
-                                    juce::NotificationType, int section, juce::String const& name_filter);
-    virtual int copy (int section, juce::String const& name_filter, Value_Store* store = nullptr);
-    virtual int paste (bool send, bool notify, juce::NotificationType notification, int section,
-                       juce::String const& name_filter, Value_Store* store = nullptr);
-    virtual int reset (bool send, bool notify, juce::NotificationType, int section, juce::String const& name_filter);
-    virtual int set_defaults (bool send, bool notify, juce::NotificationType notification, int section,
-                              juce::String const& name_filter);
+    // Bulk operations over the current part, a section and a name filter. The label names the
+    // walk for diagnostics. copy reads only the section and the name filter of its options.
+    virtual int iterate_parameters (juce::String const& label, Visitor const& visit, Bulk_Options const& how);
+    virtual int copy (Bulk_Options const& which, Value_Store* store = nullptr);
+    virtual int paste (Bulk_Options const& how, Value_Store* store = nullptr);
+    virtual int reset (Bulk_Options const& how);
+    virtual int set_defaults (Bulk_Options const& how);
     // 0 admits every synth instance; n admits instance n only.
     void set_match_prefix (int instance);
     juce::String const& get_match_prefix() const { return m_match_prefix; }
@@ -165,7 +203,7 @@ public:
 
     // Mirrors the OSC-flagged parameters to the OSC peer in one bundle, then delivers the queued
     // display updates.
-    virtual void send_osc_update (bool, bool all, bool, bool) const;
+    virtual void send_osc_update (Osc_Scope scope) const;
 
     // Value helpers shared by the bulk operations.
     static int value_of (Parameter const& parameter);
@@ -205,18 +243,27 @@ public:
     std::vector<bool> morph_section_mask;
 
     // Registers a completed template; the registry keeps its own copy.
-    virtual bool add_data_entry (Parameter* parameter, bool = false);
+    virtual bool add_data_entry (Parameter* parameter);
     // Builds the parameter set; device registries override it.
     virtual void init_parameters() {}
-    // Derives a parameter's names from its registration entry; returns the canonical key.
-    virtual juce::String format_entry_name (juce::String const& entry, juce::String& mapping_name,
-                                            juce::String& full_xml, juce::String& short_xml,
-                                            juce::String& display, juce::String& section_key);
-    std::string format_entry_name (std::string const& entry, std::string& mapping_name, std::string& full_xml,
-                                   std::string& short_xml, std::string& section_key);
+    // The names a parameter's registration entry ("prefix::section::name") gives it.
+    struct Entry_Names
+    {
+        juce::String key;            // canonical
+        juce::String mapping_name;
+        juce::String full_xml;
+        juce::String short_xml;
+        juce::String display;
+        juce::String section_key;
+    };
 
-    Parameter* get_param_ (juce::String const& name, bool by_mapping_name = false, bool by_xml_name = false,
-                           bool = false, bool = false) const;
+    // Derives a parameter's names from its registration entry. The display name given comes
+    // back with capitals and spaces; the section key given is kept unless the entry holds a
+    // group word.
+    virtual Entry_Names format_entry_name (juce::String const& entry, juce::String const& display,
+                                           juce::String const& section_key);
+
+    Parameter* get_param_ (juce::String const& name, Find_By by = Find_By::key) const;
     Parameter* get_param (int index) const;
     juce::String get_instance_param_name (juce::String const& key, int instance) const;
     std::vector<Parameter*> get_parameters_for_prefix (juce::String const& prefix) const;
@@ -260,9 +307,24 @@ protected:
     std::unique_ptr<Sysex_Buffers> sysex_buffers;
 
 private:
+    // The steps of add_data_entry: the derived names, the lookup maps, the place in the image.
+    void give_names (Parameter& parameter);
+    void file_by_names (Parameter* parameter);
+    void place_in_image (Parameter* parameter);
+
+    // The names as the word rules make them; returns the canonical key.
+    struct Plain_Names
+    {
+        std::string mapping_name, full_xml, short_xml, section_key;
+    };
+    std::string derive_names (std::string const& entry, Plain_Names& names);
+
     bool capitalise_acronyms() const;
     juce::String short_display_name() const;
     int bulk_send (Parameter& parameter, int value) const;
+    // Whether a bulk walk visits the parameter: registered, taking part in bulk operations, of
+    // the current part and selected by the options.
+    bool takes_part_in_bulk (Parameter& parameter, Bulk_Options const& how);
 
     bool m_dirty = false;
     int m_bank_num = 0;

@@ -101,13 +101,13 @@ void Parameters::store (juce::XmlElement& parent)
         if (value_of (*p) == stored_default (*p) || p->short_xml_name.isEmpty())
             continue;
 
-        element->setAttribute (p->short_xml_name, p->get_midi_val (Parameter::no_value, false, false));
+        element->setAttribute (p->short_xml_name, p->get_midi_val (Parameter::no_value));
     }
 }
 
 void Parameters::restore (juce::XmlElement const& parent)
 {
-    set_defaults (true, true, juce::dontSendNotification, all_sections, {});
+    set_defaults (Bulk_Options::every_section().sending().notifying());
 
     if (auto const* element = kel_app::find_child_ignoring_case (parent, "Parameters"))
     {
@@ -126,7 +126,7 @@ void Parameters::restore (juce::XmlElement const& parent)
             if (it == by_short_name.end())
                 continue;
 
-            it->second->set_val_from_midi (std::atoi (element->getAttributeValue (i).toRawUTF8()), false, false);
+            it->second->set_val_from_midi (std::atoi (element->getAttributeValue (i).toRawUTF8()), Set::no_dirty_notice);
             it->second->dirty = false;
         }
     }
@@ -138,7 +138,7 @@ void Parameters::restore (juce::XmlElement const& parent)
         m_restore_checksum += value_of (*params[i]) * static_cast<int> (i + 1);
 }
 
-bool Parameters::store (kel_app::Preset_Interface& patch, int, int, bool, bool)
+bool Parameters::store (kel_app::Preset_Interface& patch)
 {
     if (m_dirty && midi_proc != nullptr)
         patch.save_gui (midi_proc->get_current_part() == 1 ? midi_proc->get_current_instance() : -1,
@@ -160,14 +160,14 @@ void Parameters::load (kel_app::Preset_Interface& patch, int, int, bool send)
         if (v == Parameter::no_value || v == value_of (*p))
             continue;
 
-        if (p->set_val (v, false))
+        if (p->set_val (v, Set::no_dirty_notice))
             mark_awaiting (*p);
 
         if (send && has_midi_mapping (*p) && midi_proc != nullptr)
             midi_proc->output_control ({ index_of (Port_Role::synth), -1, p->index }, p->val);
     }
 
-    send_osc_update (false, false, false, false);
+    send_osc_update (Osc_Scope::shown_part);
 }
 
 //==============================================================================
@@ -188,7 +188,7 @@ bool Parameters::update_dirty_state (bool tell, kel_app::Parameter_Interface* ch
                 ci->ci_set_dirty (differs);
 
         return { false, -1, ! differs };
-    }, false, false, false, juce::dontSendNotification, instance_rule, {});
+    }, Bulk_Options::of_section (instance_rule));
 
     if (tell)
         m_listeners.call ([this, changed] (Listener& l) { l.pl_show_dirty (m_dirty, changed); });
@@ -196,7 +196,7 @@ bool Parameters::update_dirty_state (bool tell, kel_app::Parameter_Interface* ch
     return m_dirty;
 }
 
-int Parameters::get_num_dirty (int section, juce::String const& key_prefix, bool)
+int Parameters::get_num_dirty (int section, juce::String const& key_prefix)
 {
     auto* patch = get_current_patch();
 
@@ -225,14 +225,14 @@ int Parameters::get_num_dirty (int section, juce::String const& key_prefix, bool
                 ci->ci_set_dirty (differs);
 
         return { false, 0, true };
-    }, false, false, false, juce::dontSendNotification, section, {});
+    }, Bulk_Options::of_section (section));
 
     return count;
 }
 
-int Parameters::load_gui (bool clear_dirty, bool)
+int Parameters::load_gui (Dirty_Flags dirty_flags)
 {
-    if (clear_dirty)
+    if (dirty_flags == Dirty_Flags::clear)
         for (auto* p : params)
             if (belongs_to_current_part (*p) && ! p->no_dirty && differs_from_stored (*p))
                 p->dirty = false;
@@ -241,7 +241,7 @@ int Parameters::load_gui (bool clear_dirty, bool)
 }
 
 //==============================================================================
-void Parameters::send_all (bool) const
+void Parameters::send_all() const
 {
     if (midi_proc == nullptr)
         return;
@@ -251,20 +251,22 @@ void Parameters::send_all (bool) const
             midi_proc->output_control ({ index_of (Port_Role::synth), -1, p->index }, value_of (*p), Send_Flags::mark_awaiting);
 }
 
-void Parameters::send_section (int section, bool flag) const
+void Parameters::send_section (int section, Send_Flags flags) const
 {
     if (midi_proc == nullptr)
         return;
 
     for (auto* p : params)
         if (has_midi_mapping (*p) && p->ui_section == section)
-            midi_proc->output_control (*p, flag ? Send_Flags::force : Send_Flags::none);
+            midi_proc->output_control (*p, flags);
 }
 
 //==============================================================================
-bool Parameters::match_section (Parameter& p, std::vector<bool> const& mask, int section,
-                                juce::String const& name_filter, bool)
+bool Parameters::match_section (Parameter& p, std::vector<bool> const& mask, Bulk_Options const& which, Part_Rule)
 {
+    auto const section = which.section;
+    auto const& name_filter = which.name_filter;
+
     if (p.ui_section == -1)
         return section < 0;
 
@@ -328,7 +330,7 @@ int Parameters::bulk_send (Parameter& p, int value) const
     // A visit that has already set the value (defaults) is sent without applying it again: the
     // hub's apply would see no change and send nothing. Otherwise the send applies it (paste).
     if (p.val == value)
-        midi_proc->output_control ({ p.port_index, channel, p.index }, p.get_midi_val (value, false, false));
+        midi_proc->output_control ({ p.port_index, channel, p.index }, p.get_midi_val (value));
     else
         midi_proc->output_control ({ p.port_index, channel, p.index }, value, Send_Flags::apply);
 
@@ -338,24 +340,29 @@ int Parameters::bulk_send (Parameter& p, int value) const
     return 1;
 }
 
-int Parameters::iterate_parameters (juce::String const&, Visitor const& visit, bool, bool send, bool notify,
-                                    juce::NotificationType, int section, juce::String const& name_filter)
+bool Parameters::takes_part_in_bulk (Parameter& p, Bulk_Options const& how)
 {
     static std::vector<bool> const no_mask;
+
+    return p.index != -1 && (p.in_bulk_a || p.in_bulk_b) && belongs_to_current_part (p)
+           && match_section (p, no_mask, how) && ! (how.notify && p.control == nullptr)
+           && (uses_fine_range (p) || p.default_val != -1);
+}
+
+int Parameters::iterate_parameters (juce::String const&, Visitor const& visit, Bulk_Options const& how)
+{
     int count = 0;
 
     for (auto* p : params)
     {
-        if (p->index == -1 || ! (p->in_bulk_a || p->in_bulk_b) || ! belongs_to_current_part (*p)
-            || ! match_section (*p, no_mask, section, name_filter) || (notify && p->control == nullptr)
-            || (! uses_fine_range (*p) && p->default_val == -1))
+        if (! takes_part_in_bulk (*p, how))
             continue;
 
         auto const result = visit (*p);
 
         if (result.changed)
         {
-            if (notify)
+            if (how.notify)
             {
                 mark_awaiting (*p);
 
@@ -365,7 +372,7 @@ int Parameters::iterate_parameters (juce::String const&, Visitor const& visit, b
 
             ++count;
 
-            if (send)
+            if (how.send)
                 bulk_send (*p, result.value);
         }
 
@@ -376,7 +383,7 @@ int Parameters::iterate_parameters (juce::String const&, Visitor const& visit, b
     return count;
 }
 
-int Parameters::copy (int section, juce::String const& name_filter, Value_Store* store)
+int Parameters::copy (Bulk_Options const& which, Value_Store* store)
 {
     auto& target = store != nullptr ? *store : m_clipboard;
 
@@ -388,15 +395,14 @@ int Parameters::copy (int section, juce::String const& name_filter, Value_Store*
         auto const previous = it != target.end() ? it->second : 0;
         target[key] = value;
         return { value != previous, value, true };
-    }, false, false, false, juce::dontSendNotification, section, name_filter);
+    }, Bulk_Options::of_section (which.section).keys_containing (which.name_filter));
 }
 
-int Parameters::paste (bool send, bool notify, juce::NotificationType notification, int section,
-                       juce::String const& name_filter, Value_Store* store)
+int Parameters::paste (Bulk_Options const& how, Value_Store* store)
 {
     auto const& source = store != nullptr ? *store : m_clipboard;
 
-    auto const changed = iterate_parameters ("paste", [this, &source, send] (Parameter& p) -> Visit
+    auto const changed = iterate_parameters ("paste", [this, &source, send = how.send] (Parameter& p) -> Visit
     {
         auto const it = source.find (get_store_key (p));
 
@@ -411,8 +417,8 @@ int Parameters::paste (bool send, bool notify, juce::NotificationType notificati
         if (send)
             return { v != p.val, v, true };
 
-        return { p.set_val (v, true), v, true };
-    }, false, send, notify, notification, section, name_filter);
+        return { p.set_val (v, Set::notify_dirty), v, true };
+    }, how);
 
     if (changed > 0)
         update_dirty_state (true, nullptr);
@@ -420,11 +426,11 @@ int Parameters::paste (bool send, bool notify, juce::NotificationType notificati
     return changed;
 }
 
-int Parameters::reset (bool send, bool notify, juce::NotificationType, int section, juce::String const& name_filter)
+int Parameters::reset (Bulk_Options const& how)
 {
     auto* patch = get_current_patch();
 
-    return iterate_parameters ("reset", [this, patch, send] (Parameter& p) -> Visit
+    return iterate_parameters ("reset", [this, patch, send = how.send] (Parameter& p) -> Visit
     {
         auto v = patch != nullptr ? patch->get_val (p.key, -1, "t") : Parameter::no_value;
 
@@ -437,19 +443,18 @@ int Parameters::reset (bool send, bool notify, juce::NotificationType, int secti
         if (send)
             return { v != p.val, v, true };
 
-        return { p.set_val (v, false), v, true };
-    }, false, send, notify, juce::dontSendNotification, section, name_filter);
+        return { p.set_val (v, Set::no_dirty_notice), v, true };
+    }, how);
 }
 
-int Parameters::set_defaults (bool send, bool notify, juce::NotificationType notification, int section,
-                              juce::String const& name_filter)
+int Parameters::set_defaults (Bulk_Options const& how)
 {
     return iterate_parameters ("set_defaults", [] (Parameter& p) -> Visit
     {
         auto const v = stored_default (p);
         p.stored_val = v;
-        return { p.set_val (v, false), v, true };
-    }, false, send, notify, notification, section, name_filter);
+        return { p.set_val (v, Set::no_dirty_notice), v, true };
+    }, how);
 }
 
 //==============================================================================
@@ -462,47 +467,39 @@ namespace
         return hub != nullptr ? hub->get_sysex_processor() : nullptr;
     }
 
-    using Conversion = Sysex_Processor::Image_Conversion;
 }
 
-int Parameters::from_sysex (unsigned char const* image, bool changed_only)
+int Parameters::from_sysex (unsigned char const* image, Image_Conversion const& how)
 {
     auto* processor = sysex_processor_of (midi_proc);
-    return processor != nullptr
-               ? processor->load_sysex_buffer_to_gui (this, image, Conversion().changed_values_only (changed_only))
-               : 0;
+    return processor != nullptr ? processor->load_sysex_buffer_to_gui (this, image, how) : 0;
 }
 
-int Parameters::to_sysex (unsigned char* image, bool changed_only)
+int Parameters::to_sysex (unsigned char* image, Image_Conversion const& how)
 {
     auto* processor = sysex_processor_of (midi_proc);
-    return processor != nullptr
-               ? processor->store_sysex_buffer_from_gui (this, image, Conversion().changed_values_only (changed_only))
-               : 0;
+    return processor != nullptr ? processor->store_sysex_buffer_from_gui (this, image, how) : 0;
 }
 
-int Parameters::load_gui_from_sysex (unsigned char const* image, bool changed_only, bool notify_all, bool)
+int Parameters::load_gui_from_sysex (unsigned char const* image, Image_Conversion const& how)
 {
     auto* processor = sysex_processor_of (midi_proc);
 
     if (processor == nullptr)
         return 0;
 
-    auto const how = Conversion().changed_values_only (changed_only).notifying_all (notify_all);
     auto const count = processor->load_sysex_buffer_to_gui (this, image, how);
 
     if (midi_proc->is_startup_complete())
-        send_osc_update (false, false, false, false);
+        send_osc_update (Osc_Scope::shown_part);
 
     return count;
 }
 
-int Parameters::store_gui_to_sysex (unsigned char* image, bool changed_only, bool)
+int Parameters::store_gui_to_sysex (unsigned char* image, Image_Conversion const& how)
 {
     auto* processor = sysex_processor_of (midi_proc);
-    return processor != nullptr
-               ? processor->store_sysex_buffer_from_gui (this, image, Conversion().changed_values_only (changed_only))
-               : 0;
+    return processor != nullptr ? processor->store_sysex_buffer_from_gui (this, image, how) : 0;
 }
 
 void Parameters::send_sysex_buf (bool refresh)
@@ -513,7 +510,7 @@ void Parameters::send_sysex_buf (bool refresh)
         return;
 
     if (refresh)
-        store_gui_to_sysex (nullptr, false, false);
+        store_gui_to_sysex (nullptr);
 
     processor->send_sysex_buf (midi_proc->get_current_part(), -1, nullptr, -1);
 }

@@ -160,7 +160,7 @@ juce::Colour Parameters::get_colour (int colour) const
     return juce::isPositiveAndBelow (colour, state.get_num_colours()) ? state.get_colour (colour) : juce::Colours::white;
 }
 
-void Parameters::send_osc_update (bool, bool all, bool, bool) const
+void Parameters::send_osc_update (Osc_Scope scope) const
 {
     auto* osc = midi_proc != nullptr ? midi_proc->get_osc() : nullptr;
 
@@ -171,7 +171,7 @@ void Parameters::send_osc_update (bool, bool all, bool, bool) const
 
         for (auto* p : params)
         {
-            if (p == nullptr || ! p->osc_active || (! all && ! process_param (*p)))
+            if (p == nullptr || ! p->osc_active || (scope == Osc_Scope::shown_part && ! process_param (*p)))
                 continue;
 
             int const v = p->val;

@@ -271,7 +271,7 @@ bool Preset::reset_to_default (Parameter& p, DefaultsOptions const& options, boo
         if (! set_val (p.key, p.text_a, options.check))
             return false;
 
-        if (options.apply && p.set_val (p.text_a, true))
+        if (options.apply && p.set_val (p.text_a, Set::notify_dirty))
             mark_for_ui (p);
 
         return true;
@@ -282,7 +282,7 @@ bool Preset::reset_to_default (Parameter& p, DefaultsOptions const& options, boo
     if (! set_val (p.key, default_value, options.check))
         return false;
 
-    if (options.apply && p.set_val (default_value, true))
+    if (options.apply && p.set_val (default_value, Set::notify_dirty))
         mark_for_ui (p);
 
     return true;
@@ -442,7 +442,7 @@ void Preset::load_text (Parameter& q, Load_Target const& target)
         text = texts.at (target.value_key);
 
     q.stored_text = text;
-    q.set_val (text, false);
+    q.set_val (text, Set::no_dirty_notice);
     mark_for_ui (q);
 }
 
@@ -515,7 +515,7 @@ int Preset::load_gui (LoadGUIOptions const& options)
         if (p->sysex_type == SysexType::text)
             load_text (*target.param, target);
         else if (p->sysex_type == SysexType::name)
-            target.param->set_val (get_name (Name::plain), false);
+            target.param->set_val (get_name (Name::plain), Set::no_dirty_notice);
         else if (load_value (*p, *target.param, target.value_key, options))
             ++count;
     }
@@ -811,10 +811,10 @@ void Preset::restore_values (juce::XmlElement const& patch, juce::XmlElement con
     {
         auto const m = mangle_param_name (element.getAttributeName (i));
         auto const lookup = (full || m.startsWithChar ('_')) ? m : word + "_" + m;
-        auto* p = params->get_param_ (lookup, false, true);
+        auto* p = params->get_param_ (lookup, Parameters::Find_By::xml_name);
 
         if (p == nullptr && ! full && favourites)
-            p = params->get_param_ ("Patch_" + m, false, true);
+            p = params->get_param_ ("Patch_" + m, Parameters::Find_By::xml_name);
 
         if (p == nullptr)
             continue;

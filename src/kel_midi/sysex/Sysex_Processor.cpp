@@ -371,7 +371,7 @@ bool Sysex_Processor::take_changed (Parameter& p, bool awaiting_counts)
 void Sysex_Processor::load_name (Parameter& p, juce::String const& name)
 {
     m_listeners.call ([&name] (Listener& l) { l.sl_set_preset_name (name); });
-    p.set_val (name, false);
+    p.set_val (name, Set::no_dirty_notice);
     mark_for_refresh (p);
 }
 
@@ -382,7 +382,7 @@ bool Sysex_Processor::load_value (Parameter& p, juce::uint8 const* source, bool 
     if (device_value == unset)
         return false;
 
-    if (! p.set_val_from_midi (device_value, false, true) && ! notify_all)
+    if (! p.set_val_from_midi (device_value, Set::no_dirty_notice, Midi_Encoding::alternative_range) && ! notify_all)
         return false;
 
     p.refresh_val();
@@ -435,7 +435,7 @@ int Sysex_Processor::store_sysex_buffer_from_gui (Parameters*, juce::uint8* imag
 bool Sysex_Processor::store_value (Parameter& p, juce::uint8* target)
 {
     // Only differing bytes are written.
-    auto const device_value = p.get_midi_val (p.val, false, false);
+    auto const device_value = p.get_midi_val (p.val);
     return get_sysex_buf (p, target) != device_value && set_sysex_buf (p, device_value, target);
 }
 
@@ -484,7 +484,7 @@ bool Sysex_Processor::write_patch_value (Preset const& patch, Parameter& p, Syse
         return false;
 
     // A value outside the range (a hand-edited or damaged file) is never converted: it writes 0.
-    auto const device_value = v < p.min || v > p.max ? 0 : process_param_set (&p, v, p.get_midi_val (v, false, false));
+    auto const device_value = v < p.min || v > p.max ? 0 : process_param_set (&p, v, p.get_midi_val (v));
     return set_sysex_buf (p, device_value, values.bytes);
 }
 
@@ -574,7 +574,7 @@ bool Sysex_Processor::read_patch_value (Preset& patch, Parameter& p, Sysex_Codec
     if (device_value == unset)
         return false;
 
-    auto const out = process_param_get (&p, device_value, p.get_val_from_midi (device_value, false));
+    auto const out = process_param_get (&p, device_value, p.get_val_from_midi (device_value));
     return out != unset && patch.set_val (p.key, out, true);
 }
 
@@ -887,7 +887,7 @@ void Sysex_Processor::record_scan_step (Parameter& parameter)
 {
     int const value = parameter.val;
     add_monitor_line ("fetch_complete: scan: " + juce::String (scan_value.load()) + ", val: " + juce::String (value)
-                      + ", midi: " + juce::String (parameter.get_midi_val (value, false, false)));
+                      + ", midi: " + juce::String (parameter.get_midi_val (value)));
 
     auto const file = documents_file (parameter.full_xml_name + ".txt");
 

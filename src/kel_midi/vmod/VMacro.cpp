@@ -40,7 +40,7 @@ void VMacro::set_pos (int position, bool send)
     {
         auto* p = dest.param;
 
-        if (p == nullptr || ! p->set_val (target_value (dest, position), false))
+        if (p == nullptr || ! p->set_val (target_value (dest, position), Set::no_dirty_notice))
             continue;
 
         auto* hub = p->owner != nullptr ? p->owner->get_midi_proc() : nullptr;

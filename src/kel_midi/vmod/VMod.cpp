@@ -57,7 +57,7 @@ void VMod::lfo_updated (int value)
 
     auto const base = dest->value_or_default();
 
-    auto const m = dest->get_midi_val (base + offset_for (value, depth), false, false);
+    auto const m = dest->get_midi_val (base + offset_for (value, depth));
     auto const channel = dest->channel_index >= 0 ? hub->get_port (Port_Role::synth)->get_channel (dest->channel_index) : -1;
     hub->output_control ({ index_of (Port_Role::synth), channel, dest->index }, m, Send_Flags::send_only);
 }
