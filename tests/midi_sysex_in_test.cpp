@@ -100,7 +100,7 @@ public:
     void update_envelope () override {}
     void restore_props (juce::PropertiesFile const&) override {}
     void store_props (juce::PropertiesFile&) override {}
-    void update_dirty_state (bool, bool) override {}
+    void update_dirty_state (Dirty_Refresh) override {}
     int get_main_view_left_pos (bool) override { return {}; }
     float get_global_label_font_size () const override { return {}; }
     float get_global_combo_font_size () const override { return {}; }
@@ -121,7 +121,7 @@ public:
     bool show_presets_on_status_bar () const override { return {}; }
     bool is_patch_view () const override { return {}; }
     juce::String get_section_name (int, bool) const override { return {}; }
-    void set_zoom (float, bool, bool, bool) override {}
+    void set_zoom (float, Zoom) override {}
     int get_main_panel_w () const override { return {}; }
     int get_main_panel_h () const override { return {}; }
     int get_top_line_h () const override { return {}; }
@@ -450,7 +450,7 @@ TEST_F (SysexInTest, AnyIncomingSysexStopsTheRetryTimer)
     {
         SCOPED_TRACE (c.what);
         m_hub->set_active (true);
-        ASSERT_TRUE (m_hub->output_sysex_msg (0, request.data(), (int) request.size(), 60000, 0));
+        ASSERT_TRUE (m_hub->output_sysex_msg (0, request.data(), (int) request.size(), 60000));
         ASSERT_TRUE (m_hub->isTimerRunning (kel_midi::MIDIProcessor::retry_timer));
 
         m_layer->reply_event = &reply;

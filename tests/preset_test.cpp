@@ -38,7 +38,7 @@ public:
 
     void create_gui (bool) override {}
 
-    bool do_auto_save_new (int slot, bool, bool, bool) override
+    bool do_auto_save_new (int slot, Auto_Save) override
     {
         auto_saved.push_back (slot);
         return true;

@@ -328,10 +328,10 @@ juce::AudioProcessorEditor* AudioApp_Base::getActiveEditor() const
     return m_processor->getActiveEditor();
 }
 
-void AudioApp_Base::update_dirty_state (bool a, bool b)
+void AudioApp_Base::update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh what)
 {
     if (m_main_gui != nullptr)
-        m_main_gui->update_dirty_state (a, b);
+        m_main_gui->update_dirty_state (what);
 }
 
 juce::String AudioApp_Base::get_cmd_or_ctrl() const
@@ -376,7 +376,7 @@ void AudioApp_Base::store_current_state (juce::XmlElement& element)
     per_instance->setAttribute ("midi_ch_0", port->get_channel (0));
 }
 
-bool AudioApp_Base::restore_current_state (juce::XmlElement const& element, bool, bool)
+bool AudioApp_Base::restore_current_state (juce::XmlElement const& element, Restore)
 {
     if (auto const* per_instance = kel_app::find_child_ignoring_case (element, "per_instance"))
     {

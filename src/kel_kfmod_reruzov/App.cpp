@@ -165,13 +165,13 @@ void App::store_current_state (juce::XmlElement& state)
     kel_audio_app::AudioApp_Base::store_current_state (state);
 }
 
-bool App::restore_current_state (juce::XmlElement const& state, bool restore_parts, bool fetch)
+bool App::restore_current_state (juce::XmlElement const& state, Restore what)
 {
     auto* temp = m_presets != nullptr ? dynamic_cast<kel_midi::Preset*> (m_presets->get_temp_preset (0)) : nullptr;
     auto* hub = get_hub();
     auto* sysex = hub != nullptr ? hub->get_sysex_processor() : nullptr;
 
-    if (restore_parts && temp != nullptr && sysex != nullptr)
+    if (kel_app::has (what, Restore::patches) && temp != nullptr && sysex != nullptr)
     {
         for (int part = 0; part < 2; ++part)
         {
@@ -186,12 +186,14 @@ bool App::restore_current_state (juce::XmlElement const& state, bool restore_par
             temp->to_sysex();
             sysex->send_sysex_buf (1, part, temp->sysex_buf.get_image(), -1);
 
-            if (fetch)
+            if (kel_app::has (what, Restore::fetch_after))
                 sysex->fetch_sysex_buf (1, part, kel_midi::Sysex_Processor::Fetch::single());
         }
     }
 
-    return kel_audio_app::AudioApp_Base::restore_current_state (state, false, fetch);
+    // The parts are restored here; the generic state keeps only the ports.
+    auto const rest = kel_app::has (what, Restore::fetch_after) ? Restore::fetch_after : Restore::ports_only;
+    return kel_audio_app::AudioApp_Base::restore_current_state (state, rest);
 }
 
 bool App::host_update (kel_app::Parameter_Interface& parameter, double normalised)

@@ -88,7 +88,7 @@ void MIDIProcessor::fetch_full_synth_state()
         auto const send = [this, sysex] (Sysex_Vector const& command)
         {
             auto const message = sysex->get_sysex_cmd_msg (command, Sysex_Processor::Message_Ends::complete());
-            output_sysex_msg (kel_midi::index_of (kel_midi::Port_Role::synth), message.data(), (int) message.size(), 0, 5);
+            output_sysex_msg (kel_midi::index_of (kel_midi::Port_Role::synth), message.data(), (int) message.size(), 0);
         };
 
         // The device needs a moment between these.
@@ -304,7 +304,7 @@ bool MIDIProcessor::send_synth (juce::uint8 const* image)
     return true;
 }
 
-bool MIDIProcessor::upload_synth (int slot, bool use_edit_buffer, bool)
+bool MIDIProcessor::upload_synth (int slot, Upload_Image image)
 {
     auto* sysex = get_reruzov_sysex();
 
@@ -316,7 +316,7 @@ bool MIDIProcessor::upload_synth (int slot, bool use_edit_buffer, bool)
 
     if (slot != -1)
     {
-        sysex->upload_sysex_buf (type, part, kel_midi::Sysex_Processor::Upload::current_patch_to (slot).using_edit_image (use_edit_buffer));
+        sysex->upload_sysex_buf (type, part, kel_midi::Sysex_Processor::Upload::current_patch_to (slot).using_edit_image (image == Upload_Image::edit_buffer));
         return true;
     }
 

@@ -49,8 +49,12 @@ public:
     int get_part_index() const;
     bool sync_synth (bool);
     bool send_synth (juce::uint8 const* image);
-    // slot -1 uploads every slot of the bank, on a worker thread.
-    bool upload_synth (int slot, bool use_edit_buffer, bool = false);
+    // Which image a one-slot upload_synth sends: the bank's current patch's own, or the part's
+    // edit image.
+    enum class Upload_Image { patch, edit_buffer };
+    // Uploads to a device slot; slot -1 uploads every slot of the bank, each from its own patch,
+    // on a worker thread.
+    bool upload_synth (int slot, Upload_Image image = Upload_Image::patch);
     bool is_uploading() const { return m_uploading; }
     void wait_for_upload();
     void send_osc (bool names);

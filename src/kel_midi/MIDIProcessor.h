@@ -192,7 +192,7 @@ public:
     // MIDIProcessor_Interface
     bool is_startup_complete() const override { return startup_complete; }
     void set_loopback (bool value) override { loopback = value; }
-    bool output_sysex_msg (int port, unsigned char const* data, int size, int resend_interval, int) override;
+    bool output_sysex_msg (int port, unsigned char const* data, int size, int resend_interval_ms) override;
     void set_ui_needs_update (bool value) override { ui_needs_update = value; }
     void send_all_notes_off (bool) override;
     kel_app::Parameters_Interface* get_parameters_interface() override;
