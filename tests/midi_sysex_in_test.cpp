@@ -34,14 +34,20 @@ bool on_message_thread() { return juce::MessageManager::getInstance()->isThisThe
 class Test_App : public kel_audio_app::AudioApp_Base
 {
 public:
-    explicit Test_App (std::unique_ptr<kel_platform::Platform> platform)
-        : AudioApp_Base (nullptr, "1.0.0", new kel_midi::Presets ({ "Patches", "Patch", "Patches" }, 64, 1, 1),
-                         new kel_audio_app::AppState (nullptr, "Knobforge-Reruzov", "Reruzov", "Reruzov", 0, nullptr),
-                         std::move (platform))
-    {
-    }
+    explicit Test_App (std::unique_ptr<kel_platform::Platform> platform) : AudioApp_Base (parts (std::move (platform))) {}
 
     void create_gui (bool) override {}
+
+private:
+    static Parts parts (std::unique_ptr<kel_platform::Platform> platform)
+    {
+        Parts parts;
+        parts.version = "1.0.0";
+        parts.presets = new kel_midi::Presets ({ "Patches", "Patch", "Patches" }, 64, 1, 1);
+        parts.app_state = new kel_audio_app::AppState (nullptr, { "Knobforge-Reruzov", "Reruzov", "Reruzov" });
+        parts.platform = std::move (platform);
+        return parts;
+    }
 };
 
 // The main window as the model sees it, noting what it is told and on which thread.

@@ -13,14 +13,13 @@ namespace kel_audio_app
 int AudioApp_Base::m_plugin_instance_count = 0;
 std::vector<kel_app::Skin> AudioApp_Base::m_skins;
 
-AudioApp_Base::AudioApp_Base (AudioProcessor_Base* processor, juce::String version, kel_midi::Presets* presets,
-                              AppState* app_state, std::unique_ptr<kel_platform::Platform> platform)
-    : kel_app::App_Base (std::move (platform)),
+AudioApp_Base::AudioApp_Base (Parts parts)
+    : kel_app::App_Base (std::move (parts.platform)),
       kel_app::Storage_Base ("App_Base"),
-      m_processor (processor),
-      m_version (std::move (version)),
-      m_app_state (app_state),
-      m_presets (presets)
+      m_processor (parts.processor),
+      m_version (std::move (parts.version)),
+      m_app_state (parts.app_state),
+      m_presets (parts.presets)
 {
     using kel_app::AppState;
 

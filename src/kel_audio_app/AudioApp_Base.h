@@ -38,8 +38,18 @@ public:
         fetch_after = 2
     };
 
-    AudioApp_Base (AudioProcessor_Base* processor, juce::String version, kel_midi::Presets* presets,
-                   AppState* app_state, std::unique_ptr<kel_platform::Platform> platform);
+    // What a controller is made of. The controller owns the bank, the state and the platform
+    // from then on; the processor (may be null) is not owned.
+    struct Parts
+    {
+        AudioProcessor_Base* processor = nullptr;
+        juce::String version;
+        kel_midi::Presets* presets = nullptr;
+        AppState* app_state = nullptr;
+        std::unique_ptr<kel_platform::Platform> platform;
+    };
+
+    explicit AudioApp_Base (Parts parts);
     ~AudioApp_Base() override;
 
     // Builds the model: start-up files and log, settings, then the device's set-up.

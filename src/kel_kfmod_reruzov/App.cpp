@@ -14,9 +14,8 @@
 namespace kel_kf::Reruzov
 {
 
-App::App (kel_audio_app::AudioProcessor_Base* processor, juce::String version, kel_midi::Presets* presets,
-          kel_audio_app::AppState* app_state, std::unique_ptr<kel_platform::Platform> platform)
-    : kel_audio_app::AudioApp_Base (processor, std::move (version), presets, app_state, std::move (platform))
+App::App (Parts parts)
+    : kel_audio_app::AudioApp_Base (std::move (parts))
 {
     m_options.is_device_app = true;
 }

@@ -13,8 +13,7 @@ namespace kel_kf::Reruzov
 class App : public kel_audio_app::AudioApp_Base
 {
 public:
-    App (kel_audio_app::AudioProcessor_Base* processor, juce::String version, kel_midi::Presets* presets,
-         kel_audio_app::AppState* app_state, std::unique_ptr<kel_platform::Platform> platform);
+    explicit App (Parts parts);
     ~App() override;
 
     void init_app (bool) override;
