@@ -29,6 +29,8 @@ public:
     // A program change on the session channel re-fetches the state after this pause; more
     // program changes within it make one fetch.
     static constexpr int session_refetch_ms = 100;
+    // Program changes on this channel concern the session, not a synth part.
+    static constexpr int session_channel = 16;
 
     MIDIProcessor (kel_app::AudioApp_Interface* app, kel_platform::Platform* platform, bool zezozi);
     ~MIDIProcessor() override;
@@ -92,6 +94,14 @@ private:
     MainGUI* get_reruzov_gui() const;
     Sysex_Processor* get_reruzov_sysex() const;
     void send_session_from_window (int program);
+
+    // Program changes from the device (MIDI input thread).
+    void schedule_session_refetch();
+    void follow_synth_program (int channel, int program);
+    // Whether the channel is the synth channel of the part in view; notes the decision in the monitor.
+    bool is_channel_of_part (int channel, int part);
+    // Hands the load to the message thread.
+    void load_slot_into_part (int program, int part);
 
     bool m_zezozi;
     std::atomic<bool> m_zezozi_state_fetched { false };

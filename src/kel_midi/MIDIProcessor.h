@@ -452,7 +452,10 @@ private:
     bool send_sysex_value (Parameter& p, Control_Address const& address, int value);
     void program_change_path (int port, juce::MidiMessage const& message);
     bool route_sysex (int port, juce::MidiMessage const& message);
+    // Sysex, on the MIDI input thread under m_input_lock.
     void sysex_path (int port, juce::MidiMessage const& message);
+    void stop_request_retries();   // takes m_request_lock
+    void hand_to_sysex_processor (Sysex_Processor& processor, int port, std::vector<juce::uint8> const& message);
     bool take_tuning_dump (std::vector<juce::uint8> const& message);
     void sysex_diagnostics (Sysex_Processor& processor, std::vector<juce::uint8> const& payload);
     juce::String image_position_name (Sysex_Processor& processor, int position) const;
