@@ -6,7 +6,7 @@
 
 static kel_audio_app::AppState& bench_state()
 {
-    static kel_audio_app::AppState state (nullptr, "Knobforge-Reruzov", "Reruzov", "Reruzov", 0, nullptr);
+    static kel_audio_app::AppState state (nullptr, { "Knobforge-Reruzov", "Reruzov", "Reruzov" });
     static bool filled = [] {
         for (int i = 0; i < 400; ++i)
             state.set_setting ("key_" + juce::String (i), i);

@@ -20,7 +20,8 @@ std::unique_ptr<juce::PropertiesFile> open_settings_file()
 
 std::unique_ptr<kel_audio_app::AppState> make_state()
 {
-    return std::make_unique<kel_audio_app::AppState> (nullptr, "Knobforge-Reruzov", "Reruzov", "Reruzov", 0, nullptr);
+    kel_audio_app::AppState::Names const names { "Knobforge-Reruzov", "Reruzov", "Reruzov" };
+    return std::make_unique<kel_audio_app::AppState> (nullptr, names);
 }
 
 // What is on disk right now, read without the object under test.
@@ -78,7 +79,7 @@ TEST_F (AppStateTest, PhoneLayoutHasNoKeyboardUnlessTablet)
 
 TEST_F (AppStateTest, ConstructorSettingsAndAutoKeys)
 {
-    kel_audio_app::AppState state (nullptr, "Knobforge-Reruzov", "Reruzov", "Reruzov", 0, nullptr, { "extra" });
+    kel_audio_app::AppState state (nullptr, { "Knobforge-Reruzov", "Reruzov", "Reruzov" }, { "extra" });
 
     EXPECT_EQ (state.get_setting ("plugin_load_at_startup").toString(), "0");
     EXPECT_EQ (state.get_setting ("plugin_writes_auto_save").toString(), "1");
@@ -281,7 +282,7 @@ TEST_F (AppStateTest, OptionButtonsColoursAndNames)
     EXPECT_EQ (state->get_colour (1), juce::Colour (0xff112233));
     EXPECT_EQ (state->get_colour (2), juce::Colours::blue);
 
-    kel_audio_app::AppState zezozi (nullptr, "Knobforge-Reruzov", "Reruzov Zezozi", "Zezozi", 0, nullptr);
+    kel_audio_app::AppState zezozi (nullptr, { "Knobforge-Reruzov", "Reruzov Zezozi", "Zezozi" });
     EXPECT_EQ (zezozi.get_short_app_display_name (true), "Reruzov");
     EXPECT_EQ (zezozi.get_short_app_display_name (false), "Zezozi");
     EXPECT_EQ (state->get_short_app_display_name (true), "Reruzov");

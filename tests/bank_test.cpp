@@ -28,14 +28,12 @@ public:
     std::vector<CustomField> fields;
 
     juce::String get_name() const override { return "stub"; }
-    void set_custom (bool, bool) override {}
+    void set_custom (Custom) override {}
     kel_app::Preset_Interface* load_random_preset() override { return nullptr; }
     void scan() override {}
     bool is_scanning() const override { return false; }
     void add_path (juce::String const&) override {}
     void remove_path (int) override {}
-    FilterResults get_filtered_presets (int, int, int, int, int, juce::String const&,
-                                        std::map<juce::String, int> const&) const override { return {}; }
     FilterResults get_filtered_presets (FilterOptions const&) const override { return {}; }
     Entry* get_entry (int, juce::String const&) override { return nullptr; }
     Entry const* get_entry (int, juce::String const&) const override { return nullptr; }
@@ -50,8 +48,7 @@ public:
     RhmFn get_rhm_fn() const override { return {}; }
     AppendRhmFn get_append_rhm_fn() const override { return {}; }
     AppendRhmCallbackFn get_append_rhm_callback_fn() const override { return {}; }
-    bool store_entry (kel_app::Preset_Interface*, int, juce::File const&, juce::String const&, int,
-                      juce::String const&) override { return false; }
+    bool store_entry (kel_app::Preset_Interface*, Found_Patch const&) override { return false; }
     void write() override {}
     bool has_custom_category() const override { return custom_category; }
     bool has_custom_genre() const override { return custom_genre; }
@@ -65,7 +62,7 @@ public:
     int get_category (juce::String const&) const override { return -1; }
     int get_genre (juce::String const&) const override { return -1; }
     int get_rating (juce::String const&) const override { return -1; }
-    void add_custom_field (juce::String const&, int, int, std::vector<CustomParam> const&, juce::String const&) override {}
+    void add_custom_field (New_Field const&) override {}
     std::vector<CustomField>& get_custom_fields() override { return fields; }
     std::vector<CustomField> const& get_custom_fields() const override { return fields; }
     void update_custom_field (int, CustomField const&) override {}
@@ -283,7 +280,13 @@ protected:
 
     std::vector<int> positions (int b, int rating, juce::String const& search = {}, int category = -1, int genre = -1)
     {
-        return bank.get_filtered_presets (db, b, category, genre, rating, search, {}).positions;
+        kel_midi::Presets::Filter filter;
+        filter.bank = b;
+        filter.category = category;
+        filter.genre = genre;
+        filter.rating = rating;
+        filter.search = search;
+        return bank.get_filtered_presets (db, filter).positions;
     }
 
     StubDatabase db;
@@ -291,7 +294,9 @@ protected:
 
 TEST_F (BankFilterTest, OneBankPassesButCountsCoverTheWholeBank)
 {
-    auto const results = bank.get_filtered_presets (db, 1, -1, -1, -3, {}, {});
+    kel_midi::Presets::Filter second_bank;
+    second_bank.bank = 1;
+    auto const results = bank.get_filtered_presets (db, second_bank);
     ASSERT_EQ (results.positions.size(), 32u);
     EXPECT_EQ (results.positions.front(), 32);
     EXPECT_EQ (results.positions.back(), 63);
@@ -307,7 +312,7 @@ TEST_F (BankFilterTest, OneBankPassesButCountsCoverTheWholeBank)
 
     // The user's categories when the database keeps custom ones.
     db.custom_category = true;
-    auto const custom = bank.get_filtered_presets (db, -1, -1, -1, -3, {}, {});
+    auto const custom = bank.get_filtered_presets (db, {});
     EXPECT_EQ (custom.category_counts, std::vector<int> ({ 62, 1, 0, 0, 0, 1 }));
     EXPECT_EQ (positions (-1, -3, {}, 5), std::vector<int> ({ 2 }));
 }
@@ -336,7 +341,9 @@ TEST_F (BankFilterTest, RatingCodesSearchAndCategory)
 
 TEST_F (BankFilterTest, LaterCopiesNameTheEarlierSlot)
 {
-    auto const results = bank.get_filtered_presets (db, -1, -1, -1, -3, "deep", {});
+    kel_midi::Presets::Filter deep;
+    deep.search = "deep";
+    auto const results = bank.get_filtered_presets (db, deep);
     ASSERT_EQ (results.positions, std::vector<int> ({ 3, 50 }));
     EXPECT_EQ (results.duplicate_labels[0], "");
     EXPECT_EQ (results.duplicate_labels[1], "Duplicate of: 4");

@@ -199,7 +199,11 @@ TEST (SkinTest, DefaultIsTheEmptySkin)
 
 TEST (SkinTest, CopiesSharePixelData)
 {
-    kel_app::Skin skin (false, 4, -1, 7, "Zuvazared/");
+    kel_app::Skin skin;
+    skin.m_id = 4;
+    skin.m_style = -1;
+    skin.m_corner_size = 7;
+    skin.m_folder = "Zuvazared/";
     kel_app::Skin::Knob knob;
     knob.images[kel_app::Skin::Knob::ENABLED] = juce::Image (juce::Image::ARGB, 2, 256, true);
     knob.height_ratio = 1.2f;

@@ -14,7 +14,7 @@ using Scale = CustomScales::CustomScale;
 class CustomScalesTest : public kf_test::TempHomeTest
 {
 protected:
-    kel_audio_app::AppState m_state { nullptr, "Knobforge-Reruzov", "Reruzov", "Reruzov", 0, nullptr };
+    kel_audio_app::AppState m_state { nullptr, { "Knobforge-Reruzov", "Reruzov", "Reruzov" } };
     CustomScales m_scales { m_state };
 };
 

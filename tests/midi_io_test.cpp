@@ -406,7 +406,7 @@ TEST_F (MidiIoTest, SysexRetryIsBounded)
 {
     connect();
     Bytes const request { 0xf0, 0x00, 0x20, 0x29, 0x40, 0xf7 };
-    ASSERT_TRUE (m_hub->output_sysex_msg (0, request.data(), (int) request.size(), 500, 0));
+    ASSERT_TRUE (m_hub->output_sysex_msg (0, request.data(), (int) request.size(), 500));
     EXPECT_TRUE (m_hub->isTimerRunning (kel_midi::MIDIProcessor::retry_timer));
 
     for (int tick = 0; tick < 10; ++tick)

@@ -34,14 +34,20 @@ bool on_message_thread() { return juce::MessageManager::getInstance()->isThisThe
 class Test_App : public kel_audio_app::AudioApp_Base
 {
 public:
-    explicit Test_App (std::unique_ptr<kel_platform::Platform> platform)
-        : AudioApp_Base (nullptr, "1.0.0", new kel_midi::Presets ({ "Patches", "Patch", "Patches" }, 64, 1, 1),
-                         new kel_audio_app::AppState (nullptr, "Knobforge-Reruzov", "Reruzov", "Reruzov", 0, nullptr),
-                         std::move (platform))
-    {
-    }
+    explicit Test_App (std::unique_ptr<kel_platform::Platform> platform) : AudioApp_Base (parts (std::move (platform))) {}
 
     void create_gui (bool) override {}
+
+private:
+    static Parts parts (std::unique_ptr<kel_platform::Platform> platform)
+    {
+        Parts parts;
+        parts.version = "1.0.0";
+        parts.presets = new kel_midi::Presets ({ "Patches", "Patch", "Patches" }, 64, 1, 1);
+        parts.app_state = new kel_audio_app::AppState (nullptr, { "Knobforge-Reruzov", "Reruzov", "Reruzov" });
+        parts.platform = std::move (platform);
+        return parts;
+    }
 };
 
 // The main window as the model sees it, noting what it is told and on which thread.
@@ -100,7 +106,7 @@ public:
     void update_envelope () override {}
     void restore_props (juce::PropertiesFile const&) override {}
     void store_props (juce::PropertiesFile&) override {}
-    void update_dirty_state (bool, bool) override {}
+    void update_dirty_state (Dirty_Refresh) override {}
     int get_main_view_left_pos (bool) override { return {}; }
     float get_global_label_font_size () const override { return {}; }
     float get_global_combo_font_size () const override { return {}; }
@@ -121,7 +127,7 @@ public:
     bool show_presets_on_status_bar () const override { return {}; }
     bool is_patch_view () const override { return {}; }
     juce::String get_section_name (int, bool) const override { return {}; }
-    void set_zoom (float, bool, bool, bool) override {}
+    void set_zoom (float, Zoom) override {}
     int get_main_panel_w () const override { return {}; }
     int get_main_panel_h () const override { return {}; }
     int get_top_line_h () const override { return {}; }
@@ -450,7 +456,7 @@ TEST_F (SysexInTest, AnyIncomingSysexStopsTheRetryTimer)
     {
         SCOPED_TRACE (c.what);
         m_hub->set_active (true);
-        ASSERT_TRUE (m_hub->output_sysex_msg (0, request.data(), (int) request.size(), 60000, 0));
+        ASSERT_TRUE (m_hub->output_sysex_msg (0, request.data(), (int) request.size(), 60000));
         ASSERT_TRUE (m_hub->isTimerRunning (kel_midi::MIDIProcessor::retry_timer));
 
         m_layer->reply_event = &reply;

@@ -178,14 +178,19 @@ TEST (ParamNaming, DisplayNameFrontEnd)
 class Naming_App : public kel_audio_app::AudioApp_Base
 {
 public:
-    explicit Naming_App (juce::String const& short_name)
-        : AudioApp_Base (nullptr, "1.0.0", nullptr,
-                         new kel_audio_app::AppState (nullptr, "Knobforge-Reruzov", "Reruzov", short_name, 0, nullptr),
-                         kf_test::make_test_platform().platform)
-    {
-    }
+    explicit Naming_App (juce::String const& short_name) : AudioApp_Base (parts (short_name)) {}
 
     void create_gui (bool) override {}
+
+private:
+    static Parts parts (juce::String const& short_name)
+    {
+        Parts parts;
+        parts.version = "1.0.0";
+        parts.app_state = new kel_audio_app::AppState (nullptr, { "Knobforge-Reruzov", "Reruzov", short_name });
+        parts.platform = kf_test::make_test_platform().platform;
+        return parts;
+    }
 };
 
 TEST (ParamNaming, CapitalsSwitchAndShortDisplayName)

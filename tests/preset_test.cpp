@@ -30,22 +30,27 @@ using kel_midi::Set;
 class Test_App : public kel_audio_app::AudioApp_Base
 {
 public:
-    explicit Test_App (juce::String const& short_name)
-        : AudioApp_Base (nullptr, "1.0.0", nullptr,
-                         new kel_audio_app::AppState (nullptr, "Knobforge-Reruzov", "Reruzov", short_name, 0, nullptr),
-                         kf_test::make_test_platform().platform)
-    {
-    }
+    explicit Test_App (juce::String const& short_name) : AudioApp_Base (parts (short_name)) {}
 
     void create_gui (bool) override {}
 
-    bool do_auto_save_new (int slot, bool, bool, bool) override
+    bool do_auto_save_new (int slot, Auto_Save) override
     {
         auto_saved.push_back (slot);
         return true;
     }
 
     std::vector<int> auto_saved;
+
+private:
+    static Parts parts (juce::String const& short_name)
+    {
+        Parts parts;
+        parts.version = "1.0.0";
+        parts.app_state = new kel_audio_app::AppState (nullptr, { "Knobforge-Reruzov", "Reruzov", short_name });
+        parts.platform = kf_test::make_test_platform().platform;
+        return parts;
+    }
 };
 
 // Told when a patch has been loaded; notes the thread each call came on.

@@ -435,7 +435,11 @@ TEST_F (ControllerTest, Accessors)
     EXPECT_EQ (processor.getProgramName (-1), "N/A");
 
     EXPECT_EQ (app->get_skin (7).m_id, -1);
-    kel_app::Skin skin (false, 7, 1, 5, "dark");
+    kel_app::Skin skin;
+    skin.m_id = 7;
+    skin.m_style = 1;
+    skin.m_corner_size = 5;
+    skin.m_folder = "dark";
     app->add_skin (skin);
     EXPECT_EQ (app->get_skin (7).m_corner_size, 5);
 

@@ -29,6 +29,7 @@ using Bytes = EmulatedDevice::Bytes;
 using Sysex = kel_midi::Sysex_Processor;
 using Upload = Sysex::Upload;
 using Fetch = kel_midi::Sysex_Processor::Fetch;
+using Restore = kel_kf::Reruzov::App::Restore;
 
 using kf_test::operator+;
 
@@ -468,20 +469,20 @@ TEST_F (ZezoziBankTest, SdReplySetsTheBankLayout)
     m_device->clear_received();
     auto const sd = m_layer->get_sysex_cmd_msg (kel_kf::Reruzov::CHECK_ZEZOZI_SD,
                                                 Sysex::Message_Ends::complete());
-    m_hub->output_sysex_msg (0, sd.data(), (int) sd.size(), 0, 5);
+    m_hub->output_sysex_msg (0, sd.data(), (int) sd.size(), 0);
     ASSERT_TRUE (kf_test::pump_until ([this] { settle(); return m_bank->size() == 2048; }));
     EXPECT_EQ (m_bank->get_num_banks(), 16);
 
     // An echoed request carries no state: the layout stays.
     m_device->echo_requests = true;
-    m_hub->output_sysex_msg (0, sd.data(), (int) sd.size(), 0, 5);
+    m_hub->output_sysex_msg (0, sd.data(), (int) sd.size(), 0);
     exchange();
     EXPECT_EQ (m_bank->size(), 2048);
     EXPECT_TRUE (monitor_has ("Zezozi SD: no state byte, ignored"));
 
     m_device->echo_requests = false;
     m_device->set_sd_state (1);
-    m_hub->output_sysex_msg (0, sd.data(), (int) sd.size(), 0, 5);
+    m_hub->output_sysex_msg (0, sd.data(), (int) sd.size(), 0);
     ASSERT_TRUE (kf_test::pump_until ([this] { settle(); return m_bank->size() == 128; }));
     EXPECT_EQ (m_bank->get_num_banks(), 1);
 }
@@ -720,12 +721,12 @@ TEST_F (ReruzovDeviceTest, HostStateKeepsBothPartsAndSendsThemBack)
 
     // Restoring without the parts sends nothing.
     m_device->clear_received();
-    app->restore_current_state (state, false, false);
+    app->restore_current_state (state, Restore::ports_only);
     settle();
     EXPECT_TRUE (sysex_got().empty());
 
     // With them, part 0 gets the stored patch, and the device is asked for it again.
-    app->restore_current_state (state, true, true);
+    app->restore_current_state (state, Restore::patches | Restore::fetch_after);
     settle();
     auto const got = sysex_got();
     ASSERT_GE (got.size(), 3u);
@@ -782,7 +783,7 @@ TEST_F (ReruzovDeviceTest, WholeBankUploadRunsOnAWorker)
     for (int i = 0; i < 64; ++i)
         slot (i).set_val ("/s1/filter/cutoff", i, false);
 
-    ASSERT_TRUE (m_hub->upload_synth (-1, false));
+    ASSERT_TRUE (m_hub->upload_synth (-1));
     m_hub->wait_for_upload();
     settle();
 

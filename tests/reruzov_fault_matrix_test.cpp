@@ -514,7 +514,7 @@ protected:
             case Op::store: EXPECT_TRUE (m_layer->upload_sysex_buf (1, 0, Upload::bank_slot (5))); break;
             case Op::session_fetch: m_hub->fetch_full_synth_state(); break;
             case Op::bulk_fetch: EXPECT_TRUE (m_layer->fetch_sysex_buf (1, 0, Fetch::bulk_slot (0).signalling (&m_done))); break;
-            case Op::bank_upload: EXPECT_TRUE (m_hub->upload_synth (-1, false)); break;
+            case Op::bank_upload: EXPECT_TRUE (m_hub->upload_synth (-1)); break;
             case Op::settings: EXPECT_TRUE (m_layer->fetch_sysex_buf (3, 0, Fetch::single())); break;
             case Op::sd_check: EXPECT_TRUE (m_layer->check_sd()); break;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kel_app/Flags.h"
+#include "kel_app/MainGUI_Interface.h"
 #include "kel_app/Storage_Interface.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -106,6 +108,28 @@ public:
         bool is_device_app = false;         // set by the device controller
     };
 
+    // How an auto-save runs; combine with |. none saves the patches: each slot's file, or the
+    // whole state when slot files are off. settings_only saves only the settings file (with the
+    // hub's and the window's settings). whole_state_when_disabled: while automatic saving is
+    // disabled, a slot save writes the whole state instead, unless slot_files_anyway is set.
+    // do_auto_save reads settings_only; do_auto_save_new reads them all.
+    enum class Auto_Save : unsigned
+    {
+        none = 0,
+        settings_only = 1,
+        whole_state_when_disabled = 2,
+        slot_files_anyway = 4
+    };
+
+    // What starts an update check; combine with |. automatic: the check after start-up; manual:
+    // the user asked; offer_download: no request, the download is offered at once.
+    enum class Update_Check : unsigned
+    {
+        automatic = 0,
+        manual = 1,
+        offer_download = 2
+    };
+
     ~AudioApp_Interface() override = default;
 
     virtual void clearParameters() = 0;
@@ -132,15 +156,16 @@ public:
     virtual PatternSequencer_Interface* get_pseq() = 0;
     virtual AppState& get_app_state() = 0;
     virtual AppState const& get_app_state() const = 0;
-    virtual bool do_auto_save (bool settings_only, bool, bool) = 0;
-    virtual bool do_auto_save_new (int slot, bool settings_only, bool, bool) = 0;
+    virtual bool do_auto_save (Auto_Save how) = 0;
+    // slot -1: every slot.
+    virtual bool do_auto_save_new (int slot, Auto_Save how) = 0;
     virtual bool do_seq_auto_save (bool) = 0;
     virtual juce::String get_storage_root() const = 0;
     virtual int get_current_preset() const = 0;
     virtual void set_current_preset (int index) = 0;
     virtual juce::AudioProcessorEditor* getActiveEditor() const = 0;
     virtual void set_main_gui (MainGUI_Interface* main_gui) = 0;
-    virtual void check_for_update (bool manual, bool offer_directly) = 0;
+    virtual void check_for_update (Update_Check how) = 0;
     virtual int get_int_update_ver() const = 0;
     virtual juce::String get_update_ver() const = 0;
     virtual juce::String get_startup_property (juce::String const& key, juce::String const& default_value) = 0;
@@ -148,7 +173,8 @@ public:
     virtual void set_startup_property (juce::String const& key, int value, bool save_now) = 0;
     virtual void set_capabilities() = 0;
     virtual void show_kfcontrol_menu() = 0;
-    virtual void update_dirty_state (bool, bool) = 0;
+    // Passes the refresh on to the main window, when there is one.
+    virtual void update_dirty_state (MainGUI_Interface::Dirty_Refresh what) = 0;
     virtual bool has_completed_init() const = 0;
     virtual bool is_ext_app() const = 0;
     virtual void init_presets (bool reset) = 0;
@@ -171,5 +197,8 @@ public:
     virtual juce::String get_app_version() const = 0;
     virtual void load_presets_in_bg (bool enable_browser) = 0;
 };
+
+KEL_APP_FLAGS (AudioApp_Interface::Auto_Save)
+KEL_APP_FLAGS (AudioApp_Interface::Update_Check)
 
 } // namespace kel_app

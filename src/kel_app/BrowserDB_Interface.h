@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kel_app/Flags.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -81,6 +83,36 @@ public:
         ATTRIB_RATING = 2
     };
 
+    // Which of its lists the database takes from the user rather than from the patches;
+    // combine with |.
+    enum class Custom : unsigned
+    {
+        none = 0,
+        category = 1,
+        genre = 2
+    };
+
+    // A patch found by a scan, for store_entry.
+    struct Found_Patch
+    {
+        int path_index = 0;         // position of the search folder whose scan found it
+        juce::File file;
+        juce::String name;
+        int offset = -1;            // -1: alone in its file; else its position in the file (Entry::offset)
+        juce::String id;            // SHA-256 of the patch's sysex image, lower-case hex
+    };
+
+    // A user-defined field for add_custom_field: its values are "[All]" followed by
+    // "User 1" to "User <num_values>".
+    struct New_Field
+    {
+        juce::String name;
+        int num_values = 0;
+        int number = 0;
+        std::vector<CustomParam> params;
+        juce::String text;
+    };
+
     // Arguments of a filter query; the start values filter nothing.
     struct FilterOptions
     {
@@ -115,15 +147,12 @@ public:
     virtual ~BrowserDB_Interface() = default;
 
     virtual juce::String get_name() const = 0;
-    virtual void set_custom (bool custom_category, bool custom_genre) = 0;
+    virtual void set_custom (Custom lists) = 0;
     virtual Preset_Interface* load_random_preset() = 0;
     virtual void scan() = 0;
     virtual bool is_scanning() const = 0;
     virtual void add_path (juce::String const& path) = 0;
     virtual void remove_path (int index) = 0;
-    virtual FilterResults get_filtered_presets (int selector, int category, int genre, int rating, int pack,
-                                                juce::String const& search,
-                                                std::map<juce::String, int> const& custom_values) const = 0;
     virtual FilterResults get_filtered_presets (FilterOptions const& options) const = 0;
     // pack 0 searches every pack, pack i >= 1 the pack number i - 1.
     virtual Entry* get_entry (int pack, juce::String const& id) = 0;
@@ -139,8 +168,7 @@ public:
     virtual RhmFn get_rhm_fn() const = 0;
     virtual AppendRhmFn get_append_rhm_fn() const = 0;
     virtual AppendRhmCallbackFn get_append_rhm_callback_fn() const = 0;
-    virtual bool store_entry (Preset_Interface* preset, int path_index, juce::File const& file,
-                              juce::String const& name, int offset, juce::String const& id) = 0;
+    virtual bool store_entry (Preset_Interface* preset, Found_Patch const& found) = 0;
     virtual void write() = 0;
     virtual bool has_custom_category() const = 0;
     virtual bool has_custom_genre() const = 0;
@@ -154,8 +182,7 @@ public:
     virtual int get_category (juce::String const& id) const = 0;
     virtual int get_genre (juce::String const& id) const = 0;
     virtual int get_rating (juce::String const& id) const = 0;
-    virtual void add_custom_field (juce::String const& name, int num_values, int number,
-                                   std::vector<CustomParam> const& params, juce::String const& text) = 0;
+    virtual void add_custom_field (New_Field const& field) = 0;
     virtual std::vector<CustomField>& get_custom_fields() = 0;
     virtual std::vector<CustomField> const& get_custom_fields() const = 0;
     virtual void update_custom_field (int index, CustomField const& field) = 0;
@@ -169,5 +196,7 @@ public:
     virtual void add_user_attribs (Entry& entry, Preset_Interface const* preset) = 0;
     virtual juce::String get_custom_desc (Entry const* entry) const = 0;
 };
+
+KEL_APP_FLAGS (BrowserDB_Interface::Custom)
 
 } // namespace kel_app

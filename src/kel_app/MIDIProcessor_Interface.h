@@ -13,7 +13,9 @@ public:
 
     virtual bool is_startup_complete() const = 0;
     virtual void set_loopback (bool loopback) = 0;
-    virtual bool output_sysex_msg (int port, unsigned char const* data, int size, int resend_interval, int) = 0;
+    // Sends a whole sysex message (F0 ... F7) on the port; with resend_interval_ms above 0 it is
+    // kept as the request that is sent again when no reply comes in time.
+    virtual bool output_sysex_msg (int port, unsigned char const* data, int size, int resend_interval_ms) = 0;
     virtual void set_ui_needs_update (bool needs_update) = 0;
     virtual void send_all_notes_off (bool) = 0;
     virtual Parameters_Interface* get_parameters_interface() = 0;

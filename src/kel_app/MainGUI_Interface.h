@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kel_app/Flags.h"
 #include "kel_app/Preset_Interface.h"
 #include "kel_app/Storage_Interface.h"
 
@@ -19,6 +20,27 @@ class MainGUI_Interface : public Storage_Interface,
                           public Preset_Interface::Listener
 {
 public:
+    // What update_dirty_state refreshes; combine with |. The registry's dirty flag and the
+    // patch bar's mark are always recomputed. sections: every parameter section's own mark too;
+    // notify: the registry tells its listeners and the patch bar shows the new mark.
+    enum class Dirty_Refresh : unsigned
+    {
+        none = 0,
+        sections = 1,
+        notify = 2
+    };
+
+    // How set_zoom takes a zoom factor; combine with |. none applies it as the display scale.
+    // resize: the window's size follows; store_only: the factor is kept and applied later;
+    // skip_when_full: nothing happens while the window is full screen.
+    enum class Zoom : unsigned
+    {
+        none = 0,
+        resize = 1,
+        store_only = 2,
+        skip_when_full = 4
+    };
+
     ~MainGUI_Interface() override = default;
 
     virtual void post_create() = 0;
@@ -43,7 +65,7 @@ public:
     virtual void update_envelope() = 0;
     virtual void restore_props (juce::PropertiesFile const& properties) = 0;
     virtual void store_props (juce::PropertiesFile& properties) = 0;
-    virtual void update_dirty_state (bool, bool) = 0;
+    virtual void update_dirty_state (Dirty_Refresh what) = 0;
     virtual int get_main_view_left_pos (bool) = 0;
     virtual float get_global_label_font_size() const = 0;
     virtual float get_global_combo_font_size() const = 0;
@@ -67,7 +89,7 @@ public:
     virtual void add_value_listeners() = 0;
     virtual void remove_value_listeners() = 0;
     virtual void do_post_fetch() = 0;
-    virtual void set_zoom (float zoom, bool resize, bool store_only, bool skip_when_full) = 0;
+    virtual void set_zoom (float zoom, Zoom how) = 0;
     virtual int get_main_panel_w() const = 0;
     virtual int get_main_panel_h() const = 0;
     virtual int get_top_line_h() const = 0;
@@ -79,5 +101,8 @@ public:
     // Width and height.
     virtual std::pair<int, int> get_window_size() const = 0;
 };
+
+KEL_APP_FLAGS (MainGUI_Interface::Dirty_Refresh)
+KEL_APP_FLAGS (MainGUI_Interface::Zoom)
 
 } // namespace kel_app

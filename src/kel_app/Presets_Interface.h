@@ -11,8 +11,8 @@ namespace kel_app
 class Presets_Interface
 {
 public:
-    // Turns a foreign sysex dump (data, size) into a patch image; null rejects it.
-    using SysexConverter = std::function<unsigned char* (unsigned char const*, int)>;
+    // What load_sysex_bank reads: one bank file, or a folder of single-patch files.
+    enum class Sysex_Bank_Source { file, folder };
 
     // How get finds a slot's patch; flags combine with |. in_memory: the patch as it is;
     // make_current: the slot becomes the bank's current one; load: a slot file not read yet is
@@ -23,10 +23,13 @@ public:
     virtual ~Presets_Interface() = default;
 
     virtual int size() const = 0;
-    virtual void load_single_sysex (int part, juce::String& name_out, Preset_Interface::Listener* listener,
-                                    SysexConverter converter) = 0;
-    virtual void load_sysex_bank (bool folder, int part, Preset_Interface::Listener* listener, int bank_index,
-                                  SysexConverter converter, int) = 0;
+    // Reads a single-patch sysex file chosen by the user into edit buffer 0, loads it into part
+    // for the listener and puts its name into name_out.
+    virtual void load_single_sysex (int part, juce::String& name_out, Preset_Interface::Listener* listener) = 0;
+    // Reads a sysex bank into bank_index (-1: the whole list), then loads the current patch into
+    // part for the listener.
+    virtual void load_sysex_bank (Sysex_Bank_Source source, int part, Preset_Interface::Listener* listener,
+                                  int bank_index) = 0;
     virtual Preset_Interface* get_temp_preset (int index) = 0;
     virtual Preset_Interface* get_restored_state_preset() = 0;
     // The current patch.

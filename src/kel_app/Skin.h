@@ -43,13 +43,8 @@ public:
         juce::Colour on_text_colour;
     };
 
-    // The empty skin: no skin has its number -1.
+    // The empty skin (no skin has its number -1); a skin is made by setting the fields below.
     Skin() = default;
-
-    Skin (bool plugin, int id, int style, int corner_size, juce::String folder)
-        : m_plugin (plugin), m_id (id), m_style (style), m_corner_size (corner_size), m_folder (std::move (folder))
-    {
-    }
 
     bool m_plugin = false;          // built in a plug-in build
     int m_id = -1;

@@ -6,10 +6,8 @@ namespace kel_audio_app
 
 juce::AudioProcessor* AppState::m_p_audio_proc = nullptr;
 
-AppState::AppState (juce::AudioProcessor* processor, juce::String app_name, juce::String display_name,
-                    juce::String short_display_name, int, juce::PropertiesFile*,
-                    juce::StringArray const& extra_auto_keys)
-    : kel_app::AppState (std::move (app_name), std::move (display_name), std::move (short_display_name),
+AppState::AppState (juce::AudioProcessor* processor, Names names, juce::StringArray const& extra_auto_keys)
+    : kel_app::AppState (std::move (names.app), std::move (names.display), std::move (names.short_display),
                          extra_auto_keys)
 {
     for (auto const* name : { "has_favourites", "browser_has_rating", "browser_has_upload", "has_main_selector",

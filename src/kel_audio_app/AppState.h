@@ -19,9 +19,14 @@ public:
 
     using SectionValues = std::map<juce::String, int>;   // parameter name to stored value
 
-    AppState (juce::AudioProcessor* processor, juce::String app_name, juce::String display_name,
-              juce::String short_display_name, int, juce::PropertiesFile*,
-              juce::StringArray const& extra_auto_keys = {});
+    // The application's names: the application name (settings files, the root tag of stored
+    // state), the display name and its short form.
+    struct Names
+    {
+        juce::String app, display, short_display;
+    };
+
+    AppState (juce::AudioProcessor* processor, Names names, juce::StringArray const& extra_auto_keys = {});
     ~AppState() override;
 
     // Attaches the settings file, then creates and restores the process-wide custom scales.

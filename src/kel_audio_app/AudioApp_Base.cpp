@@ -13,14 +13,13 @@ namespace kel_audio_app
 int AudioApp_Base::m_plugin_instance_count = 0;
 std::vector<kel_app::Skin> AudioApp_Base::m_skins;
 
-AudioApp_Base::AudioApp_Base (AudioProcessor_Base* processor, juce::String version, kel_midi::Presets* presets,
-                              AppState* app_state, std::unique_ptr<kel_platform::Platform> platform)
-    : kel_app::App_Base (std::move (platform)),
+AudioApp_Base::AudioApp_Base (Parts parts)
+    : kel_app::App_Base (std::move (parts.platform)),
       kel_app::Storage_Base ("App_Base"),
-      m_processor (processor),
-      m_version (std::move (version)),
-      m_app_state (app_state),
-      m_presets (presets)
+      m_processor (parts.processor),
+      m_version (std::move (parts.version)),
+      m_app_state (parts.app_state),
+      m_presets (parts.presets)
 {
     using kel_app::AppState;
 
@@ -332,10 +331,10 @@ juce::AudioProcessorEditor* AudioApp_Base::getActiveEditor() const
     return m_processor->getActiveEditor();
 }
 
-void AudioApp_Base::update_dirty_state (bool a, bool b)
+void AudioApp_Base::update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh what)
 {
     if (m_main_gui != nullptr)
-        m_main_gui->update_dirty_state (a, b);
+        m_main_gui->update_dirty_state (what);
 }
 
 juce::String AudioApp_Base::get_cmd_or_ctrl() const
@@ -380,7 +379,7 @@ void AudioApp_Base::store_current_state (juce::XmlElement& element)
     per_instance->setAttribute ("midi_ch_0", port->get_channel (0));
 }
 
-bool AudioApp_Base::restore_current_state (juce::XmlElement const& element, bool, bool)
+bool AudioApp_Base::restore_current_state (juce::XmlElement const& element, Restore)
 {
     if (auto const* per_instance = kel_app::find_child_ignoring_case (element, "per_instance"))
     {

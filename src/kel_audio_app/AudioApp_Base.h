@@ -28,8 +28,28 @@ class AudioApp_Base : public kel_app::App_Base,
                       public juce::AsyncUpdater
 {
 public:
-    AudioApp_Base (AudioProcessor_Base* processor, juce::String version, kel_midi::Presets* presets,
-                   AppState* app_state, std::unique_ptr<kel_platform::Platform> platform);
+    // What restore_current_state takes from a host's saved state besides the instance's ports;
+    // combine with |. patches: the saved patches; fetch_after: the device's images of the
+    // restored patches are fetched back once they are sent.
+    enum class Restore : unsigned
+    {
+        ports_only = 0,
+        patches = 1,
+        fetch_after = 2
+    };
+
+    // What a controller is made of. The controller owns the bank, the state and the platform
+    // from then on; the processor (may be null) is not owned.
+    struct Parts
+    {
+        AudioProcessor_Base* processor = nullptr;
+        juce::String version;
+        kel_midi::Presets* presets = nullptr;
+        AppState* app_state = nullptr;
+        std::unique_ptr<kel_platform::Platform> platform;
+    };
+
+    explicit AudioApp_Base (Parts parts);
     ~AudioApp_Base() override;
 
     // Builds the model: start-up files and log, settings, then the device's set-up.
@@ -83,20 +103,20 @@ public:
     kel_app::Parameters_Interface const* get_params() const override { return m_params; }
     kel_app::Sequencer_Interface* get_seq() override { return nullptr; }
     kel_app::PatternSequencer_Interface* get_pseq() override { return nullptr; }
-    bool do_auto_save (bool, bool, bool) override { return false; }
-    bool do_auto_save_new (int, bool, bool, bool) override { return false; }
+    bool do_auto_save (Auto_Save) override { return false; }
+    bool do_auto_save_new (int, Auto_Save) override { return false; }
     bool do_seq_auto_save (bool) override { return false; }
     juce::String get_storage_root() const override { return m_storage_root; }
     int get_current_preset() const override;
     void set_current_preset (int index) override;
     juce::AudioProcessorEditor* getActiveEditor() const override;
     void set_main_gui (kel_app::MainGUI_Interface* main_gui) override { m_main_gui = main_gui; }
-    void check_for_update (bool, bool) override {}
+    void check_for_update (Update_Check) override {}
     int get_int_update_ver() const override { return m_update_version_number; }
     juce::String get_update_ver() const override { return m_update_version; }
     void set_capabilities() override {}
     void show_kfcontrol_menu() override;
-    void update_dirty_state (bool, bool) override;
+    void update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh what) override;
     bool has_completed_init() const override { return m_completed_init; }
     bool is_ext_app() const override { return m_is_ext_app; }
     void init_presets (bool) override {}
@@ -120,7 +140,7 @@ public:
 
     // The controller's own operations
     virtual void store_current_state (juce::XmlElement& element);
-    virtual bool restore_current_state (juce::XmlElement const& element, bool restore_patch, bool);
+    virtual bool restore_current_state (juce::XmlElement const& element, Restore what);
     virtual void init_app (bool) {}
     virtual void create_gui (bool first) = 0;
     virtual void storage_root_set() {}
@@ -167,5 +187,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (AudioApp_Base)
 };
+
+KEL_APP_FLAGS (AudioApp_Base::Restore)
 
 } // namespace kel_audio_app

@@ -24,7 +24,7 @@ void AudioProcessorEditor_Base::timerCallback()
         return;
 
     auto const zoom = juce::jmax (m_min_zoom, getWidth() / (double) m_base_width);
-    m_main_gui->set_zoom ((float) zoom, false, false, true);
+    m_main_gui->set_zoom ((float) zoom, kel_app::MainGUI_Interface::Zoom::skip_when_full);
 }
 
 } // namespace kel_audio_app

@@ -288,8 +288,10 @@ void AudioProcessor_Base::setStateInformation (void const* data, int size)
 
     if (is_plugin_build (*this))
     {
+        using Restore = AudioApp_Base::Restore;
         auto const load_patch = static_cast<bool> (m_app->get_app_state().get_setting ("plugin_load_at_startup"));
-        m_app->restore_current_state (*root, load_patch, true);
+        auto const patches = load_patch ? Restore::patches : Restore::ports_only;
+        m_app->restore_current_state (*root, patches | Restore::fetch_after);
         m_listeners.call ([] (Listener& l) { l.plugin_state_restored(); });
     }
 

@@ -58,7 +58,7 @@ juce::Colour MainGUI_Base::get_colour (int index) const
     return index == 0 ? juce::Colour (0xff1e2228) : juce::Colours::white;
 }
 
-void MainGUI_Base::set_zoom (float zoom, bool, bool, bool)
+void MainGUI_Base::set_zoom (float zoom, Zoom)
 {
     m_zoom = juce::jlimit (0.4f, 3.0f, zoom);
     update_window_size();

@@ -59,7 +59,7 @@ public:
     void update_envelope() override {}
     void restore_props (juce::PropertiesFile const&) override {}
     void store_props (juce::PropertiesFile&) override {}
-    void update_dirty_state (bool, bool) override { repaint(); }
+    void update_dirty_state (Dirty_Refresh) override { repaint(); }
     int get_main_view_left_pos (bool) override { return 0; }
     float get_global_label_font_size() const override { return 14.0f; }
     float get_global_combo_font_size() const override { return 14.0f; }
@@ -82,7 +82,7 @@ public:
     void add_value_listeners() override {}
     void remove_value_listeners() override {}
     void do_post_fetch() override {}
-    void set_zoom (float zoom, bool, bool, bool) override;
+    void set_zoom (float zoom, Zoom how) override;
     int get_main_panel_w() const override { return natural_width; }
     int get_main_panel_h() const override { return natural_height; }
     int get_top_line_h() const override { return 0; }

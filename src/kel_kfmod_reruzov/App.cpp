@@ -14,9 +14,8 @@
 namespace kel_kf::Reruzov
 {
 
-App::App (kel_audio_app::AudioProcessor_Base* processor, juce::String version, kel_midi::Presets* presets,
-          kel_audio_app::AppState* app_state, std::unique_ptr<kel_platform::Platform> platform)
-    : kel_audio_app::AudioApp_Base (processor, std::move (version), presets, app_state, std::move (platform))
+App::App (Parts parts)
+    : kel_audio_app::AudioApp_Base (std::move (parts))
 {
     m_options.is_device_app = true;
 }
@@ -165,13 +164,13 @@ void App::store_current_state (juce::XmlElement& state)
     kel_audio_app::AudioApp_Base::store_current_state (state);
 }
 
-bool App::restore_current_state (juce::XmlElement const& state, bool restore_parts, bool fetch)
+bool App::restore_current_state (juce::XmlElement const& state, Restore what)
 {
     auto* temp = m_presets != nullptr ? dynamic_cast<kel_midi::Preset*> (m_presets->get_temp_preset (0)) : nullptr;
     auto* hub = get_hub();
     auto* sysex = hub != nullptr ? hub->get_sysex_processor() : nullptr;
 
-    if (restore_parts && temp != nullptr && sysex != nullptr)
+    if (kel_app::has (what, Restore::patches) && temp != nullptr && sysex != nullptr)
     {
         for (int part = 0; part < 2; ++part)
         {
@@ -186,12 +185,14 @@ bool App::restore_current_state (juce::XmlElement const& state, bool restore_par
             temp->to_sysex();
             sysex->send_sysex_buf (1, part, temp->sysex_buf.get_image(), -1);
 
-            if (fetch)
+            if (kel_app::has (what, Restore::fetch_after))
                 sysex->fetch_sysex_buf (1, part, kel_midi::Sysex_Processor::Fetch::single());
         }
     }
 
-    return kel_audio_app::AudioApp_Base::restore_current_state (state, false, fetch);
+    // The parts are restored here; the generic state keeps only the ports.
+    auto const rest = kel_app::has (what, Restore::fetch_after) ? Restore::fetch_after : Restore::ports_only;
+    return kel_audio_app::AudioApp_Base::restore_current_state (state, rest);
 }
 
 bool App::host_update (kel_app::Parameter_Interface& parameter, double normalised)

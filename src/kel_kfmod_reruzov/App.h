@@ -13,14 +13,13 @@ namespace kel_kf::Reruzov
 class App : public kel_audio_app::AudioApp_Base
 {
 public:
-    App (kel_audio_app::AudioProcessor_Base* processor, juce::String version, kel_midi::Presets* presets,
-         kel_audio_app::AppState* app_state, std::unique_ptr<kel_platform::Platform> platform);
+    explicit App (Parts parts);
     ~App() override;
 
     void init_app (bool) override;
     // The host's saved state: both synth parts as patches, and the instance's ports.
     void store_current_state (juce::XmlElement& state) override;
-    bool restore_current_state (juce::XmlElement const& state, bool restore_parts, bool fetch) override;
+    bool restore_current_state (juce::XmlElement const& state, Restore what) override;
     // Synth 2's EQ high gain moves its slider, so the value takes the control's path.
     bool host_update (kel_app::Parameter_Interface& parameter, double normalised) override;
     // The edit buffers and one patch per slot of the bank, up to its size.

@@ -16,7 +16,7 @@ namespace
 }
 
 AppState::AppState (juce::AudioProcessor* processor)
-    : kel_audio_app::AppState (processor, "Knobforge-Reruzov", "Reruzov", "Reruzov", 0, nullptr)
+    : kel_audio_app::AppState (processor, { "Knobforge-Reruzov", "Reruzov", "Reruzov" })
 {
     m_port_names = { "Reruzov", "Reruzov Zezozi MIDI" };
     m_categories = categories;

@@ -10,8 +10,13 @@ AudioProcessor::AudioProcessor (std::unique_ptr<kel_platform::Platform> platform
 {
     acquire_global_state ([this] { return new AppState (this); });
 
-    auto* bank = new Presets ({ "DozezarEzuvaze", "Patch", "Patches" }, 64, 1, -1);
-    set_app (std::make_unique<App> (this, "1.4.3", bank, new AppState (this), std::move (platform)));
+    App::Parts parts;
+    parts.processor = this;
+    parts.version = "1.4.3";
+    parts.presets = new Presets ({ "DozezarEzuvaze", "Patch", "Patches" }, 64, 1, -1);
+    parts.app_state = new AppState (this);
+    parts.platform = std::move (platform);
+    set_app (std::make_unique<App> (std::move (parts)));
 }
 
 } // namespace kel_kf::Reruzov

@@ -91,7 +91,7 @@ void MIDIProcessor::fetch_full_synth_state()
         auto const send = [this, sysex] (Sysex_Vector const& command)
         {
             auto const message = sysex->get_sysex_cmd_msg (command, Sysex_Processor::Message_Ends::complete());
-            output_sysex_msg (kel_midi::index_of (kel_midi::Port_Role::synth), message.data(), (int) message.size(), 0, 5);
+            output_sysex_msg (kel_midi::index_of (kel_midi::Port_Role::synth), message.data(), (int) message.size(), 0);
         };
 
         // The device needs a moment between these.
@@ -141,47 +141,57 @@ void MIDIProcessor::handle_pc (juce::MidiMessage const& message, bool follow)
     if (message.getRawDataSize() < 2 || message.isSysEx())
         return;
 
-    if (message.getChannel() == 16)
+    if (message.getChannel() == session_channel)
     {
-        auto* app = get_app();
-
-        if (app == nullptr || app->get_app_state().get_setting ("track_session_change").toString().getIntValue() != 1)
-            return;
-
-        // Never wait on the MIDI input thread: the fetch follows a pause on the message thread,
-        // and program changes within it make one fetch.
-        juce::MessageManager::callAsync ([this, self = m_self]
-        {
-            if (self != nullptr)
-                m_refetch_timer.startTimer (session_refetch_ms);
-        });
+        schedule_session_refetch();
         return;
     }
 
     // A bank select on a synth channel carries no program: only program changes load a slot.
-    if (! follow || ! message.isProgramChange())
+    if (follow && message.isProgramChange())
+        follow_synth_program (message.getChannel(), message.getProgramChangeNumber());
+}
+
+void MIDIProcessor::schedule_session_refetch()
+{
+    auto* app = get_app();
+
+    if (app == nullptr || app->get_app_state().get_setting ("track_session_change").toString().getIntValue() != 1)
         return;
 
+    // Never wait on the MIDI input thread: the fetch follows a pause on the message thread,
+    // and program changes within it make one fetch.
+    juce::MessageManager::callAsync ([this, self = m_self]
+    {
+        if (self != nullptr)
+            m_refetch_timer.startTimer (session_refetch_ms);
+    });
+}
+
+void MIDIProcessor::follow_synth_program (int channel, int program)
+{
     auto const part = get_shown_part();
 
-    if (part == App::no_window)
-        return;
+    if (part != App::no_window && is_channel_of_part (channel, part))
+        load_slot_into_part (program, part);
+}
 
-    auto const channel = message.getChannel();
+bool MIDIProcessor::is_channel_of_part (int channel, int part)
+{
     auto const synth1 = get_port (kel_midi::Port_Role::synth)->get_channel (0);
     auto const synth2 = get_port (kel_midi::Port_Role::synth)->get_channel (1);
     auto const process = (part == 0 && channel == synth1) || (part == 1 && channel == synth2);
-    auto const program = message.getProgramChangeNumber();
 
     add_monitor_message ("handle_pc: load: 1, in_midi_ch: " + juce::String (channel) + ", synth_1: "
                              + juce::String (synth1) + ", synth_2: " + juce::String (synth2)
                              + ", process: " + juce::String (process ? 1 : 0));
+    return process;
+}
 
-    if (! process)
-        return;
-
-    // The local slot is selected and loaded into the part, without sending it to the device,
-    // which has just loaded it itself.
+// The local slot is selected and loaded into the part, without sending it to the device, which
+// has just loaded it itself.
+void MIDIProcessor::load_slot_into_part (int program, int part)
+{
     juce::MessageManager::callAsync ([this, part, program, self = m_self]
     {
         if (self == nullptr)
@@ -264,7 +274,7 @@ bool MIDIProcessor::set_prog_change (int channel, int program, kel_midi::Send_Fl
         {
             sysex->send_sysex_buf (1, channel - 1, patch->sysex_buf.get_image(), -1);
         }
-        else if (channel == 16 && program <= 31)
+        else if (channel == session_channel && program <= 31)
         {
             send_session_from_window (program);
         }
@@ -336,7 +346,7 @@ bool MIDIProcessor::send_synth (juce::uint8 const* image)
     return true;
 }
 
-bool MIDIProcessor::upload_synth (int slot, bool use_edit_buffer, bool)
+bool MIDIProcessor::upload_synth (int slot, Upload_Image image)
 {
     auto* sysex = get_reruzov_sysex();
 
@@ -348,7 +358,7 @@ bool MIDIProcessor::upload_synth (int slot, bool use_edit_buffer, bool)
 
     if (slot != -1)
     {
-        sysex->upload_sysex_buf (type, part, kel_midi::Sysex_Processor::Upload::current_patch_to (slot).using_edit_image (use_edit_buffer));
+        sysex->upload_sysex_buf (type, part, kel_midi::Sysex_Processor::Upload::current_patch_to (slot).using_edit_image (image == Upload_Image::edit_buffer));
         return true;
     }
 

@@ -33,6 +33,8 @@ public:
     static constexpr int handshake_timeout_ms = 2500;
     // How often the reply timer looks at the clock.
     static constexpr int reply_check_ms = 250;
+    // Program changes on this channel concern the session, not a synth part.
+    static constexpr int session_channel = 16;
 
     MIDIProcessor (kel_app::AudioApp_Interface* app, kel_platform::Platform* platform, bool zezozi);
     ~MIDIProcessor() override;
@@ -53,8 +55,12 @@ public:
     int get_part_index() const;
     bool sync_synth (bool);
     bool send_synth (juce::uint8 const* image);
-    // slot -1 uploads every slot of the bank, on a worker thread.
-    bool upload_synth (int slot, bool use_edit_buffer, bool = false);
+    // Which image a one-slot upload_synth sends: the bank's current patch's own, or the part's
+    // edit image.
+    enum class Upload_Image { patch, edit_buffer };
+    // Uploads to a device slot; slot -1 uploads every slot of the bank, each from its own patch,
+    // on a worker thread.
+    bool upload_synth (int slot, Upload_Image image = Upload_Image::patch);
     bool is_uploading() const { return m_uploading; }
     void wait_for_upload();
     void send_osc (bool names);
@@ -109,6 +115,14 @@ private:
     MainGUI* get_reruzov_gui() const;
     Sysex_Processor* get_reruzov_sysex() const;
     void send_session_from_window (int program);
+
+    // Program changes from the device (MIDI input thread).
+    void schedule_session_refetch();
+    void follow_synth_program (int channel, int program);
+    // Whether the channel is the synth channel of the part in view; notes the decision in the monitor.
+    bool is_channel_of_part (int channel, int part);
+    // Hands the load to the message thread.
+    void load_slot_into_part (int program, int part);
 
     bool m_zezozi;
     std::atomic<bool> m_zezozi_state_fetched { false };

@@ -197,7 +197,7 @@ bool Sysex_Processor::send_message (Sysex_Vector const& command, juce::String co
     if (monitor_text.isNotEmpty())
         hub->add_sysex_monitor_message (message, monitor_text);
 
-    return hub->output_sysex_msg (kel_midi::index_of (kel_midi::Port_Role::synth), message.data(), (int) message.size(), resend_ms, 5);
+    return hub->output_sysex_msg (kel_midi::index_of (kel_midi::Port_Role::synth), message.data(), (int) message.size(), resend_ms);
 }
 
 //==============================================================================
@@ -761,7 +761,7 @@ bool Sysex_Processor::send_bootload_msg (juce::MemoryBlock const& message, juce:
     auto const size = (int) message.getSize();
 
     if (size >= 2 && bytes[0] == 0xf0 && bytes[size - 1] == 0xf7 && get_hub() != nullptr)
-        get_hub()->output_sysex_msg (kel_midi::index_of (kel_midi::Port_Role::bootloader), bytes, size, 0, 5);
+        get_hub()->output_sysex_msg (kel_midi::index_of (kel_midi::Port_Role::bootloader), bytes, size, 0);
 
     return false;
 }

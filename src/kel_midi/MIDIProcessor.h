@@ -192,7 +192,7 @@ public:
     // MIDIProcessor_Interface
     bool is_startup_complete() const override { return startup_complete; }
     void set_loopback (bool value) override { loopback = value; }
-    bool output_sysex_msg (int port, unsigned char const* data, int size, int resend_interval, int) override;
+    bool output_sysex_msg (int port, unsigned char const* data, int size, int resend_interval_ms) override;
     void set_ui_needs_update (bool value) override { ui_needs_update = value; }
     void send_all_notes_off (bool) override;
     kel_app::Parameters_Interface* get_parameters_interface() override;
@@ -452,7 +452,10 @@ private:
     bool send_sysex_value (Parameter& p, Control_Address const& address, int value);
     void program_change_path (int port, juce::MidiMessage const& message);
     bool route_sysex (int port, juce::MidiMessage const& message);
+    // Sysex, on the MIDI input thread under m_input_lock.
     void sysex_path (int port, juce::MidiMessage const& message);
+    void stop_request_retries();   // takes m_request_lock
+    void hand_to_sysex_processor (Sysex_Processor& processor, int port, std::vector<juce::uint8> const& message);
     bool take_tuning_dump (std::vector<juce::uint8> const& message);
     void sysex_diagnostics (Sysex_Processor& processor, std::vector<juce::uint8> const& payload);
     juce::String image_position_name (Sysex_Processor& processor, int position) const;

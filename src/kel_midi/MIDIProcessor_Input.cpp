@@ -22,6 +22,41 @@ namespace
     {
         return { message.begin() + (message.empty() ? 0 : 1), message.end() };
     }
+
+    // The image bytes of a whole sysex message (no header, no F7), or nothing when it is too
+    // short to hold any. Only this message's bytes may reach the saved file or the comparison.
+    std::vector<juce::uint8> image_payload (Sysex_Processor& processor, std::vector<juce::uint8> const& message)
+    {
+        auto const* layout = processor.get_buffers().get (1, 0);
+        auto const header = layout != nullptr ? layout->get_header_length() : 0;
+        auto const length = static_cast<int> (message.size()) - 2;
+
+        if (header > 0 && header + 1 < length)
+            return { message.begin() + header, message.end() - 1 };
+
+        return {};
+    }
+
+    // The monitor's entry for a message the sysex processor asked to log.
+    void log_sysex_result (MIDIProcessor& hub, Sysex_Processor& processor, std::vector<juce::uint8> const& message,
+                           Sysex_Processor::Incoming_Result const& result)
+    {
+        if (processor.is_scanning())
+        {
+            hub.add_monitor_message ("scan: received " + juce::String (processor.get_scan_value()));
+            return;
+        }
+
+        auto const label = result.text.isNotEmpty() ? result.text : (result.handled ? "Processed" : "Ignored");
+        hub.add_sysex_monitor_message (after_f0 (message), label, Monitor_Options::received().with_lines (result.monitor_lines));
+    }
+
+    // The sysex tester has the reply: it is woken and nothing else sees the message.
+    void wake_sysex_tester (Sysex_Processor* processor)
+    {
+        if (processor != nullptr && processor->reply_event != nullptr)
+            processor->reply_event->signal();
+    }
 }
 
 bool MIDIProcessor::setting_on (char const* key) const
@@ -118,25 +153,16 @@ bool MIDIProcessor::route_sysex (int port, juce::MidiMessage const& message)
 void MIDIProcessor::sysex_path (int port, juce::MidiMessage const& message)
 {
     // Whatever arrives, the device is talking: the request need not go out again.
-    stopTimer (retry_timer);
-    {
-        juce::ScopedLock const request_lock (m_request_lock);
-        retry_count = 0;
-    }
+    stop_request_retries();
 
-    if (take_identity_reply (port, message))
-        return;
-
-    if (! active)
+    if (take_identity_reply (port, message) || ! active)
         return;
 
     auto* processor = get_sysex_processor();
 
     if (capture_mode)
     {
-        // The sysex tester has the reply; it is woken and nothing else sees the message.
-        if (processor != nullptr && processor->reply_event != nullptr)
-            processor->reply_event->signal();
+        wake_sysex_tester (processor);
         return;
     }
 
@@ -147,41 +173,31 @@ void MIDIProcessor::sysex_path (int port, juce::MidiMessage const& message)
         return;
 
     if (processor == nullptr)
-    {
         add_sysex_monitor_message (after_f0 (bytes), "Ignored", Monitor_Options::received());
-        return;
-    }
+    else
+        hand_to_sysex_processor (*processor, port, bytes);
+}
 
-    // The image bytes of this message (no header, no F7), or nothing when it is too short to
-    // hold any. Only this message's bytes may reach the saved file or the comparison.
-    std::vector<juce::uint8> payload;
-    auto const length = static_cast<int> (bytes.size()) - 2;
+void MIDIProcessor::stop_request_retries()
+{
+    stopTimer (retry_timer);
+    juce::ScopedLock const request_lock (m_request_lock);
+    retry_count = 0;
+}
 
-    if (auto const* layout = processor->get_buffers().get (1, 0))
-    {
-        auto const header = layout->get_header_length();
+void MIDIProcessor::hand_to_sysex_processor (Sysex_Processor& processor, int port, std::vector<juce::uint8> const& message)
+{
+    auto const payload = image_payload (processor, message);
+    processor.last_payload = payload;
 
-        if (header > 0 && header + 1 < length)
-            payload.assign (bytes.begin() + header, bytes.end() - 1);
-    }
-
-    processor->last_payload = payload;
-
-    auto const result = processor->handle_incoming_sysex (port, bytes.data() + 1, length);
+    auto const length = static_cast<int> (message.size()) - 2;
+    auto const result = processor.handle_incoming_sysex (port, message.data() + 1, length);
 
     if (result.log)
-    {
-        if (processor->is_scanning())
-            add_monitor_message ("scan: received " + juce::String (processor->get_scan_value()));
-        else
-            add_sysex_monitor_message (after_f0 (bytes),
-                                       result.text.isNotEmpty() ? result.text
-                                                                : (result.handled ? "Processed" : "Ignored"),
-                                       Monitor_Options::received().with_lines (result.monitor_lines));
-    }
+        log_sysex_result (*this, processor, message, result);
 
     if (result.handled && result.diagnostics)
-        sysex_diagnostics (*processor, payload);
+        sysex_diagnostics (processor, payload);
 }
 
 bool MIDIProcessor::take_tuning_dump (std::vector<juce::uint8> const& message)

@@ -288,7 +288,7 @@ bool MIDIProcessor::output_note_msg (int port, juce::MidiMessage const& message)
     return send_message (port, out);
 }
 
-bool MIDIProcessor::output_sysex_msg (int port, unsigned char const* data, int size, int interval, int)
+bool MIDIProcessor::output_sysex_msg (int port, unsigned char const* data, int size, int interval)
 {
     if (data == nullptr || size < 2 || data[0] != 0xf0 || data[size - 1] != 0xf7)
         return false;

@@ -167,12 +167,12 @@ void Presets::load_slot (Preset& patch, int file_index, bool alerts) const
     }
 }
 
-void Presets::load_single_sysex (int, juce::String&, kel_app::Preset_Interface::Listener*, SysexConverter)
+void Presets::load_single_sysex (int, juce::String&, kel_app::Preset_Interface::Listener*)
 {
     // Loading sysex files needs the device's patch images; a bank without them loads nothing.
 }
 
-void Presets::load_sysex_bank (bool, int, kel_app::Preset_Interface::Listener*, int, SysexConverter, int)
+void Presets::load_sysex_bank (Sysex_Bank_Source, int, kel_app::Preset_Interface::Listener*, int)
 {
 }
 
@@ -331,10 +331,10 @@ bool Presets::match_and_clauses (Preset const* preset, juce::StringArray const& 
     return true;
 }
 
-Presets::FilterResults Presets::get_filtered_presets (kel_app::BrowserDB_Interface const& database, int bank,
-                                                      int category, int genre, int rating, juce::String const& search,
-                                                      std::map<juce::String, int> const&) const
+Presets::FilterResults Presets::get_filtered_presets (kel_app::BrowserDB_Interface const& database,
+                                                      Filter const& filter) const
 {
+    auto const [bank, category, genre, rating, search] = filter;
     FilterResults results;
 
     for (auto const& field : database.get_custom_fields())

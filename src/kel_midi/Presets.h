@@ -63,6 +63,16 @@ public:
         std::vector<std::vector<int>> custom_counts;                // per custom field, per value
     };
 
+    // What get_filtered_presets lets through; the start values let every patch through.
+    struct Filter
+    {
+        int bank = -1;              // -1: every slot
+        int category = -1;          // -1: any
+        int genre = -1;             // -1: any
+        int rating = -3;            // -3: any; -2: rated; else that rating (-1: unrated)
+        juce::String search;        // part of the plain name, any case; empty: any
+    };
+
     // The bank's words: its list name (the root tag of its files and the tag of its element),
     // the word for one patch and the plural.
     struct Names
@@ -75,10 +85,9 @@ public:
     ~Presets() override;
 
     int size() const override;
-    void load_single_sysex (int part, juce::String& name_out, kel_app::Preset_Interface::Listener* listener,
-                            SysexConverter converter) override;
-    void load_sysex_bank (bool folder, int part, kel_app::Preset_Interface::Listener* listener, int bank_index,
-                          SysexConverter converter, int) override;
+    void load_single_sysex (int part, juce::String& name_out, kel_app::Preset_Interface::Listener* listener) override;
+    void load_sysex_bank (Sysex_Bank_Source source, int part, kel_app::Preset_Interface::Listener* listener,
+                          int bank_index) override;
     kel_app::Preset_Interface* get_temp_preset (int index) override;
     kel_app::Preset_Interface* get_restored_state_preset() override { return get_temp_preset (0); }
     kel_app::Preset_Interface* get (bool set_current) override
@@ -136,11 +145,8 @@ public:
     // Every clause "key,value" holds: the patch's integer value under key (0 when absent)
     // equals value (0 when absent). No clauses: true.
     bool match_and_clauses (Preset const* preset, juce::StringArray const& clauses) const;
-    // The browser's filter. bank -1: every slot. category, genre -1: any. rating -3: any,
-    // -2: rated, else that rating (-1: unrated). search: part of the plain name, any case.
-    FilterResults get_filtered_presets (kel_app::BrowserDB_Interface const& database, int bank, int category,
-                                        int genre, int rating, juce::String const& search,
-                                        std::map<juce::String, int> const& custom_filters) const;
+    // The browser's filter; categories and genres are the database's when it keeps its own.
+    FilterResults get_filtered_presets (kel_app::BrowserDB_Interface const& database, Filter const& filter) const;
 
     // Sends the names of all patches to the OSC peer: "/reruzov/preset" with slot, "name", the
     // name and its two display lines; 16 messages a bundle (the first bundle carries slot 0

@@ -206,7 +206,7 @@ void Preset::set_attribute (int which, int value, Attribute how)
 
         if (notify)
             if (auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr)
-                app->do_auto_save_new (index, false, true, false);
+                app->do_auto_save_new (index, kel_app::AudioApp_Interface::Auto_Save::whole_state_when_disabled);
 
         return;
     }

@@ -28,7 +28,7 @@ bool Sysex_Processor::send_sysex_msg (juce::uint8 const* data, int length)
     if (m_hub == nullptr || data == nullptr || length <= 0)
         return false;
 
-    return m_hub->output_sysex_msg (index_of (Port_Role::synth), data, length, 0, 0);
+    return m_hub->output_sysex_msg (index_of (Port_Role::synth), data, length, 0);
 }
 
 void Sysex_Processor::operation_completed (int operation)
