@@ -1,4 +1,5 @@
 #include "kel_app/App_Base.h"
+#include "kel_app/SafeFile.h"
 
 #include <cstdio>
 #include <mutex>
@@ -31,6 +32,10 @@ juce::PropertiesFile::Options App_Base::make_properties_options (juce::String co
 void App_Base::configure_startup_properties (juce::String const& name)
 {
     m_startup_properties.setStorageParameters (make_properties_options (name, ".startup", *m_platform->paths));
+
+    // Saves killed before their rename left their temporary files beside the file.
+    auto const file = m_startup_properties.getStorageParameters().getDefaultFile();
+    remove_leftover_temporaries (file.getParentDirectory(), file.getFileName());
 }
 
 juce::String App_Base::get_startup_property (juce::String const& key, juce::String const& default_value)
