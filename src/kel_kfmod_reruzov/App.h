@@ -12,6 +12,10 @@ namespace kel_kf::Reruzov
 {
 
 // The Reruzov application controller: the device's hub, operation mode and main window.
+//
+// Threads: the message thread, except make_init_preset, which the preset maker (see
+// grow_presets) calls on its own thread; the maker is stopped and joined before the
+// controller goes.
 class App : public kel_audio_app::AudioApp_Base
 {
 public:
