@@ -467,7 +467,8 @@ TEST_F (ZezoziBankTest, SdReplySetsTheBankLayout)
     auto const sd = m_layer->get_sysex_cmd_msg (kel_kf::Reruzov::CHECK_ZEZOZI_SD,
                                                 Sysex::Message_Ends::complete());
     m_hub->output_sysex_msg (0, sd.data(), (int) sd.size(), 0, 5);
-    ASSERT_TRUE (kf_test::pump_until ([this] { settle(); return m_bank->size() == 2048; }));
+    // The new slots are made on a worker: under the sanitizers that takes seconds.
+    ASSERT_TRUE (kf_test::pump_until ([this] { settle(); return m_bank->size() == 2048; }, 30000));
     EXPECT_EQ (m_bank->get_num_banks(), 16);
 
     // An echoed request carries no state: the layout stays.
