@@ -136,3 +136,96 @@ static void BM_ProcessBlockWithHostMidi (benchmark::State& s)
     processor.releaseResources();
 }
 BENCHMARK (BM_ProcessBlockWithHostMidi)->Iterations (20000);
+
+//==============================================================================
+// An SD-state reply that says the card holds banks grows the Zezozi bank from 128 to 2048
+// slots. The message thread must stay free while that happens: "blocked_ms" is the longest it
+// was kept busy by one message (it must stay under 100 ms); the time per iteration runs from
+// the reply to the bank holding all 2048 slots. "shrink_blocked_ms": the same for the reply
+// that takes it back to 128 (not timed).
+
+#include "kel_app/App_Base.h"
+#include "kel_kfmod_reruzov/Sysex_Processor.h"
+#include "kel_midi/Presets.h"
+
+namespace juce
+{
+// The platform's dispatch step of JUCE's message loop.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+
+void write_startup_mode (juce::String const& mode)
+{
+    juce::PropertiesFile startup (kel_app::App_Base::make_properties_options (
+        "Knobforge-Reruzov", ".startup", kel_platform::XdgPaths()));
+    startup.setValue ("startup", mode);
+    startup.save();
+}
+
+std::vector<juce::uint8> sd_reply (kel_kf::Reruzov::Sysex_Processor& layer, juce::uint8 state)
+{
+    auto reply = layer.get_sysex_header (false);
+    reply.insert (reply.end(), kel_kf::Reruzov::CHECK_ZEZOZI_SD.begin(), kel_kf::Reruzov::CHECK_ZEZOZI_SD.end());
+    reply.push_back (state);
+    return reply;
+}
+
+// Delivers messages until the bank has size slots; the longest single message, in ms.
+double pump_until_size (kel_midi::Presets const& bank, int size)
+{
+    double worst_ms = 0.0;
+
+    while (bank.size() != size)
+    {
+        auto const start = std::chrono::steady_clock::now();
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);   // nothing queued: the work is elsewhere
+
+        auto const took = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        worst_ms = std::max (worst_ms, took);
+    }
+
+    return worst_ms;
+}
+
+} // namespace
+
+static void BM_ZezoziBankGrowsOnSdReply (benchmark::State& s)
+{
+    juce::ScopedJuceInitialiser_GUI juce_init;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    use_temporary_home();
+    write_startup_mode ("zezozi");
+    kel_kf::Reruzov::AudioProcessor processor (bench_platform());
+    processor.init();
+
+    auto* app = processor.get_app();
+    app->get_app_state().set_switch ("zezozi_has_banks", true);
+    auto& bank = *dynamic_cast<kel_midi::Presets*> (app->get_presets());
+    auto& layer = *dynamic_cast<kel_kf::Reruzov::Sysex_Processor*> (app->get_hub()->get_sysex_processor());
+    auto const grow = sd_reply (layer, 3), shrink = sd_reply (layer, 1);
+
+    // What the start-up queued (the window among it) is not the bank's doing.
+    while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+
+    double worst_ms = 0.0, shrink_ms = 0.0;
+
+    for (auto _ : s)
+    {
+        s.PauseTiming();
+        layer.handle_incoming_sysex (0, shrink.data(), (int) shrink.size());
+        shrink_ms = std::max (shrink_ms, pump_until_size (bank, 128));
+        s.ResumeTiming();
+
+        layer.handle_incoming_sysex (0, grow.data(), (int) grow.size());
+        worst_ms = std::max (worst_ms, pump_until_size (bank, 2048));
+    }
+
+    s.counters["blocked_ms"] = worst_ms;
+    s.counters["shrink_blocked_ms"] = shrink_ms;
+}
+BENCHMARK (BM_ZezoziBankGrowsOnSdReply)->Iterations (5)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -156,6 +156,33 @@ TEST_F (AppBaseTest, StartupPropertiesFileInSettingsFolder)
     EXPECT_EQ (other->get_startup_property ("startup", ""), "zezozi");
 }
 
+// A save of the start-up file killed before its rename leaves its temporary file; the next
+// start deletes it, and nothing else.
+TEST_F (AppBaseTest, StartupPropertiesStartDeletesKilledSavesLeftovers)
+{
+    auto const folder = m_home.settings();
+    auto const leftover = folder.getChildFile ("Knobforge-Reruzov_temp5c0ffee.startup");
+    auto const others = { folder.getChildFile ("Knobforge-Reruzov_temp5c0ffee.properties"),
+                          folder.getChildFile ("Other_temp5c0ffee.startup"),
+                          folder.getChildFile ("Knobforge-Reruzov_tempered.startup") };
+
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    ASSERT_TRUE (leftover.replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"startup\""));
+
+    for (auto const& f : others)
+        ASSERT_TRUE (f.replaceWithText ("kept"));
+
+    m_app->configure_startup_properties ("Knobforge-Reruzov");
+    m_app->set_startup_property ("startup", "zezozi", true);
+
+    EXPECT_FALSE (leftover.exists());
+
+    for (auto const& f : others)
+        EXPECT_TRUE (f.existsAsFile()) << f.getFileName();
+
+    EXPECT_EQ (m_app->get_startup_property ("startup", ""), "zezozi");
+}
+
 TEST_F (AppBaseTest, AssetLookup)
 {
     kel_platform::XdgPaths paths;

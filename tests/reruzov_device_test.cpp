@@ -470,7 +470,8 @@ TEST_F (ZezoziBankTest, SdReplySetsTheBankLayout)
     auto const sd = m_layer->get_sysex_cmd_msg (kel_kf::Reruzov::CHECK_ZEZOZI_SD,
                                                 Sysex::Message_Ends::complete());
     m_hub->output_sysex_msg (0, sd.data(), (int) sd.size(), 0);
-    ASSERT_TRUE (kf_test::pump_until ([this] { settle(); return m_bank->size() == 2048; }));
+    // The new slots are made on a worker: under the sanitizers that takes seconds.
+    ASSERT_TRUE (kf_test::pump_until ([this] { settle(); return m_bank->size() == 2048; }, 30000));
     EXPECT_EQ (m_bank->get_num_banks(), 16);
 
     // An echoed request carries no state: the layout stays.
@@ -485,6 +486,74 @@ TEST_F (ZezoziBankTest, SdReplySetsTheBankLayout)
     m_hub->output_sysex_msg (0, sd.data(), (int) sd.size(), 0);
     ASSERT_TRUE (kf_test::pump_until ([this] { settle(); return m_bank->size() == 128; }));
     EXPECT_EQ (m_bank->get_num_banks(), 1);
+}
+
+// Growing to 2048 slots keeps the first 128 patches as they are (the same patches, the same
+// content) and gives every new slot a patch of its own number, as the start-up fills a slot.
+TEST_F (ZezoziBankTest, GrownBankKeepsItsSlotsAndFillsTheNewOnes)
+{
+    m_processor->get_app()->get_app_state().set_switch ("zezozi_has_banks", true);
+
+    auto const stored = [this] (int i)
+    {
+        juce::XmlElement element ("Patch");
+        slot (i).store (element);
+        return slot (i).get_name (kel_midi::Preset::Name::plain) + "|" + element.toString();
+    };
+
+    std::vector<juce::String> before;
+    std::vector<kel_midi::Preset*> patches;
+
+    for (int i = 0; i < 128; ++i)
+    {
+        before.push_back (stored (i));
+        patches.push_back (&slot (i));
+    }
+
+    // Slot 127 is as the start-up made it: what every new slot must hold.
+    auto const fresh = stored (127);
+    ASSERT_TRUE (fresh.startsWith ("Init Patch|"));
+    ASSERT_NE (before[0], fresh);
+
+    m_device->set_sd_state (3);
+    auto const sd = m_layer->get_sysex_cmd_msg (kel_kf::Reruzov::CHECK_ZEZOZI_SD, Sysex::Message_Ends::complete());
+    m_hub->output_sysex_msg (0, sd.data(), (int) sd.size(), 0);
+    ASSERT_TRUE (kf_test::pump_until ([this] { settle(); return m_bank->size() == 2048; }, 30000));
+    EXPECT_EQ (m_bank->get_num_banks(), 16);
+
+    for (int i = 0; i < 128; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (&slot (i), patches[(size_t) i]);
+        EXPECT_EQ (stored (i), before[(size_t) i]);
+    }
+
+    for (int i = 128; i < 2048; ++i)
+    {
+        auto const& patch = slot (i);
+
+        if (patch.index != i || patch.owner != m_bank || stored (i) != fresh)
+        {
+            ADD_FAILURE() << "slot " << i << " holds patch " << patch.index << ": " << stored (i);
+            break;
+        }
+    }
+
+    EXPECT_EQ (m_bank->get_names (15, false).size(), 128);
+}
+
+// Closing the application while the bank grows neither waits for the growth nor lets it reach
+// what is gone (run under the address sanitizer to see the difference).
+TEST_F (ZezoziBankTest, ClosingWhileTheBankGrowsIsSafe)
+{
+    m_processor->get_app()->get_app_state().set_switch ("zezozi_has_banks", true);
+    m_device->set_sd_state (3);
+    auto const sd = m_layer->get_sysex_cmd_msg (kel_kf::Reruzov::CHECK_ZEZOZI_SD, Sysex::Message_Ends::complete());
+    m_hub->output_sysex_msg (0, sd.data(), (int) sd.size(), 0);
+    ASSERT_TRUE (kf_test::pump_until ([this] { settle(); return m_bank->get_max_size() == 2048; }));
+
+    stop();
+    kf_test::pump_pending();
 }
 
 TEST_F (ZezoziBankTest, SettingsWithImpossibleChannelsAreIgnored)

@@ -563,7 +563,7 @@ protected:
                 EXPECT_EQ (m_hub->get_port (0)->get_channel (2), 16);
                 break;
             case Op::sd_check:
-                EXPECT_TRUE (kf_test::pump_until ([this] { return m_bank->size() == 2048; }, 2000));
+                EXPECT_TRUE (kf_test::pump_until ([this] { return m_bank->size() == 2048; }, 30000));
                 break;
             case Op::bulk_fetch:
             {

@@ -1,4 +1,5 @@
 #include "kel_app/AppState.h"
+#include "kel_app/SafeFile.h"
 #include "kel_app/SettingsText.h"
 
 namespace kel_app
@@ -78,6 +79,9 @@ bool AppState::load_settings (juce::PropertiesFile* file)
     // replace the user's settings with whatever this run sets.
     if (! file->isValidFile())
         return false;
+
+    // Saves killed before their rename left their temporary files beside it.
+    remove_leftover_temporaries (file->getFile().getParentDirectory(), file->getFile().getFileName());
 
     // Carry what was set before the file was attached, without overriding the file.
     {

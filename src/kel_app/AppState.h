@@ -25,6 +25,7 @@ public:
 
     // Attaches the settings file. A missing file is created, so settings persist from the
     // first start; a file that cannot be read is left untouched and the state stays in memory.
+    // Attaching deletes the temporary files that killed saves of the file left beside it.
     virtual bool load_settings (juce::PropertiesFile* file);
     virtual void save_settings (bool save_now);
 

@@ -1,5 +1,6 @@
 #include "kel_app/App_Base.h"
 #include "kel_app/XmlText.h"
+#include "kel_app/SafeFile.h"
 
 #include <cstdio>
 #include <mutex>
@@ -43,8 +44,14 @@ void App_Base::configure_startup_properties (juce::String const& name)
 {
     auto const options = make_properties_options (name, ".startup", *m_platform->paths);
 
-    if (check_properties_file (options))
-        m_startup_properties.setStorageParameters (options);
+    if (! check_properties_file (options))
+        return;
+
+    m_startup_properties.setStorageParameters (options);
+
+    // Saves killed before their rename left their temporary files beside the file.
+    auto const file = options.getDefaultFile();
+    remove_leftover_temporaries (file.getParentDirectory(), file.getFileName());
 }
 
 juce::String App_Base::get_startup_property (juce::String const& key, juce::String const& default_value)

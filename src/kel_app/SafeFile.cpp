@@ -40,6 +40,38 @@ juce::Result write_file_atomically (juce::File const& file, void const* data, si
     return juce::Result::ok();
 }
 
+namespace
+{
+    // The target a temporary file was written for ("Patch_3_temp1a2b.xml" -> "Patch_3.xml"),
+    // or an empty name when the file is not named as one.
+    juce::String target_of_temporary (juce::File const& file)
+    {
+        auto const stem = file.getFileNameWithoutExtension();
+        auto const mark = stem.lastIndexOf ("_temp");
+        auto const hex = stem.substring (mark + 5);
+
+        if (mark <= 0 || hex.isEmpty() || hex.length() > 8 || ! hex.containsOnly ("0123456789abcdef"))
+            return {};
+
+        return stem.substring (0, mark) + file.getFileExtension();
+    }
+}
+
+int remove_leftover_temporaries (juce::File const& folder, juce::String const& target_wildcard)
+{
+    int removed = 0;
+
+    for (auto const& file : folder.findChildFiles (juce::File::findFiles, false, "*_temp*"))
+    {
+        auto const target = target_of_temporary (file);
+
+        if (target.isNotEmpty() && target.matchesWildcard (target_wildcard, false) && file.deleteFile())
+            ++removed;
+    }
+
+    return removed;
+}
+
 juce::Result read_small_file (juce::File const& file, juce::int64 max_bytes, juce::MemoryBlock& bytes_out)
 {
     bytes_out.reset();

@@ -12,6 +12,13 @@ juce::Result write_file_atomically (juce::File const& file, juce::String const& 
 // The same for raw bytes, written exactly as given.
 juce::Result write_file_atomically (juce::File const& file, void const* data, size_t size);
 
+// A write killed between its temporary file and the rename leaves the temporary file behind,
+// under a new random name each time. This deletes such leftovers in folder for every target
+// whose name matches target_wildcard: files named "<target name>_temp<1 to 8 hex digits>
+// <target extension>" (the temporary files of write_file_atomically and of JUCE's XML and
+// settings writes). Called at start, before the first write; gives the number deleted.
+int remove_leftover_temporaries (juce::File const& folder, juce::String const& target_wildcard);
+
 // Reads a whole text file of at most max_bytes; a failure gives its cause ("is not a file",
 // "is too large (N bytes)", "could not be opened: ..."), to follow the file's name.
 juce::Result read_small_file (juce::File const& file, juce::int64 max_bytes, juce::String& text_out);

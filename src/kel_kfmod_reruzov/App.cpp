@@ -14,6 +14,38 @@
 namespace kel_kf::Reruzov
 {
 
+// Makes the patches of slots first to end - 1 on its own thread, then hands them to the message
+// thread. Owned by the application, which stops and joins it before anything it reads goes.
+class App::Preset_Maker : public juce::Thread
+{
+public:
+    Preset_Maker (App& app, int first, int end) : juce::Thread ("Make Patches"), m_app (app), m_first (first), m_end (end) {}
+    ~Preset_Maker() override { stopThread (-1); }
+
+    void run() override
+    {
+        auto made = std::make_shared<std::vector<std::unique_ptr<kel_midi::Preset>>>();
+
+        for (int slot = m_first; slot < m_end; ++slot)
+        {
+            if (threadShouldExit())
+                return;
+
+            made->push_back (m_app.make_init_preset (slot));
+        }
+
+        juce::MessageManager::callAsync ([app = m_app.m_self, made]
+        {
+            if (auto* live = app.get())
+                live->adopt_presets (*made);
+        });
+    }
+
+private:
+    App& m_app;
+    int const m_first, m_end;
+};
+
 App::App (Parts parts)
     : kel_audio_app::AudioApp_Base (std::move (parts))
 {
@@ -22,6 +54,7 @@ App::App (Parts parts)
 
 App::~App()
 {
+    m_preset_maker.reset();
     stop_clock();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 
@@ -127,6 +160,37 @@ void App::init_presets (bool)
     while (m_presets->size() < m_presets->get_max_size())
         if (m_presets->add (create_new_preset (m_presets->size(), "Init Patch", false), true) == -1)
             break;
+}
+
+void App::grow_presets (int max_size, int banks)
+{
+    if (m_presets == nullptr || m_params == nullptr)
+        return;
+
+    // A maker still running belongs to an earlier layout; what it already handed over still
+    // continues the bank or is dropped.
+    m_preset_maker.reset();
+    m_presets->set_num (max_size, banks, -1);
+
+    if (m_presets->size() >= m_presets->get_max_size())
+        return;
+
+    m_preset_maker = std::make_unique<Preset_Maker> (*this, m_presets->size(), m_presets->get_max_size());
+    m_preset_maker->startThread();
+}
+
+std::unique_ptr<kel_midi::Preset> App::make_init_preset (int slot)
+{
+    std::unique_ptr<kel_midi::Preset> patch (create_new_preset (slot, "Init Patch", false));
+    patch->set_defaults ({});
+    return patch;
+}
+
+void App::adopt_presets (std::vector<std::unique_ptr<kel_midi::Preset>>& made)
+{
+    for (auto& patch : made)
+        if (patch->index == m_presets->size())
+            m_presets->add (patch.release(), false);
 }
 
 void App::store_current_state (juce::XmlElement& state)

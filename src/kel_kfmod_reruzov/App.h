@@ -3,6 +3,8 @@
 #include "kel_audio_app/AudioApp_Base.h"
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 namespace kel_midi { class Preset; }
 
@@ -10,6 +12,10 @@ namespace kel_kf::Reruzov
 {
 
 // The Reruzov application controller: the device's hub, operation mode and main window.
+//
+// Threads: the message thread, except make_init_preset, which the preset maker (see
+// grow_presets) calls on its own thread; the maker is stopped and joined before the
+// controller goes.
 class App : public kel_audio_app::AudioApp_Base
 {
 public:
@@ -24,6 +30,12 @@ public:
     bool host_update (kel_app::Parameter_Interface& parameter, double normalised) override;
     // The edit buffers and one patch per slot of the bank, up to its size.
     void init_presets (bool) override;
+    // Gives the bank max_size slots in banks banks. The layout changes at once; the patches of
+    // the new slots, the same as init_presets makes, are made on a worker and appended on the
+    // message thread when they are all made, so a bank of 2048 slots does not hold the message
+    // thread for long. Patches that no longer continue the bank when they arrive (it has been
+    // filled or shrunk meanwhile) are dropped. Message thread.
+    void grow_presets (int max_size, int banks);
     // A patch laid out as the first synth part's image; with reset the registry goes to its
     // defaults for synth 1. The caller owns it.
     kel_midi::Preset* create_new_preset (int slot, juce::String const& name, bool reset);
@@ -41,8 +53,23 @@ public:
     void set_shown_part (int part) { m_shown_part = part; }
 
 private:
+    class Preset_Maker;
+
+    // An "Init Patch" with its defaults, for a slot; callable on the maker's thread (it reads
+    // only the image layout and the parameters' defaults, fixed once the registry is built).
+    std::unique_ptr<kel_midi::Preset> make_init_preset (int slot);
+    // Appends the made patches that continue the bank. Message thread.
+    void adopt_presets (std::vector<std::unique_ptr<kel_midi::Preset>>& made);
+
     bool m_zezozi = false;
     std::atomic<int> m_shown_part { no_window };
+    std::unique_ptr<Preset_Maker> m_preset_maker;               // message thread only
+
+    // The application is made and destroyed on the message thread, where a hand-over of made
+    // patches runs: one still queued when it goes finds m_self cleared and is dropped. m_self is
+    // made here, so the maker's thread only copies it.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (App)
+    juce::WeakReference<App> const m_self { this };
 };
 
 } // namespace kel_kf::Reruzov

@@ -1,4 +1,5 @@
 #include "kel_kfmod_reruzov/Sysex_Processor.h"
+#include "kel_kfmod_reruzov/App.h"
 #include "kel_kfmod_reruzov/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_midi/MIDIProcessor.h"
@@ -298,11 +299,17 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_sd (u8 const*
         if (auto* bank = get_bank())
         {
             // Resizing the bank is the message thread's business; a bank that grows gets a
-            // patch in each new slot.
+            // patch in each new slot, made on a worker when the application can.
             juce::MessageManager::callAsync ([app, bank, state, self = m_self]
             {
                 if (self == nullptr)
                     return;
+
+                if (auto* reruzov = dynamic_cast<App*> (app); reruzov != nullptr && state == 3)
+                {
+                    reruzov->grow_presets (2048, 16);
+                    return;
+                }
 
                 if (state == 3)
                     bank->set_num (2048, 16, -1);

@@ -1,5 +1,6 @@
 #include "kel_midi/Presets.h"
 #include "kel_app/AppState.h"
+#include "kel_app/SafeFile.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
@@ -87,8 +88,14 @@ void Presets::set_temp_preset (int index, kel_app::Preset_Interface* preset)
 
 void Presets::set_folder (juce::String const& path)
 {
-    std::lock_guard<std::recursive_mutex> lock (m_lock);
-    m_folder = path;
+    {
+        std::lock_guard<std::recursive_mutex> lock (m_lock);
+        m_folder = path;
+    }
+
+    // Slot files whose save was killed before its rename left their temporary files here.
+    if (juce::File::isAbsolutePath (path))
+        kel_app::remove_leftover_temporaries (juce::File (path), m_patch_word + "_*.xml");
 }
 
 juce::String Presets::get_folder() const
@@ -109,7 +116,9 @@ juce::File Presets::get_slot_file (int index) const
 
 bool Presets::load_custom_attributes (juce::File const& storage_root)
 {
-    m_custom_attributes.path = storage_root.getChildFile (m_name + "_custom.xml").getFullPathName();
+    auto const file = storage_root.getChildFile (m_name + "_custom.xml");
+    kel_app::remove_leftover_temporaries (storage_root, file.getFileName());
+    m_custom_attributes.path = file.getFullPathName();
     return m_custom_attributes.load();
 }
 

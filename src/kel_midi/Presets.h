@@ -122,12 +122,14 @@ public:
     void set_temp_preset (int index, kel_app::Preset_Interface* preset);
 
     // Slot files: "<folder>/<patch word>_<slot>.xml". An empty folder means no slot files.
+    // Setting the folder deletes the temporary files that killed slot saves left in it.
     void set_folder (juce::String const& path);
     juce::String get_folder() const;
     juce::File get_slot_file (int index) const;
     juce::String const& get_folder_name() const { return m_folder_name; }
 
-    // Points the custom attributes at "<bank name>_custom.xml" in the storage root and reads them.
+    // Points the custom attributes at "<bank name>_custom.xml" in the storage root and reads
+    // them, first deleting the temporary files that killed saves of it left there.
     bool load_custom_attributes (juce::File const& storage_root);
 
     // Starts the background loader, which calls done on its own thread when it has walked the
