@@ -148,6 +148,7 @@ void release_apps()
     kel_app::AppState::m_standalone = kel_app::AppState::m_vst = kel_app::AppState::m_vst3 = false;
     kel_app::AppState::m_au = false;
     s.home.reset();
+    s.juce_init.reset();
 }
 
 Plugin_Flags::Plugin_Flags()

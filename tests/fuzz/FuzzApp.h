@@ -43,7 +43,8 @@ juce::File home();
 // Delivers every message already queued to the message thread.
 void pump();
 
-// Ends every application built so far (the replay test calls it before JUCE shuts down).
+// Ends every application built so far, and JUCE when ensure_juce started it (the replay test
+// and the seed writer call it before they return).
 void release_apps();
 
 // The process-wide wrapper flags as the plug-in instance set them, for the duration of a scope.

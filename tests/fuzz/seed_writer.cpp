@@ -25,6 +25,7 @@ namespace
 using kf_test::EmulatedDevice;
 using Bytes = std::vector<juce::uint8>;
 using Mode = EmulatedDevice::Mode;
+using kf_test::operator+;
 
 class Seeds
 {
@@ -160,6 +161,9 @@ void device_seeds (Seeds& seeds)
 
             if (! zezozi)
                 continue;
+
+            for (int slot = 0; slot < 8; ++slot)
+                device.set_slot_patch (slot, EmulatedDevice::default_patch());
 
             auto settings = ask (command ({ 0x49 }));
             auto sd = ask (command ({ 0x03, 0x0b, 0x01 }));
