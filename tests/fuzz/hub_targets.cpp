@@ -51,9 +51,13 @@ namespace
         a.processor->get_app()->get_app_state().set_switch ("zezozi_has_banks", d.banks);
 
         auto& synth = *a.hub->get_port (0);
-        a.hub->start_connection (synth);
+        auto const connected = synth.status.load() == kel_midi::MIDIPort::CONNECTED && ! a.hub->is_handshake_pending();
 
-        if (! d.pending)
+        // A handshake costs a whole start-up of the device state: only when the input needs one.
+        if (d.pending || ! connected)
+            a.hub->start_connection (synth);
+
+        if (! d.pending && ! connected)
             a.hub->handle_incoming (0, identity_reply (d.zezozi));
 
         a.hub->startup_complete = true;

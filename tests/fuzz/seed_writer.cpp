@@ -9,6 +9,8 @@
 #include "kel_app/AppState.h"
 #include "kel_app/App_Base.h"
 #include "kel_midi/FixedMessages.h"
+#include "kel_midi/params/Parameter.h"
+#include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/patches/Preset_CustomAttributes.h"
@@ -166,13 +168,18 @@ void device_seeds (Seeds& seeds)
                 device.set_slot_patch (slot, EmulatedDevice::default_patch());
 
             auto settings = ask (command ({ 0x49 }));
-            auto sd = ask (command ({ 0x03, 0x0b, 0x01 }));
+            auto sd_card = ask (command ({ 0x03, 0x0b, 0x01 }));
             auto bulk = ask (command ({ 0x03, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x02 }));
             device.set_sd_state (1);
+            auto sd_no_card = ask (command ({ 0x03, 0x0b, 0x01 }));
             auto empty = ask (command ({ 0x03, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x05, 0x03, 0x02 }));
 
             seeds.add ("hub_bytes", "zezozi_settings", framed (0x05, settings));
-            seeds.add ("hub_bytes", "zezozi_sd_banks", framed (0x07, sd));
+            // With the banks switch on, a card reply grows the bank to 2048 patches, which takes
+            // longer than the fuzzer's time-out under the sanitizers: the switch goes with the
+            // no-card reply, which keeps the bank as it is.
+            seeds.add ("hub_bytes", "zezozi_sd_card", framed (0x05, sd_card));
+            seeds.add ("hub_bytes", "zezozi_sd_banks_no_card", framed (0x07, sd_no_card));
             seeds.add ("hub_bytes", "zezozi_bulk_bank", framed (0x07, bulk));
             seeds.add ("hub_bytes", "zezozi_bulk_empty", framed (0x05, empty));
         }
@@ -199,6 +206,20 @@ void file_seeds (Seeds& seeds)
     if (patch != nullptr)
     {
         patch->set_name ("Seed Lead", kel_midi::Preset::Rename::name_only);
+
+        // A dozen stored values off their defaults, so that the patch XML carries parameters.
+        for (int i = 0, set = 0; i < a.params->size() && set < 12; ++i)
+        {
+            auto const* p = a.params->get_param (i);
+
+            // Only names an XML document can carry (some parameters store under "" or a number).
+            if (p != nullptr && p->in_bulk_a && p->sysex_type != kel_midi::SysexType::text && p->max > p->min
+                && juce::XmlElement::isValidXmlName (p->short_xml_name))
+            {
+                patch->set_val (p->key, p->min + (p->max - p->min) / 3 + 1, false);
+                ++set;
+            }
+        }
         auto const single = kel_midi::FileIO::make_single (*patch);
         auto const text = single->toString();
         seeds.add ("single_patch_file", "default_patch.xml", text);
