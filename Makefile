@@ -3,10 +3,12 @@ JOBS      ?= $(shell nproc)
 TEST_DIR  ?= build/test
 RUN_DIR   ?= build/release
 BENCH_DIR ?= build/bench
+FUZZ_DIR  ?= build/fuzz
+FUZZ_SECONDS ?= 60
 XVFB      := xvfb-run -a -s "-screen 0 1920x1080x24"
 APP       := $(RUN_DIR)/KnobforgeReruzov_artefacts/Release/Standalone/Knobforge-Reruzov
 
-.PHONY: deps run test bench asan tsan clean
+.PHONY: deps run test bench asan tsan fuzz clean
 
 deps:
 	@./scripts/install-deps
@@ -33,6 +35,14 @@ asan tsan: deps
 	cmake -S . -B build/$@ -DCMAKE_BUILD_TYPE=Debug -DKF_SANITIZE=$(if $(filter asan,$@),address,thread)
 	cmake --build build/$@ -j$(JOBS)
 	cd build/$@ && $(XVFB) ctest --output-on-failure -j$(JOBS)
+
+# libFuzzer targets built with clang into their own folder; each runs FUZZ_SECONDS on all cores.
+# `make fuzz FUZZ_TARGETS="hub_bytes patch_xml"` runs only those.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug \
+	    -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DKF_FUZZ=ON -DKF_BUILD_TESTS=OFF
+	cmake --build $(FUZZ_DIR) -j$(JOBS) --target fuzz_all
+	FUZZ_DIR=$(FUZZ_DIR) FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) $(XVFB) ./scripts/fuzz $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build

@@ -1,0 +1,154 @@
+// Entry points for what arrives as a file or as host state: each writes the input where the
+// program reads it (a file in the temporary HOME) and calls the real reader.
+
+#include "fuzz/FuzzApp.h"
+#include "fuzz/targets.h"
+
+#include "kel_app/AppState.h"
+#include "kel_app/App_Base.h"
+#include "kel_midi/patches/FileIO.h"
+#include "kel_midi/patches/Preset.h"
+#include "kel_midi/patches/Preset_CustomAttributes.h"
+#include "platform/Paths.h"
+
+namespace kf_fuzz
+{
+
+namespace
+{
+    using Lookup = kel_app::Presets_Interface::Lookup;
+
+    void write (juce::File const& file, uint8_t const* data, size_t size)
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithData (data, size);
+    }
+
+    juce::String text_of (uint8_t const* data, size_t size)
+    {
+        return juce::String::fromUTF8 (reinterpret_cast<char const*> (data), (int) size);
+    }
+
+    kel_midi::Preset* slot (App& a, int index)
+    {
+        return dynamic_cast<kel_midi::Preset*> (a.bank->get (index, Lookup::in_memory));
+    }
+
+    // What the program does with a patch it has read: load it into the editor and keep it.
+    void use (kel_midi::Preset& patch)
+    {
+        kel_midi::Preset::LoadGUIOptions options;
+        options.part = 0;
+        patch.load_gui (options);
+
+        juce::XmlElement stored ("Patch");
+        patch.store (stored);
+        stored.toString();
+    }
+}
+
+int patch_xml (uint8_t const* data, size_t size)
+{
+    auto& a = app (App::Mode::reruzov);
+    auto* patch = dynamic_cast<kel_midi::Preset*> (a.bank->get_temp_preset (1));
+    auto const root = juce::parseXML (text_of (data, size));
+
+    if (patch == nullptr || root == nullptr)
+        return 0;
+
+    auto const* element = root->hasTagName ("Patch") ? root.get() : root->getChildByName ("Patch");
+
+    if (element != nullptr)
+    {
+        patch->restore (*element);
+        use (*patch);
+    }
+
+    pump();
+    return 0;
+}
+
+int bank_xml (uint8_t const* data, size_t size)
+{
+    auto& a = app (App::Mode::reruzov);
+    auto const folder = scratch_folder ("bank");
+
+    // A slot file, read when the slot is first fetched.
+    a.bank->set_folder (folder.getFullPathName());
+    write (a.bank->get_slot_file (0), data, size);
+
+    if (auto* patch = slot (a, 0))
+    {
+        patch->loaded = false;
+
+        if (a.bank->get (0, Lookup::load) != nullptr)
+            use (*patch);
+    }
+
+    a.bank->set_folder ({});
+
+    // The same text as bank XML.
+    if (auto const root = juce::parseXML (text_of (data, size)))
+        a.bank->restore (*root);
+
+    pump();
+    return 0;
+}
+
+int attributes_file (uint8_t const* data, size_t size)
+{
+    auto const file = scratch_folder ("attributes").getChildFile ("Reruzov_custom.xml");
+    write (file, data, size);
+
+    kel_midi::Preset_CustomAttributes attributes;
+    attributes.path = file.getFullPathName();
+
+    if (attributes.load())
+    {
+        attributes.to_text();
+        attributes.save();
+    }
+
+    return 0;
+}
+
+int single_patch_file (uint8_t const* data, size_t size)
+{
+    auto& a = app (App::Mode::reruzov);
+    auto const file = scratch_folder ("single").getChildFile ("patch.xml");
+    write (file, data, size);
+
+    if (auto* patch = slot (a, 1); patch != nullptr && kel_midi::FileIO::load_single (file, *patch, false))
+        use (*patch);
+
+    pump();
+    return 0;
+}
+
+int settings_file (uint8_t const* data, size_t size)
+{
+    home();
+    auto const options = kel_app::App_Base::make_properties_options ("Knobforge-Reruzov", ".properties",
+                                                                     kel_platform::XdgPaths());
+    write (options.getDefaultFile(), data, size);
+
+    juce::PropertiesFile file (options);
+    kel_app::AppState state ("Knobforge-Reruzov", "Reruzov", "Reruzov");
+
+    if (state.load_settings (&file))
+        for (auto const& key : state.get_setting_keys())
+            state.get_setting (key).toString();
+
+    return 0;
+}
+
+int plugin_state (uint8_t const* data, size_t size)
+{
+    auto& a = app (App::Mode::vst3);
+    Plugin_Flags const flags;
+    a.processor->setStateInformation (data, (int) size);
+    pump();
+    return 0;
+}
+
+} // namespace kf_fuzz

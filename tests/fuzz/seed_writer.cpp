@@ -1,0 +1,298 @@
+// Writes valid inputs for every fuzz target into <folder>/<target>/, made by the program's own
+// writers and by the emulated device, so that each target starts from input the program takes.
+//
+// Usage: fuzz_seed_writer <folder>
+
+#include "fuzz/FuzzApp.h"
+#include "fuzz/targets.h"
+
+#include "kel_app/AppState.h"
+#include "kel_app/App_Base.h"
+#include "kel_midi/FixedMessages.h"
+#include "kel_midi/params/Parameter.h"
+#include "kel_midi/params/Parameters.h"
+#include "kel_midi/patches/FileIO.h"
+#include "kel_midi/patches/Preset.h"
+#include "kel_midi/patches/Preset_CustomAttributes.h"
+#include "platform/LoopbackMidiBackend.h"
+#include "platform/Paths.h"
+#include "support/EmulatedDevice.h"
+
+#include <iostream>
+#include <mutex>
+
+namespace
+{
+
+using kf_test::EmulatedDevice;
+using Bytes = std::vector<juce::uint8>;
+using Mode = EmulatedDevice::Mode;
+using kf_test::operator+;
+
+class Seeds
+{
+public:
+    explicit Seeds (juce::File root) : m_root (std::move (root)) {}
+
+    void add (char const* target, juce::String const& name, Bytes const& bytes)
+    {
+        auto const folder = m_root.getChildFile (target);
+        folder.createDirectory();
+        folder.getChildFile (name).replaceWithData (bytes.data(), bytes.size());
+        ++m_count;
+    }
+
+    void add (char const* target, juce::String const& name, juce::String const& text)
+    {
+        add (target, name, Bytes (text.toRawUTF8(), text.toRawUTF8() + text.getNumBytesAsUTF8()));
+    }
+
+    int count() const { return m_count; }
+
+private:
+    juce::File m_root;
+    int m_count = 0;
+};
+
+// Keeps what the device sends to the application.
+class Capture : public kel_platform::MidiBackend::Input_Sink
+{
+public:
+    void handle_incoming (juce::MidiMessage const& message) override
+    {
+        std::lock_guard<std::mutex> const lock (m_lock);
+        m_messages.push_back (EmulatedDevice::bytes_of (message));
+    }
+
+    std::vector<Bytes> take()
+    {
+        std::lock_guard<std::mutex> const lock (m_lock);
+        return std::exchange (m_messages, {});
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<Bytes> m_messages;
+};
+
+// The hub's framing: a two-byte big-endian length before each message.
+Bytes framed (juce::uint8 control, std::vector<Bytes> const& messages)
+{
+    Bytes out { control };
+
+    for (auto const& m : messages)
+    {
+        out.push_back ((juce::uint8) (m.size() >> 8));
+        out.push_back ((juce::uint8) (m.size() & 0xff));
+        out.insert (out.end(), m.begin(), m.end());
+    }
+
+    return out;
+}
+
+Bytes joined (juce::uint8 control, std::vector<Bytes> const& messages)
+{
+    Bytes out { control };
+
+    for (auto const& m : messages)
+        out.insert (out.end(), m.begin(), m.end());
+
+    return out;
+}
+
+// A MIDI Tuning Standard bulk dump of program 0: equal temperament.
+Bytes tuning_dump()
+{
+    Bytes dump { 0xf0, 0x7e, 0x00, 0x08, 0x01, 0x00 };
+    auto const name = juce::String ("Equal Temperament").paddedRight (' ', 16).substring (0, 16);
+
+    for (int i = 0; i < 16; ++i)
+        dump.push_back ((juce::uint8) name[i]);
+
+    for (int note = 0; note < 128; ++note)
+        dump.insert (dump.end(), { (juce::uint8) note, 0x00, 0x00 });
+
+    juce::uint8 checksum = 0;
+
+    for (size_t i = 1; i < dump.size(); ++i)
+        checksum ^= dump[i];
+
+    dump.push_back (checksum & 0x7f);
+    dump.push_back (0xf7);
+    return dump;
+}
+
+// What the emulated device answers to the requests the application sends, in both modes.
+void device_seeds (Seeds& seeds)
+{
+    for (auto const mode : { Mode::reruzov, Mode::zezozi })
+    {
+        auto const zezozi = mode == Mode::zezozi;
+        auto const mode_bit = (juce::uint8) (zezozi ? 0x01 : 0x00);
+        auto const tag = juce::String (zezozi ? "zezozi" : "reruzov");
+
+        kel_platform::LoopbackMidiBackend backend;
+        Capture capture;
+        {
+            EmulatedDevice device (backend, mode);
+            auto* port = backend.find_device (EmulatedDevice::port_name (mode));
+            auto input = backend.open_input (port->input_id(), capture);
+            input->start();
+            auto output = backend.open_output (port->output_id());
+
+            auto const ask = [&] (Bytes const& request)
+            {
+                output->send (EmulatedDevice::to_message (request));
+                device.wait_idle();
+                backend.flush();
+                return capture.take();
+            };
+
+            auto const header = EmulatedDevice::header (mode);
+            auto const command = [&] (Bytes const& body) { return header + body + Bytes { 0xf7 }; };
+
+            auto identity = ask (EmulatedDevice::identity_request());
+            seeds.add ("hub_bytes", tag + "_identity_pending", framed ((juce::uint8) (mode_bit | 0x0c), identity));
+            seeds.add ("hub_bytes", tag + "_identity_stream", joined ((juce::uint8) (mode_bit | 0x08), identity));
+
+            auto patch = ask (command ({ 0x40, 0x00 }));
+            seeds.add ("hub_bytes", tag + "_patch_dump", framed ((juce::uint8) (mode_bit | 0x04), patch));
+            seeds.add ("hub_bytes", tag + "_patch_stream", joined (mode_bit, patch));
+            seeds.add ("image_codecs", tag + "_patch_image",
+                       Bytes { 0x00 } + Bytes (patch.empty() ? Bytes() : Bytes (patch[0].begin() + 9, patch[0].end() - 1)));
+
+            if (! zezozi)
+                continue;
+
+            for (int slot = 0; slot < 8; ++slot)
+                device.set_slot_patch (slot, EmulatedDevice::default_patch());
+
+            auto settings = ask (command ({ 0x49 }));
+            auto sd_card = ask (command ({ 0x03, 0x0b, 0x01 }));
+            auto bulk = ask (command ({ 0x03, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x02 }));
+            device.set_sd_state (1);
+            auto sd_no_card = ask (command ({ 0x03, 0x0b, 0x01 }));
+            auto empty = ask (command ({ 0x03, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x05, 0x03, 0x02 }));
+
+            seeds.add ("hub_bytes", "zezozi_settings", framed (0x05, settings));
+            // With the banks switch on, a card reply grows the bank to 2048 patches, which takes
+            // longer than the fuzzer's time-out under the sanitizers: the switch goes with the
+            // no-card reply, which keeps the bank as it is.
+            seeds.add ("hub_bytes", "zezozi_sd_card", framed (0x05, sd_card));
+            seeds.add ("hub_bytes", "zezozi_sd_banks_no_card", framed (0x07, sd_no_card));
+            seeds.add ("hub_bytes", "zezozi_bulk_bank", framed (0x07, bulk));
+            seeds.add ("hub_bytes", "zezozi_bulk_empty", framed (0x05, empty));
+        }
+    }
+
+    seeds.add ("hub_bytes", "tuning_dump", framed (0x04, { tuning_dump() }));
+    seeds.add ("hub_bytes", "session_channel_stream",
+               joined (0x00, { { 0xb0, 0x63, 0x00 }, { 0x62, 0x10 }, { 0x06, 0x40 }, { 0xc0, 0x03 }, { 0xf8 } }));
+
+    // Controllers, NRPNs, program change and pitch bend, three bytes each.
+    Bytes const shorts { 0x30, 0x07, 0x64, 0x30, 0x63, 0x00, 0x30, 0x62, 0x10, 0x30, 0x06, 0x40, 0x30, 0x26, 0x01,
+                         0x40, 0x05, 0x00, 0x60, 0x00, 0x40, 0x10, 0x3c, 0x64, 0x00, 0x3c, 0x00 };
+    seeds.add ("short_messages", "port_sequence", Bytes { 0x00 } + shorts);
+    seeds.add ("short_messages", "zezozi_host_sequence", Bytes { 0x05 } + shorts);
+}
+
+// Files and state as the program writes them.
+void file_seeds (Seeds& seeds)
+{
+    using Lookup = kel_app::Presets_Interface::Lookup;
+    auto& a = kf_fuzz::app (kf_fuzz::App::Mode::reruzov);
+    auto* patch = dynamic_cast<kel_midi::Preset*> (a.bank->get (0, Lookup::in_memory));
+
+    if (patch != nullptr)
+    {
+        patch->set_name ("Seed Lead", kel_midi::Preset::Rename::name_only);
+
+        // A dozen stored values off their defaults, so that the patch XML carries parameters.
+        for (int i = 0, set = 0; i < a.params->size() && set < 12; ++i)
+        {
+            auto const* p = a.params->get_param (i);
+
+            // Only names an XML document can carry (some parameters store under "" or a number).
+            if (p != nullptr && p->in_bulk_a && p->sysex_type != kel_midi::SysexType::text && p->max > p->min
+                && juce::XmlElement::isValidXmlName (p->short_xml_name))
+            {
+                patch->set_val (p->key, p->min + (p->max - p->min) / 3 + 1, false);
+                ++set;
+            }
+        }
+        auto const single = kel_midi::FileIO::make_single (*patch);
+        auto const text = single->toString();
+        seeds.add ("single_patch_file", "default_patch.xml", text);
+        seeds.add ("bank_xml", "slot_file.xml", text);
+
+        juce::XmlElement element ("Patch");
+        patch->store (element);
+        seeds.add ("patch_xml", "default_patch.xml", element.toString());
+    }
+
+    juce::XmlElement bank ("Bank");
+    a.bank->store (bank, 0, 4);
+    seeds.add ("bank_xml", "four_slots.xml", bank.toString());
+
+    kel_midi::Preset_CustomAttributes attributes;
+    auto& lead = attributes.get_or_create ("Seed Lead");
+    lead.category = 3;
+    lead.rating = 2;
+    lead.extra["mood"] = "dark";
+    attributes.get_or_create ("Pad").genre = 1;
+    seeds.add ("attributes_file", "two_entries.xml", attributes.to_text());
+
+    {
+        kf_fuzz::home();
+        auto const options = kel_app::App_Base::make_properties_options ("Knobforge-Reruzov", ".properties",
+                                                                         kel_platform::XdgPaths());
+        options.getDefaultFile().deleteFile();
+        juce::PropertiesFile file (options);
+        kel_app::AppState state ("Knobforge-Reruzov", "Reruzov", "Reruzov");
+        state.set_setting ("enable_midi_routing", 1);
+        state.set_setting ("plugin_load_at_startup", 1);
+        state.load_settings (&file);
+        file.save();
+        juce::MemoryBlock bytes;
+        options.getDefaultFile().loadFileAsData (bytes);
+        auto const* begin = static_cast<juce::uint8 const*> (bytes.getData());
+        seeds.add ("settings_file", "written.xml", Bytes (begin, begin + bytes.getSize()));
+    }
+
+    auto& plugin = kf_fuzz::app (kf_fuzz::App::Mode::vst3);
+    {
+        kf_fuzz::Plugin_Flags const flags;
+        juce::MemoryBlock state;
+        plugin.processor->getStateInformation (state);
+        auto const* begin = static_cast<juce::uint8 const*> (state.getData());
+        seeds.add ("plugin_state", "saved_state.xml", Bytes (begin, begin + state.getSize()));
+    }
+
+    // The session image and the packing, from zeroed and patterned images.
+    Bytes pattern { 0x13 };
+
+    for (int i = 0; i < 96; ++i)
+        pattern.push_back ((juce::uint8) (i * 37));
+
+    seeds.add ("image_codecs", "session_pattern", Bytes { 0x02 } + Bytes (pattern.begin() + 1, pattern.end()));
+    seeds.add ("image_codecs", "packed_pattern", pattern);
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: fuzz_seed_writer <folder>\n";
+        return 2;
+    }
+
+    kf_fuzz::ensure_juce();
+    Seeds seeds (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    device_seeds (seeds);
+    file_seeds (seeds);
+    std::cout << "fuzz_seed_writer: " << seeds.count() << " seeds in " << argv[1] << "\n";
+    kf_fuzz::release_apps();
+    return 0;
+}

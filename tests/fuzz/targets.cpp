@@ -1,0 +1,33 @@
+#include "fuzz/targets.h"
+
+#include <cstring>
+
+namespace kf_fuzz
+{
+
+std::vector<Target> const& targets()
+{
+    static std::vector<Target> const table {
+        { "hub_bytes", hub_bytes },
+        { "short_messages", short_messages },
+        { "patch_xml", patch_xml },
+        { "bank_xml", bank_xml },
+        { "attributes_file", attributes_file },
+        { "single_patch_file", single_patch_file },
+        { "settings_file", settings_file },
+        { "plugin_state", plugin_state },
+        { "image_codecs", image_codecs },
+    };
+    return table;
+}
+
+Target const* find_target (char const* name)
+{
+    for (auto const& target : targets())
+        if (std::strcmp (target.name, name) == 0)
+            return &target;
+
+    return nullptr;
+}
+
+} // namespace kf_fuzz

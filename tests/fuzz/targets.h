@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Entry points of the fuzz targets: each takes one input where outside input enters the program
+// (MIDI bytes from a port, files, host state, sysex images) and returns 0. The libFuzzer
+// executables and the corpus replay test call them through the table below.
+namespace kf_fuzz
+{
+
+// Bytes arriving at the hub from a port, framed or as a raw stream, in either operation mode.
+int hub_bytes (uint8_t const* data, size_t size);
+// Sequences of short channel messages through the input path.
+int short_messages (uint8_t const* data, size_t size);
+// Patch XML restored into a patch and loaded into the editor.
+int patch_xml (uint8_t const* data, size_t size);
+// A slot file read by the bank, and bank XML restored into the slots.
+int bank_xml (uint8_t const* data, size_t size);
+// The bank's custom attributes file.
+int attributes_file (uint8_t const* data, size_t size);
+// A single-patch file.
+int single_patch_file (uint8_t const* data, size_t size);
+// The settings properties file as read at start-up.
+int settings_file (uint8_t const* data, size_t size);
+// Plug-in state handed back by a host.
+int plugin_state (uint8_t const* data, size_t size);
+// Sysex images through the codecs, the image conversions and the 7/8-bit packing.
+int image_codecs (uint8_t const* data, size_t size);
+
+using Entry_Point = int (*) (uint8_t const*, size_t);
+
+struct Target
+{
+    char const* name;
+    Entry_Point entry;
+};
+
+// Every target, by the name of its executable and corpus folder.
+std::vector<Target> const& targets();
+
+// The target of that name, or null.
+Target const* find_target (char const* name);
+
+} // namespace kf_fuzz
