@@ -4,6 +4,8 @@
 #include "kel_kfmod_reruzov/Parameters.h"
 #include "kel_midi/patches/Preset.h"
 #include "support/ProcessorFixture.h"
+#include "kel_app/XmlText.h"
+#include "kel_midi/patches/Preset.h"
 #include "support/ReruzovWindow.h"
 #include "support/StubSysexProcessor.h"
 #include "support/TestHub.h"
@@ -745,6 +747,39 @@ TEST_F (ReruzovParamsTest, SyncNames)
     EXPECT_EQ (names[19], "8 beats");
     EXPECT_EQ (param ("/s2/chorus/sync").choice_names, names);
     EXPECT_EQ (param ("/ss/delay/sync").choice_names, names);
+}
+
+} // namespace
+
+namespace
+{
+
+// Every value a patch or the registry writes goes under a name an XML reader reads back: the
+// control bank's custom parameters are named "1" to "16", so a patch or a host state holding
+// one was a file no reader could read. Such values stay out of the file instead.
+TEST_F (ReruzovParamsTest, StoredFilesAreReadableWhateverTheValues)
+{
+    auto* patch = dynamic_cast<kel_midi::Preset*> (m_processor.get_app()->get_presets()->get_temp_preset (0));
+    ASSERT_NE (patch, nullptr);
+
+    for (auto const* p : m_params.get_params())
+        if (p->sysex_type != kel_midi::SysexType::text && p->max > p->min)
+            patch->set_val (p->key, p->default_val == p->max ? p->min : p->max, false);
+
+    juce::XmlElement stored ("Patch");
+    patch->store (stored);
+    juce::XmlElement registry ("State");
+    m_params.store (registry);
+
+    for (auto const* element : { &stored, &registry })
+    {
+        std::unique_ptr<juce::XmlElement> back;
+        auto const read = kel_app::parse_xml (element->toString(), back);
+        EXPECT_TRUE (read.wasOk()) << read.getErrorMessage();
+    }
+
+    ASSERT_NE (stored.getChildByName ("Parameters"), nullptr);
+    EXPECT_GT (stored.getChildByName ("Parameters")->getNumAttributes(), 100) << "the rest is kept";
 }
 
 } // namespace

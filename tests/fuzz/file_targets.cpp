@@ -4,6 +4,8 @@
 #include "fuzz/FuzzApp.h"
 #include "fuzz/targets.h"
 
+#include "kel_app/XmlText.h"
+
 #include "kel_app/AppState.h"
 #include "kel_app/App_Base.h"
 #include "kel_midi/patches/FileIO.h"
@@ -24,9 +26,12 @@ namespace
         file.replaceWithData (data, size);
     }
 
-    juce::String text_of (uint8_t const* data, size_t size)
+    // The program reads every XML text through its own parser, never JUCE's.
+    std::unique_ptr<juce::XmlElement> xml_of (uint8_t const* data, size_t size)
     {
-        return juce::String::fromUTF8 (reinterpret_cast<char const*> (data), (int) size);
+        std::unique_ptr<juce::XmlElement> root;
+        kel_app::parse_xml (data, size, root);
+        return root;
     }
 
     kel_midi::Preset* slot (App& a, int index)
@@ -51,7 +56,7 @@ int patch_xml (uint8_t const* data, size_t size)
 {
     auto& a = app (App::Mode::reruzov);
     auto* patch = dynamic_cast<kel_midi::Preset*> (a.bank->get_temp_preset (1));
-    auto const root = juce::parseXML (text_of (data, size));
+    auto const root = xml_of (data, size);
 
     if (patch == nullptr || root == nullptr)
         return 0;
@@ -88,7 +93,7 @@ int bank_xml (uint8_t const* data, size_t size)
     a.bank->set_folder ({});
 
     // The same text as bank XML.
-    if (auto const root = juce::parseXML (text_of (data, size)))
+    if (auto const root = xml_of (data, size))
         a.bank->restore (*root);
 
     pump();
@@ -131,6 +136,10 @@ int settings_file (uint8_t const* data, size_t size)
     auto const options = kel_app::App_Base::make_properties_options ("Knobforge-Reruzov", ".properties",
                                                                      kel_platform::XdgPaths());
     write (options.getDefaultFile(), data, size);
+
+    // As every start does: a file the program's parser refuses is kept aside before JUCE reads it.
+    if (! kel_app::keep_aside_if_unreadable (options.getDefaultFile()).safe_to_read)
+        return 0;
 
     juce::PropertiesFile file (options);
     kel_app::AppState state ("Knobforge-Reruzov", "Reruzov", "Reruzov");

@@ -98,7 +98,9 @@ void Parameters::store (juce::XmlElement& parent)
         if (p->index == -1 || ! belongs_to_current_part (*p) || ! store_param (*p) || p->sysex_type == SysexType::name)
             continue;
 
-        if (value_of (*p) == stored_default (*p) || p->short_xml_name.isEmpty())
+        // A name XML does not allow would make the whole element unreadable: such a value stays
+        // out, as an unnamed one does.
+        if (value_of (*p) == stored_default (*p) || ! juce::XmlElement::isValidXmlName (p->short_xml_name))
             continue;
 
         element->setAttribute (p->short_xml_name, p->get_midi_val (Parameter::no_value));

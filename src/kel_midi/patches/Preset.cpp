@@ -722,7 +722,10 @@ void Preset::store_values (juce::XmlElement& patch) const
         if (p == nullptr || ! p->in_bulk_a || value == patch_default (*p) || p->sysex_type == SysexType::text)
             continue;
 
-        element->setAttribute (stored_name_of (*p), value);
+        // A name XML does not allow (the control bank's "/custom/1" is stored as "1") would make
+        // the whole file unreadable: that value stays out of the file.
+        if (auto const name = stored_name_of (*p); juce::XmlElement::isValidXmlName (name))
+            element->setAttribute (name, value);
     }
 
     for (auto const& [key, text] : texts)
@@ -732,7 +735,8 @@ void Preset::store_values (juce::XmlElement& patch) const
         if (p == nullptr || ! p->in_bulk_a || text.isEmpty() || text == p->text_a)
             continue;
 
-        element->setAttribute (stored_name_of (*p), text);
+        if (auto const name = stored_name_of (*p); juce::XmlElement::isValidXmlName (name))
+            element->setAttribute (name, text);
     }
 }
 
