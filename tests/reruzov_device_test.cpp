@@ -12,6 +12,7 @@
 #include "support/HubOnDevice.h"
 #include "support/MessagePump.h"
 #include "support/ProcessorFixture.h"
+#include "support/ReruzovOnDevice.h"
 #include "support/TestHub.h"
 
 #include <gtest/gtest.h>
@@ -46,119 +47,7 @@ Bytes patch_image (juce::String const& name, int cutoff, int lfo1_flags = 0)
     return image;
 }
 
-class ReruzovDeviceTest : public kf_test::ProcessorTest
-{
-protected:
-    ~ReruzovDeviceTest() override { stop(); }
-
-    // Ends the application and the device, the device first.
-    void stop()
-    {
-        if (m_hub != nullptr)
-            m_hub->wait_for_upload();
-
-        m_device.reset();
-        m_processors.clear();
-        m_processor = nullptr;
-        m_hub = nullptr;
-        m_layer = nullptr;
-        m_params = nullptr;
-        m_bank = nullptr;
-    }
-
-    // The application in the mode, connected to a device of the given model; setup runs before
-    // the handshake.
-    void start (Mode mode, Mode device_mode, std::function<void (EmulatedDevice&)> const& setup = {})
-    {
-        write_startup_mode (mode == Mode::zezozi ? "zezozi" : "reruzov");
-        m_processor = &make_processor (juce::AudioProcessor::wrapperType_Undefined, true, true);
-        m_hub = dynamic_cast<kel_kf::Reruzov::MIDIProcessor*> (&hub_of (*m_processor));
-        m_layer = dynamic_cast<kel_kf::Reruzov::Sysex_Processor*> (m_hub->get_sysex_processor());
-        m_params = dynamic_cast<kel_kf::Reruzov::Parameters*> (m_hub->get_params());
-        m_bank = dynamic_cast<kel_midi::Presets*> (m_processor->get_app()->get_presets());
-        ASSERT_TRUE (m_hub != nullptr && m_layer != nullptr && m_params != nullptr && m_bank != nullptr);
-        m_hub->show_midi_monitor = true;
-
-        m_device = std::make_unique<EmulatedDevice> (*m_loopback, device_mode);
-
-        if (setup)
-            setup (*m_device);
-
-        auto& synth = *m_hub->get_port (0);
-        synth.match_names = { EmulatedDevice::port_name (device_mode) };
-        ASSERT_TRUE (synth.open_in (EmulatedDevice::port_name (device_mode), false));
-        ASSERT_TRUE (synth.open_out (EmulatedDevice::port_name (device_mode), false));
-        settle();
-    }
-
-    void start (Mode mode, std::function<void (EmulatedDevice&)> const& setup = {}) { start (mode, mode, setup); }
-
-    void settle() { kf_test::settle (*m_device, *m_loopback); }
-
-    // Lets the device answer and the application finish what the answers started.
-    void exchange()
-    {
-        for (int i = 0; i < 3; ++i)
-        {
-            kf_test::pump_pending();
-            settle();
-        }
-
-        kf_test::pump_pending();
-    }
-
-    std::vector<Bytes> device_got() const
-    {
-        std::vector<Bytes> got;
-
-        for (auto const& r : m_device->received())
-            got.push_back (EmulatedDevice::bytes_of (r.message));
-
-        return got;
-    }
-
-    std::vector<Bytes> sysex_got() const
-    {
-        std::vector<Bytes> got;
-
-        for (auto const& bytes : device_got())
-            if (! bytes.empty() && bytes[0] == 0xf0)
-                got.push_back (bytes);
-
-        return got;
-    }
-
-    Bytes header() const { return EmulatedDevice::header (m_device->mode()); }
-    int value (char const* key) const { return (int) m_params->get_param_ (key)->val; }
-    bool monitor_has (juce::String const& text) const
-    {
-        for (auto const& line : kf_test::monitor_texts (*m_hub))
-            if (line.contains (text))
-                return true;
-
-        return false;
-    }
-
-    kel_midi::Preset& slot (int index) const { return *dynamic_cast<kel_midi::Preset*> (m_bank->get (index, Lookup::load_now)); }
-
-    // Connects and lets the start-up fetch run to its end.
-    void start_and_fetch (Mode mode, std::function<void (EmulatedDevice&)> const& setup = {})
-    {
-        start (mode, setup);
-        ASSERT_EQ (m_hub->get_port (0)->status.load(), kel_midi::MIDIPort::CONNECTED);
-        exchange();
-        ASSERT_TRUE (kf_test::pump_until ([this] { return m_layer->is_startup_done(); }));
-        exchange();
-        m_device->clear_received();
-    }
-
-    kel_kf::Reruzov::AudioProcessor* m_processor = nullptr;
-    kel_kf::Reruzov::MIDIProcessor* m_hub = nullptr;
-    kel_kf::Reruzov::Sysex_Processor* m_layer = nullptr;
-    kel_kf::Reruzov::Parameters* m_params = nullptr;
-    kel_midi::Presets* m_bank = nullptr;
-    std::unique_ptr<EmulatedDevice> m_device;
-};
+using ReruzovDeviceTest = kf_test::ReruzovOnDeviceTest;
 
 //==============================================================================
 TEST_F (ReruzovDeviceTest, StartUpFetchesBothPartsInTheModesOrder)

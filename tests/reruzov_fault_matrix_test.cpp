@@ -11,6 +11,7 @@
 #include "support/HubOnDevice.h"
 #include "support/MessagePump.h"
 #include "support/ProcessorFixture.h"
+#include "support/ReruzovOnDevice.h"
 #include "support/TestHub.h"
 
 #include <gtest/gtest.h>
@@ -291,77 +292,24 @@ struct Snapshot
     std::array<int, 3> channels {};     // synth 1, synth 2, drums
 };
 
-class ReruzovFaultMatrixTest : public kf_test::ProcessorTest
+class ReruzovFaultMatrixTest : public kf_test::ReruzovOnDeviceTest
 {
 protected:
-    ~ReruzovFaultMatrixTest() override { stop(); }
-
-    void stop()
-    {
-        if (m_hub != nullptr)
-            m_hub->wait_for_upload();
-
-        m_device.reset();
-        m_processors.clear();
-        m_hub = nullptr;
-        m_layer = nullptr;
-        m_params = nullptr;
-        m_bank = nullptr;
-    }
-
     // The application in the mode, connected to the emulated device of the same model. setup runs
     // before the port opens, after_open right after the identity request went out.
     void start (Mode mode, std::function<void (EmulatedDevice&)> const& setup, std::function<void()> const& after_open = {})
     {
-        write_startup_mode (mode == Mode::zezozi ? "zezozi" : "reruzov");
-        auto& processor = make_processor (juce::AudioProcessor::wrapperType_Undefined, true, true);
-        m_app = processor.get_app();
-        m_hub = dynamic_cast<kel_kf::Reruzov::MIDIProcessor*> (&hub_of (processor));
-        m_layer = dynamic_cast<Layer*> (m_hub->get_sysex_processor());
-        m_params = dynamic_cast<kel_kf::Reruzov::Parameters*> (m_hub->get_params());
-        m_bank = dynamic_cast<kel_midi::Presets*> (m_app->get_presets());
-        ASSERT_TRUE (m_hub != nullptr && m_layer != nullptr && m_params != nullptr && m_bank != nullptr);
-        m_hub->show_midi_monitor = true;
-
-        m_device = std::make_unique<EmulatedDevice> (*m_loopback, mode);
-
-        if (setup)
-            setup (*m_device);
-
-        auto& synth = *m_hub->get_port (0);
-        synth.match_names = { EmulatedDevice::port_name (mode) };
-        ASSERT_TRUE (synth.open_in (EmulatedDevice::port_name (mode), false));
-        ASSERT_TRUE (synth.open_out (EmulatedDevice::port_name (mode), false));
-
-        if (after_open)
-            after_open();
-
-        settle();
+        ReruzovOnDeviceTest::start (mode, mode, setup, after_open);
+        m_app = m_processor->get_app();
     }
 
-    void start_and_fetch (Mode mode)
+    // Started and fetched, with nothing outstanding and an empty monitor.
+    void start_idle (Mode mode)
     {
-        start (mode, {});
-        ASSERT_EQ (m_hub->get_port (0)->status.load(), kel_midi::MIDIPort::CONNECTED);
-        exchange();
-        ASSERT_TRUE (kf_test::pump_until ([this] { return m_layer->is_startup_done(); }));
-        exchange();
+        start_and_fetch (mode);
+        m_app = m_processor->get_app();
         ASSERT_FALSE (m_layer->is_waiting_for_reply());
-        m_device->clear_received();
         m_hub->get_monitor().clear();
-    }
-
-    void settle() { kf_test::settle (*m_device, *m_loopback); }
-
-    void exchange()
-    {
-        for (int i = 0; i < 3; ++i)
-        {
-            kf_test::pump_pending();
-            settle();
-        }
-
-        kf_test::pump_pending();
     }
 
     // The time-out passes on the fake clock, and the reply timer looks.
@@ -369,18 +317,6 @@ protected:
     {
         m_clock->advance (Layer::reply_timeout_ms);
         m_hub->reply_timer_callback();
-    }
-
-    kel_midi::Preset& slot (int index) const { return *dynamic_cast<kel_midi::Preset*> (m_bank->get (index, Lookup::load_now)); }
-    int value (juce::String const& key) const { return (int) m_params->get_param_ (key)->val; }
-
-    bool monitor_has (juce::String const& text) const
-    {
-        for (auto const& line : kf_test::monitor_texts (*m_hub))
-            if (line.contains (text))
-                return true;
-
-        return false;
     }
 
     Snapshot snapshot() const
@@ -607,7 +543,7 @@ protected:
         }
         else
         {
-            start_and_fetch (mode);
+            start_idle (mode);
             prepare (op);
             exchange();
             m_device->clear_received();
@@ -665,11 +601,6 @@ protected:
     }
 
     kel_audio_app::AudioApp_Base* m_app = nullptr;
-    kel_kf::Reruzov::MIDIProcessor* m_hub = nullptr;
-    Layer* m_layer = nullptr;
-    kel_kf::Reruzov::Parameters* m_params = nullptr;
-    kel_midi::Presets* m_bank = nullptr;
-    std::unique_ptr<EmulatedDevice> m_device;
     juce::WaitableEvent m_done { true };
     Bytes const m_replaced = patch_image ("Replaced", 77);
 };

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "kel_kfmod_reruzov/App.h"
+#include "kel_kfmod_reruzov/MIDIProcessor.h"
+#include "kel_kfmod_reruzov/Parameters.h"
+#include "kel_kfmod_reruzov/Sysex_Processor.h"
+#include "kel_midi/Presets.h"
+#include "kel_midi/patches/Preset.h"
+#include "support/EmulatedDevice.h"
+#include "support/HubOnDevice.h"
+#include "support/MessagePump.h"
+#include "support/ProcessorFixture.h"
+#include "support/TestHub.h"
+
+#include <gtest/gtest.h>
+
+namespace kf_test
+{
+
+// The Reruzov application started as the standalone would be, with its synth port on an emulated
+// device, and what the device tests read of both.
+class ReruzovOnDeviceTest : public ProcessorTest
+{
+protected:
+    using Mode = EmulatedDevice::Mode;
+    using Bytes = EmulatedDevice::Bytes;
+
+    ~ReruzovOnDeviceTest() override { stop(); }
+
+    // Ends the application and the device, the device first.
+    void stop()
+    {
+        if (m_hub != nullptr)
+            m_hub->wait_for_upload();
+
+        m_device.reset();
+        m_processors.clear();
+        m_processor = nullptr;
+        m_hub = nullptr;
+        m_layer = nullptr;
+        m_params = nullptr;
+        m_bank = nullptr;
+    }
+
+    // The application in the mode, connected to a device of the given model. setup runs before
+    // the port opens, after_open right after the identity request went out.
+    void start (Mode mode, Mode device_mode, std::function<void (EmulatedDevice&)> const& setup = {},
+                std::function<void()> const& after_open = {})
+    {
+        write_startup_mode (mode == Mode::zezozi ? "zezozi" : "reruzov");
+        m_processor = &make_processor (juce::AudioProcessor::wrapperType_Undefined, true, true);
+        m_hub = dynamic_cast<kel_kf::Reruzov::MIDIProcessor*> (&hub_of (*m_processor));
+        m_layer = dynamic_cast<kel_kf::Reruzov::Sysex_Processor*> (m_hub->get_sysex_processor());
+        m_params = dynamic_cast<kel_kf::Reruzov::Parameters*> (m_hub->get_params());
+        m_bank = dynamic_cast<kel_midi::Presets*> (m_processor->get_app()->get_presets());
+        ASSERT_TRUE (m_hub != nullptr && m_layer != nullptr && m_params != nullptr && m_bank != nullptr);
+        m_hub->show_midi_monitor = true;
+
+        m_device = std::make_unique<EmulatedDevice> (*m_loopback, device_mode);
+
+        if (setup)
+            setup (*m_device);
+
+        auto& synth = *m_hub->get_port (0);
+        synth.match_names = { EmulatedDevice::port_name (device_mode) };
+        ASSERT_TRUE (synth.open_in (EmulatedDevice::port_name (device_mode), false));
+        ASSERT_TRUE (synth.open_out (EmulatedDevice::port_name (device_mode), false));
+
+        if (after_open)
+            after_open();
+
+        settle();
+    }
+
+    void start (Mode mode, std::function<void (EmulatedDevice&)> const& setup = {}) { start (mode, mode, setup); }
+
+    // Connects and lets the start-up fetch run to its end.
+    void start_and_fetch (Mode mode, std::function<void (EmulatedDevice&)> const& setup = {})
+    {
+        start (mode, setup);
+        ASSERT_EQ (m_hub->get_port (0)->status.load(), kel_midi::MIDIPort::CONNECTED);
+        exchange();
+        ASSERT_TRUE (pump_until ([this] { return m_layer->is_startup_done(); }));
+        exchange();
+        m_device->clear_received();
+    }
+
+    void settle() { kf_test::settle (*m_device, *m_loopback); }
+
+    // Lets the device answer and the application finish what the answers started.
+    void exchange()
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            pump_pending();
+            settle();
+        }
+
+        pump_pending();
+    }
+
+    std::vector<Bytes> device_got() const
+    {
+        std::vector<Bytes> got;
+
+        for (auto const& r : m_device->received())
+            got.push_back (EmulatedDevice::bytes_of (r.message));
+
+        return got;
+    }
+
+    std::vector<Bytes> sysex_got() const
+    {
+        std::vector<Bytes> got;
+
+        for (auto const& bytes : device_got())
+            if (! bytes.empty() && bytes[0] == 0xf0)
+                got.push_back (bytes);
+
+        return got;
+    }
+
+    Bytes header() const { return EmulatedDevice::header (m_device->mode()); }
+    int value (juce::String const& key) const { return (int) m_params->get_param_ (key)->val; }
+
+    bool monitor_has (juce::String const& text) const
+    {
+        for (auto const& line : monitor_texts (*m_hub))
+            if (line.contains (text))
+                return true;
+
+        return false;
+    }
+
+    kel_midi::Preset& slot (int index) const
+    {
+        return *dynamic_cast<kel_midi::Preset*> (m_bank->get (index, kel_midi::Presets::Lookup::load_now));
+    }
+
+    kel_kf::Reruzov::AudioProcessor* m_processor = nullptr;
+    kel_kf::Reruzov::MIDIProcessor* m_hub = nullptr;
+    kel_kf::Reruzov::Sysex_Processor* m_layer = nullptr;
+    kel_kf::Reruzov::Parameters* m_params = nullptr;
+    kel_midi::Presets* m_bank = nullptr;
+    std::unique_ptr<EmulatedDevice> m_device;
+};
+
+} // namespace kf_test
