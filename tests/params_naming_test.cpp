@@ -2,6 +2,7 @@
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_midi/params/Parameters.h"
 #include "support/TestHub.h"
+#include "support/StateOnlyApp.h"
 #include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
@@ -173,25 +174,7 @@ TEST (ParamNaming, DisplayNameFrontEnd)
     }
 }
 
-// An application controller with nothing but its state, so the registry can read the
-// capitals switch and the short display name through a hub.
-class Naming_App : public kel_audio_app::AudioApp_Base
-{
-public:
-    explicit Naming_App (juce::String const& short_name) : AudioApp_Base (parts (short_name)) {}
-
-    void create_gui (bool) override {}
-
-private:
-    static Parts parts (juce::String const& short_name)
-    {
-        Parts parts;
-        parts.version = "1.0.0";
-        parts.app_state = new kel_audio_app::AppState (nullptr, { "Knobforge-Reruzov", "Reruzov", short_name });
-        parts.platform = kf_test::make_test_platform().platform;
-        return parts;
-    }
-};
+using Naming_App = kf_test::StateOnlyApp;
 
 TEST (ParamNaming, CapitalsSwitchAndShortDisplayName)
 {

@@ -9,6 +9,8 @@
 #include "support/TestHub.h"
 #include "support/TestPlatform.h"
 
+#include "support/StateOnlyApp.h"
+
 #include <gtest/gtest.h>
 
 using Fixed_Kind = kel_midi::Sysex_Buffer::Fixed_Kind;
@@ -25,33 +27,7 @@ using kel_midi::Preset;
 using kel_midi::Presets;
 using kel_midi::Set;
 
-// An application controller with nothing but its state (short display name and switches), that
-// records the slot auto-saves it is asked for.
-class Test_App : public kel_audio_app::AudioApp_Base
-{
-public:
-    explicit Test_App (juce::String const& short_name) : AudioApp_Base (parts (short_name)) {}
-
-    void create_gui (bool) override {}
-
-    bool do_auto_save_new (int slot, Auto_Save) override
-    {
-        auto_saved.push_back (slot);
-        return true;
-    }
-
-    std::vector<int> auto_saved;
-
-private:
-    static Parts parts (juce::String const& short_name)
-    {
-        Parts parts;
-        parts.version = "1.0.0";
-        parts.app_state = new kel_audio_app::AppState (nullptr, { "Knobforge-Reruzov", "Reruzov", short_name });
-        parts.platform = kf_test::make_test_platform().platform;
-        return parts;
-    }
-};
+using Test_App = kf_test::StateOnlyApp;
 
 // Told when a patch has been loaded; notes the thread each call came on.
 class Recording_Listener : public kel_app::Preset_Interface::Listener
