@@ -306,7 +306,6 @@ public:
     // One message from the host: notes, pressure and controllers go to the device on the synth
     // port's channel, bank selects are kept for the next program change, clock passes through.
     virtual void handle_host_message (juce::MidiMessage const& message);
-    void take_host_controller (juce::MidiMessage const& message);
 
     // Incoming MIDI: from a port's input thread, or from the host with no input (as the device's).
     void handle_incoming (int port, juce::MidiMessage const& message);
@@ -417,6 +416,7 @@ protected:
     int retry_count = 0;                         // guarded by m_request_lock
 
 private:
+    void take_host_controller (juce::MidiMessage const& message);
     bool take_identity_reply (int port, juce::MidiMessage const& message);
     juce::int64 now_ms() const;
     bool send_message (int port, juce::MidiMessage const& message);

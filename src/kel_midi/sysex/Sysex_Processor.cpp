@@ -149,12 +149,18 @@ int Sysex_Processor::get_sysex_buf (Sysex_Value const& v, juce::uint8 const* ima
 {
     int type = v.buffer_type, index = v.buffer_index;
     auto& buffer = resolve (type, index);
+    return get_sysex_buf (v, { image != nullptr ? image : buffer.get_image(), buffer.get_image_length() });
+}
 
-    if (! buffer.has_image() || v.place.offset == -1)
+int Sysex_Processor::get_sysex_buf (Sysex_Value const& v, Sysex_Codec::Image_View source)
+{
+    int type = v.buffer_type, index = v.buffer_index;
+    auto& buffer = resolve (type, index);
+
+    if (! buffer.has_image() || v.place.offset == -1 || source.bytes == nullptr)
         return unset;
 
     auto const eight_bit = sysex_8bit_data.load();
-    Sysex_Codec::Image_View const source { image != nullptr ? image : buffer.get_image(), buffer.get_image_length() };
     auto const options = Sysex_Codec::Read_Options().eight_bit_data (eight_bit).raw_value (v.raw).ignoring_bits (v.whole_byte);
     auto const value = Sysex_Codec::read (source, v.place, options);
 
@@ -199,7 +205,7 @@ void Sysex_Processor::report_invalid (Sysex_Value const& v, Sysex_Codec::Image_V
 {
     auto const offset = v.place.offset;
     auto const byte_text = [&] (int at) {
-        return at < source.length ? juce::String (source.bytes[at]) : juce::String ("-");
+        return juce::isPositiveAndBelow (at, source.length) ? juce::String (source.bytes[at]) : juce::String ("-");
     };
 
     add_monitor_line ("get_sysex_buf: Invalid value: " + v.name + ", type: " + juce::String (to_code (v.place.type))
@@ -569,7 +575,7 @@ bool Sysex_Processor::read_patch_value (Preset& patch, Parameter& p, Sysex_Codec
         return false;
 
     // An unreadable field leaves the patch's value alone.
-    auto const device_value = get_sysex_buf (Sysex_Value::of (p).in_copy (0), values.bytes);
+    auto const device_value = get_sysex_buf (Sysex_Value::of (p).in_copy (0), values);
 
     if (device_value == unset)
         return false;

@@ -176,6 +176,9 @@ public:
     // image length). Unset when absent, past the end, or out of range. std::out_of_range when no
     // buffer is laid out under the value's type and index.
     virtual int get_sysex_buf (Sysex_Value const& value, juce::uint8 const* image = nullptr);
+    // The same from an image of known length, which may be shorter than the buffer's: nothing
+    // is read past its end.
+    int get_sysex_buf (Sysex_Value const& value, Sysex_Codec::Image_View image);
     // Writes one value (image null: the buffer's own); false when nothing was written (true for
     // the name and text codes, which are written elsewhere).
     virtual bool set_sysex_buf (Sysex_Value const& value, int device_value, juce::uint8* image = nullptr);
