@@ -304,6 +304,9 @@ TEST_F (PluginStateTest, RestoreAcceptsOwnStateOnly)
         { "other application", "<Other><per_instance midi_ch_0=\"9\"/></Other>", 1, false },
         { "tag in other case", "<KNOBFORGE-RERUZOV><PER_INSTANCE midi_ch_0=\"5\"/></KNOBFORGE-RERUZOV>", 5, true },
         { "no channel keeps the port's", "<Knobforge-Reruzov><per_instance/></Knobforge-Reruzov>", 5, true },
+        { "channel 0 is no channel", "<Knobforge-Reruzov><per_instance midi_ch_0=\"0\"/></Knobforge-Reruzov>", 5, true },
+        { "channel 17 is no channel", "<Knobforge-Reruzov><per_instance midi_ch_0=\"17\"/></Knobforge-Reruzov>", 5, true },
+        { "a channel that is no number", "<Knobforge-Reruzov><per_instance midi_ch_0=\"x\"/></Knobforge-Reruzov>", 5, true },
     };
 
     for (auto const& c : cases)
@@ -317,6 +320,14 @@ TEST_F (PluginStateTest, RestoreAcceptsOwnStateOnly)
 
     EXPECT_TRUE (processor.has_loaded_state());
     EXPECT_EQ (processor.get_app()->get_app_state().get_setting ("midi_in_0").toString(), "");
+
+    // A state without ports keeps the instance's saved ports; one with them sets them.
+    auto& state = processor.get_app()->get_app_state();
+    state.set_setting ("midi_in_0", juce::String ("Reruzov"), true);
+    state.set_setting ("midi_out_0", juce::String ("Reruzov"), true);
+    set_state (processor, "<Knobforge-Reruzov><per_instance midi_out_0=\"Other\"/></Knobforge-Reruzov>");
+    EXPECT_EQ (state.get_setting ("midi_in_0").toString(), "Reruzov");
+    EXPECT_EQ (state.get_setting ("midi_out_0").toString(), "Other");
 
     // Bytes after a terminating zero are ignored.
     juce::String const text ("<Knobforge-Reruzov><per_instance midi_ch_0=\"7\"/></Knobforge-Reruzov>");

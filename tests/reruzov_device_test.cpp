@@ -695,6 +695,38 @@ TEST_F (ReruzovDeviceTest, HostStateKeepsBothPartsAndSendsThemBack)
     exchange();
 }
 
+// A host state with two different parts comes back as two parts: each into its own edit buffer,
+// so saving again gives both back (part 0 was lost to part 1 when both went into buffer 0).
+TEST_F (ReruzovDeviceTest, HostStateRestoresEachPartIntoItsOwnBuffer)
+{
+    start_and_fetch (Mode::reruzov);
+    auto* app = static_cast<kel_kf::Reruzov::App*> (m_processor->get_app());
+    auto& first = *dynamic_cast<kel_midi::Preset*> (m_bank->get_temp_preset (0));
+    auto& second = *dynamic_cast<kel_midi::Preset*> (m_bank->get_temp_preset (1));
+    first.set_name ("Lead", kel_midi::Preset::Rename::name_only);
+    first.set_val ("/s1/filter/cutoff", 33, false);
+    second.set_name ("Bass", kel_midi::Preset::Rename::name_only);
+    second.set_val ("/s1/filter/cutoff", 44, false);
+
+    juce::XmlElement saved ("Knobforge-Reruzov");
+    app->store_current_state (saved);
+
+    first.set_name ("Changed", kel_midi::Preset::Rename::name_only);
+    first.set_val ("/s1/filter/cutoff", 1, false);
+    second.set_name ("Changed too", kel_midi::Preset::Rename::name_only);
+    app->restore_current_state (saved, Restore::patches);
+    exchange();
+
+    EXPECT_EQ (first.get_name (kel_midi::Preset::Name::plain), "Lead");
+    EXPECT_EQ (first.get_val ("/s1/filter/cutoff"), 33);
+    EXPECT_EQ (second.get_name (kel_midi::Preset::Name::plain), "Bass");
+    EXPECT_EQ (second.get_val ("/s1/filter/cutoff"), 44);
+
+    juce::XmlElement again ("Knobforge-Reruzov");
+    app->store_current_state (again);
+    EXPECT_TRUE (again.isEquivalentTo (&saved, false)) << again.toString() << "\n" << saved.toString();
+}
+
 TEST_F (ReruzovDeviceTest, HostUpdateMovesOnlySynth2sHighGainSlider)
 {
     start_and_fetch (Mode::reruzov);

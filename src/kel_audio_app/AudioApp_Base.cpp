@@ -1,4 +1,5 @@
 #include "kel_audio_app/AudioApp_Base.h"
+#include "kel_app/SettingsText.h"
 #include "kel_audio_app/AudioProcessor_Base.h"
 #include "kel_app/MainGUI_Interface.h"
 #include "kel_app/XmlText.h"
@@ -381,17 +382,23 @@ void AudioApp_Base::store_current_state (juce::XmlElement& element)
 
 bool AudioApp_Base::restore_current_state (juce::XmlElement const& element, Restore)
 {
-    if (auto const* per_instance = kel_app::find_child_ignoring_case (element, "per_instance"))
+    auto const* per_instance = kel_app::find_child_ignoring_case (element, "per_instance");
+
+    if (per_instance == nullptr)
+        return true;
+
+    // Only what the element holds changes: a state without a port keeps the saved one.
+    for (auto const* key : { "midi_in_0", "midi_out_0" })
+        if (per_instance->hasAttribute (key))
+            m_app_state->set_setting (key, per_instance->getStringAttribute (key), true);
+
+    // A channel is 1 to 16; anything else would leave the part sending nothing.
+    if (auto const channel = kel_app::SettingsText::parse_int_in_range (per_instance->getStringAttribute ("midi_ch_0"), 1, 16))
     {
-        m_app_state->set_setting ("midi_in_0", per_instance->getStringAttribute ("midi_in_0"), true);
-        m_app_state->set_setting ("midi_out_0", per_instance->getStringAttribute ("midi_out_0"), true);
+        m_app_state->set_setting ("midi_ch_0", *channel, true);
 
-        auto const channel = per_instance->getIntAttribute ("midi_ch_0", 0);
-        m_app_state->set_setting ("midi_ch_0", channel, true);
-
-        if (channel != -1)
-            if (auto* hub = get_hub())
-                hub->get_port (kel_midi::Port_Role::synth)->set_channel (0, channel);
+        if (auto* hub = get_hub())
+            hub->get_port (kel_midi::Port_Role::synth)->set_channel (0, *channel);
     }
 
     return true;

@@ -230,17 +230,18 @@ void App::store_current_state (juce::XmlElement& state)
 
 bool App::restore_current_state (juce::XmlElement const& state, Restore what)
 {
-    auto* temp = m_presets != nullptr ? dynamic_cast<kel_midi::Preset*> (m_presets->get_temp_preset (0)) : nullptr;
     auto* hub = get_hub();
     auto* sysex = hub != nullptr ? hub->get_sysex_processor() : nullptr;
 
-    if (kel_app::has (what, Restore::patches) && temp != nullptr && sysex != nullptr)
+    if (kel_app::has (what, Restore::patches) && m_presets != nullptr && sysex != nullptr)
     {
         for (int part = 0; part < 2; ++part)
         {
+            // Each part goes back into its own edit buffer, which the next save stores again.
             auto const* child = kel_app::find_child_ignoring_case (state, "current_state_" + juce::String (part));
+            auto* temp = dynamic_cast<kel_midi::Preset*> (m_presets->get_temp_preset (part));
 
-            if (child == nullptr)
+            if (child == nullptr || temp == nullptr)
                 continue;
 
             temp->set_defaults ({});
