@@ -87,24 +87,16 @@ public:
     std::atomic<int> upload_pause_ms { upload_pause_default_ms };
 
 private:
-    class Refetch_Timer : public juce::Timer
+    // A message-thread timer that calls one of the hub's callbacks, which tests call directly.
+    class Hub_Timer : public juce::Timer
     {
     public:
-        explicit Refetch_Timer (MIDIProcessor& owner) : m_owner (owner) {}
-        void timerCallback() override { m_owner.session_refetch_timer_callback(); }
+        Hub_Timer (MIDIProcessor& owner, void (MIDIProcessor::*callback)()) : m_owner (owner), m_callback (callback) {}
+        void timerCallback() override { (m_owner.*m_callback)(); }
 
     private:
         MIDIProcessor& m_owner;
-    };
-
-    class Reply_Timer : public juce::Timer
-    {
-    public:
-        explicit Reply_Timer (MIDIProcessor& owner) : m_owner (owner) {}
-        void timerCallback() override { m_owner.reply_timer_callback(); }
-
-    private:
-        MIDIProcessor& m_owner;
+        void (MIDIProcessor::*m_callback)();
     };
 
     void expire_handshake();
@@ -126,8 +118,8 @@ private:
 
     bool m_zezozi;
     std::atomic<bool> m_zezozi_state_fetched { false };
-    Refetch_Timer m_refetch_timer { *this };
-    Reply_Timer m_reply_timer { *this };            // started and stopped on the message thread
+    Hub_Timer m_refetch_timer { *this, &MIDIProcessor::session_refetch_timer_callback };
+    Hub_Timer m_reply_timer { *this, &MIDIProcessor::reply_timer_callback };   // started and stopped on the message thread
 
     std::atomic<bool> m_uploading { false };
     std::atomic<bool> m_stop_upload { false };
