@@ -147,58 +147,6 @@ void AudioApp_Base::init (bool primary)
     complete_synth_setup (false);
 }
 
-void AudioApp_Base::complete_synth_setup (bool force)
-{
-    std::lock_guard<std::mutex> const lock (m_setup_mutex);
-
-    if (m_synth_setup_done && ! force)
-        return;
-
-    m_synth_setup_done = true;
-
-    // The window is built on the message thread once the model is complete.
-    if (m_processor != nullptr)
-        m_processor->triggerAsyncUpdate();
-}
-
-bool AudioApp_Base::post_create (juce::AudioProcessorEditor* editor, bool show)
-{
-    auto const existed = m_main_gui != nullptr;
-
-    if (! existed)
-    {
-        create_gui (true);
-        create_gui (false);
-
-        if (m_main_gui != nullptr)
-        {
-            if (auto* hub = get_hub())
-                m_main_gui->set_midi_connected (hub->get_port (kel_midi::Port_Role::synth)->status == kel_midi::MIDIPort::CONNECTED);
-
-            m_main_gui->post_create();
-        }
-    }
-
-    auto* component = dynamic_cast<juce::Component*> (m_main_gui);
-
-    if (component == nullptr)
-        return false;
-
-    if (editor != nullptr)
-    {
-        if (show)
-            component->setVisible (true);
-
-        editor->addAndMakeVisible (component);
-    }
-
-    m_completed_init = true;
-
-    auto const plugin = kel_app::AppState::m_vst || kel_app::AppState::m_vst3 || kel_app::AppState::m_au;
-    component->postCommandMessage (plugin && existed ? -106 : -100);
-    return true;
-}
-
 void AudioApp_Base::complete_init()
 {
     if (m_processor != nullptr)
@@ -343,14 +291,6 @@ juce::String AudioApp_Base::get_cmd_or_ctrl() const
     return m_platform->info->command_key_name();
 }
 
-bool AudioApp_Base::show_midi_monitor (bool use_setting) const
-{
-    if (kel_app::AppState::m_tablet || kel_app::AppState::m_phone)
-        return kel_app::AppState::m_p_instance != nullptr && kel_app::AppState::m_p_instance->get_switch ("testflight");
-
-    return use_setting && static_cast<bool> (get_setting ("show_midi_monitor", false));
-}
-
 juce::String AudioApp_Base::get_app_version() const
 {
     juce::String const version ("1.4.3");
@@ -363,45 +303,6 @@ juce::String AudioApp_Base::get_app_version() const
         return version;
 
     return version + m_app_state->m_version_suffix;
-}
-
-void AudioApp_Base::store_current_state (juce::XmlElement& element)
-{
-    auto* hub = get_hub();
-
-    if (m_presets == nullptr || hub == nullptr)
-        return;
-
-    auto* port = hub->get_port (kel_midi::Port_Role::synth);
-    auto* per_instance = element.createNewChildElement ("per_instance");
-    per_instance->setAttribute ("plugin_instance", m_plugin_instance);
-    per_instance->setAttribute ("midi_in_0", port->get_in_name());
-    per_instance->setAttribute ("midi_out_0", port->get_out_name());
-    per_instance->setAttribute ("midi_ch_0", port->get_channel (0));
-}
-
-bool AudioApp_Base::restore_current_state (juce::XmlElement const& element, Restore)
-{
-    auto const* per_instance = kel_app::find_child_ignoring_case (element, "per_instance");
-
-    if (per_instance == nullptr)
-        return true;
-
-    // Only what the element holds changes: a state without a port keeps the saved one.
-    for (auto const* key : { "midi_in_0", "midi_out_0" })
-        if (per_instance->hasAttribute (key))
-            m_app_state->set_setting (key, per_instance->getStringAttribute (key), true);
-
-    // A channel is 1 to 16; anything else would leave the part sending nothing.
-    if (auto const channel = kel_app::SettingsText::parse_int_in_range (per_instance->getStringAttribute ("midi_ch_0"), 1, 16))
-    {
-        m_app_state->set_setting ("midi_ch_0", *channel, true);
-
-        if (auto* hub = get_hub())
-            hub->get_port (kel_midi::Port_Role::synth)->set_channel (0, *channel);
-    }
-
-    return true;
 }
 
 } // namespace kel_audio_app

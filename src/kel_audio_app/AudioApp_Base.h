@@ -61,10 +61,6 @@ public:
     void start_clock();
     void stop_clock();
 
-    // Storage
-    void restore (juce::XmlElement const&) override {}
-    void store (juce::XmlElement&) override {}
-
     // App_Interface
     void add_skin (kel_app::Skin const& skin) override;
     kel_app::Skin get_skin (int id) const override;
@@ -103,9 +99,6 @@ public:
     kel_app::Parameters_Interface const* get_params() const override { return m_params; }
     kel_app::Sequencer_Interface* get_seq() override { return nullptr; }
     kel_app::PatternSequencer_Interface* get_pseq() override { return nullptr; }
-    bool do_auto_save (Auto_Save) override { return false; }
-    bool do_auto_save_new (int, Auto_Save) override { return false; }
-    bool do_seq_auto_save (bool) override { return false; }
     juce::String get_storage_root() const override { return m_storage_root; }
     int get_current_preset() const override;
     void set_current_preset (int index) override;
@@ -119,14 +112,9 @@ public:
     void update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh what) override;
     bool has_completed_init() const override { return m_completed_init; }
     bool is_ext_app() const override { return m_is_ext_app; }
-    void init_presets (bool) override {}
     Options const& get_options() const override { return m_options; }
-    void setup_data_access() override {}
-    void data_init_completed() override {}
     void gui_creation_completed() override {}
-    bool post_create (juce::AudioProcessorEditor* editor, bool show) override;
     void complete_init() override;
-    void complete_synth_setup (bool force) override;
     kel_app::BrowserDB_Interface* get_browser_db (bool) override { return nullptr; }
     kel_app::BrowserDB_Interface const* get_browser_db (bool) const override { return nullptr; }
     kel_app::Presets_Interface* get_browser_presets() override { return get_presets_in_use(); }
@@ -134,13 +122,44 @@ public:
     juce::StringArray get_rand_assignments() const override { return {}; }
     int get_rand_assignment (juce::String const&, bool) const override { return 0; }
     juce::String get_cmd_or_ctrl() const override;
-    bool show_midi_monitor (bool use_setting) const override;
     juce::String get_app_version() const override;
-    void load_presets_in_bg (bool) override {}
 
-    // The controller's own operations
+    // ---- Initial MIDI ports (AudioApp_Base_Ports.cpp)
+    // Chooses port 0's device (saved name, default name, the device's names) and opens it; true
+    // when both directions opened. The flags are not consulted.
+    virtual bool open_initial_midi (bool, bool, bool, bool);
+
+    // ---- Data access, skins and look (AudioApp_Base_Data.cpp)
+    void setup_data_access() override;
+    // The hub's settings (and the window's, once it exists) from the settings file, when the
+    // hub has stored them there. Once per controller: the device's set-up calls it before the
+    // first port opens, so the port the user chose is the one tried.
+    void restore_hub_settings();
+    // The look-and-feel of the window, configured with the application's colours.
+    juce::LookAndFeel* init_laf();
+    virtual juce::LookAndFeel* create_laf (int skin);
+
+    // ---- Synth set-up and patch slots (AudioApp_Base_Slots.cpp)
+    void complete_synth_setup (bool force) override;
+    void init_presets (bool reset) override;
+    void data_init_completed() override;
+    void load_presets_in_bg (bool enable_browser) override;
+    bool do_auto_save (Auto_Save) override;
+    bool do_auto_save_new (int slot, Auto_Save) override;
+    bool do_seq_auto_save (bool) override;
+
+    // ---- Whole-application and plug-in state (AudioApp_Base_State.cpp)
+    void restore (juce::XmlElement const&) override;
+    void store (juce::XmlElement&) override;
     virtual void store_current_state (juce::XmlElement& element);
     virtual bool restore_current_state (juce::XmlElement const& element, Restore what);
+
+    // ---- Window (AudioApp_Base_Window.cpp)
+    bool post_create (juce::AudioProcessorEditor* editor, bool show) override;
+    bool show_midi_monitor (bool use_setting) const override;
+    virtual void load_plugin_state();
+
+    // The controller's own operations
     virtual void init_app (bool) {}
     virtual void create_gui (bool first) = 0;
     virtual void storage_root_set() {}
@@ -181,6 +200,15 @@ protected:
     int m_update_version_number = 0;
     juce::String m_update_version;
     juce::String m_startup_mode;
+
+    // ---- Members of the start-up sections, each kept beside its own file's others.
+    // Data access (AudioApp_Base_Data.cpp)
+    bool m_data_access_set_up = false;
+    bool m_hub_settings_restored = false;
+    std::unique_ptr<juce::LookAndFeel> m_look_and_feel;
+    // Patch slots (AudioApp_Base_Slots.cpp)
+    bool m_data_init_done = false;
+    // Window (AudioApp_Base_Window.cpp)
 
 private:
     void delete_main_gui();

@@ -90,7 +90,11 @@ void App::init_app (bool)
 
     hub->add_monitor_message (m_zezozi ? "Operation mode: Zezozi" : "Operation mode: Reruzov", kel_midi::Monitor_Options().forced());
 
-    // The registry, laid out over the device's patch and session images.
+    // The user's port choice is among the hub's settings, so they come back before port 0 opens.
+    restore_hub_settings();
+
+    // The registry, laid out over the device's patch and session images; the parameter set is
+    // built by the synth set-up completion.
     auto* registry = new Parameters (hub);
     registry->menu_group_words = { "Osc", "LFO", "Drum", "Sidechain", "Macro", "Mod" };
     registry->menu_renames = { "s1:Synth 1", "s2:Synth 2", "ss:Session", "M1:Macro 1", "M2:Macro 2", "M3:Macro 3",
@@ -99,9 +103,6 @@ void App::init_app (bool)
     m_params = registry;
     hub->set_params (registry);
     Parameters::add_images (registry->get_sysex_buffers());
-    registry->init_parameters();
-    registry->process_macro_mod_dests (1);
-    registry->process_macro_mod_dests (2);
 
     // The bank reaches the window and the registry through the hub when it reloads both parts.
     if (m_presets != nullptr)
@@ -115,10 +116,11 @@ void App::init_app (bool)
             m_presets->set_num (128, 1, -1);
     }
 
-    init_presets (false);
-
     state->init_colour_map ({ juce::Colours::magenta, juce::Colours::limegreen, juce::Colour (0xffa0a0ff),
                               juce::Colours::orange, juce::Colours::yellow, juce::Colour (0xffa0a0ff) });
+
+    if (! open_initial_midi (false, false, false, false))
+        complete_synth_setup (true);
 }
 
 kel_midi::Preset* App::create_new_preset (int slot, juce::String const& name, bool reset)

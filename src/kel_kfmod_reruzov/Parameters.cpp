@@ -119,6 +119,9 @@ void Parameters::init_parameters()
     // finds the parameters by their places in them.
     if (auto* sysex = midi_proc->get_sysex_processor())
         sysex->take_layouts (*this);
+
+    process_macro_mod_dests (1);
+    process_macro_mod_dests (2);
 }
 
 bool Parameters::add_data_entry (kel_midi::Parameter* p)
