@@ -153,12 +153,11 @@ public:
     void store (juce::XmlElement&) override;
     virtual void store_current_state (juce::XmlElement& element);
     virtual bool restore_current_state (juce::XmlElement const& element, Restore what);
+    virtual void load_plugin_state();
 
     // ---- Window (AudioApp_Base_Window.cpp)
     bool post_create (juce::AudioProcessorEditor* editor, bool show) override;
     bool show_midi_monitor (bool use_setting) const override;
-    virtual void load_plugin_state();
-
     // The controller's own operations
     virtual void init_app (bool) {}
     virtual void create_gui (bool first) = 0;

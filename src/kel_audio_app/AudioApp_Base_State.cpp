@@ -54,4 +54,8 @@ bool AudioApp_Base::restore_current_state (juce::XmlElement const& element, Rest
     return true;
 }
 
+void AudioApp_Base::load_plugin_state()
+{
+}
+
 } // namespace kel_audio_app

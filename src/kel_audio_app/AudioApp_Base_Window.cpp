@@ -52,8 +52,4 @@ bool AudioApp_Base::show_midi_monitor (bool use_setting) const
     return use_setting && static_cast<bool> (get_setting ("show_midi_monitor", false));
 }
 
-void AudioApp_Base::load_plugin_state()
-{
-}
-
 } // namespace kel_audio_app
