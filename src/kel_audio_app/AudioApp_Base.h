@@ -156,8 +156,14 @@ public:
     virtual void load_plugin_state();
 
     // ---- Window (AudioApp_Base_Window.cpp)
+    // Builds the window once (none without parameters, unless the window needs none), places it
+    // into the editor, opens the second input and the routing ports and posts the window's
+    // start-up command: -106 to a plug-in's window that already existed, else -100. A later
+    // call (the plug-in's editor opened again) places the same window and opens the ports again.
     bool post_create (juce::AudioProcessorEditor* editor, bool show) override;
     bool show_midi_monitor (bool use_setting) const override;
+    // The routing ports' names, under which a DAW finds this application's own ports.
+    static juce::String const routing_in_name, routing_out_name;
     // The controller's own operations
     virtual void init_app (bool) {}
     virtual void create_gui (bool first) = 0;
@@ -208,6 +214,18 @@ protected:
     // Patch slots (AudioApp_Base_Slots.cpp)
     bool m_data_init_done = false;
     // Window (AudioApp_Base_Window.cpp)
+    bool m_gui_needs_params = true;
+
+    // Steps of post_create, in the order it runs them. Message thread.
+    bool make_window();
+    void restore_saved_zoom();
+    // The window shows port 0's state; port 0's listeners hear it again.
+    void show_connection_state();
+    void apply_display_options();
+    void place_window (juce::Component* component, juce::AudioProcessorEditor* editor, bool show);
+    void select_patch_image();
+    void open_window_ports();
+    void open_routing_ports (kel_midi::MIDIProcessor& hub);
 
 private:
     void delete_main_gui();

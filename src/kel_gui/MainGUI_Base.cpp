@@ -3,12 +3,16 @@
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_app/MIDIProcessor_Interface.h"
 
+#include <cmath>
+
 namespace kel_gui
 {
 
 MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* app) : m_app (app)
 {
     setName ("MainGUI");
+    setColour (connectedTextColourId, juce::Colours::lightgreen);
+    setColour (disconnectedTextColourId, juce::Colours::orange);
     setSize (natural_width, natural_height);
 }
 
@@ -25,13 +29,24 @@ void MainGUI_Base::paint (juce::Graphics& g)
     g.drawText ("Knobforge-" + name, area.removeFromTop (40), juce::Justification::centredLeft);
 
     g.setFont (16.0f);
-    g.setColour (m_midi_connected ? juce::Colours::lightgreen : juce::Colours::orange);
-    g.drawText (m_midi_connected ? "Device connected" : "No device connected", area.removeFromTop (24),
+    g.setColour (findColour (m_midi_connected ? connectedTextColourId : disconnectedTextColourId));
+    g.drawText (m_midi_connected ? "Device connected" : "No device connected", get_connection_text_area(),
                 juce::Justification::centredLeft);
+}
+
+juce::Rectangle<int> MainGUI_Base::get_connection_text_area() const
+{
+    return getLocalBounds().reduced (20).withTrimmedTop (40).withHeight (24);
 }
 
 void MainGUI_Base::handleCommandMessage (int command)
 {
+    if (command == command_startup || command == command_plugin_restored)
+    {
+        m_startup_command = command;
+        update_window_size();
+    }
+
     if (command != command_startup || m_app == nullptr)
         return;
 
@@ -58,10 +73,16 @@ juce::Colour MainGUI_Base::get_colour (int index) const
     return index == 0 ? juce::Colour (0xff1e2228) : juce::Colours::white;
 }
 
-void MainGUI_Base::set_zoom (float zoom, Zoom)
+void MainGUI_Base::set_zoom (float zoom, Zoom how)
 {
-    m_zoom = juce::jlimit (0.4f, 3.0f, zoom);
-    update_window_size();
+    if (kel_app::has (how, Zoom::skip_when_full) && is_full_screen())
+        return;
+
+    // A factor from a file may be anything: the window stays usable.
+    m_zoom = juce::jlimit (0.4f, 3.0f, std::isfinite (zoom) ? zoom : 1.0f);
+
+    if (! kel_app::has (how, Zoom::store_only))
+        update_window_size();
 }
 
 std::pair<int, int> MainGUI_Base::get_window_size() const

@@ -16,9 +16,16 @@ public:
     static constexpr int natural_width = 1200;
     static constexpr int natural_height = 800;
 
-    // Commands the window handles on the message thread.
+    // Commands the window handles on the message thread. Both apply the window's zoom.
     static constexpr int command_startup = -100;
     static constexpr int command_plugin_restored = -106;
+
+    // Colours of the connection line; a look-and-feel or a skin may set them.
+    enum ColourIds
+    {
+        connectedTextColourId = 0x4b10100,
+        disconnectedTextColourId = 0x4b10101
+    };
 
     explicit MainGUI_Base (kel_app::AudioApp_Interface* app);
     ~MainGUI_Base() override;
@@ -94,7 +101,11 @@ public:
     std::pair<int, int> get_window_size() const override;
 
     bool is_midi_connected() const { return m_midi_connected; }
+    // Where paint writes the connection line.
+    juce::Rectangle<int> get_connection_text_area() const;
     bool has_started() const { return m_started; }
+    // The start-up command last handled (command_startup or command_plugin_restored), 0 before.
+    int get_startup_command() const { return m_startup_command; }
 
 protected:
     kel_app::AudioApp_Interface* m_app;   // not owned
@@ -103,6 +114,7 @@ private:
     bool m_midi_connected = false;
     bool m_view = false;
     bool m_started = false;
+    int m_startup_command = 0;
     float m_zoom = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE (MainGUI_Base)

@@ -9,6 +9,7 @@
 #include "kel_midi/Presets.h"
 #include "kel_app/XmlText.h"
 #include "kel_audio_app/AudioProcessor_Base.h"
+#include "kel_audio_app/AudioProcessorEditor_Base.h"
 #include "kel_midi/patches/Preset.h"
 
 namespace kel_kf::Reruzov
@@ -281,8 +282,14 @@ bool App::host_update (kel_app::Parameter_Interface& parameter, double normalise
 
 void App::create_gui (bool first)
 {
-    if (first && get_main_gui_interface() == nullptr)
-        set_main_gui (new MainGUI (this));
+    if (! first || get_main_gui_interface() != nullptr)
+        return;
+
+    set_main_gui (new MainGUI (this));
+
+    // An editor shell already open takes the window now, so it sizes itself around it.
+    if (auto* shell = dynamic_cast<kel_audio_app::AudioProcessorEditor_Base*> (getActiveEditor()))
+        shell->m_main_gui = get_main_gui_interface();
 }
 
 bool App::post_create (juce::AudioProcessorEditor* editor, bool show)

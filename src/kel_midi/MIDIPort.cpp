@@ -85,6 +85,12 @@ void MIDIPort::set_status (MIDIStatus new_status, bool tell)
         notify ([new_status] (Listener& l, MIDIPort* p) { l.midi_port_status_update (p, new_status); });
 }
 
+void MIDIPort::notify_status()
+{
+    auto const current = static_cast<MIDIStatus> (status.load());
+    notify ([current] (Listener& l, MIDIPort* p) { l.midi_port_status_update (p, current); });
+}
+
 void MIDIPort::monitor (juce::String const& text, bool force) const
 {
     if (midi_proc != nullptr)
@@ -572,9 +578,81 @@ bool MIDIPort::open_out (int index)
     return true;
 }
 
+bool MIDIPort::open_virtual_in (juce::String const& name)
+{
+    if (in_open && m_virtual_in && open_in_name == name)
+        return true;
+
+    close_in (true);
+    std::unique_ptr<kel_platform::MidiBackend::Input> input;
+
+    if (m_backend != nullptr && name.isNotEmpty())
+        input = m_backend->create_virtual_input (name, *this);
+
+    auto const label = "Open virtual in(" + juce::String (port_index) + "): " + name;
+
+    if (input == nullptr)
+    {
+        notify ([&] (Listener& l, MIDIPort* p) { l.midi_port_open_failed (p, name, name, true); });
+        monitor (label + ": failed");
+        return false;
+    }
+
+    input->start();
+    {
+        juce::ScopedLock const lock (m_io_lock);
+        m_input = std::move (input);
+    }
+
+    m_virtual_in = true;
+    open_in_name = name;
+    in_open = true;
+    MIDIPorts::add_opened_in (name);
+    notify ([&] (Listener& l, MIDIPort* p) { l.midi_port_opened (p, name, name, true); });
+    monitor (label + ": succeeded");
+    return true;
+}
+
+bool MIDIPort::open_virtual_out (juce::String const& name)
+{
+    if (out_open && m_virtual_out && open_out_name == name)
+        return true;
+
+    if (out_open)
+        close_out (true);
+
+    std::unique_ptr<kel_platform::MidiBackend::Output> output;
+
+    if (m_backend != nullptr && name.isNotEmpty())
+        output = m_backend->create_virtual_output (name);
+
+    auto const label = "Open virtual out(" + juce::String (port_index) + "): " + name;
+
+    if (output == nullptr)
+    {
+        notify ([&] (Listener& l, MIDIPort* p) { l.midi_port_open_failed (p, name, name, false); });
+        monitor (label + ": failed");
+        return false;
+    }
+
+    {
+        juce::ScopedLock const lock (m_io_lock);
+        m_output = std::move (output);
+    }
+
+    m_virtual_out = true;
+    open_out_name = name;
+    out_open = true;
+    MIDIPorts::add_opened_out (name);
+    notify ([&] (Listener& l, MIDIPort* p) { l.midi_port_opened (p, name, name, false); });
+    monitor (label + ": succeeded");
+    return true;
+}
+
 bool MIDIPort::close_in (bool forget)
 {
     in_open = false;
+    m_virtual_in = false;
     MIDIPorts::remove_opened_in (open_in_name);
     auto const name = open_in_name;
     auto const display = display_name_for (name);
@@ -602,6 +680,7 @@ bool MIDIPort::close_out (bool forget)
 {
     MIDIPorts::remove_opened_out (open_out_name);
     out_open = false;
+    m_virtual_out = false;
     status = NO_DEVICE;
     auto const name = open_out_name;
     auto const display = display_name_for (name);

@@ -111,6 +111,10 @@ public:
     bool open_out (juce::String const& name, bool notify);
     bool open_in (int index);
     bool open_out (int index);
+    // The application's own port under that name, which other programs (a DAW) connect to, in
+    // place of a device; true when it exists. Asking again for the open one changes nothing.
+    bool open_virtual_in (juce::String const& name);
+    bool open_virtual_out (juce::String const& name);
     bool close_in (bool forget);
     bool close_out (bool forget);
     bool is_in_open() const { return in_open; }
@@ -161,6 +165,8 @@ public:
     void add_listener (Listener* listener) { m_listeners.add (listener); }
     void remove_listener (Listener* listener) { m_listeners.remove (listener); }
     void set_status (MIDIStatus new_status, bool notify = true);
+    // Tells every listener, the last added first, the port's current status.
+    void notify_status();
 
     MIDIProcessor* get_hub() const { return midi_proc; }
     int get_index() const { return port_index; }
@@ -219,6 +225,8 @@ private:
     int max_channel_slot = 0;
     std::array<std::atomic<int>, max_slots> m_slot_channels;       // 0-based; -1 unset, -2 none
     std::array<std::atomic<int>, 17> m_channel_slots;
+
+    bool m_virtual_in = false, m_virtual_out = false;                // message thread
 
     juce::CriticalSection mutable m_io_lock;
     std::unique_ptr<kel_platform::MidiBackend::Input> m_input;     // guarded by m_io_lock
