@@ -176,9 +176,13 @@ TEST_F (StartupWindowTest, SavedZoomSizesTheWindowUnlessShiftIsHeld)
 
 TEST_F (StartupWindowTest, StartupCommandTellsAReopenedPluginEditorApart)
 {
-    // A standalone (or any build that is not a plug-in) posts -100 every time.
+    // A standalone (or any build that is not a plug-in) posts -100 every time. The editor
+    // starts on synth 1's patch image.
     make_app();
+    hub().set_current_sysex_buf (2, 0);
     ASSERT_TRUE (m_app->post_create (nullptr, true));
+    EXPECT_EQ (hub().get_current_part(), 1);
+    EXPECT_EQ (hub().get_current_instance(), 0);
     EXPECT_EQ (startup_command(), kel_gui::MainGUI_Base::command_startup);
     auto* first = window();
     ASSERT_TRUE (m_app->post_create (nullptr, true));
