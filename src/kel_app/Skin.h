@@ -57,12 +57,15 @@ public:
     // A copy of the image with every alpha value multiplied by amount; a null image stays null.
     static juce::Image with_alpha (juce::Image const& image, float amount);
 
-    // The image in the stream, by the first of the PNG, JPEG and GIF readers that recognises it;
-    // null when none does or the decoded image is empty.
-    static juce::Image decode (juce::InputStream& stream);
+    // The image in the bytes, read as PNG, JPEG or GIF by their signature; null when they are
+    // none of these, are damaged, or the image is empty or larger than max_image_side.
+    // PNG and JPEG are read here with the libraries' own error handling, which always returns
+    // (the framework's readers do not survive some damaged files with the system libraries).
+    static juce::Image decode (void const* data, size_t size);
 
     // Asset files above this size are refused unread.
     static constexpr juce::int64 max_asset_bytes = 32 * 1024 * 1024;
+    static constexpr int max_image_side = 8192;
 
     bool m_plugin = false;          // built in a plug-in build
     int m_id = -1;
