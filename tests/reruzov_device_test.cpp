@@ -677,6 +677,14 @@ TEST_F (ReruzovDeviceTest, HostStateKeepsBothPartsAndSendsThemBack)
     EXPECT_EQ (state.getChildByName ("current_state_0")->getStringAttribute ("name"), "Edited");
     ASSERT_NE (state.getChildByName ("per_instance"), nullptr);
 
+    // The parts stand in for the generic edit buffer: nothing else, and nothing twice.
+    juce::StringArray tags;
+
+    for (auto const* child : state.getChildIterator())
+        tags.add (child->getTagName());
+
+    EXPECT_EQ (tags, juce::StringArray ({ "current_state_0", "current_state_1", "per_instance" }));
+
     // Restoring without the parts sends nothing.
     m_device->clear_received();
     app->restore_current_state (state, Restore::ports_only);

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace kel_app
@@ -46,11 +47,32 @@ public:
     // The empty skin (no skin has its number -1); a skin is made by setting the fields below.
     Skin() = default;
 
+    // An image of the skin: the file <m_assets_root>/<m_folder><name>, decoded once and then
+    // taken from juce::ImageCache. Null for an empty name (nothing is written), and for a file
+    // that is missing, too large or no image (a "*** Cannot load asset: " line on std::cerr).
+    // A found file is reported with a "Loading asset: " line. The flag is not consulted.
+    // Message thread (the image cache is not locked for its users).
+    juce::Image load_asset (juce::String const& name, bool = false) const;
+
+    // A copy of the image with every alpha value multiplied by amount; a null image stays null.
+    static juce::Image with_alpha (juce::Image const& image, float amount);
+
+    // The image in the bytes, read as PNG, JPEG or GIF by their signature; null when they are
+    // none of these, are damaged, or the image is empty or larger than max_image_side.
+    // PNG and JPEG are read here with the libraries' own error handling, which always returns
+    // (the framework's readers do not survive some damaged files with the system libraries).
+    static juce::Image decode (void const* data, size_t size);
+
+    // Asset files above this size are refused unread.
+    static constexpr juce::int64 max_asset_bytes = 32 * 1024 * 1024;
+    static constexpr int max_image_side = 8192;
+
     bool m_plugin = false;          // built in a plug-in build
     int m_id = -1;
     int m_style = -1;               // 0 to 3: a drawn knob style; -1: an image skin
     int m_corner_size = 7;          // of drawn buttons
     juce::String m_folder;          // asset sub-folder, e.g. "Zuvazared/"
+    juce::File m_assets_root;       // the platform's assets folder; none: no asset loads
     std::vector<Knob> m_knobs;
     std::vector<Slider> m_sliders;
     std::vector<Button> m_buttons;

@@ -68,6 +68,7 @@ AudioApp_Base::~AudioApp_Base()
     kel_midi::FileIO::clear_dialogs (get_platform_layers().dialogs.get());
 
     delete_main_gui();
+    release_laf();
 
     delete m_midi_proc;
     m_midi_proc = nullptr;

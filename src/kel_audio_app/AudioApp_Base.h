@@ -135,9 +135,14 @@ public:
     // hub has stored them there. Once per controller: the device's set-up calls it before the
     // first port opens, so the port the user chose is the one tried.
     void restore_hub_settings();
-    // The look-and-feel of the window, configured with the application's colours.
+    // The look-and-feel of the window (create_laf's, for the hub's skin), configured with the
+    // application's colours and made the default one unless the process-wide switch
+    // "kfcontrol" is on. The controller owns it; null when create_laf makes none.
     juce::LookAndFeel* init_laf();
     virtual juce::LookAndFeel* create_laf (int skin);
+    // Stops the owned look-and-feel being the default one, then deletes it. The destructor
+    // calls it once the window is gone.
+    void release_laf();
 
     // ---- Synth set-up and patch slots (AudioApp_Base_Slots.cpp)
     void complete_synth_setup (bool force) override;
@@ -149,10 +154,21 @@ public:
     bool do_seq_auto_save (bool) override;
 
     // ---- Whole-application and plug-in state (AudioApp_Base_State.cpp)
+    // The whole state: "General" (with the settings file's "Properties" while the hub's
+    // store_settings / restore_settings is set), the bank's patches unless an external
+    // application, then the window's elements. Tags are read ignoring case.
     void restore (juce::XmlElement const&) override;
     void store (juce::XmlElement&) override;
+    // The host's state of the instance: "current_state" (the edit buffer, its name and the
+    // current program), "per_instance" (port 0's devices and channel) and "favourites".
     virtual void store_current_state (juce::XmlElement& element);
+    // Ports and channel change only as far as "per_instance" holds valid ones; with patches the
+    // "current_state" is kept and loaded (load_plugin_state). Hub listeners then hear
+    // midi_processor_state_changed, the most recently added first. Always true.
     virtual bool restore_current_state (juce::XmlElement const& element, Restore what);
+    // Once per controller: the kept "current_state" goes into edit buffer 0, to the device and
+    // into the registry as current and stored values. Waits (does nothing) while there is no
+    // kept state, no patch image layout 1/0 or no edit buffer.
     virtual void load_plugin_state();
 
     // ---- Window (AudioApp_Base_Window.cpp)
@@ -211,6 +227,25 @@ protected:
     bool m_data_access_set_up = false;
     bool m_hub_settings_restored = false;
     std::unique_ptr<juce::LookAndFeel> m_look_and_feel;
+    // The "_section:" keys of the settings file into the application state's section stores.
+    void read_section_presets();
+    void read_section_key (juce::String const& key, juce::String const& text);
+    // "midi_chs_0": the synth port's part channels, "1;;10" style.
+    void read_synth_channels();
+    // The four drawn skins and the image skin "Zuvazared/"; the first becomes the current one.
+    void add_default_skins();
+    void add_skin_images (kel_app::Skin& skin);
+    // Whole-application and plug-in state (AudioApp_Base_State.cpp)
+    void store_settings_into (juce::XmlElement& general) const;
+    void restore_settings_from (juce::XmlElement const& general);
+    // The parts of store_current_state; a device controller that keeps its patches its own way
+    // writes its elements and then the instance's.
+    void store_edit_buffer_state (juce::XmlElement& element);
+    void store_instance_state (juce::XmlElement& element);
+    void store_favourites_state (juce::XmlElement& element);
+    void restore_instance_state (juce::XmlElement const& per_instance);
+    // "current_preset" when it names a slot of the bank, else -1.
+    int restored_preset_number (juce::XmlElement const& state) const;
     // Patch slots (AudioApp_Base_Slots.cpp)
     bool m_data_init_done = false;
     // Window (AudioApp_Base_Window.cpp)

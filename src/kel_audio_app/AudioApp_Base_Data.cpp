@@ -1,13 +1,225 @@
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_app/MainGUI_Interface.h"
+#include "kel_app/SettingsText.h"
 #include "kel_midi/MIDIProcessor.h"
 
 namespace kel_audio_app
 {
 
+namespace
+{
+    // A number of a "_section:" key or its text, read as stored settings have always been read
+    // ("3x" is 3, "x" is 0); nothing when it does not fit in 32 bits.
+    std::optional<int> section_number (juce::String const& token)
+    {
+        return kel_app::SettingsText::leading_int (token);
+    }
+
+    // The look the controller gives every window: component colour id and ARGB colour, applied
+    // in this order.
+    struct Laf_Colour
+    {
+        int id;
+        juce::uint32 argb;
+    };
+
+    Laf_Colour const laf_colours[] = {
+        { juce::Slider::rotarySliderOutlineColourId, 0xff800080 },
+        { juce::Slider::textBoxTextColourId, 0xffffffff },
+        { juce::Slider::textBoxBackgroundColourId, 0xff000000 },
+        { juce::Slider::trackColourId, 0xff404040 },
+        { juce::TextButton::buttonColourId, 0xff303030 },
+        { juce::TextButton::buttonOnColourId, 0xffa0a0a0 },
+        { juce::TextButton::textColourOffId, 0xffffffff },
+        { juce::TextButton::textColourOnId, 0xffffffff },
+        { juce::ComboBox::backgroundColourId, 0xff202020 },
+        { juce::ComboBox::textColourId, 0xffffffff },
+        { juce::ComboBox::arrowColourId, 0xffffffff },
+        { juce::ComboBox::outlineColourId, 0xff555555 },
+        { juce::ComboBox::buttonColourId, 0xff555555 },
+        { juce::BubbleComponent::backgroundColourId, 0xff202020 },
+        { juce::BubbleComponent::outlineColourId, 0xffffffff },
+        { juce::TooltipWindow::backgroundColourId, 0xff303030 },
+        { juce::TooltipWindow::textColourId, 0xffffffff },
+        { juce::TooltipWindow::outlineColourId, 0xffffffff },
+        { juce::Label::textColourId, 0xfff0f8ff },
+        { juce::Label::backgroundWhenEditingColourId, 0xffffffff },
+        { juce::Label::textWhenEditingColourId, 0xff000000 },
+        { juce::TextEditor::textColourId, 0xffffffff },
+        { juce::TextEditor::backgroundColourId, 0x00000000 },
+        { juce::TextEditor::focusedOutlineColourId, 0x00000000 },
+        { juce::TextEditor::highlightColourId, 0xffffffff },
+        { juce::TextEditor::highlightedTextColourId, 0xff000000 },
+        { juce::FileChooserDialogBox::titleTextColourId, 0xffffffff },
+        { juce::DirectoryContentsDisplayComponent::textColourId, 0xffffffff },
+        { juce::TreeView::backgroundColourId, 0xff555555 },
+        { juce::TreeView::selectedItemBackgroundColourId, 0xff808080 },
+        { juce::AlertWindow::backgroundColourId, 0xff303030 },
+        { juce::AlertWindow::outlineColourId, 0xffffffff },
+        { juce::AlertWindow::textColourId, 0xffffffff },
+        { juce::ProgressBar::backgroundColourId, 0xff202020 },
+        { juce::ProgressBar::foregroundColourId, 0xffff0000 },
+        { juce::PopupMenu::backgroundColourId, 0xff555555 },
+        { juce::PopupMenu::textColourId, 0xffffffff },
+        { juce::ToggleButton::tickColourId, 0xffffffff },
+    };
+}
+
 void AudioApp_Base::setup_data_access()
 {
+    if (m_data_access_set_up)
+        return;
+
+    m_storage_root = m_platform->paths->storage_root (get_properties_file_name (false)).getFullPathName();
+    storage_root_set();
+
+    read_section_presets();
+    read_synth_channels();
+
+    if (m_skins.empty())
+        add_default_skins();
+
     restore_hub_settings();
+
+    m_data_access_set_up = true;
+}
+
+void AudioApp_Base::read_section_presets()
+{
+    auto* file = m_app_state->get_settings_file();
+
+    if (file == nullptr)
+        return;
+
+    juce::StringPairArray all;
+    {
+        juce::ScopedLock const lock (file->getLock());
+        all = file->getAllProperties();
+    }
+
+    for (auto const& key : all.getAllKeys())
+        if (key.startsWith ("_section:"))
+            read_section_key (key, all[key]);
+}
+
+void AudioApp_Base::read_section_key (juce::String const& key, juce::String const& text)
+{
+    // "_section:<id>:<slot>" holds a slot's name; "_section:<id>:<slot>:<parameter>" a value.
+    // The parameter is the rest of the key, so a name that holds ':' reads back whole.
+    auto const after_tag = key.fromFirstOccurrenceOf (":", false, false);
+    auto const id_token = after_tag.upToFirstOccurrenceOf (":", false, false);
+    auto const after_id = after_tag.fromFirstOccurrenceOf (":", false, false);
+    auto const slot_token = after_id.upToFirstOccurrenceOf (":", false, false);
+    auto const is_value = after_id.containsChar (':');
+    auto const parameter = after_id.fromFirstOccurrenceOf (":", false, false);
+
+    auto const id = section_number (id_token);
+    auto const slot = section_number (slot_token);
+    auto& state = *m_app_state;
+
+    // A key whose section or slot has no place in the stores is skipped.
+    if (! id || ! slot || ! juce::isPositiveAndBelow (*id, AppState::num_section_ids)
+        || *id >= state.m_section_names.size() || *slot < 0)
+        return;
+
+    if (! is_value)
+    {
+        auto& names = state.m_section_names.getReference (*id);
+
+        if (*slot < names.size())
+            names.set (*slot, text);
+        else if (names.size() < AppState::num_section_slots)
+            names.add (text);
+
+        return;
+    }
+
+    auto const value = section_number (text);
+
+    if (! value || *slot >= AppState::num_section_slots || (size_t) *id >= state.m_section_values.size()
+        || (size_t) *slot >= state.m_section_values[(size_t) *id].size())
+        return;
+
+    state.m_section_values[(size_t) *id][(size_t) *slot][parameter] = *value;
+}
+
+void AudioApp_Base::read_synth_channels()
+{
+    auto* hub = get_hub();
+    auto* port = hub != nullptr ? hub->get_port (kel_midi::Port_Role::synth) : nullptr;
+
+    if (port == nullptr || ! m_app_state->has_setting ("midi_chs_0"))
+        return;
+
+    auto const tokens = kel_app::SettingsText::split_keep_empty (m_app_state->get_setting ("midi_chs_0").toString(), ';');
+    auto const last_part = port->get_max_channel_slot();
+
+    for (int part = 0; part < tokens.size() && part <= last_part; ++part)
+    {
+        // A token that is not a channel would leave the part sending on none: it is skipped.
+        if (auto const channel = kel_app::SettingsText::parse_int_in_range (tokens[part], 1, 16))
+            port->set_channel (part, *channel, true);
+    }
+}
+
+void AudioApp_Base::add_default_skins()
+{
+    using kel_app::AppState;
+    auto const plugin = AppState::m_vst || AppState::m_vst3 || AppState::m_au;
+    auto const corner_text = get_setting_with_default ("button_corner_size", 7, false).toString();
+    auto const corner = kel_app::SettingsText::leading_int (corner_text).value_or (7);
+
+    for (int style = 0; style < 4; ++style)
+    {
+        kel_app::Skin skin;
+        skin.m_plugin = plugin;
+        skin.m_id = style;
+        skin.m_style = style;
+        skin.m_corner_size = corner;
+        m_skins.push_back (skin);
+    }
+
+    kel_app::Skin image_skin;
+    image_skin.m_plugin = plugin;
+    image_skin.m_id = 4;
+    image_skin.m_style = -1;
+    image_skin.m_corner_size = corner;
+    image_skin.m_folder = "Zuvazared/";
+    image_skin.m_assets_root = m_platform->paths->assets_folder();
+    add_skin_images (image_skin);
+    m_skins.push_back (image_skin);
+
+    AppState::m_current_skin = m_skins.front();
+}
+
+void AudioApp_Base::add_skin_images (kel_app::Skin& skin)
+{
+    using kel_app::Skin;
+
+    Skin::Knob knob;
+    knob.images[Skin::Knob::ENABLED] = skin.load_asset ("knob_big.png");
+    knob.images[Skin::Knob::BIPOLAR] = skin.load_asset ("knob_big_bipolar.png");
+    knob.images[Skin::Knob::DISABLED] = Skin::with_alpha (knob.images[Skin::Knob::ENABLED], 0.6f);
+    knob.images[Skin::Knob::BIPOLAR_DISABLED] = Skin::with_alpha (knob.images[Skin::Knob::BIPOLAR], 0.6f);
+    knob.height_ratio = 1.2f;
+    skin.m_knobs.push_back (knob);
+
+    Skin::Slider slider;
+    auto& images = slider.images;
+    images[2] = skin.load_asset ("fader_back.png");
+    images[3] = skin.load_asset ("fader_slot.png");
+    images[4] = skin.load_asset ("fader_fill.png");
+    images[5] = skin.load_asset ("fader.png");
+    images[6] = Skin::with_alpha (images[4], 0.6f);
+    images[7] = Skin::with_alpha (images[5], 0.8f);
+    images[8] = skin.load_asset ("vu_scale.png");
+    images[9] = skin.load_asset ("fader_back_h.png");
+    images[10] = skin.load_asset ("fader_slot_h.png");
+    images[11] = skin.load_asset ("fader_fill_h.png");
+    images[12] = skin.load_asset ("fader_h.png");
+    images[13] = Skin::with_alpha (images[11], 0.6f);
+    images[14] = Skin::with_alpha (images[12], 0.8f);
+    skin.m_sliders.push_back (slider);
 }
 
 void AudioApp_Base::restore_hub_settings()
@@ -32,12 +244,41 @@ void AudioApp_Base::restore_hub_settings()
 
 juce::LookAndFeel* AudioApp_Base::init_laf()
 {
-    return nullptr;
+    auto* hub = get_hub();
+    std::unique_ptr<juce::LookAndFeel> look (create_laf (hub != nullptr ? hub->skin.load() : 0));
+
+    if (look == nullptr)
+        return nullptr;
+
+    for (auto const& colour : laf_colours)
+        look->setColour (colour.id, juce::Colour (colour.argb));
+
+    // The one it replaces stops being the default before it goes.
+    release_laf();
+    auto const* global = kel_app::AppState::m_p_instance;
+
+    if (global == nullptr || ! global->get_switch ("kfcontrol"))
+        juce::LookAndFeel::setDefaultLookAndFeel (look.get());
+
+    m_look_and_feel = std::move (look);
+    return m_look_and_feel.get();
 }
 
 juce::LookAndFeel* AudioApp_Base::create_laf (int)
 {
-    return nullptr;
+    // The window's drawing classes supply their own look; the controller's is the framework's.
+    return new juce::LookAndFeel_V4();
+}
+
+void AudioApp_Base::release_laf()
+{
+    if (m_look_and_feel == nullptr)
+        return;
+
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == m_look_and_feel.get())
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    m_look_and_feel.reset();
 }
 
 } // namespace kel_audio_app

@@ -1,28 +1,136 @@
 #include "kel_audio_app/AudioApp_Base.h"
+#include "kel_app/MainGUI_Interface.h"
 #include "kel_app/SettingsText.h"
 #include "kel_app/XmlText.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
+#include "kel_midi/patches/Preset.h"
+#include "kel_midi/sysex/Sysex_Processor.h"
 
 namespace kel_audio_app
 {
 
-void AudioApp_Base::restore (juce::XmlElement const&)
+void AudioApp_Base::store (juce::XmlElement& element)
 {
+    auto* general = element.createNewChildElement ("General");
+    auto* hub = get_hub();
+
+    if (hub != nullptr && hub->store_settings)
+        store_settings_into (*general);
+
+    if (! m_is_ext_app && m_presets != nullptr)
+        m_presets->store (element);
+
+    if (m_main_gui != nullptr)
+        m_main_gui->store (element);
 }
 
-void AudioApp_Base::store (juce::XmlElement&)
+void AudioApp_Base::store_settings_into (juce::XmlElement& general) const
 {
+    // Only an attached settings file has settings to carry; memory mode writes none.
+    auto* file = m_app_state->get_settings_file();
+
+    if (file == nullptr)
+        return;
+
+    juce::StringPairArray all;
+    {
+        juce::ScopedLock const lock (file->getLock());
+        all = file->getAllProperties();
+    }
+
+    auto* properties = general.createNewChildElement ("Properties");
+
+    for (auto const& key : all.getAllKeys())
+    {
+        auto* property = properties->createNewChildElement ("Property");
+        property->setAttribute ("name", key);
+        property->setAttribute ("val", all[key]);
+    }
+}
+
+void AudioApp_Base::restore (juce::XmlElement const& element)
+{
+    auto* hub = get_hub();
+
+    if (auto const* general = kel_app::find_child_ignoring_case (element, "General"))
+        if (hub != nullptr && hub->restore_settings)
+            restore_settings_from (*general);
+
+    if (! m_is_ext_app && m_presets != nullptr)
+        m_presets->restore (element);
+
+    if (m_main_gui != nullptr)
+        m_main_gui->restore (element);
+}
+
+void AudioApp_Base::restore_settings_from (juce::XmlElement const& general)
+{
+    auto const* properties = kel_app::find_child_ignoring_case (general, "Properties");
+
+    if (properties == nullptr)
+        return;
+
+    auto set_any = false;
+
+    for (auto const* property : properties->getChildIterator())
+    {
+        auto const name = property->getStringAttribute ("name");
+
+        // A setting needs a key; a nameless entry has nowhere to go.
+        if (! property->getTagName().equalsIgnoreCase ("Property") || name.isEmpty())
+            continue;
+
+        m_app_state->set_setting (name, property->getStringAttribute ("val"), false);
+        set_any = true;
+    }
+
+    if (set_any)
+        m_app_state->save_settings (true);
 }
 
 void AudioApp_Base::store_current_state (juce::XmlElement& element)
 {
-    auto* hub = get_hub();
-
-    if (m_presets == nullptr || hub == nullptr)
+    if (m_presets == nullptr || get_hub() == nullptr)
         return;
 
-    auto* port = hub->get_port (kel_midi::Port_Role::synth);
+    store_edit_buffer_state (element);
+    store_instance_state (element);
+    store_favourites_state (element);
+}
+
+void AudioApp_Base::store_edit_buffer_state (juce::XmlElement& element)
+{
+    auto* patch = dynamic_cast<kel_midi::Preset*> (m_presets->get_temp_preset (0));
+
+    if (patch == nullptr)
+        return;
+
+    if (getActiveEditor() != nullptr)
+    {
+        // The patch as it is being edited: the editor's values, then the window's own state.
+        auto const name = patch->get_name (kel_midi::Preset::Name::plain);
+        patch->clear_values();
+        patch->set_name (name, kel_midi::Preset::Rename::name_only);
+        patch->save_gui (0, kel_midi::Preset::Save::update_dirty);
+
+        if (m_main_gui != nullptr)
+            m_main_gui->save (*patch);
+    }
+
+    auto const name = patch->get_name (kel_midi::Preset::Name::plain);
+    auto const current = get_current_preset();
+    get_hub()->add_monitor_message ("store_current_state: preset: " + juce::String (current) + ", " + name);
+
+    auto* state = element.createNewChildElement ("current_state");
+    patch->store (*state);
+    state->setAttribute ("name", name);
+    state->setAttribute ("current_preset", current);
+}
+
+void AudioApp_Base::store_instance_state (juce::XmlElement& element)
+{
+    auto* port = get_hub()->get_port (kel_midi::Port_Role::synth);
     auto* per_instance = element.createNewChildElement ("per_instance");
     per_instance->setAttribute ("plugin_instance", m_plugin_instance);
     per_instance->setAttribute ("midi_in_0", port->get_in_name());
@@ -30,32 +138,99 @@ void AudioApp_Base::store_current_state (juce::XmlElement& element)
     per_instance->setAttribute ("midi_ch_0", port->get_channel (0));
 }
 
-bool AudioApp_Base::restore_current_state (juce::XmlElement const& element, Restore)
+void AudioApp_Base::store_favourites_state (juce::XmlElement& element)
 {
-    auto const* per_instance = kel_app::find_child_ignoring_case (element, "per_instance");
+    if (m_plugin_favourites != nullptr)
+        m_plugin_favourites->store (*element.createNewChildElement ("favourites"));
+}
 
-    if (per_instance == nullptr)
-        return true;
-
-    // Only what the element holds changes: a state without a port keeps the saved one.
-    for (auto const* key : { "midi_in_0", "midi_out_0" })
-        if (per_instance->hasAttribute (key))
-            m_app_state->set_setting (key, per_instance->getStringAttribute (key), true);
-
-    // A channel is 1 to 16; anything else would leave the part sending nothing.
-    if (auto const channel = kel_app::SettingsText::parse_int_in_range (per_instance->getStringAttribute ("midi_ch_0"), 1, 16))
+bool AudioApp_Base::restore_current_state (juce::XmlElement const& element, Restore what)
+{
+    if (kel_app::has (what, Restore::patches))
     {
-        m_app_state->set_setting ("midi_ch_0", *channel, true);
-
-        if (auto* hub = get_hub())
-            hub->get_port (kel_midi::Port_Role::synth)->set_channel (0, *channel);
+        if (auto const* state = kel_app::find_child_ignoring_case (element, "current_state"))
+        {
+            m_restored_state = std::make_unique<juce::XmlElement> (*state);
+            load_plugin_state();
+        }
     }
+
+    if (auto const* per_instance = kel_app::find_child_ignoring_case (element, "per_instance"))
+        restore_instance_state (*per_instance);
+
+    if (auto const* favourites = kel_app::find_child_ignoring_case (element, "favourites"))
+        if (m_plugin_favourites != nullptr)
+            m_plugin_favourites->restore (*favourites);
 
     return true;
 }
 
+void AudioApp_Base::restore_instance_state (juce::XmlElement const& per_instance)
+{
+    // Only what the element holds changes: a state without a port keeps the saved one.
+    for (auto const* key : { "midi_in_0", "midi_out_0" })
+        if (per_instance.hasAttribute (key))
+            m_app_state->set_setting (key, per_instance.getStringAttribute (key), true);
+
+    auto* hub = get_hub();
+
+    // A channel is 1 to 16; anything else would leave the part sending nothing.
+    if (auto const channel = kel_app::SettingsText::parse_int_in_range (per_instance.getStringAttribute ("midi_ch_0"), 1, 16))
+    {
+        m_app_state->set_setting ("midi_ch_0", *channel, true);
+
+        if (hub != nullptr)
+            hub->get_port (kel_midi::Port_Role::synth)->set_channel (0, *channel);
+    }
+
+    // The listener list calls the most recently added first.
+    if (hub != nullptr)
+        hub->call_listeners ([hub] (kel_midi::MIDIProcessor::Listener& l) { l.midi_processor_state_changed (hub); });
+}
+
 void AudioApp_Base::load_plugin_state()
 {
+    auto* hub = get_hub();
+    auto* sysex = hub != nullptr ? hub->get_sysex_processor() : nullptr;
+    auto* patch = m_presets != nullptr ? dynamic_cast<kel_midi::Preset*> (m_presets->get_temp_preset (0)) : nullptr;
+
+    if (m_has_plugin_loaded_state || m_restored_state == nullptr || sysex == nullptr
+        || sysex->get_buffers().get (1, 0) == nullptr || patch == nullptr)
+        return;
+
+    auto const& state = *m_restored_state;
+    auto const number = restored_preset_number (state);
+
+    if (number != -1)
+        set_current_preset (number);
+
+    hub->set_current_sysex_buf (1, 0);
+    patch->restore (state);
+
+    if (auto const name = state.getStringAttribute ("name"); name.isNotEmpty())
+        patch->set_name (name, kel_midi::Preset::Rename::name_only);
+
+    hub->add_monitor_message ("load_plugin_state: " + juce::String (number) + ", "
+                              + patch->get_name (kel_midi::Preset::Name::plain),
+                              kel_midi::Monitor_Options().forced());
+
+    patch->to_sysex();
+    sysex->send_sysex_buf (1, 0, patch->sysex_buf.get_image(), -1);
+
+    kel_midi::Preset::LoadGUIOptions options;
+    options.set_stored = true;
+    patch->load_gui (options);
+
+    m_has_plugin_loaded_state = true;
+}
+
+int AudioApp_Base::restored_preset_number (juce::XmlElement const& state) const
+{
+    // A program the bank does not have is not taken: the host's state may come from a larger bank.
+    auto const number = kel_app::SettingsText::parse_int (state.getStringAttribute ("current_preset"));
+    auto const slots = m_presets != nullptr ? m_presets->get_max_size() : 0;
+
+    return number && juce::isPositiveAndBelow (*number, slots) ? *number : -1;
 }
 
 } // namespace kel_audio_app

@@ -228,7 +228,9 @@ void App::store_current_state (juce::XmlElement& state)
         }
     }
 
-    kel_audio_app::AudioApp_Base::store_current_state (state);
+    // The parts stand in for the generic edit buffer: the instance's ports follow them alone.
+    if (m_presets != nullptr && get_hub() != nullptr)
+        store_instance_state (state);
 }
 
 bool App::restore_current_state (juce::XmlElement const& state, Restore what)

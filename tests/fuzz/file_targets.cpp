@@ -7,6 +7,7 @@
 #include "kel_app/XmlText.h"
 
 #include "kel_app/AppState.h"
+#include "kel_app/Skin.h"
 #include "kel_app/App_Base.h"
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
@@ -157,6 +158,19 @@ int plugin_state (uint8_t const* data, size_t size)
     Plugin_Flags const flags;
     a.processor->setStateInformation (data, (int) size);
     pump();
+    return 0;
+}
+
+int asset_image (uint8_t const* data, size_t size)
+{
+    auto const image = kel_app::Skin::decode (data, size);
+
+    if (image.isValid())
+    {
+        auto const faded = kel_app::Skin::with_alpha (image, 0.6f);
+        (void) faded.getPixelAt (faded.getWidth() - 1, faded.getHeight() - 1);
+    }
+
     return 0;
 }
 

@@ -17,6 +17,7 @@ std::vector<Target> const& targets()
         { "settings_file", settings_file },
         { "plugin_state", plugin_state },
         { "image_codecs", image_codecs },
+        { "asset_image", asset_image },
     };
     return table;
 }

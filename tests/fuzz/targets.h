@@ -28,6 +28,8 @@ int settings_file (uint8_t const* data, size_t size);
 int plugin_state (uint8_t const* data, size_t size);
 // Sysex images through the codecs, the image conversions and the 7/8-bit packing.
 int image_codecs (uint8_t const* data, size_t size);
+// A skin's asset file through the image readers, and the faded copy the skins make of it.
+int asset_image (uint8_t const* data, size_t size);
 
 using Entry_Point = int (*) (uint8_t const*, size_t);
 
