@@ -442,7 +442,7 @@ TEST_F (ControllerTest, Accessors)
     app->set_current_preset (12);
     EXPECT_EQ (app->get_current_preset(), 12);
     EXPECT_EQ (processor.getCurrentProgram(), 12);
-    EXPECT_EQ (processor.getProgramName (0), "Init Patch");   // every slot holds a patch from the start
+    EXPECT_EQ (processor.getProgramName (0), "Init P1");   // every slot holds a patch from the start
     EXPECT_EQ (processor.getProgramName (-1), "N/A");
 
     EXPECT_EQ (app->get_skin (7).m_id, -1);

@@ -399,10 +399,10 @@ TEST_F (ZezoziBankTest, GrownBankKeepsItsSlotsAndFillsTheNewOnes)
         patches.push_back (&slot (i));
     }
 
-    // Slot 127 is as the start-up made it: what every new slot must hold.
-    auto const fresh = stored (127);
-    ASSERT_TRUE (fresh.startsWith ("Init Patch|"));
-    ASSERT_NE (before[0], fresh);
+    // Slot 127 is as the start-up made it: what every new slot must hold, under its own name.
+    auto const fresh = stored (127).fromFirstOccurrenceOf ("|", false, false);
+    ASSERT_TRUE (stored (127).startsWith ("Init P128|"));
+    ASSERT_NE (before[0], stored (127));
 
     m_device->set_sd_state (3);
     auto const sd = m_layer->get_sysex_cmd_msg (kel_kf::Reruzov::CHECK_ZEZOZI_SD, Sysex::Message_Ends::complete());
@@ -421,7 +421,7 @@ TEST_F (ZezoziBankTest, GrownBankKeepsItsSlotsAndFillsTheNewOnes)
     {
         auto const& patch = slot (i);
 
-        if (patch.index != i || patch.owner != m_bank || stored (i) != fresh)
+        if (patch.index != i || patch.owner != m_bank || stored (i) != "Init P" + juce::String (i + 1) + "|" + fresh)
         {
             ADD_FAILURE() << "slot " << i << " holds patch " << patch.index << ": " << stored (i);
             break;

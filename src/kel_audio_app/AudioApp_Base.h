@@ -8,7 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <mutex>
 
-namespace kel_midi { class Presets; class MIDIProcessor; }
+namespace kel_midi { class Preset; class Presets; class MIDIProcessor; class Parameters; }
 
 namespace kel_audio_app
 {
@@ -145,13 +145,25 @@ public:
     void release_laf();
 
     // ---- Synth set-up and patch slots (AudioApp_Base_Slots.cpp)
+    // Once per controller (again with force), under m_setup_mutex: data access, the parameter
+    // set with the user's exclusions, the patch slots, the previous run's data, the favourites;
+    // then the window is built on the message thread.
     void complete_synth_setup (bool force) override;
+    // Fresh edit buffers ("Temp Patch 1" and "2"), one "Init P<n>" patch per slot and, on the
+    // first start, their slot files; then the "<Empty>" favourites. Message thread.
     void init_presets (bool reset) override;
+    // Once: the patch slots from their slot files or from "auto_save.xml". Message thread.
     void data_init_completed() override;
     void load_presets_in_bg (bool enable_browser) override;
+    // Nothing is written before the hub's start-up has completed (false then).
     bool do_auto_save (Auto_Save) override;
+    // Any thread (the bulk transfer's worker among others): each slot is copied under the
+    // bank's lock and written atomically; slot -1 writes every slot.
     bool do_auto_save_new (int slot, Auto_Save) override;
     bool do_seq_auto_save (bool) override;
+    // The device's patch factory: a patch for a slot, named; with reset the registry goes to
+    // its defaults too. The caller owns it. None here.
+    virtual kel_midi::Preset* create_new_preset (int slot, juce::String const& name, bool reset);
 
     // ---- Whole-application and plug-in state (AudioApp_Base_State.cpp)
     // The whole state: "General" (with the settings file's "Properties" while the hub's
@@ -248,6 +260,14 @@ protected:
     int restored_preset_number (juce::XmlElement const& state) const;
     // Patch slots (AudioApp_Base_Slots.cpp)
     bool m_data_init_done = false;
+    juce::File get_slot_folder() const;          // storage root / "patches"; none without a root
+    void rebuild_parameter_set (kel_midi::Parameters& registry);
+    void fill_slots (kel_midi::Presets& bank, bool reset);
+    void write_slot_files (kel_midi::Presets& bank);
+    void fill_favourites (kel_midi::Presets* favourites, bool reset);
+    void load_slot_files (kel_midi::Presets& bank, juce::File const& folder);
+    void load_favourites_file();
+    bool auto_save_suppressed() const;
     // Window (AudioApp_Base_Window.cpp)
     bool m_gui_needs_params = true;
 

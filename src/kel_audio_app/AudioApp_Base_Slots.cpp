@@ -1,11 +1,57 @@
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_audio_app/AudioProcessor_Base.h"
+#include "kel_app/AppState.h"
 #include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/Presets.h"
 #include "kel_midi/params/Parameters.h"
+#include "kel_midi/patches/FileIO.h"
+#include "kel_midi/patches/Preset.h"
+#include "kel_midi/sysex/Sysex_Processor.h"
 
 namespace kel_audio_app
 {
 
+namespace
+{
+    juce::String const auto_save_file_name = "auto_save.xml";
+    juce::String const favourites_file_name = "favourites.xml";
+    juce::String const slot_folder_name = "patches";
+
+    bool process_switch (juce::String const& name)
+    {
+        auto const* state = kel_app::AppState::m_p_instance;
+        return state != nullptr && state->get_switch (name);
+    }
+
+    bool process_setting_true (juce::String const& key)
+    {
+        auto const* state = kel_app::AppState::m_p_instance;
+        return state != nullptr && state->has_setting (key) && static_cast<bool> (state->get_setting (key));
+    }
+
+    // "<patch word>_<slot>.xml" gives the slot; anything else (no digits, other words) gives -1.
+    int slot_of_file_name (juce::String const& file_name, juce::String const& patch_word)
+    {
+        auto const prefix = patch_word + "_";
+
+        if (! file_name.startsWith (prefix) || ! file_name.endsWithIgnoreCase (".xml"))
+            return -1;
+
+        auto const digits = file_name.substring (prefix.length(), file_name.length() - 4);
+
+        if (digits.isEmpty() || digits.length() > 9 || ! digits.containsOnly ("0123456789"))
+            return -1;
+
+        return digits.getIntValue();
+    }
+
+    juce::String slot_file_name (kel_midi::Presets const& bank, int slot)
+    {
+        return bank.get_patch_name() + "_" + juce::String (slot) + ".xml";
+    }
+}
+
+//==============================================================================
 void AudioApp_Base::complete_synth_setup (bool force)
 {
     std::lock_guard<std::mutex> const lock (m_setup_mutex);
@@ -16,42 +62,306 @@ void AudioApp_Base::complete_synth_setup (bool force)
     m_synth_setup_done = true;
     setup_data_access();
 
-    if (auto* hub = get_hub(); hub != nullptr && hub->get_params() != nullptr && ! is_ext_app())
-        hub->get_params()->init_parameters();
+    auto* hub = get_hub();
+
+    if (hub != nullptr && hub->get_params() != nullptr)
+        rebuild_parameter_set (*hub->get_params());
 
     init_presets (false);
     data_init_completed();
+    load_favourites_file();
 
     // The window is built on the message thread once the model is complete.
     if (m_processor != nullptr)
         m_processor->triggerAsyncUpdate();
+
+    if (! is_ext_app() && hub != nullptr)
+        if (auto* sysex = hub->get_sysex_processor())
+            sysex->set_fixed_data();
 }
 
-void AudioApp_Base::init_presets (bool)
+void AudioApp_Base::rebuild_parameter_set (kel_midi::Parameters& registry)
 {
+    std::lock_guard<std::mutex> const lock (kel_midi::Parameters::m_mutex);
+    auto* hub = get_hub();
+
+    registry.retire_parameter_set();
+
+    if (! is_ext_app())
+    {
+        registry.init_parameters();
+
+        if (auto* sysex = hub->get_sysex_processor())
+            sysex->set_param_ids (registry);
+
+        using kel_app::AppState;
+
+        if (AppState::m_vst || AppState::m_vst3 || AppState::m_au)
+            registry.create_host_map (registry.num_reserved_host_slots != 0 ? registry.num_reserved_host_slots : 32);
+
+        // Controls bound before the rebuild hear their parameter's MIDI again.
+        for (auto const& [key, control] : registry.saved_controls)
+            if (auto* p = registry.get_param_ (key))
+                hub->register_update ({ 0, -1, p->index }, control);
+    }
+
+    registry.apply_exclusions (*m_app_state);
+    registry.collect_destinations();
 }
 
+//==============================================================================
+kel_midi::Preset* AudioApp_Base::create_new_preset (int, juce::String const&, bool)
+{
+    return nullptr;
+}
+
+void AudioApp_Base::init_presets (bool reset)
+{
+    if (auto* bank = m_presets.get())
+    {
+        fill_slots (*bank, reset);
+
+        if (! get_slot_folder().isDirectory())
+            write_slot_files (*bank);
+    }
+
+    if (kel_app::AppState::m_tablet || kel_app::AppState::m_phone)
+        return;
+
+    fill_favourites (m_favourites.get(), reset);
+    fill_favourites (m_plugin_favourites.get(), reset);
+}
+
+void AudioApp_Base::fill_slots (kel_midi::Presets& bank, bool reset)
+{
+    auto const n = get_switch ("debug_limit_init_patches") ? 128 : bank.get_max_size();
+    bank.remove_all();
+
+    for (int t = 0; t < 2; ++t)
+        bank.set_temp_preset (t, create_new_preset (0, "Temp Patch " + juce::String (t + 1), reset));
+
+    for (int k = 0; k < n; ++k)
+        if (auto* p = create_new_preset (k, "Init P" + juce::String (k + 1), reset))
+            bank.add (p, reset);
+}
+
+// The first start: every slot gets its file, so the slot folder is complete from then on.
+void AudioApp_Base::write_slot_files (kel_midi::Presets& bank)
+{
+    auto const root = juce::File::isAbsolutePath (m_storage_root) ? juce::File (m_storage_root) : juce::File();
+
+    if (root == juce::File())
+        return;
+
+    auto const folder = root.getChildFile (bank.get_folder_name());
+
+    if (! folder.createDirectory())
+        return;
+
+    // A slot file that cannot be written is left out; the slot writes it when it is next saved.
+    for (int i = 0; i < bank.size(); ++i)
+        if (auto const written = bank.save_slot (i, folder.getChildFile (slot_file_name (bank, i))); written.failed())
+            juce::Logger::writeToLog ("Slot file " + juce::String (i) + ": " + written.getErrorMessage());
+}
+
+void AudioApp_Base::fill_favourites (kel_midi::Presets* favourites, bool reset)
+{
+    if (favourites == nullptr)
+        return;
+
+    favourites->remove_all();
+
+    for (int i = 0; i < favourites->get_max_size(); ++i)
+        if (favourites->add (create_new_preset (i, "<Empty>", reset), reset) == -1)
+            break;
+}
+
+juce::File AudioApp_Base::get_slot_folder() const
+{
+    if (! juce::File::isAbsolutePath (m_storage_root))
+        return {};
+
+    return juce::File (m_storage_root).getChildFile (slot_folder_name);
+}
+
+//==============================================================================
 void AudioApp_Base::data_init_completed()
 {
+    if (m_data_init_done)
+        return;
+
+    m_data_init_done = true;
+
+    auto const root = juce::File::isAbsolutePath (m_storage_root) ? juce::File (m_storage_root) : juce::File();
+    auto const auto_save = root != juce::File() ? root.getChildFile (auto_save_file_name) : juce::File();
+    auto const folder = get_slot_folder();
+
+    if (process_switch ("startup_skip_load_auto_save"))
+    {
+        init_presets (true);
+    }
+    else if (get_switch ("new_auto_save") && folder.isDirectory())
+    {
+        if (m_presets != nullptr)
+            load_slot_files (*m_presets, folder);
+    }
+    else if (auto_save.existsAsFile())
+    {
+        if (auto* hub = get_hub(); hub != nullptr && hub->get_sysex_processor() != nullptr)
+            hub->set_current_sysex_buf (1, 0);
+
+        kel_midi::FileIO::load_all (auto_save.getFullPathName(), *this, false);
+    }
+    else
+    {
+        init_presets (true);
+    }
 }
 
-void AudioApp_Base::load_presets_in_bg (bool)
+void AudioApp_Base::load_slot_files (kel_midi::Presets& bank, juce::File const& folder)
 {
+    // Lazy: each slot reads its file the first time it is used.
+    if (bank.lazy_load)
+    {
+        bank.set_folder (folder.getFullPathName());
+        return;
+    }
+
+    for (auto const& entry : juce::RangedDirectoryIterator (folder, false, "*.xml", juce::File::findFiles))
+    {
+        auto const file = entry.getFile();
+        auto const slot = slot_of_file_name (file.getFileName(), bank.get_patch_name());
+
+        if (! juce::isPositiveAndBelow (slot, bank.size()))
+            continue;
+
+        if (auto* preset = dynamic_cast<kel_midi::Preset*> (bank.get (slot, kel_app::Presets_Interface::Lookup::load_now)))
+            kel_midi::FileIO::load_single (file, *preset, true);
+    }
 }
 
-bool AudioApp_Base::do_auto_save (Auto_Save)
+void AudioApp_Base::load_favourites_file()
 {
-    return false;
+    if (m_favourites == nullptr || ! juce::File::isAbsolutePath (m_storage_root))
+        return;
+
+    auto const file = juce::File (m_storage_root).getChildFile (favourites_file_name);
+    kel_midi::FileIO::load_presets (file.getFullPathName(), "Favourites", *m_favourites);
 }
 
-bool AudioApp_Base::do_auto_save_new (int, Auto_Save)
+void AudioApp_Base::load_presets_in_bg (bool enable_browser)
 {
-    return false;
+    if (m_presets == nullptr)
+        return;
+
+    // The loader finishes on its own thread; the window is reached on the message thread, and
+    // only while it still exists.
+    juce::Component::SafePointer<juce::Component> window (enable_browser ? dynamic_cast<juce::Component*> (m_main_gui)
+                                                                         : nullptr);
+    m_presets->load_in_background ([window]
+    {
+        juce::MessageManager::callAsync ([window]
+        {
+            if (auto* gui = dynamic_cast<kel_app::MainGUI_Interface*> (window.getComponent()))
+                gui->enable_browser();
+        });
+    });
 }
 
-bool AudioApp_Base::do_seq_auto_save (bool)
+//==============================================================================
+bool AudioApp_Base::auto_save_suppressed() const
 {
-    return false;
+    return process_setting_true ("tablet_perform") && get_switch ("has_performance_mode");
+}
+
+bool AudioApp_Base::do_auto_save (Auto_Save how)
+{
+    auto* hub = get_hub();
+    auto const settings_only = kel_app::has (how, Auto_Save::settings_only);
+
+    if (hub == nullptr || ! hub->is_startup_complete())
+        return false;
+
+    if (! settings_only && auto_save_suppressed())
+        return false;
+
+    if (settings_only)
+    {
+        auto* file = m_settings_properties.getStorageParameters().applicationName.isNotEmpty() ? get_settings_file()
+                                                                                                : nullptr;
+
+        if (file != nullptr)
+        {
+            hub->store (*file);
+
+            if (m_main_gui != nullptr)
+                m_main_gui->store_props (*file);
+
+            file->saveIfNeeded();
+        }
+
+        return true;
+    }
+
+    auto const root = juce::File::isAbsolutePath (m_storage_root) ? juce::File (m_storage_root) : juce::File();
+
+    if (root == juce::File() || ! root.createDirectory())
+        return false;
+
+    kel_midi::FileIO::save_all (root.getChildFile (auto_save_file_name).getFullPathName(), *this, false);
+    return true;
+}
+
+bool AudioApp_Base::do_auto_save_new (int slot, Auto_Save how)
+{
+    if (kel_app::has (how, Auto_Save::settings_only))
+        return do_auto_save (how);
+
+    if (! get_switch ("new_auto_save"))
+        return do_auto_save (how);
+
+    auto* hub = get_hub();
+
+    if (hub == nullptr || ! hub->is_startup_complete() || auto_save_suppressed())
+        return false;
+
+    if (kel_app::has (how, Auto_Save::whole_state_when_disabled) && ! m_auto_save_enabled
+        && ! kel_app::has (how, Auto_Save::slot_files_anyway))
+        return do_auto_save (how);
+
+    auto const folder = get_slot_folder();
+
+    if (folder == juce::File() || m_presets == nullptr)
+        return false;
+
+    // A missing folder lost every slot's file: all of them are written again.
+    if (! folder.isDirectory())
+    {
+        if (! folder.createDirectory())
+            return false;
+
+        slot = -1;
+    }
+
+    auto const first = slot == -1 ? 0 : slot;
+    auto const end = slot == -1 ? m_presets->size() : slot + 1;
+
+    for (int i = first; i < end; ++i)
+        if (auto const written = m_presets->save_slot (i, folder.getChildFile (slot_file_name (*m_presets, i))); written.failed())
+            juce::Logger::writeToLog ("Slot file " + juce::String (i) + ": " + written.getErrorMessage());
+
+    return true;
+}
+
+bool AudioApp_Base::do_seq_auto_save (bool only_when_enabled)
+{
+    auto* hub = get_hub();
+
+    if (hub == nullptr || ! hub->is_startup_complete() || (only_when_enabled && ! m_auto_save_enabled))
+        return false;
+
+    // This application keeps no sequencer, so there is nothing to write.
+    return true;
 }
 
 } // namespace kel_audio_app

@@ -135,6 +135,8 @@ kel_midi::Preset* App::create_new_preset (int slot, juce::String const& name, bo
         throw std::logic_error ("The patch image layout must exist before patches are made");
 
     patch->sysex_buf.set_payload (*layout);
+    // Every patch starts as an initialised one, whatever the slot.
+    patch->set_defaults ({});
 
     if (reset)
     {
@@ -143,26 +145,6 @@ kel_midi::Preset* App::create_new_preset (int slot, juce::String const& name, bo
     }
 
     return patch;
-}
-
-void App::init_presets (bool)
-{
-    if (m_presets == nullptr || m_params == nullptr)
-        return;
-
-    for (int i = 0; i < 2; ++i)
-    {
-        if (m_presets->get_temp_preset (i) != nullptr)
-            continue;
-
-        auto* edit = create_new_preset (-1, {}, false);
-        edit->temporary = true;
-        m_presets->set_temp_preset (i, edit);
-    }
-
-    while (m_presets->size() < m_presets->get_max_size())
-        if (m_presets->add (create_new_preset (m_presets->size(), "Init Patch", false), true) == -1)
-            break;
 }
 
 void App::grow_presets (int max_size, int banks)
@@ -184,9 +166,7 @@ void App::grow_presets (int max_size, int banks)
 
 std::unique_ptr<kel_midi::Preset> App::make_init_preset (int slot)
 {
-    std::unique_ptr<kel_midi::Preset> patch (create_new_preset (slot, "Init Patch", false));
-    patch->set_defaults ({});
-    return patch;
+    return std::unique_ptr<kel_midi::Preset> (create_new_preset (slot, "Init P" + juce::String (slot + 1), false));
 }
 
 void App::adopt_presets (std::vector<std::unique_ptr<kel_midi::Preset>>& made)

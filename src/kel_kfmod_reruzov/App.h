@@ -28,17 +28,15 @@ public:
     bool restore_current_state (juce::XmlElement const& state, Restore what) override;
     // Synth 2's EQ high gain moves its slider, so the value takes the control's path.
     bool host_update (kel_app::Parameter_Interface& parameter, double normalised) override;
-    // The edit buffers and one patch per slot of the bank, up to its size.
-    void init_presets (bool) override;
     // Gives the bank max_size slots in banks banks. The layout changes at once; the patches of
-    // the new slots, the same as init_presets makes, are made on a worker and appended on the
+    // the new slots, as init_presets makes them, are made on a worker and appended on the
     // message thread when they are all made, so a bank of 2048 slots does not hold the message
     // thread for long. Patches that no longer continue the bank when they arrive (it has been
     // filled or shrunk meanwhile) are dropped. Message thread.
     void grow_presets (int max_size, int banks);
-    // A patch laid out as the first synth part's image; with reset the registry goes to its
-    // defaults for synth 1. The caller owns it.
-    kel_midi::Preset* create_new_preset (int slot, juce::String const& name, bool reset);
+    // A patch laid out as the first synth part's image, holding the parameters' defaults; with
+    // reset the registry goes to its defaults for synth 1 too. The caller owns it.
+    kel_midi::Preset* create_new_preset (int slot, juce::String const& name, bool reset) override;
     void create_gui (bool first) override;
     bool post_create (juce::AudioProcessorEditor* editor, bool show) override;
 
@@ -55,8 +53,9 @@ public:
 private:
     class Preset_Maker;
 
-    // An "Init Patch" with its defaults, for a slot; callable on the maker's thread (it reads
-    // only the image layout and the parameters' defaults, fixed once the registry is built).
+    // The patch init_presets gives a slot ("Init P" and the slot counted from 1); callable on
+    // the maker's thread (it reads only the image layout and the parameters' defaults, fixed
+    // once the registry is built).
     std::unique_ptr<kel_midi::Preset> make_init_preset (int slot);
     // Appends the made patches that continue the bank. Message thread.
     void adopt_presets (std::vector<std::unique_ptr<kel_midi::Preset>>& made);

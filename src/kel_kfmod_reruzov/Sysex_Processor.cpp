@@ -305,18 +305,13 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_sd (u8 const*
                 if (self == nullptr)
                     return;
 
-                if (auto* reruzov = dynamic_cast<App*> (app); reruzov != nullptr && state == 3)
-                {
-                    reruzov->grow_presets (2048, 16);
-                    return;
-                }
+                auto const slots = state == 3 ? 2048 : 128, banks = state == 3 ? 16 : 1;
 
-                if (state == 3)
-                    bank->set_num (2048, 16, -1);
+                // The slots the bank keeps keep their patches: init_presets would make them all afresh.
+                if (auto* reruzov = dynamic_cast<App*> (app))
+                    reruzov->grow_presets (slots, banks);
                 else
-                    bank->set_num (128, 1, -1);
-
-                app->init_presets (false);
+                    bank->set_num (slots, banks, -1);
             });
         }
     }

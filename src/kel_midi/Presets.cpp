@@ -86,6 +86,44 @@ void Presets::set_temp_preset (int index, kel_app::Preset_Interface* preset)
     m_temp_presets[index] = std::move (owned);
 }
 
+void Presets::remove_all()
+{
+    stop_background_loader();
+
+    std::lock_guard<std::recursive_mutex> lock (m_lock);
+
+    while (! m_presets.empty())
+        m_presets.pop_back();
+
+    m_presets.shrink_to_fit();
+    m_names_stale = true;
+}
+
+juce::Result Presets::save_slot (int index, juce::File const& file)
+{
+    std::lock_guard<std::mutex> const write_lock (m_write_lock);
+    std::unique_ptr<juce::XmlElement> document;
+
+    {
+        std::lock_guard<std::recursive_mutex> lock (m_lock);
+        auto* preset = slot (index);
+
+        if (preset == nullptr)
+            return juce::Result::fail ("slot " + juce::String (index) + " does not exist");
+
+        load_slot (*preset, index, false);
+        document = FileIO::make_single (*preset);
+    }
+
+    if (document == nullptr)
+        return juce::Result::fail ("slot " + juce::String (index) + " has no bank");
+
+    if (! juce::File::isAbsolutePath (file.getFullPathName()))
+        return juce::Result::fail ("no slot folder");
+
+    return kel_app::write_file_atomically (file, document->toString());
+}
+
 void Presets::set_folder (juce::String const& path)
 {
     {

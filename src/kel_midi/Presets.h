@@ -121,6 +121,16 @@ public:
     // The edit buffers (0 and 1), owned by the bank; they are not slots.
     void set_temp_preset (int index, kel_app::Preset_Interface* preset);
 
+    // Deletes every slot's patch, the last first, after stopping the background loader (which
+    // would fetch them). Message thread.
+    void remove_all();
+
+    // Writes a slot's patch as a single-patch file, from any thread. The patch is copied under
+    // the bank's lock (a slot not yet read from its slot file is read first, so its file is
+    // never replaced by the placeholder the slot holds until then) and written atomically;
+    // writes through the bank are serialised, so they land in the order their copies were taken.
+    juce::Result save_slot (int index, juce::File const& file);
+
     // Slot files: "<folder>/<patch word>_<slot>.xml". An empty folder means no slot files.
     // Setting the folder deletes the temporary files that killed slot saves left in it.
     void set_folder (juce::String const& path);
@@ -191,6 +201,7 @@ private:
     static bool new_auto_save();
 
     mutable std::recursive_mutex m_lock;
+    std::mutex m_write_lock;                // held by save_slot from its copy to its rename
     std::unique_ptr<PresetLoaderTask> m_loader;     // message thread only
     juce::String m_name, m_patch_word, m_plural_word;
     juce::String m_folder_name = "patches";

@@ -6,9 +6,11 @@
 
 #include "kel_app/XmlText.h"
 
+#include "kel_audio_app/AudioApp_Base.h"
 #include "kel_app/AppState.h"
 #include "kel_app/Skin.h"
 #include "kel_app/App_Base.h"
+#include "kel_midi/Presets.h"
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/patches/Preset_CustomAttributes.h"
@@ -149,6 +151,22 @@ int settings_file (uint8_t const* data, size_t size)
         for (auto const& key : state.get_setting_keys())
             state.get_setting (key).toString();
 
+    return 0;
+}
+
+int state_files (uint8_t const* data, size_t size)
+{
+    auto& a = app (App::Mode::reruzov);
+    auto& controller = *a.processor->get_app();
+    auto const file = scratch_folder ("state").getChildFile ("auto_save.xml");
+    write (file, data, size);
+
+    kel_midi::FileIO::load_all (file.getFullPathName(), controller, false);
+
+    if (auto* favourites = dynamic_cast<kel_midi::Presets*> (controller.get_favourites()))
+        kel_midi::FileIO::load_presets (file.getFullPathName(), "Favourites", *favourites);
+
+    pump();
     return 0;
 }
 

@@ -15,6 +15,7 @@ std::vector<Target> const& targets()
         { "attributes_file", attributes_file },
         { "single_patch_file", single_patch_file },
         { "settings_file", settings_file },
+        { "state_files", state_files },
         { "plugin_state", plugin_state },
         { "image_codecs", image_codecs },
         { "asset_image", asset_image },

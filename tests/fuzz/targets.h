@@ -24,6 +24,8 @@ int attributes_file (uint8_t const* data, size_t size);
 int single_patch_file (uint8_t const* data, size_t size);
 // The settings properties file as read at start-up.
 int settings_file (uint8_t const* data, size_t size);
+// The whole-state file and the favourites file, as the start-up reads them.
+int state_files (uint8_t const* data, size_t size);
 // Plug-in state handed back by a host.
 int plugin_state (uint8_t const* data, size_t size);
 // Sysex images through the codecs, the image conversions and the 7/8-bit packing.

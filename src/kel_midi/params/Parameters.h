@@ -13,8 +13,11 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+namespace kel_app { class AppState; }
 
 namespace kel_midi
 {
@@ -242,6 +245,32 @@ public:
     std::vector<bool> rand_section_mask;
     std::vector<bool> morph_section_mask;
 
+    // ---- Rebuilding the parameter set (Parameters_Rebuild.cpp)
+    // Held by whoever empties, rebuilds or scans a parameter set; one for every registry.
+    static std::mutex m_mutex;
+
+    // Empties the set before a rebuild. The bound controls are remembered by key first, so
+    // remembered_controls can bind them again. The parameter objects are kept (not deleted)
+    // until the registry goes, since controls, the hub and patches may still point at them;
+    // every map, image placement and destination list stops naming them. Caller holds m_mutex.
+    void retire_parameter_set();
+    // The user's randomise and morph choices from the settings: "exclude_rand" and
+    // "exclude_morph" (registration indexes, "," between them; an item that is not a whole
+    // number is skipped), "rand_sections" and "morph_sections" ("1" per section taking part;
+    // a shorter list is padded with sections left out). Caller holds m_mutex.
+    void apply_exclusions (kel_app::AppState const& state);
+    // The parameters offered to the virtual macros and modulators, gathered afresh. Caller
+    // holds m_mutex.
+    void collect_destinations();
+
+    // canonical key -> the control that was bound to it before the set was rebuilt (not owned).
+    std::map<juce::String, juce::Component*> saved_controls;
+    // Destinations offered by the virtual macro and modulator panels (not owned).
+    std::vector<Parameter*> vmacro_destinations;
+    std::vector<Parameter*> vmod_destinations;
+    // Host slots kept back for the performance controls; 0 means the usual 32.
+    int num_reserved_host_slots = 0;
+
     // Registers a completed template; the registry keeps its own copy.
     virtual bool add_data_entry (Parameter* parameter);
     // Builds the parameter set; device registries override it.
@@ -328,6 +357,8 @@ private:
 
     bool m_dirty = false;
     int m_bank_num = 0;
+    // Parameters of earlier sets, kept alive until the registry goes (see retire_parameter_set).
+    std::vector<std::unique_ptr<Parameter>> m_retired;
     int m_restore_checksum = 0;
     Value_Store m_clipboard;
     juce::String m_match_prefix;

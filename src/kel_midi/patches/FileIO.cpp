@@ -1,8 +1,11 @@
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/Presets.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
 #include "kel_app/SafeFile.h"
 #include "kel_app/XmlText.h"
+#include "kel_midi/MIDIProcessor.h"
 #include "platform/Dialogs.h"
 
 #include <juce_events/juce_events.h>
@@ -99,6 +102,95 @@ void FileIO::save_single (juce::String const& path, Preset& preset, std::functio
     }
 
     save_single_xml (path, *root, std::move (done));
+}
+
+void FileIO::show_info (juce::String const& title, juce::String const& message)
+{
+    juce::Logger::writeToLog ("Alert: " + title + ": " + message);
+
+    auto show = [title, message]
+    {
+        if (auto* dialogs = m_dialogs.load())
+            dialogs->show_info (title, message, [] {});
+    };
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        show();
+    else
+        juce::MessageManager::callAsync (show);
+}
+
+juce::Result FileIO::save_all (juce::String const& path, kel_app::AudioApp_Interface& app, bool include_settings)
+{
+    auto* hub = dynamic_cast<MIDIProcessor*> (app.get_midi_proc());
+
+    if (hub != nullptr)
+        hub->store_settings = include_settings;
+
+    juce::XmlElement root (app.get_app_state().get_app_name());
+    app.store (root);
+
+    auto const file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    auto const result = file != juce::File() ? kel_app::write_file_atomically (file, root.toString())
+                                             : juce::Result::fail ("not a full path");
+
+    if (result.failed())
+        show_alert ("Cannot open for writing", path);
+
+    return result;
+}
+
+bool FileIO::load_all (juce::String const& path, kel_app::AudioApp_Interface& app, bool include_settings)
+{
+    auto const file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    std::unique_ptr<juce::XmlElement> root;
+    auto const read = kel_app::read_xml_file (file, (juce::int64) kel_app::max_xml_bytes, root);
+
+    if (read.failed())
+    {
+        show_alert ("Cannot parse XML", path + ": " + read.getErrorMessage());
+        return false;
+    }
+
+    if (! root->getTagName().equalsIgnoreCase (app.get_app_state().get_app_name()))
+    {
+        show_alert ("Cannot Load", path);
+        return false;
+    }
+
+    if (auto* hub = dynamic_cast<MIDIProcessor*> (app.get_midi_proc()))
+        hub->restore_settings = include_settings;
+
+    app.restore (*root);
+    return true;
+}
+
+bool FileIO::load_presets (juce::String const& path, juce::String const& kind, Presets& bank)
+{
+    auto const file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    juce::MemoryBlock bytes;
+
+    if (! file.existsAsFile() || kel_app::read_small_file (file, (juce::int64) kel_app::max_xml_bytes, bytes).failed())
+        return false;
+
+    std::unique_ptr<juce::XmlElement> root;
+    auto const parsed = kel_app::parse_xml (bytes.getData(), bytes.getSize(), root);
+
+    if (parsed.failed())
+    {
+        show_info ("Cannot parse XML", path + ": " + parsed.getErrorMessage());
+        show_info ("Cannot Load", path);
+        return false;
+    }
+
+    if (! root->getTagName().equalsIgnoreCase (kind))
+    {
+        show_info ("Cannot Load", path);
+        return false;
+    }
+
+    bank.restore (*root);
+    return true;
 }
 
 bool FileIO::load_single (juce::File const& file, Preset& preset, bool alert)

@@ -5,11 +5,13 @@
 #include <functional>
 
 namespace kel_platform { class Dialogs; }
+namespace kel_app { class AudioApp_Interface; }
 
 namespace kel_midi
 {
 
 class Preset;
+class Presets;
 
 // File operations of the patch model. Static functions only.
 //
@@ -47,7 +49,24 @@ public:
     // hold exactly one "Patch" element.
     static bool load_single (juce::File const& file, Preset& preset, bool show_alert);
 
+    // The whole application state as a document whose root is the application's name, written
+    // to a path (no dialog); the hub's settings go with it when include_settings. A file that
+    // cannot be written is alerted ("Cannot open for writing") and reported.
+    static juce::Result save_all (juce::String const& path, kel_app::AudioApp_Interface& app, bool include_settings);
+    // Restores the whole application state from such a document; the hub's settings are taken
+    // from it when include_settings. False, with nothing restored, when the file cannot be read
+    // or parsed ("Cannot parse XML") or its root is another application's ("Cannot Load").
+    static bool load_all (juce::String const& path, kel_app::AudioApp_Interface& app, bool include_settings);
+    // Restores a list of patches (the favourites, kind "Favourites") from a bank document whose
+    // root tag is the kind word, any case. A missing file does nothing. A document that does not
+    // parse shows "Cannot parse XML" (path: error) and then "Cannot Load" (path); another root
+    // shows "Cannot Load". Both alerts are shown, never dropped. True when restored.
+    static bool load_presets (juce::String const& path, juce::String const& kind, Presets& bank);
+
 private:
+    // An information alert that always reaches the dialogs (not limited to one on screen).
+    static void show_info (juce::String const& title, juce::String const& message);
+
     static std::atomic<bool> m_showing_alert;
     static std::atomic<kel_platform::Dialogs*> m_dialogs;
 };
