@@ -274,7 +274,7 @@ juce::Array<MidiBackend::Device> LoopbackMidiBackend::list_outputs()
     juce::Array<Device> result;
     std::lock_guard<std::mutex> lock (m_lock);
     for (auto& device : m_devices)
-        if (! device->is_virtual() && device->is_present())
+        if (! device->is_virtual() && device->is_present() && ! device->input_only)
             result.add ({ device->name(), device->output_id() });
     return result;
 }
