@@ -385,9 +385,12 @@ TEST_F (ControllerTest, StartupFilesLogAndBounds)
 
     juce::StringArray log;
     log.addLines (m_home.documents().getChildFile ("Tarnwick/knobforge.txt").loadFileAsString().trimEnd());
-    ASSERT_EQ (log.size(), 2);
+    // The run's opening lines, then why no device port opened (this platform has no MIDI).
+    ASSERT_EQ (log.size(), 4);
     EXPECT_EQ (log[0], "15:10:29.000 ");
     EXPECT_EQ (log[1], "15:10:29.000 Version: 1.4.3b; 9 Dec 2026 3:10:29pm - LINUX 6.1.0-test (Test CPU)");
+    EXPECT_EQ (log[2], "15:10:29.000 Initialise MIDI: No saved port");
+    EXPECT_EQ (log[3], "15:10:29.000 Initialise MIDI: No applicable MIDI ports");
 
     // First start: the settings file exists from now on.
     EXPECT_TRUE (m_home.settings().getChildFile ("Knobforge-Reruzov.properties").existsAsFile());

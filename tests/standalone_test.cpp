@@ -2,8 +2,12 @@
 #include "kel_app/MainGUI_Interface.h"
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_audio_app/AudioProcessor_Base.h"
+#include "kel_gui/MainGUI_Base.h"
+#include "kel_midi/MIDIProcessor.h"
+#include "platform/JuceMidiBackend.h"
 #include "support/MessagePump.h"
 #include "support/TempHome.h"
+#include "support/TestHub.h"
 
 #include <gtest/gtest.h>
 #include <csignal>
@@ -145,6 +149,53 @@ TEST_F (StandaloneTest, TwoInstancesStartAndQuitOnRequest)
     EXPECT_EQ (first.wait_for_exit (30000), 0);
     EXPECT_EQ (second.wait_for_exit (30000), 0);
     EXPECT_TRUE (m_home.settings().getChildFile ("Knobforge-Reruzov.properties").existsAsFile());
+}
+
+// This machine has no ALSA sequencer: the real backend is unavailable, which is a status to
+// report, never a reason to stop.
+TEST_F (StandaloneTest, WithoutAMidiSystemStartUpSaysWhyAndRuns)
+{
+    if (kel_platform::JuceMidiBackend().is_available())
+        GTEST_SKIP() << "this machine has an ALSA sequencer";
+
+    juce::String const reason ("MIDI unavailable: No ALSA sequencer (/dev/snd/seq)");
+    juce::String const outcome ("Initialise MIDI: No applicable MIDI ports");
+
+    {
+        kel_StandaloneFilterApp app;
+        app.m_quit = [] {};
+        app.initialise ({});
+        auto* window = app.get_main_window();
+        ASSERT_NE (window, nullptr);
+        auto* processor = dynamic_cast<kel_audio_app::AudioProcessor_Base*> (window->getAudioProcessor());
+        ASSERT_NE (processor, nullptr);
+
+        auto const lines = kf_test::monitor_texts (*processor->get_app()->get_hub());
+        // The reason comes once, right before the choice it explains.
+        ASSERT_GE (lines.indexOf (reason), 0);
+        EXPECT_EQ (lines.indexOf (reason, false, lines.indexOf (reason) + 1), -1);
+        EXPECT_EQ (lines.indexOf (reason), lines.indexOf ("Initialise MIDI: No saved port") - 1);
+        EXPECT_TRUE (lines.contains (outcome));
+
+        ASSERT_TRUE (kf_test::pump_until ([&] { return window->isVisible(); }));
+        auto* gui = dynamic_cast<kel_gui::MainGUI_Base*> (processor->get_app()->get_main_gui_interface());
+        ASSERT_NE (gui, nullptr);
+        EXPECT_FALSE (gui->is_midi_connected());
+        app.shutdown();
+    }
+
+    // The built application, on its own: the log carries the same, and it quits on SIGTERM.
+    auto const log = m_home.documents().getChildFile ("Tarnwick/knobforge.txt");
+    auto const logged = [&] (juce::String const& line) { return log.loadFileAsString().contains (line); };
+    ASSERT_TRUE (log.deleteFile());
+
+    Running_App running (m_home.path());
+    ASSERT_TRUE (running.started());
+    ASSERT_TRUE (kf_test::pump_until ([&] { return logged (outcome); }, 30000));
+    EXPECT_TRUE (logged (reason));
+
+    running.terminate();
+    EXPECT_EQ (running.wait_for_exit (30000), 0);
 }
 
 } // namespace

@@ -13,6 +13,7 @@ bool AppState::m_au = false;
 bool AppState::m_tablet = false;
 bool AppState::m_phone = false;
 bool AppState::m_tablet_as_phone = false;
+int AppState::m_beta_version = 0;
 juce::Rectangle<int> AppState::m_startup_bounds;
 Skin AppState::m_current_skin;
 bool AppState::m_has_init = false;

@@ -90,6 +90,9 @@ public:
     static AppState* m_p_instance;
     static bool m_standalone, m_vst, m_vst3, m_au;
     static bool m_tablet, m_phone, m_tablet_as_phone;
+    // Non-zero in beta builds: start-up writes its port scan to the MIDI monitor as if
+    // "log_port_scan" were set.
+    static int m_beta_version;
     static juce::Rectangle<int> m_startup_bounds;
     static Skin m_current_skin;
     static bool m_has_init;

@@ -14,6 +14,7 @@ namespace kel_audio_app
 {
 
 class AudioProcessor_Base;
+class Port_Status_Relay;
 
 // The application controller: owns every model object, runs the model's start-up and hands the
 // model to the rest of the application through AudioApp_Interface. Device controllers derive
@@ -235,6 +236,9 @@ protected:
     juce::String m_startup_mode;
 
     // ---- Members of the start-up sections, each kept beside its own file's others.
+    // Initial MIDI ports (AudioApp_Base_Ports.cpp): keeps the window's connection display on
+    // port 0's status, whichever thread changes it and whenever the window comes.
+    std::shared_ptr<Port_Status_Relay> m_port_status_relay;
     // Data access (AudioApp_Base_Data.cpp)
     bool m_data_access_set_up = false;
     bool m_hub_settings_restored = false;

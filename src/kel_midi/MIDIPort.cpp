@@ -423,10 +423,12 @@ bool MIDIPort::open_by_name (juce::String const& name, bool tell, Side side)
     auto const wanted = normalise_for_open (name, is_input);
     auto const& names = is_input ? in_names : out_names;
     auto& requested = is_input ? requested_in_name : requested_out_name;
-    int found = -1;
+    // A device of exactly that name wins over one whose name merely contains it
+    // ("Reruzov" is not "Reruzov Zezozi MIDI").
+    int found = names.indexOf (wanted);
 
-    for (int i = 0; i < names.size() && found < 0; ++i)
-        if (exact_match ? names[i] == wanted : names[i].contains (wanted))
+    for (int i = 0; i < names.size() && found < 0 && ! exact_match; ++i)
+        if (names[i].contains (wanted))
             found = i;
 
     if (found >= 0)

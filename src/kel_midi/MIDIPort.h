@@ -45,6 +45,7 @@ public:
     enum MIDIStatus
     {
         CONNECTED = 0,
+        OPEN_FAILED = 1,           // start-up could not open a device with none listed but "[None]"
         OUT_OPEN_FAILED = 2,
         NOT_AVAILABLE = 3,
         HANDSHAKE_FAILED = 4,

@@ -24,7 +24,7 @@ public:
 
     bool is_available() const;
     // Why the backend is unavailable; empty when it is available.
-    juce::String get_unavailable_reason() const;
+    juce::String get_unavailable_reason() const override;
 
     // The name the application matches, from an ALSA port name as JUCE or ALSA tools show it.
     static juce::String normalise_name (juce::String const& alsa_name);

@@ -274,7 +274,7 @@ juce::Array<MidiBackend::Device> LoopbackMidiBackend::list_outputs()
     juce::Array<Device> result;
     std::lock_guard<std::mutex> lock (m_lock);
     for (auto& device : m_devices)
-        if (! device->is_virtual() && device->is_present())
+        if (! device->is_virtual() && device->is_present() && ! device->input_only)
             result.add ({ device->name(), device->output_id() });
     return result;
 }
@@ -284,7 +284,7 @@ std::unique_ptr<MidiBackend::Input> LoopbackMidiBackend::open_input (juce::Strin
     std::lock_guard<std::mutex> lock (m_lock);
     for (auto& device : m_devices)
         if (! device->is_virtual() && device->input_id() == id && device->is_present())
-            return Loopback_Device::open_input (device, sink);
+            return device->refuse_input ? nullptr : Loopback_Device::open_input (device, sink);
     return nullptr;
 }
 
@@ -293,7 +293,7 @@ std::unique_ptr<MidiBackend::Output> LoopbackMidiBackend::open_output (juce::Str
     std::lock_guard<std::mutex> lock (m_lock);
     for (auto& device : m_devices)
         if (! device->is_virtual() && device->output_id() == id && device->is_present())
-            return Loopback_Device::open_output (device);
+            return device->refuse_output ? nullptr : Loopback_Device::open_output (device);
     return nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/MidiBackend.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -116,6 +117,12 @@ public:
     // Endpoints the application holds open on this device.
     int open_inputs() const;
     int open_outputs() const;
+
+    // The system refuses to open this endpoint, as it does for a device another program holds
+    // exclusively. Listing is unaffected. Any thread.
+    std::atomic<bool> refuse_input { false }, refuse_output { false };
+    // A device with no output endpoint (a keyboard that only sends): its output is not listed.
+    std::atomic<bool> input_only { false };
 
     // Only the backend makes devices.
     Loopback_Device (LoopbackMidiBackend& backend, juce::String name, juce::String input_id,

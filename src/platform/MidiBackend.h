@@ -46,6 +46,10 @@ public:
 
     virtual ~MidiBackend() = default;
 
+    // Why no device can be listed or opened at all (no MIDI system on this machine, no
+    // permission); empty when the backend works.
+    virtual juce::String get_unavailable_reason() const { return {}; }
+
     virtual juce::Array<Device> list_inputs() = 0;
     virtual juce::Array<Device> list_outputs() = 0;
 

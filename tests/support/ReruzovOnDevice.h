@@ -61,8 +61,12 @@ protected:
         if (setup)
             setup (*m_device);
 
+        // Start-up found no device; the device came later, so the port looks again.
         auto& synth = *m_hub->get_port (0);
         synth.match_names = { EmulatedDevice::port_name (device_mode) };
+        kel_midi::MIDIPort::Scan_Options rescan;
+        rescan.force = true;
+        synth.scan_devices (rescan);
         ASSERT_TRUE (synth.open_in (EmulatedDevice::port_name (device_mode), false));
         ASSERT_TRUE (synth.open_out (EmulatedDevice::port_name (device_mode), false));
 
