@@ -52,13 +52,17 @@ protected:
 
     juce::File slot_folder() const { return m_home.documents().getChildFile ("Tarnwick/Knobforge-Reruzov/patches"); }
 
-    // The application's bank, named, with its slot folder; no slot file is read yet.
+    // The application's bank, named, with its slot folder; no slot file is read yet, as on a
+    // start after the first (the first start writes every slot's file from memory).
     void fill_bank (int count)
     {
         ASSERT_GE (m_bank.size(), count);
 
         for (int i = 0; i < count; ++i)
+        {
             slot (i)->set_name ("Slot " + juce::String (i), kel_midi::Preset::Rename::name_only);
+            slot (i)->loaded = false;
+        }
 
         slot_folder().createDirectory();
         m_bank.set_folder (slot_folder().getFullPathName());

@@ -414,6 +414,20 @@ juce::String MIDIPort::normalise_for_open (juce::String const& name, bool is_inp
     return name.startsWith ("from ") ? "to " + name.substring (5) : name;
 }
 
+int MIDIPort::find_device_index (juce::String const& wanted, bool is_input) const
+{
+    auto const& names = is_input ? in_names : out_names;
+    // A device of exactly that name wins over one whose name merely contains it
+    // ("Reruzov" is not "Reruzov Zezozi MIDI").
+    auto found = names.indexOf (wanted);
+
+    for (int i = 0; i < names.size() && found < 0 && ! exact_match; ++i)
+        if (names[i].contains (wanted))
+            found = i;
+
+    return found;
+}
+
 bool MIDIPort::open_by_name (juce::String const& name, bool tell, Side side)
 {
     auto const is_input = side == Side::input;
@@ -421,15 +435,16 @@ bool MIDIPort::open_by_name (juce::String const& name, bool tell, Side side)
     options.log = true;
     scan_devices (options);
     auto const wanted = normalise_for_open (name, is_input);
-    auto const& names = is_input ? in_names : out_names;
     auto& requested = is_input ? requested_in_name : requested_out_name;
-    // A device of exactly that name wins over one whose name merely contains it
-    // ("Reruzov" is not "Reruzov Zezozi MIDI").
-    int found = names.indexOf (wanted);
+    auto found = find_device_index (wanted, is_input);
 
-    for (int i = 0; i < names.size() && found < 0 && ! exact_match; ++i)
-        if (names[i].contains (wanted))
-            found = i;
+    // The list may predate a device plugged in since: look once more before giving up.
+    if (found < 0 && name.isNotEmpty() && name != none_name)
+    {
+        options.force = true;
+        scan_devices (options);
+        found = find_device_index (wanted, is_input);
+    }
 
     if (found >= 0)
     {

@@ -217,6 +217,7 @@ private:
     juce::String normalise_for_open (juce::String const& name, bool is_input) const;
     enum class Side { input, output };
     bool open_by_name (juce::String const& name, bool tell, Side side);
+    int find_device_index (juce::String const& wanted, bool is_input) const;
     void monitor (juce::String const& text, bool force = false) const;
     bool setting_on (char const* key) const;
     template <typename Call> void notify (Call call);
