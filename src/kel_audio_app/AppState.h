@@ -31,7 +31,8 @@ public:
 
     // Attaches the settings file, then creates and restores the process-wide custom scales.
     bool load_settings (juce::PropertiesFile* file) override;
-    virtual bool is_beta() const { return false; }
+    // A beta build shows its MIDI monitor and logs its port scan.
+    virtual bool is_beta() const { return kel_app::AppState::m_beta_version != 0; }
 
     // Writes the section presets into the settings file, replacing every older "_section:" key.
     void save_section_values (bool = false);

@@ -141,7 +141,7 @@ namespace
                 return { {}, true };
             }
 
-            m_log = m_log || kel_app::AppState::m_beta_version != 0;
+            m_log = m_log || m_state.is_beta();
 
             if (m_port.default_port.isNotEmpty())
             {
