@@ -229,3 +229,35 @@ static void BM_ZezoziBankGrowsOnSdReply (benchmark::State& s)
     s.counters["shrink_blocked_ms"] = shrink_ms;
 }
 BENCHMARK (BM_ZezoziBankGrowsOnSdReply)->Iterations (5)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+//==============================================================================
+// Start-up of the Zezozi editor, to its model being complete: the first start also writes one
+// file per patch slot (128), a later start only points the bank at them. Each iteration starts
+// in a fresh HOME ("first") or in the one the first start left ("later").
+
+static void BM_StartUp (benchmark::State& s)
+{
+    juce::ScopedJuceInitialiser_GUI juce_init;
+    auto const first = s.range (0) != 0;
+    juce::TemporaryFile home;
+
+    for (auto _ : s)
+    {
+        s.PauseTiming();
+
+        if (first)
+            home.getFile().deleteRecursively();
+
+        home.getFile().createDirectory();
+        setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
+        write_startup_mode ("zezozi");
+        s.ResumeTiming();
+
+        kel_kf::Reruzov::AudioProcessor processor (bench_platform());
+        processor.init();
+        benchmark::DoNotOptimize (processor.get_app()->get_presets()->size());
+    }
+
+    home.getFile().deleteRecursively();
+}
+BENCHMARK (BM_StartUp)->ArgName ("first")->Arg (1)->Arg (0)->Iterations (5)->Unit (benchmark::kMillisecond)->UseRealTime();
