@@ -2,6 +2,7 @@
 // their files, the start-up data and the auto-saves, checked on disk in a temporary HOME.
 
 #include "kel_kfmod_reruzov/App.h"
+#include "kel_kfmod_reruzov/AudioProcessor.h"
 #include "kel_kfmod_reruzov/AppState.h"
 #include "kel_kfmod_reruzov/Presets.h"
 #include "kel_app/XmlText.h"
@@ -20,39 +21,6 @@ namespace
 
 using Auto_Save = kel_app::AudioApp_Interface::Auto_Save;
 using Lookup = kel_app::Presets_Interface::Lookup;
-
-// The Reruzov application with its storage root in the documents folder, as the data access
-// set-up gives it.
-class RootedApp : public kel_kf::Reruzov::App
-{
-public:
-    using App::App;
-
-    void setup_data_access() override
-    {
-        App::setup_data_access();
-
-        if (m_storage_root.isEmpty())
-            m_storage_root = get_platform_layers().paths->storage_root (get_app_state().get_app_name()).getFullPathName();
-    }
-};
-
-class RootedProcessor : public kel_audio_app::AudioProcessor_Base
-{
-public:
-    explicit RootedProcessor (std::unique_ptr<kel_platform::Platform> platform)
-    {
-        acquire_global_state ([this] { return new kel_kf::Reruzov::AppState (this); });
-
-        kel_kf::Reruzov::App::Parts parts;
-        parts.processor = this;
-        parts.version = "1.4.3";
-        parts.presets = new kel_kf::Reruzov::Presets ({ "DozezarEzuvaze", "Patch", "Patches" }, 64, 1, -1);
-        parts.app_state = new kel_kf::Reruzov::AppState (this);
-        parts.platform = std::move (platform);
-        set_app (std::make_unique<RootedApp> (std::move (parts)));
-    }
-};
 
 juce::String const slot_root = "Knobforge-DozezarEzuvaze";
 
@@ -87,7 +55,7 @@ protected:
         write_startup_mode (mode);
         auto platform = kf_test::make_test_platform();
         m_dialogs = platform.dialogs;
-        m_app_under_test = std::make_unique<RootedProcessor> (std::move (platform.platform));
+        m_app_under_test = std::make_unique<kel_kf::Reruzov::AudioProcessor> (std::move (platform.platform));
 
         if (before)
             before (*m_app_under_test->get_app());
@@ -128,7 +96,7 @@ protected:
     }
 
     kf_test::FakeDialogs* m_dialogs = nullptr;
-    std::unique_ptr<RootedProcessor> m_app_under_test;
+    std::unique_ptr<kel_kf::Reruzov::AudioProcessor> m_app_under_test;
 };
 
 //==============================================================================
@@ -479,6 +447,23 @@ TEST_F (StartupSlotsTest, WholeStateAutoSaveWritesTheApplicationsDocument)
     auto const read = kel_app::read_xml_file (file, 1 << 24, saved);
     ASSERT_TRUE (read.wasOk()) << read.getErrorMessage();
     EXPECT_EQ (saved->getTagName(), "Knobforge-Reruzov");
+}
+
+TEST_F (StartupSlotsTest, WholeStateAutoSaveComesBackAtTheNextStart)
+{
+    auto const without_slot_files = [] (kel_audio_app::AudioApp_Base& a) { a.get_app_state().set_switch ("new_auto_save", false); };
+
+    start ("reruzov", without_slot_files);
+    app().get_hub()->set_startup_complete();
+    auto* patch = dynamic_cast<kel_midi::Preset*> (bank().get (2, Lookup::load_now));
+    ASSERT_NE (patch, nullptr);
+    patch->set_name ("Warm Pad", kel_midi::Preset::Rename::name_only);
+    ASSERT_TRUE (app().do_auto_save (Auto_Save::none));
+    m_app_under_test.reset();
+
+    start ("reruzov", without_slot_files);
+    EXPECT_EQ (slot_name (2), "Warm Pad");
+    EXPECT_EQ (slot_name (3), "Init P4");
 }
 
 } // namespace
