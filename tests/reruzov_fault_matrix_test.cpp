@@ -255,18 +255,6 @@ std::map<Op, std::vector<Cell>> const matrix {
     } },
 };
 
-// A patch image with a name and synth 1's filter cutoff (byte 64).
-Bytes patch_image (juce::String const& name, int cutoff)
-{
-    auto image = EmulatedDevice::default_patch();
-
-    for (int i = 0; i < 16; ++i)
-        image[(size_t) i] = (juce::uint8) (i < name.length() ? name[i] : ' ');
-
-    image[64] = (juce::uint8) cutoff;
-    return image;
-}
-
 // What an operation may change when it succeeds.
 struct Snapshot
 {
@@ -393,8 +381,8 @@ protected:
     // Device and application state that shows whether the operation did its work.
     void prepare (Op op)
     {
-        m_device->set_current_patch (0, patch_image ("Device 0", 40));
-        m_device->set_current_patch (1, patch_image ("Device 1", 41));
+        m_device->set_current_patch (0, EmulatedDevice::patch_image ("Device 0", 40));
+        m_device->set_current_patch (1, EmulatedDevice::patch_image ("Device 1", 41));
 
         for (int i = 0; i < 16; ++i)
             slot (i).set_name ("Old " + juce::String (i), kel_midi::Preset::Rename::name_only);
@@ -402,7 +390,7 @@ protected:
         if (op == Op::bulk_fetch)
         {
             for (int i = 0; i < 8; ++i)
-                m_device->set_slot_patch (i, patch_image ("Bulk " + juce::String (i), 10 + i));
+                m_device->set_slot_patch (i, EmulatedDevice::patch_image ("Bulk " + juce::String (i), 10 + i));
 
             m_app->get_app_state().set_switch ("zezozi_has_bulk_fetch", true);
         }
@@ -602,7 +590,7 @@ protected:
 
     kel_audio_app::AudioApp_Base* m_app = nullptr;
     juce::WaitableEvent m_done { true };
-    Bytes const m_replaced = patch_image ("Replaced", 77);
+    Bytes const m_replaced = EmulatedDevice::patch_image ("Replaced", 77);
 };
 
 TEST_F (ReruzovFaultMatrixTest, EveryOperationEndsCleanlyWhateverTheDeviceDoes)

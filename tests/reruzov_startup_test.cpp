@@ -28,18 +28,6 @@ juce::String const decoy = "Midi Through Port-0";
 
 char const* mode_name (Mode mode) { return mode == Mode::zezozi ? "zezozi" : "reruzov"; }
 
-// A patch image with a name and a filter cutoff (byte 64).
-Bytes patch_image (juce::String const& name, int cutoff)
-{
-    auto image = EmulatedDevice::default_patch();
-
-    for (int i = 0; i < 16; ++i)
-        image[(size_t) i] = (juce::uint8) (i < name.length() ? name[i] : ' ');
-
-    image[64] = (juce::uint8) cutoff;
-    return image;
-}
-
 class ReruzovStartupTest : public kf_test::ProcessorTest
 {
 protected:
@@ -125,8 +113,8 @@ TEST_F (ReruzovStartupTest, OpensTheDeviceByNameAndFetchesBothParts)
         SCOPED_TRACE (mode_name (mode));
         start (mode, mode, [] (EmulatedDevice& device)
         {
-            device.set_current_patch (0, patch_image ("Lead", 10));
-            device.set_current_patch (1, patch_image ("Bass", 20));
+            device.set_current_patch (0, EmulatedDevice::patch_image ("Lead", 10));
+            device.set_current_patch (1, EmulatedDevice::patch_image ("Bass", 20));
         });
 
         auto& port = *m_hub->get_port (0);

@@ -244,6 +244,8 @@ protected:
     bool m_hub_settings_restored = false;
     std::unique_ptr<juce::LookAndFeel> m_look_and_feel;
     // The "_section:" keys of the settings file into the application state's section stores.
+    // The settings file's keys and values, in its order; empty without a file.
+    juce::StringPairArray settings_snapshot() const;
     void read_section_presets();
     void read_section_key (juce::String const& key, juce::String const& text);
     // "midi_chs_0": the synth port's part channels, "1;;10" style.

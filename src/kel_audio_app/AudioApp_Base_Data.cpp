@@ -84,18 +84,20 @@ void AudioApp_Base::setup_data_access()
     m_data_access_set_up = true;
 }
 
-void AudioApp_Base::read_section_presets()
+juce::StringPairArray AudioApp_Base::settings_snapshot() const
 {
     auto* file = m_app_state->get_settings_file();
 
     if (file == nullptr)
-        return;
+        return {};
 
-    juce::StringPairArray all;
-    {
-        juce::ScopedLock const lock (file->getLock());
-        all = file->getAllProperties();
-    }
+    juce::ScopedLock const lock (file->getLock());
+    return file->getAllProperties();
+}
+
+void AudioApp_Base::read_section_presets()
+{
+    auto const all = settings_snapshot();
 
     for (auto const& key : all.getAllKeys())
         if (key.startsWith ("_section:"))

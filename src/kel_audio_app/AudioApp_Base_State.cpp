@@ -28,16 +28,10 @@ void AudioApp_Base::store (juce::XmlElement& element)
 void AudioApp_Base::store_settings_into (juce::XmlElement& general) const
 {
     // Only an attached settings file has settings to carry; memory mode writes none.
-    auto* file = m_app_state->get_settings_file();
-
-    if (file == nullptr)
+    if (m_app_state->get_settings_file() == nullptr)
         return;
 
-    juce::StringPairArray all;
-    {
-        juce::ScopedLock const lock (file->getLock());
-        all = file->getAllProperties();
-    }
+    auto const all = settings_snapshot();
 
     auto* properties = general.createNewChildElement ("Properties");
 

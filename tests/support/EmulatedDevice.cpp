@@ -151,11 +151,16 @@ EmulatedDevice::Bytes EmulatedDevice::default_patch()
 
 EmulatedDevice::Bytes EmulatedDevice::pushed_patch()
 {
+    return patch_image ("Pushed", 99);
+}
+
+EmulatedDevice::Bytes EmulatedDevice::patch_image (juce::String const& name, int cutoff)
+{
     auto image = default_patch();
-    auto const name = juce::String ("Pushed").paddedRight (' ', 16);
+    auto const padded = name.paddedRight (' ', 16);
     for (int i = 0; i < 16; ++i)
-        image[(size_t) i] = (juce::uint8) name[i];
-    image[64] = 99;
+        image[(size_t) i] = (juce::uint8) padded[i];
+    image[64] = (juce::uint8) cutoff;
     return image;
 }
 

@@ -78,6 +78,8 @@ public:
     // The image of the dumps push_dumps sends: "Pushed" padded with spaces, byte 64 (synth
     // 1's filter cutoff) 99, the rest as default_patch().
     static Bytes pushed_patch();
+    // A patch image named name (padded with spaces) with synth 1's filter cutoff (byte 64).
+    static Bytes patch_image (juce::String const& name, int cutoff);
 
     EmulatedDevice (kel_platform::LoopbackMidiBackend& backend, Mode mode);
     ~EmulatedDevice();
