@@ -81,8 +81,25 @@ void MIDIPort::set_status (MIDIStatus new_status, bool tell)
 {
     status = new_status;
 
-    if (tell)
-        notify ([new_status] (Listener& l, MIDIPort* p) { l.midi_port_status_update (p, new_status); });
+    if (! tell)
+        return;
+
+    auto const tell_listeners = [new_status] (MIDIPort& port)
+    {
+        port.notify ([new_status] (Listener& l, MIDIPort* p) { l.midi_port_status_update (p, new_status); });
+    };
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        tell_listeners (*this);
+        return;
+    }
+
+    juce::MessageManager::callAsync ([self = m_self, tell_listeners]
+    {
+        if (auto* port = self.get())
+            tell_listeners (*port);
+    });
 }
 
 void MIDIPort::notify_status()

@@ -38,7 +38,9 @@ constexpr bool is_role (int port_index, Port_Role role) noexcept { return port_i
 //
 // Threads: opened, closed and scanned on the message thread. Sends come from any thread and
 // are serialised by m_io_lock; the input delivers on the backend's input thread. Channel slots
-// and last values are atomics; the callback registrations have their own lock.
+// and last values are atomics; the callback registrations have their own lock. Listeners are
+// added, removed and told on the message thread only: a status set on another thread (the
+// handshake's reply) reaches them through the message queue.
 class MIDIPort : public juce::AsyncUpdater, private kel_platform::MidiBackend::Input_Sink
 {
 public:
@@ -223,7 +225,7 @@ private:
     template <typename Call> void notify (Call call);
 
     kel_platform::MidiBackend* m_backend;   // not owned; null: no devices
-    juce::ListenerList<Listener> m_listeners;
+    juce::ListenerList<Listener> m_listeners;                      // message thread only
     int max_channel_slot = 0;
     std::array<std::atomic<int>, max_slots> m_slot_channels;       // 0-based; -1 unset, -2 none
     std::array<std::atomic<int>, 17> m_channel_slots;
@@ -240,6 +242,10 @@ private:
     std::vector<juce::Component*> m_any_channel_components;        // guarded by m_callback_lock
     std::vector<Parameter*> m_any_channel_parameters;              // guarded by m_callback_lock
     std::map<juce::Component*, int> m_component_ids;               // guarded by m_callback_lock
+
+    // Made here, so other threads only copy it when they post a notification.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MIDIPort)
+    juce::WeakReference<MIDIPort> const m_self { this };
 };
 
 } // namespace kel_midi
