@@ -2,9 +2,11 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -133,36 +135,143 @@ namespace
         return from_rgba (rgb, width, height, 3);
     }
 
-    // The size of the first frame, which the framework's GIF reader allocates before it reads
-    // a pixel: a frame beyond max_image_side is refused before that.
-    bool gif_frame_fits (unsigned char const* data, size_t size)
+    // giflib reads from memory through this.
+    struct Gif_Source
     {
-        auto const le16 = [data] (size_t at) { return (int) data[at] | ((int) data[at + 1] << 8); };
-        size_t at = 13;
+        unsigned char const* data;
+        size_t size;
+        size_t at = 0;
+    };
 
-        if (size < at)
-            return false;
+    int read_gif_bytes (GifFileType* gif, GifByteType* into, int wanted)
+    {
+        auto& source = *static_cast<Gif_Source*> (gif->UserData);
+        auto const count = (size_t) juce::jmin ((size_t) juce::jmax (wanted, 0), source.size - source.at);
+        std::memcpy (into, source.data + source.at, count);
+        source.at += count;
+        return (int) count;
+    }
 
-        if ((data[10] & 0x80) != 0)
-            at += (size_t) 3 << ((data[10] & 7) + 1);
+    // The first frame's colour index of each pixel, and the frame's place on the screen.
+    struct Gif_Frame
+    {
+        std::vector<GifPixelType> indexes;
+        GifImageDesc desc {};
+        int transparent = NO_TRANSPARENT_COLOR;
+    };
 
-        while (at < size)
+    bool read_gif_rows (GifFileType& gif, Gif_Frame& frame)
+    {
+        auto const width = frame.desc.Width, height = frame.desc.Height;
+        auto const row = [&] (int y) { return frame.indexes.data() + (size_t) y * (size_t) width; };
+
+        if (! frame.desc.Interlace)
         {
-            if (data[at] == 0x2c)
-                return at + 9 <= size && fits (le16 (at + 5), le16 (at + 7));
+            for (int y = 0; y < height; ++y)
+                if (DGifGetLine (&gif, row (y), width) == GIF_ERROR)
+                    return false;
 
-            if (data[at] != 0x21 || at + 2 > size)
-                return false;
-
-            at += 2;   // the extension's introducer and label, then its sub-blocks
-
-            while (at < size && data[at] != 0)
-                at += (size_t) data[at] + 1;
-
-            ++at;
+            return true;
         }
 
-        return false;
+        static int const starts[] = { 0, 4, 2, 1 }, steps[] = { 8, 8, 4, 2 };
+
+        for (int pass = 0; pass < 4; ++pass)
+            for (int y = starts[pass]; y < height; y += steps[pass])
+                if (DGifGetLine (&gif, row (y), width) == GIF_ERROR)
+                    return false;
+
+        return true;
+    }
+
+    // Reads records up to the first frame and the frame itself, refusing a frame beyond
+    // max_image_side before anything is allocated for it.
+    bool read_first_gif_frame (GifFileType& gif, Gif_Frame& frame)
+    {
+        for (;;)
+        {
+            GifRecordType type = UNDEFINED_RECORD_TYPE;
+
+            if (DGifGetRecordType (&gif, &type) == GIF_ERROR || type == TERMINATE_RECORD_TYPE)
+                return false;
+
+            if (type == EXTENSION_RECORD_TYPE)
+            {
+                int code = 0;
+                GifByteType* block = nullptr;
+
+                if (DGifGetExtension (&gif, &code, &block) == GIF_ERROR)
+                    return false;
+
+                GraphicsControlBlock gcb {};
+
+                if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && DGifExtensionToGCB (block[0], block + 1, &gcb) == GIF_OK)
+                    frame.transparent = gcb.TransparentColor;
+
+                while (block != nullptr)
+                    if (DGifGetExtensionNext (&gif, &block) == GIF_ERROR)
+                        return false;
+
+                continue;
+            }
+
+            if (type != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc (&gif) == GIF_ERROR)
+                return false;
+
+            frame.desc = gif.Image;
+
+            if (! fits (frame.desc.Width, frame.desc.Height))
+                return false;
+
+            frame.indexes.resize ((size_t) frame.desc.Width * (size_t) frame.desc.Height);
+            return read_gif_rows (gif, frame);
+        }
+    }
+
+    juce::Image gif_image (GifFileType const& gif, Gif_Frame const& frame)
+    {
+        auto const* colours = frame.desc.ColorMap != nullptr ? frame.desc.ColorMap : gif.SColorMap;
+
+        if (colours == nullptr)
+            return {};
+
+        auto const width = frame.desc.Width, height = frame.desc.Height;
+        std::vector<unsigned char> rgba ((size_t) width * (size_t) height * 4, 0);
+
+        for (size_t i = 0; i < frame.indexes.size(); ++i)
+        {
+            auto const index = (int) frame.indexes[i];
+
+            if (index >= colours->ColorCount || index == frame.transparent)
+                continue;   // a colour the table lacks, or the transparent one: clear
+
+            auto const& c = colours->Colors[index];
+            auto* p = rgba.data() + i * 4;
+            p[0] = c.Red; p[1] = c.Green; p[2] = c.Blue; p[3] = 255;
+        }
+
+        return from_rgba (rgba, width, height, 4);
+    }
+
+    // The first frame of a GIF, through giflib: the framework's own GIF reader reads outside
+    // its buffers on damaged files.
+    juce::Image decode_gif (unsigned char const* data, size_t size)
+    {
+        Gif_Source source { data, size };
+        int error = 0;
+        auto* gif = DGifOpen (&source, read_gif_bytes, &error);
+
+        if (gif == nullptr)
+            return {};
+
+        Gif_Frame frame;
+        juce::Image image;
+
+        if (read_first_gif_frame (*gif, frame))
+            image = gif_image (*gif, frame);
+
+        DGifCloseFile (gif, &error);
+        return image;
     }
 
     juce::File asset_file (juce::File const& root, juce::String const& folder, juce::String const& name)
@@ -221,15 +330,10 @@ juce::Image Skin::decode (void const* data, size_t size)
     if (size >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff)
         return decode_jpeg (bytes, size);
 
-    juce::MemoryInputStream stream (data, size, false);
-    juce::GIFImageFormat gif;
+    if (size >= 6 && (std::memcmp (bytes, "GIF87a", 6) == 0 || std::memcmp (bytes, "GIF89a", 6) == 0))
+        return decode_gif (bytes, size);
 
-    if (! gif.canUnderstand (stream) || ! gif_frame_fits (static_cast<unsigned char const*> (data), size))
-        return {};
-
-    stream.setPosition (0);
-    auto image = gif.decodeImage (stream);
-    return fits (image.getWidth(), image.getHeight()) ? image : juce::Image();
+    return {};
 }
 
 juce::Image Skin::with_alpha (juce::Image const& image, float amount)
