@@ -237,8 +237,8 @@ protected:
 
     // ---- Members of the start-up sections, each kept beside its own file's others.
     // Initial MIDI ports (AudioApp_Base_Ports.cpp): keeps the window's connection display on
-    // port 0's status, whichever thread changes it and whenever the window comes.
-    std::shared_ptr<Port_Status_Relay> m_port_status_relay;
+    // port 0's status whenever it changes.
+    std::shared_ptr<Port_Status_Relay> m_port_status_relay;   // shared: the type is private to its file
     // Data access (AudioApp_Base_Data.cpp)
     bool m_data_access_set_up = false;
     bool m_hub_settings_restored = false;

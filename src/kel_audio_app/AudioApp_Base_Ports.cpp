@@ -260,31 +260,21 @@ namespace
     };
 }
 
-// Tells the window whether port 0 is connected. Status changes come from the message thread
-// and from the MIDI input thread (the handshake); the window hears of them on the message
-// thread, in order, and not at all once the controller has gone.
-//
-// Threads: the listener call on any thread; the posted calls and destruction on the message thread.
+// Tells the window whether port 0 is connected, whenever its status changes after the window
+// was made (the handshake ends later). The port tells its listeners on the message thread only.
 class Port_Status_Relay : public kel_midi::MIDIPort::Listener
 {
 public:
-    explicit Port_Status_Relay (AudioApp_Base& app) : m_app (std::make_shared<std::atomic<AudioApp_Base*>> (&app)) {}
-    ~Port_Status_Relay() override { *m_app = nullptr; }
+    explicit Port_Status_Relay (AudioApp_Base& app) : m_app (app) {}
 
     void midi_port_status_update (kel_midi::MIDIPort*, kel_midi::MIDIPort::MIDIStatus status) override
     {
-        auto const connected = status == kel_midi::MIDIPort::CONNECTED;
-
-        juce::MessageManager::callAsync ([app = m_app, connected]
-        {
-            if (auto* controller = app->load())
-                if (auto* gui = controller->get_main_gui_interface())
-                    gui->set_midi_connected (connected);
-        });
+        if (auto* gui = m_app.get_main_gui_interface())
+            gui->set_midi_connected (status == kel_midi::MIDIPort::CONNECTED);
     }
 
 private:
-    std::shared_ptr<std::atomic<AudioApp_Base*>> m_app;   // null once the controller goes
+    AudioApp_Base& m_app;
 };
 
 bool AudioApp_Base::open_initial_midi (bool, bool, bool, bool)
