@@ -63,9 +63,25 @@ public:
     // shows "Cannot Load". Both alerts are shown, never dropped. True when restored.
     static bool load_presets (juce::String const& path, juce::String const& kind, Presets& bank);
 
+    // ---- Choosers and the dialog forms of single-patch files (FileIO_Dialogs.cpp)
+
+    // ---- Sysex patch and bank files (FileIO_Sysex.cpp)
+
+    // ---- Bank files, bank folders and the whole state (FileIO_Bank.cpp)
+
+    // ---- Sequence, motion and single-element files (FileIO_Seq.cpp)
+
 private:
     // An information alert that always reaches the dialogs (not limited to one on screen).
     static void show_info (juce::String const& title, juce::String const& message);
+
+    // ---- private: choosers (FileIO_Dialogs.cpp)
+
+    // ---- private: sysex (FileIO_Sysex.cpp)
+
+    // ---- private: banks and state (FileIO_Bank.cpp)
+
+    // ---- private: sequence and motion (FileIO_Seq.cpp)
 
     static std::atomic<bool> m_showing_alert;
     static std::atomic<kel_platform::Dialogs*> m_dialogs;
