@@ -5,7 +5,7 @@
 #include <functional>
 
 namespace kel_platform { class Dialogs; }
-namespace kel_app { class AudioApp_Interface; }
+namespace kel_app { class AudioApp_Interface; class Sequencer_Interface; class PatternSequencer_Interface; }
 
 namespace kel_midi
 {
@@ -71,6 +71,45 @@ public:
 
     // ---- Sequence, motion and single-element files (FileIO_Seq.cpp)
 
+    // The sequencer engines' file: root "Sequencer" holding "Seq" and "PatternSeq" for the
+    // engines that exist. With neither engine nothing is written and done is not called.
+    // Without dialog, path is the full path; with it, an extension or pattern (title "Save Seq").
+    // done(false), with "Cannot open for writing" (full path) shown, when the write fails; the
+    // old file is then kept. The flag after dialog is not used.
+    static void save_seq (juce::String const& path, kel_app::Sequencer_Interface* seq,
+                          kel_app::PatternSequencer_Interface* pattern_seq, bool dialog, bool,
+                          std::function<void (bool)> done = [] (bool) {});
+    // Restores the engines that exist from their children of a sequencer file (title "Load Seq");
+    // done(true) then. A file that is unreadable or does not parse ("Cannot parse XML"), or whose
+    // root is not "Sequencer", restores nothing and does not call done.
+    static void load_seq (juce::String const& path, kel_app::Sequencer_Interface* seq,
+                          kel_app::PatternSequencer_Interface* pattern_seq, bool dialog,
+                          std::function<void (bool)> done = [] (bool) {});
+
+    // The data a single-element file holds, and its kind word ("Motion", "Seq").
+    enum class Element_Kind { motion, seq };
+    static juce::String kind_word (Element_Kind kind);
+    // The name a save offers: slot index + 1, "-", the patch name, "_motion" or "_seq".
+    static juce::String single_element_file_name (Preset const& preset, Element_Kind kind);
+    // The document of a patch's motion or sequence data: root "Knobforge-" + bank name + "-" +
+    // kind word around the data's own element. Null when the patch has no such data or no bank.
+    static std::unique_ptr<juce::XmlElement> make_single_element (Preset& preset, Element_Kind kind);
+    // Reads a single-element file into the patch's motion or sequence data; shown_name names the
+    // file in the alerts ("Cannot parse XML", "Invalid Patch File", "Invalid XML for " + kind
+    // word). False, with the data unchanged, when the patch has no such data, or the file is
+    // unreadable, not XML, cut short, of another kind or bank, or holds no element of the kind.
+    static bool read_single_element (juce::File const& file, juce::String const& shown_name,
+                                     Preset& preset, Element_Kind kind);
+
+    // The editors' load and save buttons: an open or save dialog for files with the extension
+    // (or pattern); done(true) once the data was read or written. A patch without that data does
+    // nothing and reports false; a cancelled dialog calls nothing. A save shows "Save Motion" or
+    // "Save Seq" on success and "Cannot open for writing" on failure, keeping the old file.
+    static void load_single_motion (juce::String const& extension, Preset& preset, std::function<void (bool)> done = [] (bool) {});
+    static void load_single_synth_seq (juce::String const& extension, Preset& preset, std::function<void (bool)> done = [] (bool) {});
+    static void save_single_motion (juce::String const& extension, Preset& preset, std::function<void (bool)> done = [] (bool) {});
+    static void save_single_synth_seq (juce::String const& extension, Preset& preset, std::function<void (bool)> done = [] (bool) {});
+
 private:
     // An information alert that always reaches the dialogs (not limited to one on screen).
     static void show_info (juce::String const& title, juce::String const& message);
@@ -82,6 +121,20 @@ private:
     // ---- private: banks and state (FileIO_Bank.cpp)
 
     // ---- private: sequence and motion (FileIO_Seq.cpp)
+
+    static void load_single_element (juce::String const& extension, Preset& preset, Element_Kind kind,
+                                     std::function<void (bool)> done);
+    static void save_single_element (juce::String const& extension, Preset& preset, Element_Kind kind,
+                                     std::function<void (bool)> done);
+    // Writes the document to the chosen file; alerts as the save dialogs do.
+    static bool write_element_file (juce::File const& file, juce::XmlElement const& root, juce::String const& kind);
+    static bool write_seq_file (juce::File const& file, kel_app::Sequencer_Interface* seq,
+                                kel_app::PatternSequencer_Interface* pattern_seq);
+    // shown_name names the file in the alerts; an unreadable file is alerted only when chosen in
+    // a dialog.
+    static void read_seq_file (juce::File const& file, juce::String const& shown_name, bool dialog,
+                               kel_app::Sequencer_Interface* seq, kel_app::PatternSequencer_Interface* pattern_seq,
+                               std::function<void (bool)> const& done);
 
     static std::atomic<bool> m_showing_alert;
     static std::atomic<kel_platform::Dialogs*> m_dialogs;

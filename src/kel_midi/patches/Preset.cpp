@@ -1,4 +1,6 @@
 #include "kel_midi/patches/Preset.h"
+#include "kel_midi/patches/MotionData.h"
+#include "kel_midi/patches/SynthSeqData.h"
 #include "kel_app/SettingsText.h"
 #include "kel_midi/patches/Preset_CustomAttributes.h"
 #include "kel_midi/MIDIProcessor.h"
@@ -47,6 +49,44 @@ Preset::Preset (MIDIProcessor* hub, int slot, juce::String patch_name, juce::Str
 {
     for (int i = 0; i < num_vmacros; ++i)
         vmacro_names.add ({});
+
+    create_step_data();
+}
+
+void Preset::create_step_data()
+{
+    auto const* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr;
+
+    if (app == nullptr)
+        return;
+
+    auto const& options = app->get_options();
+
+    if (options.motion_slots != 0)
+        motion = std::make_unique<MotionData> (MotionData::Description::from_options (options), options.motion_names);
+
+    if (options.synth_seq.zezozi != 0)
+        seq = std::make_unique<SynthSeqData> (4, 16);
+}
+
+void Preset::clear_step_data()
+{
+    if (motion != nullptr)
+    {
+        for (auto& slot : motion->slots)
+            slot.clear();
+
+        motion->step_flags.assign (motion->step_flags.size(), false);
+    }
+
+    if (seq != nullptr)
+    {
+        for (auto& track : seq->tracks)
+            track.clear (-1);
+
+        seq->step_on.assign ((size_t) seq->length, true);
+        seq->step_active.assign ((size_t) seq->length, true);
+    }
 }
 
 Preset::~Preset()
@@ -336,6 +376,7 @@ int Preset::set_defaults (DefaultsOptions const& options)
         }
     }
 
+    clear_step_data();
     mark_names_stale();
     return count;
 }
@@ -793,6 +834,12 @@ void Preset::store (juce::XmlElement& patch)
 {
     store_values (patch);
     store_fixed_sysex (patch);
+
+    if (motion != nullptr)
+        motion->store (patch);
+    if (seq != nullptr)
+        seq->store (patch);
+
     store_xy (patch);
     store_vmacro_names (patch);
     loaded = true;
@@ -889,6 +936,11 @@ void Preset::restore (juce::XmlElement const& patch)
 
     if (auto const* sysex = kel_app::find_child_ignoring_case (patch, "Sysex"))
         restore_fixed_sysex (*sysex);
+
+    if (motion != nullptr)
+        motion->restore (patch);
+    if (seq != nullptr)
+        seq->restore (patch);
 
     if (auto const* xy = kel_app::find_child_ignoring_case (patch, "XY"))
         restore_xy (*xy);

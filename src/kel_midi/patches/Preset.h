@@ -7,6 +7,7 @@
 #include <juce_events/juce_events.h>
 #include <array>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <deque>
 #include <vector>
@@ -15,9 +16,11 @@ namespace kel_midi
 {
 
 class MIDIProcessor;
+class MotionData;
 class Parameter;
 class Parameters;
 class Presets;
+class SynthSeqData;
 
 // One patch or session as the application keeps it apart from the live parameters: values and
 // texts by parameter key, its name, its sysex image, and the XY and virtual-macro assignments
@@ -154,6 +157,10 @@ public:
     std::array<XYSlot, num_xy_slots> xy_slots;
     juce::StringArray vmacro_names;
     std::vector<FixedSysexData> fixed_sysex;
+    // Made by the constructor only when the application's options enable them (a motion lane
+    // count, a sequencer track count); null otherwise, as in every Reruzov patch.
+    std::unique_ptr<MotionData> motion;
+    std::unique_ptr<SynthSeqData> seq;
     bool loaded = false;
 
 protected:
@@ -195,6 +202,8 @@ private:
     void restore_fixed_sysex (juce::XmlElement const& sysex);
     void restore_xy (juce::XmlElement const& xy);
     void restore_vmacro_names (juce::XmlElement const& macros);
+    void create_step_data();
+    void clear_step_data();
 
     // which: 0 category, 1 genre, 2 rating.
     void set_attribute (int which, int value, Attribute how);
@@ -208,6 +217,7 @@ private:
     std::mutex m_queue_lock;
     std::deque<PresetDetailsUpdate> details_queue;   // guarded by m_queue_lock
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Preset)
     JUCE_DECLARE_NON_COPYABLE (Preset)
 };
 
