@@ -4,6 +4,7 @@
 // Usage: fuzz_seed_writer <folder>
 
 #include "fuzz/FuzzApp.h"
+#include "fuzz/SeqFuzz.h"
 #include "fuzz/targets.h"
 
 #include "kel_app/AppState.h"
@@ -280,6 +281,43 @@ void file_seeds (Seeds& seeds)
 
 } // namespace
 
+// Motion and sequence files as the editors save them, and the sequencer file as its auto-save
+// writes it, each with content in every kind of row.
+void seq_seeds (Seeds& seeds)
+{
+    using Kind = kel_midi::FileIO::Element_Kind;
+    kf_fuzz::Step_World world;
+    auto& patch = *world.patch;
+
+    auto& slot = patch.motion->slots[1];
+    slot.param = 12;
+    slot.smooth = false;
+    slot.steps_on[3] = true;
+    slot.set_value (3, 2, -40);
+    patch.motion->slots[0].param = 5;
+    patch.motion->slots[0].set_value (7, 0, 100);
+    patch.motion->step_flags[0] = true;
+
+    auto& track = patch.seq->tracks[2];
+    track.steps[0] = { 60, 100, 3, true, false };
+    track.steps[9] = { -5, 1, 0, false, false };
+    patch.seq->tempo = 133.5f;
+    patch.seq->step_on[4] = false;
+
+    seeds.add ("element_files", "motion.xml", kel_midi::FileIO::make_single_element (patch, Kind::motion)->toString());
+    seeds.add ("element_files", "seq.xml", kel_midi::FileIO::make_single_element (patch, Kind::seq)->toString());
+
+    kf_fuzz::Seq_Engine seq;
+    kf_fuzz::Pattern_Engine pattern;
+    seq.data = *patch.seq;
+    pattern.data.slots[0].param = 9;
+    pattern.data.slots[0].set_value (2, 1, 77);
+    juce::XmlElement sequencer ("Sequencer");
+    seq.store (*sequencer.createNewChildElement ("Seq"));
+    pattern.store (*sequencer.createNewChildElement ("PatternSeq"));
+    seeds.add ("sequencer_file", "seq_auto.xml", sequencer.toString());
+}
+
 int main (int argc, char** argv)
 {
     if (argc != 2)
@@ -292,6 +330,7 @@ int main (int argc, char** argv)
     Seeds seeds (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     device_seeds (seeds);
     file_seeds (seeds);
+    seq_seeds (seeds);
     std::cout << "fuzz_seed_writer: " << seeds.count() << " seeds in " << argv[1] << "\n";
     kf_fuzz::release_apps();
     return 0;

@@ -26,6 +26,10 @@ int single_patch_file (uint8_t const* data, size_t size);
 int settings_file (uint8_t const* data, size_t size);
 // The whole-state file and the favourites file, as the start-up reads them.
 int state_files (uint8_t const* data, size_t size);
+// A single-element file read as motion data and as sequence data.
+int element_files (uint8_t const* data, size_t size);
+// The sequencer engines' file.
+int sequencer_file (uint8_t const* data, size_t size);
 // Plug-in state handed back by a host.
 int plugin_state (uint8_t const* data, size_t size);
 // Sysex images through the codecs, the image conversions and the 7/8-bit packing.
