@@ -614,6 +614,10 @@ void Presets::restore_locked (juce::XmlElement const& element, std::vector<int>&
 
     for (auto* child : bank_element->getChildIterator())
     {
+        // The whole state keeps its other elements beside the patches when slot files are on.
+        if (! child->getTagName().equalsIgnoreCase ("Patch"))
+            continue;
+
         auto const index = child->getIntAttribute ("index", 0);
 
         // A negative index, or a target bank the bank does not have, would land in another bank.
