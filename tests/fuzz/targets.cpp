@@ -16,6 +16,8 @@ std::vector<Target> const& targets()
         { "single_patch_file", single_patch_file },
         { "settings_file", settings_file },
         { "state_files", state_files },
+        { "bank_file", bank_file },
+        { "names_list", names_list },
         { "plugin_state", plugin_state },
         { "image_codecs", image_codecs },
         { "asset_image", asset_image },

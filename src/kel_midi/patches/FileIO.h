@@ -80,6 +80,10 @@ public:
     static bool save_bank_file (juce::File const& file, Presets& bank, int first, int count, bool report_save);
     static bool save_bank_folder (juce::File const& folder, Presets& bank, int first, int count);
     static bool load_bank_folder (juce::File const& folder, kel_app::AudioApp_Interface* app, Presets& bank);
+    // A bank file (or, while extensions are checked and its name does not end in ".xml", a
+    // names list) loaded without asking; file_name is the name messages show.
+    static bool load_bank_file (juce::File const& file, juce::String const& file_name, kel_app::AudioApp_Interface* app,
+                                Presets& bank, int target_bank);
     // Reads a names list (count byte, then per name a length byte and its Latin-1 bytes) into the
     // slots' names. The whole list is checked first: a list that is empty, runs past its data
     // or has bytes after its last name is refused ("Cannot Load") and renames nothing.

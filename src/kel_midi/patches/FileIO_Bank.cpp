@@ -451,6 +451,20 @@ bool FileIO::load_bank_folder (juce::File const& folder, kel_app::AudioApp_Inter
     return ! loaded.empty();
 }
 
+bool FileIO::load_bank_file (juce::File const& file, juce::String const& file_name, kel_app::AudioApp_Interface* app,
+                             Presets& bank, int target_bank)
+{
+    juce::MemoryBlock bytes;
+
+    if (! read_outside_file (file, file_name, max_bank_file_size, bytes))
+        return false;
+
+    if (xml_names_only() && ! file_name.endsWith (".xml"))
+        return load_names_list (bytes, file_name, app, bank);
+
+    return load_bank_text (bytes, file_name, bank, Bank_Form::file, target_bank);
+}
+
 void FileIO::load_bank (juce::String const& extension, kel_app::AudioApp_Interface* app, Presets& bank, Bank_Form form,
                         int target_bank, std::function<void (bool)> done)
 {
