@@ -221,7 +221,7 @@ TEST_F (StartupSlotsTest, AutoSaveFileIsReadUnlessSkipped)
 
     Case const cases[] = {
         { "<Other/>", false, { "Cannot Load" } },
-        { "<Knobforge-Reruzov", false, { "Cannot parse XML" } },
+        { "<Knobforge-Reruzov", false, { "Cannot parse XML", "Cannot Load" } },
         { "<Knobforge-Reruzov", true, {} },
         { "<knobforge-reruzov><General/></knobforge-reruzov>", false, {} },
     };

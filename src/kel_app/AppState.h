@@ -75,6 +75,11 @@ public:
     juce::String get_short_app_display_name (bool short_form) const;
     juce::String const& get_about_years() const { return m_about_years; }
 
+    // While set, the file operations read a chosen single patch, bank, whole-state or element
+    // file as XML only when its name ends in ".xml". The device layer clears it while it sets
+    // up its operation mode and sets it when its initialisation ends. Message thread.
+    bool xml_ext_check = false;
+
     // Layout numbers read by the section panels.
     int m_layout_x = 0;
     int m_layout_y = 35;

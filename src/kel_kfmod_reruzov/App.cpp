@@ -79,6 +79,9 @@ void App::init_app (bool)
     hub->set_sysex_processor (new Sysex_Processor (hub), true);
     m_version = get_app_version();
 
+    // Until the set-up below ends, the file operations take chosen files as they come.
+    state->xml_ext_check = false;
+
     // The operation mode decides the device's header and names before anything is sent.
     state->m_operation_mode = m_zezozi ? AppState::mode_zezozi : AppState::mode_reruzov;
     state->m_port_names = { m_zezozi ? "Reruzov Zezozi MIDI" : "Reruzov" };
@@ -122,6 +125,8 @@ void App::init_app (bool)
 
     if (! open_initial_midi (false, false, false, false))
         complete_synth_setup (true);
+
+    state->xml_ext_check = true;
 }
 
 kel_midi::Preset* App::create_new_preset (int slot, juce::String const& name, bool reset)

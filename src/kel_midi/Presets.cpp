@@ -1,5 +1,6 @@
 #include "kel_midi/Presets.h"
 #include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
 #include "kel_app/SafeFile.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/patches/FileIO.h"
@@ -561,8 +562,39 @@ void Presets::store (juce::XmlElement& parent, int first, int count)
 
 void Presets::restore (juce::XmlElement const& element)
 {
-    std::lock_guard<std::recursive_mutex> lock (m_lock);
+    std::vector<int> restored;
 
+    {
+        std::lock_guard<std::recursive_mutex> lock (m_lock);
+        restore_locked (element, restored);
+    }
+
+    if (restore_flag)
+        auto_save_restored (restored);
+}
+
+void Presets::auto_save_restored (std::vector<int> const& slots)
+{
+    auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr;
+
+    if (app == nullptr || app->get_presets() != this || slots.empty())
+        return;
+
+    using Auto_Save = kel_app::AudioApp_Interface::Auto_Save;
+
+    // Without slot files every call writes the whole state: once is enough.
+    if (! new_auto_save())
+    {
+        app->do_auto_save_new (slots.front(), Auto_Save::whole_state_when_disabled);
+        return;
+    }
+
+    for (auto const slot_index : slots)
+        app->do_auto_save_new (slot_index, Auto_Save::whole_state_when_disabled);
+}
+
+void Presets::restore_locked (juce::XmlElement const& element, std::vector<int>& restored)
+{
     if (m_presets.empty())
         return;
 
@@ -582,6 +614,10 @@ void Presets::restore (juce::XmlElement const& element)
 
     for (auto* child : bank_element->getChildIterator())
     {
+        // The whole state keeps its other elements beside the patches when slot files are on.
+        if (! child->getTagName().equalsIgnoreCase ("Patch"))
+            continue;
+
         auto const index = child->getIntAttribute ("index", 0);
 
         // A negative index, or a target bank the bank does not have, would land in another bank.
@@ -611,6 +647,8 @@ void Presets::restore (juce::XmlElement const& element)
         {
             preset->restore (*child);
         }
+
+        restored.push_back (target);
     }
 }
 

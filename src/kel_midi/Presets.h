@@ -172,7 +172,9 @@ public:
     void store (juce::XmlElement& parent) override;
     void store (juce::XmlElement& parent, int first, int count);
     // Reads "Patch" elements back into the slots their "index" names (or into restore_bank);
-    // out-of-range slots are skipped.
+    // out-of-range slots are skipped. With restore_flag set, the application's slot auto-save
+    // (reached through midi_proc) gets each restored slot of its own bank, after the lock is
+    // released; with slot files off one whole-state save serves them all.
     void restore (juce::XmlElement const& element) override;
 
     // Hooks of device banks.
@@ -192,6 +194,7 @@ public:
     juce::String type;                      // "type" of stored patches when not empty
     juce::String file_name;                 // last bank file; the bank name in lower case at first
     int restore_bank = -1;                  // restore into this bank when not -1
+    bool restore_flag = false;              // restore hands each restored slot to the slot auto-save
     bool lazy_load = true;
 
 private:
@@ -199,6 +202,8 @@ private:
     void refresh_names() const;             // caller holds m_lock
     void load_slot (Preset& preset, int file_index, bool alerts) const;    // caller holds m_lock
     static bool new_auto_save();
+    void restore_locked (juce::XmlElement const& element, std::vector<int>& restored);    // caller holds m_lock
+    void auto_save_restored (std::vector<int> const& slots);
 
     mutable std::recursive_mutex m_lock;
     std::mutex m_write_lock;                // held by save_slot from its copy to its rename

@@ -166,6 +166,36 @@ int state_files (uint8_t const* data, size_t size)
     if (auto* favourites = dynamic_cast<kel_midi::Presets*> (controller.get_favourites()))
         kel_midi::FileIO::load_presets (file.getFullPathName(), "Favourites", *favourites);
 
+    // The same bytes as a motion data file.
+    kel_midi::FileIO::read_single_xml (file, file.getFileName(), "DozezarEzuvaze", "Motion",
+                                       [] (juce::XmlElement const* element) { if (element != nullptr) element->getNumAttributes(); });
+
+    pump();
+    return 0;
+}
+
+int bank_file (uint8_t const* data, size_t size)
+{
+    auto& a = app (App::Mode::reruzov);
+    auto* controller = a.processor->get_app();
+    auto const file = scratch_folder ("bank_file").getChildFile ("bank.xml");
+    write (file, data, size);
+
+    kel_midi::FileIO::load_bank_file (file, file.getFileName(), controller, *a.bank, -1);
+    kel_midi::FileIO::load_bank_file (file, file.getFileName(), controller, *a.bank, 1);
+    pump();
+    return 0;
+}
+
+int names_list (uint8_t const* data, size_t size)
+{
+    auto& a = app (App::Mode::reruzov);
+    juce::MemoryBlock bytes (data, size);
+    juce::StringArray names;
+
+    if (kel_midi::FileIO::parse_names_list (bytes, names))
+        kel_midi::FileIO::load_names_list (bytes, "names.nam", a.processor->get_app(), *a.bank);
+
     pump();
     return 0;
 }

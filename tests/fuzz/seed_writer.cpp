@@ -13,6 +13,7 @@
 #include "kel_midi/params/Parameter.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/FileIO.h"
+#include "kel_audio_app/AudioApp_Base.h"
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/patches/Preset_CustomAttributes.h"
 #include "platform/LoopbackMidiBackend.h"
@@ -234,6 +235,27 @@ void file_seeds (Seeds& seeds)
     juce::XmlElement bank ("Bank");
     a.bank->store (bank, 0, 4);
     seeds.add ("bank_xml", "four_slots.xml", bank.toString());
+
+    // A bank file and the whole state, as their writers make them.
+    {
+        auto const folder = kf_fuzz::home().getChildFile ("seed_files");
+        folder.createDirectory();
+        auto const bank_file = folder.getChildFile ("bank.xml");
+
+        if (kel_midi::FileIO::save_bank_file (bank_file, *a.bank, 0, 4, false))
+            seeds.add ("bank_file", "four_slots.xml", bank_file.loadFileAsString());
+
+        auto const state_file = folder.getChildFile ("auto_save.xml");
+        kel_midi::FileIO::save_all (state_file.getFullPathName(), *a.processor->get_app(), true);
+
+        if (state_file.existsAsFile())
+            seeds.add ("state_files", "written_state.xml", state_file.loadFileAsString());
+
+        auto const motion = juce::String ("<Knobforge-DozezarEzuvaze-Motion><Motion/></Knobforge-DozezarEzuvaze-Motion>");
+        seeds.add ("state_files", "motion.xml", motion);
+    }
+
+    seeds.add ("names_list", "three_names", Bytes { 3, 4, 'L', 'e', 'a', 'd', 3, 'P', 'a', 'd', 5, 'B', 'a', 's', 0xE9, 0 });
 
     kel_midi::Preset_CustomAttributes attributes;
     auto& lead = attributes.get_or_create ("Seed Lead");

@@ -18,6 +18,8 @@ std::vector<Target> const& targets()
         { "state_files", state_files },
         { "element_files", element_files },
         { "sequencer_file", sequencer_file },
+        { "bank_file", bank_file },
+        { "names_list", names_list },
         { "plugin_state", plugin_state },
         { "image_codecs", image_codecs },
         { "asset_image", asset_image },

@@ -24,12 +24,16 @@ int attributes_file (uint8_t const* data, size_t size);
 int single_patch_file (uint8_t const* data, size_t size);
 // The settings properties file as read at start-up.
 int settings_file (uint8_t const* data, size_t size);
-// The whole-state file and the favourites file, as the start-up reads them.
+// The whole-state file and the favourites file, as the start-up reads them, and a motion file.
 int state_files (uint8_t const* data, size_t size);
 // A single-element file read as motion data and as sequence data.
 int element_files (uint8_t const* data, size_t size);
 // The sequencer engines' file.
 int sequencer_file (uint8_t const* data, size_t size);
+// A bank file loaded into the bank as it is, and into its second bank.
+int bank_file (uint8_t const* data, size_t size);
+// A names list read into the slots' names.
+int names_list (uint8_t const* data, size_t size);
 // Plug-in state handed back by a host.
 int plugin_state (uint8_t const* data, size_t size);
 // Sysex images through the codecs, the image conversions and the 7/8-bit packing.

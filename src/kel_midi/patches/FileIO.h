@@ -1,8 +1,11 @@
 #pragma once
 
+#include "kel_app/Flags.h"
+
 #include <juce_core/juce_core.h>
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace kel_platform { class Dialogs; }
 namespace kel_app { class AudioApp_Interface; class Sequencer_Interface; class PatternSequencer_Interface; }
@@ -49,25 +52,79 @@ public:
     // hold exactly one "Patch" element.
     static bool load_single (juce::File const& file, Preset& preset, bool show_alert);
 
-    // The whole application state as a document whose root is the application's name, written
-    // to a path (no dialog); the hub's settings go with it when include_settings. A file that
-    // cannot be written is alerted ("Cannot open for writing") and reported.
-    static juce::Result save_all (juce::String const& path, kel_app::AudioApp_Interface& app, bool include_settings);
-    // Restores the whole application state from such a document; the hub's settings are taken
-    // from it when include_settings. False, with nothing restored, when the file cannot be read
-    // or parsed ("Cannot parse XML") or its root is another application's ("Cannot Load").
-    static bool load_all (juce::String const& path, kel_app::AudioApp_Interface& app, bool include_settings);
-    // Restores a list of patches (the favourites, kind "Favourites") from a bank document whose
-    // root tag is the kind word, any case. A missing file does nothing. A document that does not
-    // parse shows "Cannot parse XML" (path: error) and then "Cannot Load" (path); another root
-    // shows "Cannot Load". Both alerts are shown, never dropped. True when restored.
-    static bool load_presets (juce::String const& path, juce::String const& kind, Presets& bank);
-
     // ---- Choosers and the dialog forms of single-patch files (FileIO_Dialogs.cpp)
 
     // ---- Sysex patch and bank files (FileIO_Sysex.cpp)
 
     // ---- Bank files, bank folders and the whole state (FileIO_Bank.cpp)
+
+    // How save_bank and load_bank work: folder saves or loads a folder of single-patch files
+    // instead of one bank file; interactive asks before a bank file load and reports success;
+    // report_save shows the success message of a bank file save.
+    enum class Bank_Form : unsigned { file = 0, folder = 1, interactive = 2, report_save = 4 };
+
+    // Saves slots first .. first + count - 1 (-1: from slot 0; -1: to the end) through a save
+    // dialog ("Save Bank", default name the bank's last file name) as one bank file, or through
+    // a folder dialog ("Save Folder") as "<slot + 1> - <name>.xml" files. done(false) when the
+    // folder dialog was cancelled or any file failed; a cancelled file dialog calls nothing.
+    static void save_bank (juce::String const& extension, kel_app::AudioApp_Interface* app, Presets& bank,
+                           Bank_Form form, int first, int count, std::function<void (bool)> done = [] (bool) {});
+    // Loads a bank file ("Load Bank") or a folder of patch files ("Load Folder") into the bank;
+    // target_bank (-1: none) is the bank the file's patches go to. Every slot it changes in the
+    // application's bank (app's get_presets) is handed to the application's slot auto-save.
+    static void load_bank (juce::String const& extension, kel_app::AudioApp_Interface* app, Presets& bank,
+                           Bank_Form form, int target_bank, std::function<void (bool)> done = [] (bool) {});
+
+    // The dialog-free forms of the bank operations, on a file or folder given by the caller.
+    // Each reports its failures as the dialog forms do and returns the completion's value.
+    static bool save_bank_file (juce::File const& file, Presets& bank, int first, int count, bool report_save);
+    static bool save_bank_folder (juce::File const& folder, Presets& bank, int first, int count);
+    static bool load_bank_folder (juce::File const& folder, kel_app::AudioApp_Interface* app, Presets& bank);
+    // A bank file (or, while extensions are checked and its name does not end in ".xml", a
+    // names list) loaded without asking; file_name is the name messages show.
+    static bool load_bank_file (juce::File const& file, juce::String const& file_name, kel_app::AudioApp_Interface* app,
+                                Presets& bank, int target_bank);
+    // Reads a names list (count byte, then per name a length byte and its Latin-1 bytes) into the
+    // slots' names. The whole list is checked first: a list that is empty, runs past its data
+    // or has bytes after its last name is refused ("Cannot Load") and renames nothing.
+    static bool load_names_list (juce::MemoryBlock const& bytes, juce::String const& file_name,
+                                 kel_app::AudioApp_Interface* app, Presets& bank);
+    // The names such a list holds, or false when it is not a whole list as above.
+    static bool parse_names_list (juce::MemoryBlock const& bytes, juce::StringArray& names_out);
+    // The file name of a slot in a bank folder: "<slot + 1> - <name>.xml", "/" and "\" as "_",
+    // at most 255 characters with the extension kept.
+    static juce::String folder_file_name (int slot_index, juce::String const& patch_name);
+
+    // Restores a patch list (the favourites) from a document whose root tag is root_tag (any case),
+    // from the path, or with use_dialog through an open dialog ("Load " + root_tag) with that
+    // extension. A path that cannot be opened does nothing. Returns what done was given (path form).
+    static bool load_presets (juce::String const& path_or_extension, juce::String const& root_tag, Presets& list,
+                              bool use_dialog = false, std::function<void (bool)> done = [] (bool) {});
+    // Writes the whole list under root_tag to a path; never over a file this run could not read.
+    static bool save_presets (juce::String const& path, juce::String const& root_tag, Presets& list,
+                              std::function<void (bool)> done = [] (bool) {});
+
+    // The whole application state as a document whose root is the application's name; the
+    // hub's settings go with it when hub_settings. With use_dialog through a save dialog
+    // ("Save All"), otherwise to the full path, which is never written over a file this run
+    // could not read. The hub's sysex selection is put back afterwards.
+    static void save_all (juce::String const& path_or_extension, kel_app::AudioApp_Interface& app, bool hub_settings,
+                          bool use_dialog = false, std::function<void (bool)> done = [] (bool) {});
+    // Restores the whole application state from such a document ("Load All" with use_dialog);
+    // the hub's settings are taken from it when hub_settings. done(false), nothing restored, for
+    // a document that does not parse ("Cannot parse XML", then "Cannot Load"), another root
+    // ("Cannot Load"), or a name without ".xml" while the application checks extensions.
+    static void load_all (juce::String const& path_or_extension, kel_app::AudioApp_Interface& app, bool hub_settings,
+                          bool use_dialog = false, std::function<void (bool)> done = [] (bool) {});
+
+    // Opens a single-element file ("Load") whose root is "Knobforge-" + list name + "-" + kind and
+    // hands on_element its first child of that kind (valid during the call only), or null after
+    // reporting why there is none.
+    static void load_single_xml (juce::String const& extension, juce::String const& list_name, juce::String const& kind,
+                                 std::function<void (juce::XmlElement const*)> on_element);
+    // The same on a file given by the caller, with the name that messages show.
+    static void read_single_xml (juce::File const& file, juce::String const& file_name, juce::String const& list_name,
+                                 juce::String const& kind, std::function<void (juce::XmlElement const*)> const& on_element);
 
     // ---- Sequence, motion and single-element files (FileIO_Seq.cpp)
 
@@ -120,6 +177,34 @@ private:
 
     // ---- private: banks and state (FileIO_Bank.cpp)
 
+    // Reads a file of outside data of at most max_bytes. A missing file gives false silently; one
+    // that cannot be read or is too large is reported ("Cannot open for reading", shown_name)
+    // and remembered as unreadable.
+    static bool read_outside_file (juce::File const& file, juce::String const& shown_name, juce::int64 max_bytes,
+                                   juce::MemoryBlock& bytes);
+    // Writes text over a file through a temporary file; "Cannot open for writing" with the full
+    // path on failure, the old file kept. keep_unreadable (the path forms): a file that this run
+    // could not read is never replaced (reported once).
+    static bool write_own_file (juce::File const& file, juce::String const& text, bool keep_unreadable);
+    // This run's record of files it could not read, by full path (guarded by its own lock).
+    static void note_read (juce::File const& file, bool readable);
+    static bool refuse_unreadable (juce::File const& file);
+    static bool load_bank_text (juce::MemoryBlock const& bytes, juce::String const& file_name, Presets& bank,
+                                Bank_Form form, int target_bank);
+    static bool restore_all (juce::MemoryBlock const& bytes, juce::String const& file_name,
+                             kel_app::AudioApp_Interface& app, bool hub_settings);
+    static bool restore_list (juce::MemoryBlock const& bytes, juce::String const& file_name,
+                              juce::String const& root_tag, Presets& list);
+    // The slots a load changed, handed to the application's slot auto-save when it is the
+    // application's bank (one whole-state save when slot files are off).
+    static void auto_save_slots (kel_app::AudioApp_Interface* app, Presets& bank, std::vector<int> const& slots);
+    // Dialog steps of this section: an open chooser handing on the chosen file and its bare
+    // name, and a save chooser handing on the chosen file; a cancelled chooser calls nothing.
+    static void bank_open_dialog (juce::String const& title, juce::String const& pattern,
+                                  std::function<void (juce::File const&, juce::String const&)> on_open);
+    static void bank_save_dialog (juce::String const& title, juce::String const& extension,
+                                  juce::String const& default_name, std::function<void (juce::File const&)> on_file);
+
     // ---- private: sequence and motion (FileIO_Seq.cpp)
 
     static void load_single_element (juce::String const& extension, Preset& preset, Element_Kind kind,
@@ -139,5 +224,7 @@ private:
     static std::atomic<bool> m_showing_alert;
     static std::atomic<kel_platform::Dialogs*> m_dialogs;
 };
+
+KEL_APP_FLAGS (FileIO::Bank_Form)
 
 } // namespace kel_midi
