@@ -70,6 +70,8 @@ public:
     // ---- Choosers and the dialog forms of single-patch files (FileIO_Dialogs.cpp)
 
     // ---- Sysex patch and bank files (FileIO_Sysex.cpp)
+    // Message thread only: the dialogs and their callbacks, and the path forms the tests and the
+    // fuzz targets call. A bank handed to a dialog must outlive it.
 
     // Whether data starts with a header template: a template byte FF matches any byte, FE ends the
     // comparison with a match, any other byte must be equal. Data shorter than the compared part
