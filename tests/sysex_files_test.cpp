@@ -383,6 +383,17 @@ TEST_F (SysexFilesTest, NamedBankIsFilledFromItsFirstSlotAndNoFurther)
 
     EXPECT_EQ (app.auto_saved, std::vector<int> ({ 4, 5, 6, 7 }));
     EXPECT_EQ (bank.file_name, "My.Bank");
+
+    // A bank past the list: nothing is loaded, and nothing claims it was.
+    auto const before = snapshot (bank);
+    dialogs.clear();
+    dialogs.script (write ("Again.syx", bank_file_bytes (0, 8)));
+    dialogs.script (true);
+    FileIO::load_sysex_bank ("syx", &bank, false, &hub, 2, [&] (int r) { result = r; });
+    EXPECT_EQ (result, 0);
+    EXPECT_TRUE (texts_of (Kind::info).isEmpty());
+    EXPECT_EQ (snapshot (bank), before);
+    EXPECT_EQ (bank.file_name, "My.Bank");
 }
 
 TEST_F (SysexFilesTest, WholeListLoadSkipsAPartialLastDump)

@@ -102,7 +102,8 @@ public:
     static juce::String check_sysex_bank (Presets& bank, juce::String const& file_name, juce::uint8 const* data,
                                           size_t length);
     // The load of a checked sysex bank file's bytes into the bank (the answer "Ok"); false when
-    // a converter refused a dump. The bank's file-name text becomes file_name without extension.
+    // a converter refused a dump or no slot was loaded. The bank's file-name text becomes
+    // file_name without extension.
     static bool load_sysex_bank_data (Presets& bank, MIDIProcessor* hub, int bank_index,
                                       juce::String const& file_name, juce::uint8 const* data, size_t length);
     // Loads every "<n>...*.syx" file directly in a folder into slot n - 1; done(1) when any loaded.

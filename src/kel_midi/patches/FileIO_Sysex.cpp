@@ -306,6 +306,7 @@ bool FileIO::load_sysex_bank_data (Presets& bank, MIDIProcessor* hub, int bank_i
     auto const range = load_range (bank, bank_index);
     auto const& converter = first->sysex_buf.get_converter();
     size_t position = 0;
+    int loaded = 0;
 
     for (int k = 0; range.first + k < range.end && position < length; ++k)
     {
@@ -352,12 +353,17 @@ bool FileIO::load_sysex_bank_data (Presets& bank, MIDIProcessor* hub, int bank_i
 
         apply_image (*target, converted.data(), (int) converted.size(), name);
         auto_save_slot (bank, hub, target->index);
+        ++loaded;
 
         if (stop)
             break;
 
         position += juce::jmin (consumed, length - position);
     }
+
+    // A bank index past the list loads nothing, and says so.
+    if (loaded == 0)
+        return false;
 
     bank.file_name = without_extension (file_name);
     return true;
