@@ -222,7 +222,7 @@ void Presets::load_single_sysex (int, juce::String&, kel_app::Preset_Interface::
 void Presets::load_sysex_bank (Sysex_Bank_Source source, int part, kel_app::Preset_Interface::Listener* listener,
                                int bank_index)
 {
-    // The bank outlives its dialogs: the application deletes it only after dismissing them.
+    // The bank and the listener must outlive the dialogs opened here.
     FileIO::load_sysex_bank ("syx", this, source == Sysex_Bank_Source::folder, midi_proc, bank_index,
                              [this, part, listener] (int loaded)
     {

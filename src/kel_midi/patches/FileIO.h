@@ -143,11 +143,11 @@ private:
 
     // ---- private: sysex (FileIO_Sysex.cpp)
 
-    // The dialogs of the sysex files: a cancelled chooser calls nothing (the folder one calls
-    // on_chosen with an empty path). The open form reads the whole file (16 MiB at most) and
-    // reports a file it cannot read with "Cannot open for reading" and its name.
     // The dialogs alerts and choosers go to; null (logged) when the application set none.
     static kel_platform::Dialogs* sysex_dialogs (juce::String const& what);
+    // The choosers of the sysex files: a cancelled one calls nothing (the folder one calls
+    // on_chosen with an empty path). The open form reads the whole file (16 MiB at most) and
+    // reports a file it cannot read with "Cannot open for reading" and its name.
     static void sysex_choose_save (juce::String const& title, juce::String const& extension,
                                    juce::String const& default_name, std::function<void (juce::File const&)> on_chosen);
     static void sysex_choose_open (juce::String const& title, juce::String const& extension,
