@@ -220,8 +220,19 @@ void Presets::load_single_sysex (int, juce::String&, kel_app::Preset_Interface::
     // Loading sysex files needs the device's patch images; a bank without them loads nothing.
 }
 
-void Presets::load_sysex_bank (Sysex_Bank_Source, int, kel_app::Preset_Interface::Listener*, int)
+void Presets::load_sysex_bank (Sysex_Bank_Source source, int part, kel_app::Preset_Interface::Listener* listener,
+                               int bank_index)
 {
+    // The bank and the listener must outlive the dialogs opened here.
+    FileIO::load_sysex_bank ("syx", this, source == Sysex_Bank_Source::folder, midi_proc, bank_index,
+                             [this, part, listener] (int loaded)
+    {
+        if (loaded == 0)
+            return;
+
+        if (auto* current = dynamic_cast<Preset*> (get (false)))
+            current->load_gui ({ part, listener, false, true });
+    });
 }
 
 int Presets::add (kel_app::Preset_Interface* preset, bool reset)

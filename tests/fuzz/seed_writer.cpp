@@ -198,6 +198,34 @@ void device_seeds (Seeds& seeds)
     seeds.add ("short_messages", "zezozi_host_sequence", Bytes { 0x05 } + shorts);
 }
 
+// Sysex bank files and single dumps as the program writes them.
+void sysex_seeds (Seeds& seeds, kf_fuzz::App& a)
+{
+    auto const file = kf_fuzz::scratch_folder ("seeds").getChildFile ("bank.syx");
+    auto const folder = kf_fuzz::scratch_folder ("seeds").getChildFile ("folder");
+
+    if (! kel_midi::FileIO::save_sysex_bank_file (file, *a.bank, a.hub, 0, 4)
+        || ! kel_midi::FileIO::save_sysex_folder (folder.getFullPathName(), *a.bank, a.hub, 0, 1))
+        return;
+
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    auto const* begin = static_cast<juce::uint8 const*> (bytes.getData());
+    Bytes const bank (begin, begin + bytes.getSize());
+    seeds.add ("sysex_bank_file", "four_slots.syx", bank);
+    seeds.add ("sysex_bank_file", "partial_last.syx", Bytes (bank.begin(), bank.end() - 100));
+    seeds.add ("raw_sysex_file", "bank.syx", bank);
+
+    for (auto const& single : folder.findChildFiles (juce::File::findFiles, false, "*.syx"))
+    {
+        bytes.reset();      // loadFileAsData appends
+        single.loadFileAsData (bytes);
+        begin = static_cast<juce::uint8 const*> (bytes.getData());
+        seeds.add ("sysex_bank_file", "one_dump.syx", Bytes (begin, begin + bytes.getSize()));
+        seeds.add ("raw_sysex_file", "one_dump.syx", Bytes (begin, begin + bytes.getSize()));
+    }
+}
+
 // Files and state as the program writes them.
 void file_seeds (Seeds& seeds)
 {
@@ -299,6 +327,7 @@ void file_seeds (Seeds& seeds)
 
     seeds.add ("image_codecs", "session_pattern", Bytes { 0x02 } + Bytes (pattern.begin() + 1, pattern.end()));
     seeds.add ("image_codecs", "packed_pattern", pattern);
+    sysex_seeds (seeds, a);
 }
 
 } // namespace

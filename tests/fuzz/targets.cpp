@@ -23,6 +23,8 @@ std::vector<Target> const& targets()
         { "plugin_state", plugin_state },
         { "image_codecs", image_codecs },
         { "asset_image", asset_image },
+        { "sysex_bank_file", sysex_bank_file },
+        { "raw_sysex_file", raw_sysex_file },
     };
     return table;
 }

@@ -40,6 +40,10 @@ int plugin_state (uint8_t const* data, size_t size);
 int image_codecs (uint8_t const* data, size_t size);
 // A skin's asset file through the image readers, and the faded copy the skins make of it.
 int asset_image (uint8_t const* data, size_t size);
+// A sysex bank file checked and loaded into the bank, and the same bytes as a sysex folder's file.
+int sysex_bank_file (uint8_t const* data, size_t size);
+// A raw sysex file handed to its caller, and the bytes as one dump of a single-patch file.
+int raw_sysex_file (uint8_t const* data, size_t size);
 
 using Entry_Point = int (*) (uint8_t const*, size_t);
 
