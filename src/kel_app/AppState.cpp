@@ -17,6 +17,7 @@ int AppState::m_beta_version = 0;
 juce::Rectangle<int> AppState::m_startup_bounds;
 Skin AppState::m_current_skin;
 bool AppState::m_has_init = false;
+bool AppState::xml_ext_check = false;
 AppState* AppState::m_p_instances[16] = {};
 std::map<AppState*, int> AppState::m_instance_map;
 

@@ -96,6 +96,9 @@ public:
     static juce::Rectangle<int> m_startup_bounds;
     static Skin m_current_skin;
     static bool m_has_init;
+    // Single-patch files are read only when their names end in ".xml"; the device layer sets
+    // it when its initialisation ends. Message thread.
+    static bool xml_ext_check;
     static AppState* m_p_instances[16];
     static std::map<AppState*, int> m_instance_map;
 
