@@ -19,6 +19,10 @@ public:
 
         virtual void preset_changed (int bank, int index, juce::String const& name, bool) = 0;
         virtual void preset_renamed (int bank, int index, juce::String const& name) = 0;
+
+    private:
+        // Open dialogs hold a listener by weak reference: it may be gone when they answer.
+        JUCE_DECLARE_WEAK_REFERENCEABLE (Listener)
     };
 
     // How get_name gives the name: as it is, or after the patch's slot label with its bank

@@ -24,8 +24,10 @@ public:
 
     virtual int size() const = 0;
     // Reads a single-patch sysex file chosen by the user into edit buffer 0, loads it into part
-    // for the listener and puts its name into name_out.
-    virtual void load_single_sysex (int part, juce::String& name_out, Preset_Interface::Listener* listener) = 0;
+    // for the listener, sends it to the device's edit buffer and hands its name to on_loaded.
+    // Nothing is called when the file is refused or the chooser cancelled.
+    virtual void load_single_sysex (int part, Preset_Interface::Listener* listener,
+                                    std::function<void (juce::String const&)> on_loaded) = 0;
     // Reads a sysex bank into bank_index (-1: the whole list), then loads the current patch into
     // part for the listener.
     virtual void load_sysex_bank (Sysex_Bank_Source source, int part, Preset_Interface::Listener* listener,

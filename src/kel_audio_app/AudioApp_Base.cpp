@@ -25,6 +25,7 @@ AudioApp_Base::AudioApp_Base (Parts parts)
     using kel_app::AppState;
 
     kel_midi::FileIO::set_dialogs (get_platform_layers().dialogs.get());
+    kel_midi::FileIO::set_paths (get_platform_layers().paths.get());
 
     if (m_processor != nullptr)
     {
@@ -66,6 +67,7 @@ AudioApp_Base::~AudioApp_Base()
     stop_clock();
     cancelPendingUpdate();
     kel_midi::FileIO::clear_dialogs (get_platform_layers().dialogs.get());
+    kel_midi::FileIO::clear_paths (get_platform_layers().paths.get());
 
     delete_main_gui();
     release_laf();

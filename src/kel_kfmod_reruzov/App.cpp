@@ -15,6 +15,16 @@
 namespace kel_kf::Reruzov
 {
 
+namespace
+{
+    // The process-wide state says whether the file operations take only ".xml" names.
+    void set_xml_ext_check (bool on)
+    {
+        if (auto* global = kel_app::AppState::m_p_instance)
+            global->xml_ext_check = on;
+    }
+}
+
 // Makes the patches of slots first to end - 1 on its own thread, then hands them to the message
 // thread. Owned by the application, which stops and joins it before anything it reads goes.
 class App::Preset_Maker : public juce::Thread
@@ -80,7 +90,7 @@ void App::init_app (bool)
     m_version = get_app_version();
 
     // Until the set-up below ends, the file operations take chosen files as they come.
-    state->xml_ext_check = false;
+    set_xml_ext_check (false);
 
     // The operation mode decides the device's header and names before anything is sent.
     state->m_operation_mode = m_zezozi ? AppState::mode_zezozi : AppState::mode_reruzov;
@@ -126,7 +136,7 @@ void App::init_app (bool)
     if (! open_initial_midi (false, false, false, false))
         complete_synth_setup (true);
 
-    state->xml_ext_check = true;
+    set_xml_ext_check (true);
 }
 
 kel_midi::Preset* App::create_new_preset (int slot, juce::String const& name, bool reset)

@@ -54,7 +54,7 @@ public:
     // The part the editor works on: the window's synth part for patches, else 0.
     int get_part_index() const;
     bool sync_synth (bool);
-    bool send_synth (juce::uint8 const* image);
+    bool send_synth (juce::uint8 const* image) override;
     // Which image a one-slot upload_synth sends: the bank's current patch's own, or the part's
     // edit image.
     enum class Upload_Image { patch, edit_buffer };

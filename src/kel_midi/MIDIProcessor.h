@@ -318,6 +318,9 @@ public:
     virtual void handshake_failed (int port);
     virtual void set_default() {}
     virtual bool init_synth() { return false; }
+    // Sends a patch image to the device's edit buffer of the part in view; false when the
+    // device layer has no such message.
+    virtual bool send_synth (juce::uint8 const*) { return false; }
     void handleAsyncUpdate() override;
     bool is_handshake_pending() const { return enquiry_pending && ! reply_seen; }
     // The settings key of the session number, written and read under the same name.

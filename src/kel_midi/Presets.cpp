@@ -1,6 +1,7 @@
 #include "kel_midi/Presets.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
+#include "kel_app/MainGUI_Interface.h"
 #include "kel_app/SafeFile.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/patches/FileIO.h"
@@ -215,9 +216,51 @@ void Presets::load_slot (Preset& patch, int file_index, bool alerts) const
     }
 }
 
-void Presets::load_single_sysex (int, juce::String&, kel_app::Preset_Interface::Listener*)
+void Presets::load_single_sysex (int part, kel_app::Preset_Interface::Listener* listener,
+                                 std::function<void (juce::String const&)> on_loaded)
 {
-    // Loading sysex files needs the device's patch images; a bank without them loads nothing.
+    auto* temp = dynamic_cast<Preset*> (get_temp_preset (0));
+
+    if (temp == nullptr)
+        return;
+
+    // The chooser answers later: the bank and the listener may be gone by then.
+    juce::WeakReference<Presets> bank (this);
+    juce::WeakReference<kel_app::Preset_Interface::Listener> weak_listener (listener);
+    auto const had_listener = listener != nullptr;
+
+    FileIO::load_single_sysex ("syx", *temp, [bank, weak_listener, had_listener, part,
+                                              on_loaded = std::move (on_loaded)] (bool ok)
+    {
+        if (! ok || bank == nullptr || (had_listener && weak_listener == nullptr))
+            return;
+
+        bank->single_sysex_loaded (part, weak_listener.get(), on_loaded);
+    });
+}
+
+void Presets::single_sysex_loaded (int part, kel_app::Preset_Interface::Listener* listener,
+                                   std::function<void (juce::String const&)> const& on_loaded)
+{
+    auto* temp = dynamic_cast<Preset*> (get_temp_preset (0));
+
+    if (temp == nullptr)
+        return;
+
+    auto const loaded_name = temp->get_name (Preset::Name::plain);
+    temp->load_gui ({ part, listener, false, true });
+    temp->to_sysex();
+
+    auto* hub = midi_proc != nullptr ? midi_proc : temp->midi_proc;
+
+    if (hub != nullptr && temp->sysex_buf.has_image())
+        hub->send_synth (temp->sysex_buf.get_image());
+
+    if (hub != nullptr && hub->get_app() != nullptr)
+        hub->get_app()->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::notify);
+
+    if (on_loaded)
+        on_loaded (loaded_name);
 }
 
 void Presets::load_sysex_bank (Sysex_Bank_Source source, int part, kel_app::Preset_Interface::Listener* listener,

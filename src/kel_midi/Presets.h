@@ -85,7 +85,8 @@ public:
     ~Presets() override;
 
     int size() const override;
-    void load_single_sysex (int part, juce::String& name_out, kel_app::Preset_Interface::Listener* listener) override;
+    void load_single_sysex (int part, kel_app::Preset_Interface::Listener* listener,
+                            std::function<void (juce::String const&)> on_loaded) override;
     void load_sysex_bank (Sysex_Bank_Source source, int part, kel_app::Preset_Interface::Listener* listener,
                           int bank_index) override;
     kel_app::Preset_Interface* get_temp_preset (int index) override;
@@ -198,6 +199,10 @@ public:
     bool lazy_load = true;
 
 private:
+    // The bank's steps after a single-patch sysex file reached edit buffer 0. Message thread.
+    void single_sysex_loaded (int part, kel_app::Preset_Interface::Listener* listener,
+                              std::function<void (juce::String const&)> const& on_loaded);
+
     Preset* slot (int index) const;         // caller holds m_lock
     void refresh_names() const;             // caller holds m_lock
     void load_slot (Preset& preset, int file_index, bool alerts) const;    // caller holds m_lock
@@ -222,6 +227,9 @@ private:
     std::vector<std::unique_ptr<kel_app::Preset_Interface>> m_presets;     // guarded by m_lock
     std::unique_ptr<kel_app::Preset_Interface> m_temp_presets[2];
     Preset_CustomAttributes m_custom_attributes;
+
+    // Open dialogs hold the bank by weak reference.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Presets)
 };
 
 } // namespace kel_midi

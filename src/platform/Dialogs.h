@@ -36,7 +36,8 @@ public:
     // on_answer(ok, text)
     virtual void ask_text (juce::String const& title, juce::String const& text, juce::String const& initial_text,
                            std::function<void (bool, juce::String const&)> on_answer) = 0;
-    // The chosen file or folder, or an empty File when the user cancelled.
+    // The chosen file or folder, or an empty File when the user cancelled (Escape or closing the
+    // window is a cancel). The save chooser opens on start and warns before it replaces a file.
     virtual void choose_file_to_open (juce::String const& title, juce::File const& start, juce::String const& patterns,
                                       std::function<void (juce::File const&)> on_chosen) = 0;
     virtual void choose_file_to_save (juce::String const& title, juce::File const& start, juce::String const& patterns,

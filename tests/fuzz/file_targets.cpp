@@ -15,6 +15,7 @@
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/patches/Preset_CustomAttributes.h"
 #include "platform/Paths.h"
+#include "support/FakeDialogs.h"
 
 namespace kf_fuzz
 {
@@ -128,6 +129,26 @@ int single_patch_file (uint8_t const* data, size_t size)
 
     if (auto* patch = slot (a, 1); patch != nullptr && kel_midi::FileIO::load_single (file, *patch, false))
         use (*patch);
+
+    pump();
+    return 0;
+}
+
+int single_sysex_file (uint8_t const* data, size_t size)
+{
+    auto& a = app (App::Mode::reruzov);
+    auto* patch = dynamic_cast<kel_midi::Preset*> (a.bank->get_temp_preset (1));
+    juce::MemoryBlock bytes (data, size);
+
+    if (patch != nullptr && kel_midi::FileIO::read_single_sysex (bytes, "patch.syx", *patch))
+        use (*patch);
+
+    // The alerts go to the application's fake dialogs, which would keep every one of them.
+    if (auto* dialogs = dynamic_cast<kf_test::FakeDialogs*> (a.processor->get_app()->get_platform_layers().dialogs.get()))
+    {
+        dialogs->dismiss_all();
+        dialogs->clear();
+    }
 
     pump();
     return 0;

@@ -258,6 +258,10 @@ void file_seeds (Seeds& seeds)
         juce::XmlElement element ("Patch");
         patch->store (element);
         seeds.add ("patch_xml", "default_patch.xml", element.toString());
+
+        // A patch as the save chooser writes it: the device's send-to-edit-buffer message (here
+        // of the editor's values).
+        seeds.add ("single_sysex_file", "editor_patch.syx", a.layer->get_preset_sysex_save_data (nullptr, -1, false));
     }
 
     juce::XmlElement bank ("Bank");

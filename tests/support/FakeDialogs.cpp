@@ -93,30 +93,30 @@ void FakeDialogs::ask_text (juce::String const& title, juce::String const& text,
     });
 }
 
-void FakeDialogs::choose_file_to_open (juce::String const& title, juce::File const&, juce::String const& patterns,
+void FakeDialogs::choose_file_to_open (juce::String const& title, juce::File const& start, juce::String const& patterns,
                                        std::function<void (juce::File const&)> on_chosen)
 {
-    open ({ Kind::open_file, title, patterns, {} }, [on_chosen] (Answer const* answer)
+    open ({ Kind::open_file, title, patterns, {}, start }, [on_chosen] (Answer const* answer)
     {
         auto const* file = as<juce::File> (answer);
         on_chosen (file != nullptr ? *file : juce::File());
     });
 }
 
-void FakeDialogs::choose_file_to_save (juce::String const& title, juce::File const&, juce::String const& patterns,
+void FakeDialogs::choose_file_to_save (juce::String const& title, juce::File const& start, juce::String const& patterns,
                                        std::function<void (juce::File const&)> on_chosen)
 {
-    open ({ Kind::save_file, title, patterns, {} }, [on_chosen] (Answer const* answer)
+    open ({ Kind::save_file, title, patterns, {}, start }, [on_chosen] (Answer const* answer)
     {
         auto const* file = as<juce::File> (answer);
         on_chosen (file != nullptr ? *file : juce::File());
     });
 }
 
-void FakeDialogs::choose_folder (juce::String const& title, juce::File const&,
+void FakeDialogs::choose_folder (juce::String const& title, juce::File const& start,
                                  std::function<void (juce::File const&)> on_chosen)
 {
-    open ({ Kind::folder, title, {}, {} }, [on_chosen] (Answer const* answer)
+    open ({ Kind::folder, title, {}, {}, start }, [on_chosen] (Answer const* answer)
     {
         auto const* file = as<juce::File> (answer);
         on_chosen (file != nullptr ? *file : juce::File());

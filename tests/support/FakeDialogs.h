@@ -21,6 +21,7 @@ public:
         juce::String title;
         juce::String text;
         juce::StringArray buttons;
+        juce::File start;       // where a chooser opened
     };
 
     using Answer = std::variant<bool, juce::String, juce::File>;

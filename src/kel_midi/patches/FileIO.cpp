@@ -86,6 +86,10 @@ std::unique_ptr<juce::XmlElement> FileIO::make_single (Preset& preset)
     patch->setAttribute ("index", preset.index);
     patch->setAttribute ("name", preset.get_name (Preset::Name::plain));
     patch->setAttribute ("version", preset.owner->get_version());
+
+    if (preset.owner->type.isNotEmpty())
+        patch->setAttribute ("type", preset.owner->type);
+
     preset.store (*patch);
     return root;
 }
