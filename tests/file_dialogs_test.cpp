@@ -2,6 +2,7 @@
 // which files are accepted or refused with which alert, what reaches the completion, and that a
 // refused file or a failed write changes nothing.
 
+#include "kel_audio_app/AppState.h"
 #include "kel_app/AppState.h"
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
@@ -35,6 +36,7 @@ class DialogsTest : public kf_test::TempHomeTest
 protected:
     DialogsTest()
     {
+        kel_app::AppState::m_p_instance = &global_state;
         FileIO::set_dialogs (&dialogs);
         FileIO::reset_last_save_folder();
         preset = new kel_midi::Preset (nullptr, 3, "Before", "Patch");
@@ -47,8 +49,11 @@ protected:
         kf_test::pump_pending();
         dialogs.dismiss_all();
         FileIO::clear_dialogs (&dialogs);
-        set_xml_ext_check (false);
+        kel_app::AppState::m_p_instance = nullptr;
     }
+
+    // The process-wide state, which holds the ".xml"-only rule.
+    kel_audio_app::AppState global_state { nullptr, { "Knobforge-Reruzov", "Reruzov", "Reruzov" } };
 
     juce::File home_file (juce::String const& name) const { return m_home.path().getChildFile (name); }
 
