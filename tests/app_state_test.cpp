@@ -328,3 +328,32 @@ TEST_F (AppStateTest, ProcessWidePointersClearedWithTheirObject)
 }
 
 } // namespace
+
+#include "kel_app/SettingsText.h"
+
+// A stored number (a zoom, a tempo) is read whatever its length: a hostile one reads as none,
+// never as an overflowed value.
+TEST (SettingsTextTest, LeadingDoubleReadsTheNumberAtTheStart)
+{
+    struct Case
+    {
+        char const* text;
+        std::optional<double> expected;
+    };
+
+    Case const cases[] = {
+        { "1.5", 1.5 },
+        { "  20.0 bpm", 20.0 },
+        { "-2", -2.0 },
+        { "wide", std::nullopt },
+        { "", std::nullopt },
+        { "1e999999", std::nullopt },
+        { "99999999999999999999", 1e20 },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (kel_app::SettingsText::leading_double (c.text), c.expected);
+    }
+}

@@ -1,5 +1,6 @@
 #include "kel_app/SettingsText.h"
 
+#include <charconv>
 #include <limits>
 
 namespace kel_app::SettingsText
@@ -83,6 +84,18 @@ juce::StringArray split_keep_empty (juce::String const& text, juce::juce_wchar s
         pieces.add (text.substring (start, end));
         start = end + 1;
     }
+}
+
+std::optional<double> leading_double (juce::String const& text)
+{
+    auto const utf8 = text.trimStart().toStdString();
+    double value = 0.0;
+    auto const result = std::from_chars (utf8.data(), utf8.data() + utf8.size(), value);
+
+    if (result.ec != std::errc())
+        return std::nullopt;
+
+    return value;
 }
 
 } // namespace kel_app::SettingsText

@@ -20,6 +20,9 @@ namespace SettingsText
 
     // The same as parse_int, also nothing when the value lies outside [min_value, max_value].
     std::optional<int> parse_int_in_range (juce::String const& text, int min_value, int max_value);
+    // The decimal number at the start of text (after blanks; anything after it is ignored),
+    // read whatever its length and whatever the locale; nullopt when there is none.
+    std::optional<double> leading_double (juce::String const& text);
 
     // Splits at every separator, keeping empty pieces ("a::b:" gives a, "", b, "").
     juce::StringArray split_keep_empty (juce::String const& text, juce::juce_wchar separator);

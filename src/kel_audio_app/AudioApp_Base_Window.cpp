@@ -1,3 +1,4 @@
+#include "kel_app/SettingsText.h"
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_audio_app/AudioProcessor_Base.h"
 #include "kel_app/MainGUI_Interface.h"
@@ -100,7 +101,7 @@ void AudioApp_Base::restore_saved_zoom()
         return;
 
     // A factor that is not a positive number (a damaged file) leaves the default zoom.
-    auto const zoom = file->getDoubleValue (key);
+    auto const zoom = kel_app::SettingsText::leading_double (file->getValue (key)).value_or (0.0);
 
     if (! std::isfinite (zoom) || zoom <= 0.0)
         return;

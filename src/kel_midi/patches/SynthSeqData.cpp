@@ -1,3 +1,4 @@
+#include "kel_app/SettingsText.h"
 #include "kel_midi/patches/SynthSeqData.h"
 #include "kel_midi/patches/StepText.h"
 #include "kel_app/XmlText.h"
@@ -104,7 +105,7 @@ void SynthSeqData::restore (juce::XmlElement const& parent)
     StepText::read_flags (seq.getStringAttribute ("active"), step_active, length);
 
     gate = StepText::read_int (seq.getStringAttribute ("gate"));
-    tempo = (float) seq.getDoubleAttribute ("bpm", 0.0);
+    tempo = (float) kel_app::SettingsText::leading_double (seq.getStringAttribute ("bpm")).value_or (0.0);
     swing = StepText::read_int (seq.getStringAttribute ("swing"));
     resolution = StepText::read_int (seq.getStringAttribute ("res"));
 
