@@ -160,4 +160,14 @@ bool FileIO::load_single (juce::File const& file, Preset& preset, bool alert)
     return true;
 }
 
+kel_platform::Dialogs* FileIO::dialogs_for (juce::String const& what)
+{
+    auto* dialogs = m_dialogs.load();
+
+    if (dialogs == nullptr)
+        juce::Logger::writeToLog ("No dialogs for: " + what);
+
+    return dialogs;
+}
+
 } // namespace kel_midi

@@ -315,6 +315,9 @@ private:
     // An information alert that always reaches the dialogs (not limited to one on screen).
     static void show_info (juce::String const& title, juce::String const& message);
 
+    // The dialogs alerts and choosers go to; null (logged) when the application set none.
+    static kel_platform::Dialogs* dialogs_for (juce::String const& what);
+
     // ---- private: choosers (FileIO_Dialogs.cpp)
 
     // The last save folder; message thread only.
@@ -328,8 +331,7 @@ private:
 
     // ---- private: sysex (FileIO_Sysex.cpp)
 
-    // The dialogs alerts and choosers go to; null (logged) when the application set none.
-    static kel_platform::Dialogs* sysex_dialogs (juce::String const& what);
+
     // The choosers of the sysex files: a cancelled one calls nothing (the folder one calls
     // on_chosen with an empty path). The open form reads the whole file (16 MiB at most) and
     // reports a file it cannot read with "Cannot open for reading" and its name.

@@ -207,13 +207,10 @@ void FileIO::auto_save_slots (kel_app::AudioApp_Interface* app, Presets& bank, s
 void FileIO::bank_open_dialog (juce::String const& title, juce::String const& pattern,
                                std::function<void (juce::File const&, juce::String const&)> on_open)
 {
-    auto* dialogs = m_dialogs.load();
+    auto* dialogs = dialogs_for (title);
 
     if (dialogs == nullptr)
-    {
-        juce::Logger::writeToLog (title + ": no dialogs to ask with");
         return;
-    }
 
     dialogs->choose_file_to_open (title, {}, pattern_of (pattern), [on_open = std::move (on_open)] (juce::File const& file)
     {
@@ -225,13 +222,10 @@ void FileIO::bank_open_dialog (juce::String const& title, juce::String const& pa
 void FileIO::bank_save_dialog (juce::String const& title, juce::String const& extension, juce::String const&,
                                std::function<void (juce::File const&)> on_file)
 {
-    auto* dialogs = m_dialogs.load();
+    auto* dialogs = dialogs_for (title);
 
     if (dialogs == nullptr)
-    {
-        juce::Logger::writeToLog (title + ": no dialogs to ask with");
         return;
-    }
 
     dialogs->choose_file_to_save (title, {}, pattern_of (extension), [on_file = std::move (on_file)] (juce::File const& file)
     {

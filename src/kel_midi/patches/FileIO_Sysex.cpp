@@ -228,7 +228,7 @@ void FileIO::load_sysex_bank (juce::String const& extension, Presets* bank, bool
 
         auto const question = bank_index == -1 ? "Load " + file_name + "?"
                                                : "Load " + file_name + " into bank " + bank->get_bank_name (bank_index) + "?";
-        auto* dialogs = sysex_dialogs ("Load Sysex Bank");
+        auto* dialogs = dialogs_for ("Load Sysex Bank");
 
         if (dialogs == nullptr)
             return;
@@ -549,20 +549,10 @@ void FileIO::take_sysex_file (MIDIProcessor* hub, juce::String const& file_name,
 }
 
 //==============================================================================
-kel_platform::Dialogs* FileIO::sysex_dialogs (juce::String const& what)
-{
-    auto* dialogs = m_dialogs.load();
-
-    if (dialogs == nullptr)
-        juce::Logger::writeToLog ("No dialogs for: " + what);
-
-    return dialogs;
-}
-
 void FileIO::sysex_choose_save (juce::String const& title, juce::String const& extension,
                                 juce::String const& default_name, std::function<void (juce::File const&)> on_chosen)
 {
-    auto* dialogs = sysex_dialogs (title);
+    auto* dialogs = dialogs_for (title);
 
     if (dialogs == nullptr)
         return;
@@ -578,7 +568,7 @@ void FileIO::sysex_choose_save (juce::String const& title, juce::String const& e
 void FileIO::sysex_choose_open (juce::String const& title, juce::String const& extension,
                                 std::function<void (juce::MemoryBlock const&, juce::String const&)> on_open)
 {
-    auto* dialogs = sysex_dialogs (title);
+    auto* dialogs = dialogs_for (title);
 
     if (dialogs == nullptr)
         return;
@@ -603,7 +593,7 @@ void FileIO::sysex_choose_open (juce::String const& title, juce::String const& e
 void FileIO::sysex_choose_dir (juce::String const& title, juce::String const&,
                                std::function<void (juce::String const&)> on_chosen)
 {
-    auto* dialogs = sysex_dialogs (title);
+    auto* dialogs = dialogs_for (title);
 
     if (dialogs == nullptr)
     {
