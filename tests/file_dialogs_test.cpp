@@ -201,6 +201,34 @@ TEST_F (DialogsTest, FolderChooserReportsThePathOrEmpty)
     EXPECT_EQ (chosen, (std::vector<juce::String> { m_home.path().getFullPathName(), {} }));
 }
 
+// Every save of the file layer opens where the last save went and moves that folder on; a
+// chooser of a kind of file that kept its own start folder would lose the user's place.
+TEST_F (DialogsTest, EverySaveOpensInTheLastSaveFolder)
+{
+    bank.file_name = "MyBank";
+    std::pair<char const*, std::function<void()>> const saves[] = {
+        { "single patch", [&] { FileIO::save_single ("xml", *preset, Via::dialog); } },
+        { "bank", [&] { FileIO::save_bank ("xml", nullptr, bank, FileIO::Bank_Form::file, -1, -1); } },
+        { "sysex bank", [&] { FileIO::save_sysex_bank ("syx", bank, false, nullptr, -1, -1); } },
+    };
+    auto folder = 0;
+
+    for (auto const& [what, save] : saves)
+    {
+        SCOPED_TRACE (what);
+        auto const before = FileIO::get_last_save_folder();
+        auto const next = home_file ("f" + juce::String (++folder));
+        ASSERT_TRUE (next.createDirectory());
+        dialogs.clear();
+        dialogs.script (next.getChildFile ("out.file"));
+        save();
+        ASSERT_FALSE (dialogs.records().empty());
+        EXPECT_EQ (dialogs.records().front().kind, Kind::save_file);
+        EXPECT_EQ (dialogs.records().front().start.getParentDirectory(), before);
+        EXPECT_EQ (FileIO::get_last_save_folder(), next);
+    }
+}
+
 //==============================================================================
 // Single-patch XML files through the choosers
 

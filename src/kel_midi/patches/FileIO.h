@@ -8,10 +8,8 @@
 #include <functional>
 #include <vector>
 
-namespace kel_platform { class Dialogs; }
-namespace kel_app { class AudioApp_Interface; class Sequencer_Interface; class PatternSequencer_Interface; }
 namespace kel_platform { class Dialogs; class Paths; }
-namespace kel_app { class AudioApp_Interface; }
+namespace kel_app { class AudioApp_Interface; class Sequencer_Interface; class PatternSequencer_Interface; }
 
 namespace kel_midi
 {
@@ -19,7 +17,6 @@ namespace kel_midi
 class MIDIProcessor;
 class Preset;
 class Presets;
-class MIDIProcessor;
 
 // File operations of the patch model. Static functions only.
 //
@@ -320,6 +317,14 @@ private:
 
     // ---- private: choosers (FileIO_Dialogs.cpp)
 
+    // The file an open chooser names, with its bare name, or the file a full path names, with
+    // the path as given; a cancelled chooser, or a path that is no file, calls nothing.
+    using On_File = std::function<void (juce::File const&, juce::String const&)>;
+    static void choose_file_to_read (juce::String const& title, juce::String const& extension_or_path, Via via,
+                                     On_File on_file);
+    // The file a full path names; none for a relative path.
+    static juce::File file_of_path (juce::String const& path);
+
     // The last save folder; message thread only.
     static juce::File& last_save_folder();
     static juce::File documents_folder();
@@ -328,19 +333,6 @@ private:
     static bool single_sysex_fits (Preset const& preset, juce::MemoryBlock const& bytes);
 
     static std::atomic<kel_platform::Paths const*> m_paths;
-
-    // ---- private: sysex (FileIO_Sysex.cpp)
-
-
-    // The choosers of the sysex files: a cancelled one calls nothing (the folder one calls
-    // on_chosen with an empty path). The open form reads the whole file (16 MiB at most) and
-    // reports a file it cannot read with "Cannot open for reading" and its name.
-    static void sysex_choose_save (juce::String const& title, juce::String const& extension,
-                                   juce::String const& default_name, std::function<void (juce::File const&)> on_chosen);
-    static void sysex_choose_open (juce::String const& title, juce::String const& extension,
-                                   std::function<void (juce::MemoryBlock const&, juce::String const&)> on_open);
-    static void sysex_choose_dir (juce::String const& title, juce::String const& pattern,
-                                  std::function<void (juce::String const&)> on_chosen);
 
     // ---- private: banks and state (FileIO_Bank.cpp)
 
@@ -365,21 +357,12 @@ private:
     // The slots a load changed, handed to the application's slot auto-save when it is the
     // application's bank (one whole-state save when slot files are off).
     static void auto_save_slots (kel_app::AudioApp_Interface* app, Presets& bank, std::vector<int> const& slots);
-    // Dialog steps of this section: an open chooser handing on the chosen file and its bare
-    // name, and a save chooser handing on the chosen file; a cancelled chooser calls nothing.
-    static void bank_open_dialog (juce::String const& title, juce::String const& pattern,
-                                  std::function<void (juce::File const&, juce::String const&)> on_open);
-    static void bank_save_dialog (juce::String const& title, juce::String const& extension,
-                                  juce::String const& default_name, std::function<void (juce::File const&)> on_file);
-
     // ---- private: sequence and motion (FileIO_Seq.cpp)
 
     static void load_single_element (juce::String const& extension, Preset& preset, Element_Kind kind,
                                      std::function<void (bool)> done);
     static void save_single_element (juce::String const& extension, Preset& preset, Element_Kind kind,
                                      std::function<void (bool)> done);
-    // Writes the document to the chosen file; alerts as the save dialogs do.
-    static bool write_element_file (juce::File const& file, juce::XmlElement const& root, juce::String const& kind);
     static bool write_seq_file (juce::File const& file, kel_app::Sequencer_Interface* seq,
                                 kel_app::PatternSequencer_Interface* pattern_seq);
     // shown_name names the file in the alerts; an unreadable file is alerted only when chosen in

@@ -30,16 +30,6 @@ namespace
     // Longest file name the file systems take, in bytes.
     constexpr int max_file_name_bytes = 255;
 
-    juce::String pattern_of (juce::String const& extension)
-    {
-        return extension.startsWith ("*.") ? extension : "*." + extension;
-    }
-
-    juce::File file_of_path (juce::String const& path)
-    {
-        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-    }
-
     juce::String bank_root_tag (Presets const& bank)
     {
         return "Knobforge-" + bank.get_name();
@@ -204,37 +194,6 @@ void FileIO::auto_save_slots (kel_app::AudioApp_Interface* app, Presets& bank, s
 }
 
 //==============================================================================
-void FileIO::bank_open_dialog (juce::String const& title, juce::String const& pattern,
-                               std::function<void (juce::File const&, juce::String const&)> on_open)
-{
-    auto* dialogs = dialogs_for (title);
-
-    if (dialogs == nullptr)
-        return;
-
-    dialogs->choose_file_to_open (title, {}, pattern_of (pattern), [on_open = std::move (on_open)] (juce::File const& file)
-    {
-        if (file != juce::File())
-            on_open (file, file.getFileName());
-    });
-}
-
-void FileIO::bank_save_dialog (juce::String const& title, juce::String const& extension, juce::String const&,
-                               std::function<void (juce::File const&)> on_file)
-{
-    auto* dialogs = dialogs_for (title);
-
-    if (dialogs == nullptr)
-        return;
-
-    dialogs->choose_file_to_save (title, {}, pattern_of (extension), [on_file = std::move (on_file)] (juce::File const& file)
-    {
-        if (file != juce::File())
-            on_file (file);
-    });
-}
-
-//==============================================================================
 juce::String FileIO::folder_file_name (int slot_index, juce::String const& patch_name)
 {
     auto name = juce::String (slot_index + 1) + " - " + patch_name.replaceCharacter ('/', '_').replaceCharacter ('\\', '_');
@@ -292,25 +251,18 @@ void FileIO::save_bank (juce::String const& extension, kel_app::AudioApp_Interfa
 
     if (kel_app::has (form, Bank_Form::folder))
     {
-        auto* dialogs = m_dialogs.load();
-
-        if (dialogs == nullptr)
+        choose_dir ("Save Folder", {}, [target, first, count, done] (juce::String const& path)
         {
-            done (false);
-            return;
-        }
-
-        dialogs->choose_folder ("Save Folder", {}, [target, first, count, done] (juce::File const& folder)
-        {
-            done (folder != juce::File() && save_bank_folder (folder, *target, first, count));
+            done (path.isNotEmpty() && save_bank_folder (juce::File (path), *target, first, count));
         });
         return;
     }
 
     auto const report = kel_app::has (form, Bank_Form::report_save);
-    bank_save_dialog ("Save Bank", extension, bank.file_name, [target, first, count, report, done] (juce::File const& file)
+    choose_file_to_save ("Save Bank", extension, Via::dialog, bank.file_name, done,
+                         [target, first, count, report] (juce::File const& file)
     {
-        done (save_bank_file (file, *target, first, count, report));
+        return save_bank_file (file, *target, first, count, report);
     });
 }
 
@@ -466,24 +418,16 @@ void FileIO::load_bank (juce::String const& extension, kel_app::AudioApp_Interfa
 
     if (kel_app::has (form, Bank_Form::folder))
     {
-        auto* dialogs = m_dialogs.load();
-
-        if (dialogs == nullptr)
+        choose_dir ("Load Folder", {}, [app, target, done] (juce::String const& path)
         {
-            done (false);
-            return;
-        }
-
-        dialogs->choose_folder ("Load Folder", {}, [app, target, done] (juce::File const& folder)
-        {
-            done (folder != juce::File() && load_bank_folder (folder, app, *target));
+            done (path.isNotEmpty() && load_bank_folder (juce::File (path), app, *target));
         });
         return;
     }
 
-    auto const pattern = pattern_of (extension) + ";*.xml";
+    auto const pattern = make_pattern (extension) + ";*.xml";
 
-    bank_open_dialog ("Load Bank", pattern, [app, target, form, target_bank, done] (juce::File const& file, juce::String const& name)
+    choose_file_to_read ("Load Bank", pattern, Via::dialog, [app, target, form, target_bank, done] (juce::File const& file, juce::String const& name)
     {
         auto bytes = std::make_shared<juce::MemoryBlock>();
 
@@ -560,24 +504,15 @@ bool FileIO::load_presets (juce::String const& path_or_extension, juce::String c
         return restored;
     };
 
-    if (use_dialog)
-    {
-        bank_open_dialog ("Load " + root_tag, path_or_extension, [load, done] (juce::File const& file, juce::String const& name)
-        {
-            done (load (file, name));
-        });
-        return false;
-    }
-
     // A missing file is the first start: nothing to restore and nothing to say.
-    auto const file = file_of_path (path_or_extension);
-
-    if (! file.existsAsFile())
-        return false;
-
-    auto const loaded = load (file, path_or_extension);
-    done (loaded);
-    return loaded;
+    auto loaded = false;
+    choose_file_to_read ("Load " + root_tag, path_or_extension, use_dialog ? Via::dialog : Via::path,
+                         [load, done, &loaded] (juce::File const& file, juce::String const& name)
+    {
+        loaded = load (file, name);
+        done (loaded);
+    });
+    return use_dialog ? false : loaded;
 }
 
 bool FileIO::save_presets (juce::String const& path, juce::String const& root_tag, Presets& list,
@@ -610,10 +545,8 @@ void FileIO::save_all (juce::String const& path_or_extension, kel_app::AudioApp_
 
     if (use_dialog)
     {
-        bank_save_dialog ("Save All", path_or_extension, {}, [write, done] (juce::File const& file)
-        {
-            done (write (file, false));
-        });
+        choose_file_to_save ("Save All", path_or_extension, Via::dialog, {}, done,
+                             [write] (juce::File const& file) { return write (file, false); });
         return;
     }
 
@@ -685,16 +618,7 @@ void FileIO::load_all (juce::String const& path_or_extension, kel_app::AudioApp_
         done (restored);
     };
 
-    if (use_dialog)
-    {
-        bank_open_dialog ("Load All", path_or_extension, on_open);
-        return;
-    }
-
-    auto const file = file_of_path (path_or_extension);
-
-    if (file.existsAsFile())
-        on_open (file, path_or_extension);
+    choose_file_to_read ("Load All", path_or_extension, use_dialog ? Via::dialog : Via::path, on_open);
 }
 
 //==============================================================================
@@ -738,7 +662,8 @@ void FileIO::read_single_xml (juce::File const& file, juce::String const& file_n
 void FileIO::load_single_xml (juce::String const& extension, juce::String const& list_name, juce::String const& kind,
                               std::function<void (juce::XmlElement const*)> on_element)
 {
-    bank_open_dialog ("Load", extension, [list_name, kind, on_element] (juce::File const& file, juce::String const& name)
+    choose_file_to_read ("Load", extension, Via::dialog,
+                         [list_name, kind, on_element] (juce::File const& file, juce::String const& name)
     {
         read_single_xml (file, name, list_name, kind, on_element);
     });

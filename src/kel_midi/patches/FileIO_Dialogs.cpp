@@ -91,12 +91,17 @@ void FileIO::reset_last_save_folder()
 //==============================================================================
 // Choosers
 
+juce::File FileIO::file_of_path (juce::String const& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
 void FileIO::choose_file_to_save (juce::String const& title, juce::String const& extension_or_path, Via via,
                                   juce::String const& default_name, std::function<void (bool)> done, Writer writer)
 {
     if (via == Via::path)
     {
-        auto const file = juce::File::isAbsolutePath (extension_or_path) ? juce::File (extension_or_path) : juce::File();
+        auto const file = file_of_path (extension_or_path);
         auto const ok = file != juce::File() && writer != nullptr && writer (file);
 
         if (done)
@@ -104,13 +109,10 @@ void FileIO::choose_file_to_save (juce::String const& title, juce::String const&
         return;
     }
 
-    auto* dialogs = m_dialogs.load();
+    auto* dialogs = dialogs_for (title);
 
     if (dialogs == nullptr)
-    {
-        juce::Logger::writeToLog ("No file chooser for: " + title);
         return;
-    }
 
     auto const start = last_save_folder().getChildFile (default_name);
 
@@ -128,39 +130,44 @@ void FileIO::choose_file_to_save (juce::String const& title, juce::String const&
     });
 }
 
-void FileIO::choose_file_to_load (juce::String const& title, juce::String const& extension_or_path, Via via,
-                                  On_Open on_open)
+void FileIO::choose_file_to_read (juce::String const& title, juce::String const& extension_or_path, Via via,
+                                  On_File on_file)
 {
     if (via == Via::path)
     {
-        auto const file = juce::File::isAbsolutePath (extension_or_path) ? juce::File (extension_or_path) : juce::File();
-        juce::FileInputStream stream (file);
+        auto const file = file_of_path (extension_or_path);
 
-        if (file.existsAsFile() && stream.openedOk() && on_open)
-            on_open (stream, extension_or_path);
+        if (file.existsAsFile() && on_file)
+            on_file (file, extension_or_path);
         return;
     }
 
-    auto* dialogs = m_dialogs.load();
+    auto* dialogs = dialogs_for (title);
 
     if (dialogs == nullptr)
-    {
-        juce::Logger::writeToLog ("No file chooser for: " + title);
         return;
-    }
 
     dialogs->choose_file_to_open (title, juce::File(), make_pattern (extension_or_path),
-                                  [on_open = std::move (on_open)] (juce::File const& file)
+                                  [on_file = std::move (on_file)] (juce::File const& file)
     {
-        if (file == juce::File())
-            return;
+        if (file != juce::File() && on_file)
+            on_file (file, file.getFileName());
+    });
+}
 
-        auto const name = file.getFileName();
+void FileIO::choose_file_to_load (juce::String const& title, juce::String const& extension_or_path, Via via,
+                                  On_Open on_open)
+{
+    choose_file_to_read (title, extension_or_path, via,
+                         [via, on_open = std::move (on_open)] (juce::File const& file, juce::String const& name)
+    {
         juce::FileInputStream stream (file);
 
+        // A folder opens as a stream here, but holds nothing to read.
         if (! file.existsAsFile() || ! stream.openedOk())
         {
-            show_info ("Cannot open for reading", name);
+            if (via == Via::dialog)
+                show_info ("Cannot open for reading", name);
             return;
         }
 
@@ -171,7 +178,7 @@ void FileIO::choose_file_to_load (juce::String const& title, juce::String const&
 
 void FileIO::choose_dir (juce::String const& title, juce::String const&, std::function<void (juce::String const&)> on_chosen)
 {
-    auto* dialogs = m_dialogs.load();
+    auto* dialogs = dialogs_for (title);
 
     if (dialogs == nullptr)
     {

@@ -10,8 +10,6 @@
 #include "kel_app/SafeFile.h"
 #include "kel_app/Sequencer_Interface.h"
 #include "kel_app/XmlText.h"
-#include "platform/Dialogs.h"
-#include "platform/Platform.h"
 
 namespace kel_midi
 {
@@ -20,30 +18,6 @@ namespace
 {
     // These files hold a few kilobytes; anything far larger is not one.
     constexpr juce::int64 max_element_file_size = 16 * 1024 * 1024;
-
-    // "xml" becomes "*.xml"; a text that already starts with "*." is a pattern as it stands.
-    juce::String file_pattern (juce::String const& extension)
-    {
-        return extension.startsWith ("*.") ? extension : "*." + extension;
-    }
-
-    juce::File absolute_file (juce::String const& path)
-    {
-        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-    }
-
-    // The file a save dialog offers first: the default name in the documents folder.
-    juce::File save_start (Preset const* preset, juce::String const& default_name)
-    {
-        auto const* hub = preset != nullptr ? preset->midi_proc : nullptr;
-        auto const* platform = hub != nullptr ? hub->get_platform() : nullptr;
-
-        if (platform == nullptr || platform->paths == nullptr)
-            return {};
-
-        auto const folder = platform->paths->documents_folder();
-        return default_name.isEmpty() ? folder : folder.getChildFile (default_name);
-    }
 
     kel_app::Storage_Interface* element_data (Preset& preset, FileIO::Element_Kind kind)
     {
@@ -69,32 +43,9 @@ void FileIO::save_seq (juce::String const& path, kel_app::Sequencer_Interface* s
     if (seq == nullptr && pattern_seq == nullptr)
         return;
 
-    if (! dialog)
-    {
-        auto const ok = write_seq_file (absolute_file (path), seq, pattern_seq);
-
-        if (done)
-            done (ok);
-        return;
-    }
-
-    auto* dialogs = m_dialogs.load();
-
-    if (dialogs == nullptr)
-        return;
-
     // The engines belong to the application, which outlives its dialogs.
-    dialogs->choose_file_to_save ("Save Seq", save_start (nullptr, {}), file_pattern (path),
-                                  [seq, pattern_seq, done] (juce::File const& file)
-    {
-        if (file == juce::File())
-            return;
-
-        auto const ok = write_seq_file (file, seq, pattern_seq);
-
-        if (done)
-            done (ok);
-    });
+    choose_file_to_save ("Save Seq", path, dialog ? Via::dialog : Via::path, {}, std::move (done),
+                         [seq, pattern_seq] (juce::File const& file) { return write_seq_file (file, seq, pattern_seq); });
 }
 
 bool FileIO::write_seq_file (juce::File const& file, kel_app::Sequencer_Interface* seq,
@@ -121,21 +72,10 @@ void FileIO::load_seq (juce::String const& path, kel_app::Sequencer_Interface* s
                        kel_app::PatternSequencer_Interface* pattern_seq, bool dialog,
                        std::function<void (bool)> done)
 {
-    if (! dialog)
+    choose_file_to_read ("Load Seq", path, dialog ? Via::dialog : Via::path,
+                         [seq, pattern_seq, dialog, done] (juce::File const& file, juce::String const& name)
     {
-        read_seq_file (absolute_file (path), path, false, seq, pattern_seq, done);
-        return;
-    }
-
-    auto* dialogs = m_dialogs.load();
-
-    if (dialogs == nullptr)
-        return;
-
-    dialogs->choose_file_to_open ("Load Seq", {}, file_pattern (path), [seq, pattern_seq, done] (juce::File const& file)
-    {
-        if (file != juce::File())
-            read_seq_file (file, file.getFileName(), true, seq, pattern_seq, done);
+        read_seq_file (file, name, dialog, seq, pattern_seq, done);
     });
 }
 
@@ -208,42 +148,15 @@ bool FileIO::read_single_element (juce::File const& file, juce::String const& sh
     if (data == nullptr || preset.owner == nullptr)
         return false;
 
-    juce::MemoryBlock bytes;
-
-    if (kel_app::read_small_file (file, max_element_file_size, bytes).failed())
+    auto restored = false;
+    read_single_xml (file, shown_name, preset.owner->get_name(), kind_word (kind), [data, &restored] (juce::XmlElement const* element)
     {
-        show_info ("Cannot open for reading", shown_name);
-        return false;
-    }
+        if (element != nullptr)
+            data->restore (*element);
 
-    // A document that does not parse, or a cut-short one, is refused whole.
-    std::unique_ptr<juce::XmlElement> root;
-
-    if (auto const parsed = kel_app::parse_xml (bytes.getData(), bytes.getSize(), root); parsed.failed())
-    {
-        show_info ("Cannot parse XML", shown_name + ": " + parsed.getErrorMessage());
-        return false;
-    }
-
-    auto const kind_text = kind_word (kind);
-    auto const list_name = preset.owner->get_name();
-
-    if (! root->getTagName().equalsIgnoreCase (root_tag (*preset.owner, kind_text)))
-    {
-        show_info ("Invalid Patch File", shown_name + " (" + list_name + ")");
-        return false;
-    }
-
-    auto const* element = kel_app::find_child_ignoring_case (*root, kind_text);
-
-    if (element == nullptr)
-    {
-        show_info ("Invalid XML for " + kind_text, shown_name);
-        return false;
-    }
-
-    data->restore (*element);
-    return true;
+        restored = element != nullptr;
+    });
+    return restored;
 }
 
 void FileIO::load_single_motion (juce::String const& extension, Preset& preset, std::function<void (bool)> done)
@@ -269,70 +182,43 @@ void FileIO::save_single_synth_seq (juce::String const& extension, Preset& prese
 void FileIO::load_single_element (juce::String const& extension, Preset& preset, Element_Kind kind,
                                   std::function<void (bool)> done)
 {
-    auto* dialogs = m_dialogs.load();
-
-    if (element_data (preset, kind) == nullptr || dialogs == nullptr)
+    if (element_data (preset, kind) == nullptr)
     {
         if (done)
             done (false);
         return;
     }
 
-    // The patch may be gone by the time the dialog answers.
+    // The patch may be gone by the time the chooser answers.
     juce::WeakReference<Preset> target (&preset);
+    auto const list_name = preset.owner != nullptr ? preset.owner->get_name() : juce::String();
 
-    dialogs->choose_file_to_open ("Load", {}, file_pattern (extension), [target, kind, done] (juce::File const& file)
+    load_single_xml (extension, list_name, kind_word (kind), [target, kind, done] (juce::XmlElement const* element)
     {
-        if (file == juce::File())
-            return;
+        auto* data = target != nullptr ? element_data (*target.get(), kind) : nullptr;
 
-        auto const ok = target != nullptr && read_single_element (file, file.getFileName(), *target.get(), kind);
+        if (element != nullptr && data != nullptr)
+            data->restore (*element);
 
         if (done)
-            done (ok);
+            done (element != nullptr && data != nullptr);
     });
 }
 
 void FileIO::save_single_element (juce::String const& extension, Preset& preset, Element_Kind kind,
                                   std::function<void (bool)> done)
 {
-    auto* dialogs = m_dialogs.load();
-    std::shared_ptr<juce::XmlElement> root = make_single_element (preset, kind);
+    auto const root = make_single_element (preset, kind);
 
-    if (root == nullptr || dialogs == nullptr)
+    if (root == nullptr)
     {
         if (done)
             done (false);
         return;
     }
 
-    // The dialog keeps its own copy of the document, taken now.
-    auto const start = save_start (&preset, single_element_file_name (preset, kind));
-
-    dialogs->choose_file_to_save ("Save", start, file_pattern (extension), [root, kind, done] (juce::File const& file)
-    {
-        if (file == juce::File())
-            return;
-
-        auto const ok = write_element_file (file, *root, kind_word (kind));
-
-        if (done)
-            done (ok);
-    });
-}
-
-bool FileIO::write_element_file (juce::File const& file, juce::XmlElement const& root, juce::String const& kind)
-{
-    auto const written = kel_app::write_file_atomically (file, root.toString());
-
-    if (written.failed())
-    {
-        show_alert ("Cannot open for writing", file.getFullPathName());
-        return false;
-    }
-
-    show_info ("Save " + kind, "Saved " + file.getFileName() + " successfully");
-    return true;
+    save_single_xml (extension, kind_word (kind), single_element_file_name (preset, kind), *root, Via::dialog,
+                     std::move (done));
 }
 
 } // namespace kel_midi

@@ -25,11 +25,6 @@ namespace
     constexpr juce::int64 max_sysex_file_size = 16 * 1024 * 1024;
     constexpr int max_file_name_length = 255;
 
-    juce::String pattern_of (juce::String const& extension)
-    {
-        return extension.startsWith ("*.") ? extension : "*." + extension;
-    }
-
     MIDIProcessor* hub_of (Presets& bank, MIDIProcessor* hub)
     {
         return hub != nullptr ? hub : bank.midi_proc;
@@ -207,16 +202,21 @@ void FileIO::load_sysex_bank (juce::String const& extension, Presets* bank, bool
 
     if (folder)
     {
-        sysex_choose_dir ("Load Sysex Folder", pattern_of (extension), [bank, hub, done] (juce::String const& path)
+        choose_dir ("Load Sysex Folder", make_pattern (extension), [bank, hub, done] (juce::String const& path)
         {
             load_sysex_folder (path, *bank, hub, done);
         });
         return;
     }
 
-    sysex_choose_open ("Load Sysex Bank", extension,
-                       [bank, hub, bank_index, done] (juce::MemoryBlock const& bytes, juce::String const& file_name)
+    choose_file_to_load ("Load Sysex Bank", extension, Via::dialog,
+                         [bank, hub, bank_index, done] (juce::InputStream& stream, juce::String const& file_name)
     {
+        juce::MemoryBlock bytes;
+
+        if (! read_patch_stream (stream, file_name, bytes))
+            return;
+
         auto const* data = static_cast<juce::uint8 const*> (bytes.getData());
 
         if (auto const refusal = check_sysex_bank (*bank, file_name, data, bytes.getSize()); refusal.isNotEmpty())
@@ -425,18 +425,18 @@ void FileIO::save_sysex_bank (juce::String const& extension, Presets& bank, bool
 
     if (folder)
     {
-        sysex_choose_dir ("Save Sysex Folder", pattern_of (extension),
-                          [bank_ptr, hub, first, count, done] (juce::String const& path)
+        choose_dir ("Save Sysex Folder", make_pattern (extension),
+                    [bank_ptr, hub, first, count, done] (juce::String const& path)
         {
             done (path.isNotEmpty() && save_sysex_folder (path, *bank_ptr, hub, first, count));
         });
         return;
     }
 
-    sysex_choose_save ("Save Sysex Bank", extension, bank.file_name,
-                       [bank_ptr, hub, first, count, done] (juce::File const& file)
+    choose_file_to_save ("Save Sysex Bank", extension, Via::dialog, bank.file_name, done,
+                         [bank_ptr, hub, first, count] (juce::File const& file)
     {
-        done (save_sysex_bank_file (file, *bank_ptr, hub, first, count));
+        return save_sysex_bank_file (file, *bank_ptr, hub, first, count);
     });
 }
 
@@ -518,10 +518,13 @@ juce::String FileIO::sysex_folder_file_name (int index, juce::String const& name
 void FileIO::load_sysex_file (juce::String const& extension, MIDIProcessor* hub, bool,
                               std::function<void (juce::HeapBlock<juce::uint8>, int)> done)
 {
-    sysex_choose_open ("Load Sysex Bank", extension,
-                       [hub, done] (juce::MemoryBlock const& bytes, juce::String const& file_name)
+    choose_file_to_load ("Load Sysex Bank", extension, Via::dialog,
+                         [hub, done] (juce::InputStream& stream, juce::String const& file_name)
     {
-        take_sysex_file (hub, file_name, bytes, done);
+        juce::MemoryBlock bytes;
+
+        if (read_patch_stream (stream, file_name, bytes))
+            take_sysex_file (hub, file_name, bytes, done);
     });
 }
 
@@ -546,65 +549,6 @@ void FileIO::take_sysex_file (MIDIProcessor* hub, juce::String const& file_name,
 
     if (done)
         done (std::move (copy), (int) bytes.getSize());
-}
-
-//==============================================================================
-void FileIO::sysex_choose_save (juce::String const& title, juce::String const& extension,
-                                juce::String const& default_name, std::function<void (juce::File const&)> on_chosen)
-{
-    auto* dialogs = dialogs_for (title);
-
-    if (dialogs == nullptr)
-        return;
-
-    auto const start = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (default_name);
-    dialogs->choose_file_to_save (title, start, pattern_of (extension), [on_chosen] (juce::File const& file)
-    {
-        if (file != juce::File())
-            on_chosen (file);
-    });
-}
-
-void FileIO::sysex_choose_open (juce::String const& title, juce::String const& extension,
-                                std::function<void (juce::MemoryBlock const&, juce::String const&)> on_open)
-{
-    auto* dialogs = dialogs_for (title);
-
-    if (dialogs == nullptr)
-        return;
-
-    dialogs->choose_file_to_open (title, {}, pattern_of (extension), [on_open] (juce::File const& file)
-    {
-        if (file == juce::File())
-            return;
-
-        juce::MemoryBlock bytes;
-
-        if (kel_app::read_small_file (file, max_sysex_file_size, bytes).failed())
-        {
-            show_info ("Cannot open for reading", file.getFileName());
-            return;
-        }
-
-        on_open (bytes, file.getFileName());
-    });
-}
-
-void FileIO::sysex_choose_dir (juce::String const& title, juce::String const&,
-                               std::function<void (juce::String const&)> on_chosen)
-{
-    auto* dialogs = dialogs_for (title);
-
-    if (dialogs == nullptr)
-    {
-        on_chosen ({});
-        return;
-    }
-
-    dialogs->choose_folder (title, {}, [on_chosen] (juce::File const& folder)
-    {
-        on_chosen (folder == juce::File() ? juce::String() : folder.getFullPathName());
-    });
 }
 
 } // namespace kel_midi
