@@ -34,6 +34,8 @@ public:
     bool is_scanning() const override { return false; }
     void add_path (juce::String const&) override {}
     void remove_path (int) override {}
+    FilterResults get_filtered_presets (int, int, int, int, int, juce::String const&,
+                                        std::map<juce::String, int> const&) const override { return {}; }
     FilterResults get_filtered_presets (FilterOptions const&) const override { return {}; }
     Entry* get_entry (int, juce::String const&) override { return nullptr; }
     Entry const* get_entry (int, juce::String const&) const override { return nullptr; }

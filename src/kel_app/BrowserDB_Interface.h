@@ -153,6 +153,10 @@ public:
     virtual bool is_scanning() const = 0;
     virtual void add_path (juce::String const& path) = 0;
     virtual void remove_path (int index) = 0;
+    // selector, category, genre, rating and pack as in FilterOptions.
+    virtual FilterResults get_filtered_presets (int selector, int category, int genre, int rating, int pack,
+                                                juce::String const& search,
+                                                std::map<juce::String, int> const& custom_values) const = 0;
     virtual FilterResults get_filtered_presets (FilterOptions const& options) const = 0;
     // pack 0 searches every pack, pack i >= 1 the pack number i - 1.
     virtual Entry* get_entry (int pack, juce::String const& id) = 0;

@@ -1,4 +1,5 @@
 #include "kel_audio_app/AudioApp_Base.h"
+#include "kel_audio_app/BrowserDB.h"
 #include "kel_app/SettingsText.h"
 #include "kel_audio_app/AudioProcessor_Base.h"
 #include "kel_app/MainGUI_Interface.h"
@@ -71,6 +72,8 @@ AudioApp_Base::~AudioApp_Base()
 
     delete_main_gui();
     release_laf();
+    // A running scan reads with patches of the bank: it stops before the model goes.
+    m_browser_db.reset();
 
     delete m_midi_proc;
     m_midi_proc = nullptr;

@@ -14,6 +14,7 @@ namespace kel_audio_app
 {
 
 class AudioProcessor_Base;
+class BrowserDB;
 class Port_Status_Relay;
 
 // The application controller: owns every model object, runs the model's start-up and hands the
@@ -116,8 +117,9 @@ public:
     Options const& get_options() const override { return m_options; }
     void gui_creation_completed() override {}
     void complete_init() override;
-    kel_app::BrowserDB_Interface* get_browser_db (bool) override { return nullptr; }
-    kel_app::BrowserDB_Interface const* get_browser_db (bool) const override { return nullptr; }
+    // Null unless the switch "has_patch_browse" is on.
+    kel_app::BrowserDB_Interface* get_browser_db (bool) override;
+    kel_app::BrowserDB_Interface const* get_browser_db (bool) const override;
     kel_app::Presets_Interface* get_browser_presets() override { return get_presets_in_use(); }
     kel_app::Presets_Interface const* get_browser_presets() const override { return get_presets_in_use(); }
     juce::StringArray get_rand_assignments() const override { return {}; }
@@ -243,6 +245,7 @@ protected:
     bool m_data_access_set_up = false;
     bool m_hub_settings_restored = false;
     std::unique_ptr<juce::LookAndFeel> m_look_and_feel;
+    std::unique_ptr<BrowserDB> m_browser_db;
     // The "_section:" keys of the settings file into the application state's section stores.
     // The settings file's keys and values, in its order; empty without a file.
     juce::StringPairArray settings_snapshot() const;

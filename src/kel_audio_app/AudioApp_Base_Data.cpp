@@ -1,4 +1,5 @@
 #include "kel_audio_app/AudioApp_Base.h"
+#include "kel_audio_app/BrowserDB.h"
 #include "kel_app/MainGUI_Interface.h"
 #include "kel_app/SettingsText.h"
 #include "kel_midi/MIDIProcessor.h"
@@ -81,7 +82,20 @@ void AudioApp_Base::setup_data_access()
 
     restore_hub_settings();
 
+    if (get_switch ("has_patch_browse") && m_browser_db == nullptr)
+        m_browser_db = std::make_unique<BrowserDB> (*this, "browserdb", "db");
+
     m_data_access_set_up = true;
+}
+
+kel_app::BrowserDB_Interface* AudioApp_Base::get_browser_db (bool)
+{
+    return m_browser_db.get();
+}
+
+kel_app::BrowserDB_Interface const* AudioApp_Base::get_browser_db (bool) const
+{
+    return m_browser_db.get();
 }
 
 juce::StringPairArray AudioApp_Base::settings_snapshot() const

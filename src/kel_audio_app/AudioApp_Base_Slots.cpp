@@ -1,4 +1,5 @@
 #include "kel_audio_app/AudioApp_Base.h"
+#include "kel_audio_app/BrowserDB.h"
 #include "kel_audio_app/AudioProcessor_Base.h"
 #include "kel_app/AppState.h"
 #include "kel_midi/MIDIProcessor.h"
@@ -216,6 +217,9 @@ void AudioApp_Base::data_init_completed()
     {
         init_presets (true);
     }
+
+    if (m_browser_db != nullptr)
+        m_browser_db->read_saved();
 }
 
 void AudioApp_Base::load_slot_files (kel_midi::Presets& bank, juce::File const& folder)

@@ -1,5 +1,7 @@
 #include "support/FakeDialogs.h"
 
+#include <juce_events/juce_events.h>
+
 namespace kf_test
 {
 
@@ -14,9 +16,13 @@ namespace
     class Fake_Progress : public kel_platform::Dialogs::Progress
     {
     public:
+        explicit Fake_Progress (bool cancel) : m_cancel (cancel) {}
         void set_progress (double) override {}
         void set_status (juce::String const&) override {}
-        bool should_cancel() const override { return false; }
+        bool should_cancel() const override { return m_cancel; }
+
+    private:
+        bool const m_cancel;
     };
 }
 
@@ -126,13 +132,38 @@ void FakeDialogs::choose_folder (juce::String const& title, juce::File const& st
 void FakeDialogs::run_task (juce::String const& title, std::function<bool (Progress&)> work,
                             std::function<void (bool)> on_done)
 {
-    // The work runs at once on the calling thread; tests see its effects straight away.
     m_records.push_back ({ Kind::task, title, {}, {} });
-    Fake_Progress progress;
+
+    if (threaded_tasks)
+    {
+        m_task_threads.emplace_back ([work = std::move (work), on_done = std::move (on_done), cancel = cancel_tasks]
+        {
+            Fake_Progress progress (cancel);
+            auto const completed = work (progress);
+            juce::MessageManager::callAsync ([on_done, completed] { if (on_done) on_done (completed); });
+        });
+        return;
+    }
+
+    // The work runs at once on the calling thread; tests see its effects straight away.
+    Fake_Progress progress (cancel_tasks);
     auto const completed = work (progress);
 
     if (on_done)
         on_done (completed);
+}
+
+void FakeDialogs::join_tasks()
+{
+    for (auto& thread : m_task_threads)
+        thread.join();
+
+    m_task_threads.clear();
+}
+
+FakeDialogs::~FakeDialogs()
+{
+    join_tasks();
 }
 
 } // namespace kf_test

@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 
 #include <deque>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -33,6 +34,13 @@ public:
     void clear() { m_records.clear(); }
 
     bool hold_open = false;
+    // Tasks: cancel_tasks makes their progress report a press of Cancel; threaded_tasks runs
+    // their work on a thread of its own and hands on_done to the message thread, as the task
+    // window does (the threads are joined by join_tasks and the destructor).
+    bool cancel_tasks = false;
+    bool threaded_tasks = false;
+    void join_tasks();
+    ~FakeDialogs() override;
     // Answers the oldest open dialog from the script; false when none is open.
     bool answer_open();
 
@@ -63,6 +71,7 @@ private:
     std::vector<Record> m_records;
     std::deque<Answer> m_script;
     std::deque<Responder> m_open;
+    std::vector<std::thread> m_task_threads;
 };
 
 } // namespace kf_test

@@ -57,6 +57,7 @@ protected:
         m_clock = test_platform.clock;
         m_info = test_platform.info;
         m_loopback = test_platform.loopback;
+        m_dialogs = test_platform.dialogs;
         juce::AudioProcessor::setTypeOfNextNewPlugin (type);
         m_processors.push_back (std::make_unique<kel_kf::Reruzov::AudioProcessor> (std::move (test_platform.platform)));
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
@@ -94,6 +95,7 @@ protected:
     FakeClock* m_clock = nullptr;
     FakePlatformInfo* m_info = nullptr;
     kel_platform::LoopbackMidiBackend* m_loopback = nullptr;
+    FakeDialogs* m_dialogs = nullptr;
     std::vector<std::unique_ptr<kel_kf::Reruzov::AudioProcessor>> m_processors;
 };
 

@@ -141,18 +141,23 @@ bool FileIO::load_single (juce::File const& file, Preset& preset, bool alert)
     // A document that does not parse, or a cut-short one (an unclosed element), is refused whole.
     std::unique_ptr<juce::XmlElement> root;
 
-    if (kel_app::parse_xml (bytes.getData(), bytes.getSize(), root).failed())
+    return kel_app::parse_xml (bytes.getData(), bytes.getSize(), root).wasOk() && load_single (*root, preset);
+}
+
+bool FileIO::load_single (juce::XmlElement const& root, Preset& preset)
+{
+    if (preset.owner == nullptr)
         return false;
 
     auto const expected = root_tag_of (*preset.owner);
 
-    if (! root->getTagName().equalsIgnoreCase (expected)
-        && ! root->getTagName().equalsIgnoreCase (expected + "-" + preset.owner->get_patch_name()))
+    if (! root.getTagName().equalsIgnoreCase (expected)
+        && ! root.getTagName().equalsIgnoreCase (expected + "-" + preset.owner->get_patch_name()))
         return false;
 
-    auto* child = root->getFirstChildElement();
+    auto* child = root.getFirstChildElement();
 
-    if (root->getNumChildElements() != 1 || child == nullptr || ! child->getTagName().equalsIgnoreCase ("Patch"))
+    if (root.getNumChildElements() != 1 || child == nullptr || ! child->getTagName().equalsIgnoreCase ("Patch"))
         return false;
 
     preset.set_name (child->getStringAttribute ("name"), Preset::Rename::name_only);

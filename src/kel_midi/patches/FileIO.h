@@ -53,6 +53,8 @@ public:
     // cannot be opened (alerted when show_alert), is not XML, has another root tag or does not
     // hold exactly one "Patch" element.
     static bool load_single (juce::File const& file, Preset& preset, bool show_alert);
+    // The same on a parsed document; shows nothing.
+    static bool load_single (juce::XmlElement const& root, Preset& preset);
 
     // ---- Choosers and the dialog forms of single-patch files (FileIO_Dialogs.cpp)
     //

@@ -282,6 +282,33 @@ int Preset::get_attribute (int which, bool from_parameter) const
     return which == 0 ? fields.category : which == 1 ? fields.genre : fields.rating;
 }
 
+void Preset::set_attribs_from_sysex()
+{
+    auto* processor = midi_proc != nullptr ? midi_proc->get_sysex_processor() : nullptr;
+
+    if (owner == nullptr || params == nullptr || processor == nullptr || ! sysex_buf.has_image())
+        return;
+
+    Sysex_Codec::Image_View const image { sysex_buf.get_image(), sysex_buf.get_image_length() };
+
+    auto read = [&] (juce::String const& key, char const* field)
+    {
+        auto const* p = params->get_param_ (key);
+
+        if (p == nullptr || p->sysex_offset < 0)
+            return;
+
+        auto const value = processor->get_sysex_buf (
+            Sysex_Value::at (p->sysex_offset, SysexType::byte).in (sysex_buf.get_type(), 0).named (field), image);
+
+        if (value != Sysex_Processor::unset)
+            set_val (key, value, true);
+    };
+
+    read (owner->get_category_param_name(), "Category");
+    read (owner->get_genre_param_name(), "Genre");
+}
+
 int Preset::get_category (bool from_parameter) const { return get_attribute (0, from_parameter); }
 int Preset::get_genre (bool from_parameter) const { return get_attribute (1, from_parameter); }
 int Preset::get_rating() const { return get_attribute (2, false); }

@@ -129,6 +129,9 @@ public:
     virtual void save_sub_preset (kel_app::Preset_Interface&) {}
     // Hands the stored virtual-macro assignments to the hub's macros.
     void load_vmacros();
+    // The category and genre values read again from the patch's image, under the bank's keys;
+    // a key the registry does not know keeps its value. Needs a bank.
+    void set_attribs_from_sysex();
 
     // XML: the children of a "Patch" element.
     void restore (juce::XmlElement const& patch) override;
