@@ -2,6 +2,7 @@
 // duplicates and the browser's filter.
 
 #include "kel_app/AppState.h"
+#include "kel_audio_app/BrowserDB.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
@@ -54,8 +55,8 @@ public:
     void write() override {}
     bool has_custom_category() const override { return custom_category; }
     bool has_custom_genre() const override { return custom_genre; }
-    juce::StringArray get_categories() const override { return {}; }
-    juce::StringArray get_genres() const override { return {}; }
+    juce::StringArray get_categories() const override { return kel_audio_app::BrowserDB::default_categories; }
+    juce::StringArray get_genres() const override { return kel_audio_app::BrowserDB::default_genres; }
     int get_custom_attribute (CustomAttrib, juce::String const&) const override { return 0; }
     void set_custom_attribute (CustomAttrib, juce::String const&, int, bool) override {}
     void set_category (juce::String const&, int, bool) override {}
@@ -317,6 +318,14 @@ TEST_F (BankFilterTest, OneBankPassesButCountsCoverTheWholeBank)
     auto const custom = bank.get_filtered_presets (db, {});
     EXPECT_EQ (custom.category_counts, std::vector<int> ({ 62, 1, 0, 0, 0, 1 }));
     EXPECT_EQ (positions (-1, -3, {}, 5), std::vector<int> ({ 2 }));
+
+    // A stored value past the database's names is neither counted nor grows the lists.
+    db.custom_category = false;
+    patch (bank, 7)->set_val ("/patch/category", 100000000, false);
+    patch (bank, 8)->set_val ("/patch/genre", db.get_genres().size(), false);
+    auto const huge = bank.get_filtered_presets (db, {});
+    EXPECT_EQ (huge.category_counts, std::vector<int> ({ 0, 0, 2 }));
+    EXPECT_EQ (huge.genre_counts, std::vector<int> ({ 0, 1 }));
 }
 
 TEST_F (BankFilterTest, RatingCodesSearchAndCategory)

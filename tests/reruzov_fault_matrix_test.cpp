@@ -261,7 +261,7 @@ struct Snapshot
     struct Slot
     {
         juce::String name;
-        std::map<juce::String, int> values;
+        kel_midi::Preset::Values values;
         Bytes image;
         bool operator== (Slot const& o) const { return name == o.name && values == o.values && image == o.image; }
     };
@@ -269,7 +269,7 @@ struct Snapshot
     struct Edit
     {
         Bytes image;
-        std::map<juce::String, int> values;
+        kel_midi::Preset::Values values;
         juce::String name;
         bool operator== (Edit const& o) const { return image == o.image && values == o.values && name == o.name; }
     };

@@ -3,6 +3,11 @@
 
 #include <pugixml.hpp>
 
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 namespace kel_app
 {
 
@@ -56,6 +61,9 @@ namespace
 
     juce::Result copy_children (pugi::xml_node const& from, juce::XmlElement& to, int depth)
     {
+        // Gathered first and linked from the last: XmlElement appends by walking its whole list.
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+
         for (auto child = from.first_child(); child; child = child.next_sibling())
         {
             if (! is_allowed_node (child))
@@ -66,7 +74,7 @@ namespace
 
             if (child.type() != pugi::node_element)
             {
-                to.addChildElement (juce::XmlElement::createTextElement (juce::String::fromUTF8 (child.value())));
+                children.emplace_back (juce::XmlElement::createTextElement (juce::String::fromUTF8 (child.value())));
                 continue;
             }
 
@@ -75,10 +83,37 @@ namespace
             if (auto const copied = copy_element (child, element, depth + 1); copied.failed())
                 return copied;
 
-            to.addChildElement (element.release());
+            children.push_back (std::move (element));
         }
 
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            to.prependChildElement (it->release());
+
         return juce::Result::ok();
+    }
+
+    // The identifier of an element or attribute name, or none when XML does not allow the name.
+    // Names are kept per thread: making one takes the framework's process-wide lock and a search
+    // of every name ever made, and a patch file has hundreds. A thread keeps a few thousand at most.
+    std::optional<juce::Identifier> xml_name (char const* utf8)
+    {
+        constexpr size_t max_kept = 4096;
+        thread_local std::unordered_map<std::string, juce::Identifier> kept;
+
+        if (auto const found = kept.find (utf8); found != kept.end())
+            return found->second;
+
+        auto const name = juce::String::fromUTF8 (utf8);
+
+        if (! juce::XmlElement::isValidXmlName (name))
+            return std::nullopt;
+
+        juce::Identifier const identifier (name);
+
+        if (kept.size() < max_kept)
+            kept.emplace (utf8, identifier);
+
+        return identifier;
     }
 
     juce::Result copy_element (pugi::xml_node const& from, std::unique_ptr<juce::XmlElement>& to, int depth)
@@ -86,21 +121,21 @@ namespace
         if (depth > max_xml_depth)
             return juce::Result::fail ("elements nested deeper than " + juce::String (max_xml_depth));
 
-        auto const tag = juce::String::fromUTF8 (from.name());
+        auto const tag = xml_name (from.name());
 
-        if (! juce::XmlElement::isValidXmlName (tag))
-            return juce::Result::fail ("the element name \"" + tag + "\" is not valid");
+        if (! tag)
+            return juce::Result::fail ("the element name \"" + juce::String::fromUTF8 (from.name()) + "\" is not valid");
 
-        to = std::make_unique<juce::XmlElement> (tag);
+        to = std::make_unique<juce::XmlElement> (*tag);
 
         for (auto const& attribute : from.attributes())
         {
-            auto const name = juce::String::fromUTF8 (attribute.name());
+            auto const name = xml_name (attribute.name());
 
-            if (! juce::XmlElement::isValidXmlName (name))
-                return juce::Result::fail ("the attribute name \"" + name + "\" is not valid");
+            if (! name)
+                return juce::Result::fail ("the attribute name \"" + juce::String::fromUTF8 (attribute.name()) + "\" is not valid");
 
-            to->setAttribute (juce::Identifier (name), juce::String::fromUTF8 (attribute.value()));
+            to->setAttribute (*name, juce::String::fromUTF8 (attribute.value()));
         }
 
         return copy_children (from, *to, depth);

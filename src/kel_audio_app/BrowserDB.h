@@ -178,6 +178,7 @@ private:
     int category_of (Entry const& entry) const;
     int genre_of (Entry const& entry) const;
     void read_entry (juce::XmlElement const& element);
+    std::unique_ptr<juce::XmlElement> entry_element (Entry const& entry) const;
 
     AudioApp_Base& m_app;
     juce::String m_name;

@@ -62,39 +62,47 @@ juce::String BrowserDB::paths_text() const
     return document.toString();
 }
 
+std::unique_ptr<juce::XmlElement> BrowserDB::entry_element (Entry const& entry) const
+{
+    auto e = std::make_unique<juce::XmlElement> ("Entry");
+    e->setAttribute ("type", entry.type);
+    e->setAttribute ("id", entry.id);
+    e->setAttribute ("index", entry.index);
+    e->setAttribute ("path", entry.path);
+    e->setAttribute ("name", entry.name);
+
+    auto const cat = m_custom_category && entry.custom_category != -1 ? entry.custom_category : entry.category;
+    auto const genre = m_custom_genre && entry.custom_genre != -1 ? entry.custom_genre : entry.genre;
+
+    if (cat != -1)
+        e->setAttribute ("cat", cat);
+    if (genre != -1)
+        e->setAttribute ("genre", genre);
+    if (entry.rating != -1)
+        e->setAttribute ("rating", entry.rating);
+    if (entry.type != 0)
+        e->setAttribute ("offset", entry.offset);
+
+    for (int k = 0; k < num_user_vals; ++k)
+        if (entry.user_set[(size_t) k])
+            e->setAttribute (user_key (k), entry.user_vals[(size_t) k]);
+
+    return e;
+}
+
 juce::String BrowserDB::entries_text() const
 {
     juce::XmlElement document ("BrowserDB");
     auto* patches = document.createNewChildElement ("Patches");
+    std::vector<std::unique_ptr<juce::XmlElement>> elements;
 
     for (auto const& [pack, in_pack] : m_index.entries)
-    {
         for (auto const& [id, entry] : in_pack)
-        {
-            auto* e = patches->createNewChildElement ("Entry");
-            e->setAttribute ("type", entry.type);
-            e->setAttribute ("id", entry.id);
-            e->setAttribute ("index", entry.index);
-            e->setAttribute ("path", entry.path);
-            e->setAttribute ("name", entry.name);
+            elements.push_back (entry_element (entry));
 
-            auto const cat = m_custom_category && entry.custom_category != -1 ? entry.custom_category : entry.category;
-            auto const genre = m_custom_genre && entry.custom_genre != -1 ? entry.custom_genre : entry.genre;
-
-            if (cat != -1)
-                e->setAttribute ("cat", cat);
-            if (genre != -1)
-                e->setAttribute ("genre", genre);
-            if (entry.rating != -1)
-                e->setAttribute ("rating", entry.rating);
-            if (entry.type != 0)
-                e->setAttribute ("offset", entry.offset);
-
-            for (int k = 0; k < num_user_vals; ++k)
-                if (entry.user_set[(size_t) k])
-                    e->setAttribute (user_key (k), entry.user_vals[(size_t) k]);
-        }
-    }
+    // Linked from the last: XmlElement appends by walking its whole list.
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it)
+        patches->prependChildElement (it->release());
 
     return document.toString();
 }

@@ -445,6 +445,8 @@ Presets::FilterResults Presets::get_filtered_presets (kel_app::BrowserDB_Interfa
     auto const duplicates = get_duplicates (true);
     auto const own_category = ! database.has_custom_category();
     auto const own_genre = ! database.has_custom_genre();
+    auto const num_categories = database.get_categories().size();
+    auto const num_genres = database.get_genres().size();
 
     int first = 0, end = size();
 
@@ -455,9 +457,10 @@ Presets::FilterResults Presets::get_filtered_presets (kel_app::BrowserDB_Interfa
         end = first + per_bank;
     }
 
-    auto count = [] (std::vector<int>& counts, int value)
+    // Only values the database has names for are counted: a stored value can be any number.
+    auto count = [] (std::vector<int>& counts, int value, int num_names)
     {
-        if (value < 0)
+        if (value < 0 || value >= num_names)
             return;
 
         if ((int) counts.size() <= value)
@@ -477,8 +480,8 @@ Presets::FilterResults Presets::get_filtered_presets (kel_app::BrowserDB_Interfa
         auto const g = preset->get_genre (own_genre);
         auto const r = preset->get_rating();
 
-        count (results.category_counts, c);
-        count (results.genre_counts, g);
+        count (results.category_counts, c, num_categories);
+        count (results.genre_counts, g, num_genres);
 
         // Ratings outside -1 to 4 have no counter.
         if (juce::isPositiveAndBelow (r + 1, (int) results.rating_counts.size()))

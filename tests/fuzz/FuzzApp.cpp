@@ -130,6 +130,12 @@ juce::File scratch_folder (juce::String const& name)
 void pump()
 {
     kf_test::pump_pending();
+
+    // The alerts an input raised are not kept for the next one.
+    for (auto& processor : state().processors)
+        if (auto* controller = dynamic_cast<kel_audio_app::AudioApp_Base*> (processor->get_app()))
+            if (auto* dialogs = dynamic_cast<kf_test::FakeDialogs*> (controller->get_platform_layers().dialogs.get()))
+                dialogs->clear();
 }
 
 void release_apps()

@@ -14,6 +14,7 @@
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/FileIO.h"
 #include "kel_audio_app/AudioApp_Base.h"
+#include "kel_audio_app/BrowserDB.h"
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/patches/Preset_CustomAttributes.h"
 #include "platform/LoopbackMidiBackend.h"
@@ -253,6 +254,7 @@ void file_seeds (Seeds& seeds)
         auto const single = kel_midi::FileIO::make_single (*patch);
         auto const text = single->toString();
         seeds.add ("single_patch_file", "default_patch.xml", text);
+        seeds.add ("browser_scan_file", "default_patch.xml", text);
         seeds.add ("bank_xml", "slot_file.xml", text);
 
         juce::XmlElement element ("Patch");
@@ -285,6 +287,33 @@ void file_seeds (Seeds& seeds)
 
         auto const motion = juce::String ("<Knobforge-DozezarEzuvaze-Motion><Motion/></Knobforge-DozezarEzuvaze-Motion>");
         seeds.add ("state_files", "motion.xml", motion);
+    }
+
+    // The browser database's texts as it writes them, and what its scan reads.
+    {
+        auto& controller = *dynamic_cast<kel_audio_app::AudioApp_Base*> (a.processor->get_app());
+        kel_audio_app::BrowserDB db (controller, "seeddb", "seeddb");
+        auto const folder = kf_fuzz::home().getChildFile ("seed_library");
+        folder.createDirectory();
+        db.add_path (folder.getFullPathName());
+        db.store_entry (nullptr, { 0, folder.getChildFile ("Lead.xml"), "Lead", -1, juce::String::repeatedString ("0a", 32) });
+        db.store_entry (nullptr, { 0, folder.getChildFile ("Bank.syx"), "Pad", 350, juce::String::repeatedString ("b1", 32) });
+        db.set_rating (juce::String::repeatedString ("0a", 32), 3, false);
+        db.get_entry (0, juce::String::repeatedString ("b1", 32))->user_set[1] = true;
+        seeds.add ("browser_db_file", "two_entries.xml", db.entries_text());
+        seeds.add ("browser_db_paths", "one_folder.xml", db.paths_text());
+
+        Bytes dumps;
+
+        for (int part = 0; part < 3; ++part)
+        {
+            auto const one = EmulatedDevice::patch_dump (Mode::reruzov, 0, EmulatedDevice::patch_image ("Seed " + juce::String (part), part));
+            dumps.insert (dumps.end(), one.begin(), one.end());
+        }
+
+        seeds.add ("browser_scan_file", "three_dumps.syx", dumps);
+        seeds.add ("browser_scan_file", "one_dump.syx", Bytes (dumps.begin(), dumps.begin() + 350));
+        seeds.add ("browser_scan_file", "partial_last.syx", Bytes (dumps.begin(), dumps.end() - 120));
     }
 
     seeds.add ("names_list", "three_names", Bytes { 3, 4, 'L', 'e', 'a', 'd', 3, 'P', 'a', 'd', 5, 'B', 'a', 's', 0xE9, 0 });

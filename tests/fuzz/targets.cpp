@@ -26,6 +26,9 @@ std::vector<Target> const& targets()
         { "asset_image", asset_image },
         { "sysex_bank_file", sysex_bank_file },
         { "raw_sysex_file", raw_sysex_file },
+        { "browser_db_file", browser_db_file },
+        { "browser_db_paths", browser_db_paths },
+        { "browser_scan_file", browser_scan_file },
     };
     return table;
 }

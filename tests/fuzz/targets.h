@@ -47,6 +47,11 @@ int sysex_bank_file (uint8_t const* data, size_t size);
 // A raw sysex file handed to its caller, and the bytes as one dump of a single-patch file.
 int raw_sysex_file (uint8_t const* data, size_t size);
 
+// The browser database's entries file, its search folders' setting, and a patch file a scan reads.
+int browser_db_file (uint8_t const* data, size_t size);
+int browser_db_paths (uint8_t const* data, size_t size);
+int browser_scan_file (uint8_t const* data, size_t size);
+
 using Entry_Point = int (*) (uint8_t const*, size_t);
 
 struct Target

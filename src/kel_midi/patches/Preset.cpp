@@ -108,7 +108,8 @@ int Preset::get_default_val (Parameter const* parameter, int) const
 
 void Preset::mark_names_stale()
 {
-    if (owner != nullptr)
+    // The edit buffers and the browser's scratch patches have no place in the bank's names.
+    if (owner != nullptr && ! temporary)
         owner->set_update_hashes (false);
 }
 
@@ -120,9 +121,9 @@ bool Preset::has_val (juce::String const& key) const
 
 bool Preset::set_val (juce::String const& key, int value, bool check)
 {
-    auto const it = values.find (key);
-    auto const changed = it == values.end() || it->second != value;
-    values[key] = value;
+    auto const [it, added] = values.try_emplace (key, value);
+    auto const changed = added || it->second != value;
+    it->second = value;
     return check && changed;
 }
 

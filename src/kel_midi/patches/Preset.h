@@ -6,6 +6,7 @@
 
 #include <juce_events/juce_events.h>
 #include <array>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -111,7 +112,19 @@ public:
     bool has_val (juce::String const& key) const;
     bool set_val (juce::String const& key, int value, bool check);
     bool set_val (juce::String const& key, juce::String const& text, bool check);
-    std::map<juce::String, int> const& get_values() const { return values; }
+    // Keys in juce::String's order (by code point), compared as UTF-8 bytes, which sort the same
+    // way without being decoded: every load and save of a patch looks up each of its keys.
+    struct Key_Less
+    {
+        bool operator() (juce::String const& a, juce::String const& b) const noexcept
+        {
+            return std::strcmp (a.toRawUTF8(), b.toRawUTF8()) < 0;
+        }
+    };
+    using Values = std::map<juce::String, int, Key_Less>;
+    using Texts = std::map<juce::String, juce::String, Key_Less>;
+
+    Values const& get_values() const { return values; }
     // Forgets every stored value and text, and the name.
     void clear_values()
     {
@@ -119,7 +132,7 @@ public:
         texts.clear();
         name.clear();
     }
-    std::map<juce::String, juce::String> const& get_texts() const { return texts; }
+    Texts const& get_texts() const { return texts; }
 
     // Whole patch
     // Resets the values to their defaults; returns the number of changes.
@@ -167,8 +180,8 @@ public:
     bool loaded = false;
 
 protected:
-    std::map<juce::String, int> values;
-    std::map<juce::String, juce::String> texts;
+    Values values;
+    Texts texts;
 
 private:
     // Where load_gui puts one parameter of the patch: the live parameter, the key of its stored
