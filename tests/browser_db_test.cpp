@@ -213,7 +213,7 @@ TEST_F (BrowserDBTest, MultiPatchFileEndsAtAForeignDumpAndStopsAtOneBank)
     auto const dir = folder ("Multi");
     auto foreign = Device::patch_dump (Mode::reruzov, 0, sound ("Z", 5));
     foreign[1] = 0x7d;      // another maker's
-    auto bytes = dumps ({ sound ("A", 1), sound ("B", 2) });
+    auto bytes = dumps ({ sound ("A", 1, 4, 1), sound ("B", 2) });
     bytes.insert (bytes.end(), foreign.begin(), foreign.end());
     auto const tail = dumps ({ sound ("C", 3) });
     bytes.insert (bytes.end(), tail.begin(), tail.end());
@@ -230,6 +230,12 @@ TEST_F (BrowserDBTest, MultiPatchFileEndsAtAForeignDumpAndStopsAtOneBank)
 
     scan_folders ({ dir });
     EXPECT_EQ (pack_entries ("Mixed"), (std::vector<std::pair<juce::String, int>> { { "A", 0 }, { "B", dump_size } }));
+    // Category and genre come from each dump's own image.
+    auto const* first = db->get_entry ("Mixed", digest (sound ("A", 1, 4, 1)));
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->category, 4);
+    EXPECT_EQ (first->genre, 1);
+    EXPECT_EQ (db->get_entry ("Mixed", digest (sound ("B", 2)))->category, 0);
     EXPECT_EQ (pack_entries ("Many").size(), (size_t) per_bank);
     EXPECT_TRUE (alerts ("Scan").empty());
 }

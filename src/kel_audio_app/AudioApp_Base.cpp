@@ -1,5 +1,6 @@
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_audio_app/BrowserDB.h"
+#include "kel_midi/patches/UserLayout.h"
 #include "kel_app/SettingsText.h"
 #include "kel_audio_app/AudioProcessor_Base.h"
 #include "kel_app/MainGUI_Interface.h"
@@ -59,6 +60,10 @@ AudioApp_Base::AudioApp_Base (Parts parts)
     kel_midi::Presets::Names const favourites { "Favourites", "Favourite", "Favourites" };
     m_favourites = std::make_unique<kel_midi::Presets> (favourites, 16, 1, 0);
     m_plugin_favourites = std::make_unique<kel_midi::Presets> (favourites, 16, 1, 0);
+
+    // One page in the touch layouts and in an external application's instance, six otherwise.
+    auto const pages = AppState::m_tablet || AppState::m_phone || m_is_ext_app ? 1 : 6;
+    m_user_layout = std::make_unique<kel_midi::UserLayout> (*m_app_state, pages);
 }
 
 AudioApp_Base::~AudioApp_Base()
@@ -82,6 +87,7 @@ AudioApp_Base::~AudioApp_Base()
     m_presets.reset();
     m_favourites.reset();
     m_plugin_favourites.reset();
+    m_user_layout.reset();
     m_app_state.reset();
 
     m_skins.clear();

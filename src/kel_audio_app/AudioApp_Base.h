@@ -8,7 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <mutex>
 
-namespace kel_midi { class Preset; class Presets; class MIDIProcessor; class Parameters; }
+namespace kel_midi { class Preset; class Presets; class MIDIProcessor; class Parameters; class UserLayout; }
 
 namespace kel_audio_app
 {
@@ -204,6 +204,8 @@ public:
     void handleAsyncUpdate() override {}
 
     kel_midi::MIDIProcessor* get_hub() const;
+    // The user's control pages and snapshots; their pages exist once the layout page built them.
+    kel_midi::UserLayout& get_user_layout() { return *m_user_layout; }
     AudioProcessor_Base* get_processor() const { return m_processor; }
     juce::String const& get_startup_mode() const { return m_startup_mode; }
     juce::PropertiesFile* get_settings_file() { return m_settings_properties.getUserSettings(); }
@@ -227,6 +229,7 @@ protected:
     std::unique_ptr<kel_midi::Presets> m_presets;
     std::unique_ptr<kel_midi::Presets> m_favourites;
     std::unique_ptr<kel_midi::Presets> m_plugin_favourites;
+    std::unique_ptr<kel_midi::UserLayout> m_user_layout;
     bool m_auto_save_enabled = true;
     bool m_is_ext_app = false;
     bool m_has_plugin_loaded_state = false;
