@@ -9,7 +9,8 @@ namespace kf_test
 class TestHub : public kel_midi::MIDIProcessor
 {
 public:
-    explicit TestHub (kel_app::AudioApp_Interface* app = nullptr) : kel_midi::MIDIProcessor (app) {}
+    explicit TestHub (kel_app::AudioApp_Interface* app = nullptr, kel_platform::Platform* platform = nullptr)
+        : kel_midi::MIDIProcessor (app, platform) {}
     void fetch_full_synth_state() override {}
 };
 

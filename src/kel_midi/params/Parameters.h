@@ -14,15 +14,18 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kel_app { class AppState; }
+namespace kel_platform { class Random_Source; }
 
 namespace kel_midi
 {
 
 class MIDIProcessor;
+class Preset;
 enum class Send_Flags : unsigned;   // the hub's send flags (MIDIProcessor.h)
 
 // The registry of every parameter of an application instance: builds the parameter set from
@@ -245,6 +248,58 @@ public:
     std::vector<bool> rand_section_mask;
     std::vector<bool> morph_section_mask;
 
+    // ---- Randomise and morph (Parameters_Rand.cpp)
+    // Message thread. Every draw comes from the platform's random source.
+
+    // A randomise: mode 0 absolute, 1 relative, 2 between two stored patches, 3 from random
+    // stored patches, -1 the last randomise again (nothing before the first); a to d as the
+    // randomise panel gives them for the mode.
+    struct Rand_Args
+    {
+        int mode = 0, a = 0, b = 0, c = 0, d = 0;
+        bool dials_only = false;        // only knobs and sliders
+    };
+
+    // What a randomise touches and does: a section (all_sections: those of the randomise mask)
+    // and a name filter; send each value to the device, update the controls, push an undo step.
+    struct Rand_Options
+    {
+        int section = all_sections;
+        juce::String name_filter;
+        bool send = false, update = false, undo = false;
+    };
+
+    // A morph: position 0..127 between the first and the second patch; noise -50..50 replaces
+    // that many percent of the values by random ones.
+    struct Morph_Options
+    {
+        float position = 0.0f;
+        int noise = 0;
+        bool dials_only = false;
+        bool send = false;
+    };
+
+    enum class Exclusion { randomise, morph };
+
+    void rand (Rand_Args args, Rand_Options const& how);
+    // The number of parameters it changed.
+    int morph (Preset& first, Preset& second, Morph_Options const& how);
+    // Whether a raw value drawn for the parameter is converted to its internal value first.
+    virtual bool normalise_rand (Parameter const*, int) { return true; }
+    // The excluded parameters ("exclude_rand" or "exclude_morph") and both section masks
+    // ("rand_sections", "morph_sections") to the settings, saved at once.
+    void store_exclude_maps (Exclusion which) const;
+    // Restores and drops the last undo step of randomise; false when there is none.
+    bool undo_rand (bool send);
+    std::size_t num_rand_undo_steps() const { return m_rand_undo.size(); }
+    // The arguments the next mode -1 repeats, if any; shared by every registry.
+    static std::optional<Rand_Args> last_rand_args();
+    static void forget_last_rand_args();
+
+    bool rand_as_sysex = false;         // a randomise sends the part's image once, at the end
+    bool morph_as_sysex = false;        // the same for morph
+    static constexpr std::size_t max_rand_undo_steps = 100;
+
     // ---- Rebuilding the parameter set (Parameters_Rebuild.cpp)
     // Held by whoever empties, rebuilds or scans a parameter set; one for every registry.
     static std::mutex m_mutex;
@@ -362,6 +417,23 @@ private:
     int m_restore_checksum = 0;
     Value_Store m_clipboard;
     juce::String m_match_prefix;
+    std::deque<Value_Store> m_rand_undo;    // message thread; the newest last
+
+    // Steps of rand and morph (Parameters_Rand.cpp).
+    struct Rand_Sources;
+    kel_platform::Random_Source& random() const;
+    std::vector<Parameter*> rand_candidates (Rand_Args const& args, Rand_Options const& how);
+    void push_rand_undo (std::vector<Parameter*> const& candidates);
+    bool rand_by_sections (Rand_Args const& args, Rand_Options const& how);
+    std::optional<int> rand_value (Parameter& p, Rand_Args const& args, Rand_Sources const& sources, bool& raw);
+    std::optional<int> rand_absolute (Parameter const& p, Rand_Args const& args);
+    std::optional<int> rand_absolute_bipolar (Parameter const& p, Rand_Args const& args);
+    std::optional<int> rand_relative (Parameter const& p, Rand_Args const& args);
+    std::optional<int> rand_between (Parameter const& p, Rand_Args const& args, Rand_Sources const& sources);
+    std::optional<int> rand_from_patch (Parameter const& p, Rand_Args const& args, Rand_Sources const& sources);
+    void rand_apply (Parameter& p, int value, bool raw, Rand_Args const& args, Rand_Options const& how);
+    bool morph_eligible (Parameter& p, Preset const& first, Morph_Options const& how);
+    void set_and_show (Parameter& p, int value);
 
     juce::ListenerList<Listener> m_listeners;
     juce::CriticalSection m_updates_lock;
