@@ -174,7 +174,7 @@ struct Recording_Control : juce::Component, Parameter::Control_Interface
     void ci_update_xy (Control_Interface*, int v) override { xy.push_back (v); }
     bool ci_can_map() override { return true; }
     void ci_repaint() override {}
-    void ci_set_mapping_target (int, bool) override {}
+    void ci_set_mapping_target (kel_app::Mapping_Interface*, int, bool) override {}
     void ci_set_double_click (bool enabled, double value) override { double_click = { enabled, value }; }
     void ci_update_mapping_status() override {}
     void ci_set_dirty (bool) override {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kel_app/Flags.h"
+#include "kel_app/Mapping_Interface.h"
 #include "kel_app/Parameter_Interface.h"
 #include "kel_midi/params/MyLambdaInvoker.h"
 #include "kel_midi/params/ParameterMap.h"
@@ -82,7 +83,9 @@ public:
         virtual void ci_update_xy (Control_Interface* other, int value) = 0;
         virtual bool ci_can_map() = 0;
         virtual void ci_repaint() = 0;
-        virtual void ci_set_mapping_target (int mode, bool selected) = 0;
+        // A mapping mode began (target: where picks go) or ended (target null); selected: whether
+        // the parameter is taken in, in the exclusion modes.
+        virtual void ci_set_mapping_target (kel_app::Mapping_Interface* target, int mode, bool selected) = 0;
         virtual void ci_set_double_click (bool enabled, double value) = 0;
         virtual void ci_update_mapping_status() = 0;
         virtual void ci_set_dirty (bool dirty) = 0;

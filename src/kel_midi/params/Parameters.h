@@ -140,8 +140,26 @@ public:
     void set_bank_num (int bank) override { m_bank_num = bank; }
     int create_host_map (int) override { return 0; }
 
-    // Mapping_Interface
-    bool control_selected (juce::Component*, MappingMode, int, int) override { return false; }
+    // ---- Mapping modes and parameter menus (Parameters_Menus.cpp); message thread.
+
+    // Puts every bound control that can map into the mode (on) or out of it. In the exclusion
+    // modes a control shows whether its parameter takes part, a parameter that never takes part
+    // has its control disabled, and morph's own "MorphBar" is left alone.
+    void map_control (kel_app::Mapping_Interface* target, bool on, MappingMode mode);
+    // A control (or a part of one) picked in an exclusion mode takes its parameter in
+    // (selected 1) or out; true when a parameter was found for it.
+    bool control_selected (juce::Component* component, MappingMode mode, int selected, int) override;
+    // Rebuilds the menu with the parameters of the indexes that can be mapped, grouped by section:
+    // item ids are index + 1000 (+ 10000 with large_ids); key_prefix keeps only keys starting
+    // with it.
+    void get_mappable_params_as_popup (std::vector<int> const& indexes, juce::PopupMenu& menu, bool large_ids,
+                                       juce::String const& key_prefix);
+    // The top-level items in natural order ("Osc 2" before "Osc 10").
+    static void sort (juce::PopupMenu& menu);
+    // The window's name of a ui section, which heads its group in the menus.
+    virtual juce::String menu_section_name (int ui_section) const;
+    // A menu's groups by name while it is built.
+    using Menu_Groups = std::map<juce::String, juce::PopupMenu>;
 
     // The "Parameters" element: the current part's values that differ from their defaults.
     void restore (juce::XmlElement const& parent) override;
@@ -434,6 +452,9 @@ private:
     void rand_apply (Parameter& p, int value, bool raw, Rand_Args const& args, Rand_Options const& how);
     bool morph_eligible (Parameter& p, Preset const& first, Morph_Options const& how);
     void set_and_show (Parameter& p, int value);
+    void collect_menu_groups (std::vector<int> const& indexes, Menu_Groups& groups, bool large_ids,
+                              juce::String const& key_prefix);
+    void arrange_menu_groups (Menu_Groups& groups) const;
 
     juce::ListenerList<Listener> m_listeners;
     juce::CriticalSection m_updates_lock;
