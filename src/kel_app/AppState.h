@@ -94,6 +94,8 @@ public:
     // Process-wide: the instance the processor created, and the wrapper it runs in.
     static AppState* m_p_instance;
     static bool m_standalone, m_vst, m_vst3, m_au;
+    // Whether this process runs as a plug-in of a host.
+    static bool is_plugin() { return m_vst || m_vst3 || m_au; }
     static bool m_tablet, m_phone, m_tablet_as_phone;
     // Non-zero in beta builds: start-up writes its port scan to the MIDI monitor as if
     // "log_port_scan" were set.

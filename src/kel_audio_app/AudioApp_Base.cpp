@@ -244,8 +244,11 @@ void AudioApp_Base::updateHostDisplay()
 
 void AudioApp_Base::addParameter (juce::AudioProcessorParameter* parameter)
 {
+    // Without a processor the controller keeps it, so the parameter bound to it stays valid.
     if (m_processor != nullptr)
         m_processor->addParameter (parameter);
+    else
+        m_unhosted_parameters.emplace_back (parameter);
 }
 
 juce::Array<juce::AudioProcessorParameter*> const& AudioApp_Base::getParameters() const

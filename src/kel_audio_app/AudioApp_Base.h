@@ -230,6 +230,8 @@ protected:
     std::unique_ptr<kel_midi::Presets> m_favourites;
     std::unique_ptr<kel_midi::Presets> m_plugin_favourites;
     std::unique_ptr<kel_midi::UserLayout> m_user_layout;
+    // Host parameters made while there is no processor to own them.
+    std::vector<std::unique_ptr<juce::AudioProcessorParameter>> m_unhosted_parameters;
     bool m_auto_save_enabled = true;
     bool m_is_ext_app = false;
     bool m_has_plugin_loaded_state = false;

@@ -181,7 +181,7 @@ void AudioApp_Base::read_synth_channels()
 void AudioApp_Base::add_default_skins()
 {
     using kel_app::AppState;
-    auto const plugin = AppState::m_vst || AppState::m_vst3 || AppState::m_au;
+    auto const plugin = AppState::is_plugin();
     auto const corner_text = get_setting_with_default ("button_corner_size", 7, false).toString();
     auto const corner = kel_app::SettingsText::leading_int (corner_text).value_or (7);
 

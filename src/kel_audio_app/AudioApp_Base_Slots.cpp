@@ -97,7 +97,7 @@ void AudioApp_Base::rebuild_parameter_set (kel_midi::Parameters& registry)
 
         using kel_app::AppState;
 
-        if (AppState::m_vst || AppState::m_vst3 || AppState::m_au)
+        if (AppState::is_plugin())
             registry.create_host_map (registry.num_reserved_host_slots != 0 ? registry.num_reserved_host_slots : 32);
 
         // Controls bound before the rebuild hear their parameter's MIDI again.

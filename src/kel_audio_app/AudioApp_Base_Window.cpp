@@ -17,7 +17,7 @@ namespace
 
     bool is_plugin()
     {
-        return kel_app::AppState::m_vst || kel_app::AppState::m_vst3 || kel_app::AppState::m_au;
+        return kel_app::AppState::is_plugin();
     }
 
     // A process-wide setting read as a bool; false without a process-wide state.

@@ -182,6 +182,8 @@ void Parameters::add_images (kel_midi::Sysex_Buffers& buffers)
 //==============================================================================
 void Parameters::init_parameters (AppState::Type)
 {
+    // Every parameter is published, at its preset slot or the first free one: nothing reserved.
+    reserve_host_slots = false;
     context.host_automatable = true;
 
     auto const type = get_reruzov_state()->get_type();

@@ -300,4 +300,31 @@ void MIDIProcessor::handleAsyncUpdate()
         fetch_full_synth_state();
 }
 
+//==============================================================================
+void MIDIProcessor::Host_Pushes::add (Parameter& parameter)
+{
+    {
+        std::lock_guard<std::mutex> const lock (m_lock);
+
+        if (std::find (m_queue.begin(), m_queue.end(), &parameter) == m_queue.end())
+            m_queue.push_back (&parameter);
+    }
+
+    triggerAsyncUpdate();
+}
+
+void MIDIProcessor::Host_Pushes::handleAsyncUpdate()
+{
+    std::vector<Parameter*> pushes;
+
+    {
+        std::lock_guard<std::mutex> const lock (m_lock);
+        pushes.swap (m_queue);
+    }
+
+    if (auto* params = m_hub.get_params())
+        for (auto* p : pushes)
+            params->update_host (*p, Parameter::no_value, false);
+}
+
 } // namespace kel_midi

@@ -194,6 +194,10 @@ public:
     void set_loopback (bool value) override { loopback = value; }
     bool output_sysex_msg (int port, unsigned char const* data, int size, int resend_interval_ms) override;
     void set_ui_needs_update (bool value) override { ui_needs_update = value; }
+    // The platform clock's milliseconds (the system's without one); any thread.
+    juce::int64 now_ms() const;
+    // Has the parameter's value pushed to the host on the message thread; any thread.
+    void queue_host_push (Parameter& parameter) { m_host_pushes.add (parameter); }
     void send_all_notes_off (bool) override;
     kel_app::Parameters_Interface* get_parameters_interface() override;
     void set_startup_complete() override;
@@ -414,6 +418,25 @@ protected:
     std::mutex m_host_in_lock;                   // serialises the readers of m_host_in
     Host_Input_Thread m_host_thread { *this };   // started and stopped on the message thread
 
+    // In plug-in builds a value the device sent goes on to the host: stamped and queued on the
+    // MIDI input thread, pushed on the message thread.
+    class Host_Pushes : public juce::AsyncUpdater
+    {
+    public:
+        explicit Host_Pushes (MIDIProcessor& hub) : m_hub (hub) {}
+        ~Host_Pushes() override { cancelPendingUpdate(); }
+
+        void add (Parameter& parameter);     // any thread
+        void handleAsyncUpdate() override;
+
+    private:
+        MIDIProcessor& m_hub;
+        std::mutex m_lock;
+        std::vector<Parameter*> m_queue;     // guarded by m_lock
+    };
+
+    Host_Pushes m_host_pushes { *this };
+
     juce::CriticalSection m_request_lock;
     juce::MidiMessage last_request;              // guarded by m_request_lock
     int retry_count = 0;                         // guarded by m_request_lock
@@ -421,7 +444,6 @@ protected:
 private:
     void take_host_controller (juce::MidiMessage const& message);
     bool take_identity_reply (int port, juce::MidiMessage const& message);
-    juce::int64 now_ms() const;
     bool send_message (int port, juce::MidiMessage const& message);
     void pass_through (int port, juce::MidiMessage const& message);
 

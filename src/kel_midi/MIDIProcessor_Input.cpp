@@ -436,6 +436,14 @@ void MIDIProcessor::apply_controller_value (MIDIPort& port, juce::MidiMessage co
     auto const changed = p.set_val (value, notify_dirty_if (midi_sets_dirty.load()));
     record_received_value (port, message, r, from_device ? received : value);
 
+    // The host hears it too; what it sends back within the echo window is not sent again.
+    if (changed && kel_app::AppState::is_plugin() && p.host_index != -1)
+    {
+        p.last_midi_time = now_ms();
+        p.from_midi_echo = true;
+        m_host_pushes.add (p);
+    }
+
     // The control is bound (the registration says so): its radio group refreshes.
     if (changed && p.radio_group && r.bound)
         p.ui_refresh = true;

@@ -10,6 +10,7 @@
 #include "kel_midi/sysex/Sysex_Image_Conversion.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -130,7 +131,10 @@ public:
     ~Parameters() override;
 
     // Parameters_Interface
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    // ---- Host automation bridge (Parameters_Host.cpp)
+    // A host changed the host parameter of that index to the fraction. Runs on the host's thread:
+    // no lock, no component touched, refreshes requested from the hub.
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float fraction) override;
     void audioProcessorChanged (juce::AudioProcessor*, ChangeDetails const&) override {}
     // Recomputes the dirty flag: whether a parameter of the current part differs from its
     // stored value. With tell the listeners hear it.
@@ -138,7 +142,26 @@ public:
     void refresh_dirty() override {}
     bool is_dirty() const override { return m_dirty; }
     void set_bank_num (int bank) override { m_bank_num = bank; }
-    int create_host_map (int) override { return 0; }
+    // Publishes the flagged parameters to a plug-in host (reserved: the placeholder slots kept at
+    // the start when reserve_host_slots is on; -1 means 32). The number of host parameters, or -1
+    // when this is no plug-in. Message thread, once: a second call publishes nothing more.
+    int create_host_map (int reserved) override;
+    // Pushes a value (no_value: the current one) to the parameter's host parameter; true when it
+    // changed it, or a push of it is already under way. Message thread, or the host's thread on
+    // the remote path.
+    bool update_host (Parameter& p, int value, bool force) const;
+    // Pushes the current values of the published parameters (the performance controls only when
+    // "remote_mode" is 2), after a patch load or a randomise. Plug-in builds only.
+    void push_to_host() const;
+    // The same from any thread: the pushes are made on the message thread (a patch load, the
+    // end of a fetch).
+    void queue_push_to_host() const;
+
+    // Position k: the parameter behind host parameter k (placeholders included).
+    std::vector<Parameter*> host_params;
+    bool reserve_host_slots = true;
+    bool host_map_created = false;
+    static constexpr int max_host_slots = 2048;
 
     // ---- Mapping modes and parameter menus (Parameters_Menus.cpp); message thread.
 
@@ -436,6 +459,17 @@ private:
     Value_Store m_clipboard;
     juce::String m_match_prefix;
     std::deque<Value_Store> m_rand_undo;    // message thread; the newest last
+
+    // Steps of the host bridge (Parameters_Host.cpp).
+    int assign_host_slots (std::vector<Parameter*> const& flagged, int reserved);
+    void publish_host_slot (int slot, std::vector<Parameter*> const& flagged, int reserved);
+    juce::AudioProcessorParameter* make_host_parameter (Parameter& p) const;
+    Parameter* remote_target (Parameter& p, float fraction);
+    void send_host_change (Parameter& p, float fraction, bool recent);
+    bool follows_host_pushes (Parameter const& p) const;
+    int m_host_free_slots = 0;                                      // message thread
+    std::vector<std::unique_ptr<Parameter>> m_host_placeholders;    // message thread
+    static std::atomic<int> s_host_map_calls;
 
     // Steps of rand and morph (Parameters_Rand.cpp).
     struct Rand_Sources;

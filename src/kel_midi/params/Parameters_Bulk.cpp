@@ -495,6 +495,7 @@ int Parameters::load_gui_from_sysex (unsigned char const* image, Image_Conversio
     if (midi_proc->is_startup_complete())
         send_osc_update (Osc_Scope::shown_part);
 
+    queue_push_to_host();
     return count;
 }
 

@@ -185,6 +185,9 @@ void Parameters::rand (Rand_Args args, Rand_Options const& how)
             rand_apply (*p, *value, raw, args, how);
     }
 
+    if (args.mode != 3)
+        push_to_host();
+
     if (how.send && rand_as_sysex)
         send_sysex_buf (true);
 }
@@ -203,6 +206,7 @@ bool Parameters::rand_by_sections (Rand_Args const& args, Rand_Options const& ho
         rand (args, each);
     }
 
+    push_to_host();
     return true;
 }
 

@@ -597,6 +597,10 @@ int Preset::load_gui (LoadGUIOptions const& options)
     if (midi_proc != nullptr)
         midi_proc->get_port (Port_Role::synth)->clear_last_values();
 
+    // A host that automates these parameters follows the loaded patch.
+    if (params != nullptr)
+        params->queue_push_to_host();
+
     return count;
 }
 

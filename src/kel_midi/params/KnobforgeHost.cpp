@@ -1,0 +1,115 @@
+#include "kel_midi/params/KnobforgeHost.h"
+#include "kel_midi/params/Parameter.h"
+#include "kel_midi/params/Parameters.h"
+
+#include <cmath>
+
+namespace kel_midi
+{
+
+namespace
+{
+    // Halves go to the even neighbour, as the device values are rounded everywhere else.
+    float snap (float start, float end, float v)
+    {
+        return std::nearbyint (juce::jlimit (start, end, v));
+    }
+
+    juce::ParameterID id_of (juce::String const& id)
+    {
+        return { id, 0 };
+    }
+}
+
+//==============================================================================
+void KnobforgeHostParameter::host_changed (int value) const
+{
+    auto* registry = parameter != nullptr ? parameter->owner : nullptr;
+
+    if (registry == nullptr)
+        return;
+
+    auto const min = parameter->min, max = parameter->max;
+    auto fraction = value == min || max == min ? 0.0f : (float) (value - min) / (float) (max - min);
+
+    if (fraction > 1.0f || fraction < 0.0f)
+        fraction = 0.0f;
+
+    registry->audioProcessorParameterChanged (nullptr, host_position, fraction);
+}
+
+juce::String KnobforgeHostParameter::name_of (int max_length) const
+{
+    if (max_length <= 0 || parameter == nullptr)
+        return {};
+
+    return parameter->mapping_name.substring (0, max_length);
+}
+
+//==============================================================================
+KnobforgeHostInt::KnobforgeHostInt (Parameter* bound, juce::String const& id, juce::String const& name, int min, int max,
+                                    int default_value, juce::String const& label)
+    : juce::AudioParameterInt (id_of (id), name, min, max, default_value, juce::AudioParameterIntAttributes().withLabel (label)),
+      KnobforgeHostParameter (bound)
+{
+    set_range (min, max);
+}
+
+void KnobforgeHostInt::set_range (int min, int max)
+{
+    m_range = { (float) min, (float) max,
+                [] (float start, float end, float v) { return juce::jlimit (start, end, start + (end - start) * v); },
+                [] (float start, float end, float v) { return juce::jlimit (0.0f, 1.0f, (v - start) / (end - start)); },
+                snap };
+    m_range.interval = 1.0f;
+}
+
+void KnobforgeHostInt::valueChanged (int value)
+{
+    if (parameter == nullptr || value < parameter->min || value > parameter->max)
+        return;
+
+    host_changed (value);
+}
+
+//==============================================================================
+KnobforgeHostChoice::KnobforgeHostChoice (Parameter* bound, juce::String const& id, juce::String const& name,
+                                          juce::StringArray const& choices, int default_item, juce::String const& label)
+    : juce::AudioParameterChoice (
+          id_of (id), name, choices, default_item,
+          juce::AudioParameterChoiceAttributes()
+              .withLabel (label)
+              .withStringFromValueFunction ([choices] (int index, int) { return juce::isPositiveAndBelow (index, choices.size()) ? choices[index] : juce::String(); })
+              .withValueFromStringFunction ([choices] (juce::String const& text) { return choices.indexOf (text); })),
+      KnobforgeHostParameter (bound),
+      m_choices (choices)
+{
+    set_range();
+}
+
+void KnobforgeHostChoice::set_range()
+{
+    m_range = { 0.0f, (float) (m_choices.size() - 1),
+                [] (float, float end, float v) { return juce::jlimit (0.0f, end, v * end); },
+                [] (float, float end, float v) { return juce::jlimit (0.0f, 1.0f, v / end); },
+                snap };
+    m_range.interval = 1.0f;
+}
+
+void KnobforgeHostChoice::valueChanged (int index)
+{
+    host_changed (index);
+}
+
+//==============================================================================
+KnobforgeHostBool::KnobforgeHostBool (Parameter* bound, juce::String const& id, juce::String const& name, bool default_on)
+    : juce::AudioParameterBool (id_of (id), name, default_on), KnobforgeHostParameter (bound)
+{
+}
+
+void KnobforgeHostBool::valueChanged (bool on)
+{
+    host_changed (on ? 1 : 0);
+}
+
+} // namespace kel_midi

@@ -1,0 +1,355 @@
+// The host automation bridge: the device parameters a plug-in host sees, host changes reaching
+// the parameters and the device, and parameter changes reaching the host, without echoes.
+
+#include "kel_midi/params/Parameters.h"
+#include "kel_midi/params/KnobforgeHost.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_midi/MIDIProcessor.h"
+
+#include <iostream>
+
+namespace kel_midi
+{
+
+namespace
+{
+    // A value from the device that comes back from the host this soon is the host's echo of it.
+    constexpr juce::int64 echo_window_ms = 50;
+
+    bool has_choices (Control_Kind kind)
+    {
+        return kind == Control_Kind::combo || kind == Control_Kind::fine_choice_knob || kind == Control_Kind::choice_knob
+               || kind == Control_Kind::label_slider_buttons;
+    }
+
+    float fraction_of (Parameter const& p, int value)
+    {
+        if (value == Parameter::no_value)
+            value = p.val;
+
+        if (value == Parameter::no_value || value == p.min || p.max == p.min)
+            return 0.0f;
+
+        auto const f = (float) (value - p.min) / (float) (p.max - p.min);
+        return f > 1.0f || f < 0.0f ? 0.0f : f;
+    }
+
+    // The control waits for the value to be shown; the hub refreshes it on the message thread.
+    void mark_for_refresh (Parameter& p)
+    {
+        p.awaiting_update = true;
+        p.update_from_midi = false;
+
+        if (p.ui_refresh_on_change)
+            p.ui_refresh = true;
+    }
+}
+
+std::atomic<int> Parameters::s_host_map_calls { 0 };
+
+//==============================================================================
+// Building the host parameters
+
+int Parameters::create_host_map (int reserved)
+{
+    auto const n = reserved == -1 ? 32 : reserved;
+    auto const calls = ++s_host_map_calls;
+    auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr;
+
+    // Host parameters belong to the controller's processor: without either nothing is published.
+    if (! kel_app::AppState::is_plugin() || app == nullptr)
+        return -1;
+
+    // The processor cannot take host parameters back: a second call keeps the first set.
+    if (host_map_created)
+        return (int) host_params.size();
+
+    host_params.clear();
+    app->clearParameters();
+
+    std::vector<Parameter*> flagged;
+
+    for (auto* p : params)
+        if (p != nullptr && p->index != -1 && p->host_automatable)
+            flagged.push_back (p);
+
+    std::cerr << "create_host_map: " << flagged.size() << " entries, " << calls << std::endl;
+
+    auto const total = assign_host_slots (flagged, n);
+
+    for (int i = 0; i < total; ++i)
+        publish_host_slot (i, flagged, n);
+
+    app->updateHostDisplay();
+    host_map_created = true;
+    return (int) host_params.size();
+}
+
+int Parameters::assign_host_slots (std::vector<Parameter*> const& flagged, int n)
+{
+    std::vector<bool> used ((size_t) max_host_slots, false);
+
+    // An index past the table names no slot.
+    for (auto const* p : flagged)
+        if (juce::isPositiveAndBelow (p->host_index, max_host_slots))
+            used[(size_t) p->host_index] = true;
+
+    int free = 0;
+
+    if (reserve_host_slots)
+        for (int i = 0; i < n && i < max_host_slots; ++i)
+            free += used[(size_t) i] ? 0 : 1;
+
+    auto const start = reserve_host_slots ? n : 0;
+    m_host_free_slots = free;
+    auto const total = (int) flagged.size() + free;
+
+    for (auto* p : flagged)
+    {
+        if (p->host_index != -1 || start > max_host_slots - 1)
+            continue;
+
+        auto slot = start;
+
+        while (slot < max_host_slots && used[(size_t) slot])
+            ++slot;
+
+        if (slot >= max_host_slots)
+            continue;
+
+        used[(size_t) slot] = true;
+
+        if (slot < total)
+            p->host_index = slot;
+    }
+
+    return total;
+}
+
+void Parameters::publish_host_slot (int i, std::vector<Parameter*> const& flagged, int n)
+{
+    auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr;
+    auto const free = m_host_free_slots;
+
+    if (app == nullptr)
+        return;
+
+    if (reserve_host_slots && i >= n - free && i < n)
+    {
+        auto const name = "Reserved" + juce::String (i - (n - free) + 1);
+        auto placeholder = std::make_unique<Parameter> (name, 0);
+        placeholder->key = placeholder->mapping_name = placeholder->title_name = name;
+        placeholder->host_index = i;
+        placeholder->set_val (-1);
+        auto* host = new KnobforgeHostInt (placeholder.get(), name, name, 0, 1, 0, {});
+        host->host_position = (int) host_params.size();
+        host_params.push_back (placeholder.get());
+        app->addParameter (host);
+
+        m_host_placeholders.push_back (std::move (placeholder));
+        return;
+    }
+
+    for (auto* p : flagged)
+    {
+        if (p->host_index != i)
+            continue;
+
+        if (auto* host = make_host_parameter (*p))
+        {
+            dynamic_cast<KnobforgeHostParameter&> (*host).host_position = (int) host_params.size();
+            p->host_param = host;
+            host_params.push_back (p);
+            app->addParameter (host);
+
+            return;
+        }
+    }
+}
+
+juce::AudioProcessorParameter* Parameters::make_host_parameter (Parameter& p) const
+{
+    auto const d = uses_fine_range (p) ? p.default_val * 128 : p.default_val;
+    auto const& name = p.mapping_name;
+
+    if (has_choices (p.kind))
+    {
+        if (p.choice_names == juce::StringArray ({ "off", "on" }))
+            return new KnobforgeHostBool (&p, name, name, d == 1);
+
+        // One choice gives the host nothing to set, and its conversions nothing to divide by.
+        if (p.choice_names.size() < 2)
+            return nullptr;
+
+        return new KnobforgeHostChoice (&p, name, name, p.choice_names, d == 0 ? 1 : d, {});
+    }
+
+    if (p.max <= p.min)
+        return nullptr;
+
+    return new KnobforgeHostInt (&p, name, name, p.min, p.max, juce::jlimit (p.min, p.max, d), {});
+}
+
+//==============================================================================
+// From the host
+
+void Parameters::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float fraction)
+{
+    if (! juce::isPositiveAndBelow (index, (int) host_params.size()) || host_params[(size_t) index] == nullptr)
+        return;
+
+    auto* p = host_params[(size_t) index];
+
+    if (p->skip_next_host_change.exchange (false))
+        return;
+
+    auto const now = midi_proc != nullptr ? midi_proc->now_ms() : juce::Time::currentTimeMillis();
+    auto const recent = now - p->last_midi_time.load() < echo_window_ms || p->is_update_from_midi();
+    auto const midi_dirty = midi_proc != nullptr && midi_proc->midi_sets_dirty.load();
+    auto const mark_dirty = ! p->application_level && (recent ? midi_dirty : true);
+
+    if (! p->set_val ((double) fraction, notify_dirty_if (mark_dirty)))
+        return;
+
+    if (p->application_level)
+    {
+        p = remote_target (*p, fraction);
+
+        if (p == nullptr)
+            return;
+    }
+
+    if (! recent)
+        p->update_from_host = true;
+
+    send_host_change (*p, fraction, recent);
+
+    if (midi_proc != nullptr)
+        midi_proc->set_ui_needs_update (true);
+}
+
+Parameter* Parameters::remote_target (Parameter& p, float fraction)
+{
+    auto const remote_mode = midi_proc != nullptr ? midi_proc->remote_mode.load() : 1;
+
+    if (remote_mode == 0)
+        return nullptr;
+
+    if (dynamic_cast<juce::Slider*> (p.control) != nullptr)
+    {
+        mark_for_refresh (p);
+
+        if (midi_proc != nullptr)
+            midi_proc->set_ui_needs_update (true);
+
+        if (remote_mode == 2 && ! p.skip_awaiting_once)
+            update_host (p, p.val, false);
+    }
+
+    // "/<name>/x" mirrors the parameter mapped under "<name>".
+    auto const& name = p.mapping_name;
+    auto* target = name.length() > 3 ? get_param_ (name.substring (1, name.length() - 2), Find_By::mapping_name) : nullptr;
+
+    if (target == nullptr || ! target->set_val ((double) fraction, Set::no_dirty_notice))
+    {
+        if (midi_proc != nullptr)
+            midi_proc->set_ui_needs_update (true);
+
+        return nullptr;
+    }
+
+    return target;
+}
+
+void Parameters::send_host_change (Parameter& p, float fraction, bool recent)
+{
+    auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr;
+
+    if (app != nullptr && app->host_update (p, (double) fraction))
+        return;
+
+    // The host's echo of a value the device sent goes no further.
+    if (recent)
+    {
+        p.update_from_midi = false;
+        return;
+    }
+
+    if (p.host_hook && p.host_hook (p.value_or_default()))
+        return;
+
+    if (midi_proc != nullptr && ! midi_proc->output_control (p, Send_Flags::mark_awaiting | Send_Flags::allow_sysex))
+    {
+        mark_for_refresh (p);
+        midi_proc->set_ui_needs_update (true);
+    }
+}
+
+//==============================================================================
+// To the host
+
+bool Parameters::update_host (Parameter& p, int value, bool force) const
+{
+    if (p.host_index == -1)
+        return false;
+
+    auto const remote_mode = midi_proc != nullptr ? midi_proc->remote_mode.load() : 1;
+
+    if (p.application_level ? remote_mode < 2 : (p.suppress_dirty && (remote_mode == 0 || remote_mode == 2)))
+        return false;
+
+    if (! p.from_midi_echo)
+        p.skip_awaiting_once = true;
+
+    auto const fraction = fraction_of (p, value);
+    auto* host = p.host_param;
+
+    if (host == nullptr || (host->getValue() == fraction && ! force))
+        return false;
+
+    // One push at a time: the host's own answer to it must not start another.
+    if (p.host_update_busy.exchange (true))
+        return true;
+
+    // A gesture needs the processor the parameter belongs to.
+    auto const attached = host->getParameterIndex() >= 0;
+
+    if (attached)
+        host->beginChangeGesture();
+
+    host->setValueNotifyingHost (fraction);
+
+    if (attached)
+        host->endChangeGesture();
+    p.host_update_busy = false;
+    return true;
+}
+
+bool Parameters::follows_host_pushes (Parameter const& p) const
+{
+    auto const all = midi_proc != nullptr && midi_proc->remote_mode.load() == 2;
+    return p.host_index != -1 && (all || ! p.application_level);
+}
+
+void Parameters::push_to_host() const
+{
+    if (! kel_app::AppState::is_plugin() || ! host_map_created)
+        return;
+
+    for (auto* p : params)
+        if (p != nullptr && follows_host_pushes (*p))
+            update_host (*p, Parameter::no_value, false);
+}
+
+void Parameters::queue_push_to_host() const
+{
+    if (! kel_app::AppState::is_plugin() || ! host_map_created || midi_proc == nullptr)
+        return;
+
+    for (auto* p : params)
+        if (p != nullptr && follows_host_pushes (*p))
+            midi_proc->queue_host_push (*p);
+}
+
+} // namespace kel_midi

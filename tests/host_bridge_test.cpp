@@ -1,0 +1,289 @@
+// The host automation bridge in a VST3 build: which parameters get which host slots and
+// classes, the host parameters' conversions and names, host changes reaching the device with
+// the 50 ms echo window on the fake clock, and pushes to the host.
+
+#include "kel_app/AppState.h"
+#include "kel_midi/params/KnobforgeHost.h"
+#include "kel_midi/params/Parameters.h"
+#include "support/ProcessorFixture.h"
+#include "support/RecordingHub.h"
+#include "support/StateOnlyApp.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace
+{
+
+using kel_midi::Parameter;
+using kel_midi::Parameters;
+using kel_midi::Control_Kind;
+
+juce::NormalisableRange<float> const& range_of (Parameter const& p)
+{
+    return dynamic_cast<juce::RangedAudioParameter&> (*p.host_param).getNormalisableRange();
+}
+
+// The host setting a parameter to a value of its range.
+void host_sets (Parameter& p, float value)
+{
+    p.host_param->setValueNotifyingHost (range_of (p).convertTo0to1 (value));
+}
+
+// A registry on a recording hub, in a controller without a processor, as a VST3 build.
+class HostBridgeTest : public ::testing::Test
+{
+protected:
+    HostBridgeTest()
+    {
+        kel_app::AppState::m_vst3 = true;
+        hub.set_params (&registry);
+        registry.get_sysex_buffers().add (1, 0);
+    }
+
+    ~HostBridgeTest() override { kel_app::AppState::m_vst3 = false; }
+
+    Parameter& add (char const* path, std::function<void (Parameter&)> const& setup = {})
+    {
+        auto& c = registry.context;
+        c.section = 12;
+        c.sysex_part = 1;
+        c.sysex_index = 0;
+        c.host_automatable = true;
+        Parameter t (path, 0);
+        t.cc = next_cc++;
+
+        if (setup)
+            setup (t);
+
+        t.add (registry);
+        registry.fill_prefix_map();
+        return *registry.get_params().back();
+    }
+
+    kf_test::StateOnlyApp app { "Reruzov" };
+    kf_test::FakeClock* clock = dynamic_cast<kf_test::FakeClock*> (app.get_platform_layers().clock.get());
+    kf_test::RecordingHub hub { &app, &app.get_platform_layers() };
+    Parameters registry { &hub };
+    int next_cc = 20;
+};
+
+TEST_F (HostBridgeTest, ReservedSlotsComeFirst)
+{
+    auto& a = add ("synth/one/a");
+    auto& b = add ("synth/one/b");
+
+    EXPECT_EQ (registry.create_host_map (-1), 34);
+    ASSERT_EQ (registry.host_params.size(), 34u);
+    EXPECT_EQ (registry.host_params[0]->mapping_name, "Reserved1");
+    EXPECT_EQ (registry.host_params[31]->mapping_name, "Reserved32");
+    EXPECT_EQ (registry.host_params[31]->host_index, 31);
+    EXPECT_EQ (a.host_index, 32);
+    EXPECT_EQ (b.host_index, 33);
+    EXPECT_EQ (registry.host_params[32], &a);
+
+    // A second call publishes nothing more: the processor cannot take host parameters back.
+    EXPECT_EQ (registry.create_host_map (-1), 34);
+    EXPECT_EQ (app.get_num_parameters(), 0) << "no processor here";
+}
+
+TEST_F (HostBridgeTest, FreeSlotsFillInRegistrationOrder)
+{
+    registry.reserve_host_slots = false;
+    auto& preset = add ("synth/one/preset", [] (Parameter& t) { t.host_index = 1; });
+    auto& b = add ("synth/one/b");
+    auto& c = add ("synth/one/c");
+    auto& far = add ("synth/one/far", [] (Parameter& t) { t.host_index = 9; });
+    auto& huge = add ("synth/one/huge", [] (Parameter& t) { t.host_index = 100000; });
+    auto& off = add ("synth/one/off", [] (Parameter& t) { t.host_automatable = false; t.host_automatable_given = true; });
+
+    EXPECT_EQ (registry.create_host_map (-1), 3);
+    EXPECT_EQ (b.host_index, 0);
+    EXPECT_EQ (preset.host_index, 1);
+    EXPECT_EQ (c.host_index, 2);
+    EXPECT_EQ (far.host_index, 9) << "past the published count: kept, not published";
+    EXPECT_EQ (huge.host_index, 100000) << "past the table: not published";
+    EXPECT_EQ (off.host_index, -1);
+    EXPECT_EQ (registry.host_params, (std::vector<Parameter*> { &b, &preset, &c }));
+    EXPECT_EQ (far.host_param, nullptr);
+}
+
+TEST_F (HostBridgeTest, ClassesAndDefaults)
+{
+    registry.reserve_host_slots = false;
+    auto const choices = [] (juce::StringArray names, int def) {
+        return [names, def] (Parameter& t) { t.kind = Control_Kind::choice_knob; t.choice_names = names; t.max = names.size() - 1; t.default_val = def; };
+    };
+    auto& on_off = add ("synth/k/onoff", choices ({ "off", "on" }, 1));
+    auto& capital = add ("synth/k/capital", choices ({ "Off", "On" }, 0));
+    auto& zero = add ("synth/k/zero", choices ({ "A", "B", "C" }, 0));
+    auto& two = add ("synth/k/two", choices ({ "A", "B", "C" }, 2));
+    auto& none = add ("synth/k/none", [] (Parameter& t) { t.kind = Control_Kind::combo; });
+    auto& one_choice = add ("synth/k/single", choices ({ "Only" }, 0));
+    auto& flat = add ("synth/k/flat", [] (Parameter& t) { t.min = 5; t.max = 5; });
+    auto& level = add ("synth/k/level", [] (Parameter& t) { t.min = -10; t.max = 100; t.default_val = 64; });
+    registry.create_host_map (-1);
+
+    ASSERT_NE (dynamic_cast<juce::AudioParameterBool*> (on_off.host_param), nullptr);
+    EXPECT_EQ (on_off.host_param->getDefaultValue(), 1.0f);
+    EXPECT_NE (dynamic_cast<kel_midi::KnobforgeHostChoice*> (capital.host_param), nullptr) << "names compare exactly";
+
+    ASSERT_NE (dynamic_cast<juce::AudioParameterChoice*> (zero.host_param), nullptr);
+    EXPECT_EQ (range_of (zero).convertFrom0to1 (zero.host_param->getDefaultValue()), 1.0f) << "a default of 0 is published as 1";
+    EXPECT_EQ (range_of (two).convertFrom0to1 (two.host_param->getDefaultValue()), 2.0f);
+
+    EXPECT_EQ (none.host_param, nullptr) << "a choice control without names";
+    EXPECT_EQ (one_choice.host_param, nullptr) << "one choice leaves the host nothing to set";
+    EXPECT_EQ (flat.host_param, nullptr) << "an empty range";
+
+    ASSERT_NE (dynamic_cast<kel_midi::KnobforgeHostInt*> (level.host_param), nullptr);
+    EXPECT_FLOAT_EQ (level.host_param->getDefaultValue(), 74.0f / 110.0f);
+    EXPECT_EQ (registry.host_params.size(), 5u);
+}
+
+TEST_F (HostBridgeTest, ConversionsAndNames)
+{
+    registry.reserve_host_slots = false;
+    auto& level = add ("synth/k/level", [] (Parameter& t) { t.min = -10; t.max = 100; });
+    auto& mode = add ("synth/k/mode", [] (Parameter& t) { t.kind = Control_Kind::combo; t.choice_names = { "A", "B", "C", "D", "E" }; t.max = 4; });
+    registry.create_host_map (-1);
+
+    auto& int_range = range_of (level);
+    EXPECT_EQ (int_range.convertFrom0to1 (0.5f), 45.0f);
+    EXPECT_EQ (int_range.convertTo0to1 (100.0f), 1.0f);
+    EXPECT_EQ (int_range.convertTo0to1 (200.0f), 1.0f);
+    EXPECT_EQ (int_range.snapToLegalValue (44.5f), 44.0f) << "halves to even";
+    EXPECT_EQ (int_range.snapToLegalValue (45.5f), 46.0f);
+
+    auto& choice_range = range_of (mode);
+    EXPECT_EQ (choice_range.convertFrom0to1 (0.5f), 2.0f);
+    EXPECT_EQ (choice_range.convertTo0to1 (3.0f), 0.75f);
+    EXPECT_EQ (mode.host_param->getText (0.75f, 10), "D");
+    EXPECT_EQ (mode.host_param->getValueForText ("B"), 0.25f);
+
+    EXPECT_EQ (level.host_param->getName (0), "");
+    EXPECT_EQ (level.host_param->getName (4), level.mapping_name.substring (0, 4));
+    EXPECT_EQ (level.host_param->getName (100), level.mapping_name);
+}
+
+TEST_F (HostBridgeTest, HostChangesReachTheDeviceOutsideTheEchoWindow)
+{
+    registry.reserve_host_slots = false;
+    auto& level = add ("synth/k/level");
+    registry.create_host_map (-1);
+    clock->set (10000);
+
+    // The device sent this value 49 ms ago: the host's echo of it is taken, not sent back.
+    level.last_midi_time = clock->now_ms() - 49;
+    host_sets (level, 40.0f);
+    EXPECT_EQ ((int) level.val, 40);
+    EXPECT_TRUE (hub.sent_params.empty());
+    EXPECT_FALSE (level.update_from_host.load());
+
+    level.last_midi_time = clock->now_ms() - 50;
+    host_sets (level, 41.0f);
+    EXPECT_EQ ((int) level.val, 41);
+    EXPECT_EQ (hub.sent_params, (std::vector<std::pair<int, int>> { { level.index, 41 } }));
+    EXPECT_TRUE (level.update_from_host.load());
+
+    // The same value again changes nothing and sends nothing.
+    level.host_param->setValueNotifyingHost (level.host_param->getValue());
+    EXPECT_EQ (hub.sent_params.size(), 1u);
+
+    // A morph slider moved it: the next host change is dropped.
+    level.skip_next_host_change = true;
+    host_sets (level, 90.0f);
+    EXPECT_EQ ((int) level.val, 41);
+    EXPECT_FALSE (level.skip_next_host_change.load());
+}
+
+TEST_F (HostBridgeTest, PushesToTheHost)
+{
+    registry.reserve_host_slots = false;
+    auto& level = add ("synth/k/level", [] (Parameter& t) { t.max = 100; });
+    auto& unpublished = add ("synth/k/other", [] (Parameter& t) { t.host_automatable = false; t.host_automatable_given = true; });
+    registry.create_host_map (-1);
+    clock->set (10000);
+
+    EXPECT_FALSE (registry.update_host (unpublished, 5, true)) << "no host slot";
+    level.set_val (25);
+    EXPECT_TRUE (registry.update_host (level, 25, false));
+    EXPECT_FLOAT_EQ (level.host_param->getValue(), 0.25f);
+    EXPECT_TRUE (hub.sent_params.empty()) << "the host's answer to a push is no change";
+    EXPECT_FALSE (registry.update_host (level, 25, false)) << "the host has it already";
+    EXPECT_TRUE (registry.update_host (level, 25, true));
+    EXPECT_TRUE (registry.update_host (level, 500, false));
+    EXPECT_FLOAT_EQ (level.host_param->getValue(), 0.0f) << "above the maximum: 0";
+
+    level.host_update_busy = true;
+    EXPECT_TRUE (registry.update_host (level, 60, false)) << "a push already under way";
+    EXPECT_FLOAT_EQ (level.host_param->getValue(), 0.0f);
+    level.host_update_busy = false;
+
+    level.set_val (70);
+    registry.push_to_host();
+    EXPECT_FLOAT_EQ (level.host_param->getValue(), 0.7f);
+}
+
+TEST_F (HostBridgeTest, StandaloneBuildPublishesNothing)
+{
+    kel_app::AppState::m_vst3 = false;
+    auto& level = add ("synth/k/level");
+    EXPECT_EQ (registry.create_host_map (-1), -1);
+    EXPECT_EQ (level.host_param, nullptr);
+    EXPECT_FALSE (registry.update_host (level, 3, true));
+}
+
+TEST_F (HostBridgeTest, HostThreadAndMessageThreadTogether)
+{
+    registry.reserve_host_slots = false;
+    auto& level = add ("synth/k/level", [] (Parameter& t) { t.max = 1000; });
+    registry.create_host_map (-1);
+    auto* host = level.host_param;
+
+    std::thread automation ([host] {
+        for (int i = 0; i < 2000; ++i)
+            host->setValueNotifyingHost ((float) (i % 1000) / 1000.0f);
+    });
+
+    for (int i = 0; i < 2000; ++i)
+        registry.update_host (level, (i * 7) % 1000, false);
+
+    automation.join();
+    EXPECT_FALSE (level.host_update_busy.load());
+}
+
+//==============================================================================
+// The Reruzov parameter set as a VST3 plug-in
+
+class ReruzovHostTest : public kf_test::ProcessorTest
+{
+};
+
+TEST_F (ReruzovHostTest, PublishesTheDeviceParametersWithTheirPresetSlots)
+{
+    auto& processor = make_processor (juce::AudioProcessor::wrapperType_VST3);
+    auto const& published = processor.getParameters();
+    auto& registry = *hub_of (processor).get_params();
+    EXPECT_GT (published.size(), 100);
+    EXPECT_EQ ((int) registry.host_params.size(), published.size());
+    EXPECT_TRUE (registry.host_map_created);
+
+    for (int i = 0; i < juce::jmin (24, published.size()); ++i)
+    {
+        SCOPED_TRACE (i);
+        auto* host = dynamic_cast<kel_midi::KnobforgeHostParameter*> (published[i]);
+        ASSERT_NE (host, nullptr);
+        EXPECT_EQ (host->parameter->host_index, i);
+        EXPECT_EQ (host->parameter, registry.host_params[(size_t) i]);
+    }
+
+    auto const params = registry.get_params();
+    auto const found = std::find_if (params.begin(), params.end(), [] (Parameter* p) { return p->key.endsWith ("custom/1"); });
+    ASSERT_NE (found, params.end());
+    auto* custom_1 = *found;
+    EXPECT_EQ (custom_1->host_index, 0);
+    EXPECT_EQ (published[0]->getName (100), custom_1->mapping_name);
+}
+
+} // namespace
