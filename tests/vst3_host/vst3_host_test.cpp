@@ -215,6 +215,26 @@ TEST_F (Vst3Host, BundleDescribesOneMidiInstrument)
     destroy (plugin);
 }
 
+TEST_F (Vst3Host, DeviceParametersArePublishedAndAutomatable)
+{
+    auto plugin = create();
+    ASSERT_NE (plugin, nullptr);
+    auto const& published = plugin->getParameters();
+    ASSERT_GT (published.size(), 100) << "the device's parameters, synth, session and performance";
+
+    // The first are the performance controls at their fixed slots.
+    EXPECT_TRUE (published[0]->getName (100).containsIgnoreCase ("custom")) << published[0]->getName (100);
+
+    // The host automates one: the value it set is the plug-in's value.
+    auto* automated = published[40];
+    automated->beginChangeGesture();
+    automated->setValueNotifyingHost (0.5f);
+    automated->endChangeGesture();
+    pump();
+    EXPECT_NEAR (automated->getValue(), 0.5f, 1.0f / (float) juce::jmax (1, automated->getNumSteps() - 1));
+    destroy (plugin);
+}
+
 TEST_F (Vst3Host, OutputIsSilentWhateverComesIn)
 {
     struct Layout
