@@ -19,6 +19,17 @@ using kel_midi::Parameters;
 using Args = Parameters::Rand_Args;
 using Options = Parameters::Rand_Options;
 
+Args args (int mode, int a, int b, int c = 0, int d = 0)
+{
+    Args r;
+    r.mode = mode;
+    r.a = a;
+    r.b = b;
+    r.c = c;
+    r.d = d;
+    return r;
+}
+
 class RandTest : public ::testing::Test
 {
 protected:
@@ -59,17 +70,6 @@ protected:
         only.name_filter = p.key;
         only.update = true;
         registry.rand (args, only);
-    }
-
-    static Args args (int mode, int a, int b, int c = 0, int d = 0)
-    {
-        Args r;
-        r.mode = mode;
-        r.a = a;
-        r.b = b;
-        r.c = c;
-        r.d = d;
-        return r;
     }
 
     kel_platform::Platform platform;
@@ -264,17 +264,6 @@ protected:
         o.name_filter = cutoff->key;
         o.send = true;
         return o;
-    }
-
-    static Args args (int mode, int a, int b, int c, int d)
-    {
-        Args r;
-        r.mode = mode;
-        r.a = a;
-        r.b = b;
-        r.c = c;
-        r.d = d;
-        return r;
     }
 
     kf_test::ScriptedRandom* rng = nullptr;

@@ -58,8 +58,12 @@ AudioProcessor_Base::~AudioProcessor_Base()
     {
         m_app->stop_clock();
 
+        // Nothing from a device or the host may reach the controller while it is taken apart.
         if (auto* hub = m_app->get_hub())
+        {
             hub->stop_host_input();
+            hub->close_inputs();
+        }
 
         if (auto* hub = m_app->get_midi_proc())
             hub->send_all_notes_off (false);

@@ -696,6 +696,16 @@ bool MIDIPort::close_in (bool forget)
     if (forget)
         in_index = -1;
 
+    return stop_detached_input();
+}
+
+void MIDIPort::stop_input()
+{
+    stop_detached_input();
+}
+
+bool MIDIPort::stop_detached_input()
+{
     std::unique_ptr<kel_platform::MidiBackend::Input> input;
     {
         juce::ScopedLock const lock (m_io_lock);

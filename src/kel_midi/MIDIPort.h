@@ -119,6 +119,9 @@ public:
     bool open_virtual_in (juce::String const& name);
     bool open_virtual_out (juce::String const& name);
     bool close_in (bool forget);
+    // Stops the input delivering, telling no one: the application is being taken down. After it
+    // returns no message of this port reaches the hub.
+    void stop_input();
     bool close_out (bool forget);
     bool is_in_open() const { return in_open; }
     bool is_out_open() const { return out_open; }
@@ -200,6 +203,8 @@ public:
     std::unique_ptr<std::atomic<int>[]> last_values;
 
 private:
+    // Takes the input away under m_io_lock and stops it; false when there was none.
+    bool stop_detached_input();
     // One direction's scan: the device names it accepts, with their display names and ids.
     struct Direction_Scan
     {

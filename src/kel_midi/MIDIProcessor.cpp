@@ -73,6 +73,12 @@ MIDIProcessor::~MIDIProcessor()
     vmacros.clear();
 }
 
+void MIDIProcessor::close_inputs()
+{
+    for (auto* port : ports)
+        port->stop_input();
+}
+
 void MIDIProcessor::set_sysex_processor (Sysex_Processor* processor, bool take_ownership)
 {
     if (processor == m_sysex_proc.load())

@@ -196,6 +196,9 @@ public:
     void set_ui_needs_update (bool value) override { ui_needs_update = value; }
     // The platform clock's milliseconds (the system's without one); any thread.
     juce::int64 now_ms() const;
+    // Stops every port's input: no message reaches the hub afterwards. The processor calls it
+    // before it deletes the controller, whose parts the input thread reads.
+    void close_inputs();
     // Has the parameter's value pushed to the host on the message thread; any thread.
     void queue_host_push (Parameter& parameter) { m_host_pushes.add (parameter); }
     void send_all_notes_off (bool) override;

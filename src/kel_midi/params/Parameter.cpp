@@ -564,6 +564,15 @@ bool Parameter::set_val_from_midi (int m, Set how, Midi_Encoding encoding)
 }
 
 //==============================================================================
+void Parameter::mark_refresh_pending()
+{
+    awaiting_update = true;
+    update_from_midi = false;
+
+    if (ui_refresh_on_change)
+        ui_refresh = true;
+}
+
 void Parameter::set_awaiting_update()
 {
     awaiting_update = true;

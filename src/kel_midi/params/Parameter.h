@@ -147,6 +147,9 @@ public:
 
     // A value came from MIDI: the control awaits its refresh.
     void set_awaiting_update();
+    // A value set outside the control (a snapshot, a macro, the host): the control awaits its
+    // refresh, which is not one from MIDI.
+    void mark_refresh_pending();
 
     // Calls the callback after every change, on the thread that made it. The token removes it.
     Callback_Token set_value_updated_callback (Value_Callback callback, bool call_now);

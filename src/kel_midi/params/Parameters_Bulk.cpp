@@ -78,11 +78,7 @@ kel_app::Preset_Interface* Parameters::get_current_patch() const
 
 void Parameters::mark_awaiting (Parameter& p) const
 {
-    p.awaiting_update = true;
-    p.update_from_midi = false;
-
-    if (p.ui_refresh_on_change)
-        p.ui_refresh = true;
+    p.mark_refresh_pending();
 
     if (midi_proc != nullptr)
         midi_proc->set_ui_needs_update (true);

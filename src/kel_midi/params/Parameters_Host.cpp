@@ -35,15 +35,6 @@ namespace
         return f > 1.0f || f < 0.0f ? 0.0f : f;
     }
 
-    // The control waits for the value to be shown; the hub refreshes it on the message thread.
-    void mark_for_refresh (Parameter& p)
-    {
-        p.awaiting_update = true;
-        p.update_from_midi = false;
-
-        if (p.ui_refresh_on_change)
-            p.ui_refresh = true;
-    }
 }
 
 std::atomic<int> Parameters::s_host_map_calls { 0 };
@@ -238,10 +229,7 @@ Parameter* Parameters::remote_target (Parameter& p, float fraction)
 
     if (dynamic_cast<juce::Slider*> (p.control) != nullptr)
     {
-        mark_for_refresh (p);
-
-        if (midi_proc != nullptr)
-            midi_proc->set_ui_needs_update (true);
+        mark_awaiting (p);
 
         if (remote_mode == 2 && ! p.skip_awaiting_once)
             update_host (p, p.val, false);
@@ -280,10 +268,7 @@ void Parameters::send_host_change (Parameter& p, float fraction, bool recent)
         return;
 
     if (midi_proc != nullptr && ! midi_proc->output_control (p, Send_Flags::mark_awaiting | Send_Flags::allow_sysex))
-    {
-        mark_for_refresh (p);
-        midi_proc->set_ui_needs_update (true);
-    }
+        mark_awaiting (p);
 }
 
 //==============================================================================

@@ -246,11 +246,7 @@ void UserLayout::load_snapshot (int s)
             if (hub != nullptr)
                 hub->output_control (*p, Send_Flags::mark_awaiting | Send_Flags::allow_sysex);
 
-            p->awaiting_update = true;
-            p->update_from_midi = false;
-
-            if (p->ui_refresh_on_change)
-                p->ui_refresh = true;
+            p->mark_refresh_pending();
 
             if (hub != nullptr)
                 hub->set_ui_needs_update (true);

@@ -271,9 +271,7 @@ void Sysex_Processor::mark_for_refresh (Parameter& p) const
         return;
     }
 
-    p.awaiting_update = true;
-    p.update_from_midi = false;
-    p.ui_refresh = p.ui_refresh || p.ui_refresh_on_change;
+    p.mark_refresh_pending();
 
     if (m_hub != nullptr)
         m_hub->set_ui_needs_update (true);
