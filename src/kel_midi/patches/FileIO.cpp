@@ -165,6 +165,19 @@ bool FileIO::load_single (juce::XmlElement const& root, Preset& preset)
     return true;
 }
 
+std::unique_ptr<juce::XmlElement> FileIO::parse_document (juce::MemoryBlock const& bytes, juce::String const& shown_name)
+{
+    std::unique_ptr<juce::XmlElement> root;
+
+    if (auto const parsed = kel_app::parse_xml (bytes.getData(), bytes.getSize(), root); parsed.failed())
+    {
+        show_info ("Cannot parse XML", shown_name + ": " + parsed.getErrorMessage());
+        return {};
+    }
+
+    return root;
+}
+
 kel_platform::Dialogs* FileIO::dialogs_for (juce::String const& what)
 {
     auto* dialogs = m_dialogs.load();

@@ -314,6 +314,9 @@ private:
     // An information alert that always reaches the dialogs (not limited to one on screen).
     static void show_info (juce::String const& title, juce::String const& message);
 
+    // A file's document, or null after "Cannot parse XML" (with the reason) when it has none.
+    static std::unique_ptr<juce::XmlElement> parse_document (juce::MemoryBlock const& bytes, juce::String const& shown_name);
+
     // The dialogs alerts and choosers go to; null (logged) when the application set none.
     static kel_platform::Dialogs* dialogs_for (juce::String const& what);
 

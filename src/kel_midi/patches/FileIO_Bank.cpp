@@ -334,12 +334,10 @@ bool FileIO::load_names_list (juce::MemoryBlock const& bytes, juce::String const
 bool FileIO::load_bank_text (juce::MemoryBlock const& bytes, juce::String const& file_name, Presets& bank,
                              Bank_Form form, int target_bank)
 {
-    std::unique_ptr<juce::XmlElement> root;
-    auto const parsed = kel_app::parse_xml (bytes.getData(), bytes.getSize(), root);
+    auto const root = parse_document (bytes, file_name);
 
-    if (parsed.failed())
+    if (root == nullptr)
     {
-        show_info ("Cannot parse XML", file_name + ": " + parsed.getErrorMessage());
         return false;
     }
 
@@ -469,12 +467,10 @@ void FileIO::load_bank (juce::String const& extension, kel_app::AudioApp_Interfa
 bool FileIO::restore_list (juce::MemoryBlock const& bytes, juce::String const& file_name, juce::String const& root_tag,
                            Presets& list)
 {
-    std::unique_ptr<juce::XmlElement> root;
-    auto const parsed = kel_app::parse_xml (bytes.getData(), bytes.getSize(), root);
+    auto const root = parse_document (bytes, file_name);
 
-    if (parsed.failed())
+    if (root == nullptr)
     {
-        show_info ("Cannot parse XML", file_name + ": " + parsed.getErrorMessage());
         show_info ("Cannot Load", file_name);
         return false;
     }
@@ -556,12 +552,10 @@ void FileIO::save_all (juce::String const& path_or_extension, kel_app::AudioApp_
 bool FileIO::restore_all (juce::MemoryBlock const& bytes, juce::String const& file_name,
                           kel_app::AudioApp_Interface& app, bool hub_settings)
 {
-    std::unique_ptr<juce::XmlElement> root;
-    auto const parsed = kel_app::parse_xml (bytes.getData(), bytes.getSize(), root);
+    auto const root = parse_document (bytes, file_name);
 
-    if (parsed.failed())
+    if (root == nullptr)
     {
-        show_info ("Cannot parse XML", file_name + ": " + parsed.getErrorMessage());
         show_info ("Cannot Load", file_name);
         return false;
     }
@@ -634,12 +628,10 @@ void FileIO::read_single_xml (juce::File const& file, juce::String const& file_n
         return;
     }
 
-    std::unique_ptr<juce::XmlElement> root;
-    auto const parsed = kel_app::parse_xml (bytes.getData(), bytes.getSize(), root);
+    auto const root = parse_document (bytes, file_name);
 
-    if (parsed.failed())
+    if (root == nullptr)
     {
-        show_info ("Cannot parse XML", file_name + ": " + parsed.getErrorMessage());
         on_element (nullptr);
         return;
     }

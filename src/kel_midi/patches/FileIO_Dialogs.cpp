@@ -280,12 +280,10 @@ bool FileIO::read_single_xml (juce::MemoryBlock const& bytes, juce::String const
     if (global != nullptr && global->xml_ext_check && ! name.endsWith (".xml"))
         return false;
 
-    std::unique_ptr<juce::XmlElement> root;
-    auto const parsed = kel_app::parse_xml (bytes.getData(), bytes.getSize(), root);
+    auto const root = parse_document (bytes, name);
 
-    if (parsed.failed())
+    if (root == nullptr)
     {
-        show_info ("Cannot parse XML", name + ": " + parsed.getErrorMessage());
         return false;
     }
 

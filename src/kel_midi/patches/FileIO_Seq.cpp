@@ -92,13 +92,10 @@ void FileIO::read_seq_file (juce::File const& file, juce::String const& shown_na
         return;
     }
 
-    std::unique_ptr<juce::XmlElement> root;
+    auto const root = parse_document (bytes, shown_name);
 
-    if (auto const parsed = kel_app::parse_xml (bytes.getData(), bytes.getSize(), root); parsed.failed())
-    {
-        show_info ("Cannot parse XML", shown_name + ": " + parsed.getErrorMessage());
+    if (root == nullptr)
         return;
-    }
 
     if (! root->getTagName().equalsIgnoreCase ("Sequencer"))
         return;
