@@ -331,6 +331,34 @@ TEST_F (RandOnDeviceTest, MorphWalksFromTheFirstPatchToTheSecond)
     EXPECT_EQ (registry.morph (slot (0), slot (1), again), 0);
 }
 
+TEST_F (RandOnDeviceTest, MorphNoiseDrawsFromTheRangeOrBetweenThePatches)
+{
+    auto const first = kf_test::EmulatedDevice::patch_image ("Same", 20);
+    auto const second = kf_test::EmulatedDevice::patch_image ("Same", 80);
+    slot (0).sysex_buf.set_image (first.data(), (int) first.size());
+    slot (1).sysex_buf.set_image (second.data(), (int) second.size());
+    auto& registry = *m_hub->get_params();
+    auto* cutoff_2 = m_params->get_param_ ("/s2/filter/cutoff");
+
+    // Both parts' cutoffs read byte 64 of the images, so both differ; each draws in turn.
+    Parameters::Morph_Options up;
+    up.position = 0.0f;
+    up.noise = 50;
+    rng->script ({ 10, 99, 10, 98 });
+    registry.morph (slot (0), slot (1), up);
+    EXPECT_EQ (value ("/s1/filter/cutoff"), cutoff->min + 99 % (cutoff->max - cutoff->min));
+    EXPECT_EQ ((int) cutoff_2->val, cutoff_2->min + 98 % (cutoff_2->max - cutoff_2->min));
+
+    // Negative noise stays between the two patches' values; a draw of 50 or more keeps the position's.
+    Parameters::Morph_Options between;
+    between.position = 0.0f;
+    between.noise = -50;
+    rng->script ({ 10, 30, 60 });
+    registry.morph (slot (0), slot (1), between);
+    EXPECT_EQ (value ("/s1/filter/cutoff"), 20 + 30);
+    EXPECT_EQ ((int) cutoff_2->val, 20);
+}
+
 TEST_F (RandOnDeviceTest, ExclusionsAreStoredEvenWhenEmpty)
 {
     auto& registry = *m_hub->get_params();
