@@ -6,6 +6,7 @@
 #include "kel_midi/params/KnobforgeHost.h"
 #include "kel_midi/params/Parameters.h"
 #include "support/ProcessorFixture.h"
+#include "support/ReruzovOnDevice.h"
 #include "support/RecordingHub.h"
 #include "support/StateOnlyApp.h"
 
@@ -284,6 +285,51 @@ TEST_F (ReruzovHostTest, PublishesTheDeviceParametersWithTheirPresetSlots)
     auto* custom_1 = *found;
     EXPECT_EQ (custom_1->host_index, 0);
     EXPECT_EQ (published[0]->getName (100), custom_1->mapping_name);
+}
+
+//==============================================================================
+// The device, the application and the host together
+
+class HostOnDeviceTest : public kf_test::ReruzovOnDeviceTest
+{
+protected:
+    HostOnDeviceTest() { m_wrapper = juce::AudioProcessor::wrapperType_VST3; }
+};
+
+TEST_F (HostOnDeviceTest, DeviceValuesReachTheHostAndItsEchoStaysHome)
+{
+    start_and_fetch (Mode::reruzov);
+    auto* cutoff = m_params->get_param_ ("/s2/filter/cutoff");
+    ASSERT_NE (cutoff, nullptr);
+    ASSERT_NE (cutoff->host_param, nullptr);
+    auto* clock = m_clock;
+
+    // The window binds its control, which makes the device's messages on it reach it.
+    juce::Slider knob;
+    ASSERT_TRUE (m_hub->register_update ({ 0, 2, cutoff->index }, &knob));
+
+    // The device turns the knob: the parameter, then (on the message thread) the host.
+    clock->set (50000);
+    m_device->port().send_to_app (juce::MidiMessage::controllerEvent (2, 74, 100));
+    settle();
+    ASSERT_TRUE (kf_test::pump_until ([cutoff] { return cutoff->host_param->getValue() == range_of (*cutoff).convertTo0to1 (100.0f); }));
+    EXPECT_EQ ((int) cutoff->val, 100);
+    EXPECT_EQ (cutoff->last_midi_time.load(), 50000);
+
+    // The host answers within 50 ms: taken, not sent back to the device.
+    m_device->clear_received();
+    clock->advance (20);
+    host_sets (*cutoff, 101.0f);
+    settle();
+    EXPECT_EQ ((int) cutoff->val, 101);
+    EXPECT_TRUE (device_got().empty());
+
+    // Later, the host's automation goes to the device.
+    clock->advance (100);
+    host_sets (*cutoff, 60.0f);
+    settle();
+    EXPECT_EQ (device_got(), (std::vector<Bytes> { { 0xb1, 74, 60 } }));
+    cutoff->control = nullptr;
 }
 
 } // namespace

@@ -48,7 +48,7 @@ protected:
                 std::function<void()> const& after_open = {})
     {
         write_startup_mode (mode == Mode::zezozi ? "zezozi" : "reruzov");
-        m_processor = &make_processor (juce::AudioProcessor::wrapperType_Undefined, true, true);
+        m_processor = &make_processor (m_wrapper, true, true);
         m_hub = dynamic_cast<kel_kf::Reruzov::MIDIProcessor*> (&hub_of (*m_processor));
         m_layer = dynamic_cast<kel_kf::Reruzov::Sysex_Processor*> (m_hub->get_sysex_processor());
         m_params = dynamic_cast<kel_kf::Reruzov::Parameters*> (m_hub->get_params());
@@ -141,6 +141,8 @@ protected:
         return *dynamic_cast<kel_midi::Preset*> (m_bank->get (index, kel_midi::Presets::Lookup::load_now));
     }
 
+    // How the application runs: neither standalone nor plug-in unless a test says otherwise.
+    juce::AudioProcessor::WrapperType m_wrapper = juce::AudioProcessor::wrapperType_Undefined;
     kel_kf::Reruzov::AudioProcessor* m_processor = nullptr;
     kel_kf::Reruzov::MIDIProcessor* m_hub = nullptr;
     kel_kf::Reruzov::Sysex_Processor* m_layer = nullptr;
