@@ -266,6 +266,16 @@ protected:
         return o;
     }
 
+    // Slots 0 and 1 hold images that differ only in the filter cutoff of each part.
+    void morph_between_cutoffs (int first, int second)
+    {
+        for (auto const [index, cut] : { std::pair { 0, first }, std::pair { 1, second } })
+        {
+            auto const image = kf_test::EmulatedDevice::patch_image ("Same", cut);
+            slot (index).sysex_buf.set_image (image.data(), (int) image.size());
+        }
+    }
+
     kf_test::ScriptedRandom* rng = nullptr;
     Parameter* cutoff = nullptr;
 };
@@ -302,10 +312,7 @@ TEST_F (RandOnDeviceTest, FromStoredPatchesFallsBackToTheBankWithoutADatabase)
 
 TEST_F (RandOnDeviceTest, MorphWalksFromTheFirstPatchToTheSecond)
 {
-    auto const first = kf_test::EmulatedDevice::patch_image ("Same", 20);
-    auto const second = kf_test::EmulatedDevice::patch_image ("Same", 80);
-    slot (0).sysex_buf.set_image (first.data(), (int) first.size());
-    slot (1).sysex_buf.set_image (second.data(), (int) second.size());
+    morph_between_cutoffs (20, 80);
     auto& registry = *m_hub->get_params();
 
     struct Case { float position; int expected; };
@@ -333,10 +340,7 @@ TEST_F (RandOnDeviceTest, MorphWalksFromTheFirstPatchToTheSecond)
 
 TEST_F (RandOnDeviceTest, MorphNoiseDrawsFromTheRangeOrBetweenThePatches)
 {
-    auto const first = kf_test::EmulatedDevice::patch_image ("Same", 20);
-    auto const second = kf_test::EmulatedDevice::patch_image ("Same", 80);
-    slot (0).sysex_buf.set_image (first.data(), (int) first.size());
-    slot (1).sysex_buf.set_image (second.data(), (int) second.size());
+    morph_between_cutoffs (20, 80);
     auto& registry = *m_hub->get_params();
     auto* cutoff_2 = m_params->get_param_ ("/s2/filter/cutoff");
 
