@@ -329,7 +329,15 @@ TEST_F (HostOnDeviceTest, DeviceValuesReachTheHostAndItsEchoStaysHome)
     host_sets (*cutoff, 60.0f);
     settle();
     EXPECT_EQ (device_got(), (std::vector<Bytes> { { 0xb1, 74, 60 } }));
+
     cutoff->control = nullptr;
+
+    // A patch loaded into the editor: the host follows it.
+    auto* cutoff_1 = m_params->get_param_ ("/s1/filter/cutoff");
+    slot (5).set_val (cutoff_1->key, 33, false);
+    slot (5).load_gui ({});
+    EXPECT_EQ ((int) cutoff_1->val, 33);
+    EXPECT_TRUE (kf_test::pump_until ([cutoff_1] { return cutoff_1->host_param->getValue() == range_of (*cutoff_1).convertTo0to1 (33.0f); }));
 }
 
 } // namespace
