@@ -9,6 +9,8 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <sys/stat.h>
+
 namespace juce
 {
 inline void PrintTo (StringArray const& texts, std::ostream* out)
@@ -162,6 +164,7 @@ TEST_F (BrowserDBTest, ScanIndexesEveryKindOfFileOncePerSoundAndPack)
     write_bytes (alpha, "08 other.xml", { '<', 'O', '/', '>' });
     write_bytes (alpha, "09 bad.syx", Bytes (dump_size, 0x11));
     write_bytes (alpha, "notes.txt", { 'x' });
+    ASSERT_EQ (::mkfifo (alpha.getChildFile ("10 pipe.syx").getFullPathName().toRawUTF8(), 0600), 0);
 
     // A multi-patch file ending in part of a dump, and a bank file of two patches.
     auto multi = dumps ({ sound ("M1", 1), sound ("M2", 2), sound ("M3", 3) });
@@ -203,7 +206,7 @@ TEST_F (BrowserDBTest, ScanIndexesEveryKindOfFileOncePerSoundAndPack)
     EXPECT_EQ (db->get_entry (9, id), nullptr);
 
     EXPECT_EQ (alerts ("Scan"), std::vector<juce::String> {
-        "It has not been possible to scan all patches due to some not being for this synth:\n07 junk.xml, 09 bad.syx" });
+        "It has not been possible to scan all patches due to some not being for this synth:\n07 junk.xml, 09 bad.syx, 10 pipe.syx" });
     EXPECT_EQ (m_dialogs->records().front().kind, Kind::task);
     EXPECT_TRUE (db->get_db_file().existsAsFile()) << "a scan saves";
 }

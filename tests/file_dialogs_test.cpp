@@ -177,7 +177,12 @@ TEST_F (DialogsTest, LoadChooserHandsOnTheNameOrThePath)
     EXPECT_EQ (dialogs.records().size(), records + 1) << "only the cancelled chooser";
 
     // A chosen file that cannot be opened is reported by its name.
-    for (auto const& unreadable : { home_file ("none.xml"), m_home.path() })
+    // A pipe named like a patch file is refused before it is opened, which would wait forever.
+    auto const pipe = home_file ("pipe.xml");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    FileIO::choose_file_to_load ("Load", pipe.getFullPathName(), Via::path, on_open);
+
+    for (auto const& unreadable : { home_file ("none.xml"), m_home.path(), pipe })
     {
         SCOPED_TRACE (unreadable.getFullPathName());
         dialogs.script (unreadable);

@@ -1,5 +1,7 @@
 #include "kel_app/SafeFile.h"
 
+#include <sys/stat.h>
+
 namespace kel_app
 {
 
@@ -72,12 +74,21 @@ int remove_leftover_temporaries (juce::File const& folder, juce::String const& t
     return removed;
 }
 
+bool is_regular_file (juce::File const& file)
+{
+    struct stat status {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG (status.st_mode);
+}
+
 juce::Result read_small_file (juce::File const& file, juce::int64 max_bytes, juce::MemoryBlock& bytes_out)
 {
     bytes_out.reset();
 
     if (! file.existsAsFile())
         return juce::Result::fail (file.exists() ? "is not a file" : "does not exist");
+
+    if (! is_regular_file (file))
+        return juce::Result::fail ("is not a regular file");
 
     if (auto const size = file.getSize(); size > max_bytes)
         return juce::Result::fail ("is too large (" + juce::String (size) + " bytes)");

@@ -19,8 +19,13 @@ juce::Result write_file_atomically (juce::File const& file, void const* data, si
 // settings writes). Called at start, before the first write; gives the number deleted.
 int remove_leftover_temporaries (juce::File const& folder, juce::String const& target_wildcard);
 
+// Whether the file is a plain file: a pipe or a device named like a patch file would block a
+// reader, or never end.
+bool is_regular_file (juce::File const& file);
+
 // Reads a whole text file of at most max_bytes; a failure gives its cause ("is not a file",
-// "is too large (N bytes)", "could not be opened: ..."), to follow the file's name.
+// "is not a regular file", "is too large (N bytes)", "could not be opened: ..."), to follow the
+// file's name.
 juce::Result read_small_file (juce::File const& file, juce::int64 max_bytes, juce::String& text_out);
 // The same, as the file's bytes.
 juce::Result read_small_file (juce::File const& file, juce::int64 max_bytes, juce::MemoryBlock& bytes_out);

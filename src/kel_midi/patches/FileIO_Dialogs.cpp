@@ -161,10 +161,10 @@ void FileIO::choose_file_to_load (juce::String const& title, juce::String const&
     choose_file_to_read (title, extension_or_path, via,
                          [via, on_open = std::move (on_open)] (juce::File const& file, juce::String const& name)
     {
-        juce::FileInputStream stream (file);
+        // A folder opens as a stream here but holds nothing, and a pipe would block the opening.
+        auto stream = kel_app::is_regular_file (file) ? std::make_unique<juce::FileInputStream> (file) : nullptr;
 
-        // A folder opens as a stream here, but holds nothing to read.
-        if (! file.existsAsFile() || ! stream.openedOk())
+        if (stream == nullptr || ! stream->openedOk())
         {
             if (via == Via::dialog)
                 show_info ("Cannot open for reading", name);
@@ -172,7 +172,7 @@ void FileIO::choose_file_to_load (juce::String const& title, juce::String const&
         }
 
         if (on_open)
-            on_open (stream, name);
+            on_open (*stream, name);
     });
 }
 
