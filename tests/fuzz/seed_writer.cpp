@@ -15,6 +15,7 @@
 #include "kel_midi/patches/FileIO.h"
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_audio_app/BrowserDB.h"
+#include "kel_midi/TuningData.h"
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/patches/Preset_CustomAttributes.h"
 #include "platform/LoopbackMidiBackend.h"
@@ -314,6 +315,14 @@ void file_seeds (Seeds& seeds)
         seeds.add ("browser_scan_file", "three_dumps.syx", dumps);
         seeds.add ("browser_scan_file", "one_dump.syx", Bytes (dumps.begin(), dumps.begin() + 350));
         seeds.add ("browser_scan_file", "partial_last.syx", Bytes (dumps.begin(), dumps.end() - 120));
+    }
+
+    {
+        kel_midi::TuningData::TuningTable stretch;
+        stretch.name = "Stretch";
+        stretch.entries[60] = { 60, 61, 128 };
+        stretch.entries[72] = { 72, 71, 0 };
+        seeds.add ("tuning_text", "stretch", stretch.get_storage_data (true));
     }
 
     seeds.add ("names_list", "three_names", Bytes { 3, 4, 'L', 'e', 'a', 'd', 3, 'P', 'a', 'd', 5, 'B', 'a', 's', 0xE9, 0 });

@@ -29,6 +29,7 @@ std::vector<Target> const& targets()
         { "browser_db_file", browser_db_file },
         { "browser_db_paths", browser_db_paths },
         { "browser_scan_file", browser_scan_file },
+        { "tuning_text", tuning_text },
     };
     return table;
 }

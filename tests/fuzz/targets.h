@@ -52,6 +52,9 @@ int browser_db_file (uint8_t const* data, size_t size);
 int browser_db_paths (uint8_t const* data, size_t size);
 int browser_scan_file (uint8_t const* data, size_t size);
 
+// A tuning table's stored text, applied and dumped for the device.
+int tuning_text (uint8_t const* data, size_t size);
+
 using Entry_Point = int (*) (uint8_t const*, size_t);
 
 struct Target

@@ -1,0 +1,36 @@
+// Entry point of the tuning tables' reader: a stored text of the settings, applied to a table
+// whose dump then goes to the device.
+
+#include "fuzz/targets.h"
+
+#include "kel_midi/TuningData.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace kf_fuzz
+{
+
+int tuning_text (uint8_t const* data, size_t size)
+{
+    auto const text = juce::String::fromUTF8 (reinterpret_cast<char const*> (data), (int) std::min (size, (size_t) 1 << 16));
+
+    for (auto const has_name : { true, false })
+    {
+        kel_midi::TuningData::TuningTable table;
+        table.parse_storage_data (text, has_name);
+        auto const dump = table.create_dump (table.entries[0].target_note);
+
+        // Nothing between F0 and F7 may read as a status byte on the device.
+        if (dump.size() != (size_t) kel_midi::TuningData::TuningTable::dump_size
+            || ! std::all_of (dump.begin() + 1, dump.end() - 1, [] (juce::uint8 b) { return b < 0x80; }))
+            std::abort();
+
+        kel_midi::TuningData::TuningTable again;
+        again.parse_storage_data (table.get_storage_data (true), true);
+    }
+
+    return 0;
+}
+
+} // namespace kf_fuzz
