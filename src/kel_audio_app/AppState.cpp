@@ -44,12 +44,7 @@ bool AppState::load_settings (juce::PropertiesFile* file)
 {
     auto const attached = kel_app::AppState::load_settings (file);
 
-    if (CustomScales::m_p_custom_scales == nullptr)
-    {
-        CustomScales::m_p_custom_scales = new CustomScales (*this);
-        CustomScales::m_p_custom_scales->restore();
-    }
-
+    CustomScales::instance (*this);
     return attached;
 }
 

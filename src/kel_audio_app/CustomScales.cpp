@@ -7,6 +7,19 @@ namespace kel_audio_app
 
 CustomScales* CustomScales::m_p_custom_scales = nullptr;
 
+CustomScales& CustomScales::instance (kel_app::AppState& state)
+{
+    if (m_p_custom_scales == nullptr)
+    {
+        // Published only once read: a failed read leaves no half-made set behind.
+        auto scales = std::make_unique<CustomScales> (state);
+        scales->restore();
+        m_p_custom_scales = scales.release();
+    }
+
+    return *m_p_custom_scales;
+}
+
 namespace
 {
     juce::String key_of (int index) { return "custom_scale_" + juce::String (index); }

@@ -32,6 +32,9 @@ public:
     void store() const override;
 
     static CustomScales* instance() { return m_p_custom_scales; }
+    // The process-wide set, made for the state and read from its settings on first use; later
+    // calls return it as it is. Message thread.
+    static CustomScales& instance (kel_app::AppState& state);
 
     kel_app::AppState const* get_owner() const { return &m_owner; }
     std::vector<CustomScale>& get_scales() { return m_scales; }

@@ -73,6 +73,17 @@ MIDIProcessor::~MIDIProcessor()
     vmacros.clear();
 }
 
+void MIDIProcessor::tuning_settings_changed (int, int note, int target, int fine)
+{
+    if (! juce::isPositiveAndBelow (note, TuningData::TuningTable::num_notes))
+        return;
+
+    auto& entry = tuning_table.entries[(size_t) note];
+    entry.target_note = target;
+    entry.fine = fine;
+    tuning_table.modified = true;
+}
+
 void MIDIProcessor::close_inputs()
 {
     for (auto* port : ports)

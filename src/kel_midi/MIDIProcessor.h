@@ -5,6 +5,7 @@
 #include "kel_midi/MIDIPort.h"
 #include "kel_midi/MIDI_Fifo.h"
 #include "kel_midi/Nrpn_Assembler.h"
+#include "kel_midi/TuningData.h"
 #include "kel_midi/osc/OSCProcessor.h"
 #include "kel_midi/vmod/LFO.h"
 #include "kel_midi/vmod/VMacro.h"
@@ -103,6 +104,7 @@ struct Monitor_Options
 // input thread and are handled under m_input_lock; sends come from every thread (each port
 // serialises its own). The monitor has its own lock; flags are atomic.
 class MIDIProcessor : public kel_app::MIDIProcessor_Interface,
+                      public TuningData::Listener,
                       public kel_app::Storage_Base,
                       public juce::AsyncUpdater,
                       public juce::MultiTimer
@@ -196,6 +198,13 @@ public:
     void set_ui_needs_update (bool value) override { ui_needs_update = value; }
     // The platform clock's milliseconds (the system's without one); any thread.
     juce::int64 now_ms() const;
+    // The live tuning table, which the tuning editor changes note by note and a tuning patch's
+    // load replaces; the identity at first. Message thread.
+    TuningData::TuningTable tuning_table;
+    // One note of the live table changed; the table is marked modified. A note outside 0..127
+    // changes nothing.
+    void tuning_settings_changed (int, int note, int target, int fine) override;
+
     // Stops every port's input: no message reaches the hub afterwards. The processor calls it
     // before it deletes the controller, whose parts the input thread reads.
     void close_inputs();

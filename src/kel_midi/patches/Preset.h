@@ -180,6 +180,10 @@ public:
     bool loaded = false;
 
 protected:
+    // Tells the listener the patch is the current one: at once on the message thread, otherwise
+    // through the patch's asynchronous update.
+    void notify_listener (Listener* listener);
+
     Values values;
     Texts texts;
 
@@ -227,7 +231,6 @@ private:
     void mark_for_ui (Parameter& parameter) const;
     int effective_part (int part) const;
     bool two_part_mode() const;
-    void notify_listener (Listener* listener);
     void mark_names_stale();
 
     std::mutex m_queue_lock;
