@@ -53,8 +53,15 @@ int browser_db_file (uint8_t const* data, size_t size)
 
 int browser_db_paths (uint8_t const* data, size_t size)
 {
+    // The settings file hands over text, which its reader has already checked to be UTF-8.
+    auto const* chars = reinterpret_cast<char const*> (data);
+    auto const length = (int) juce::jmin (size, (size_t) 1 << 20);
+
+    if (! juce::CharPointer_UTF8::isValidString (chars, length))
+        return 0;
+
     auto db = make_db();
-    db->read_paths_text (juce::String::fromUTF8 (reinterpret_cast<char const*> (data), (int) juce::jmin (size, (size_t) 1 << 20)));
+    db->read_paths_text (juce::String::fromUTF8 (chars, length));
     query (*db);
     return 0;
 }

@@ -13,7 +13,14 @@ namespace kf_fuzz
 
 int tuning_text (uint8_t const* data, size_t size)
 {
-    auto const text = juce::String::fromUTF8 (reinterpret_cast<char const*> (data), (int) std::min (size, (size_t) 1 << 16));
+    // The settings file hands over text, which its reader has already checked to be UTF-8.
+    auto const* chars = reinterpret_cast<char const*> (data);
+    auto const length = (int) std::min (size, (size_t) 1 << 16);
+
+    if (! juce::CharPointer_UTF8::isValidString (chars, length))
+        return 0;
+
+    auto const text = juce::String::fromUTF8 (chars, length);
 
     for (auto const has_name : { true, false })
     {
