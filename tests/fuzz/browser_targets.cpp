@@ -4,6 +4,8 @@
 #include "fuzz/FuzzApp.h"
 #include "fuzz/targets.h"
 
+#include "kel_app/XmlText.h"
+
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_audio_app/BrowserDB.h"
 
@@ -53,11 +55,11 @@ int browser_db_file (uint8_t const* data, size_t size)
 
 int browser_db_paths (uint8_t const* data, size_t size)
 {
-    // The settings file hands over text, which its reader has already checked to be UTF-8.
+    // The settings file hands over text that its check let through: strict UTF-8, no zero bytes.
     auto const* chars = reinterpret_cast<char const*> (data);
     auto const length = (int) juce::jmin (size, (size_t) 1 << 20);
 
-    if (! juce::CharPointer_UTF8::isValidString (chars, length))
+    if (kel_app::check_utf8 (chars, (size_t) length).failed())
         return 0;
 
     auto db = make_db();

@@ -3,6 +3,8 @@
 
 #include "fuzz/targets.h"
 
+#include "kel_app/XmlText.h"
+
 #include "kel_midi/TuningData.h"
 
 #include <algorithm>
@@ -13,11 +15,11 @@ namespace kf_fuzz
 
 int tuning_text (uint8_t const* data, size_t size)
 {
-    // The settings file hands over text, which its reader has already checked to be UTF-8.
+    // The settings file hands over text that its check let through: strict UTF-8, no zero bytes.
     auto const* chars = reinterpret_cast<char const*> (data);
     auto const length = (int) std::min (size, (size_t) 1 << 16);
 
-    if (! juce::CharPointer_UTF8::isValidString (chars, length))
+    if (kel_app::check_utf8 (chars, (size_t) length).failed())
         return 0;
 
     auto const text = juce::String::fromUTF8 (chars, length);
