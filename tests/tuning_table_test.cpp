@@ -5,6 +5,7 @@
 #include "kel_midi/TuningData.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace
 {
@@ -111,6 +112,7 @@ TEST_F (TuningTableTest, DumpBytes)
     EXPECT_EQ (equal[406], 0);
     EXPECT_EQ (equal[407], 0xf7);
     EXPECT_EQ (table.create_dump (3)[5], 4);
+    EXPECT_EQ (table.create_dump (std::numeric_limits<int>::max())[5], 0) << "a program number past int stays a data byte";
 
     // Fine values keep their top seven bits and their lowest bit as 64.
     table.entries[10] = { 10, 12, 129 };

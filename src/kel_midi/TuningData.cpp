@@ -129,7 +129,7 @@ std::vector<juce::uint8> TuningTable::create_dump (int program) const
 {
     // The shared header stays as it is: each dump takes its own copy.
     auto dump = UPLOAD_TUNING;
-    dump[5] = (juce::uint8) ((program + 1) & 0x7f);
+    dump[5] = (juce::uint8) (((juce::int64) program + 1) & 0x7f);
     auto const body = create_sysex_buf();
     dump.insert (dump.end(), body.begin(), body.end());
     return dump;
