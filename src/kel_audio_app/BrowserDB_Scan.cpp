@@ -82,7 +82,6 @@ public:
     void cancel_and_wait()
     {
         std::unique_lock<std::mutex> lock (m_state_lock);
-        m_cancelled = true;
         m_cancel_requested = true;
         m_state_changed.wait (lock, [this] { return ! m_running; });
     }
@@ -138,19 +137,18 @@ private:
     std::vector<Source> m_sources;
     std::vector<Result> m_results;
     std::atomic<size_t> m_next { 0 }, m_read { 0 };
-    std::atomic<bool> m_cancel_requested { false };
+    std::atomic<bool> m_cancel_requested { false };   // set under m_state_lock, read by the workers
 
     std::mutex m_state_lock;
     std::condition_variable m_state_changed;
     bool m_running = false;         // guarded by m_state_lock
-    bool m_cancelled = false;       // guarded by m_state_lock
 };
 
 bool BrowserDB::Scan_Job::begin()
 {
     std::lock_guard<std::mutex> lock (m_state_lock);
 
-    if (m_cancelled)
+    if (m_cancel_requested)
         return false;
 
     m_running = true;
@@ -235,11 +233,6 @@ void BrowserDB::Scan_Job::read_all (kel_platform::Dialogs::Progress* progress)
             if (progress->should_cancel())
                 m_cancel_requested = true;
         }
-
-        std::lock_guard<std::mutex> lock (m_state_lock);
-
-        if (m_cancelled)
-            m_cancel_requested = true;
     }
 
     for (auto& helper : helpers)

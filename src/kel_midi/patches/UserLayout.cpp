@@ -16,11 +16,6 @@ namespace
         return kel_app::SettingsText::leading_int (text).value_or (0);
     }
 
-    juce::StringArray split (juce::String const& text, juce::juce_wchar separator)
-    {
-        return text.isEmpty() ? juce::StringArray() : kel_app::SettingsText::split_keep_empty (text, separator);
-    }
-
     bool phone_layout()
     {
         return kel_app::AppState::m_phone;
@@ -97,7 +92,7 @@ void UserLayout::init (int max_columns, int max_rows)
     m_max_rows = max_rows;
     pages.clear();
 
-    auto const names = split (m_state.get_setting ("layout_names", juce::String()), ',');
+    auto const names = kel_app::SettingsText::split_keep_empty (m_state.get_setting ("layout_names", juce::String()), ',');
 
     for (int p = 0; p < m_num_pages; ++p)
     {
@@ -125,7 +120,7 @@ UserLayout::Page UserLayout::make_page (int p, juce::StringArray const& names) c
 
 void UserLayout::read_snapshots (int p, Page& page) const
 {
-    auto const names = split (m_state.get_setting (snapshot_names_key (p), juce::String()), ',');
+    auto const names = kel_app::SettingsText::split_keep_empty (m_state.get_setting (snapshot_names_key (p), juce::String()), ',');
 
     for (int s = 0; s < m_num_snapshots; ++s)
     {
@@ -139,7 +134,7 @@ void UserLayout::read_snapshots (int p, Page& page) const
 //==============================================================================
 void UserLayout::read_page (juce::String const& text, Page& page)
 {
-    auto const tokens = split (text, ',');
+    auto const tokens = kel_app::SettingsText::split_keep_empty (text, ',');
     auto const columns = number (tokens[0]);
     auto const rows = number (tokens[1]);
     auto const has_grid = tokens.size() >= 3 && columns >= 2 && columns <= 12 && rows >= 2 && rows <= 8;
@@ -168,7 +163,7 @@ juce::String UserLayout::page_text (Page const& page)
 
 void UserLayout::read_snapshot (juce::String const& text, Snapshot& snapshot)
 {
-    for (auto const& entry : split (text, ','))
+    for (auto const& entry : kel_app::SettingsText::split_keep_empty (text, ','))
     {
         auto const parts = kel_app::SettingsText::split_keep_empty (entry, ':');
 
