@@ -116,6 +116,8 @@ TEST_F (MidiIoTest, WireFormat)
         { "no channel", [&] { return m_hub->output_control ({ 0, 0, plain.index }, 5); }, {}, false },
         { "note on channel 16", [&] { m_hub->midi_channel = 255; return m_hub->output_note_msg (0, juce::MidiMessage::noteOn (16, 60, (juce::uint8) 90)); },
           { { 0x9f, 60, 90 } }, true },
+        { "the arpeggiator's own channel", [&] { m_hub->midi_channel = 0; return m_hub->output_note_msg (0, juce::MidiMessage::noteOn (10, 36, (juce::uint8) 110), kel_midi::Note_Channel::own); },
+          { { 0x99, 36, 110 } }, true },
         { "not a note", [&] { return m_hub->output_note_msg (0, juce::MidiMessage::controllerEvent (1, 7, 1)); }, {}, false },
     };
 

@@ -507,18 +507,18 @@ TEST_F (SysexInTest, TheLayersVerdictDecidesTheMonitorEntry)
     }
 }
 
-TEST_F (SysexInTest, TuningDumpsAreRecognisedAndDroppedSafely)
+TEST_F (SysexInTest, TuningDumpsAreRecognisedAndCheckedBeforeTheyLeaveTheInputThread)
 {
     connect();
     m_layer->other = { false, false, true, {}, -1 };
 
     struct Case { char const* what; Bytes in; char const* text; bool to_layer; };
     std::vector<Case> const cases {
-        { "whole dump, no bank to keep it", tuning_dump (0x00, 3), "Tuning dump for table 3 not kept", false },
+        { "whole dump, no bank to keep it", tuning_dump (0x00, 3), "Tuning dump for table 3 dropped: no such table", false },
         { "short dump", tuning_dump (0x00, 3, 30), "Tuning dump dropped: 30 bytes, not 408", false },
         { "long dump", tuning_dump (0x00, 3, 409), "Tuning dump dropped: 409 bytes, not 408", false },
         { "table 0", tuning_dump (0x00, 0), "Tuning dump dropped: no table 0", false },
-        { "last table", tuning_dump (0x00, 0x7f), "Tuning dump for table 127 not kept", false },
+        { "last table", tuning_dump (0x00, 0x7f), "Tuning dump for table 127 dropped: no such table", false },
         { "from device 01: not a tuning dump", tuning_dump (0x01, 3), "Ignored", true },
     };
 
@@ -528,6 +528,7 @@ TEST_F (SysexInTest, TuningDumpsAreRecognisedAndDroppedSafely)
         m_hub->get_monitor().clear();
         auto const before = m_layer->calls.load();
         from_device (c.in);
+        kf_test::pump_pending();   // a whole dump goes on to the message thread
 
         EXPECT_EQ (monitor_texts(), juce::StringArray ({ c.text }));
         EXPECT_EQ (m_layer->calls - before, c.to_layer ? 1 : 0);

@@ -34,6 +34,12 @@ TEST_F (TuningTableTest, StorageTextsBothWays)
     EXPECT_EQ (flat.get_storage_data (false), "");
     EXPECT_TRUE (flat.is_identity());
 
+    // A ";" in the name would end it early; the name is written without it.
+    TuningTable semi;
+    semi.name = "A;B";
+    semi.entries[10] = { 10, 11, 0 };
+    EXPECT_EQ (semi.get_storage_data (true), "AB;10:11:0;");
+
     struct Case { char const* what; char const* text; bool has_name; char const* name; std::vector<std::tuple<int, int, int>> changed; };
     Case const cases[] = {
         { "named", "Stretch;60:61:128;72:71:0;", true, "Stretch", { { 60, 61, 128 }, { 72, 71, 0 } } },
@@ -41,7 +47,8 @@ TEST_F (TuningTableTest, StorageTextsBothWays)
         { "only a name", "Just;", true, "Just", {} },
         { "empty", "", true, "", {} },
         { "not numbers set note 0", "x:y:z;", false, "", { { 0, 0, 0 } } },
-        { "leading blanks and signs", " 7:-3:+4;", false, "", { { 7, -3, 4 } } },
+        { "leading blanks and signs", " 7:3:+4;", false, "", { { 7, 3, 4 } } },
+        { "targets and fine values are limited", "7:-3:-4;8:200:300;", false, "", { { 7, 0, 0 }, { 8, 127, 255 } } },
         { "notes outside 0..127 are skipped", "128:1:1;-1:2:2;99999999999:3:3;", false, "", {} },
         { "a name with ';' loses its tail, read as note 0", "A;B;10:11:0;", true, "A", { { 0, 0, 0 }, { 10, 11, 0 } } },
     };
@@ -112,7 +119,10 @@ TEST_F (TuningTableTest, DumpBytes)
     EXPECT_EQ (equal[406], 0);
     EXPECT_EQ (equal[407], 0xf7);
     EXPECT_EQ (table.create_dump (3)[5], 4);
-    EXPECT_EQ (table.create_dump (std::numeric_limits<int>::max())[5], 0) << "a program number past int stays a data byte";
+    EXPECT_EQ (table.create_dump (126)[5], 127);
+    EXPECT_TRUE (table.create_dump (127).empty()) << "program byte 128 is not a data byte";
+    EXPECT_TRUE (table.create_dump (-2).empty());
+    EXPECT_TRUE (table.create_dump (std::numeric_limits<int>::max()).empty());
 
     // Fine values keep their top seven bits and their lowest bit as 64.
     table.entries[10] = { 10, 12, 129 };
@@ -124,7 +134,7 @@ TEST_F (TuningTableTest, DumpBytes)
     Case const names[] = {
         { "cut to 16", "A name of twenty ch", Bytes ({ 'A', ' ', 'n', 'a', 'm', 'e', ' ', 'o', 'f', ' ', 't', 'w', 'e', 'n', 't', 'y' }) },
         { "empty", "", Bytes (16, ' ') },
-        { "outside ASCII", juce::String::fromUTF8 ("Caf\xc3\xa9"), Bytes ({ 'C', 'a', 'f', '?', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ' }) },
+        { "outside ASCII", juce::String::fromUTF8 ("Caf\xc3\xa9"), Bytes ({ 'C', 'a', 'f', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ' }) },
     };
 
     for (auto const& c : names)
@@ -137,8 +147,9 @@ TEST_F (TuningTableTest, DumpBytes)
     }
 
     // Whatever a stored text held, nothing between F0 and F7 reaches 0x80.
-    table.parse_storage_data ("0:300:999;1:-5:-1;", false);
-    auto const wild = table.create_dump (200);
+    table.entries[0] = { 0, 300, 999 };
+    table.entries[1] = { 1, -5, -1 };
+    auto const wild = table.create_dump (100);
     EXPECT_TRUE (std::all_of (wild.begin() + 1, wild.end() - 1, [] (juce::uint8 b) { return b < 0x80; }));
     EXPECT_EQ (Bytes (wild.begin() + 22, wild.begin() + 28), (Bytes { 127, 115, 64, 0, 127, 64 }));
 }

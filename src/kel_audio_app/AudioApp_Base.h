@@ -288,6 +288,9 @@ protected:
     // Steps of post_create, in the order it runs them. Message thread.
     bool make_window();
     void restore_saved_zoom();
+    // Gives the hub its bank of tuning tables when it has none: "Temp Tuning" as the edit buffer
+    // and one table per tuning row.
+    void make_tuning_bank();
     // The window shows port 0's state; port 0's listeners hear it again.
     void show_connection_state();
     void apply_display_options();

@@ -3,6 +3,8 @@
 #include "kel_audio_app/AudioProcessor_Base.h"
 #include "kel_app/MainGUI_Interface.h"
 #include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/Presets.h"
+#include "kel_midi/patches/Tuning.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
 
@@ -41,6 +43,7 @@ juce::String const AudioApp_Base::routing_out_name ("knobforgerouteout");
 bool AudioApp_Base::post_create (juce::AudioProcessorEditor* editor, bool show)
 {
     auto const existed = m_main_gui != nullptr;
+    make_tuning_bank();
 
     if (! existed && ! make_window())
         return false;
@@ -55,6 +58,24 @@ bool AudioApp_Base::post_create (juce::AudioProcessorEditor* editor, bool show)
         component->postCommandMessage (is_plugin() && existed ? -106 : -100);
 
     return true;
+}
+
+void AudioApp_Base::make_tuning_bank()
+{
+    auto* hub = dynamic_cast<kel_midi::MIDIProcessor*> (m_midi_proc);
+
+    if (hub == nullptr || hub->tunings != nullptr)
+        return;
+
+    auto const count = juce::jmax (0, m_options.tuning_rows);
+    auto bank = std::make_unique<kel_midi::Presets> (kel_midi::Presets::Names { "TuningTables", "Tuning", "Tunings" },
+                                                     count, 1, -1);
+    bank->set_temp_preset (0, new kel_midi::Tuning (*m_app_state, hub, -1, "Temp Tuning"));
+
+    for (int j = 0; j < count; ++j)
+        bank->add (new kel_midi::Tuning (*m_app_state, hub, j, "Init Table " + juce::String (j + 1)), false);
+
+    hub->tunings = std::move (bank);
 }
 
 bool AudioApp_Base::make_window()

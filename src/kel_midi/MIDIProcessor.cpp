@@ -1,5 +1,7 @@
 #include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/ArpRepeat.h"
 #include "kel_midi/FixedMessages.h"
+#include "kel_midi/Presets.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
 #include "kel_app/App_Base.h"
@@ -40,6 +42,10 @@ MIDIProcessor::MIDIProcessor (kel_app::AudioApp_Interface* app, kel_platform::Pl
 
     get_port (Port_Role::control_surface)->filter_devices = false;
 
+    // Random orders draw from a generator of their own, seeded with the time, off the message thread.
+    m_arp = std::make_unique<ArpRepeat> (*this, m_platform != nullptr ? m_platform->ticks.get() : nullptr,
+                                         std::make_unique<kel_platform::Seeded_Random> (now_ms()));
+
     for (int i = 0; i < num_lfos; ++i)
         lfos.add (new LFO (i));
 
@@ -58,6 +64,7 @@ MIDIProcessor::MIDIProcessor (kel_app::AudioApp_Interface* app, kel_platform::Pl
 
 MIDIProcessor::~MIDIProcessor()
 {
+    m_arp->shut_down();
     stop_host_input();
     cancelPendingUpdate();
     send_all_notes_off (false);
@@ -73,19 +80,10 @@ MIDIProcessor::~MIDIProcessor()
     vmacros.clear();
 }
 
-void MIDIProcessor::tuning_settings_changed (int, int note, int target, int fine)
-{
-    if (! juce::isPositiveAndBelow (note, TuningData::TuningTable::num_notes))
-        return;
-
-    auto& entry = tuning_table.entries[(size_t) note];
-    entry.target_note = target;
-    entry.fine = fine;
-    tuning_table.modified = true;
-}
-
 void MIDIProcessor::close_inputs()
 {
+    m_arp->shut_down();
+
     for (auto* port : ports)
         port->stop_input();
 }

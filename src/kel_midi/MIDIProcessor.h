@@ -27,7 +27,9 @@ namespace kel_midi
 {
 
 class Parameter;
+class ArpRepeat;
 class Parameters;
+class Presets;
 class Sysex_Processor;
 
 // How the hub sends a value or a message; combine with |. Each operation says which it reads.
@@ -73,6 +75,14 @@ struct Nrpn_Message
     int msb = -1, lsb = -1;
     int value = 0;
     bool fourteen_bit = false;   // the value goes as data MSB and LSB, else as data MSB alone
+};
+
+// Which channel a note goes out on: the port's (unless the "midi_ch" setting leaves every note
+// its own), or the one the message carries.
+enum class Note_Channel
+{
+    port,
+    own
 };
 
 // Whether a control registered for a paired controller also takes the pair's LSB controller.
@@ -202,12 +212,25 @@ public:
     // load replaces; the identity at first. Message thread.
     TuningData::TuningTable tuning_table;
     // One note of the live table changed; the table is marked modified. A note outside 0..127
-    // changes nothing.
+    // changes nothing; target and fine are limited to 0..127 and 0..255.
     void tuning_settings_changed (int, int note, int target, int fine) override;
+    // The bank of tuning tables: the edit buffer "Temp Tuning" and one Tuning patch per table,
+    // made by the application at start-up. Message thread.
+    std::unique_ptr<Presets> tunings;
+    // A table the device sent (its index the 0-based table number) goes into the tuning patch of
+    // that number, which takes its name. While a bulk fetch waits for tables it is stored and the
+    // waiting task woken; otherwise the sysex listeners hear of it and it counts as modified.
+    // False, with a monitor line, when the bank holds no tuning patch of that number. Message
+    // thread.
+    bool apply_tuning_dump (TuningData::TuningTable const& received);
 
-    // Stops every port's input: no message reaches the hub afterwards. The processor calls it
-    // before it deletes the controller, whose parts the input thread reads.
+    // Stops every port's input and the arpeggiator's ticks for good: no message reaches the hub
+    // and no note leaves the engine afterwards. The processor calls it before it deletes the
+    // controller, whose parts the input thread reads.
     void close_inputs();
+    // The arpeggiator and note repeat: ticks on its own thread, notes out through
+    // output_note_msg on port 0. The keyboard's handlers forward to it. Message thread.
+    ArpRepeat& get_arp() { return *m_arp; }
     // Has the parameter's value pushed to the host on the message thread; any thread.
     void queue_host_push (Parameter& parameter) { m_host_pushes.add (parameter); }
     void send_all_notes_off (bool) override;
@@ -262,7 +285,9 @@ public:
 
     // Output primitives: true when sent.
     virtual bool output_raw_msg (int port, juce::MidiMessage const& message);
-    virtual bool output_note_msg (int port, juce::MidiMessage const& message);
+    // A note on the port's channel (the on-screen keyboard's), or on its own (the arpeggiator's
+    // parts and drum repeats).
+    virtual bool output_note_msg (int port, juce::MidiMessage const& message, Note_Channel channel = Note_Channel::port);
     // A channel message; reads check_repeat and quiet. The label leads its monitor text.
     virtual bool output_cc_msg (int port, juce::MidiMessage const& message, Send_Flags flags = Send_Flags::none,
                                 juce::String const& label = {});
@@ -385,9 +410,6 @@ public:
     std::atomic<int> current_part { 1 }, current_instance { 0 };
     // Set while the sysex tester waits for replies: a reply only wakes it and is not processed.
     std::atomic<bool> capture_mode { false };
-    // A MIDI Tuning Standard bulk dump: F0, 4 id bytes, program, 16 name bytes, 128 x 3, checksum, F7.
-    static constexpr int tuning_dump_size = 408;
-    static constexpr int tuning_bank_size = 128;
 
 protected:
     kel_app::AudioApp_Interface* m_app;   // not owned
@@ -448,6 +470,27 @@ protected:
     };
 
     Host_Pushes m_host_pushes { *this };
+
+    // Tuning dumps from the device: decoded on the MIDI input thread into tables of their own,
+    // applied to the tuning bank on the message thread.
+    class Tuning_Dumps : public juce::AsyncUpdater
+    {
+    public:
+        explicit Tuning_Dumps (MIDIProcessor& hub) : m_hub (hub) {}
+        ~Tuning_Dumps() override { cancelPendingUpdate(); }
+
+        void add (TuningData::TuningTable table);     // any thread
+        void handleAsyncUpdate() override;
+
+    private:
+        MIDIProcessor& m_hub;
+        std::mutex m_lock;
+        std::vector<TuningData::TuningTable> m_queue;   // guarded by m_lock
+    };
+
+    Tuning_Dumps m_tuning_dumps { *this };
+
+    std::unique_ptr<ArpRepeat> m_arp;             // made with the ports; shut down before them
 
     juce::CriticalSection m_request_lock;
     juce::MidiMessage last_request;              // guarded by m_request_lock

@@ -52,10 +52,33 @@ namespace
     }
 
     // The sysex tester has the reply: it is woken and nothing else sees the message.
+    // The table of a whole tuning dump, its index the 0-based table number. The name is read as
+    // Latin-1 up to a zero byte, without trailing spaces; fine = (yy * 128 + zz) / 64.
+    TuningData::TuningTable decode_tuning_dump (std::vector<juce::uint8> const& dump)
+    {
+        using TuningData::TuningTable;
+        TuningTable table (nullptr, dump[5] - 1);
+        juce::String name;
+
+        for (int i = 0; i < TuningTable::name_bytes && dump[(size_t) (6 + i)] != 0; ++i)
+            name << juce::String::charToString ((juce::juce_wchar) dump[(size_t) (6 + i)]);
+
+        table.name = name.trimCharactersAtEnd (" ");
+
+        for (int n = 0; n < TuningTable::num_notes; ++n)
+        {
+            auto const* entry = dump.data() + 22 + 3 * n;
+            table.entries[(size_t) n].target_note = juce::jmin ((int) entry[0], TuningTable::num_notes - 1);
+            table.entries[(size_t) n].fine = juce::jmin ((entry[1] * 128 + entry[2]) / 64, TuningTable::max_fine);
+        }
+
+        return table;
+    }
+
     void wake_sysex_tester (Sysex_Processor* processor)
     {
-        if (processor != nullptr && processor->reply_event != nullptr)
-            processor->reply_event->signal();
+        if (processor != nullptr)
+            processor->signal_reply();
     }
 }
 
@@ -211,27 +234,21 @@ bool MIDIProcessor::take_tuning_dump (std::vector<juce::uint8> const& message)
         if (pattern[i] != 0xff && message[i] != pattern[i])
             return false;
 
+    auto const dropped = [this, &message] (juce::String const& why)
+    {
+        add_sysex_monitor_message (after_f0 (message), "Tuning dump dropped: " + why, Monitor_Options::received().with_lines (1));
+        return true;
+    };
+
     // A dump of any other length would have its table read from outside the message.
-    if (static_cast<int> (message.size()) != tuning_dump_size)
-    {
-        add_sysex_monitor_message (after_f0 (message), "Tuning dump dropped: " + juce::String ((int) message.size())
-                                                           + " bytes, not " + juce::String (tuning_dump_size),
-                                   Monitor_Options::received().with_lines (1));
-        return true;
-    }
+    if (static_cast<int> (message.size()) != TuningData::TuningTable::dump_size)
+        return dropped (juce::String ((int) message.size()) + " bytes, not " + juce::String (TuningData::TuningTable::dump_size));
 
-    auto const program = static_cast<int> (message[5]);
+    if (message[5] < 1)
+        return dropped ("no table 0");
 
-    if (program < 1 || program > tuning_bank_size)
-    {
-        add_sysex_monitor_message (after_f0 (message), "Tuning dump dropped: no table " + juce::String (program),
-                                   Monitor_Options::received().with_lines (1));
-        return true;
-    }
-
-    // Nothing holds tuning tables yet: the dump is known and let go.
-    add_sysex_monitor_message (after_f0 (message), "Tuning dump for table " + juce::String (program) + " not kept",
-                               Monitor_Options::received().with_lines (1));
+    // The bank belongs to the message thread: the table travels there as a copy.
+    m_tuning_dumps.add (decode_tuning_dump (message));
     return true;
 }
 

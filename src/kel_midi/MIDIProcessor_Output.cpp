@@ -262,7 +262,7 @@ bool MIDIProcessor::set_prog_change (int channel, int program, Send_Flags flags)
     return false;
 }
 
-bool MIDIProcessor::output_note_msg (int port, juce::MidiMessage const& message)
+bool MIDIProcessor::output_note_msg (int port, juce::MidiMessage const& message, Note_Channel which)
 {
     auto* p = get_port (port);
 
@@ -275,7 +275,7 @@ bool MIDIProcessor::output_note_msg (int port, juce::MidiMessage const& message)
     auto const setting = midi_channel.load();
     auto channel = message.getChannel();
 
-    if (setting != 255 && setting != -1)
+    if (which == Note_Channel::port && setting != 255 && setting != -1)
         channel = p != nullptr && p->channel != -1 ? p->channel : setting + 1;
 
     if (channel < 1 || channel > 16)

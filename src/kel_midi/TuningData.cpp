@@ -40,8 +40,9 @@ juce::String TuningTable::get_storage_data (bool with_name) const
 {
     juce::String text;
 
+    // A ";" would end the name early and read the rest of it as notes.
     if (with_name)
-        text << name << ";";
+        text << name.removeCharacters (";") << ";";
 
     for (int i = 0; i < num_notes; ++i)
     {
@@ -79,8 +80,8 @@ void TuningTable::parse_storage_data (juce::String const& text, bool has_name)
         if (! note || ! juce::isPositiveAndBelow (*note, num_notes))
             continue;
 
-        entries[(size_t) *note].target_note = number (pieces[1]);
-        entries[(size_t) *note].fine = number (pieces[2]);
+        entries[(size_t) *note].target_note = juce::jlimit (0, num_notes - 1, number (pieces[1]));
+        entries[(size_t) *note].fine = juce::jlimit (0, max_fine, number (pieces[2]));
     }
 }
 
@@ -106,12 +107,12 @@ void TuningTable::store (juce::XmlElement& element) const
 
 std::vector<juce::uint8> TuningTable::create_sysex_buf() const
 {
-    // Every byte inside a sysex message stays below 0x80: a character outside ASCII is sent as
-    // "?", a target outside the notes as the nearest note.
+    // Every byte inside a sysex message stays below 0x80: a character outside ASCII is sent as a
+    // space, a target outside the notes as the nearest note.
     std::vector<juce::uint8> body ((size_t) name_bytes, ' ');
 
     for (int i = 0; i < juce::jmin (name_bytes, name.length()); ++i)
-        body[(size_t) i] = name[i] < 0x80 ? (juce::uint8) name[i] : (juce::uint8) '?';
+        body[(size_t) i] = name[i] < 0x80 ? (juce::uint8) name[i] : (juce::uint8) ' ';
 
     for (auto const& e : entries)
     {
@@ -127,9 +128,12 @@ std::vector<juce::uint8> TuningTable::create_sysex_buf() const
 
 std::vector<juce::uint8> TuningTable::create_dump (int program) const
 {
+    if (! juce::isPositiveAndBelow ((juce::int64) program + 1, (juce::int64) 0x80))
+        return {};
+
     // The shared header stays as it is: each dump takes its own copy.
     auto dump = UPLOAD_TUNING;
-    dump[5] = (juce::uint8) (((juce::int64) program + 1) & 0x7f);
+    dump[5] = (juce::uint8) (program + 1);
     auto const body = create_sysex_buf();
     dump.insert (dump.end(), body.begin(), body.end());
     return dump;

@@ -36,6 +36,7 @@ class TuningTable : public kel_app::Properties_Storage_Interface
 {
 public:
     static constexpr int num_notes = 128;
+    static constexpr int max_fine = 255;
     // MIDI Tuning Standard bulk dump: 6 header bytes, then the body create_sysex_buf makes.
     static constexpr int name_bytes = 16;
     static constexpr int dump_size = 408;
@@ -49,7 +50,7 @@ public:
 
     juce::String get_storage_data (bool with_name) const;
     // Applies a storage text on top of the entries (nothing is cleared first). A token whose
-    // note lies outside 0..127 is skipped.
+    // note lies outside 0..127 is skipped; targets are limited to 0..127 and fine values to 0..255.
     void parse_storage_data (juce::String const& text, bool has_name);
 
     // The settings key "tuning_" + index: restore clears and reads it when it is there; store
@@ -64,6 +65,7 @@ public:
     // in it reaches 0x80.
     std::vector<juce::uint8> create_sysex_buf() const;
     // The whole dump of the table as program number program (1-based on the wire: program + 1).
+    // Empty when program + 1 does not fit a data byte (program outside -1..126).
     std::vector<juce::uint8> create_dump (int program) const;
 
     juce::String settings_key() const { return "tuning_" + juce::String (index); }

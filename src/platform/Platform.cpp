@@ -12,6 +12,7 @@ std::unique_ptr<Platform> Platform::create_desktop()
     platform->random = std::make_unique<Seeded_Random>();
     platform->info = std::make_unique<LinuxPlatformInfo>();
     platform->midi = std::make_unique<JuceMidiBackend>();
+    platform->ticks = std::make_unique<Thread_Tick_Factory>();
     return platform;
 }
 

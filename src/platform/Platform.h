@@ -7,6 +7,7 @@
 #include "platform/MidiBackend.h"
 #include "platform/Paths.h"
 #include "platform/PlatformInfo.h"
+#include "platform/Ticks.h"
 
 #include <memory>
 
@@ -25,6 +26,7 @@ struct Platform
     std::unique_ptr<Launcher> launcher;
     std::unique_ptr<Http> http;
     std::unique_ptr<MidiBackend> midi;
+    std::unique_ptr<Tick_Factory> ticks;   // null: the real ticks
 
     // The real layers of this desktop.
     static std::unique_ptr<Platform> create_desktop();

@@ -5,6 +5,8 @@
 #include "fuzz/targets.h"
 
 #include "kel_audio_app/AudioApp_Base.h"
+#include "kel_midi/Presets.h"
+#include "kel_midi/patches/Tuning.h"
 
 namespace kf_fuzz
 {
@@ -43,6 +45,22 @@ namespace
         return juce::MidiMessage (bytes.data(), (int) bytes.size());
     }
 
+    // Three tuning tables, so that the device's tuning dumps land somewhere.
+    void give_tuning_tables (App& a)
+    {
+        if (a.hub->tunings != nullptr && a.hub->tunings->size() > 0)
+            return;
+
+        auto& state = a.processor->get_app()->get_app_state();
+        auto bank = std::make_unique<kel_midi::Presets> (kel_midi::Presets::Names { "TuningTables", "Tuning", "Tunings" }, 3, 1, -1);
+        bank->set_temp_preset (0, new kel_midi::Tuning (state, a.hub, -1, "Temp Tuning"));
+
+        for (int j = 0; j < 3; ++j)
+            bank->add (new kel_midi::Tuning (state, a.hub, j, "Init Table " + juce::String (j + 1)), false);
+
+        a.hub->tunings = std::move (bank);
+    }
+
     // The application of the mode, connected again (or waiting for the identity reply), so that
     // what one input left behind does not decide how the next is taken.
     App& prepare (Delivery const& d)
@@ -62,6 +80,7 @@ namespace
 
         a.hub->startup_complete = true;
         a.hub->active = true;
+        give_tuning_tables (a);
         return a;
     }
 

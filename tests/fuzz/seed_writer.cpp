@@ -107,7 +107,7 @@ Bytes joined (juce::uint8 control, std::vector<Bytes> const& messages)
 // A MIDI Tuning Standard bulk dump of program 0: equal temperament.
 Bytes tuning_dump()
 {
-    Bytes dump { 0xf0, 0x7e, 0x00, 0x08, 0x01, 0x00 };
+    Bytes dump { 0xf0, 0x7e, 0x00, 0x08, 0x01, 0x02 };   // tuning program 2: the second table
     auto const name = juce::String ("Equal Temperament").paddedRight (' ', 16).substring (0, 16);
 
     for (int i = 0; i < 16; ++i)

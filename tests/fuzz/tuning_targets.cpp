@@ -28,7 +28,7 @@ int tuning_text (uint8_t const* data, size_t size)
     {
         kel_midi::TuningData::TuningTable table;
         table.parse_storage_data (text, has_name);
-        auto const dump = table.create_dump (table.entries[0].target_note);
+        auto const dump = table.create_dump (table.entries[0].target_note - 1);   // every valid program
 
         // Nothing between F0 and F7 may read as a status byte on the device.
         if (dump.size() != (size_t) kel_midi::TuningData::TuningTable::dump_size
@@ -37,6 +37,10 @@ int tuning_text (uint8_t const* data, size_t size)
 
         kel_midi::TuningData::TuningTable again;
         again.parse_storage_data (table.get_storage_data (true), true);
+
+        // What was stored reads back as it was.
+        if (again.entries != table.entries || (has_name && again.name != table.name))
+            std::abort();
     }
 
     return 0;

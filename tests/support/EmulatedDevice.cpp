@@ -164,12 +164,36 @@ EmulatedDevice::Bytes EmulatedDevice::patch_image (juce::String const& name, int
     return image;
 }
 
+EmulatedDevice::Bytes EmulatedDevice::tuning_body (juce::String const& name)
+{
+    Bytes body ((size_t) 16, ' ');
+    for (int i = 0; i < juce::jmin (16, name.length()); ++i)
+        body[(size_t) i] = (juce::uint8) name[i];
+    for (int n = 0; n < 128; ++n)
+        append (body, { (juce::uint8) n, 0, 0 });
+    return body;
+}
+
+EmulatedDevice::Bytes EmulatedDevice::tuning_dump (int program, Bytes const& body, juce::uint8 device_id)
+{
+    Bytes dump { 0xF0, 0x7E, device_id, 0x08, 0x01, (juce::uint8) program };
+    append (dump, body);
+    append (dump, { 0x00, 0xF7 });
+    return dump;
+}
+
 EmulatedDevice::EmulatedDevice (kel_platform::LoopbackMidiBackend& backend, Mode mode)
     : m_backend (backend), m_mode (mode), m_port (backend.add_device (port_name (mode))),
       m_patches { { default_patch(), default_patch() } }, m_slots ((size_t) max_slots),
       m_session ((size_t) session_size, 0), m_settings (default_settings()),
       m_thread ([this] { run(); })
 {
+    {
+        std::lock_guard<std::mutex> lock (m_state_lock);
+        for (int program = 1; program <= tuning_programs; ++program)
+            m_tunings.push_back (tuning_body ("Program " + juce::String (program)));
+    }
+
     m_port.set_receiver ([this] (juce::MidiMessage const& message) { receive (message); });
 }
 
@@ -193,6 +217,22 @@ EmulatedDevice::Bytes EmulatedDevice::current_patch (int part) const
     jassert (part == 0 || part == 1);
     std::lock_guard<std::mutex> lock (m_state_lock);
     return m_patches[(size_t) (part & 1)];
+}
+
+EmulatedDevice::Bytes EmulatedDevice::tuning (int program) const
+{
+    jassert (program >= 1 && program <= tuning_programs);
+    std::lock_guard<std::mutex> lock (m_state_lock);
+    return m_tunings[(size_t) (juce::jlimit (1, tuning_programs, program) - 1)];
+}
+
+void EmulatedDevice::set_tuning (int program, Bytes const& body)
+{
+    jassert (program >= 1 && program <= tuning_programs);
+    auto kept = body;
+    kept.resize ((size_t) tuning_body_size, 0);
+    std::lock_guard<std::mutex> lock (m_state_lock);
+    m_tunings[(size_t) (juce::jlimit (1, tuning_programs, program) - 1)] = kept;
 }
 
 void EmulatedDevice::set_current_patch (int part, Bytes const& image)
@@ -404,6 +444,32 @@ EmulatedDevice::Bytes EmulatedDevice::faulted (Bytes bytes) const
     return bytes;
 }
 
+std::vector<EmulatedDevice::Bytes> EmulatedDevice::tuning_answer (Bytes const& request)
+{
+    auto const program = request.size() > 5 ? (int) request[5] : 0;
+
+    if (program < 1 || program > tuning_programs || request.back() != 0xF7)
+        return {};
+
+    if (request[4] == 0x00 && request.size() == 7)
+    {
+        auto dump = tuning_dump (program, tuning (program), (juce::uint8) tuning_reply_id.load());
+
+        if (short_tuning_dump)
+        {
+            dump.resize (6 + 16 + 64 * 3);
+            dump.push_back (0xF7);
+        }
+
+        return { dump };
+    }
+
+    if (request[4] == 0x01 && request.size() == (size_t) (6 + tuning_body_size + 2))
+        set_tuning (program, Bytes (request.begin() + 6, request.begin() + 6 + tuning_body_size));
+
+    return {};
+}
+
 //==============================================================================
 std::vector<EmulatedDevice::Bytes> EmulatedDevice::handle (Bytes const& request)
 {
@@ -420,6 +486,9 @@ std::vector<EmulatedDevice::Bytes> EmulatedDevice::handle_sysex (Bytes const& re
 {
     if (is_identity_request (request))
         return { identity_reply (m_mode, request[2]) };
+
+    if (request.size() >= 5 && request[1] == 0x7E && request[2] == 0x00 && request[3] == 0x08)
+        return tuning_answer (request);
 
     auto const head = header (m_mode);
     if (request.size() < head.size() + 2 || ! std::equal (head.begin(), head.end(), request.begin())

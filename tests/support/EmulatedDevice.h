@@ -25,6 +25,9 @@ namespace kf_test
 //  - 01 s 00 <image> (Reruzov) or 01 s/128 00 s%128 00 <image> (Zezozi): stores a slot;
 //  - Zezozi only: 49 settings, 03 0B 01 SD check, 03 40 / 03 41 packs (recorded only),
 //    03 01 00 00 00 00 00 00 00 00 04 P B 02 bulk fetch of bank B of project P;
+//  - MIDI Tuning Standard, device id 00: F0 7E 00 08 00 pp F7 asks for tuning program pp
+//    (1..127), answered with F0 7E 00 08 01 pp <16 name bytes> <128 x 3 bytes> 00 F7; a dump
+//    of the same form sent to it is kept as program pp;
 //  - program change on a synth channel: loads a slot into that part's current patch;
 //  - CC and NRPN: applied to the images through the address map, when there is one.
 //
@@ -56,6 +59,8 @@ public:
     static constexpr int patch_size = 340;     // one patch image
     static constexpr int session_size = 80;    // the session image
     static constexpr int bulk_packets = 16;    // data packets of one bank of eight patches
+    static constexpr int tuning_programs = 127;   // tuning programs 1..127
+    static constexpr int tuning_body_size = 16 + 128 * 3;   // name, then target, fine MSB, fine LSB per note
 
     // The port name the mode publishes, for both directions.
     static juce::String port_name (Mode mode);
@@ -80,6 +85,10 @@ public:
     static Bytes pushed_patch();
     // A patch image named name (padded with spaces) with synth 1's filter cutoff (byte 64).
     static Bytes patch_image (juce::String const& name, int cutoff);
+    // An equal-tempered tuning body named name (padded with spaces): note n plays n, fine 0.
+    static Bytes tuning_body (juce::String const& name);
+    // F0 7E <device id> 08 01 <program> <body> 00 F7: 408 bytes for a whole body.
+    static Bytes tuning_dump (int program, Bytes const& body, juce::uint8 device_id = 0x00);
 
     EmulatedDevice (kel_platform::LoopbackMidiBackend& backend, Mode mode);
     ~EmulatedDevice();
@@ -98,6 +107,9 @@ public:
     std::array<juce::uint8, 16> settings() const;               // Zezozi settings bytes
     void set_settings_byte (int index, juce::uint8 value);
     void set_sd_state (juce::uint8 state);                      // default 3
+    // The tuning program's body (program 1..127); each starts as tuning_body ("Program " + pp).
+    Bytes tuning (int program) const;
+    void set_tuning (int program, Bytes const& body);          // cut or padded with 0 to 400 bytes
 
     // Where an incoming CC or NRPN lands. channel 1..16; number = the CC number, or msb * 128 + lsb
     // for an NRPN. Returns the byte offset, or -1 for none, and sets target: 0 or 1 = that part's
@@ -122,6 +134,8 @@ public:
     std::atomic<int> short_packet { 0 };          // bulk: packet n carries only its first 85 bytes, packed
     std::atomic<int> bulk_project_override { -1 };// bulk start, data, end and empty replies name this project
     std::atomic<int> bulk_bank_override { -1 };   // ... and this bank
+    std::atomic<int> tuning_reply_id { 0 };       // tuning dumps go out from this device id
+    std::atomic<bool> short_tuning_dump { false };// tuning dumps carry only their first 64 notes
 
     // Sends the bytes to the application from the device's thread, unasked (a dump the device
     // pushes, or a reply scripted by a test). Goes through the fault switches like any reply.
@@ -144,6 +158,7 @@ private:
     std::vector<Bytes> handle_short (Bytes const& message);
     std::vector<Bytes> bulk_answer (int project, int bank);
     Bytes fetch_answer (int part);
+    std::vector<Bytes> tuning_answer (Bytes const& request);
     Bytes pushed_dump (Bytes const& request) const;
     void load_program (int channel, int program);
     void apply_value (int channel, bool nrpn, int number, int value);
@@ -154,12 +169,14 @@ private:
     Mode const m_mode;
     kel_platform::LoopbackMidiBackend::Loopback_Device& m_port;
 
-    mutable std::mutex m_state_lock;                  // guards m_patches, m_slots, m_session, m_settings, m_sd_state, m_address_map
+    mutable std::mutex m_state_lock;                  // guards m_patches, m_slots, m_session, m_settings, m_sd_state,
+                                                      // m_tunings, m_address_map
     std::array<Bytes, 2> m_patches;
     std::vector<Bytes> m_slots;                       // every slot the largest card holds; empty = no patch
     Bytes m_session;
     std::array<juce::uint8, 16> m_settings {};
     juce::uint8 m_sd_state = 3;
+    std::vector<Bytes> m_tunings;                     // program pp at pp - 1
     Address_Map m_address_map;
 
     // Device thread only: the running MIDI state of each channel

@@ -58,6 +58,7 @@ protected:
         m_info = test_platform.info;
         m_loopback = test_platform.loopback;
         m_dialogs = test_platform.dialogs;
+        m_ticks = test_platform.ticks;
         juce::AudioProcessor::setTypeOfNextNewPlugin (type);
         m_processors.push_back (std::make_unique<kel_kf::Reruzov::AudioProcessor> (std::move (test_platform.platform)));
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
@@ -96,6 +97,7 @@ protected:
     FakePlatformInfo* m_info = nullptr;
     kel_platform::LoopbackMidiBackend* m_loopback = nullptr;
     FakeDialogs* m_dialogs = nullptr;
+    ManualTicks* m_ticks = nullptr;
     std::vector<std::unique_ptr<kel_kf::Reruzov::AudioProcessor>> m_processors;
 };
 

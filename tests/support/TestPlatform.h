@@ -5,18 +5,20 @@
 #include "support/FakeClock.h"
 #include "support/FakeDialogs.h"
 #include "support/FakePlatformInfo.h"
+#include "support/ManualTicks.h"
 
 namespace kf_test
 {
 
 // The desktop's paths (under HOME) with a fake clock, fixed platform facts, seeded random
-// numbers and fake dialogs. The pointers stay valid while the platform lives.
+// numbers, fake dialogs and ticks fired by hand. The pointers stay valid while the platform lives.
 struct TestPlatform
 {
     std::unique_ptr<kel_platform::Platform> platform;
     FakeClock* clock = nullptr;
     FakeDialogs* dialogs = nullptr;
     FakePlatformInfo* info = nullptr;
+    ManualTicks* ticks = nullptr;
     kel_platform::LoopbackMidiBackend* loopback = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/patches/Preset.h"
+#include "kel_midi/patches/Tuning.h"
 #include "kel_midi/params/Parameter.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/Presets.h"
@@ -29,6 +30,32 @@ bool Sysex_Processor::send_sysex_msg (juce::uint8 const* data, int length)
         return false;
 
     return m_hub->output_sysex_msg (index_of (Port_Role::synth), data, length, 0);
+}
+
+bool Sysex_Processor::upload_tuning (int table, int program)
+{
+    auto const number = program == -1 ? table : program;
+    auto* bank = m_hub != nullptr ? m_hub->tunings.get() : nullptr;
+    Tuning const* patch = nullptr;
+
+    if (bank != nullptr && juce::isPositiveAndBelow (table, bank->size()))
+        patch = dynamic_cast<Tuning const*> (bank->get (table, kel_app::Presets_Interface::Lookup::load_now));
+
+    if (patch == nullptr)
+    {
+        add_monitor_line ("Tuning upload refused: no tuning table " + juce::String ((juce::int64) table + 1));
+        return false;
+    }
+
+    auto const dump = patch->table.create_dump (number);
+
+    if (dump.empty())
+    {
+        add_monitor_line ("Tuning upload refused: program " + juce::String ((juce::int64) number + 1) + " is out of range");
+        return false;
+    }
+
+    return send_sysex_msg (dump.data(), (int) dump.size());
 }
 
 void Sysex_Processor::operation_completed (int operation)

@@ -284,6 +284,21 @@ public:
     Sysex_Buffer& get_buffer (int type, int index) { return m_buffers.at (type, index); }
 
     void add_listener (Listener* listener) { m_listeners.add (listener); }
+    // Wakes whoever waits for the device's reply (the sysex tester, a bulk task); any thread.
+    void signal_reply()
+    {
+        if (auto* event = reply_event.load())
+            event->signal();
+    }
+    // The listeners hear that the device sent the tuning table of that number (0-based).
+    void tell_tuning_table_received (int table) { m_listeners.call ([table] (Listener& l) { l.sl_tuning_table_received (table); }); }
+
+    // Sends the hub's tuning table of that number (0-based) to the device as a MIDI Tuning
+    // Standard bulk dump on the synth port, once, as tuning program program + 1 (program -1:
+    // the table's own number). Refused with a monitor line, and false, when the bank holds no
+    // tuning patch of that number or program + 1 is not a data byte. Each dump is built in its
+    // own buffer, so uploads from two threads do not mix.
+    bool upload_tuning (int table, int program);
     void remove_listener (Listener* listener) { m_listeners.remove (listener); }
 
     // 8-bit data: code 10 is one byte and the byte codes range to 255. Also tells the hub, whose
@@ -295,7 +310,7 @@ public:
     int current_type() const;
     int current_index() const;
 
-    juce::WaitableEvent* reply_event = nullptr;        // not owned
+    std::atomic<juce::WaitableEvent*> reply_event { nullptr };   // not owned; set and read on any thread
     std::atomic<int> fetch_counter { 0 };              // patch fetches still outstanding
     std::atomic<bool> tuning_fetch_waiting { false };
     std::atomic<bool> save_fetched_payload { false };
