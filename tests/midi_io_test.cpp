@@ -328,14 +328,25 @@ TEST_F (MidiIoTest, ControlSurface)
     settle();
     EXPECT_EQ (device_got(), (std::vector<Bytes> { { 0xb0, 21, 5 }, { 0x90, 60, 100 } }));
 
-    // The learn hook takes the next controller; true consumes it.
+    // An armed learn takes the next controller; its owner hears of it on the message thread.
     std::vector<int> learned;
-    m_hub->get_port (2)->learn_hook = [&] (int, int id) { learned.push_back (id); return true; };
+    auto& learn = m_hub->get_port (2)->learn;
+    learn.arm (this, [&] (int id) { learned.push_back (id); });
     m_device->clear_received();
     surface_device.send_to_app (juce::MidiMessage::controllerEvent (3, 30, 1));
     ASSERT_TRUE (m_backend->flush());
+    EXPECT_FALSE (learn.is_armed());
+    kf_test::pump_pending();
     EXPECT_EQ (learned, std::vector<int> { 2 * 640 + 30 });
-    EXPECT_EQ (m_hub->get_port (2)->learn_hook, nullptr);
+
+    // Disarmed by its owner before the message thread ran it: nothing is learned.
+    learned.clear();
+    learn.arm (this, [&] (int id) { learned.push_back (id); });
+    surface_device.send_to_app (juce::MidiMessage::controllerEvent (3, 31, 1));
+    ASSERT_TRUE (m_backend->flush());
+    learn.disarm (this);
+    kf_test::pump_pending();
+    EXPECT_TRUE (learned.empty());
     settle();
     EXPECT_TRUE (device_got().empty());
 }

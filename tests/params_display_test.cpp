@@ -171,6 +171,7 @@ TEST_F (DisplayTest, TextBoxesAndDoubleClick)
 struct Recording_Control : juce::Component, Parameter::Control_Interface
 {
     void ci_set_value (int v) override { values.push_back (v); }
+    void ci_show_step_auto (bool) override {}
     void ci_update_xy (Control_Interface*, int v) override { xy.push_back (v); }
     bool ci_can_map() override { return true; }
     void ci_repaint() override {}

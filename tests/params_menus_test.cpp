@@ -36,6 +36,7 @@ struct Mapping_Control : juce::Component, Parameter::Control_Interface
     explicit Mapping_Control (bool can_map = true) : mappable (can_map) {}
 
     void ci_set_value (int) override {}
+    void ci_show_step_auto (bool) override {}
     void ci_update_xy (Control_Interface*, int) override {}
     bool ci_can_map() override { return mappable; }
     void ci_repaint() override { ++repaints; }

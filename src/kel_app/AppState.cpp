@@ -203,6 +203,17 @@ int AppState::get_option_button_val (juce::String const& name, int default_value
     return it != m_option_button_vals.end() ? it->second : default_value;
 }
 
+void AppState::set_colour (int index, juce::Colour colour)
+{
+    if (index < 0)
+        return;
+
+    if (index < m_colour_map.size())
+        m_colour_map.set (index, colour);
+    else
+        m_colour_map.add (colour);
+}
+
 void AppState::init_colour_map (juce::Array<juce::Colour> const& defaults, bool)
 {
     m_colour_map.addArray (defaults);

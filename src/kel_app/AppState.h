@@ -58,6 +58,9 @@ public:
 
     void init_colour_map (juce::Array<juce::Colour> const& defaults, bool = false);
     juce::Colour get_colour (int index) const { return m_colour_map[index]; }
+    // Replaces the entry, or appends the colour when index is past the end; a negative index is
+    // ignored.
+    void set_colour (int index, juce::Colour colour);
     int get_num_colours() const { return m_colour_map.size(); }
 
     static juce::String get_apptype_suffix();

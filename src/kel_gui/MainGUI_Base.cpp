@@ -10,13 +10,23 @@ namespace kel_gui
 
 MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* app) : m_app (app)
 {
-    setName ("MainGUI");
+    setName ("Main_GUI");
+    m_content.setInterceptsMouseClicks (false, true);
+    addAndMakeVisible (m_content);
     setColour (connectedTextColourId, juce::Colours::lightgreen);
     setColour (disconnectedTextColourId, juce::Colours::orange);
     setSize (natural_width, natural_height);
 }
 
 MainGUI_Base::~MainGUI_Base() = default;
+
+void MainGUI_Base::remove_panel (UIComponent_Base* panel)
+{
+    auto const it = std::find (m_panels.begin(), m_panels.end(), panel);
+
+    if (it != m_panels.end())
+        m_panels.erase (it);
+}
 
 void MainGUI_Base::paint (juce::Graphics& g)
 {

@@ -1,16 +1,24 @@
 #pragma once
 
 #include "kel_app/MainGUI_Interface.h"
+#include "kel_gui/controls/UIControl.h"
+
+#include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace kel_gui
 {
 
+class UIComponent_Base;
+
 // The main editor window placed into the processor's editor. It owns its pages and tells the
 // model's events apart for them; until the pages exist it shows the application's name and
 // whether the device is connected.
-class MainGUI_Base : public juce::Component, public kel_app::MainGUI_Interface
+//
+// It is every bound control's mapping-menu listener; until the performance pages exist it
+// reports no mappings and carries none out.
+class MainGUI_Base : public juce::Component, public kel_app::MainGUI_Interface, public UIControl::Listener
 {
 public:
     static constexpr int natural_width = 1200;
@@ -32,7 +40,7 @@ public:
 
     // juce::Component
     void paint (juce::Graphics& g) override;
-    void resized() override {}
+    void resized() override { m_content.setBounds (getLocalBounds()); }
     void handleCommandMessage (int command) override;
 
     // Storage_Interface
@@ -68,12 +76,13 @@ public:
     void store_props (juce::PropertiesFile&) override {}
     void update_dirty_state (Dirty_Refresh) override { repaint(); }
     int get_main_view_left_pos (bool) override { return 0; }
-    float get_global_label_font_size() const override { return 14.0f; }
-    float get_global_combo_font_size() const override { return 14.0f; }
-    float get_global_toggle_font_size() const override { return 14.0f; }
-    float get_global_radio_font_size() const override { return 14.0f; }
-    juce::Colour get_global_toggle_colour() const override { return juce::Colours::white; }
-    juce::Colour get_global_radio_colour() const override { return juce::Colours::white; }
+    // No global sizes or colours until a skin sets them: -1 and transparent.
+    float get_global_label_font_size() const override { return -1.0f; }
+    float get_global_combo_font_size() const override { return -1.0f; }
+    float get_global_toggle_font_size() const override { return -1.0f; }
+    float get_global_radio_font_size() const override { return -1.0f; }
+    juce::Colour get_global_toggle_colour() const override { return juce::Colours::transparentBlack; }
+    juce::Colour get_global_radio_colour() const override { return juce::Colours::transparentBlack; }
     juce::Component* get_mixer_component() override { return nullptr; }
     juce::Component* get_keyboard_component() override { return nullptr; }
     juce::Component* get_drumpad_component() override { return nullptr; }
@@ -100,6 +109,22 @@ public:
     void update_window_size() override;
     std::pair<int, int> get_window_size() const override;
 
+    // UIControl::Listener
+    void uic_map_xy (kel_midi::Parameter const*, bool, int, bool, bool) override {}
+    void uic_map_custom (kel_midi::Parameter*, int, bool) override {}
+    void uic_map_macro (kel_midi::Parameter*, int, bool) override {}
+    void uic_map_mod (kel_midi::Parameter*, int, bool) override {}
+    UIControl::MappedInfo uic_get_mapped_info (kel_midi::Parameter const*) override { return {}; }
+
+    // Every live panel, from its construction to its destruction.
+    void add_panel (UIComponent_Base* panel) { m_panels.push_back (panel); }
+    void remove_panel (UIComponent_Base* panel);
+    std::vector<UIComponent_Base*> const& get_panels() const { return m_panels; }
+    // The parent of pop-up grids and section preset lists, over the whole window.
+    juce::Component& get_content_component() { return m_content; }
+    // What a grid that fills the window's width leaves at each side.
+    int inset_left = 0, inset_right = 0;
+
     bool is_midi_connected() const { return m_midi_connected; }
     // Where paint writes the connection line.
     juce::Rectangle<int> get_connection_text_area() const;
@@ -111,6 +136,8 @@ protected:
     kel_app::AudioApp_Interface* m_app;   // not owned
 
 private:
+    std::vector<UIComponent_Base*> m_panels;   // not owned
+    juce::Component m_content;
     bool m_midi_connected = false;
     bool m_view = false;
     bool m_started = false;

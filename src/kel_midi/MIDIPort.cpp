@@ -923,6 +923,90 @@ void MIDIPort::clear_last_values()
         last_values[(size_t) i] = -1;
 }
 
+void MIDIPort::forget_control (juce::Component* component)
+{
+    if (component == nullptr)
+        return;
+
+    juce::ScopedLock const lock (m_callback_lock);
+
+    for (auto& c : m_channel_components)
+        if (c == component)
+            c = nullptr;
+
+    for (auto& c : m_any_channel_components)
+        if (c == component)
+            c = nullptr;
+
+    m_component_ids.erase (component);
+}
+
+//==============================================================================
+void MIDIPort::Midi_Learn::arm (void const* owner, std::function<void (int)> on_learned)
+{
+    std::lock_guard<std::mutex> const lock (m_lock);
+    m_owner = owner;
+    m_on_learned = std::move (on_learned);
+    m_armed = true;
+    m_learned_id = -1;
+}
+
+void MIDIPort::Midi_Learn::disarm (void const* owner)
+{
+    std::lock_guard<std::mutex> const lock (m_lock);
+
+    if (owner != nullptr && owner != m_owner)
+        return;
+
+    m_owner = nullptr;
+    m_on_learned = nullptr;
+    m_armed = false;
+    m_learned_id = -1;
+}
+
+bool MIDIPort::Midi_Learn::is_armed() const
+{
+    std::lock_guard<std::mutex> const lock (m_lock);
+    return m_armed;
+}
+
+bool MIDIPort::Midi_Learn::take (int id)
+{
+    {
+        std::lock_guard<std::mutex> const lock (m_lock);
+
+        if (! m_armed)
+            return false;
+
+        m_armed = false;
+        m_learned_id = id;
+    }
+
+    triggerAsyncUpdate();
+    return true;
+}
+
+void MIDIPort::Midi_Learn::handleAsyncUpdate()
+{
+    std::function<void (int)> call;
+    int id = -1;
+
+    {
+        std::lock_guard<std::mutex> const lock (m_lock);
+
+        if (m_learned_id == -1 || ! m_on_learned)
+            return;
+
+        call = std::move (m_on_learned);
+        id = m_learned_id;
+        m_on_learned = nullptr;
+        m_owner = nullptr;
+        m_learned_id = -1;
+    }
+
+    call (id);
+}
+
 int MIDIPort::get_callback_id (juce::Component* component) const
 {
     juce::ScopedLock const lock (m_callback_lock);

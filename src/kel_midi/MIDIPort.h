@@ -44,6 +44,29 @@ constexpr bool is_role (int port_index, Port_Role role) noexcept { return port_i
 class MIDIPort : public juce::AsyncUpdater, private kel_platform::MidiBackend::Input_Sink
 {
 public:
+    // MIDI learn on the control-surface port: armed on the message thread by the control that
+    // learns; the input thread takes the next learnable controller's callback id and disarms it;
+    // the callback then runs on the message thread, unless its owner disarmed it meanwhile.
+    class Midi_Learn : public juce::AsyncUpdater
+    {
+    public:
+        ~Midi_Learn() override { cancelPendingUpdate(); }
+
+        void arm (void const* owner, std::function<void (int id)> on_learned);   // message thread
+        void disarm (void const* owner);                                         // message thread
+        bool is_armed() const;                                                   // any thread
+        // Input thread: true when the id was taken for the armed learn.
+        bool take (int id);
+        void handleAsyncUpdate() override;
+
+    private:
+        mutable std::mutex m_lock;
+        void const* m_owner = nullptr;                  // guarded by m_lock
+        std::function<void (int)> m_on_learned;         // guarded by m_lock
+        bool m_armed = false;                           // guarded by m_lock
+        int m_learned_id = -1;                          // guarded by m_lock
+    };
+
     enum MIDIStatus
     {
         CONNECTED = 0,
@@ -160,6 +183,8 @@ public:
     void set_ch_callback (int id, juce::Component* component);
     juce::Component* get_ch_callback (int id) const;
     int get_callback_id (juce::Component* component) const;
+    // Forgets a control going away wherever it is registered; its parameters stay.
+    void forget_control (juce::Component* component);
     void set_ch_parameter (int id, Parameter* parameter);
     Parameter* get_ch_parameter (int id) const;
     void set_any_channel (int id, juce::Component* component, Parameter* parameter);
@@ -193,7 +218,7 @@ public:
     bool paired_names = false, paired_reverse = false;
     juce::String in_suffix, out_suffix;
     juce::String default_port;
-    std::function<bool (int, int)> learn_hook;
+    Midi_Learn learn;
     std::map<juce::String, juce::String> in_ids, out_ids;
     DeviceList devices;
     juce::StringArray in_names, in_display_names, out_names, out_display_names;

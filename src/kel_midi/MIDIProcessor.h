@@ -327,6 +327,9 @@ public:
     // of the parameter's controller or NRPN on the address's channel (-1: every channel).
     // Message thread.
     bool register_update (Control_Address const& address, juce::Component* control, Binding binding = Binding::single);
+    // A control going away: no parameter keeps it as its bound control and no port as a receiver.
+    // Message thread.
+    void unregister_update (juce::Component* control);
     void restore_controller_midi_map (juce::StringArray const& entries);
     virtual bool process_incoming_midi_msg (juce::MidiMessage const&, Parameter&, int&) { return true; }
     virtual void handle_pc (juce::MidiMessage const&, bool) {}

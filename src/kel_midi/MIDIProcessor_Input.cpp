@@ -337,17 +337,14 @@ void MIDIProcessor::program_change_path (int, juce::MidiMessage const& message)
 void MIDIProcessor::controller_path (int port_index, juce::MidiMessage const& message)
 {
     auto* port = get_port (port_index);
-    auto const learning = port->has_role (Port_Role::control_surface) && port->learn_hook != nullptr;
+    auto const learning = port->has_role (Port_Role::control_surface) && port->learn.is_armed();
     auto const r = process_incoming_midi (port, message, learning);
 
     if (! r.ok)
         return;
 
-    if (learning && port->learn_hook (port_index, r.id))
-    {
-        port->learn_hook = nullptr;
+    if (learning && port->learn.take (r.id))
         return;
-    }
 
     if (! controller_reaches_parameter (port_index, message, r))
         return;
@@ -703,6 +700,20 @@ bool MIDIProcessor::register_update (Control_Address const& address, juce::Compo
 
     p->control = control;
     return true;
+}
+
+void MIDIProcessor::unregister_update (juce::Component* control)
+{
+    if (control == nullptr)
+        return;
+
+    if (m_params != nullptr)
+        for (auto* p : m_params->get_params())
+            if (p != nullptr && p->control == control)
+                p->control = nullptr;
+
+    for (auto* port : ports)
+        port->forget_control (control);
 }
 
 bool MIDIProcessor::enter_binding (Parameter& p, Control_Address const& address, juce::Component* control, Binding binding)

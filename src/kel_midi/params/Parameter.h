@@ -79,6 +79,8 @@ public:
     {
     public:
         virtual ~Control_Interface() = default;
+        // Marks the control as driven by step automation (drawn by the look and feel).
+        virtual void ci_show_step_auto (bool) = 0;
         virtual void ci_set_value (int value) = 0;
         virtual void ci_update_xy (Control_Interface* other, int value) = 0;
         virtual bool ci_can_map() = 0;
@@ -320,6 +322,16 @@ public:
     bool level_style = false;            // linear sliders draw the level scale
     bool choice_value = false;           // values are list indexes, never scaled for 14-bit
     bool mappable = true;                // offered in the controls' mapping menus
+    bool xy_mappable = true;             // offered to XY pads and custom controls in the mapping menu
+    bool allow_selection = true;         // picked in the exclusion and selection mapping modes
+    Relaxed<bool> xy_automation { false };   // an XY pad drives the value
+    Relaxed<bool> gesture_touched { false }, gesture_released { false };   // read by the host bridge
+    double interval = 1.0;               // a slider's step
+    juce::String unit_text;              // shown after the value
+    bool percent = false;                // "%" shown after the value
+    bool show_as_fraction = false;       // a 14-bit value shown as 128ths
+    int display_mode = 0, display_low = -1, display_high = -1;   // how a slider writes the value
+    int note_octave_offset = 0;          // added to the octave of note names
     bool register_midi_updates = true;   // the bound control takes the CC or NRPN from the device
     bool image_only = false;             // travels only inside the whole image, never sent alone
     juce::String short_label;            // the abbreviated caption

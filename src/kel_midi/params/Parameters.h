@@ -276,6 +276,8 @@ public:
     // The macro layout and the destination maps the device registry fills.
     int num_macros = 0;
     int num_macro_dests = 0;
+    // A macro or mod slot counts as a destination only while its depth is not 0.
+    bool macro_depth_counts = false, mod_depth_counts = false;
     std::map<int, int> mod_slots_per_group;
     ParameterMap macro_dest_map;
     std::map<int, ParameterMap> mod_dest_maps;
