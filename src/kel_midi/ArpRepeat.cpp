@@ -330,21 +330,32 @@ void ArpRepeat::arp_type (int k, int type)
     });
 }
 
+template <typename Record>
+void ArpRepeat::change_rate (Record& r, int rate, Apply apply, bool sounding) const
+{
+    if (apply == Apply::deferred && sounding)
+    {
+        r.pending_rate = clamp_rate (rate);
+        return;
+    }
+
+    r.rate = clamp_rate (rate);
+    derive (r);
+}
+
+template <typename Record>
+void ArpRepeat::change_percent (Record& r, int Record::*field, int percent) const
+{
+    r.*field = clamp_percent (percent);
+    derive (r);
+}
+
 void ArpRepeat::arp_rate (int k, int rate, Apply apply)
 {
     std::lock_guard<std::mutex> const state (m_lock);
 
     if (auto* c = keyboard_channel (k))
-    {
-        if (apply == Apply::deferred && c->running)
-        {
-            c->pending_rate = clamp_rate (rate);
-            return;
-        }
-
-        c->rate = clamp_rate (rate);
-        derive (*c);
-    }
+        change_rate (*c, rate, apply, c->running);
 }
 
 void ArpRepeat::arp_gate (int k, int percent)
@@ -352,10 +363,7 @@ void ArpRepeat::arp_gate (int k, int percent)
     std::lock_guard<std::mutex> const state (m_lock);
 
     if (auto* c = keyboard_channel (k))
-    {
-        c->gate_percent = clamp_percent (percent);
-        derive (*c);
-    }
+        change_percent (*c, &Channel::gate_percent, percent);
 }
 
 void ArpRepeat::arp_swing (int k, int percent)
@@ -363,10 +371,7 @@ void ArpRepeat::arp_swing (int k, int percent)
     std::lock_guard<std::mutex> const state (m_lock);
 
     if (auto* c = keyboard_channel (k))
-    {
-        c->swing = clamp_percent (percent);
-        derive (*c);
-    }
+        change_percent (*c, &Channel::swing, percent);
 }
 
 void ArpRepeat::arp_vel (int k, int velocity)
@@ -441,16 +446,7 @@ void ArpRepeat::repeat_rate (int k, int rate, Apply apply)
     std::lock_guard<std::mutex> const state (m_lock);
 
     if (auto* r = keyboard_repeat (k))
-    {
-        if (apply == Apply::deferred && r->active)
-        {
-            r->pending_rate = clamp_rate (rate);
-            return;
-        }
-
-        r->rate = clamp_rate (rate);
-        derive (*r);
-    }
+        change_rate (*r, rate, apply, r->active);
 }
 
 void ArpRepeat::repeat_gate (int k, int percent)
@@ -458,10 +454,7 @@ void ArpRepeat::repeat_gate (int k, int percent)
     std::lock_guard<std::mutex> const state (m_lock);
 
     if (auto* r = keyboard_repeat (k))
-    {
-        r->gate_percent = clamp_percent (percent);
-        derive (*r);
-    }
+        change_percent (*r, &Repeat::gate_percent, percent);
 }
 
 void ArpRepeat::repeat_swing (int k, int percent)
@@ -469,10 +462,7 @@ void ArpRepeat::repeat_swing (int k, int percent)
     std::lock_guard<std::mutex> const state (m_lock);
 
     if (auto* r = keyboard_repeat (k))
-    {
-        r->swing = clamp_percent (percent);
-        derive (*r);
-    }
+        change_percent (*r, &Repeat::swing, percent);
 }
 
 void ArpRepeat::repeat_vel (int k, int velocity)

@@ -225,6 +225,12 @@ private:
     bool count_down_start (Record& r);
     template <typename Record>
     void derive (Record& r) const;
+    // Rate, gate and swing of a channel or record, limited, then its timing derived again; a
+    // deferred rate waits for the next start of one that sounds.
+    template <typename Record>
+    void change_rate (Record& r, int rate, Apply apply, bool sounding) const;
+    template <typename Record>
+    void change_percent (Record& r, int Record::*field, int percent) const;
     int status_of (Channel const& c) const;
 
     MIDIProcessor& owner;
