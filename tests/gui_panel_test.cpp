@@ -130,6 +130,10 @@ TEST_F (GuiPanelTest, AControlThatGoesIsLetGoByTheHub)
         ASSERT_TRUE (short_lived.add_control_component (&survivor, resonance.key, -1));
     }
     EXPECT_EQ (param ("/s1/filter/frqenv").control, nullptr);
+    m_device->clear_received();
+    survivor.setValue (50.0);   // no panel listens any more
+    exchange();
+    EXPECT_TRUE (device_got().empty());
 }
 
 TEST_F (GuiPanelTest, EditsTakeTheOwnSendHandlerBadIndexesAndControlAll)

@@ -191,9 +191,9 @@ TEST_F (ReruzovParamsTest, AttributesOfChosenRows)
     EXPECT_EQ (param ("/s1/m2/destc/end").section_key, "macro_dest_3_end");
     EXPECT_EQ (param ("/vm3/pos").display_name, "VMacro 3 Pos");
     EXPECT_TRUE (param ("/s1/filter/drivetype").choice_value);
-    EXPECT_FALSE (param ("/s1/filter/drivetype").selection_options.flag_2);
-    EXPECT_TRUE (param ("/ss/delay/lr").selection_options.flag_2);
-    EXPECT_FALSE (param ("/ss/delay/sync").selection_options.flag_2);
+    EXPECT_FALSE (param ("/s1/filter/drivetype").selection_options.fit_width);
+    EXPECT_TRUE (param ("/ss/delay/lr").selection_options.fit_width);
+    EXPECT_FALSE (param ("/ss/delay/sync").selection_options.fit_width);
 }
 
 TEST_F (ReruzovParamsTest, TablesAreConsistent)

@@ -8,6 +8,7 @@
 #include "kel_kfmod_reruzov/MainGUI.h"
 #include "support/MessagePump.h"
 #include "support/ReruzovOnDevice.h"
+#include "support/Screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -31,40 +32,8 @@ struct Status_Listener : MIDIPort::Listener
     std::vector<std::pair<juce::String, int>>& heard;
 };
 
-// Where whole-window pictures go for review: build/screenshots beside the build folders.
-juce::File screenshot_folder()
-{
-    auto const exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    return exe.getParentDirectory().getParentDirectory().getParentDirectory().getChildFile ("screenshots");
-}
-
-void save_png (juce::Image const& image, juce::String const& name)
-{
-    auto const folder = screenshot_folder();
-    ASSERT_TRUE (folder.createDirectory());
-    auto const file = folder.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-}
-
-// Pixels of the area within a small distance of the colour (text is anti-aliased at its edges).
-int pixels_near (juce::Image const& image, juce::Rectangle<int> area, juce::Colour colour)
-{
-    auto near = [] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b) <= 12; };
-    int count = 0;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            auto const c = image.getPixelAt (x, y);
-            count += near (c.getRed(), colour.getRed()) && near (c.getGreen(), colour.getGreen())
-                     && near (c.getBlue(), colour.getBlue());
-        }
-
-    return count;
-}
+using kf_test::pixels_near;
+using kf_test::save_png;
 
 class StartupWindowTest : public kf_test::ReruzovOnDeviceTest
 {

@@ -89,24 +89,24 @@ namespace
             return *this;
         }
 
-        // A grid layout; the device layer's grids clear the second option byte.
-        Row& grid (int columns, int width, int height, bool clear_second = true)
+        // A grid layout; a grid with its own cell width does not size the cells to the texts.
+        Row& grid (int columns, int width, int height, bool fixed_width = true)
         {
             m_p.selection_options.columns = columns;
-            m_p.selection_options.cell_width = width;
-            m_p.selection_options.cell_height = height;
+            m_p.selection_options.cell_w = width;
+            m_p.selection_options.cell_h = height;
 
-            if (clear_second)
-                m_p.selection_options.flag_2 = false;
+            if (fixed_width)
+                m_p.selection_options.fit_width = false;
 
             return *this;
         }
 
-        // The mod and macro grids also clear the record's first further flag.
+        // The mod and macro destination grids also clear the further flag.
         Row& slot_grid (int columns, int width, int height)
         {
             grid (columns, width, height);
-            m_p.selection_options.flag_9 = false;
+            m_p.selection_options.further_flag = false;
             return *this;
         }
 

@@ -1,10 +1,19 @@
+#include "kel_app/AppState.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <cstring>
 
 // Every test binary runs with JUCE initialised on the main thread, which is the message thread.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+    // The touch layout is chosen once for the whole process, as the application does.
+    if (auto const* form = std::getenv ("KF_TEST_FORM_FACTOR"); form != nullptr && std::strcmp (form, "tablet") == 0)
+        kel_app::AppState::m_tablet = true;
 
     // Run as an application does: JUCE then sets up X for threads and handles X errors
     // (a bare X server without a window manager answers some window properties with errors).

@@ -98,19 +98,28 @@ bool UIControl::is_mapping_request (juce::ModifierKeys mods)
     return mods.isRightButtonDown();
 }
 
-juce::Colour UIControl::mapping_overlay_colour() const
+juce::Colour UIControl::mapping_overlay_colour (Overlay_Modes modes) const
 {
-    if (is_selection_mode())
+    if (is_selection_mode (modes))
         return mapping_target_selected ? mapping_colour_on : mapping_colour_off;
 
     return mapping_colour_on;
 }
 
-bool UIControl::is_selection_mode() const
+void UIControl::paint_mapping_overlay (juce::Graphics& g, juce::Rectangle<float> area, Overlay_Modes modes) const
+{
+    if (mapping_target == nullptr || mapping_mode == kel_app::Mapping_Interface::MAPPING_XY)
+        return;
+
+    g.setColour (mapping_overlay_colour (modes));
+    g.fillRoundedRectangle (area, 5.0f);
+}
+
+bool UIControl::is_selection_mode (Overlay_Modes modes) const
 {
     using M = kel_app::Mapping_Interface;
     return mapping_mode == M::MAPPING_EXCLUDE_RAND || mapping_mode == M::MAPPING_EXCLUDE_MORPH
-           || mapping_mode == M::MAPPING_SELECT;
+           || (modes == Overlay_Modes::exclusion_and_selection && mapping_mode == M::MAPPING_SELECT);
 }
 
 //==============================================================================

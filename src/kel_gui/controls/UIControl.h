@@ -161,10 +161,20 @@ public:
     bool can_map = true;
 
 protected:
-    // The overlay colour of the mapping modes: in the exclusion and selection modes the on
-    // colour only while selected.
-    juce::Colour mapping_overlay_colour() const;
-    bool is_selection_mode() const;
+    // Which modes show the off colour while the control is not selected: the two exclusion
+    // modes alone, or those and the selection mode.
+    enum class Overlay_Modes
+    {
+        exclusion,
+        exclusion_and_selection
+    };
+
+    // The overlay colour of the mapping modes: the on colour, or the off colour while not
+    // selected in the modes given.
+    juce::Colour mapping_overlay_colour (Overlay_Modes modes = Overlay_Modes::exclusion_and_selection) const;
+    // Fills the area with the overlay of the active mapping (none in the XY mode).
+    void paint_mapping_overlay (juce::Graphics& g, juce::Rectangle<float> area, Overlay_Modes modes) const;
+    bool is_selection_mode (Overlay_Modes modes = Overlay_Modes::exclusion_and_selection) const;
 
 private:
     void start_midi_learn();

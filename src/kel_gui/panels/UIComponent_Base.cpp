@@ -42,8 +42,9 @@ UIComponent_Base::~UIComponent_Base()
     // Controls that outlive the panel no longer reach the device through it, nor the hub them.
     for (auto const& [component, key] : bound)
     {
-        juce::ignoreUnused (key);
         component->removeComponentListener (this);
+        key->removeComponentListener (this);
+        stop_listening (key);
         unbind (component);
     }
 
@@ -253,6 +254,25 @@ void UIComponent_Base::apply_seq_auto_rule (juce::Component* key, kel_midi::Para
             control->set_param (&p);
             return;
         }
+}
+
+void UIComponent_Base::stop_listening (juce::Component* key)
+{
+    if (auto* slider = dynamic_cast<juce::Slider*> (key))
+        slider->removeListener (this);
+    else if (auto* combo = dynamic_cast<juce::ComboBox*> (key))
+    {
+        if (auto* listener = dynamic_cast<juce::ComboBox::Listener*> (this))
+            combo->removeListener (listener);
+    }
+    else if (auto* button = dynamic_cast<juce::Button*> (key))
+    {
+        if (auto* listener = dynamic_cast<juce::Button::Listener*> (this))
+            button->removeListener (listener);
+    }
+    else if (auto* ci = dynamic_cast<kel_midi::Parameter::Control_Interface*> (key))
+        if (auto* hidden = dynamic_cast<juce::Slider*> (ci->ci_get_real_control()))
+            hidden->removeListener (this);
 }
 
 void UIComponent_Base::unbind (juce::Component* component)

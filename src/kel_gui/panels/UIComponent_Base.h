@@ -134,6 +134,7 @@ private:
     bool register_with_hub (juce::Component* component, kel_midi::Parameter& p, int port);
     void apply_seq_auto_rule (juce::Component* key, kel_midi::Parameter& p);
     void unbind (juce::Component* component);
+    void stop_listening (juce::Component* key);
     void close_colour_selector();
 
     juce::Component* colour_selector = nullptr;

@@ -153,7 +153,7 @@ namespace
             p.host_automatable = c.host_automatable;
 
         if (c.popup)
-            p.selection_options.popup = true;
+            p.selection_options.in_main_window = true;
 
         if (p.value_box_width == -1)
             p.value_box_width = c.value_box_width;

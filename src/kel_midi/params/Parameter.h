@@ -3,6 +3,7 @@
 #include "kel_app/Flags.h"
 #include "kel_app/Mapping_Interface.h"
 #include "kel_app/Parameter_Interface.h"
+#include "kel_gui/combos/SelectionOptions.h"
 #include "kel_midi/params/MyLambdaInvoker.h"
 #include "kel_midi/params/ParameterMap.h"
 #include "kel_midi/params/Relaxed.h"
@@ -97,19 +98,8 @@ public:
     using Value_Callback = std::function<bool (int)>;
     using Callback_Token = juce::int64;
 
-    struct Selection_Options
-    {
-        int columns = -1;
-        int rows = -1;
-        int cell_width = 100;
-        int cell_height = 25;
-        bool flag_1 = false, flag_2 = true, flag_3 = false, popup = true;
-        bool flag_5 = false, flag_6 = false, flag_7 = false, flag_8 = false;
-        int value_1 = -1, value_2 = -1, text_height = -1;
-        bool flag_9 = true, flag_10 = false;
-        int grid_value = 0;
-        int grid_value_2 = 2, grid_value_3 = 1;
-    };
+    // The layout of the parameter's choice grid: the toolkit's own grid settings.
+    using Selection_Options = kel_gui::Selection_Options;
 
     Parameter (juce::String path, int id);
     ~Parameter() override;

@@ -1,0 +1,127 @@
+#include "kel_gui/combos/MyCombo.h"
+#include "kel_app/AppState.h"
+#include "kel_midi/params/Parameter.h"
+
+namespace kel_gui
+{
+
+namespace
+{
+    float caption_font (int size)
+    {
+        return size <= 0 ? 0.1f : juce::jmin ((float) size, 10000.0f);
+    }
+}
+
+MyCombo::MyCombo (juce::String const& name)
+    : juce::ComboBox (name), XYSource_Interface (Kind::combo, this), caption_text (name)
+{
+    set_combo_colour();
+}
+
+MyCombo::~MyCombo()
+{
+    caption.reset();
+}
+
+void MyCombo::set_mapping_target (kel_app::Mapping_Interface* target, MappingMode mode, bool selected)
+{
+    UIControl::set_mapping_target (target, mode, selected);
+    set_combo_colour();
+}
+
+void MyCombo::set_mapping_target_selected (bool selected)
+{
+    UIControl::set_mapping_target_selected (selected);
+    set_combo_colour();
+}
+
+void MyCombo::set_combo_colour()
+{
+    auto background = juce::Colour (plain_background);
+    auto text = juce::Colours::white;
+
+    if (mapping_target != nullptr && is_selection_mode())
+    {
+        background = mapping_target_selected ? mapping_colour_on : mapping_colour_off;
+        text = mapping_target_selected ? juce::Colours::white : juce::Colours::grey;
+    }
+    else if (mapping_target != nullptr && mapping_mode == kel_app::Mapping_Interface::MAPPING_PICK)
+    {
+        background = mapping_colour_on;
+    }
+
+    setColour (juce::ComboBox::backgroundColourId, background);
+    setColour (juce::ComboBox::textColourId, text);
+    repaint();
+}
+
+void MyCombo::set_value (int v)
+{
+    setSelectedItemIndex (v, juce::sendNotificationAsync);
+}
+
+bool MyCombo::handle_mapping_click()
+{
+    if (mapping_mode == kel_app::Mapping_Interface::MAPPING_PICK)
+    {
+        mapping_target->control_selected (this, kel_app::Mapping_Interface::MAPPING_NONE, 0, 0);
+        return true;
+    }
+
+    mapping_target_selected = ! mapping_target_selected;
+    mapping_target->control_selected (this, mapping_mode, mapping_target_selected ? 1 : 0, 0);
+    set_combo_colour();
+    return true;
+}
+
+void MyCombo::mouseDown (juce::MouseEvent const& e)
+{
+    auto const mods = juce::ModifierKeys::currentModifiers;
+
+    if (kel_app::AppState::is_plugin() && mods.isLeftButtonDown() && parameter != nullptr)
+    {
+        parameter->gesture_touched = true;
+        parameter->gesture_released = true;
+    }
+
+    // A mapping request opens the mapping menu only, not the drop-down as well.
+    if (is_mapping_request (mods))
+        return show_map_rhm();
+
+    if (mods.isLeftButtonDown() && mapping_target != nullptr && handle_mapping_click())
+        return;
+
+    juce::ComboBox::mouseDown (e);
+}
+
+void MyCombo::resized()
+{
+    juce::ComboBox::resized();
+
+    if (caption == nullptr || ! caption_visible)
+        return;
+
+    auto const width = (int) (0.94 * (caption_w == -1 ? getWidth() : caption_w));
+    caption->setBounds (0, is_label_left() ? 2 : 0, width, getHeight() - 4);
+}
+
+void MyCombo::set_has_label_top (bool, int label_h, int font_size, int)
+{
+    caption_h = label_h;
+    caption_on_top = true;
+
+    if (font_size != -1)
+        caption_font_size = font_size;
+
+    caption = std::make_unique<MyLabel> ("caption", caption_text, false, nullptr);
+    caption->setJustificationType (juce::Justification::centredTop);
+    caption->setColour (juce::Label::textColourId, juce::Colours::white);
+    caption->setBorderSize (juce::BorderSize<int> (1));
+    caption->setFont (juce::Font (caption_font (caption_font_size)));
+    caption->setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (caption.get());
+    resized();
+}
+
+} // namespace kel_gui

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+
+namespace kf_test
+{
+
+// Where pictures of pages go for review: build/screenshots beside the build folders.
+inline juce::File screenshot_folder()
+{
+    auto const exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    return exe.getParentDirectory().getParentDirectory().getParentDirectory().getChildFile ("screenshots");
+}
+
+inline void save_png (juce::Image const& image, juce::String const& name)
+{
+    auto const folder = screenshot_folder();
+    ASSERT_TRUE (folder.createDirectory());
+    auto const file = folder.getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+
+// Pixels of the area within a small distance of the colour (text is anti-aliased at its edges).
+inline int pixels_near (juce::Image const& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 12)
+{
+    auto near = [tolerance] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b) <= tolerance; };
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            auto const c = image.getPixelAt (x, y);
+            count += near (c.getRed(), colour.getRed()) && near (c.getGreen(), colour.getGreen())
+                     && near (c.getBlue(), colour.getBlue());
+        }
+
+    return count;
+}
+
+} // namespace kf_test
