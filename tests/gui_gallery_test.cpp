@@ -2,6 +2,7 @@
 // with probes of the panel's background and of the mapping overlays.
 
 #include "kel_gui/buttons/MyToggleButton.h"
+#include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_gui/labelled/LabelNoteSlider.h"
 #include "kel_gui/labelled/LabelSlider.h"
 #include "kel_gui/labelled/Radio.h"
@@ -60,12 +61,24 @@ struct Gallery : kel_gui::UIComponent_Base
         for (auto const* text : { "Mono", "Autoglide", "Poly" })
             radio.add_button (new kel_gui::MyTextButton (text));
 
+        kel_gui::Selection_Options options;
+        options.fit_width = false;
+        options.cell_w = 90;
+        wave.combo.init (2, 3, { "Saw", "Square", "Triangle", "Sine", "Noise", "Wavetable" }, options);
+        wave.combo.setSelectedItemIndex (3, juce::dontSendNotification);
+        wave.set_has_label (true, kel_gui::LabeledControl::Pos::above, -1, 18, 15, -1, {});
+        kel_gui::Selection_Options grid_options;
+        grid_options.fit_width = false;
+        grid.init (4, 2, grid_options, 8);
+        grid.set_selected_item_index (2, false);
+
         caption.setText ("Clickable label", juce::dontSendNotification);
         caption.setColour (juce::Label::backgroundColourId, juce::Colour (0xff303030));
         caption.setJustificationType (juce::Justification::centred);
 
         for (auto* c : std::initializer_list<juce::Component*> { &play, &arp, &link, &knob, &bar, &note, &labelled,
-                                                                  &root, &radio, &caption, &mapped_pick, &mapped_off })
+                                                                  &root, &radio, &caption, &mapped_pick, &mapped_off,
+                                                                  &wave, &grid })
             addAndMakeVisible (c);
 
         mapped_pick.set_mapping_target (&target, Mapping_Interface::MAPPING_PICK, false);
@@ -87,6 +100,8 @@ struct Gallery : kel_gui::UIComponent_Base
         radio.setBounds (500, 20, 130, 120);
         mapped_pick.setBounds (660, 20, 90, 90);
         mapped_off.setBounds (770, 20, 90, 90);
+        wave.setBounds (660, 150, 200, 50);
+        grid.setBounds (20, 230, 420, 70);
     }
 
     Null_Target target;
@@ -102,6 +117,8 @@ struct Gallery : kel_gui::UIComponent_Base
     kel_gui::LabelNoteSlider root { "Root", 0 };
     kel_gui::Radio radio { "Poly" };
     kel_gui::MyLabel caption { "Caption", nullptr };
+    kel_gui::LabelMultiCombo wave { "Wave" };
+    kel_gui::SelectionComponent grid { "Steps" };
 };
 
 bool bluish (juce::Colour c) { return c.getBlue() > c.getRed() + 30; }
@@ -136,6 +153,7 @@ TEST (GuiGallery, OneOfEachControlRendersOnThePanelBackground)
     EXPECT_EQ (gallery.note.getTextFromValue (60), "C3");
     EXPECT_EQ (gallery.root.note_slider.getTextFromValue (48), "C2");
     EXPECT_TRUE (gallery.radio.get_button (0)->getToggleState());
+    EXPECT_EQ (gallery.wave.combo.getText(), "Sine");
 }
 
 } // namespace

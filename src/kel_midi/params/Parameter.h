@@ -322,6 +322,16 @@ public:
     bool show_as_fraction = false;       // a 14-bit value shown as 128ths
     int display_mode = 0, display_low = -1, display_high = -1;   // how a slider writes the value
     int note_octave_offset = 0;          // added to the octave of note names
+    // How a section builds the parameter's control.
+    bool has_caption = true;             // a caption above or beside the control
+    bool value_popup = true;             // a slider may show its value in a pop-up while dragged
+    bool radio_exclusive = true;         // a radio group lights one button at a time
+    bool radio_in_column = true;         // a radio group's buttons run down, else across
+    std::vector<std::vector<float>> radio_rows;   // per group, the flex-grow of each button; empty: one group
+    std::vector<float> radio_row_weights;         // per group; missing: 1
+    int radio_extra_width = -1;          // -1: buttons as wide as there is room; else fixed width + this
+    int button_font_size = -1;           // -1: the window's global size
+    juce::Colour button_colour { 0 };    // transparent: the window's global colour
     bool register_midi_updates = true;   // the bound control takes the CC or NRPN from the device
     bool image_only = false;             // travels only inside the whole image, never sent alone
     juce::String short_label;            // the abbreviated caption
