@@ -103,6 +103,32 @@ TEST_F (GuiLabelledTest, DirtyMarksFromAnyThreadReachTheCaptionOnTheMessageThrea
     kf_test::pump_pending();
 }
 
+TEST_F (GuiLabelledTest, TheMarkersShowWhetherAMacroAimsAtTheParameter)
+{
+    auto& state = m_processor->get_app()->get_app_state();
+    state.set_switch ("has_extended_macro_mod_map", true);
+    state.set_setting ("show_macro_mod_map", true);
+    m_params->process_macro_mod_dests (1);
+
+    kel_gui::UIComponent_Base panel (m_processor->get_app(), "Section");
+    LabelSlider knob ("Cutoff", false, &cutoff());
+    panel.addAndMakeVisible (knob);
+    ASSERT_TRUE (panel.add_control_component (&knob, cutoff().key, -1));
+    knob.setBounds (0, 0, 80, 80);
+
+    auto const marker = [&knob] { return knob.createComponentSnapshot (knob.getLocalBounds()).getPixelAt (3, 3); };
+    EXPECT_GT (marker().getRed(), 150) << "a macro destination no macro aims at: red";
+    EXPECT_LT (marker().getGreen(), 60);
+
+    auto* dest = m_params->get_param_ (m_params->get_instance_param_name (m_params->get_macro_param_name (2, 0, "dest"), 1));
+    ASSERT_NE (dest, nullptr);
+    dest->set_val (cutoff().macro_dest_index, kel_midi::Set::no_dirty_notice);
+    EXPECT_GT (marker().getGreen(), 150) << "aimed at: green";
+    EXPECT_LT (marker().getRed(), 60);
+
+    state.set_setting ("show_macro_mod_map", false);
+}
+
 TEST_F (GuiLabelledTest, MappingRefreshesCollapseAndTellTheWindowOnce)
 {
     Window_Stand_In window;

@@ -165,4 +165,30 @@ TEST_F (GuiMappingTest, MidiLearnTakesTheNextSurfaceControllerAndCanBeUndone)
     EXPECT_FALSE (port.learn.is_armed());
 }
 
+TEST_F (GuiMappingTest, TheMacroIndicatorFollowsTheMacroSlots)
+{
+    auto& state = m_processor->get_app()->get_app_state();
+    state.set_switch ("has_extended_macro_mod_map", true);
+    state.set_setting ("show_macro_mod_map", true);
+    m_params->process_macro_mod_dests (1);
+    auto& p = cutoff();
+    ASSERT_NE (p.macro_dest_index, -1);
+
+    auto* dest = m_params->get_param_ (m_params->get_instance_param_name (m_params->get_macro_param_name (0, 1, "dest"), 1));
+    ASSERT_NE (dest, nullptr);
+
+    knob->update_mapping_status (false);
+    EXPECT_FALSE (knob->macro_indicator);
+
+    dest->set_val (p.macro_dest_index, kel_midi::Set::no_dirty_notice);
+    knob->update_mapping_status (false);
+    EXPECT_TRUE (knob->macro_indicator) << "macro 1's second slot aims at the cutoff";
+
+    // With the setting off the indicator keeps what it showed.
+    state.set_setting ("show_macro_mod_map", false);
+    dest->set_val (0, kel_midi::Set::no_dirty_notice);
+    knob->update_mapping_status (false);
+    EXPECT_TRUE (knob->macro_indicator);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "kel_app/AppState.h"
 #include "kel_gui/panels/UIComponent_Base.h"
+#include "kel_gui/sliders/MySlider.h"
 #include "kel_midi/params/Parameters.h"
 #include "support/ReruzovOnDevice.h"
 
@@ -231,6 +232,35 @@ TEST_F (GuiPanelTest, TheColourPickerWritesTheColourMapOrTheCallbacks)
             box->dismiss();
 
     kf_test::pump_pending();
+}
+
+TEST_F (GuiPanelTest, OnATabletSequencedPartsTakeTheAutomationOption)
+{
+    if (! kel_app::AppState::m_tablet)
+        GTEST_SKIP() << "runs in the tablet process (gui_tablet)";
+
+    auto& state = app()->get_app_state();
+    kel_gui::UIComponent_Base panel (app(), "Test");
+
+    struct Case { char const* key; bool has_seq, seq_has_auto; char const* option; };
+    Case const cases[] = {
+        { "/ss/drum1/level", true, true, "seq_auto" },
+        { "/s1/filter/frqenv", true, true, "seq_auto" },
+        { "/ss/delay/time", true, true, "seq_auto" },
+        { "/ss/mixer/synth1", true, true, "" },
+        { "/ss/drum2/level", false, true, "" },
+        { "/ss/drum3/level", true, false, "" },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.key);
+        state.set_switch ("has_seq", c.has_seq);
+        state.set_switch ("seq_has_auto", c.seq_has_auto);
+        kel_gui::MySlider slider (c.key);
+        ASSERT_TRUE (panel.add_control_component (&slider, juce::String (c.key), -1));
+        EXPECT_EQ (slider.option_name, c.option);
+    }
 }
 
 } // namespace

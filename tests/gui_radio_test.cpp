@@ -88,6 +88,30 @@ TEST_F (GuiRadioTest, AClickedChoiceReachesTheDeviceAndTheModelLightsItSilently)
     EXPECT_TRUE (device_got().empty());
 }
 
+TEST_F (GuiRadioTest, AnXYPadLightsAButtonAndSendsIt)
+{
+    kel_gui::UIComponent_Base panel (m_processor->get_app(), "Section");
+    auto radio = make_group (panel);
+
+    radio->set_value (2);
+    kf_test::pump_pending();
+    exchange();
+    EXPECT_TRUE (radio->get_button (2)->getToggleState());
+    EXPECT_EQ (device_got(), (std::vector<Bytes> { { 0xb0, 3, 2 } }));
+
+    m_device->clear_received();
+    radio->set_value (3);   // no fourth button
+    exchange();
+    EXPECT_TRUE (device_got().empty());
+
+    std::vector<int> hooked;
+    radio->value_hook = [&hooked] (Radio&, int v) { hooked.push_back (v); return true; };
+    radio->set_value (1);
+    radio->ci_set_value (0);
+    EXPECT_EQ (hooked, (std::vector<int> { 1, 0 }));
+    EXPECT_TRUE (radio->get_button (2)->getToggleState()) << "the hook decides";
+}
+
 TEST_F (GuiRadioTest, ButtonsStackOrGroupAsTheRowsSay)
 {
     Radio list ("List");

@@ -322,18 +322,20 @@ void UIControl::update_mapping_status (bool repaint)
         || (parameter->macro_dest_index == -1 && parameter->mod_dest_index == -1))
         return;
 
+    // A slot of the synth instance the destination number was recorded for counts when it aims
+    // at that number (and, where depth counts, its depth is not 0).
     auto const slot_counts = [&] (juce::String const& dest_key, juce::String const& depth_key, int dest_number,
                                   int dest_instance, bool depth_counts)
     {
-        auto const* dest = registry->get_param_ (registry->get_instance_param_name (dest_key, parameter->builder_instance));
+        auto const* dest = registry->get_param_ (registry->get_instance_param_name (dest_key, dest_instance));
 
-        if (dest == nullptr || value_of (*dest) != dest_number || parameter->builder_instance != dest_instance)
+        if (dest == nullptr || value_of (*dest) != dest_number)
             return false;
 
         if (! depth_counts)
             return true;
 
-        auto const* depth = registry->get_param_ (registry->get_instance_param_name (depth_key, parameter->builder_instance));
+        auto const* depth = registry->get_param_ (registry->get_instance_param_name (depth_key, dest_instance));
         return depth != nullptr && value_of (*depth) != 0;
     };
 
