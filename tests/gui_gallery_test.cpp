@@ -3,7 +3,6 @@
 
 #include "kel_gui/buttons/MyToggleButton.h"
 #include "kel_gui/labelled/LabelMultiCombo.h"
-#include "kel_gui/labelled/LabelNoteSlider.h"
 #include "kel_gui/labelled/LabelSlider.h"
 #include "kel_gui/labelled/Radio.h"
 #include "support/MessagePump.h"

@@ -1,7 +1,6 @@
 // Labelled controls: a slider with its caption bound to a parameter, the caption's layout, the
 // dirty highlight from any thread and the coalesced mapping refresh.
 
-#include "kel_gui/labelled/LabelNoteSlider.h"
 #include "kel_gui/labelled/LabelSlider.h"
 #include "kel_midi/params/Parameters.h"
 #include "support/ReruzovOnDevice.h"

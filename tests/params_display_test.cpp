@@ -171,15 +171,11 @@ TEST_F (DisplayTest, TextBoxesAndDoubleClick)
 struct Recording_Control : juce::Component, Parameter::Control_Interface
 {
     void ci_set_value (int v) override { values.push_back (v); }
-    void ci_show_step_auto (bool) override {}
     void ci_update_xy (Control_Interface*, int v) override { xy.push_back (v); }
     bool ci_can_map() override { return true; }
     void ci_repaint() override {}
     void ci_set_mapping_target (kel_app::Mapping_Interface*, int, bool) override {}
     void ci_set_double_click (bool enabled, double value) override { double_click = { enabled, value }; }
-    void ci_update_mapping_status() override {}
-    void ci_set_dirty (bool) override {}
-    juce::Component* ci_get_real_control() override { return nullptr; }
 
     std::vector<int> values, xy;
     std::pair<bool, double> double_click { false, 0.0 };

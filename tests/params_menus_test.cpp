@@ -36,14 +36,9 @@ struct Mapping_Control : juce::Component, Parameter::Control_Interface
     explicit Mapping_Control (bool can_map = true) : mappable (can_map) {}
 
     void ci_set_value (int) override {}
-    void ci_show_step_auto (bool) override {}
-    void ci_update_xy (Control_Interface*, int) override {}
     bool ci_can_map() override { return mappable; }
     void ci_repaint() override { ++repaints; }
     void ci_set_mapping_target (kel_app::Mapping_Interface* t, int m, bool s) override { target = t; mode = m; selected = s; }
-    void ci_set_double_click (bool, double) override {}
-    void ci_update_mapping_status() override {}
-    void ci_set_dirty (bool) override {}
     juce::Component* ci_get_real_control() override { return this; }
 
     bool mappable;

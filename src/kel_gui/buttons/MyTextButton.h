@@ -96,16 +96,11 @@ public:
     void set_value (int v) override { set_toggle_async (*this, v != 0); }
 
     // Parameter::Control_Interface
-    void ci_show_step_auto (bool) override {}
     void ci_set_value (int v) override { setToggleState (v != 0, juce::dontSendNotification); }
     void ci_update_xy (Control_Interface* other, int v) override;
     bool ci_can_map() override { return can_map; }
     void ci_repaint() override { repaint(); }
     void ci_set_mapping_target (kel_app::Mapping_Interface* target, int mode, bool selected) override;
-    void ci_set_double_click (bool, double) override {}
-    void ci_update_mapping_status() override {}
-    void ci_set_dirty (bool) override {}
-    juce::Component* ci_get_real_control() override { return nullptr; }
 
     juce::String text;                     // the base text: shown when no modifier text applies
     juce::String shift_text, cmd_text, shift_cmd_text;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "kel_gui/labelled/LabelMultiCombo.h"
-#include "kel_gui/labelled/LabelNoteSlider.h"
 #include "kel_gui/labelled/LabelSlider.h"
 #include "kel_gui/labelled/Radio.h"
 

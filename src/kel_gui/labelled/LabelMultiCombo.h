@@ -19,13 +19,11 @@ public:
 
     juce::Component* get_control() override { return &combo; }
 
-    void ci_show_step_auto (bool) override {}
     void ci_set_value (int value) override { combo.ci_set_value (value); }
     void ci_update_xy (Control_Interface* other, int value) override { combo.ci_update_xy (other, value); }
     bool ci_can_map() override { return combo.can_map; }
     void ci_repaint() override { repaint(); }
     void ci_set_mapping_target (kel_app::Mapping_Interface* target, int mode, bool selected) override;
-    void ci_set_double_click (bool, double) override {}
     void ci_update_mapping_status() override { request_mapping_refresh(); }
     void ci_set_dirty (bool dirty) override { set_dirty (dirty); }
     juce::Component* ci_get_real_control() override { return &combo; }

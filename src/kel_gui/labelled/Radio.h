@@ -53,15 +53,11 @@ public:
     int control_changed (int index, int value) override;
 
     // Parameter::Control_Interface
-    void ci_show_step_auto (bool) override {}
     void ci_set_value (int value) override;
     void ci_update_xy (Control_Interface* other, int value) override { hidden_slider.ci_update_xy (other, value); }
     bool ci_can_map() override { return hidden_slider.can_map; }
     void ci_repaint() override { repaint(); }
     void ci_set_mapping_target (kel_app::Mapping_Interface* target, int mode, bool selected) override;
-    void ci_set_double_click (bool, double) override {}
-    void ci_set_dirty (bool) override {}
-    void ci_update_mapping_status() override {}
     juce::Component* ci_get_real_control() override { return &hidden_slider; }
 
     // XYSource_Interface: the value hook, else button v lit with notification (so it is sent).

@@ -490,8 +490,12 @@ void UIComponent_Base::close_colour_selector()
     if (on_colour_close)
         on_colour_close (colour_index, colour);
     else if (auto* a = get_app(); a != nullptr && colour_index >= 0)
-        a->get_app_state().set_setting ("colour_" + juce::String (colour_index),
-                                        (int) a->get_app_state().get_colour (colour_index).getARGB(), true);
+    {
+        // Only an entry inside the map is read; white stands for one that is not there.
+        auto& state = a->get_app_state();
+        auto const kept = colour_index < state.get_num_colours() ? state.get_colour (colour_index) : juce::Colours::white;
+        state.set_setting ("colour_" + juce::String (colour_index), (int) kept.getARGB(), true);
+    }
 
     colour_selector = nullptr;
     colour_index = -1;

@@ -76,9 +76,6 @@ public:
     void ci_repaint() override { repaint(); }
     void ci_set_mapping_target (kel_app::Mapping_Interface* target, int mode, bool selected) override;
     void ci_set_double_click (bool enabled, double value) override;
-    void ci_update_mapping_status() override {}
-    void ci_set_dirty (bool) override {}
-    juce::Component* ci_get_real_control() override { return nullptr; }
 
     // XYSource_Interface: a pad drags the slider.
     void set_value (int value) override { setValue (value, juce::sendNotificationAsync); }

@@ -80,19 +80,22 @@ public:
     {
     public:
         virtual ~Control_Interface() = default;
-        // Marks the control as driven by step automation (drawn by the look and feel).
-        virtual void ci_show_step_auto (bool) = 0;
         virtual void ci_set_value (int value) = 0;
-        virtual void ci_update_xy (Control_Interface* other, int value) = 0;
         virtual bool ci_can_map() = 0;
         virtual void ci_repaint() = 0;
         // A mapping mode began (target: where picks go) or ended (target null); selected: whether
         // the parameter is taken in, in the exclusion modes.
         virtual void ci_set_mapping_target (kel_app::Mapping_Interface* target, int mode, bool selected) = 0;
-        virtual void ci_set_double_click (bool enabled, double value) = 0;
-        virtual void ci_update_mapping_status() = 0;
-        virtual void ci_set_dirty (bool dirty) = 0;
-        virtual juce::Component* ci_get_real_control() = 0;
+        // The rest do nothing unless a control has a use for them.
+        // Marks the control as driven by step automation (drawn by the look and feel).
+        virtual void ci_show_step_auto (bool) {}
+        // Hands a value to the XY pad that drives the other control, when one does.
+        virtual void ci_update_xy (Control_Interface*, int) {}
+        virtual void ci_set_double_click (bool, double) {}
+        virtual void ci_update_mapping_status() {}
+        virtual void ci_set_dirty (bool) {}
+        // The component that really holds the value (a wrapper's inner control), or none.
+        virtual juce::Component* ci_get_real_control() { return nullptr; }
     };
 
     using Value_Callback = std::function<bool (int)>;
