@@ -5,6 +5,7 @@
 #include "kel_gui/panels/UIComponent_Base.h"
 #include "kel_midi/params/Parameters.h"
 #include "support/MessagePump.h"
+#include "support/ComboPanel.h"
 #include "support/ReruzovOnDevice.h"
 
 #include <gtest/gtest.h>
@@ -861,15 +862,7 @@ TEST_F (MultiComboTest, ACaptionOnTopKeepsItsFontUnlessGivenOne)
 // Bound to the device
 
 // A panel that sends its combos' edits, as the section pages do.
-struct Combo_Panel : kel_gui::UIComponent_Base, juce::ComboBox::Listener
-{
-    using UIComponent_Base::UIComponent_Base;
-
-    void comboBoxChanged (juce::ComboBox* c) override
-    {
-        control_moved (find_control_component (c), c->getSelectedItemIndex(), false);
-    }
-};
+using kf_test::Combo_Panel;
 
 class ComboOnDeviceTest : public kf_test::ReruzovOnDeviceTest
 {

@@ -3,6 +3,7 @@
 
 #include "kel_gui/labelled/Control_Factory.h"
 #include "kel_midi/params/Parameters.h"
+#include "support/ComboPanel.h"
 #include "support/ReruzovOnDevice.h"
 
 namespace
@@ -11,16 +12,6 @@ namespace
 using Bytes = kf_test::EmulatedDevice::Bytes;
 using kel_gui::Control_Build;
 
-// A section's way with combos: a chosen item is an edit of its parameter.
-struct Combo_Section : kel_gui::UIComponent_Base, juce::ComboBox::Listener
-{
-    using UIComponent_Base::UIComponent_Base;
-
-    void comboBoxChanged (juce::ComboBox* c) override
-    {
-        control_moved (find_control_component (c), c->getSelectedItemIndex(), false);
-    }
-};
 
 class GuiFactoryTest : public kf_test::ReruzovOnDeviceTest
 {
@@ -28,7 +19,7 @@ protected:
     void SetUp() override
     {
         start_and_fetch (Mode::reruzov);
-        section = std::make_unique<Combo_Section> (m_processor->get_app(), "Section");
+        section = std::make_unique<kf_test::Combo_Panel> (m_processor->get_app(), "Section");
         section->setSize (600, 400);
     }
 
