@@ -5,4 +5,6 @@ namespace kel_gui
 
 KnobforgeLookAndFeel::KnobforgeLookAndFeel (int) {}
 
+KnobforgeLookAndFeel::~KnobforgeLookAndFeel() = default;
+
 } // namespace kel_gui
