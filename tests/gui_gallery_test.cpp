@@ -1,10 +1,13 @@
-// One of each control on a panel, rendered for review (build/screenshots/gallery_controls.png),
-// with probes of the panel's background and of the mapping overlays.
+// One of each control on a panel, rendered in the application's look for review
+// (build/screenshots/gallery_controls.png), with probes of the panel's background and of the
+// mapping overlays.
 
+#include "kel_audio_app/AudioApp_Base.h"
 #include "kel_gui/buttons/MyToggleButton.h"
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_gui/labelled/LabelSlider.h"
 #include "kel_gui/labelled/Radio.h"
+#include "kel_gui/laf/KnobforgeLookAndFeel.h"
 #include "support/MessagePump.h"
 #include "support/Screenshots.h"
 #include "support/StateOnlyApp.h"
@@ -30,6 +33,7 @@ struct Gallery : kel_gui::UIComponent_Base
         arp.set_toggle (true, { "Arp Off", "Arp On" });
         arp.setClickingTogglesState (true);
         arp.setToggleState (true, juce::sendNotificationSync);
+        link.setColour (juce::ToggleButton::textColourId, juce::Colours::white);
 
         knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 70, 18);
@@ -125,6 +129,14 @@ bool greyish (juce::Colour c) { return std::abs ((int) c.getBlue() - (int) c.get
 
 TEST (GuiGallery, OneOfEachControlRendersOnThePanelBackground)
 {
+    kel_gui::KnobforgeLookAndFeel look;
+    kel_audio_app::AudioApp_Base::apply_laf_colours (look);
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    struct Default_Back
+    {
+        ~Default_Back() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+    } default_back;
+
     Gallery gallery;
     kf_test::pump_pending();
     auto const image = gallery.createComponentSnapshot (gallery.getLocalBounds());

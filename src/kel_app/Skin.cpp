@@ -336,6 +336,34 @@ juce::Image Skin::decode (void const* data, size_t size)
     return {};
 }
 
+void Skin::add_knob_and_fader_sets (Image_Source const& image_named)
+{
+    Knob knob;
+    knob.images[Knob::ENABLED] = image_named ("knob_big.png");
+    knob.images[Knob::BIPOLAR] = image_named ("knob_big_bipolar.png");
+    knob.images[Knob::DISABLED] = with_alpha (knob.images[Knob::ENABLED], 0.6f);
+    knob.images[Knob::BIPOLAR_DISABLED] = with_alpha (knob.images[Knob::BIPOLAR], 0.6f);
+    knob.height_ratio = 1.2f;
+    m_knobs.push_back (knob);
+
+    Slider slider;
+    auto& images = slider.images;
+    images[2] = image_named ("fader_back.png");
+    images[3] = image_named ("fader_slot.png");
+    images[4] = image_named ("fader_fill.png");
+    images[5] = image_named ("fader.png");
+    images[6] = with_alpha (images[4], 0.6f);
+    images[7] = with_alpha (images[5], 0.8f);
+    images[8] = image_named ("vu_scale.png");
+    images[9] = image_named ("fader_back_h.png");
+    images[10] = image_named ("fader_slot_h.png");
+    images[11] = image_named ("fader_fill_h.png");
+    images[12] = image_named ("fader_h.png");
+    images[13] = with_alpha (images[11], 0.6f);
+    images[14] = with_alpha (images[12], 0.8f);
+    m_sliders.push_back (slider);
+}
+
 juce::Image Skin::with_alpha (juce::Image const& image, float amount)
 {
     if (! image.isValid())

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,11 @@ public:
     // A found file is reported with a "Loading asset: " line. The flag is not consulted.
     // Message thread (the image cache is not locked for its users).
     juce::Image load_asset (juce::String const& name, bool = false) const;
+
+    // Appends the image skin's knob and fader sets, taking each named picture ("knob_big.png",
+    // "fader_back.png" ...) from image_named; the disabled pictures are dimmed copies.
+    using Image_Source = std::function<juce::Image (juce::String const& name)>;
+    void add_knob_and_fader_sets (Image_Source const& image_named);
 
     // A copy of the image with every alpha value multiplied by amount; a null image stays null.
     static juce::Image with_alpha (juce::Image const& image, float amount);

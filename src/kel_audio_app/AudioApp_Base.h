@@ -143,6 +143,8 @@ public:
     // "kfcontrol" is on. The controller owns it; null when create_laf makes none.
     juce::LookAndFeel* init_laf();
     virtual juce::LookAndFeel* create_laf (int skin);
+    // Gives the look the application's colours, by the framework's colour ids.
+    static void apply_laf_colours (juce::LookAndFeel& look);
     // Stops the owned look-and-feel being the default one, then deletes it. The destructor
     // calls it once the window is gone.
     void release_laf();

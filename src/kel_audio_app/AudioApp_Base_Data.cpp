@@ -210,32 +210,7 @@ void AudioApp_Base::add_default_skins()
 
 void AudioApp_Base::add_skin_images (kel_app::Skin& skin)
 {
-    using kel_app::Skin;
-
-    Skin::Knob knob;
-    knob.images[Skin::Knob::ENABLED] = skin.load_asset ("knob_big.png");
-    knob.images[Skin::Knob::BIPOLAR] = skin.load_asset ("knob_big_bipolar.png");
-    knob.images[Skin::Knob::DISABLED] = Skin::with_alpha (knob.images[Skin::Knob::ENABLED], 0.6f);
-    knob.images[Skin::Knob::BIPOLAR_DISABLED] = Skin::with_alpha (knob.images[Skin::Knob::BIPOLAR], 0.6f);
-    knob.height_ratio = 1.2f;
-    skin.m_knobs.push_back (knob);
-
-    Skin::Slider slider;
-    auto& images = slider.images;
-    images[2] = skin.load_asset ("fader_back.png");
-    images[3] = skin.load_asset ("fader_slot.png");
-    images[4] = skin.load_asset ("fader_fill.png");
-    images[5] = skin.load_asset ("fader.png");
-    images[6] = Skin::with_alpha (images[4], 0.6f);
-    images[7] = Skin::with_alpha (images[5], 0.8f);
-    images[8] = skin.load_asset ("vu_scale.png");
-    images[9] = skin.load_asset ("fader_back_h.png");
-    images[10] = skin.load_asset ("fader_slot_h.png");
-    images[11] = skin.load_asset ("fader_fill_h.png");
-    images[12] = skin.load_asset ("fader_h.png");
-    images[13] = Skin::with_alpha (images[11], 0.6f);
-    images[14] = Skin::with_alpha (images[12], 0.8f);
-    skin.m_sliders.push_back (slider);
+    skin.add_knob_and_fader_sets ([&skin] (juce::String const& name) { return skin.load_asset (name); });
 }
 
 void AudioApp_Base::restore_hub_settings()
@@ -266,8 +241,7 @@ juce::LookAndFeel* AudioApp_Base::init_laf()
     if (look == nullptr)
         return nullptr;
 
-    for (auto const& colour : laf_colours)
-        look->setColour (colour.id, juce::Colour (colour.argb));
+    apply_laf_colours (*look);
 
     // The one it replaces stops being the default before it goes.
     release_laf();
@@ -278,6 +252,12 @@ juce::LookAndFeel* AudioApp_Base::init_laf()
 
     m_look_and_feel = std::move (look);
     return m_look_and_feel.get();
+}
+
+void AudioApp_Base::apply_laf_colours (juce::LookAndFeel& look)
+{
+    for (auto const& colour : laf_colours)
+        look.setColour (colour.id, juce::Colour (colour.argb));
 }
 
 juce::LookAndFeel* AudioApp_Base::create_laf (int)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/panels/Selector_Base.h"
 #include "kel_kfmod_reruzov/Presets.h"
 
 #include <array>
@@ -9,12 +10,16 @@
 namespace kel_kf::Reruzov
 {
 
-// The selector bar of the Reruzov window: which view of the synth pages is shown.
-class Selector
+// The selector bar of the Reruzov window; it also keeps which view of the synth pages is
+// shown. Message thread only.
+class Selector : public kel_gui::Selector_Base
 {
 public:
     static constexpr int view_macro = 1;
     static constexpr int view_mod = 2;
+    static constexpr juce::uint32 background = 0xff181818;
+
+    Selector() : kel_gui::Selector_Base (juce::Colour (background)) {}
 
     int get_view_mode() const { return m_view_mode; }
     void set_view_mode (int mode) { m_view_mode = mode; }

@@ -1,4 +1,5 @@
 #include "platform/Platform.h"
+#include "platform/JuceDialogs.h"
 #include "platform/JuceMidiBackend.h"
 
 namespace kel_platform
@@ -11,6 +12,7 @@ std::unique_ptr<Platform> Platform::create_desktop()
     platform->clock = std::make_unique<SystemClock>();
     platform->random = std::make_unique<Seeded_Random>();
     platform->info = std::make_unique<LinuxPlatformInfo>();
+    platform->dialogs = std::make_unique<JuceDialogs> (*platform->info);   // destroyed before info
     platform->midi = std::make_unique<JuceMidiBackend>();
     platform->ticks = std::make_unique<Thread_Tick_Factory>();
     return platform;
