@@ -2,6 +2,8 @@
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_app/MIDIProcessor_Interface.h"
+#include "kel_gui/section/UIComponent_Section.h"
+#include "kel_midi/MIDIProcessor.h"
 
 #include <cmath>
 
@@ -28,6 +30,74 @@ void MainGUI_Base::remove_panel (UIComponent_Base* panel)
         m_panels.erase (it);
 }
 
+void MainGUI_Base::remove_section (UIComponent_Section* section)
+{
+    auto const it = std::find (m_sections.begin(), m_sections.end(), section);
+
+    if (it != m_sections.end())
+        m_sections.erase (it);
+}
+
+void MainGUI_Base::remove_section_title (MyLabel* title)
+{
+    auto const it = std::find (m_section_titles.begin(), m_section_titles.end(), title);
+
+    if (it != m_section_titles.end())
+        m_section_titles.erase (it);
+}
+
+void MainGUI_Base::show_dirty_state (bool)
+{
+    ++m_dirty_refreshes;
+    m_shown_dirty = false;
+
+    for (auto* section : m_sections)
+        if (section->is_dirty (false) || section->is_dirty_reported())
+            m_shown_dirty = true;
+}
+
+void MainGUI_Base::highlight_section_labels (bool on, int mode)
+{
+    auto* hub = m_app != nullptr ? dynamic_cast<kel_midi::MIDIProcessor*> (m_app->get_midi_proc()) : nullptr;
+    auto* registry = hub != nullptr ? hub->get_params() : nullptr;
+
+    for (auto* title : m_section_titles)
+    {
+        if (! on || registry == nullptr)
+        {
+            title->selected = 0;
+            title->setColour (juce::Label::backgroundColourId, title->base_colours[0]);
+            title->setColour (juce::Label::textColourId, MyLabel::contrasting_text (title->base_colours[0]));
+            continue;
+        }
+
+        auto const& mask = mode == 1 ? registry->rand_section_mask : registry->morph_section_mask;
+        auto const entry = (size_t) juce::jmax (0, title->selection_index % 100);
+        auto const set = entry < mask.size() && mask[entry];
+        auto const colour = juce::Colour (set ? UIComponent_Section::mask_on_colour : UIComponent_Section::mask_off_colour);
+        title->base_colours[1] = colour;
+        title->selected = 1;
+        title->setColour (juce::Label::backgroundColourId, colour);
+        title->setColour (juce::Label::textColourId, MyLabel::contrasting_text (colour));
+    }
+}
+
+void MainGUI_Base::show_section_options (bool show)
+{
+    for (auto* section : std::vector<UIComponent_Section*> (m_sections))
+        section->show_mobile_options (show, true);
+}
+
+int MainGUI_Base::get_num_synth_instances() const
+{
+    if (m_num_synth_instances != -1)
+        return m_num_synth_instances;
+
+    auto* hub = m_app != nullptr ? dynamic_cast<kel_midi::MIDIProcessor*> (m_app->get_midi_proc()) : nullptr;
+    auto* registry = hub != nullptr ? hub->get_params() : nullptr;
+    return registry != nullptr && registry->instance_key_prefix.isNotEmpty() ? 2 : 1;
+}
+
 void MainGUI_Base::paint (juce::Graphics& g)
 {
     g.fillAll (get_colour (0));
@@ -51,6 +121,13 @@ juce::Rectangle<int> MainGUI_Base::get_connection_text_area() const
 
 void MainGUI_Base::handleCommandMessage (int command)
 {
+    if (command == command_mapping_changed)
+    {
+        ++m_mapping_refreshes;
+        repaint();
+        return;
+    }
+
     if (command == command_startup || command == command_plugin_restored)
     {
         m_startup_command = command;

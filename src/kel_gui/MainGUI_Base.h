@@ -10,7 +10,18 @@
 namespace kel_gui
 {
 
+class MyLabel;
 class UIComponent_Base;
+class UIComponent_Section;
+
+// The randomise panel as the sections reach it: randomises one section's parameters.
+class Rand_Panel_Interface
+{
+public:
+    virtual ~Rand_Panel_Interface() = default;
+    // all: every parameter of the section, not only its dials; update: the controls follow.
+    virtual void do_rand (int section_index, juce::String const& key_filter, bool all, bool update) = 0;
+};
 
 // The main editor window placed into the processor's editor. It owns its pages and tells the
 // model's events apart for them; until the pages exist it shows the application's name and
@@ -27,6 +38,8 @@ public:
     // Commands the window handles on the message thread. Both apply the window's zoom.
     static constexpr int command_startup = -100;
     static constexpr int command_plugin_restored = -106;
+    // A labelled control's mapping status changed (accepted; the window repaints).
+    static constexpr int command_mapping_changed = -108;
 
     // Colours of the connection line; a look-and-feel or a skin may set them.
     enum ColourIds
@@ -120,6 +133,33 @@ public:
     void add_panel (UIComponent_Base* panel) { m_panels.push_back (panel); }
     void remove_panel (UIComponent_Base* panel);
     std::vector<UIComponent_Base*> const& get_panels() const { return m_panels; }
+    // The registered sections and their titles, from a section's construction to its
+    // destruction. Message thread.
+    void add_section (UIComponent_Section* section) { m_sections.push_back (section); }
+    void remove_section (UIComponent_Section* section);
+    void add_section_title (MyLabel* title) { m_section_titles.push_back (title); }
+    void remove_section_title (MyLabel* title);
+    std::vector<UIComponent_Section*> const& get_sections() const { return m_sections; }
+    std::vector<MyLabel*> const& get_section_titles() const { return m_section_titles; }
+    // Recomputes the overall dirty state from the sections; with post a patch bar would be told
+    // (none yet). The number of refreshes counts every call.
+    virtual void show_dirty_state (bool post);
+    bool get_shown_dirty_state() const { return m_shown_dirty; }
+    int get_dirty_refreshes() const { return m_dirty_refreshes; }
+    // Colours every section title by its entry (section index modulo 100) in the randomise
+    // (mode 1) or morph section mask; off restores the titles' normal colours.
+    void highlight_section_labels (bool on, int mode);
+    // The touch option strips of the sections that follow the window (its option button).
+    void show_section_options (bool show);
+    // The randomise panel, when the window has one (none yet).
+    virtual Rand_Panel_Interface* get_rand_panel() { return nullptr; }
+    // The exclusion mode the randomise or morph panel is in (MAPPING_NONE: none).
+    kel_app::Mapping_Interface::MappingMode exclusion_mode = kel_app::Mapping_Interface::MAPPING_NONE;
+    // The synth parts the window edits: set, or two when the registry qualifies keys by part.
+    void set_num_synth_instances (int count) { m_num_synth_instances = count; }
+    int get_num_synth_instances() const;
+    int get_mapping_refreshes() const { return m_mapping_refreshes; }
+
     // The parent of pop-up grids and section preset lists, over the whole window.
     juce::Component& get_content_component() { return m_content; }
     // What a grid that fills the window's width leaves at each side.
@@ -137,6 +177,12 @@ protected:
 
 private:
     std::vector<UIComponent_Base*> m_panels;   // not owned
+    std::vector<UIComponent_Section*> m_sections;   // not owned
+    std::vector<MyLabel*> m_section_titles;         // not owned
+    bool m_shown_dirty = false;
+    int m_dirty_refreshes = 0;
+    int m_mapping_refreshes = 0;
+    int m_num_synth_instances = -1;
     juce::Component m_content;
     bool m_midi_connected = false;
     bool m_view = false;

@@ -171,6 +171,7 @@ public:
         juce::String text;
         std::vector<juce::uint8> bytes;
         int line_width = 40;      // bytes per hex line
+        juce::uint64 serial = 0;  // the list's running number for it (from 1; 0: not listed)
 
         int get_num_lines() const;
         juce::String get_hex_data (int line, bool pad) const;
@@ -189,12 +190,26 @@ public:
         std::vector<Monitor_Message> snapshot() const;
         void clear();
 
+        // What changed since a view last looked: copies of the entries numbered above after,
+        // the number of the oldest entry still held (the list's next number when empty) and the
+        // number of the last entry before the last clear (0: never cleared). A view keeps what
+        // it built from older entries and drops those numbered below oldest.
+        struct Changes
+        {
+            std::vector<Monitor_Message> added;
+            juce::uint64 oldest = 1;
+            juce::uint64 cleared_after = 0;
+        };
+        Changes changes_since (juce::uint64 after) const;
+
         std::atomic<bool> hold { false };
         std::atomic<int> line_width { 40 };
 
     private:
         mutable std::recursive_mutex m_lock;
         std::deque<Monitor_Message> m_messages;   // guarded by m_lock
+        juce::uint64 m_next_serial = 1;           // guarded by m_lock
+        juce::uint64 m_cleared_after = 0;         // guarded by m_lock
     };
 
     MIDIProcessor (kel_app::AudioApp_Interface* app, kel_platform::Platform* platform = nullptr,
@@ -413,6 +428,9 @@ public:
     std::atomic<int> current_part { 1 }, current_instance { 0 };
     // Set while the sysex tester waits for replies: a reply only wakes it and is not processed.
     std::atomic<bool> capture_mode { false };
+    // Replies taken in capture mode, counted before the tester is woken: a waiter that reads
+    // the count knows a reply came even when the wake reached an event it no longer waits on.
+    std::atomic<juce::uint32> captured_replies { 0 };
 
 protected:
     kel_app::AudioApp_Interface* m_app;   // not owned

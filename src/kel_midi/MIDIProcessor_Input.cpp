@@ -185,6 +185,7 @@ void MIDIProcessor::sysex_path (int port, juce::MidiMessage const& message)
 
     if (capture_mode)
     {
+        ++captured_replies;
         wake_sysex_tester (processor);
         return;
     }

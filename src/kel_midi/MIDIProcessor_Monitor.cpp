@@ -3,6 +3,8 @@
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_app/SafeFile.h"
 
+#include <algorithm>
+
 namespace kel_midi
 {
 
@@ -74,6 +76,7 @@ void MIDIProcessor::Monitor_Messages::add (Monitor_Message message, bool force)
     if (m_messages.size() >= capacity)
         m_messages.pop_front();
 
+    message.serial = m_next_serial++;
     m_messages.push_back (std::move (message));
 }
 
@@ -83,10 +86,25 @@ std::vector<MIDIProcessor::Monitor_Message> MIDIProcessor::Monitor_Messages::sna
     return { m_messages.begin(), m_messages.end() };
 }
 
+MIDIProcessor::Monitor_Messages::Changes MIDIProcessor::Monitor_Messages::changes_since (juce::uint64 after) const
+{
+    std::lock_guard<std::recursive_mutex> const lock (m_lock);
+    Changes changes;
+    changes.oldest = m_messages.empty() ? m_next_serial : m_messages.front().serial;
+    changes.cleared_after = m_cleared_after;
+
+    // Numbers rise along the list: the new entries are its tail.
+    auto const first_new = std::find_if (m_messages.rbegin(), m_messages.rend(),
+                                         [after] (Monitor_Message const& m) { return m.serial <= after; });
+    changes.added.assign (first_new.base(), m_messages.end());
+    return changes;
+}
+
 void MIDIProcessor::Monitor_Messages::clear()
 {
     std::lock_guard<std::recursive_mutex> const lock (m_lock);
     m_messages.clear();
+    m_cleared_after = m_next_serial - 1;
 }
 
 template <typename Make_Entry>

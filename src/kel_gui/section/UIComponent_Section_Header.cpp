@@ -1,0 +1,156 @@
+// The section header's layout: a title strip on top (the usual case) or on the left side.
+
+#include "kel_gui/section/UIComponent_Section.h"
+#include "kel_app/AppState.h"
+
+namespace kel_gui
+{
+
+namespace
+{
+    constexpr int second_row_offset = 25;
+    constexpr int min_body = 7;
+    constexpr int side_button_max = 18;
+
+    bool has_items (juce::PopupMenu const& menu)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (! it.getItem().isSeparator)
+                return true;
+
+        return false;
+    }
+}
+
+int UIComponent_Section::header_height() const
+{
+    auto const h = get_section_label_font_size() + (header_height_adjust == -1 ? get_section_label_height_adjust() : header_height_adjust);
+    auto const two_rows = double_header || (is_touch() && ! desktop_look && ! custom_buttons.isEmpty());
+    return juce::jmin (two_rows ? 2 * h : h, juce::jmax (0, getHeight()));
+}
+
+juce::Rectangle<int> UIComponent_Section::draw_label()
+{
+    auto const w = getWidth(), h = getHeight();
+
+    if (w == 0 || h == 0)
+        return body = {};
+
+    if (! show_header)
+        return body = { 3, 3, w - 6, h - 6 };
+
+    title.setFont (title.getFont().withHeight (juce::jlimit (0.1f, 10000.0f, (float) get_section_label_font_size())));
+    auto const justification = double_header ? juce::Justification::topLeft
+                               : label_left  ? juce::Justification::centredLeft
+                                             : juce::Justification::centred;
+
+    if (title.getJustificationType() != juce::Justification (justification))
+    {
+        title.setJustificationType (justification);
+        title.repaint();
+    }
+
+    auto const single = get_section_label_font_size()
+                        + (header_height_adjust == -1 ? get_section_label_height_adjust() : header_height_adjust);
+
+    if (compact_header)
+        header_side (single);
+    else
+        header_top (single, header_height());
+
+    return body;
+}
+
+void UIComponent_Section::header_top (int h, int area_h)
+{
+    auto const w = getWidth(), height = getHeight();
+    auto const hm = flex_margin_x, vm = flex_margin_y;
+    title.vertical_text = 0;
+    title.setBounds (hm, vm, w - 2 * hm, h);
+
+    juce::FlexBox left, right, second;
+    left.justifyContent = juce::FlexBox::JustifyContent::flexStart;
+    right.justifyContent = juce::FlexBox::JustifyContent::flexEnd;
+    second.justifyContent = juce::FlexBox::JustifyContent::flexStart;
+    auto const bw = (float) (button_width != -1 ? button_width : get_button_width());
+    auto& custom_group = double_header ? second : custom_left ? left : right;
+
+    for (int i = 0; i < custom_buttons.size(); ++i)
+    {
+        auto const factor = i < custom_widths.size() ? custom_widths[i] : 1.0f;
+        custom_group.items.add (juce::FlexItem (*custom_buttons[i]).withWidth (factor * bw).withMargin ({ 1, 2, 1, 0 }));
+    }
+
+    if (combo.isVisible())
+        custom_group.items.add (juce::FlexItem (combo).withWidth (combo_width != -1 ? (float) combo_width : 1.5f * bw)
+                                    .withMargin ({ 1, 2, 1, 2 }));
+
+    if (options.ab_button && no_ab_entry)
+        right.items.add (juce::FlexItem (ab_btn).withWidth (0.85f * bw).withMargin ({ 1, 2, 1, 0 }));
+
+    if (has_items (menu))
+    {
+        auto const width = (int) (bw * (narrow_header ? 0.7f : 1.0f)) * (is_touch() ? 1.0f : 1.2f);
+        right.items.add (juce::FlexItem (opt_btn).withWidth (width).withMargin ({ 1, 0, 1, 0 }));
+    }
+
+    auto const row = juce::Rectangle<int> (hm + 4, vm, w - 2 * hm - 8, h - 2 * vm).toFloat();
+
+    for (auto* box : { &left, &right })
+        if (! box->items.isEmpty())
+            box->performLayout (row);
+
+    if (! second.items.isEmpty())
+        second.performLayout (row.translated (0.0f, (float) second_row_offset));
+
+    auto offset = 0;
+
+    if (label_left && ! custom_buttons.isEmpty())
+        offset = custom_buttons.getLast()->getRight() + 10 - hm - 2;
+
+    title.setBounds (offset + hm + 2, vm, w - offset - 2 * hm - 4, h - 2 * vm);
+    header_left = right.items.isEmpty() ? w : right.items.getFirst().associatedComponent->getX();
+    header_width = left.items.isEmpty() ? 0 : left.items.getLast().associatedComponent->getRight();
+
+    auto const bw_body = w - 6, bh_body = height - area_h - 6;
+    body = { 3, area_h + 3, bw_body < min_body ? 0 : bw_body, bh_body < min_body ? 0 : bh_body };
+}
+
+void UIComponent_Section::header_side (int h)
+{
+    auto const w = getWidth(), height = getHeight();
+    auto const hm = flex_margin_x, vm = flex_margin_y;
+    title.vertical_text = 1;
+    title.setBounds (hm, vm, h - 2 * hm, height - 2 * vm);
+    ab_btn.setVisible (false);
+
+    if (has_items (menu))
+    {
+        auto const bh = juce::jmin (h, side_button_max);
+        opt_btn.setButtonText (">");
+        opt_btn.setBounds (hm + 1, height - bh - 2 * vm, h - 2 * hm - 2, bh);
+    }
+
+    if (desktop_look && ! custom_buttons.isEmpty())
+    {
+        juce::FlexBox column;
+        column.flexDirection = juce::FlexBox::Direction::column;
+        column.items.add (juce::FlexItem (title).withFlex (1.0f));
+        auto const bw = (float) (button_width != -1 ? button_width : get_button_width());
+
+        for (int i = 0; i < custom_buttons.size(); ++i)
+        {
+            auto const factor = i < custom_widths.size() ? custom_widths[i] : 1.0f;
+            column.items.add (juce::FlexItem (*custom_buttons[i]).withHeight (factor * bw));
+        }
+
+        auto const strip = juce::Rectangle<int> (hm, vm, h, height - 2 * vm);
+        column.performLayout (strip);
+        title.setBounds (strip);
+    }
+
+    auto const used = juce::jmin (h, w);
+    body = { used + 3, 3, juce::jmax (0, w - used - 6), juce::jmax (0, height - 6) };
+}
+
+} // namespace kel_gui
