@@ -3,6 +3,7 @@
 // the text expected, and one board of everything saved as build/screenshots/look_buttons.png.
 
 #include "kel_app/AppState.h"
+#include "kel_audio_app/AudioApp_Base.h"
 #include "kel_gui/buttons/MyTextButton.h"
 #include "kel_gui/buttons/MyToggleButton.h"
 #include "kel_gui/combos/MyCombo.h"
@@ -38,38 +39,12 @@ constexpr juce::uint32 progress_foreground = 0xffff0000;
 constexpr juce::uint32 bubble_background = 0xff202020;
 constexpr juce::uint32 tooltip_background = 0xff303030;
 
-// The colours the application gives its look at start-up, by the framework's colour ids.
+// The colours the application gives its look at start-up (the probes' constants above are
+// among them), with white toggle texts as the pages set them.
 void use_app_colours (juce::LookAndFeel& look)
 {
-    struct Entry { int id; juce::uint32 argb; };
-    Entry const entries[] = {
-        { juce::TextButton::buttonColourId, button_off },
-        { juce::TextButton::buttonOnColourId, button_on },
-        { juce::TextButton::textColourOffId, 0xffffffff },
-        { juce::TextButton::textColourOnId, 0xffffffff },
-        { juce::ComboBox::backgroundColourId, combo_background },
-        { juce::ComboBox::textColourId, 0xffffffff },
-        { juce::ComboBox::arrowColourId, 0xffffffff },
-        { juce::ComboBox::outlineColourId, combo_outline },
-        { juce::ComboBox::buttonColourId, 0xff555555 },
-        { juce::BubbleComponent::backgroundColourId, bubble_background },
-        { juce::BubbleComponent::outlineColourId, 0xffffffff },
-        { juce::TooltipWindow::backgroundColourId, tooltip_background },
-        { juce::TooltipWindow::textColourId, 0xffffffff },
-        { juce::TooltipWindow::outlineColourId, 0xffffffff },
-        { juce::Label::textColourId, 0xfff0f8ff },
-        { juce::TextEditor::focusedOutlineColourId, 0x00000000 },
-        { juce::AlertWindow::backgroundColourId, 0xff303030 },
-        { juce::AlertWindow::outlineColourId, 0xffffffff },
-        { juce::AlertWindow::textColourId, 0xffffffff },
-        { juce::ProgressBar::backgroundColourId, progress_background },
-        { juce::ProgressBar::foregroundColourId, progress_foreground },
-        { juce::ToggleButton::tickColourId, 0xffffffff },
-        { juce::ToggleButton::textColourId, 0xffffffff },
-    };
-
-    for (auto const& e : entries)
-        look.setColour (e.id, juce::Colour (e.argb));
+    kel_audio_app::AudioApp_Base::apply_laf_colours (look);
+    look.setColour (juce::ToggleButton::textColourId, juce::Colours::white);
 }
 
 // Components on a flat background, drawn by the look under test.

@@ -640,12 +640,15 @@ TEST_F (LookSliders, LevelMarkRisesUpTheVerticalTrack)
     };
 
     use_skin (vector_skin (0));
+    kel_midi::Parameter level ("synth/mixer/level", 0);
+    slider.parameter = &level;
 
     for (auto const& c : { Case { 127, true }, Case { 64, false } })
     {
         SCOPED_TRACE (c.level);
-        slider.getProperties().set ("level_mark", c.level);
-        slider.getProperties().set ("level_mark_white", c.white);
+        level.level_mark = true;
+        level.mark_level = c.level;
+        level.mark_white = c.white;
         // 21 wide: the one-pixel line lies on pixel column 10.
         auto const image = draw_linear (Slider::LinearVertical, 21, 200, 100.0f, Part::track);
         auto const rows = rows_of (image, 10, c.white ? juce::Colours::white : juce::Colours::red);
@@ -654,7 +657,24 @@ TEST_F (LookSliders, LevelMarkRisesUpTheVerticalTrack)
         // From the bottom (y 203, out of sight) up by (200 + 3.5) x level / 127.
         EXPECT_NEAR (rows->getStart(), 203 - (int) (203.5f * (float) c.level / 127.0f), 1);
         EXPECT_EQ (rows->getEnd(), 199);
+
+        // With the flag off the level and colour are not drawn.
+        level.level_mark = false;
+        auto const plain = draw_linear (Slider::LinearVertical, 21, 200, 100.0f, Part::track);
+        EXPECT_FALSE (rows_of (plain, 10, c.white ? juce::Colours::white : juce::Colours::red).has_value());
     }
+
+    // A level beyond 127 stops at the top; a slider without a parameter has no mark.
+    level.level_mark = true;
+    level.mark_level = 500;
+    level.mark_white = false;
+    auto const rows = rows_of (draw_linear (Slider::LinearVertical, 21, 200, 100.0f, Part::track), 10, juce::Colours::red);
+    ASSERT_TRUE (rows.has_value());
+    EXPECT_NEAR (rows->getStart(), 0, 1);
+
+    slider.parameter = nullptr;
+    EXPECT_FALSE (rows_of (draw_linear (Slider::LinearVertical, 21, 200, 100.0f, Part::track), 10, juce::Colours::red)
+                      .has_value());
 }
 
 //==============================================================================

@@ -3,7 +3,10 @@
 
 #include "kel_app/AppState.h"
 #include "kel_audio_app/AppState.h"
+#include "kel_audio_app/AudioApp_Base.h"
 #include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/envelope/Envelope.h"
+#include "kel_gui/laf/KnobforgeLookAndFeel.h"
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_gui/labelled/LabelSlider.h"
 #include "kel_gui/labelled/Radio.h"
@@ -198,6 +201,153 @@ TEST_F (GuiSectionBuildTest, PopupGridsTakeTheirColumnsAndRows)
     }
 }
 
+TEST_F (GuiSectionBuildTest, HiddenParametersKeepABoundControlThatIsNeverShown)
+{
+    struct Case { char const* key; Kind kind; };
+    Case const cases[] = {
+        { "/s1/filter/track", Kind::rotary_knob },     { "/s1/filter/frqenv", Kind::vertical_slider },
+        { "/s1/filter/drivetype", Kind::combo },       { "/s1/osc1/wave", Kind::fine_choice_knob },
+        { "/s1/lfo1/keysync", Kind::button },          { "/s1/patch/poly", Kind::label_slider_buttons },
+        { "/vm1/name", Kind::label },                  { "/s1/filter/cutoff", Kind::note_slider },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.key);
+
+        for (auto const hidden : { false, true })
+        {
+            SCOPED_TRACE (hidden ? "hidden" : "shown");
+            auto* p = param (c.key);
+            p->kind = c.kind;
+            p->hidden = hidden;
+            p->control = nullptr;
+            auto s = section ("Hidden");
+            ASSERT_EQ (s->set_parameters ({ p }, UIComponent_Section::Build::clear), 1);
+            auto* control = s->get_control (0);
+            ASSERT_NE (control, nullptr);
+            EXPECT_EQ (control->isVisible(), ! hidden);
+            EXPECT_EQ (control->getParentComponent(), s.get());
+            EXPECT_NE (p->control, nullptr) << "still bound: it follows the value";
+            p->hidden = false;
+        }
+    }
+}
+
+TEST_F (GuiSectionBuildTest, TheValuePopupFollowsTheHubsSettingsAndTheAlwaysValueBoxFlag)
+{
+    struct Case
+    {
+        char const* name;
+        bool show_vals, show_val, always_box;
+        bool popup;
+    };
+
+    Case const cases[] = {
+        { "value boxes under all: no popup", true, true, false, false },
+        { "value boxes under all, no popup asked", true, false, false, false },
+        { "popup on demand", false, true, false, true },
+        { "popup on demand, the parameter always has a box", false, true, true, false },
+        { "neither", false, false, false, false },
+    };
+
+    auto* track = param ("/s1/filter/track");
+    track->kind = Kind::rotary_knob;
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        m_hub->set_show_vals (c.show_vals);
+        m_hub->set_show_val (c.show_val);
+        track->always_show_value = c.always_box;
+        auto s = section ("Popup");
+        s->set_parameters ({ track }, UIComponent_Section::Build::clear);
+        s->simple_layout (juce::FlexBox::Direction::row, { { 1 } }, {}, {}, {}, {});
+        auto* knob = dynamic_cast<kel_gui::LabelSlider*> (s->get_control (0));
+        ASSERT_NE (knob, nullptr);
+
+        // A press on the knob, as the user makes it: the popup shows while it is held.
+        auto& slider = knob->slider;
+        auto const at = slider.getLocalBounds().getCentre().toFloat();
+        auto const now = juce::Time::getCurrentTime();
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        juce::MouseEvent const press (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                      juce::ModifierKeys::currentModifiers, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &slider, &slider,
+                                      now, at, now, 1, false);
+        slider.mouseDown (press);
+        EXPECT_EQ (slider.getCurrentPopupDisplay() != nullptr, c.popup);
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+        slider.mouseUp (press.withNewPosition (at));
+    }
+
+    track->always_show_value = false;
+    m_hub->set_show_vals (false);
+    m_hub->set_show_val (false);
+}
+
+TEST_F (GuiSectionBuildTest, ALevelMarkIsDrawnUntilAControlSendsTheParameter)
+{
+    auto const saved_skin = kel_app::AppState::m_current_skin;
+    kel_app::Skin vector;
+    vector.m_style = 2;
+    kel_app::AppState::m_current_skin = vector;
+    kel_gui::KnobforgeLookAndFeel look;
+
+    auto* level = param ("/s1/filter/frqenv");
+    level->kind = Kind::vertical_slider;
+    level->level_mark = true;
+    level->mark_level = 100;
+    level->mark_white = false;
+
+    auto s = section ("Mark");
+    s->setLookAndFeel (&look);
+    s->set_parameters ({ level }, UIComponent_Section::Build::clear);
+    s->simple_layout (juce::FlexBox::Direction::row, { { 1 } }, {}, {}, {}, {});
+    auto* fader = dynamic_cast<kel_gui::LabelSlider*> (s->get_control (0));
+    ASSERT_NE (fader, nullptr);
+    // Pixels of the fader where red stands clearly above green and blue (the one-pixel line is
+    // smoothed over two columns at a half-pixel position).
+    auto const red_pixels = [&s, &fader]
+    {
+        auto const area = fader->slider.getBounds() + fader->getPosition();
+        auto const image = s->createComponentSnapshot (area);
+        int count = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (auto const c = image.getPixelAt (x, y); c.getRed() - juce::jmax (c.getGreen(), c.getBlue()) > 60)
+                    ++count;
+
+        return count;
+    };
+
+    EXPECT_GT (red_pixels(), 100) << "a red line up the groove";
+
+    // A value from the device moves the parameter but leaves the mark.
+    auto const before = (int) level->val;
+    auto const cc = (juce::uint8) level->cc;
+    m_device->port().send_to_app (kf_test::EmulatedDevice::to_message ({ 0xb0, cc, 70 }));
+    settle();
+    EXPECT_TRUE (kf_test::pump_until ([&] { return (int) level->val != before; }));
+    EXPECT_TRUE (level->level_mark.load());
+    m_params->update_ui (false);   // the window's refresh brings the fader along
+    kf_test::pump_pending();
+    EXPECT_EQ ((int) fader->slider.getValue(), (int) level->val);
+    EXPECT_GT (red_pixels(), 100);
+
+    // The fader sends the parameter: the hub clears the mark and the line goes.
+    exchange();
+    m_device->clear_received();
+    fader->slider.setValue (fader->slider.getValue() == 20.0 ? 21.0 : 20.0, juce::sendNotificationSync);
+    exchange();
+    ASSERT_EQ (device_got().size(), 1u);
+    EXPECT_FALSE (level->level_mark.load());
+    EXPECT_EQ (red_pixels(), 0);
+
+    s->setLookAndFeel (nullptr);
+    kel_app::AppState::m_current_skin = saved_skin;
+}
+
 //==============================================================================
 // The layout
 
@@ -279,6 +429,34 @@ TEST_F (GuiSectionBuildTest, SimpleLayoutKindRulesForCombosAndButtons)
 
     s->simple_layout (juce::FlexBox::Direction::row, { { -1, -1, 1 } }, {}, {}, {}, {});
     EXPECT_EQ (combo->getHeight(), s->get_body().getHeight()) << "a negative weight stretches";
+}
+
+TEST_F (GuiSectionBuildTest, SimpleLayoutLeavesOutHiddenSlidersAndCombos)
+{
+    auto s = section ("Hidden");
+    juce::Array<kel_midi::Parameter*> list;
+
+    for (auto const* key : { "/s1/filter/track", "/s1/filter/drivetype", "/s1/filter/qnorm", "/s1/filter/res" })
+        list.add (param (key));
+
+    list[0]->kind = Kind::rotary_knob;
+    list[1]->kind = Kind::combo;
+    list[0]->hidden = list[1]->hidden = true;
+    s->set_parameters (list, UIComponent_Section::Build::clear);
+
+    for (int i : { 0, 1 })
+        s->get_control (i)->setBounds (1, 1, 1, 1);
+
+    // The hidden knob and combo take no room: the two shown knobs share the row, in order.
+    s->simple_layout (juce::FlexBox::Direction::row, { { 1, 1, 1, 1 } }, {}, {}, {}, {});
+    auto const body = s->get_body();
+    EXPECT_EQ (s->get_control (0)->getBounds(), juce::Rectangle<int> (1, 1, 1, 1));
+    EXPECT_EQ (s->get_control (1)->getBounds(), juce::Rectangle<int> (1, 1, 1, 1));
+    EXPECT_EQ (s->get_control (2)->getBounds(), juce::Rectangle<int> (body.getX() + 2, body.getY(), 293, body.getHeight()));
+    EXPECT_EQ (s->get_control (3)->getX(), s->get_control (2)->getRight() + 4);
+    EXPECT_EQ (s->get_control (3)->getRight(), body.getRight() - 2);
+
+    list[0]->hidden = list[1]->hidden = false;
 }
 
 //==============================================================================
@@ -372,7 +550,11 @@ TEST_F (GuiSectionBuildTest, ScreenshotOfSectionsWithEveryKindAndADirtyOne)
     if (kel_app::AppState::m_tablet || kel_app::AppState::m_phone)
         GTEST_SKIP() << "the desktop picture";
 
+    // In the application's look, which outlives the page.
+    kel_gui::KnobforgeLookAndFeel look;
+    kel_audio_app::AudioApp_Base::apply_laf_colours (look);
     juce::Component page;
+    page.setLookAndFeel (&look);
     page.setSize (900, 480);
     app()->get_app_state().set_colour (0, juce::Colour (0xff4a7fd0));
     app()->get_app_state().set_colour (1, juce::Colour (0xffd08a3a));
@@ -419,8 +601,71 @@ TEST_F (GuiSectionBuildTest, ScreenshotOfSectionsWithEveryKindAndADirtyOne)
     filter2.update_dirty_state (true, false);
     ASSERT_EQ (filter2.title.getText(), "*Filter");
 
+    // An envelope section: synth 1's amp envelope stages as faders, the curve laid over them.
+    auto& settings = app()->get_app_state();
+    settings.set_setting ("show_env", true);
+    settings.set_setting ("show_env_controls", true);
+    struct Stage { char const* key; int value; };
+    Stage const stages[] = { { "/s1/env1/attack", 20 }, { "/s1/env1/decay", 80 }, { "/s1/env1/sustain", 90 },
+                             { "/s1/env1/release", 60 } };
+    juce::Array<kel_midi::Parameter*> stage_params;
+
+    for (auto const& st : stages)
+    {
+        auto* p = param (st.key);
+        p->kind = Kind::vertical_slider;
+        p->set_val (st.value, kel_midi::Set::no_dirty_notice);
+        p->stored_val = st.value;
+        stage_params.add (p);
+    }
+
+    kel_gui::Envelope envelope (*m_params);
+    o.synth_instance = 0;
+    UIComponent_Section amp (app(), "/env1", "Amp Envelope", 6, o);
+    amp.set_parameters (stage_params, UIComponent_Section::Build::clear);
+    page.addAndMakeVisible (amp);
+    amp.setBounds (570, 260, 330, 200);
+    envelope.set_type (kel_gui::EnvelopeDisplay::type_adsr, "/s1/env1", -1);
+    amp.add_component (&envelope);
+    amp.ui_post_create();
+    envelope.display.foreground = juce::Colour (0xff4a7fd0);   // the section's colour
+    amp.simple_layout (juce::FlexBox::Direction::row, { { 1, 1, 1, 1 } }, {}, {}, {}, {});
+    {
+        // The envelope lays the section's faders out; it reads them, the section owns them.
+        juce::OwnedArray<kel_gui::UIControl> dials;
+
+        for (int i = 0; i < amp.num_controls(); ++i)
+            dials.add (dynamic_cast<kel_gui::UIControl*> (amp.get_control (i)));
+
+        envelope.set_bounds (dials, dials.size(), {});
+        dials.clear (false);
+    }
+
+    // The window's refresh brings every control to its parameter's value.
+    m_params->update_ui (false);
+    kf_test::pump_pending();
+    ASSERT_TRUE (envelope.isVisible());
+    EXPECT_EQ (envelope.display.values[kel_gui::EnvelopeDisplay::Stage::sustain_level], 90.0);
+
+    for (int i = 0; i < amp.num_controls(); ++i)
+        EXPECT_EQ (dynamic_cast<kel_gui::LabelSlider*> (amp.get_control (i))->slider.getValue(), (double) stages[i].value);
+
+    EXPECT_EQ (filter2.title.getText(), "*Filter");
+
     auto const image = page.createComponentSnapshot (page.getLocalBounds());
     kf_test::save_png (image, "sections.png");
+
+    // The envelope's frame in the section colour, its faders in the strip under the curve.
+    auto const frame = envelope.getBounds() + amp.getPosition();
+    EXPECT_EQ (image.getPixelAt (frame.getCentreX(), frame.getY()), juce::Colour (0xff4a7fd0));
+    EXPECT_EQ (image.getPixelAt (frame.getX(), frame.getCentreY()), juce::Colour (0xff4a7fd0));
+
+    for (int i = 0; i < amp.num_controls(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_TRUE (amp.get_control (i)->isVisible());
+        EXPECT_EQ (amp.get_control (i)->getY(), envelope.getBottom() + 2);
+    }
 
     // The header strip of synth 2's section is its colour, halved, over black.
     auto const strip = juce::Colours::black.overlaidWith (juce::Colour (0xbf68451d)).overlaidWith (juce::Colour (0xbf68451d));

@@ -200,6 +200,54 @@ TEST_F (GuiSectionTest, TheTopHeaderPlacesTitleButtonsAndBody)
     EXPECT_TRUE (s->draw_label().isEmpty());
 }
 
+TEST_F (GuiSectionTest, ARightJustifiedTitleEndsBeforeTheHeaderButtons)
+{
+    if (kel_app::AppState::m_tablet || kel_app::AppState::m_phone)
+        GTEST_SKIP() << "desktop sizes";
+
+    using J = juce::Justification;
+
+    struct Case
+    {
+        char const* name;
+        bool left, right, twice;
+        int justification;
+        bool ends_before_buttons;
+    };
+
+    Case const cases[] = {
+        { "centred", false, false, false, J::centred, false },
+        { "right", false, true, false, J::centredRight, true },
+        { "left wins over right", true, true, false, J::centredLeft, false },
+        { "a double header keeps its top-left title", false, true, true, J::topLeft, false },
+    };
+
+    auto s = filter (0, 400, 200);
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        s->label_left = c.left;
+        s->label_right = c.right;
+        s->double_header = c.twice;
+        s->resized();
+        EXPECT_EQ (s->title.getJustificationType().getFlags(), c.justification);
+        EXPECT_EQ (s->title.getX(), 2);
+        EXPECT_EQ (s->title.getRight(), c.ends_before_buttons ? s->ab_btn.getX() - 4 : 398);
+    }
+
+    // Drawn: the title's letters stand just left of "A/B", none in the left half.
+    s->label_left = s->double_header = false;
+    s->label_right = true;
+    s->resized();
+    auto const image = s->createComponentSnapshot (s->getLocalBounds());
+    kf_test::save_png (image, "section_title_right.png");
+    auto const text = s->title.findColour (juce::Label::textColourId);
+    auto const row = s->title.getBounds();
+    EXPECT_EQ (kf_test::pixels_near (image, row.withWidth (200), text, 40), 0);
+    EXPECT_GT (kf_test::pixels_near (image, row.withLeft (s->ab_btn.getX() - 60).withRight (s->ab_btn.getX()), text, 40), 20);
+}
+
 TEST_F (GuiSectionTest, WithoutTheMenuFlagThereIsNoOptionsButton)
 {
     UIComponent_Section::Options o;

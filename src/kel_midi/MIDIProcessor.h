@@ -255,6 +255,9 @@ public:
     bool is_show_val() const override { return show_val; }
     bool is_show_vals() const override { return show_vals; }
     bool is_show_vals_above() const override { return show_vals_above; }
+    // The value displays the settings load: a value popup on demand, value boxes under all.
+    void set_show_val (bool on) { show_val = on; }
+    void set_show_vals (bool on) { show_vals = on; }
 
     // Settings: the keys of the settings file, and the same as an element's attributes
     // (only while a whole-state save or load asks for them).

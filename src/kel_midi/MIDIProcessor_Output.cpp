@@ -377,6 +377,10 @@ bool MIDIProcessor::output_control (Control_Address const& address, int value, S
     if (! sent)
         return false;
 
+    // The control that sent the value has taken the parameter over: its level mark goes.
+    if (! send_only && p->level_mark.load())
+        p->level_mark = false;
+
     if (! apply && has_flag (flags, Send_Flags::mark_awaiting))
         mark_awaiting (*p);
 

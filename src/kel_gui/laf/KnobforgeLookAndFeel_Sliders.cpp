@@ -54,6 +54,8 @@ namespace
         bool dimmed = false;    // drawn disabled: not enabled, and the keep-enabled-look flag clear
         bool hovered = false, pressed = false, focused = false;
         bool bipolar = false, step_auto = false;
+        int level_mark = -1;    // 0..127: the bound parameter's level mark; -1: none
+        bool mark_white = false;
     };
 
     Slider_State state_of (Slider& s)
@@ -65,6 +67,12 @@ namespace
         st.hovered = st.enabled && s.isMouseOverOrDragging();
         st.pressed = st.enabled && s.isMouseButtonDown();
         st.focused = st.enabled && s.hasKeyboardFocus (false);
+
+        if (auto const* p = control != nullptr ? control->parameter : nullptr; p != nullptr && p->level_mark.load())
+        {
+            st.level_mark = juce::jlimit (0, 127, p->mark_level.load());
+            st.mark_white = p->mark_white.load();
+        }
 
         if (auto const* my = dynamic_cast<MySlider const*> (&s))
         {
@@ -567,22 +575,16 @@ namespace
             g.fillRect (ix + 2.0f, y + z, inner, p - z);
     }
 
-    // A level line up the middle of a vertical groove, from the slider's parameter's mark: the
-    // slider property "level_mark" holds the level (0 to 127; absent: no mark) and
-    // "level_mark_white" draws it white rather than red.
-    void draw_level_mark (juce::Graphics& g, Vector_Track const& v, Slider& s, float ix)
+    // A level line up the middle of a vertical groove, at the level the slider's parameter marks.
+    void draw_level_mark (juce::Graphics& g, Vector_Track const& v, Slider_State const& st, float ix)
     {
-        auto const& props = s.getProperties();
-
-        if (! props.contains ("level_mark"))
+        if (st.level_mark < 0)
             return;
 
-        auto const level = juce::jlimit (0, 127, (int) props["level_mark"]);
-        auto const white = (bool) props.getWithDefault ("level_mark_white", false);
         auto const mx = ix + v.t / 2.0f;
         auto const b = (float) (int) (v.area.getY() + v.t / 2.0f + v.area.getHeight());
-        auto const top = b - (float) (int) ((v.area.getHeight() + v.t / 2.0f) * (float) level / 127.0f);
-        g.setColour (white ? juce::Colours::white : juce::Colours::red);
+        auto const top = b - (float) (int) ((v.area.getHeight() + v.t / 2.0f) * (float) st.level_mark / 127.0f);
+        g.setColour (st.mark_white ? juce::Colours::white : juce::Colours::red);
         g.drawLine (mx, b, mx, top, 1.0f);
     }
 
@@ -611,7 +613,7 @@ namespace
         if (fills)
             fill_vertical_value (g, v, s, st.bipolar, ix);
 
-        draw_level_mark (g, v, s, ix);
+        draw_level_mark (g, v, st, ix);
     }
 
     void draw_image_fader_cap (juce::Graphics& g, juce::Rectangle<int> area, float position, int radius,

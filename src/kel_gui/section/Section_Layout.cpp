@@ -16,10 +16,12 @@ namespace
     constexpr int combo_default_extra = 25;
     constexpr int wrapper_combo_height = 19;
 
-    // Kind 0 ("bare slider") parameters are placed by their page, not by the layout.
+    // Kind 0 ("bare slider") parameters are placed by their page, not by the layout; hidden
+    // parameters' sliders and combos are left out. Either way the cell adds no item, so the
+    // row's other cells share its room.
     bool skipped (kel_midi::Parameter const* p)
     {
-        return p != nullptr && p->kind == kel_midi::Control_Kind::bare_slider;
+        return p != nullptr && (p->kind == kel_midi::Control_Kind::bare_slider || p->hidden);
     }
 
     int font_size_of (juce::Component& c)

@@ -529,7 +529,13 @@ void UIComponent_Section::handleCommandMessage (int command)
 void UIComponent_Section::show_dirty()
 {
     auto const mark = is_dirty (true) || dirty ? juce::String ("*") : juce::String();
-    title.setText (mark + (show_name ? name : juce::String()), juce::dontSendNotification);
+    auto const text = mark + (show_name ? name : juce::String());
+
+    // Laying the header out again moves and repaints the whole strip: only a new mark does it.
+    if (text == title.getText())
+        return;
+
+    title.setText (text, juce::dontSendNotification);
     draw_label();
 }
 

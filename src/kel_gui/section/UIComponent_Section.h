@@ -249,6 +249,7 @@ public:
     bool keep_button_colour = true;
     bool show_name = true;
     bool label_left = false;           // the title left-justified, after the custom buttons
+    bool label_right = false;          // the title right-justified, ending before the right group
     bool custom_left = true;           // custom buttons in the header's left group
     bool outline = true;
     float outline_shade = 0.0f;

@@ -189,6 +189,10 @@ juce::Component* UIComponent_Section::build_control (kel_midi::Parameter& p, Bui
     if (! context.mirror && ! bound_by_factory)
         add_control_component (control, p.key, -1, p.channel_index);
 
+    // A hidden parameter's control exists (it stays bound and takes values) but is not shown.
+    if (p.hidden)
+        control->setVisible (false);
+
     return control;
 }
 

@@ -11,6 +11,7 @@ namespace
     constexpr int second_row_offset = 25;
     constexpr int min_body = 7;
     constexpr int side_button_max = 18;
+    constexpr int title_gap = 4;   // between a right-justified title and the right group
 
     bool has_items (juce::PopupMenu const& menu)
     {
@@ -42,6 +43,7 @@ juce::Rectangle<int> UIComponent_Section::draw_label()
     title.setFont (title.getFont().withHeight (juce::jlimit (0.1f, 10000.0f, (float) get_section_label_font_size())));
     auto const justification = double_header ? juce::Justification::topLeft
                                : label_left  ? juce::Justification::centredLeft
+                               : label_right ? juce::Justification::centredRight
                                              : juce::Justification::centred;
 
     if (title.getJustificationType() != juce::Justification (justification))
@@ -108,9 +110,16 @@ void UIComponent_Section::header_top (int h, int area_h)
     if (label_left && ! custom_buttons.isEmpty())
         offset = custom_buttons.getLast()->getRight() + 10 - hm - 2;
 
-    title.setBounds (offset + hm + 2, vm, w - offset - 2 * hm - 4, h - 2 * vm);
     header_left = right.items.isEmpty() ? w : right.items.getFirst().associatedComponent->getX();
     header_width = left.items.isEmpty() ? 0 : left.items.getLast().associatedComponent->getRight();
+    auto const x = offset + hm + 2;
+    auto right_edge = w - hm - 2;
+
+    // A right-justified title would run under "A/B" and "Opt": it ends before the right group.
+    if (label_right && ! label_left && ! double_header)
+        right_edge = juce::jmin (right_edge, header_left - title_gap);
+
+    title.setBounds (x, vm, juce::jmax (0, right_edge - x), h - 2 * vm);
 
     auto const bw_body = w - 6, bh_body = height - area_h - 6;
     body = { 3, area_h + 3, bw_body < min_body ? 0 : bw_body, bh_body < min_body ? 0 : bh_body };

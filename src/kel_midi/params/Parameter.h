@@ -319,6 +319,12 @@ public:
     bool allow_selection = true;         // picked in the exclusion and selection mapping modes
     Relaxed<bool> xy_automation { false };   // an XY pad drives the value
     Relaxed<bool> gesture_touched { false }, gesture_released { false };   // read by the host bridge
+    // A level line drawn up a vertical slider's groove (the look and feel reads these on every
+    // paint, on the message thread). The hub clears level_mark when a control sends the
+    // parameter, from whichever thread sends; hence relaxed atomics.
+    Relaxed<bool> level_mark { false };  // the mark is shown
+    Relaxed<int> mark_level { 0 };       // 0..127 of the groove's height
+    Relaxed<bool> mark_white { false };  // white, else red
     double interval = 1.0;               // a slider's step
     juce::String unit_text;              // shown after the value
     bool percent = false;                // "%" shown after the value
@@ -327,6 +333,7 @@ public:
     int note_octave_offset = 0;          // added to the octave of note names
     // How a section builds the parameter's control.
     bool has_caption = true;             // a caption above or beside the control
+    bool hidden = false;                 // its control is built invisible and left out of the row layout
     bool value_popup = true;             // a slider may show its value in a pop-up while dragged
     bool radio_exclusive = true;         // a radio group lights one button at a time
     bool radio_in_column = true;         // a radio group's buttons run down, else across
