@@ -721,4 +721,134 @@ TEST_F (EmulatedDeviceTest, ReplyDelayHoldsBackTheWholeAnswer)
     EXPECT_LT (times.back() - times.front(), 60.0 * 8);
 }
 
+//==============================================================================
+// The bootloader
+
+// The application's end of the bootloader's cable.
+class Boot_Side : public kel_platform::MidiBackend::Input_Sink
+{
+public:
+    explicit Boot_Side (kel_platform::LoopbackMidiBackend& backend)
+    {
+        auto* device = backend.find_device (EmulatedDevice::bootloader_name());
+        if (device == nullptr)
+            return;
+        m_input = backend.open_input (device->input_id(), *this);
+        m_output = backend.open_output (device->output_id());
+        if (m_input != nullptr)
+            m_input->start();
+    }
+
+    ~Boot_Side() override { m_input.reset(); }
+
+    void handle_incoming (juce::MidiMessage const& message) override
+    {
+        std::lock_guard<std::mutex> lock (m_lock);
+        m_replies.push_back (EmulatedDevice::bytes_of (message));
+    }
+
+    std::vector<Bytes> ask (EmulatedDevice& device, kel_platform::LoopbackMidiBackend& backend, Bytes const& request)
+    {
+        {
+            std::lock_guard<std::mutex> lock (m_lock);
+            m_replies.clear();
+        }
+        m_output->send (EmulatedDevice::to_message (request));
+        EXPECT_TRUE (device.wait_idle());
+        EXPECT_TRUE (backend.flush());
+        std::lock_guard<std::mutex> lock (m_lock);
+        return m_replies;
+    }
+
+    bool is_open() const { return m_input != nullptr && m_output != nullptr; }
+
+private:
+    std::mutex m_lock;   // guards m_replies
+    std::vector<Bytes> m_replies;
+    std::unique_ptr<kel_platform::MidiBackend::Input> m_input;
+    std::unique_ptr<kel_platform::MidiBackend::Output> m_output;
+};
+
+bool listed (kel_platform::LoopbackMidiBackend& backend, juce::String const& name)
+{
+    for (auto const& device : backend.list_inputs())
+        if (device.name == name)
+            return true;
+    return false;
+}
+
+TEST_F (EmulatedDeviceTest, BootloaderAppearsAfterRescansAcknowledgesBlocksAndDumps)
+{
+    plug (Mode::reruzov);
+    Bytes const enter { 0xF0, 0x00, 0x20, 0x29, 0x00, 0x71, 0x00, 0x79, 0x00, 0x00, 0x03, 0x03, 0x00, 0x04, 0xF7 };
+    Bytes const dump_start { 0xF0, 0x00, 0x20, 0x29, 0x00, 0x78, 0x00, 0x00, 0x00, 0x02, 0x0E, 0x00,
+                             0x00, 0x00, 0x00, 0x00, 0x01, 0x0A, 0x0D, 0x00, 0x00, 0x00, 0xF7 };
+
+    EXPECT_TRUE (m_app->ask (enter).empty());
+    EXPECT_TRUE (m_device->in_bootloader());
+    EXPECT_TRUE (m_backend.list_inputs().isEmpty()) << "the normal port is unplugged";   // first listing
+    EXPECT_FALSE (listed (m_backend, "Reruzov Bootloader"));   // second
+    EXPECT_TRUE (listed (m_backend, "Reruzov Bootloader"));    // third
+
+    Boot_Side boot (m_backend);
+    ASSERT_TRUE (boot.is_open());
+
+    // Blocks are acknowledged with their numbers; block 21 as 50 02 at message bytes 7 and 8.
+    EXPECT_EQ (boot.ask (*m_device, m_backend, EmulatedDevice::transfer_block (5)),
+               std::vector<Bytes> { EmulatedDevice::bootloader_ack (5) });
+    EXPECT_EQ (boot.ask (*m_device, m_backend, EmulatedDevice::transfer_block (21)),
+               (std::vector<Bytes> { { 0xF0, 0x00, 0x20, 0x29, 0x00, 0x7C, 0x00, 0x50, 0x02, 0xF7 } }));
+
+    m_device->repeat_ack = true;
+    EXPECT_EQ (boot.ask (*m_device, m_backend, EmulatedDevice::transfer_block (22)),
+               std::vector<Bytes> { EmulatedDevice::bootloader_ack (21) });
+    m_device->repeat_ack = false;
+    m_device->no_ack = true;
+    EXPECT_TRUE (boot.ask (*m_device, m_backend, EmulatedDevice::transfer_block (23)).empty());
+    m_device->no_ack = false;
+
+    // The scripted dump, whole, stopped, and with short messages in front.
+    m_device->dump_payloads = 3;
+    auto const dump = EmulatedDevice::session_dump (3);
+    ASSERT_EQ (dump.size(), 5u);
+    EXPECT_EQ (dump[0].size(), (size_t) EmulatedDevice::dump_header_size);
+    EXPECT_EQ (dump[1].size(), (size_t) EmulatedDevice::dump_payload_size);
+    EXPECT_EQ (dump[4].size(), (size_t) EmulatedDevice::dump_end_size);
+    EXPECT_EQ (dump[0][5], 0x77);
+    EXPECT_EQ (dump[2][5], 0x79);
+    EXPECT_EQ (dump[4][5], 0x7A);
+    EXPECT_EQ (boot.ask (*m_device, m_backend, dump_start), dump);
+
+    m_device->dump_stops_after = 1;
+    EXPECT_EQ (boot.ask (*m_device, m_backend, dump_start), (std::vector<Bytes> { dump[0], dump[1] }));
+    m_device->dump_stops_after = -1;
+
+    m_device->short_messages = true;
+    auto const answered = boot.ask (*m_device, m_backend, EmulatedDevice::transfer_block (1));
+    EXPECT_EQ (answered, (std::vector<Bytes> { { 0xF0, 0x00, 0x20, 0x29, 0xF7 }, { 0xF0, 0x00, 0x20, 0x29, 0x00, 0x7C, 0x00, 0xF7 },
+                                               EmulatedDevice::bootloader_ack (1) }));
+    m_device->short_messages = false;
+
+    // A full dump is the size the application's buffer is made for.
+    auto const full = EmulatedDevice::session_dump (EmulatedDevice::session_payloads);
+    size_t bytes = 0;
+    for (auto const& m : full)
+        bytes += m.size();
+    EXPECT_EQ (bytes, (size_t) EmulatedDevice::session_dump_size);
+
+    // Back in normal mode the device answers on its own port again.
+    m_device->leave_bootloader();
+    EXPECT_FALSE (m_device->bootloader_present());
+    EXPECT_TRUE (listed (m_backend, "Reruzov"));
+    EXPECT_FALSE (listed (m_backend, "Reruzov Bootloader"));
+    EXPECT_EQ (m_app->ask (EmulatedDevice::identity_request()),
+               std::vector<Bytes> { EmulatedDevice::identity_reply (Mode::reruzov) });
+
+    // A bootloader that never appears.
+    m_device->no_bootloader = true;
+    m_app->ask (enter);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FALSE (listed (m_backend, "Reruzov Bootloader"));
+}
+
 } // namespace

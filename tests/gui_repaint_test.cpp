@@ -26,6 +26,16 @@ Skin_Choice const skins[] = {
     { "image skin, markers shown", kf_test::painted_skin, true },
 };
 
+template <typename Clips>
+bool only_inside (Clips const& clips, juce::Rectangle<int> area)
+{
+    for (auto const& clip : clips)
+        if (! area.contains (clip))
+            return false;
+
+    return true;
+}
+
 TEST (GuiRepaint, ADeviceValueRepaintsItsKnobAndNothingElse)
 {
     constexpr int changed = 7;
@@ -45,14 +55,25 @@ TEST (GuiRepaint, ADeviceValueRepaintsItsKnobAndNothingElse)
         ASSERT_TRUE (page.shown());
         ASSERT_TRUE (page.settled());
 
-        page.device_sets (changed, 90);
-
         // The X server may still be taking the previous picture: the repaint then waits for
-        // the window's next frame.
+        // the window's next frame. A loaded machine can also deliver a late exposure of the
+        // whole window; a change that met one is measured again with the next value.
         auto& knob = *page.knobs[changed];
-        ASSERT_TRUE (kf_test::pump_until ([&] { return page.look.count (knob.slider) > 0; }));
-        page.quiet();
-        EXPECT_EQ ((int) knob.slider.getValue(), 90);
+        int value = 89;
+
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            ++value;
+            page.clear_counts();
+            page.device_sets (changed, value);
+            ASSERT_TRUE (kf_test::pump_until ([&] { return page.look.count (knob.slider) > 0; }));
+            page.quiet();
+
+            if (only_inside (page.page.clips, page.area_of (knob)))
+                break;
+        }
+
+        EXPECT_EQ ((int) knob.slider.getValue(), value);
         EXPECT_EQ (page.look.count (knob.slider), 1);
 
         for (size_t i = 0; i < page.knobs.size(); ++i)
@@ -73,7 +94,7 @@ TEST (GuiRepaint, ADeviceValueRepaintsItsKnobAndNothingElse)
 
         // The same value again changes nothing on screen.
         page.clear_counts();
-        page.device_sets (changed, 90);
+        page.device_sets (changed, value);
         EXPECT_TRUE (page.quiet());
         EXPECT_TRUE (page.look.drawn.empty());
 

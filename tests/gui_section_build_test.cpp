@@ -112,10 +112,13 @@ TEST_F (GuiSectionBuildTest, EveryKindMakesItsControlKind11IsSkippedAndAnEmptyEn
     }
 
     // Rebuilding with clear deletes the old controls and binds the new ones.
-    auto* old_cutoff = list[10]->control;
+    // The old control is followed by a safe pointer: the allocator may hand its address to the new one.
+    juce::Component::SafePointer<juce::Component> old_cutoff (list[10]->control);
+    ASSERT_NE (old_cutoff, nullptr);
     s->set_parameters (list, UIComponent_Section::Build::clear);
+    EXPECT_EQ (old_cutoff, nullptr) << "the old control is deleted";
     EXPECT_NE (list[10]->control, nullptr);
-    EXPECT_NE (list[10]->control, old_cutoff);
+    EXPECT_EQ (list[10]->control, s->get_control (10));
     exchange();
     m_device->clear_received();
     dynamic_cast<kel_gui::LabelSlider*> (s->get_control (1))->slider.setValue (3.0, juce::sendNotificationSync);

@@ -72,6 +72,7 @@ AudioApp_Base::~AudioApp_Base()
     // then the window, which observes the model; then the model itself.
     stop_clock();
     cancelPendingUpdate();
+    m_update_checker.reset();   // cancels a check in flight; does not wait for its answer
     kel_midi::FileIO::clear_dialogs (get_platform_layers().dialogs.get());
     kel_midi::FileIO::clear_paths (get_platform_layers().paths.get());
 
@@ -304,6 +305,21 @@ void AudioApp_Base::update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refres
 juce::String AudioApp_Base::get_cmd_or_ctrl() const
 {
     return m_platform->info->command_key_name();
+}
+
+void AudioApp_Base::check_for_update (Update_Check how)
+{
+    if (m_update_checker == nullptr)
+        m_update_checker = std::make_unique<kel_app::Update_Checker> (*m_platform, *m_app_state,
+                                                                      kel_app::Update_Settings::from (*m_app_state),
+                                                                      m_update_hooks, m_update_limits);
+    m_update_checker->check (how);
+}
+
+void AudioApp_Base::set_update_hooks (kel_app::Update_Checker::Hooks hooks, kel_app::Update_Checker::Limits limits)
+{
+    m_update_hooks = std::move (hooks);
+    m_update_limits = limits;
 }
 
 juce::String AudioApp_Base::get_app_version() const

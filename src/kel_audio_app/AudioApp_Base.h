@@ -3,6 +3,7 @@
 #include "kel_app/App_Base.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_app/Skin.h"
+#include "kel_app/UpdateCheck.h"
 #include "kel_audio_app/AppState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -106,7 +107,11 @@ public:
     void set_current_preset (int index) override;
     juce::AudioProcessorEditor* getActiveEditor() const override;
     void set_main_gui (kel_app::MainGUI_Interface* main_gui) override { m_main_gui = main_gui; }
-    void check_for_update (Update_Check) override {}
+    // The update check; off (nothing requested) while no update address is set. Message thread.
+    void check_for_update (Update_Check how) override;
+    // How the update check reads SHIFT and quits, and its time limits; before the first check.
+    void set_update_hooks (kel_app::Update_Checker::Hooks hooks, kel_app::Update_Checker::Limits limits);
+    kel_app::Update_Checker* get_update_checker() const { return m_update_checker.get(); }
     int get_int_update_ver() const override { return m_update_version_number; }
     juce::String get_update_ver() const override { return m_update_version; }
     void set_capabilities() override {}
@@ -242,6 +247,8 @@ protected:
     bool m_completed_init = false;
     int m_update_version_number = 0;
     juce::String m_update_version;
+    kel_app::Update_Checker::Hooks m_update_hooks;
+    kel_app::Update_Checker::Limits m_update_limits;
     juce::String m_startup_mode;
 
     // ---- Members of the start-up sections, each kept beside its own file's others.
@@ -303,6 +310,9 @@ protected:
 
 private:
     void delete_main_gui();
+
+    // Last member: destroyed (its requests cancelled) before anything it uses.
+    std::unique_ptr<kel_app::Update_Checker> m_update_checker;
 
     JUCE_DECLARE_NON_COPYABLE (AudioApp_Base)
 };

@@ -4,6 +4,7 @@
 #include "kel_kfmod_reruzov/Parameters.h"
 #include "kel_kfmod_reruzov/Reruzov_Preset.h"
 #include "kel_kfmod_reruzov/Sysex_Processor.h"
+#include "kel_midi/Device_Bootloader.h"
 
 #include <stdexcept>
 #include "kel_midi/Presets.h"
@@ -66,11 +67,21 @@ App::App (Parts parts)
 App::~App()
 {
     m_preset_maker.reset();
+
+    drop_bootloader();
+
     stop_clock();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 
     if (auto* hub = get_midi_proc())
         hub->send_all_notes_off (false);
+}
+
+void App::drop_bootloader()
+{
+    if (auto* hub = get_hub())
+        hub->bootloader = nullptr;
+    m_bootloader.reset();
 }
 
 void App::init_app (bool)
@@ -81,12 +92,23 @@ void App::init_app (bool)
     if (state == nullptr)
         throw std::logic_error ("The Reruzov controller needs the Reruzov application state");
 
+    // A link of an earlier start goes with that start's hub.
+    drop_bootloader();
+
     auto const mode = get_startup_mode();
     m_zezozi = mode.isNotEmpty() && mode != "reruzov" && mode != "Reruzov";
 
     auto* hub = new MIDIProcessor (this, &get_platform_layers(), m_zezozi);
     set_midi_proc (hub);
     hub->set_sysex_processor (new Sysex_Processor (hub), true);
+
+    // The bootloader link exists only in the touch layouts.
+    if (kel_app::AppState::m_tablet || kel_app::AppState::m_phone)
+    {
+        m_bootloader = std::make_unique<kel_midi::Device_Bootloader> (hub);
+        hub->bootloader = m_bootloader.get();
+    }
+
     m_version = get_app_version();
 
     // Until the set-up below ends, the file operations take chosen files as they come.

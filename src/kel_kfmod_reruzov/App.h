@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace kel_midi { class Preset; }
+namespace kel_midi { class Preset; class Device_Bootloader; }
 
 namespace kel_kf::Reruzov
 {
@@ -50,6 +50,9 @@ public:
     int get_shown_part() const { return m_shown_part.load(); }
     void set_shown_part (int part) { m_shown_part = part; }
 
+    // The bootloader link: built by init_app in the touch layouts (tablet, phone), none on the desktop.
+    kel_midi::Device_Bootloader* get_bootloader() const { return m_bootloader.get(); }
+
 private:
     class Preset_Maker;
 
@@ -59,10 +62,13 @@ private:
     std::unique_ptr<kel_midi::Preset> make_init_preset (int slot);
     // Appends the made patches that continue the bank. Message thread.
     void adopt_presets (std::vector<std::unique_ptr<kel_midi::Preset>>& made);
+    // Clears the hub's pointer to the link, then deletes the link.
+    void drop_bootloader();
 
     bool m_zezozi = false;
     std::atomic<int> m_shown_part { no_window };
     std::unique_ptr<Preset_Maker> m_preset_maker;               // message thread only
+    std::unique_ptr<kel_midi::Device_Bootloader> m_bootloader;  // message thread only; goes before the hub
 
     // The application is made and destroyed on the message thread, where a hand-over of made
     // patches runs: one still queued when it goes finds m_self cleared and is dropped. m_self is

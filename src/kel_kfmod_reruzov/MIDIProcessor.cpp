@@ -126,15 +126,6 @@ void MIDIProcessor::set_startup_complete()
         triggerAsyncUpdate();
 }
 
-void MIDIProcessor::send_osc (bool names)
-{
-    if (! names)
-        return;
-
-    if (auto* bank = get_app() != nullptr ? dynamic_cast<kel_midi::Presets*> (get_app()->get_presets()) : nullptr)
-        bank->send_osc (0);
-}
-
 //==============================================================================
 void MIDIProcessor::handle_pc (juce::MidiMessage const& message, bool follow)
 {

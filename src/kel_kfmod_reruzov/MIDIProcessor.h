@@ -63,7 +63,6 @@ public:
     bool upload_synth (int slot, Upload_Image image = Upload_Image::patch);
     bool is_uploading() const { return m_uploading; }
     void wait_for_upload();
-    void send_osc (bool names);
     // part 0, 1: the synth mixer levels; 2 to 5: drums 1 to 4.
     void set_mute (int part, bool mute);
 

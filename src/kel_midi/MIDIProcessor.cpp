@@ -139,6 +139,15 @@ void MIDIProcessor::set_startup_complete()
         m_params->send_osc_update (Parameters::Osc_Scope::all_parameters);
 }
 
+void MIDIProcessor::send_osc (bool send)
+{
+    if (! send)
+        return;
+
+    if (auto* bank = m_app != nullptr ? dynamic_cast<Presets*> (m_app->get_presets()) : nullptr)
+        bank->send_osc (0);
+}
+
 //==============================================================================
 bool MIDIProcessor::open_in (int port, int index)
 {

@@ -31,6 +31,7 @@ class ArpRepeat;
 class Parameters;
 class Presets;
 class Sysex_Processor;
+class Device_Bootloader;
 
 // How the hub sends a value or a message; combine with |. Each operation says which it reads.
 enum class Send_Flags : unsigned
@@ -402,6 +403,8 @@ public:
     juce::File save_monitored_messages();
 
     OSCProcessor* get_osc() { return &m_osc; }
+    // When send is set, the patch list sends its patch names over OSC; otherwise nothing.
+    virtual void send_osc (bool send);
     VMacro* get_vmacro (int index) const { return vmacros[index]; }
     VMod* get_vmod (int index) const { return vmods[index]; }
     LFO* get_lfo (int index) const { return lfos[index]; }
@@ -431,6 +434,9 @@ public:
     std::atomic<int> current_part { 1 }, current_instance { 0 };
     // Set while the sysex tester waits for replies: a reply only wakes it and is not processed.
     std::atomic<bool> capture_mode { false };
+    // The bootloader link, in the touch layouts only; not owned (the application owns it and
+    // clears this before the link goes). Null in the desktop layout.
+    std::atomic<Device_Bootloader*> bootloader { nullptr };
     // Replies taken in capture mode, counted before the tester is woken: a waiter that reads
     // the count knows a reply came even when the wake reached an event it no longer waits on.
     std::atomic<juce::uint32> captured_replies { 0 };
@@ -445,7 +451,7 @@ protected:
     juce::OwnedArray<Env> envs;
     juce::OwnedArray<VMacro> vmacros;
     juce::OwnedArray<VMod> vmods;
-    OSCProcessor m_osc;
+    OSCProcessor m_osc { this };
     Monitor_Messages monitor;
 
     std::recursive_mutex m_input_lock;   // held for the handling of one incoming message

@@ -24,6 +24,13 @@ namespace
     {
         return p.cc != -1 || p.nrpn_msb != -1 || p.other_control != -1;
     }
+
+    // A value that went out as MIDI is mirrored over OSC while OSC is connected.
+    void mirror_osc (OSCProcessor& osc, Parameter const& p, int value)
+    {
+        if (osc.is_connected() && p.osc_address.isNotEmpty())
+            osc.output_osc (p, value);
+    }
 }
 
 //==============================================================================
@@ -381,6 +388,8 @@ bool MIDIProcessor::output_control (Control_Address const& address, int value, S
     if (! send_only && p->level_mark.load())
         p->level_mark = false;
 
+    mirror_osc (m_osc, *p, value);
+
     if (! apply && has_flag (flags, Send_Flags::mark_awaiting))
         mark_awaiting (*p);
 
@@ -422,6 +431,8 @@ bool MIDIProcessor::output_control (Parameter& p, Send_Flags flags)
         if (! output_sysex (p.port_index, p.index, value, handled))
             return false;
     }
+
+    mirror_osc (m_osc, p, value);
 
     if (has_flag (flags, Send_Flags::mark_awaiting))
         mark_awaiting (p);

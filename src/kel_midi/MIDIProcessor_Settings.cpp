@@ -105,6 +105,7 @@ void MIDIProcessor::restore (juce::PropertiesFile const& constFile)
     m_osc.in_port = file.getValue ("osc_in_port").getIntValue();
     m_osc.out_port = file.getValue ("osc_out_port").getIntValue();
     m_osc.set_enabled (read_bool (file, "osc_enabled"));
+    m_osc.set_changed (true);
 
     send_pc_on_load = read_bool (file, "send_pc_on_load");
     send_state_on_pc = read_bool (file, "send_state_on_pc");
@@ -203,6 +204,7 @@ void MIDIProcessor::restore (juce::XmlElement const& element)
     m_osc.in_port = element.getIntAttribute ("osc_in_port");
     m_osc.out_port = element.getIntAttribute ("osc_out_port");
     m_osc.set_enabled (flag ("osc_enabled"));
+    m_osc.set_changed (true);
 
     send_pc_on_load = flag ("send_pc_on_load");
     send_state_on_pc = flag ("send_state_on_pc");

@@ -541,8 +541,7 @@ void Presets::send_osc (int)
         if (osc->status_observer)
             osc->status_observer (bundle.size());
 
-        if (osc->is_open())
-            osc->send (bundle);
+        osc->send (bundle);   // nothing goes out while disconnected
 
         bundle = juce::OSCBundle (juce::OSCTimeTag::immediately);
     };

@@ -243,6 +243,36 @@ void LoopbackMidiBackend::remove_device (Loopback_Device& device)
         notify_devices_changed();
 }
 
+void LoopbackMidiBackend::replug (Loopback_Device& device)
+{
+    {
+        std::lock_guard<std::mutex> lock (m_lock);
+        std::lock_guard<std::mutex> device_lock (device.m_lock);
+        if (device.m_backend != nullptr)
+            return;
+        device.m_backend = this;
+    }
+
+    if (! device.is_virtual())
+        notify_devices_changed();
+}
+
+int LoopbackMidiBackend::add_list_observer (std::function<void()> observer)
+{
+    std::lock_guard<std::recursive_mutex> lock (m_observer_lock);
+    auto const id = m_next_observer++;
+    m_observers.emplace_back (id, std::move (observer));
+    return id;
+}
+
+void LoopbackMidiBackend::remove_list_observer (int id)
+{
+    std::lock_guard<std::recursive_mutex> lock (m_observer_lock);
+    m_observers.erase (std::remove_if (m_observers.begin(), m_observers.end(),
+                                       [id] (auto const& entry) { return entry.first == id; }),
+                       m_observers.end());
+}
+
 Loopback_Device* LoopbackMidiBackend::find_device (juce::String const& name)
 {
     std::lock_guard<std::mutex> lock (m_lock);
@@ -261,6 +291,13 @@ bool LoopbackMidiBackend::flush (int timeout_ms)
 
 juce::Array<MidiBackend::Device> LoopbackMidiBackend::list_inputs()
 {
+    {
+        std::lock_guard<std::recursive_mutex> observer_lock (m_observer_lock);
+        auto const observers = m_observers;
+        for (auto const& entry : observers)
+            entry.second();
+    }
+
     juce::Array<Device> result;
     std::lock_guard<std::mutex> lock (m_lock);
     for (auto& device : m_devices)

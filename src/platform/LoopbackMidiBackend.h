@@ -5,9 +5,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kel_platform
@@ -45,6 +47,9 @@ public:
     // Unplugs every present device of that name; false when there was none.
     bool remove_device (juce::String const& name);
     void remove_device (Loopback_Device& device);
+    // Plugs a removed device in again under its old name and ids, as a unit that restarts in
+    // its normal mode does. Nothing the application had open on it comes back by itself.
+    void replug (Loopback_Device& device);
     // A present device (hardware or virtual) of that name, or null.
     Loopback_Device* find_device (juce::String const& name);
 
@@ -62,6 +67,13 @@ public:
     std::unique_ptr<Output> create_virtual_output (juce::String const& name) override;
 
     void set_devices_changed_callback (std::function<void()> callback) override;
+
+    // Called at the start of every list_inputs(), on the listing thread, before the list is
+    // made: a device that appears only after the application has looked a few times (one that
+    // restarts into another mode) plugs itself in from here. The observer may add or remove
+    // devices; it must not list. Removing waits for a call in progress. Any thread.
+    int add_list_observer (std::function<void()> observer);
+    void remove_list_observer (int id);
 
 private:
     struct Callback_Box;
@@ -84,6 +96,10 @@ private:
     int m_next_id = 1;
 
     std::shared_ptr<Callback_Box> m_callback;   // has its own lock; shared with posted calls
+
+    std::recursive_mutex m_observer_lock;       // guards m_observers, m_next_observer; held while they run
+    std::vector<std::pair<int, std::function<void()>>> m_observers;
+    int m_next_observer = 1;
 
     std::mutex m_queue_lock;                    // guards m_queue, m_delivering, m_stopping
     std::condition_variable m_queue_changed;

@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 #include "platform/JuceDialogs.h"
+#include "platform/JuceHttp.h"
 #include "platform/JuceMidiBackend.h"
 
 namespace kel_platform
@@ -13,6 +14,8 @@ std::unique_ptr<Platform> Platform::create_desktop()
     platform->random = std::make_unique<Seeded_Random>();
     platform->info = std::make_unique<LinuxPlatformInfo>();
     platform->dialogs = std::make_unique<JuceDialogs> (*platform->info);   // destroyed before info
+    platform->launcher = std::make_unique<XdgLauncher>();
+    platform->http = std::make_unique<JuceHttp>();
     platform->midi = std::make_unique<JuceMidiBackend>();
     platform->ticks = std::make_unique<Thread_Tick_Factory>();
     return platform;

@@ -30,6 +30,8 @@ std::vector<Target> const& targets()
         { "browser_db_paths", browser_db_paths },
         { "browser_scan_file", browser_scan_file },
         { "tuning_text", tuning_text },
+        { "bootloader_dump", bootloader_dump },
+        { "update_answer", update_answer },
     };
     return table;
 }

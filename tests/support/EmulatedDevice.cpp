@@ -55,6 +55,30 @@ int slot_count (EmulatedDevice::Mode mode, juce::uint8 sd_state)
 
 constexpr int max_slots = 128 * 16;
 
+constexpr juce::uint8 enter_bootloader_command = 0x71;
+constexpr juce::uint8 dump_start_command = 0x78;
+
+// F0 00 20 29 00 <command> ...: the bootloader's messages and the one that starts it.
+bool is_bootloader_command (Bytes const& bytes, juce::uint8 command)
+{
+    return is_sysex (bytes) && bytes.size() >= 7 && bytes[1] == 0x00 && bytes[2] == 0x20 && bytes[3] == 0x29
+        && bytes[4] == 0x00 && bytes[5] == command;
+}
+
+Bytes bootloader_message (juce::uint8 command, Bytes const& data)
+{
+    Bytes bytes { 0xF0, 0x00, 0x20, 0x29, 0x00, command };
+    bytes.insert (bytes.end(), data.begin(), data.end());
+    bytes.push_back (0xF7);
+    return bytes;
+}
+
+// The block number's two data bytes: (n % 8) * 16, then n / 8.
+Bytes block_number_bytes (int number)
+{
+    return { (juce::uint8) ((number % 8) * 16), (juce::uint8) ((number / 8) & 0x7F) };
+}
+
 std::array<juce::uint8, 16> default_settings()
 {
     std::array<juce::uint8, 16> settings {};
@@ -195,11 +219,18 @@ EmulatedDevice::EmulatedDevice (kel_platform::LoopbackMidiBackend& backend, Mode
     }
 
     m_port.set_receiver ([this] (juce::MidiMessage const& message) { receive (message); });
+    m_list_observer = m_backend.add_list_observer ([this] { on_inputs_listed(); });
 }
 
 EmulatedDevice::~EmulatedDevice()
 {
+    m_backend.remove_list_observer (m_list_observer);   // returns once no listing is in it
     m_port.set_receiver ({});   // returns once no receive is running
+    {
+        std::lock_guard<std::recursive_mutex> lock (m_boot_lock);
+        if (m_boot_port != nullptr)
+            m_boot_port->set_receiver ({});
+    }
 
     {
         std::lock_guard<std::mutex> lock (m_work_lock);
@@ -209,6 +240,8 @@ EmulatedDevice::~EmulatedDevice()
     m_thread.join();
 
     m_backend.remove_device (m_port);
+    if (m_boot_port != nullptr)
+        m_backend.remove_device (*m_boot_port);
 }
 
 //==============================================================================
@@ -361,7 +394,11 @@ void EmulatedDevice::run()
 
         lock.unlock();
         std::vector<Bytes> replies;
-        if (work.unsolicited)
+        if (work.bootloader)
+        {
+            replies = handle_bootloader (work.bytes);
+        }
+        else if (work.unsolicited)
         {
             replies.push_back (faulted (work.bytes));
         }
@@ -380,7 +417,7 @@ void EmulatedDevice::run()
                     replies.push_back (faulted (answer));
             }
         }
-        send (replies);
+        send (replies, work.bootloader);
         lock.lock();
 
         m_busy = false;
@@ -388,7 +425,7 @@ void EmulatedDevice::run()
     }
 }
 
-void EmulatedDevice::send (std::vector<Bytes> const& replies)
+void EmulatedDevice::send (std::vector<Bytes> const& replies, bool bootloader)
 {
     if (replies.empty() || silent)
         return;
@@ -400,8 +437,16 @@ void EmulatedDevice::send (std::vector<Bytes> const& replies)
             return;
     }
 
+    auto* port = &m_port;
+    if (bootloader)
+    {
+        std::lock_guard<std::recursive_mutex> lock (m_boot_lock);
+        port = m_boot_port;
+    }
+
     for (auto const& bytes : replies)
-        m_port.send_to_app (to_message (bytes));
+        if (port != nullptr)
+            port->send_to_app (to_message (bytes));
 }
 
 EmulatedDevice::Bytes EmulatedDevice::faulted (Bytes bytes) const
@@ -486,6 +531,12 @@ std::vector<EmulatedDevice::Bytes> EmulatedDevice::handle_sysex (Bytes const& re
 {
     if (is_identity_request (request))
         return { identity_reply (m_mode, request[2]) };
+
+    if (is_bootloader_command (request, enter_bootloader_command))
+    {
+        enter_bootloader();
+        return {};
+    }
 
     if (request.size() >= 5 && request[1] == 0x7E && request[2] == 0x00 && request[3] == 0x08)
         return tuning_answer (request);
@@ -761,6 +812,132 @@ void EmulatedDevice::apply_value (int channel, bool nrpn, int number, int value)
     auto* image = target == 0 || target == 1 ? &m_patches[(size_t) target] : target == 2 ? &m_session : nullptr;
     if (image != nullptr && (size_t) offset < image->size())
         (*image)[(size_t) offset] = (juce::uint8) value;
+}
+
+//==============================================================================
+// The bootloader
+
+EmulatedDevice::Bytes EmulatedDevice::transfer_block (int number, Bytes const& data)
+{
+    return bootloader_message (0x7B, Bytes { 0x00 } + block_number_bytes (number) + data);
+}
+
+EmulatedDevice::Bytes EmulatedDevice::bootloader_ack (int number)
+{
+    return bootloader_message (0x7C, Bytes { 0x00 } + block_number_bytes (number));
+}
+
+std::vector<EmulatedDevice::Bytes> EmulatedDevice::session_dump (int payloads)
+{
+    std::vector<Bytes> dump;
+    Bytes header_data;
+    for (int i = 0; i < dump_header_size - 7; ++i)
+        header_data.push_back ((juce::uint8) i);
+    dump.push_back (bootloader_message (0x77, header_data));
+
+    for (int k = 0; k < payloads; ++k)
+    {
+        Bytes data;
+        for (int i = 0; i < dump_payload_size - 7; ++i)
+            data.push_back ((juce::uint8) ((k + i) % 128));
+        dump.push_back (bootloader_message (0x79, data));
+    }
+
+    dump.push_back (bootloader_message (0x7A, Bytes ((size_t) dump_end_size - 7, 0)));
+    return dump;
+}
+
+bool EmulatedDevice::bootloader_present() const
+{
+    std::lock_guard<std::recursive_mutex> lock (m_boot_lock);
+    return m_boot_port != nullptr;
+}
+
+void EmulatedDevice::leave_bootloader()
+{
+    std::lock_guard<std::recursive_mutex> lock (m_boot_lock);
+
+    if (m_boot_port != nullptr)
+    {
+        m_boot_port->set_receiver ({});
+        m_backend.remove_device (*m_boot_port);
+        m_boot_port = nullptr;
+    }
+
+    m_rescans = 0;
+    m_in_bootloader = false;
+    m_backend.replug (m_port);
+}
+
+void EmulatedDevice::enter_bootloader()
+{
+    std::lock_guard<std::recursive_mutex> lock (m_boot_lock);
+    if (m_in_bootloader)
+        return;
+
+    m_in_bootloader = true;
+    m_rescans = 0;
+    m_last_block = -1;
+    m_backend.remove_device (m_port);
+}
+
+void EmulatedDevice::on_inputs_listed()
+{
+    std::lock_guard<std::recursive_mutex> lock (m_boot_lock);
+    if (! m_in_bootloader || m_boot_port != nullptr || no_bootloader || ++m_rescans < bootloader_rescans)
+        return;
+
+    m_boot_port = &m_backend.add_device (bootloader_name());
+    m_boot_port->set_receiver ([this] (juce::MidiMessage const& message) { receive_bootloader (message); });
+}
+
+void EmulatedDevice::receive_bootloader (juce::MidiMessage const& message)
+{
+    {
+        std::lock_guard<std::mutex> lock (m_log_lock);
+        m_log.push_back ({ juce::Time::getMillisecondCounterHiRes(), message });
+    }
+    m_log_changed.notify_all();
+
+    {
+        std::lock_guard<std::mutex> lock (m_work_lock);
+        Work work;
+        work.bytes = bytes_of (message);
+        work.bootloader = true;
+        m_work.push_back (std::move (work));
+    }
+    m_work_changed.notify_all();
+}
+
+std::vector<EmulatedDevice::Bytes> EmulatedDevice::handle_bootloader (Bytes const& request)
+{
+    if (! is_sysex (request))
+        return {};
+
+    std::vector<Bytes> replies;
+    if (short_messages)
+        replies = { { 0xF0, 0x00, 0x20, 0x29, 0xF7 }, { 0xF0, 0x00, 0x20, 0x29, 0x00, 0x7C, 0x00, 0xF7 } };
+
+    if (is_bootloader_command (request, dump_start_command))
+    {
+        auto const payloads = oversized_dump ? session_payloads + 100 : dump_payloads.load();
+        auto const stops = dump_stops_after.load();
+        auto dump = session_dump (stops >= 0 ? juce::jmin (stops, payloads) : payloads);
+        if (stops >= 0)
+            dump.pop_back();
+        replies.insert (replies.end(), dump.begin(), dump.end());
+        return replies;
+    }
+
+    if (no_ack)
+        return {};
+
+    // Blocks too short to carry a number count on from the last one.
+    auto const number = request.size() >= 10 ? request[8] * 8 + request[7] / 16 : m_last_block + 1;
+    auto const acknowledged = repeat_ack && m_last_block >= 0 ? m_last_block : number;
+    m_last_block = acknowledged;
+    replies.push_back (bootloader_ack (acknowledged));
+    return replies;
 }
 
 } // namespace kf_test

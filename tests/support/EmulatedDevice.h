@@ -29,7 +29,13 @@ namespace kf_test
 //    (1..127), answered with F0 7E 00 08 01 pp <16 name bytes> <128 x 3 bytes> 00 F7; a dump
 //    of the same form sent to it is kept as program pp;
 //  - program change on a synth channel: loads a slot into that part's current patch;
-//  - CC and NRPN: applied to the images through the address map, when there is one.
+//  - CC and NRPN: applied to the images through the address map, when there is one;
+//  - the bootloader (Reruzov): F0 00 20 29 00 71 ... F7 (enter bootloader) unplugs its port;
+//    "Reruzov Bootloader" is plugged in on the bootloader_rescans-th listing of inputs after
+//    that. On the bootloader's port F0 00 20 29 00 78 ... F7 (session dump start) is answered
+//    with the scripted dump (one 77 header, dump_payloads 79 payloads, one 7A end), and every
+//    other system-exclusive message is a block, acknowledged with the block's number (see
+//    transfer_block and bootloader_ack). leave_bootloader() brings the normal port back.
 //
 // Destroy it before the backend; it unplugs its ports on the way out.
 class EmulatedDevice
@@ -137,6 +143,38 @@ public:
     std::atomic<int> tuning_reply_id { 0 };       // tuning dumps go out from this device id
     std::atomic<bool> short_tuning_dump { false };// tuning dumps carry only their first 64 notes
 
+    // The bootloader's messages. A block's number n travels as two data bytes: message byte 7
+    // holds (n % 8) * 16 and byte 8 holds n / 8 (F0 is byte 0), in blocks and acknowledgements alike.
+    static juce::String bootloader_name() { return "Reruzov Bootloader"; }
+    static constexpr int session_payloads = 27456;        // payloads of a full dump
+    static constexpr int session_dump_size = 2223974;     // bytes of a full dump, header to end
+    static constexpr int dump_header_size = 26;           // F0 00 20 29 00 77, 19 data bytes, F7
+    static constexpr int dump_payload_size = 81;          // F0 00 20 29 00 79, 74 data bytes, F7
+    static constexpr int dump_end_size = 12;              // F0 00 20 29 00 7A, 5 data bytes, F7
+    // F0 00 20 29 00 7B 00 <number bytes> <data> F7
+    static Bytes transfer_block (int number, Bytes const& data = { 0x01, 0x02, 0x03 });
+    // F0 00 20 29 00 7C 00 <number bytes> F7
+    static Bytes bootloader_ack (int number);
+    // The messages of a dump with that many payloads, in order; payload k's data bytes are
+    // (k + i) % 128 for i = 0..73.
+    static std::vector<Bytes> session_dump (int payloads);
+
+    // Bootloader state and fault switches; any thread.
+    bool in_bootloader() const { return m_in_bootloader; }
+    bool bootloader_present() const;
+    // Back to normal mode: the bootloader's port goes, the device's own port comes back.
+    void leave_bootloader();
+    std::atomic<int> bootloader_rescans { 3 };    // listings of inputs until the bootloader's port appears
+    std::atomic<bool> no_bootloader { false };    // the bootloader's port never appears
+    std::atomic<bool> no_ack { false };           // blocks are never acknowledged
+    std::atomic<bool> repeat_ack { false };       // every block after the first gets the previous block's
+                                                  // acknowledgement again
+    std::atomic<int> dump_payloads { 250 };       // payloads of the scripted dump
+    std::atomic<int> dump_stops_after { -1 };     // >= 0: the dump stops after that many payloads, with no end
+    std::atomic<bool> oversized_dump { false };   // the dump carries session_payloads + 100 payloads
+    std::atomic<bool> short_messages { false };   // before each of its answers the bootloader sends
+                                                  // F0 00 20 29 F7 and F0 00 20 29 00 7C 00 F7
+
     // Sends the bytes to the application from the device's thread, unasked (a dump the device
     // pushes, or a reply scripted by a test). Goes through the fault switches like any reply.
     void send_unsolicited (Bytes const& bytes);
@@ -151,6 +189,10 @@ public:
 
 private:
     void receive (juce::MidiMessage const& message);   // on the application's sending thread
+    void receive_bootloader (juce::MidiMessage const& message);
+    void enter_bootloader();
+    void on_inputs_listed();                           // on the listing thread
+    std::vector<Bytes> handle_bootloader (Bytes const& request);
     void run();
     // On the device thread: the answers to one message, before the fault switches
     std::vector<Bytes> handle (Bytes const& request);
@@ -162,7 +204,7 @@ private:
     Bytes pushed_dump (Bytes const& request) const;
     void load_program (int channel, int program);
     void apply_value (int channel, bool nrpn, int number, int value);
-    void send (std::vector<Bytes> const& replies);
+    void send (std::vector<Bytes> const& replies, bool bootloader = false);
     Bytes faulted (Bytes bytes) const;
 
     kel_platform::LoopbackMidiBackend& m_backend;
@@ -198,10 +240,19 @@ private:
     {
         Bytes bytes;
         bool unsolicited = false;   // sent as it is, not handled as a request
+        bool bootloader = false;    // arrived on the bootloader's port
     };
     std::deque<Work> m_work;
     bool m_busy = false;
     bool m_stopping = false;
+
+    mutable std::recursive_mutex m_boot_lock;         // guards m_boot_port, m_rescans; held while it is set up
+    kel_platform::LoopbackMidiBackend::Loopback_Device* m_boot_port = nullptr;   // the bootloader's, once plugged in
+    int m_rescans = 0;                                // listings since the device entered its bootloader
+    std::atomic<bool> m_in_bootloader { false };
+    int m_last_block = -1;                            // device thread only: the last block acknowledged
+    int m_list_observer = 0;                          // the backend's id of on_inputs_listed
+
     std::thread m_thread;                             // declared last: started when the rest exists
 };
 

@@ -197,8 +197,7 @@ void Parameters::send_osc_update (Osc_Scope scope) const
             if (osc->status_observer)
                 osc->status_observer (count);
 
-            if (osc->is_open())
-                osc->send (bundle);
+            osc->send (bundle);   // nothing goes out while disconnected
         }
     }
 

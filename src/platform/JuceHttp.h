@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/Http.h"
+#include "platform/Launcher.h"
+
+namespace kel_platform
+{
+
+// Http over JUCE's URL streams (curl on Linux). No state; see Http for the thread contract.
+class JuceHttp : public Http
+{
+public:
+    Response get (juce::URL const& url, juce::StringPairArray const& query, juce::StringPairArray const& headers,
+                  int timeout_ms, Cancel_Check const& cancel) override;
+    Response download (juce::URL const& url, Download_Options const& options, juce::File const& dest,
+                       std::function<void (juce::int64, juce::int64)> const& on_progress,
+                       Cancel_Check const& cancel) override;
+};
+
+// Opens documents and addresses with xdg-open. Any thread; it does not wait for the handler.
+class XdgLauncher : public Launcher
+{
+public:
+    explicit XdgLauncher (juce::String program = "xdg-open") : m_program (std::move (program)) {}
+    bool open (juce::String const& path_or_url) override;
+
+private:
+    juce::String const m_program;
+};
+
+} // namespace kel_platform

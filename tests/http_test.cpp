@@ -1,0 +1,248 @@
+#include "platform/JuceHttp.h"
+#include "support/TempHome.h"
+#include "support/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
+
+namespace
+{
+
+using kf_test::TestHttpServer;
+using Reply = TestHttpServer::Reply;
+
+juce::StringPairArray pairs (std::initializer_list<std::pair<char const*, char const*>> items)
+{
+    juce::StringPairArray result;
+    for (auto const& [key, value] : items)
+        result.set (key, value);
+    return result;
+}
+
+juce::String bytes (int count)
+{
+    juce::String text;
+    for (int i = 0; i < count; ++i)
+        text << juce::String::charToString ((juce::juce_wchar) ('a' + i % 26));
+    return text;
+}
+
+double seconds_since (juce::uint32 start)
+{
+    return (juce::Time::getMillisecondCounter() - start) / 1000.0;
+}
+
+TEST (HttpGetTest, SendsQueryAndHeaderAndReadsStatusAndBody)
+{
+    TestHttpServer server;
+    kel_platform::JuceHttp juce_http;
+    kel_platform::Http& http = juce_http;
+
+    struct Case { int status; char const* body; bool ok; };
+    for (auto const& c : { Case { 200, "{\"version\": 7}", true }, Case { 404, "missing", false },
+                           Case { 500, "", false } })
+    {
+        SCOPED_TRACE (c.status);
+        server.queue_reply ("/default/app_version", { c.status, c.body });
+
+        auto const response = http.get (juce::URL (server.base_url() + "/default/app_version"),
+                                        pairs ({ { "app", "kf r" } }), pairs ({ { "X-API-Key", "abc123" } }), 2000);
+        EXPECT_EQ (response.status, c.status);
+        EXPECT_EQ (response.ok, c.ok);
+        EXPECT_EQ (response.body, c.body);
+    }
+
+    auto const requests = server.requests();
+    ASSERT_EQ (requests.size(), 3u);
+    EXPECT_EQ (requests[0].line, "GET /default/app_version?app=kf%20r HTTP/1.1");
+    EXPECT_EQ (requests[0].query["app"], "kf r");
+    EXPECT_TRUE (requests[0].header_lines.contains ("X-API-Key:abc123"));
+}
+
+TEST (HttpGetTest, NoServerIsStatusZero)
+{
+    int port = 0;
+    {
+        TestHttpServer closed;
+        port = closed.port();
+    }
+    kel_platform::JuceHttp juce_http;
+    kel_platform::Http& http = juce_http;
+    auto const response = http.get (juce::URL ("http://127.0.0.1:" + juce::String (port) + "/x"), {}, {}, 2000);
+    EXPECT_FALSE (response.ok);
+    EXPECT_EQ (response.status, 0);
+    EXPECT_TRUE (response.error.isNotEmpty());
+}
+
+TEST (HttpGetTest, CancelStopsAStalledAnswerAtOnce)
+{
+    TestHttpServer server;
+    Reply stalled { 200, "{\"version\": 1}" };
+    stalled.stall_after = 3;
+    server.set_reply ("/slow", stalled);
+
+    kel_platform::JuceHttp http;
+    std::atomic<bool> cancel { false };
+    auto const start = juce::Time::getMillisecondCounter();
+    std::thread canceller ([&] { server.wait_for_requests (1, 5000); cancel = true; });
+
+    auto const response = http.get (juce::URL (server.base_url() + "/slow"), {}, {}, 30000, [&] { return cancel.load(); });
+    canceller.join();
+
+    EXPECT_TRUE (response.cancelled);
+    EXPECT_FALSE (response.ok);
+    EXPECT_LT (seconds_since (start), 3.0);
+}
+
+// Each download goes over an earlier file at the destination, which only a complete download
+// replaces.
+class HttpDownloadTest : public kf_test::TempHomeTest
+{
+protected:
+    struct Outcome
+    {
+        kel_platform::Http::Response response;
+        juce::int64 last_progress = -1;
+    };
+
+    Outcome download (kel_platform::Http::Download_Options options = {},
+                      kel_platform::Http::Cancel_Check cancel = {})
+    {
+        Outcome outcome;
+        outcome.response = m_http.download (juce::URL (m_server.base_url() + "/files/installer.bin"), options, m_dest,
+                                            [&] (juce::int64 received, juce::int64) { outcome.last_progress = received; },
+                                            cancel);
+        return outcome;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (m_dest.getParentDirectory().createDirectory());
+        ASSERT_TRUE (m_dest.replaceWithText ("earlier"));
+    }
+
+    void expect_earlier_file_kept()
+    {
+        EXPECT_EQ (m_dest.loadFileAsString(), "earlier");
+        EXPECT_EQ (m_dest.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories
+                                                                      | juce::File::ignoreHiddenFiles, "*"), 1);
+        EXPECT_EQ (m_dest.getParentDirectory().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
+    }
+
+    TestHttpServer m_server;
+    kel_platform::JuceHttp m_http;
+    juce::File m_dest { m_home.documents().getChildFile ("Tarnwick/installer.bin") };
+};
+
+TEST_F (HttpDownloadTest, CompleteBodyReplacesTheFileAndSendsTheQuery)
+{
+    Reply reply { 200, bytes (50000) };
+    reply.chunk_size = 7000;
+    m_server.set_reply ("/files/installer.bin", reply);
+
+    kel_platform::Http::Download_Options options;
+    options.query.set ("app", "kf");
+    options.query.set ("linux", "1");
+    auto const outcome = download (options);
+
+    EXPECT_TRUE (outcome.response.ok) << outcome.response.error;
+    EXPECT_EQ (outcome.response.status, 200);
+    EXPECT_EQ (outcome.last_progress, 50000);
+    EXPECT_EQ (m_dest.loadFileAsString(), reply.body);
+    EXPECT_EQ (m_dest.getParentDirectory().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
+    EXPECT_EQ (m_server.requests().at (0).line, "GET /files/installer.bin?app=kf&linux=1 HTTP/1.1");
+}
+
+TEST_F (HttpDownloadTest, EveryFailureKeepsTheEarlierFile)
+{
+    struct Case
+    {
+        char const* name;
+        Reply reply;
+        juce::int64 min_bytes, max_bytes;
+        int expected_status;
+    };
+
+    Reply short_body { 200, bytes (3000) };
+    short_body.announced = 10000;
+    Reply stalled { 200, bytes (3000) };
+    stalled.stall_after = 1000;
+    Reply announced_too_large { 200, bytes (3000) };
+
+    for (auto const& c : { Case { "status 404", { 404, "no" }, 0, 1 << 20, 404 },
+                           Case { "short body", short_body, 0, 1 << 20, 200 },
+                           Case { "stalled body", stalled, 0, 1 << 20, 200 },
+                           Case { "too large", announced_too_large, 0, 2000, 200 },
+                           Case { "too small", { 200, bytes (3000) }, 3001, 1 << 20, 200 } })
+    {
+        SCOPED_TRACE (c.name);
+        m_server.set_reply ("/files/installer.bin", c.reply);
+
+        kel_platform::Http::Download_Options options;
+        options.timeout_ms = 1000;
+        options.min_bytes = c.min_bytes;
+        options.max_bytes = c.max_bytes;
+        auto const start = juce::Time::getMillisecondCounter();
+        auto const outcome = download (options);
+
+        EXPECT_FALSE (outcome.response.ok);
+        EXPECT_FALSE (outcome.response.cancelled);
+        EXPECT_EQ (outcome.response.status, c.expected_status);
+        EXPECT_TRUE (outcome.response.error.isNotEmpty());
+        EXPECT_LT (seconds_since (start), 10.0);
+        expect_earlier_file_kept();
+    }
+}
+
+TEST_F (HttpDownloadTest, CancelKeepsTheEarlierFile)
+{
+    Reply slow { 200, bytes (20000) };
+    slow.chunk_size = 1000;
+    slow.chunk_delay_ms = 50;
+    m_server.set_reply ("/files/installer.bin", slow);
+
+    std::atomic<juce::int64> received { 0 };
+    auto const outcome = m_http.download (juce::URL (m_server.base_url() + "/files/installer.bin"), {}, m_dest,
+                                          [&] (juce::int64 count, juce::int64) { received = count; },
+                                          [&] { return received.load() >= 3000; });
+
+    EXPECT_TRUE (outcome.cancelled);
+    EXPECT_FALSE (outcome.ok);
+    expect_earlier_file_kept();
+}
+
+TEST_F (HttpDownloadTest, UnwritableDestinationIsAWriteFailure)
+{
+    m_server.set_reply ("/files/installer.bin", { 200, bytes (100) });
+    auto const dest = m_home.path().getChildFile ("no/such/folder/installer.bin");
+
+    auto const response = m_http.download (juce::URL (m_server.base_url() + "/files/installer.bin"), {}, dest, {}, {});
+    EXPECT_FALSE (response.ok);
+    EXPECT_TRUE (response.write_failed);
+    EXPECT_FALSE (dest.exists());
+}
+
+class LauncherTest : public kf_test::TempHomeTest {};
+
+TEST_F (LauncherTest, PassesThePathAsOneArgumentWithoutAShell)
+{
+    auto const record = m_home.path().getChildFile ("args.txt");
+    auto const script = m_home.path().getChildFile ("fake-open");
+    ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + record.getFullPathName() + "'\n",
+                                     false, false, "\n"));
+    ASSERT_TRUE (script.setExecutePermission (true));
+
+    kel_platform::XdgLauncher launcher (script.getFullPathName());
+    juce::String const path ("/tmp/a b/$(touch x);'q'.bin");
+    EXPECT_TRUE (launcher.open (path));
+
+    for (int i = 0; i < 200 && record.loadFileAsString().isEmpty(); ++i)
+        juce::Thread::sleep (10);   // the handler runs as its own process; nothing to fake here
+    EXPECT_EQ (record.loadFileAsString(), "1|" + path + "|");
+
+    EXPECT_FALSE (launcher.open ({}));
+    EXPECT_FALSE (kel_platform::XdgLauncher (m_home.path().getChildFile ("missing").getFullPathName()).open ("x"));
+}
+
+} // namespace
