@@ -346,9 +346,11 @@ TEST_F (OscTest, SendsFromTwoThreadsWhileSetupToggles)
     osc().set_prefix ("/end");
     ASSERT_TRUE (osc().setup_osc (true));
     EXPECT_GT (observer.values.load(), 0);
-    osc().output_osc (*m_registry.get_param (2));
+    // Loopback UDP may still drop a datagram behind the flood: the value is sent again until
+    // it arrives.
     ASSERT_TRUE (kf_test::pump_until ([&]
     {
+        osc().output_osc (*m_registry.get_param (2));
         return std::any_of (peer.messages.begin(), peer.messages.end(),
                             [] (auto const& r) { return r.address == "/end/osc/c"; });
     }));

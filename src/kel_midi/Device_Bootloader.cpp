@@ -620,12 +620,7 @@ void Device_Bootloader::send_blocks (std::shared_ptr<juce::MemoryBlock> file, st
         if (link == nullptr)
             return;
 
-        link->forget_reply_event (raw);
-        {
-            std::lock_guard<std::mutex> const lock (link->m_lock);
-            if (link->m_waiting.get() == raw)
-                link->m_waiting = nullptr;
-        }
+        link->task_ended (raw);
 
         if (! ok)
             if (auto* windows = link->dialogs())
@@ -705,12 +700,7 @@ void Device_Bootloader::start_download (Done done)
         if (link == nullptr)
             return;
 
-        link->forget_reply_event (raw);
-        {
-            std::lock_guard<std::mutex> const lock (link->m_lock);
-            if (link->m_waiting.get() == raw)
-                link->m_waiting = nullptr;
-        }
+        link->task_ended (raw);
 
         if (! ok)
         {
@@ -725,6 +715,15 @@ void Device_Bootloader::start_download (Done done)
     };
 
     launch (downloading);
+}
+
+void Device_Bootloader::task_ended (BootloadTask* task)
+{
+    forget_reply_event (task);
+    std::lock_guard<std::mutex> const lock (m_lock);
+
+    if (m_waiting.get() == task)
+        m_waiting = nullptr;
 }
 
 void Device_Bootloader::release_dump()

@@ -173,6 +173,8 @@ private:
     void send_blocks (std::shared_ptr<juce::MemoryBlock> file, std::vector<juce::MemoryBlock> blocks, Done done);
     void start_download (Done done);
     void save_dump (Done done);
+    // A task has finished: it no longer takes replies, nor is it the one waiting for them.
+    void task_ended (BootloadTask* task);
     void release_dump();
     void forget_reply_event (BootloadTask* task);
     void alert_connect_failed();
