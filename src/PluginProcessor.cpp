@@ -2,10 +2,12 @@
 #include "kel_app/App_Base.h"
 #include "kel_app/XmlText.h"
 #include "kel_app/AppState.h"
+#include "kel_gui/MainGUI_Base.h"
 #include "kel_kfmod_reruzov/AudioProcessor.h"
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 
 namespace
 {
@@ -65,6 +67,12 @@ void kel_StandaloneFilterApp::initialise (juce::String const&)
     m_main_window->setUsingNativeTitleBar (true);
     // Shown by the processor once the main window exists.
     m_main_window->setVisible (false);
+
+    // The start-up measurement: the application ends right after its window's first paint.
+    if (std::getenv ("KF_QUIT_AFTER_FIRST_PAINT") != nullptr)
+        kel_gui::MainGUI_Base::on_first_paint = [] {
+            juce::MessageManager::callAsync ([] { juce::JUCEApplicationBase::quit(); });
+        };
 
     startTimer (100);
 }

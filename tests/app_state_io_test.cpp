@@ -12,6 +12,8 @@
 #include "support/TestHub.h"
 #include "support/TestPlatform.h"
 
+#include "support/TestWindow.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -21,10 +23,10 @@ using kel_midi::Preset;
 using Restore = kel_audio_app::AudioApp_Base::Restore;
 
 // A window that keeps one number of its own in the whole state.
-class Window : public kel_gui::MainGUI_Base
+class Window : public kf_test::Test_Window
 {
 public:
-    using MainGUI_Base::MainGUI_Base;
+    using Test_Window::Test_Window;
 
     void store (juce::XmlElement& element) override { element.createNewChildElement ("Window")->setAttribute ("page", page); }
 

@@ -600,7 +600,8 @@ TEST_F (GuiSectionTest, TheButtonsActOnTheSectionsKeysAndRefreshTheDirtyMark)
     EXPECT_EQ (device_got(), (std::vector<Bytes> { { 0xb0, 74, (juce::uint8) patch_value (cutoff) } }));
     EXPECT_FALSE (s->dirty) << "Reset clears the forced mark";
 
-    // No randomise panel: Rand does nothing.
+    // An application without randomise: Rand does nothing.
+    app()->get_app_state().set_switch ("has_rand", false);
     m_device->clear_received();
     s->buttonClicked (&s->rand_btn);
     s->process_menu (UIComponent_Section::id_rand_all);

@@ -9,6 +9,8 @@
 #include "support/MessagePump.h"
 #include "support/Screenshots.h"
 
+#include "support/TestWindow.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -47,9 +49,9 @@ struct Recording_Listener : StatusBar::Listener
 };
 
 // A window whose view state the tests set.
-struct View_Window : kel_gui::MainGUI_Base
+struct View_Window : kf_test::Test_Window
 {
-    View_Window() : MainGUI_Base (nullptr) {}
+    View_Window() : Test_Window (nullptr) {}
     bool is_full() const override { return full; }
     bool show_presets_on_status_bar() const override { return presets_on_bar; }
     bool is_patch_view() const override { return patch_view; }

@@ -103,15 +103,15 @@ TEST_F (StartupWindowTest, SavedZoomSizesTheWindowUnlessShiftIsHeld)
         char const* label;
         juce::String zoom;   // empty: no key
         bool shift;
-        int width, height;
+        float scale;   // of the window's own size
     };
 
     Case const cases[] = {
-        { "saved zoom", "1.5", false, 1800, 1200 },
-        { "shift held", "1.5", true, 1200, 800 },
-        { "no key", {}, false, 1200, 800 },
-        { "not a number", "wide", false, 1200, 800 },
-        { "negative", "-2", false, 1200, 800 },
+        { "saved zoom", "1.5", false, 1.5f },
+        { "shift held", "1.5", true, 1.0f },
+        { "no key", {}, false, 1.0f },
+        { "not a number", "wide", false, 1.0f },
+        { "negative", "-2", false, 1.0f },
     };
 
     for (auto const& c : cases)
@@ -132,9 +132,12 @@ TEST_F (StartupWindowTest, SavedZoomSizesTheWindowUnlessShiftIsHeld)
         juce::ModifierKeys::currentModifiers = {};
 
         EXPECT_EQ (startup_command(), kel_gui::MainGUI_Base::command_startup);
-        EXPECT_EQ (window()->getWidth(), c.width);
-        EXPECT_EQ (window()->getHeight(), c.height);
-        EXPECT_EQ (editor.getWidth(), c.width);
+        auto const [w, h] = window()->get_window_size();
+        auto const width = (int) ((float) w * c.scale);
+        EXPECT_FLOAT_EQ (window()->get_zoom(), c.scale);
+        EXPECT_EQ (window()->getWidth(), width);
+        EXPECT_EQ (window()->getHeight(), (int) ((float) h * c.scale));
+        EXPECT_EQ (editor.getWidth(), width);
         EXPECT_EQ (window()->getParentComponent(), &editor);
         EXPECT_TRUE (m_app->has_completed_init());
 
@@ -165,14 +168,14 @@ TEST_F (StartupWindowTest, StartupCommandTellsAReopenedPluginEditorApart)
     ASSERT_NE (shell, nullptr);
     EXPECT_EQ (shell->m_main_gui, m_app->get_main_gui_interface());
     EXPECT_EQ (startup_command(), kel_gui::MainGUI_Base::command_startup);
-    EXPECT_EQ (shell->getWidth(), kel_gui::MainGUI_Base::natural_width);
+    EXPECT_EQ (shell->getWidth(), window()->get_window_size().first);
 
     auto* made = window();
     open_editor (plugin);
     EXPECT_EQ (window(), made);
     ASSERT_TRUE (kf_test::pump_until ([this] { return window()->get_startup_command() == kel_gui::MainGUI_Base::command_plugin_restored; }));
     EXPECT_EQ (window()->getParentComponent(), m_editor.get());
-    EXPECT_EQ (m_editor->getWidth(), kel_gui::MainGUI_Base::natural_width);
+    EXPECT_EQ (m_editor->getWidth(), window()->get_window_size().first);
 }
 
 TEST_F (StartupWindowTest, NoWindowWithoutParameters)
@@ -383,18 +386,15 @@ protected:
         return window()->createComponentSnapshot (window()->getLocalBounds(), true, 1.0f);
     }
 
-    // The connection line is drawn in its own colour, and the other state's colour is absent.
-    void expect_connection_line (juce::Image const& image, bool connected)
+    // The logo's tile is tinted red at half opacity exactly while no device is connected.
+    void expect_connection_shown (juce::Image const& image, bool connected)
     {
-        auto const area = window()->get_connection_text_area();
-        auto const shown = window()->findColour (connected ? kel_gui::MainGUI_Base::connectedTextColourId
-                                                           : kel_gui::MainGUI_Base::disconnectedTextColourId);
-        auto const other = window()->findColour (connected ? kel_gui::MainGUI_Base::disconnectedTextColourId
-                                                           : kel_gui::MainGUI_Base::connectedTextColourId);
-        EXPECT_GT (pixels_near (image, area, shown), 20);
-        EXPECT_EQ (pixels_near (image, area, other), 0);
-        // The line stays inside the window.
-        EXPECT_TRUE (window()->getLocalBounds().contains (area));
+        auto const area = window()->get_logo().getBoundsInParent();
+        auto const tile = juce::Colour (0xff2a2d34);
+        auto const tinted = tile.overlaidWith (juce::Colour (0x80ff0000));
+        ASSERT_FALSE (area.isEmpty());
+        EXPECT_GT (pixels_near (image, area, connected ? tile : tinted), 20);
+        EXPECT_EQ (pixels_near (image, area, connected ? tinted : tile), 0);
     }
 };
 
@@ -405,8 +405,8 @@ TEST_F (StartupScreenshotTest, WithADeviceConnected)
 
     auto const image = snapshot_after_startup();
     ASSERT_TRUE (window()->is_midi_connected());
-    EXPECT_EQ (image.getWidth(), kel_gui::MainGUI_Base::natural_width);
-    expect_connection_line (image, true);
+    EXPECT_EQ (image.getWidth(), window()->get_window_size().first);
+    expect_connection_shown (image, true);
     save_png (image, "startup_connected.png");
 }
 
@@ -417,7 +417,7 @@ TEST_F (StartupScreenshotTest, WithoutADevice)
 
     auto const image = snapshot_after_startup();
     ASSERT_FALSE (window()->is_midi_connected());
-    expect_connection_line (image, false);
+    expect_connection_shown (image, false);
     save_png (image, "startup_no_device.png");
 }
 

@@ -2,25 +2,429 @@
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_app/MIDIProcessor_Interface.h"
+#include "kel_app/Presets_Interface.h"
+#include "kel_gui/perform/CustomLayout.h"
+#include "kel_gui/perform/PerformanceMixer.h"
+#include "kel_gui/perform/PerformanceView.h"
+#include "kel_gui/presets/Audition.h"
 #include "kel_gui/section/UIComponent_Section.h"
-#include "kel_midi/MIDIProcessor.h"
+#include "kel_gui/setup/Setup.h"
+#include "kel_gui/setup/TabletSetup.h"
+#include "kel_gui/vmod/VMods.h"
+#include "kel_gui/widgets/Logo.h"
 
 #include <cmath>
 
 namespace kel_gui
 {
 
-MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* app) : m_app (app)
+namespace
 {
-    setName ("Main_GUI");
-    m_content.setInterceptsMouseClicks (false, true);
-    addAndMakeVisible (m_content);
-    setColour (connectedTextColourId, juce::Colours::lightgreen);
-    setColour (disconnectedTextColourId, juce::Colours::orange);
-    setSize (natural_width, natural_height);
+    char const* const item_texts[MainGUI_Base::num_items] = {
+        "Patches", "Synth", "Perform", "User", "V-Macro", "V-Mod", "Section", "All", "Map", "Synth",
+        "Hide", "XY", "Perf", "XY Perf", "Rand", "Morph", "Rand Morph", "Faves", "Browse", "Settings",
+        "Back", "Full", "Help", "Setup", "More...", "Seq", "P-Seq", "Seq-Auto", "Keys", "Drumpad",
+        "Sysex", "Motion", "Seq", "Audition", "Tuning", "MIDI Mon", "MIDI Mon", "Macro", "Mod"
+    };
+
+    kel_app::Presets_Interface* patch_bank (kel_app::AudioApp_Interface* app)
+    {
+        return app != nullptr ? app->get_presets() : nullptr;
+    }
+
+    // An indexed list entry, or the fallback past its end.
+    template <typename List, typename Value>
+    Value entry_or (List const& list, int i, Value fallback)
+    {
+        return i >= 0 && i < list.size() ? list[i] : fallback;
+    }
 }
 
-MainGUI_Base::~MainGUI_Base() = default;
+std::function<void()> MainGUI_Base::on_first_paint;
+
+//==============================================================================================
+// Construction
+
+MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Setup* settings_page, Selector_Base* main_selector,
+                            juce::String const& version, Options const& options)
+    : UIComponent_Base (application, "Main_GUI"),
+      kel_app::Storage_Base ("Main_GUI"),
+      m_options (options),
+      m_midi_monitor (application),
+      m_motion (application),
+      m_synth_seq (application),
+      m_tuning (application, dynamic_cast<kel_midi::TuningData::Listener*> (
+                                 application != nullptr ? application->get_midi_proc() : nullptr)),
+      m_version (version),
+      m_settings_page (settings_page),
+      m_main_selector (main_selector),
+      m_rand_panel (application),
+      m_morph_panel (application),
+      m_perform_controls (application, "Perform"),
+      m_favourites (application),
+      m_xy_panel (application)
+{
+    m_content.setInterceptsMouseClicks (false, true);
+    addAndMakeVisible (m_content);
+
+    m_logo.long_press_time = 300;
+    m_logo.long_press_enabled = true;
+    m_logo.long_press_listener = this;
+    set_midi_connected (false);
+    m_tuning.set_num_pages (kel_app::AppState::m_phone ? 4 : (kel_app::AppState::m_tablet ? 2 : 1));
+
+    auto* bank = patch_bank (application);
+    auto const max_size = bank != nullptr ? bank->get_max_size() : -1;
+    m_patch_bar = std::make_unique<Presets_UI> (application, max_size);
+    m_patch_bar->init (max_size, bank != nullptr ? bank->get_num_banks() : -1,
+                       bank != nullptr ? bank->get_num_write_banks() : -1);
+
+    build_favourites();
+    build_items();
+    m_rand_heading.setJustificationType (juce::Justification::centred);
+    m_morph_heading.setJustificationType (juce::Justification::centred);
+
+    for (auto* panel : { static_cast<UIComponent_Base*> (this), static_cast<UIComponent_Base*> (&m_tuning),
+                         static_cast<UIComponent_Base*> (&m_favourites), static_cast<UIComponent_Base*> (&m_motion) })
+        add_panel (panel);
+
+    if (application != nullptr)
+        application->set_main_gui (this);
+
+    for (auto* child : std::initializer_list<juce::Component*> { &m_tuning, &m_motion, &m_synth_seq, &m_midi_monitor,
+                                                                 &m_favourites, &m_help_toggle })
+        addChildComponent (child);
+
+    wire_listeners();
+    build_keyboard();
+    build_drum_pads();
+    build_motion();
+    configure_items();
+    finish_construction();
+}
+
+void MainGUI_Base::build_favourites()
+{
+    for (auto plugin : { false, true })
+    {
+        auto& list = plugin ? m_favourites.plugin_slots : m_favourites.global_slots;
+
+        for (int i = 0; i < Favourites::slots_per_list; ++i)
+            m_favourites.addAndMakeVisible (list.add (new Favourites::Favourite (m_favourites, i, plugin)));
+    }
+
+    if (! kel_app::AppState::is_plugin())
+        return;
+
+    for (auto* heading : { &m_favourites.global_label, &m_favourites.plugin_label })
+    {
+        heading->setJustificationType (juce::Justification::centred);
+        m_favourites.addAndMakeVisible (heading);
+    }
+}
+
+void MainGUI_Base::build_items()
+{
+    for (size_t i = 0; i < m_items.size(); ++i)
+    {
+        m_items[i] = std::make_unique<MyTextButton> (item_texts[i]);
+        m_items[i]->setName (item_texts[i]);
+    }
+
+    // On touch layouts the XY pads' controls report their long presses to the panel.
+    if (is_touch())
+        for (auto* pad : m_xy_panel.xy_pads)
+            pad->long_press_listener = &m_xy_panel;
+}
+
+void MainGUI_Base::wire_listeners()
+{
+    m_motion.add_listener (this);
+    m_synth_seq.add_listener (this);
+    m_patch_bar->main_bar = true;
+    m_midi_monitor.add_listener (this);
+    m_browser.listener = this;
+    m_help_toggle.addListener (this);
+    m_xy_panel.listener = this;
+
+    if (! get_switch ("has_patch_browse"))
+        return;
+
+    for (auto* browser : { &m_browser, &m_organiser })
+    {
+        add_panel (browser);
+        addChildComponent (browser);
+    }
+
+    m_organiser.listener = this;
+}
+
+void MainGUI_Base::build_keyboard()
+{
+    if (! m_options.keyboard && ! is_ext_app())
+        return;
+
+    m_keyboard = std::make_unique<Keyboard> (this, Keyboard::Mode::keyboard, app);
+    addChildComponent (m_keyboard.get());
+    m_keyboard->keyboard_options = m_options.keyboard_options;
+
+    auto const& kopts = m_options.keyboard_options;
+    auto const names = juce::StringArray::fromTokens (setting ("keyboard_channel_names").toString(), ",", "");
+    auto const colours = juce::StringArray::fromTokens (setting ("keyboard_channel_cols").toString(), ",", "");
+
+    for (int i = 0; i < kopts.channels.size(); ++i)
+    {
+        Keyboard::KeyboardChannelState channel;
+        channel.channel = kopts.channels[i];
+        channel.name = entry_or (kopts.channel_names, i, juce::String());
+        channel.synth_instance = kopts.synth_instances.isEmpty() ? -1 : entry_or (kopts.synth_instances, i, 0);
+        channel.colour = kopts.synth_instances.isEmpty()
+                             ? juce::Colour ((juce::uint32) entry_or (kopts.channel_colours, i, 0))
+                             : juce::Colours::white;
+        restore_channel (channel, i, names, colours);
+        m_keyboard->channel_states.push_back (channel);
+    }
+
+    m_keyboard->channel_selector.refresh_colour_map();
+    m_keyboard->channel_selector.setVisible (kopts.channels.size() >= 2);
+    m_keyboard->hold_button.setVisible (true);
+    m_keyboard->send_off_button.setVisible (true);
+    m_keyboard->link_toggle.setToggleState ((bool) setting ("keyboard_link_active"), juce::sendNotification);
+    auto const current = juce::String (m_keyboard->current_channel);
+    m_keyboard->link_quant_toggle.setToggleState ((bool) setting ("keyboard_link_quant_" + current),
+                                                  juce::dontSendNotification);
+    m_keyboard->update_channel_names (false);
+    m_keyboard->resized();
+}
+
+// The stored root, scale and octave of channel i; a value outside the keyboard's range (a
+// damaged or hand-edited settings file) keeps the channel's default.
+void MainGUI_Base::restore_channel (Keyboard::KeyboardChannelState& channel, int i, juce::StringArray const& names,
+                                    juce::StringArray const& colours)
+{
+    auto const n = juce::String (i);
+    channel.root = Keyboard::checked_root ((int) setting ("keyboard_root_" + n));
+    channel.scale = Keyboard::checked_scale ((int) setting ("keyboard_scale_" + n));
+    channel.octave = Keyboard::checked_octave ((int) setting ("keyboard_oct_" + n));
+    channel.link_quant = (bool) setting ("keyboard_link_quant_" + n);
+
+    if (! is_ext_app())
+        return;
+
+    if (i < names.size() && names[i].isNotEmpty())
+        channel.name = names[i];
+
+    if (i < colours.size())
+        channel.colour = juce::Colour ((juce::uint32) colours[i].getLargeIntValue());
+}
+
+void MainGUI_Base::build_drum_pads()
+{
+    if (! is_ext_app() && ! m_options.drum_pads)
+        return;
+
+    m_drum_pads = std::make_unique<Keyboard> (this, Keyboard::Mode::drumpad, app);
+    addChildComponent (m_drum_pads.get());
+    m_drum_pads->drumpad_options = m_options.drumpad_options;
+
+    auto const& dopts = m_options.drumpad_options;
+    m_drum_pads->drumpad_states.clear();
+
+    for (int i = 0; i < dopts.pad_notes.size(); ++i)
+    {
+        Keyboard::DrumpadState pad;
+        pad.note = dopts.pad_notes[i];
+        pad.part = dopts.pad_parts.isEmpty() ? -1 : entry_or (dopts.pad_parts, i, 0);
+        pad.name = dopts.pad_parts.isEmpty() ? juce::String() : entry_or (dopts.pad_names, i, juce::String());
+        pad.link_quant = (bool) setting ("drumpad_link_quant_" + juce::String (i));
+        m_drum_pads->drumpad_states.push_back (pad);
+    }
+
+    if (m_drum_pads->fixed_vel_button.getButtonText() != "Fixed Vel")
+    {
+        m_drum_pads->fixed_vel_button.setButtonText ("Fixed Vel");
+        m_drum_pads->fixed_vel_button.repaint();
+    }
+
+    m_drum_pads->link_toggle.setToggleState ((bool) setting ("drumpad_link_active"), juce::sendNotification);
+    m_drum_pads->link_quant_toggle.setToggleState ((bool) setting ("drumpad_link_quant_0"), juce::dontSendNotification);
+    m_drum_pads->populate_cells (true);
+}
+
+void MainGUI_Base::build_motion()
+{
+    if (app == nullptr)
+        return;
+
+    m_motion.configure (app->get_options());
+    m_synth_seq.set_info (app->get_options().synth_seq);
+}
+
+void MainGUI_Base::configure_items()
+{
+    if (app != nullptr)
+    {
+        auto& s = app->get_app_state();
+        s.add_option_button ("select_control_all", 0);
+        s.add_option_button ("select_map", 0);
+    }
+
+    get_item (item_all).option_button_name = "select_control_all";
+    get_item (item_map).option_button_name = "select_map";
+
+    if (is_touch())
+    {
+        get_item (item_all).long_press_enabled = true;
+        get_item (item_all).long_press_listener = this;
+    }
+
+    get_item (item_synth).setTooltip ("SHIFT-click to change colour");
+}
+
+void MainGUI_Base::finish_construction()
+{
+    // The simulated tablet applies from here on, for the rest of the run.
+    if (global_switch ("ipad_sim") || global_switch ("android_pad_sim"))
+    {
+        kel_app::AppState::m_tablet = true;
+        kel_app::AppState::m_phone = false;
+    }
+
+    addChildComponent (m_seq_sliders);
+
+    if (get_switch ("sysex_test"))
+        addAndMakeVisible (get_item (item_sysex));
+
+    if (is_touch())
+    {
+        m_extra.addListener (this);
+        m_extra.setColour (juce::ComboBox::backgroundColourId, dimmed (option_colour(), off_colour_factor));
+        set_select_extra_items();
+    }
+
+    for (auto* heading : { &m_rand_heading, &m_morph_heading })
+    {
+        heading->setJustificationType (juce::Justification::centred);
+        heading->setFont (juce::Font (20.0f, juce::Font::plain));
+        addAndMakeVisible (heading);
+    }
+
+    startTimer (timer_period_ms);
+    m_rand_panel.add_listener (this);
+    m_morph_panel.add_listener (this);
+    m_favourites.add_listener (this);
+
+    UIComponent_Section::m_ui_dim = (float) (double) setting_or ("ui_dim", 1.0);
+    status_bar_h = (int) setting_or ("status_bar_h", 20);
+    button_bar_h = (int) setting_or ("button_bar_h", 20);
+}
+
+//==============================================================================================
+// Teardown
+
+MainGUI_Base::~MainGUI_Base()
+{
+    detach_from_model();
+    m_tablet_setup.reset();
+    m_patch_bar.reset();
+    cancelPendingUpdate();
+}
+
+// Model callbacks stop reaching the window: the controller forgets it and the hub and the
+// registry drop it from their listener lists. Safe to call more than once.
+void MainGUI_Base::detach_from_model()
+{
+    stopTimer();
+
+    if (app != nullptr && app->get_main_gui_interface() == this)
+        app->set_main_gui (nullptr);
+
+    if (m_hub == nullptr)
+        return;
+
+    m_hub->remove_listener (this);
+
+    if (auto* registry = m_hub->get_params())
+        registry->remove_listener (this);
+}
+
+//==============================================================================================
+// Shared helpers
+
+kel_midi::MIDIProcessor* MainGUI_Base::hub()
+{
+    if (m_hub == nullptr && app != nullptr)
+        m_hub = dynamic_cast<kel_midi::MIDIProcessor*> (app->get_midi_proc());
+
+    return m_hub;
+}
+
+bool MainGUI_Base::get_switch (char const* name) const
+{
+    if (app != nullptr)
+        return app->get_app_state().get_switch (name);
+
+    return global_switch (name);
+}
+
+bool MainGUI_Base::global_switch (char const* name)
+{
+    auto const* global = kel_app::AppState::m_p_instance;
+    return global != nullptr && global->get_switch (name);
+}
+
+juce::var MainGUI_Base::setting (juce::String const& key) const
+{
+    if (app != nullptr)
+        return app->get_app_state().get_setting (key);
+
+    auto const* global = kel_app::AppState::m_p_instance;
+    return global != nullptr ? global->get_setting (key) : juce::var();
+}
+
+juce::var MainGUI_Base::setting_or (juce::String const& key, juce::var const& fallback) const
+{
+    if (app != nullptr)
+        return app->get_app_state().get_setting_with_default (key, fallback);
+
+    return fallback;
+}
+
+void MainGUI_Base::set_setting (juce::String const& key, juce::var const& value, bool save_now)
+{
+    if (app != nullptr)
+        app->get_app_state().set_setting (key, value, save_now);
+}
+
+bool MainGUI_Base::is_touch()
+{
+    return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
+}
+
+bool MainGUI_Base::is_ext_app() const
+{
+    return app != nullptr && app->is_ext_app();
+}
+
+juce::Colour MainGUI_Base::option_colour() const
+{
+    return app != nullptr ? app->get_app_state().m_option_colour : juce::Colours::white;
+}
+
+juce::Colour MainGUI_Base::dimmed (juce::Colour c, float factor)
+{
+    auto scale = [factor] (juce::uint8 v) { return (juce::uint8) (int) ((float) v * factor); };
+    return juce::Colour (scale (c.getRed()), scale (c.getGreen()), scale (c.getBlue()), c.getAlpha());
+}
+
+//==============================================================================================
+// Panels and sections
+
+void MainGUI_Base::add_panel (UIComponent_Base* panel)
+{
+    if (std::find (m_panels.begin(), m_panels.end(), panel) == m_panels.end())
+        m_panels.push_back (panel);
+}
 
 void MainGUI_Base::remove_panel (UIComponent_Base* panel)
 {
@@ -58,8 +462,7 @@ void MainGUI_Base::show_dirty_state (bool)
 
 void MainGUI_Base::highlight_section_labels (bool on, int mode)
 {
-    auto* hub = m_app != nullptr ? dynamic_cast<kel_midi::MIDIProcessor*> (m_app->get_midi_proc()) : nullptr;
-    auto* registry = hub != nullptr ? hub->get_params() : nullptr;
+    auto* registry = hub() != nullptr ? m_hub->get_params() : nullptr;
 
     for (auto* title : m_section_titles)
     {
@@ -90,101 +493,34 @@ void MainGUI_Base::show_section_options (bool show)
 
 int MainGUI_Base::get_num_synth_instances() const
 {
-    if (m_num_synth_instances != -1)
-        return m_num_synth_instances;
+    if (m_instances_set)
+        return m_options.num_synth_instances;
 
-    auto* hub = m_app != nullptr ? dynamic_cast<kel_midi::MIDIProcessor*> (m_app->get_midi_proc()) : nullptr;
-    auto* registry = hub != nullptr ? hub->get_params() : nullptr;
+    auto* h = app != nullptr ? dynamic_cast<kel_midi::MIDIProcessor*> (app->get_midi_proc()) : nullptr;
+    auto* registry = h != nullptr ? h->get_params() : nullptr;
     return registry != nullptr && registry->instance_key_prefix.isNotEmpty() ? 2 : 1;
 }
 
-void MainGUI_Base::paint (juce::Graphics& g)
-{
-    g.fillAll (get_colour (0));
-
-    auto area = getLocalBounds().reduced (20);
-    g.setColour (juce::Colours::white);
-    g.setFont (28.0f);
-    auto const name = m_app != nullptr ? m_app->get_app_state().get_display_name() : juce::String();
-    g.drawText ("Knobforge-" + name, area.removeFromTop (40), juce::Justification::centredLeft);
-
-    g.setFont (16.0f);
-    g.setColour (findColour (m_midi_connected ? connectedTextColourId : disconnectedTextColourId));
-    g.drawText (m_midi_connected ? "Device connected" : "No device connected", get_connection_text_area(),
-                juce::Justification::centredLeft);
-}
-
-juce::Rectangle<int> MainGUI_Base::get_connection_text_area() const
-{
-    return getLocalBounds().reduced (20).withTrimmedTop (40).withHeight (24);
-}
-
-void MainGUI_Base::handleCommandMessage (int command)
-{
-    if (command == command_mapping_changed)
-    {
-        ++m_mapping_refreshes;
-        repaint();
-        return;
-    }
-
-    if (command == command_startup || command == command_plugin_restored)
-    {
-        m_startup_command = command;
-        update_window_size();
-    }
-
-    if (command != command_startup || m_app == nullptr)
-        return;
-
-    m_started = true;
-
-    if (auto* hub = m_app->get_midi_proc())
-        hub->set_startup_complete();
-}
-
+// The logo shows the connection: red at half opacity over it while the device is not connected
+// (screenshot runs always show the connected look).
 void MainGUI_Base::set_midi_connected (bool connected)
 {
     m_midi_connected = connected;
-    repaint();
+    auto const shown = connected || get_switch ("do_screenshots");
+    auto const overlay = shown ? juce::Colours::transparentBlack : juce::Colour (0x80ff0000);
+    auto const& image = logo_image();
+    m_logo.setImages (false, true, true, image, 1.0f, overlay, image, 1.0f, overlay, image, 1.0f, overlay);
+    m_logo.repaint();
 }
 
-void MainGUI_Base::set_view (bool show)
+void MainGUI_Base::set_tablet_setup (TabletSetup* page)
 {
-    m_view = show;
-    update_window_size();
+    m_tablet_setup.reset (page);
 }
 
-juce::Colour MainGUI_Base::get_colour (int index) const
+void MainGUI_Base::set_synth_page (std::unique_ptr<SynthMain_Interface> page)
 {
-    return index == 0 ? juce::Colour (0xff1e2228) : juce::Colours::white;
-}
-
-void MainGUI_Base::set_zoom (float zoom, Zoom how)
-{
-    if (kel_app::has (how, Zoom::skip_when_full) && is_full_screen())
-        return;
-
-    // A factor from a file may be anything: the window stays usable.
-    m_zoom = juce::jlimit (0.4f, 3.0f, std::isfinite (zoom) ? zoom : 1.0f);
-
-    if (! kel_app::has (how, Zoom::store_only))
-        update_window_size();
-}
-
-std::pair<int, int> MainGUI_Base::get_window_size() const
-{
-    return { juce::roundToInt (natural_width * m_zoom), juce::roundToInt (natural_height * m_zoom) };
-}
-
-void MainGUI_Base::update_window_size()
-{
-    auto const [width, height] = get_window_size();
-    setSize (width, height);
-
-    // The editor shell takes the window's size; the standalone window follows the editor.
-    if (auto* editor = getParentComponent())
-        editor->setSize (width, height);
+    m_synth_page = std::move (page);
 }
 
 } // namespace kel_gui

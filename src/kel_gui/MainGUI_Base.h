@@ -1,194 +1,690 @@
 #pragma once
 
 #include "kel_app/MainGUI_Interface.h"
+#include "kel_app/Storage_Interface.h"
+#include "kel_gui/buttons/MyTextButton.h"
+#include "kel_gui/combos/MultiCombo.h"
 #include "kel_gui/controls/UIControl.h"
+#include "kel_gui/keyboard/Keyboard.h"
+#include "kel_gui/monitor/MIDI_Monitor.h"
+#include "kel_gui/motion/Motion.h"
+#include "kel_gui/motion/MultiSlider.h"
+#include "kel_gui/motion/SynthSeq.h"
+#include "kel_gui/panels/Rand_Panel_Interface.h"
+#include "kel_gui/panels/Selector_Base.h"
+#include "kel_gui/panels/SubPanel.h"
+#include "kel_gui/panels/UIComponent_Base.h"
+#include "kel_gui/perform/MorphControls.h"
+#include "kel_gui/perform/PerformControls.h"
+#include "kel_gui/perform/RandControls.h"
+#include "kel_gui/perform/XYPanel.h"
+#include "kel_gui/presets/Favourites.h"
+#include "kel_gui/presets/PresetBrowser.h"
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/status/StatusBar.h"
+#include "kel_gui/tuning/Tuning.h"
+#include "kel_gui/vmod/VMacro.h"
+#include "kel_gui/vmod/VMacros.h"
+#include "kel_gui/widgets/AlphaEffect.h"
+#include "kel_gui/widgets/MyImageButton.h"
+#include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/params/Parameters.h"
 
+#include <array>
+#include <memory>
 #include <vector>
 
-#include <juce_gui_basics/juce_gui_basics.h>
+namespace kel_app { class Sequencer_Interface; }
 
 namespace kel_gui
 {
 
+class Audition;
+class CustomLayout;
 class MyLabel;
-class UIComponent_Base;
+class PerformanceMixer;
+class PerformanceView;
+class Setup;
+class SynthMain_Interface;
+class SysexTesterTask;
+class TabletSetup;
 class UIComponent_Section;
+class VMods;
 
-// The randomise panel as the sections reach it: randomises one section's parameters.
-class Rand_Panel_Interface
-{
-public:
-    virtual ~Rand_Panel_Interface() = default;
-    // all: every parameter of the section, not only its dials; update: the controls follow.
-    virtual void do_rand (int section_index, juce::String const& key_filter, bool all, bool update) = 0;
-};
-
-// The main editor window placed into the processor's editor. It owns its pages and tells the
-// model's events apart for them; until the pages exist it shows the application's name and
-// whether the device is connected.
+// The main editor window. It builds and owns every sub-view of the editor (patch bar, MIDI
+// monitor, motion and sequencer editors, tuning page, randomise, morph and performance panels,
+// favourites, browser and organiser, XY panel, keyboard and drum pads, the two selector bars and
+// their items), decides which of them are on screen (view mode, sub mode and a few flags), lays
+// them out, keeps the zoom and full screen, runs the start-up command and routes the model's
+// events to its pages. A device window derives from it and supplies its pages.
 //
-// It is every bound control's mapping-menu listener; until the performance pages exist it
-// reports no mappings and carries none out.
-class MainGUI_Base : public juce::Component, public kel_app::MainGUI_Interface, public UIControl::Listener
+// Built in three stages: the constructor makes every member and adds each sub-view hidden; init
+// binds them to the model and the capability switches; post_create and the start-up command
+// (-100) finish. Message thread only: model events from other threads arrive as posted commands
+// or through the hub's flags, which the 50 ms timer reads.
+class MainGUI_Base : public kel_app::MainGUI_Interface,
+                     public juce::DragAndDropContainer,
+                     public juce::DragAndDropTarget,
+                     public UIComponent_Base,
+                     public juce::Button::Listener,
+                     public juce::ComboBox::Listener,
+                     public juce::Timer,
+                     public juce::AsyncUpdater,
+                     public kel_app::Storage_Base,
+                     public Selector_Base::Listener,
+                     public Keyboard::Listener,
+                     public Motion::Listener,
+                     public SynthSeq::Listener,
+                     public VMacro::Listener,
+                     public RandControls::Listener,
+                     public MorphControls::Listener,
+                     public kel_midi::MIDIProcessor::Listener,
+                     public Favourites::Listener,
+                     public StatusBar::Listener,
+                     public MIDI_Monitor::Listener,
+                     public kel_midi::Parameters::Listener,
+                     public PresetBrowser::Listener,
+                     public UIControl::Listener,
+                     public XYPanel::Listener,
+                     public SubPanel::Listener
 {
 public:
-    static constexpr int natural_width = 1200;
-    static constexpr int natural_height = 800;
-
-    // Commands the window handles on the message thread. Both apply the window's zoom.
-    static constexpr int command_startup = -100;
-    static constexpr int command_plugin_restored = -106;
-    // A labelled control's mapping status changed (accepted; the window repaints).
-    static constexpr int command_mapping_changed = -108;
-
-    // Colours of the connection line; a look-and-feel or a skin may set them.
-    enum ColourIds
+    // The main page: see set_view_mode.
+    enum MainViewMode
     {
-        connectedTextColourId = 0x4b10100,
-        disconnectedTextColourId = 0x4b10101
+        view_synth = 0,
+        view_perform = 1,
+        view_seq = 2,
+        view_setup = 3,
+        view_keys = 4,
+        view_drumpad = 5,
+        view_mods = 6,
+        view_macros = 7,
+        view_vmacros = 8,
+        view_vmods = 9,
+        view_user = 10,
+        view_pseq = 11,
+        view_motion = 12,
+        view_tuning = 13,
+        view_synth_seq = 14,
+        view_motion_seq = 15,
+        view_midi_monitor = 16,
+        view_previous = 17,   // not a page: back to the previous view mode
+        view_organiser = 18
     };
 
-    explicit MainGUI_Base (kel_app::AudioApp_Interface* app);
+    // The content of the sub-panel area.
+    enum SubMode
+    {
+        sub_unset = -1,       // never chosen: the first build picks one
+        sub_hidden = 0,
+        sub_settings = 1,
+        sub_xy = 2,
+        sub_perf = 3,
+        sub_xy_perf = 4,
+        sub_rand = 5,
+        sub_morph = 6,
+        sub_rand_morph = 7,
+        sub_motion = 8,
+        sub_synth_seq = 9,
+        sub_faves = 10,
+        sub_browse = 11,
+        sub_midi_monitor = 12
+    };
+
+    // The selector items, by number; "Extra" (the combo) is item 39.
+    enum Item
+    {
+        item_patches, item_synth, item_perform, item_user, item_vmacro, item_vmod, item_section, item_all,
+        item_map, item_synth2, item_hide, item_xy, item_perf, item_xy_perf, item_rand, item_morph,
+        item_rand_morph, item_faves, item_browse, item_settings, item_back, item_full, item_help, item_setup,
+        item_more, item_seq, item_pseq, item_seq_auto, item_keys, item_drumpad, item_sysex, item_motion,
+        item_seq2, item_audition, item_tuning, item_midi_monitor, item_sub_midi_monitor, item_macro, item_mod,
+        num_items,
+        item_extra = num_items
+    };
+
+    // Commands the window handles on the message thread (see handleCommandMessage).
+    static constexpr int command_startup = -100;
+    static constexpr int command_fetch_complete = -101;
+    static constexpr int command_zoom = -102;
+    static constexpr int command_dynamic_content = -103;
+    static constexpr int command_monitor_refresh = -104;
+    static constexpr int command_preset_names = -105;
+    static constexpr int command_plugin_restored = -106;
+    static constexpr int command_browser = -107;
+    static constexpr int command_mapping_changed = -108;
+
+    static constexpr int timer_period_ms = 50;
+    static constexpr int start_delay = 20;           // ticks from start-up to the value listeners
+    static constexpr int touch_sub_panel_h = 46;
+    static constexpr float off_colour_factor = 0.5555556f;
+    static constexpr auto startup_version = "1.4.3";
+
+    // What the device window builds and offers.
+    struct Options
+    {
+        bool keyboard = false;          // the on-screen keyboard
+        bool drum_pads = false;
+        bool control_all = false;       // the "All" item may be offered
+        bool midi_monitor = false;      // the MIDI monitor may be shown
+        bool macro_item = false;        // the "Macro" item
+        bool mod_item = false;          // the "Mod" item
+        int vmacro_count = 3;           // third argument of the virtual macro and modulator editors
+        int num_synth_instances = 1;
+        int first_synth_offset = 0;     // added to synth instance numbers for their items
+        Keyboard::KeyboardOptions keyboard_options;
+        Keyboard::DrumpadOptions drumpad_options;
+    };
+
+    // The window takes ownership of settings_page and main_selector.
+    MainGUI_Base (kel_app::AudioApp_Interface* app, Setup* settings_page, Selector_Base* main_selector,
+                  juce::String const& version, Options const& options);
     ~MainGUI_Base() override;
 
-    // juce::Component
-    void paint (juce::Graphics& g) override;
-    void resized() override { m_content.setBounds (getLocalBounds()); }
-    void handleCommandMessage (int command) override;
+    //==========================================================================================
+    // Stages
 
-    // Storage_Interface
+    virtual void init (kel_app::Sequencer_Interface* sequencer, bool full_gui, juce::StringArray const& synth_names,
+                       Presets_UI::Options const& patch_bar_options);
+    using UIComponent_Base::init;
+    void post_create() override;
+    void ui_post_create() override;
+    void refresh_capabilities() override;
+    virtual juce::LookAndFeel* init_laf() { return nullptr; }
+    virtual std::vector<int> create_synth_main (bool);
+    virtual void create_vmacros();
+    virtual void create_vmods();
+    virtual PerformanceView* create_performance_view();
+    virtual void update_dynamic_content();
+    virtual void startup_complete() {}
+
+    //==========================================================================================
+    // View model
+
+    virtual void set_view_mode (int mode);
+    virtual void set_sub_mode (int mode, bool force);
+    void set_child_visibility() override;
+    void show_sub_panel (bool show);
+    virtual void show_patches (bool show);
+    void show_setup (bool show) override;
+    void show_seq (bool show) override;
+    void show_synth (int n, bool = false, bool = false);
+    void show_organise (bool on) override;
+    void enable_browser() override;
+    void set_performance (bool on) override;
+    void set_view (bool) override;
+    void set_synth_enabled (int n, bool on) override;
+    virtual void cancel_mapping();
+    virtual void set_mapping (bool, kel_app::Mapping_Interface::MappingMode) {}
+    bool is_full() const override { return m_sub_panel_shown; }
+    bool is_full_screen() const override { return m_full_screen; }
+    bool is_patch_view() const override { return m_patch_view; }
+    bool show_presets_on_status_bar() const override;
+    virtual bool is_custom_view_vis() const { return false; }
+    virtual bool can_change_main_mode (juce::Button*) const { return true; }
+    virtual bool synth_selected (int) { return true; }
+    virtual int get_selected_preset (int) const { return -1; }
+    virtual void set_selected_preset (int, int) {}
+    // Synth page n (-1: the current instance); none outside the page list.
+    virtual SynthMain_Interface* get_synth_main (int n);
+    virtual SynthMain_Interface const* get_synth_main (int n) const;
+    juce::Component* get_mixer_component() override;
+    juce::Component* get_keyboard_component() override { return m_keyboard.get(); }
+    juce::Component* get_drumpad_component() override { return m_drum_pads.get(); }
+    juce::Component* get_pseq_component() override { return nullptr; }
+    juce::Component* get_user_component() override;
+
+    int get_view_mode() const { return m_view_mode; }
+    int get_previous_view_mode() const { return m_previous_view_mode; }
+    int get_return_view_mode() const { return m_return_view_mode; }
+    int get_sub_mode() const { return m_sub_mode; }
+    bool is_sub_panel_hidden() const { return m_sub_panel_hidden; }
+    bool is_settings_shown() const { return m_settings_shown; }
+    bool is_seq_shown() const { return m_seq_shown; }
+    bool is_more_shown() const { return m_more_shown; }
+    bool is_global_xy() const { return m_global_xy; }
+    int get_current_synth_instance() const { return m_current_synth_instance; }
+
+    //==========================================================================================
+    // Selector bars
+
+    void create_selector (Selector_Base& bar, juce::Array<MyTextButton*>& first, juce::Array<MyTextButton*>& second,
+                          juce::Array<MyTextButton*>& third, bool clear) override;
+    // Rebuilds the main bar with empty item arrays.
+    void rebuild_selector();
+    virtual void start_selector (Selector_Base& bar, juce::Array<MyTextButton*>& first,
+                                 juce::Array<MyTextButton*>& second, juce::Array<MyTextButton*>& third, bool clear);
+    virtual void create_custom_selector (Selector_Base&) {}
+    virtual void end_selector (Selector_Base& bar);
+    void resize_selector (juce::Rectangle<int> const& = {});
+    virtual int get_selector_left_pos();
+    virtual void set_current_selector_state();
+    void selector_pressed (juce::Button* button) override;
+    // The window's action for a selector press; true when the window handled it. A device
+    // window's selector_pressed calls this first and acts on what it leaves unhandled.
+    bool handle_selector_press (juce::Button* button);
+    void buttonClicked (juce::Button* button) override;
+    void comboBoxChanged (juce::ComboBox* combo) override;
+    bool long_press_clicked (juce::Component* component) override;
+    void long_press_released (juce::Component* component) override;
+    bool option_button_clicked (juce::Component*, juce::String const&) override { return false; }
+    // The colouring of a selector button: on colour c, off colour c dimmed, contrasting texts.
+    static void colour_selector_button (juce::TextButton& button, juce::Colour c);
+    // The colour-map entry, white when the map is empty.
+    juce::Colour get_map_colour (int index) const;
+    void set_select_extra_items();
+
+    MyTextButton& get_item (int item) { return *m_items[(size_t) item]; }
+    MultiCombo& get_extra_combo() { return m_extra; }
+    Selector_Base* get_main_selector() { return m_main_selector.get(); }
+    Selector_Base& get_sub_panel_bar() { return m_sub_panel_bar; }
+    juce::TextButton* get_expand_button() { return m_expand_button.get(); }
+    juce::TextButton* get_patches_button() { return m_patches_button.get(); }
+    MyImageButton& get_logo() { return m_logo; }
+    std::vector<MyTextButton*> synth_buttons;   // one per synth instance; not owned
+
+    //==========================================================================================
+    // Layout, zoom and full screen
+
+    void resized() override;
+    void paint (juce::Graphics& g) override;
+    // Called once, at the first paint of any window of the process, when set (the standalone's
+    // start-up measurement sets it). Message thread.
+    static std::function<void()> on_first_paint;
+    void paintOverChildren (juce::Graphics&) override {}
+    void lookAndFeelChanged() override;
+    std::vector<std::array<int, 4>> perform_layout (int) override;
+    virtual void main_gui_resized (juce::Rectangle<int> const& area) = 0;
+    virtual void create_sub_panel (bool force);
+    void create_flex (bool);
+    void set_motion_seq_bounds (int mode, bool = false);
+    void phone_mode_changed() override;
+    virtual void set_mobile_layout (int) {}
+    int get_main_view_left_pos (bool with_extra) override;
+    virtual int get_editor_main_panel_w() const { return 800; }
+    virtual int get_editor_main_panel_h() const { return 400; }
+    int get_main_panel_w() const override { return get_editor_main_panel_w(); }
+    int get_main_panel_h() const override;
+    int get_top_line_h() const override { return 20; }
+    int get_sub_panel_h() const override;
+    int get_size_x() const override { return m_window_w; }
+    int get_size_y() const override { return m_window_h; }
+    juce::Colour get_colour (int index) const override;
+    float get_global_label_font_size() const override;
+    float get_global_combo_font_size() const override { return -1.0f; }
+    float get_global_toggle_font_size() const override { return 15.0f; }
+    float get_global_radio_font_size() const override { return -15.0f; }
+    juce::Colour get_global_toggle_colour() const override;
+    juce::Colour get_global_radio_colour() const override;
+
+    void set_zoom (float zoom, Zoom how) override;
+    float get_zoom() const override { return m_zoom; }
+    void set_scale_factor (float scale, bool resize);
+    void update_window_size() override;
+    std::pair<int, int> get_window_size() const override;
+    void set_window_size (int w, int h, bool = false, bool = false);
+    void show_full_screen (bool on);
+    void zoom_updated (float) override;
+
+    juce::Rectangle<int> get_main_view_rect() const { return m_main_view; }
+    juce::Rectangle<int> get_editor_area() const { return m_editor_area; }
+    juce::FlexBox const& get_sub_panel_box() const { return m_sub_panel_box; }
+    juce::FlexBox const& get_stack_box() const { return m_stack_box; }
+
+    //==========================================================================================
+    // Commands and timer
+
+    void handleCommandMessage (int command) override;
+    void timerCallback() override;
+    void handleAsyncUpdate() override {}
+    void update_envelope() override;
+    int get_start_delay_ticks() const { return m_start_delay_ticks; }
+    // The start-up command last handled (command_startup or command_plugin_restored), 0 before.
+    int get_startup_command() const { return m_startup_command; }
+    bool has_started() const { return m_started; }
+    // Maps a host's normalised value onto min..max, halves to even; -1 when outside.
+    static int host_value_offset (double normalised, int min, int max);
+
+    //==========================================================================================
+    // Model contract not yet handled by this window (its patch and hub events come with the
+    // synth pages): these keep their neutral answers.
+
     void restore (juce::XmlElement const&) override {}
     void store (juce::XmlElement&) override {}
-
-    // Preset_Interface::Listener
     void preset_changed (int, int, juce::String const&, bool) override { repaint(); }
     void preset_renamed (int, int, juce::String const&) override { repaint(); }
-
-    // MainGUI_Interface
-    void post_create() override {}
     void set_midi_connected (bool connected) override;
     void set_loading_pattern (bool) override {}
-    void set_performance (bool) override {}
-    void set_view (bool show) override;
-    void set_synth_enabled (int, bool) override {}
-    void show_seq (bool) override {}
     void set_pattern (int, bool) override {}
     void set_pattern_bank (int, bool) override {}
     void save (kel_app::Preset_Interface&) override {}
     void load (kel_app::Preset_Interface const&) override {}
-    kel_app::AudioApp_Interface* get_app() override { return m_app; }
-    void refresh_capabilities() override {}
+    kel_app::AudioApp_Interface* get_app() override { return app; }
     kel_app::PatternSeqUI_Interface* get_common_seq_ui() override { return nullptr; }
     kel_app::PatternSeqUI_Interface* get_seq_ui() override { return nullptr; }
-    juce::Colour get_colour (int index) const override;
-    int get_size_x() const override { return natural_width; }
-    int get_size_y() const override { return natural_height; }
-    void show_setup (bool) override {}
-    void update_envelope() override {}
     void restore_props (juce::PropertiesFile const&) override {}
     void store_props (juce::PropertiesFile&) override {}
     void update_dirty_state (Dirty_Refresh) override { repaint(); }
-    int get_main_view_left_pos (bool) override { return 0; }
-    // No global sizes or colours until a skin sets them: -1 and transparent.
-    float get_global_label_font_size() const override { return -1.0f; }
-    float get_global_combo_font_size() const override { return -1.0f; }
-    float get_global_toggle_font_size() const override { return -1.0f; }
-    float get_global_radio_font_size() const override { return -1.0f; }
-    juce::Colour get_global_toggle_colour() const override { return juce::Colours::transparentBlack; }
-    juce::Colour get_global_radio_colour() const override { return juce::Colours::transparentBlack; }
-    juce::Component* get_mixer_component() override { return nullptr; }
-    juce::Component* get_keyboard_component() override { return nullptr; }
-    juce::Component* get_drumpad_component() override { return nullptr; }
-    juce::Component* get_pseq_component() override { return nullptr; }
-    juce::Component* get_user_component() override { return nullptr; }
-    void phone_mode_changed() override {}
     void custom_button_pressed (juce::String const&, int, bool) override {}
-    bool is_full_screen() const override { return false; }
-    bool is_full() const override { return false; }
-    bool show_presets_on_status_bar() const override { return false; }
-    bool is_patch_view() const override { return m_view; }
     juce::String get_section_name (int, bool) const override { return {}; }
-    void add_value_listeners() override {}
+    void add_value_listeners() override { ++m_value_listener_adds; }
     void remove_value_listeners() override {}
     void do_post_fetch() override {}
-    void set_zoom (float zoom, Zoom how) override;
-    int get_main_panel_w() const override { return natural_width; }
-    int get_main_panel_h() const override { return natural_height; }
-    int get_top_line_h() const override { return 0; }
-    int get_sub_panel_h() const override { return 0; }
-    void enable_browser() override {}
-    void show_organise (bool) override {}
-    float get_zoom() const override { return m_zoom; }
-    void update_window_size() override;
-    std::pair<int, int> get_window_size() const override;
+    int get_value_listener_adds() const { return m_value_listener_adds; }
+    bool is_midi_connected() const { return m_midi_connected; }
 
-    // UIControl::Listener
+    // MIDI monitor actions come with the monitor's own work; the window hears them now.
+    void mm_clear() override {}
+    void mm_save() override {}
+    void mm_fetch() override {}
+    void mm_scan() override {}
+    void mm_diff_sysex (bool) override {}
+    void mm_load_sysex (juce::String const&) override {}
+    void mm_set_save_sysex (bool) override {}
+    void midi_monitor_updated() override { m_monitor_refresh_pending = true; }
+
+    // StatusBar::Listener
+    void category_updated (int) override {}
+    void genre_updated (int) override {}
+    void rating_updated (int) override {}
+    void show_help (bool show) override { m_help_shown = show; }
+    bool is_help_shown() const { return m_help_shown; }
+
+    // SubPanel::Listener
+    void sp_show_sub_panel (bool show) override { show_sub_panel (show); }
+    void sp_show_presets (bool) override;
+
+    // juce::DragAndDropTarget: drops between sub-views come with patch browsing.
+    bool isInterestedInDragSource (SourceDetails const&) override { return false; }
+    void itemDropped (SourceDetails const&) override {}
+    bool keyPressed (juce::KeyPress const&) override { return false; }
+
+    virtual int get_synth_midi_ch() { return 1; }
+    virtual int get_drum_midi_ch() { return 10; }
+    virtual juce::Colour get_perform_colour (kel_midi::Parameter const*) { return juce::Colours::white; }
+    virtual void can_backup (std::function<void (bool)> done) { done (false); }
+    virtual void can_restore (std::function<void (bool)> done) { done (false); }
+    virtual void select_midi (int, juce::String const&) {}
+
+    // UIControl::Listener: the mapping of controls comes with the performance pages.
     void uic_map_xy (kel_midi::Parameter const*, bool, int, bool, bool) override {}
     void uic_map_custom (kel_midi::Parameter*, int, bool) override {}
     void uic_map_macro (kel_midi::Parameter*, int, bool) override {}
     void uic_map_mod (kel_midi::Parameter*, int, bool) override {}
     UIControl::MappedInfo uic_get_mapped_info (kel_midi::Parameter const*) override { return {}; }
 
-    // Every live panel, from its construction to its destruction.
-    void add_panel (UIComponent_Base* panel) { m_panels.push_back (panel); }
+    //==========================================================================================
+    // Panels and sections
+
+    void add_panel (UIComponent_Base* panel);
     void remove_panel (UIComponent_Base* panel);
     std::vector<UIComponent_Base*> const& get_panels() const { return m_panels; }
-    // The registered sections and their titles, from a section's construction to its
-    // destruction. Message thread.
     void add_section (UIComponent_Section* section) { m_sections.push_back (section); }
     void remove_section (UIComponent_Section* section);
     void add_section_title (MyLabel* title) { m_section_titles.push_back (title); }
     void remove_section_title (MyLabel* title);
     std::vector<UIComponent_Section*> const& get_sections() const { return m_sections; }
     std::vector<MyLabel*> const& get_section_titles() const { return m_section_titles; }
-    // Recomputes the overall dirty state from the sections; with post a patch bar would be told
-    // (none yet). The number of refreshes counts every call.
+    // Recomputes the overall dirty state from the sections.
     virtual void show_dirty_state (bool post);
     bool get_shown_dirty_state() const { return m_shown_dirty; }
     int get_dirty_refreshes() const { return m_dirty_refreshes; }
-    // Colours every section title by its entry (section index modulo 100) in the randomise
-    // (mode 1) or morph section mask; off restores the titles' normal colours.
     void highlight_section_labels (bool on, int mode);
-    // The touch option strips of the sections that follow the window (its option button).
     void show_section_options (bool show);
-    // The randomise panel, when the window has one (none yet).
-    virtual Rand_Panel_Interface* get_rand_panel() { return nullptr; }
-    // The exclusion mode the randomise or morph panel is in (MAPPING_NONE: none).
+    // The randomise panel, when the application offers one (it joined the window in init).
+    virtual Rand_Panel_Interface* get_rand_panel()
+    {
+        return m_rand_panel.getParentComponent() == this ? &m_rand_panel : nullptr;
+    }
     kel_app::Mapping_Interface::MappingMode exclusion_mode = kel_app::Mapping_Interface::MAPPING_NONE;
-    // The synth parts the window edits: set, or two when the registry qualifies keys by part.
-    void set_num_synth_instances (int count) { m_num_synth_instances = count; }
+    void set_num_synth_instances (int count) { m_options.num_synth_instances = count; m_instances_set = true; }
     int get_num_synth_instances() const;
     int get_mapping_refreshes() const { return m_mapping_refreshes; }
-
     // The parent of pop-up grids and section preset lists, over the whole window.
     juce::Component& get_content_component() { return m_content; }
-    // What a grid that fills the window's width leaves at each side.
     int inset_left = 0, inset_right = 0;
 
-    bool is_midi_connected() const { return m_midi_connected; }
-    // Where paint writes the connection line.
-    juce::Rectangle<int> get_connection_text_area() const;
-    bool has_started() const { return m_started; }
-    // The start-up command last handled (command_startup or command_plugin_restored), 0 before.
-    int get_startup_command() const { return m_startup_command; }
+    //==========================================================================================
+    // Sub-views
+
+    Options const& get_options() const { return m_options; }
+    Presets_UI* get_patch_bar() { return m_patch_bar.get(); }
+    Setup* get_settings_page() { return m_settings_page.get(); }
+    TabletSetup* get_tablet_setup() { return m_tablet_setup.get(); }
+    void set_tablet_setup (TabletSetup* page);
+    MIDI_Monitor& get_midi_monitor() { return m_midi_monitor; }
+    Motion& get_motion() { return m_motion; }
+    SynthSeq& get_synth_seq() { return m_synth_seq; }
+    Tuning& get_tuning_page() { return m_tuning; }
+    RandControls& get_rand_controls() { return m_rand_panel; }
+    MorphControls& get_morph_controls() { return m_morph_panel; }
+    PerformControls& get_perform_controls() { return m_perform_controls; }
+    Favourites& get_favourites() { return m_favourites; }
+    PresetBrowser& get_browser() { return m_browser; }
+    PresetBrowser& get_organiser() { return m_organiser; }
+    XYPanel& get_xy_panel() { return m_xy_panel; }
+    MultiSlider& get_seq_sliders() { return m_seq_sliders; }
+    Keyboard* get_keyboard() { return m_keyboard.get(); }
+    Keyboard* get_drum_pads() { return m_drum_pads.get(); }
+    CustomLayout* get_user_layout() { return m_user_layout.get(); }
+    PerformanceView* get_performance_view() { return m_performance_view.get(); }
+    VMacros* get_vmacros() { return m_vmacros.get(); }
+    VMods* get_vmods() { return m_vmods.get(); }
+    Audition* get_audition() { return m_audition.get(); }
+    StatusBar* get_status_bar() { return m_status_bar; }
+    MyTextButton& get_help_toggle() { return m_help_toggle; }
+    juce::Label& get_info_label (int i) { return m_info_labels[(size_t) i]; }
+    juce::Label& get_rand_heading() { return m_rand_heading; }
+    juce::Label& get_morph_heading() { return m_morph_heading; }
+    SysexTesterTask* get_sysex_tester() const { return m_sysex_tester; }
+    juce::String const& get_version() const { return m_version; }
+    bool is_full_gui() const { return m_full_gui; }
+
+    std::vector<SynthMain_Interface*> synth_pages;   // not owned; empty: the single page
+    int status_bar_h = 20;
+    int button_bar_h = 20;
+    juce::Colour background { juce::Colours::black };
+    bool single_synth_item = true;
+    bool synth_colour_editing = true;
+    bool seq_item = false;               // the "Seq" item is offered
 
 protected:
-    kel_app::AudioApp_Interface* m_app;   // not owned
+    // Stops the timer and leaves the controller and the hub's and registry's listener lists; a
+    // device window calls it first in its destructor, before its own members go.
+    void detach_from_model();
+    void set_status_bar (StatusBar* bar) { m_status_bar = bar; }
+    // The single synth page, owned.
+    void set_synth_page (std::unique_ptr<SynthMain_Interface> page);
+    juce::Component* synth_component (int n) const;
+    bool get_switch (char const* name) const;
+    static bool global_switch (char const* name);
+    // A setting of the application's state (a void var without one).
+    juce::var setting (juce::String const& key) const;
+    juce::var setting_or (juce::String const& key, juce::var const& fallback) const;
+    void set_setting (juce::String const& key, juce::var const& value, bool save_now);
+    static bool is_touch();
+    static bool is_desktop() { return ! is_touch(); }
+    bool is_ext_app() const;
+    juce::Colour option_colour() const;
+    // Red, green and blue multiplied by factor and truncated; alpha kept.
+    static juce::Colour dimmed (juce::Colour c, float factor);
 
 private:
-    std::vector<UIComponent_Base*> m_panels;   // not owned
-    std::vector<UIComponent_Section*> m_sections;   // not owned
-    std::vector<MyLabel*> m_section_titles;         // not owned
+    // Construction steps.
+    void build_favourites();
+    void build_items();
+    void wire_listeners();
+    void build_keyboard();
+    void restore_channel (Keyboard::KeyboardChannelState& channel, int i, juce::StringArray const& names,
+                          juce::StringArray const& colours);
+    void build_drum_pads();
+    void build_motion();
+    void configure_items();
+    void finish_construction();
+    // init steps.
+    void init_logo_and_info (bool phone);
+    void init_patch_bar();
+    void init_selector_bars (bool full_gui);
+    void make_expand_button();
+    void init_patches_button();
+    void place_expand_button();
+    void show_first_patch (kel_midi::Preset& patch);
+    void init_editors();
+    void rebuild_mappable_lists();
+    void init_xy_panel (int main_panel_h);
+    void set_info_texts();
+    void apply_simulated_form_factor();
+    // ---- View and selector helpers (MainGUI_Base_View.cpp, MainGUI_Base_Selector.cpp) ----
+    void set_sub_panel_visibility (bool touch);
+    void set_page_visibility (bool touch);
+    void apply_exclusion (int mode);
+    void show_setup_touch (bool show);
+    void show_setup_desktop (bool show);
+    void fill_selector_for_setup (bool show);
+    void show_vmod_notice();
+    void start_sysex_tester();
+    void toggle_global_xy (juce::Button* item);
+    bool handle_page_item (int item, bool on);
+    bool handle_sub_panel_item (int item, bool on);
+    void back_pressed();
+    void show_monitor_page (bool on);
+    int item_of (juce::Button const* button) const;
+    void add_sub_panel_items (juce::FlexBox& box);
+    void open_colour_picker (int index, juce::Rectangle<int> size);
+    int num_synth_pages() const;
+    void set_instance_prefix (kel_midi::Parameters& registry, int n) const;
+    bool touch_interface() const;
+    bool has_motion() const;
+    bool has_synth_seq() const;
+    bool has_midi_monitor() const;
+    void empty_bar (Selector_Base& bar);
+    void add_page_items (juce::FlexBox& box, juce::Array<MyTextButton*>& first, juce::Array<MyTextButton*>& second);
+    void add_mapping_items (juce::FlexBox& box);
+    void set_motion_options();
+    void hand_bar_to_page (Selector_Base& bar);
+    void save_return_and_switch (int mode, bool on, bool back_item);
+    void choose_sub_mode (juce::Button* button, int item);
+    void on_logo_clicked();
+    void on_help_toggle_clicked();
+    juce::Component* extra_popup_parent();
+    // ---- end of view and selector helpers ----
+    // ---- Layout and command helpers (MainGUI_Base_Layout.cpp, MainGUI_Base_Commands.cpp) ----
+    void add_sub_panel_item (juce::Component& c, float grow, float max_w, juce::FlexItem::Margin margin = {});
+    void prepare_xy_for_sub_panel();
+    void prepare_perform_for_sub_panel();
+    void fill_sub_panel_box (bool touch);
+    void fill_stack_box();
+    void layout_touch_sub_panel();
+    void layout_desktop_sub_panel();
+    // The sub modes in which the status bar, not the sub-panel, holds the patch bar.
+    static bool presets_on_status_bar_in (int sub_mode);
+    juce::Rectangle<int> main_view_area (bool& touch_sub_open);
+    void place_full_pages (juce::Rectangle<int> const& area);
+    void place_status_bar (juce::Rectangle<int>& area, bool touch_sub_open);
+    void place_selector_buttons();
+    int selector_indent (bool with_extra) const;
+    // The processor's active editor, else the window's parent (null: neither).
+    juce::Component* editor_component() const;
+    void enter_full_screen (juce::Component& top);
+    void leave_full_screen (juce::Component& top);
+    // Commands.
+    void run_startup();
+    void show_basic_operation();
+    void show_startup_help();
+    void show_update_notice();
+    void refresh_mapping_marks();
+    void run_plugin_restored();
+    void apply_host_values();
+    int select_current_patch();
+    void show_patch_name (int index);
+    // ---- end of layout and command helpers ----
+    kel_midi::MIDIProcessor* hub();
+
+    juce::Component m_content;
+    MyImageButton m_logo { "Logo" };
+    std::vector<MyLabel*> m_section_titles;           // not owned
+    std::vector<UIComponent_Base*> m_panels;          // not owned
+    std::vector<UIComponent_Section*> m_sections;     // not owned
+    Options m_options;
+    MIDI_Monitor m_midi_monitor;
+    Motion m_motion;
+    SynthSeq m_synth_seq;
+    Tuning m_tuning;
+    AlphaEffect m_help_effect;
+    bool m_full_screen = false;
+    bool m_monitor_refresh_pending = false;
+    juce::Rectangle<int> m_saved_bounds;
+    std::unique_ptr<Presets_UI> m_patch_bar;
+    StatusBar* m_status_bar = nullptr;                // not owned
+    juce::String m_version;
+    std::unique_ptr<Setup> m_settings_page;
+    std::unique_ptr<Selector_Base> m_main_selector;
+    std::unique_ptr<CustomLayout> m_user_layout;
+    Selector_Base m_sub_panel_bar { juce::Colours::transparentBlack };
+    RandControls m_rand_panel;
+    MorphControls m_morph_panel;
+    PerformControls m_perform_controls;
+    Favourites m_favourites;
+    PresetBrowser m_browser { "Browser", false };
+    PresetBrowser m_organiser { "Organiser", true };
+    std::unique_ptr<Keyboard> m_keyboard;
+    std::unique_ptr<Keyboard> m_drum_pads;
+    std::unique_ptr<PerformanceMixer> m_performance_mixer;
+    bool m_full_gui = false;
+    bool m_sub_panel_hidden = true;
+    bool m_sub_panel_shown = false;
+    bool m_help_shown = false;
+    bool m_settings_shown = false;
+    bool m_patch_view = false;
+    bool m_seq_shown = false;
+    bool m_more_shown = false;
+    bool m_global_xy = false;
+    bool m_phone_layout = false;
+    bool m_browser_enabled = false;
+    bool m_instances_set = false;
+    float m_base_scale = 1.0f;
+    float m_zoom = 1.0f;
+    float m_saved_zoom = 1.0f;
+    int m_start_delay_ticks = 0;
+    int m_current_synth_instance = 0;
+    int m_view_mode = view_synth;
+    int m_previous_view_mode = view_synth;
+    int m_return_view_mode = view_synth;
+    int m_sub_mode = sub_unset;
+    MyTextButton m_help_toggle { "Don't show Help at startup" };
+    juce::Rectangle<int> m_editor_area;
+    juce::Rectangle<int> m_main_view;
+    int m_window_w = 0, m_window_h = 0;
+    MultiSlider m_seq_sliders { nullptr };
+    XYPanel m_xy_panel;
+    std::unique_ptr<juce::TextButton> m_expand_button;
+    std::unique_ptr<juce::TextButton> m_patches_button;
+    std::array<std::unique_ptr<MyTextButton>, num_items> m_items;
+    MultiCombo m_extra { "Extra" };
+    std::unique_ptr<SynthMain_Interface> m_synth_page;
+    std::unique_ptr<PerformanceView> m_performance_view;
+    std::unique_ptr<Audition> m_audition;
+    std::unique_ptr<VMacros> m_vmacros;
+    std::unique_ptr<VMods> m_vmods;
+    std::unique_ptr<TabletSetup> m_tablet_setup;
+    SysexTesterTask* m_sysex_tester = nullptr;       // deletes itself
+    juce::FlexBox m_sub_panel_box;
+    juce::FlexBox m_stack_box;
+    std::array<juce::Label, 5> m_info_labels;
+    juce::Label m_rand_heading { "Randomise", "Randomise" };
+    juce::Label m_morph_heading { "Morph", "Morph" };
+
+    Presets_UI::Options m_patch_bar_options;
+    juce::LookAndFeel* m_laf = nullptr;               // not owned
+    kel_midi::MIDIProcessor* m_hub = nullptr;         // cached; not owned
+    bool m_midi_connected = false;
+    bool m_started = false;
+    int m_startup_command = 0;
     bool m_shown_dirty = false;
     int m_dirty_refreshes = 0;
     int m_mapping_refreshes = 0;
-    int m_num_synth_instances = -1;
-    juce::Component m_content;
-    bool m_midi_connected = false;
-    bool m_view = false;
-    bool m_started = false;
-    int m_startup_command = 0;
-    float m_zoom = 1.0f;
+    int m_value_listener_adds = 0;
 
     JUCE_DECLARE_NON_COPYABLE (MainGUI_Base)
 };

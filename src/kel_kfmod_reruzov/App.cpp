@@ -301,7 +301,15 @@ bool App::host_update (kel_app::Parameter_Interface& parameter, double normalise
 
 void App::create_gui (bool first)
 {
-    if (! first || get_main_gui_interface() != nullptr)
+    if (! first)
+    {
+        if (auto* window = dynamic_cast<MainGUI*> (get_main_gui_interface()))
+            window->init (nullptr, true, { "Reruzov" }, patch_bar_options());
+
+        return;
+    }
+
+    if (get_main_gui_interface() != nullptr)
         return;
 
     set_main_gui (new MainGUI (this));
@@ -309,6 +317,25 @@ void App::create_gui (bool first)
     // An editor shell already open takes the window now, so it sizes itself around it.
     if (auto* shell = dynamic_cast<kel_audio_app::AudioProcessorEditor_Base*> (getActiveEditor()))
         shell->m_main_gui = get_main_gui_interface();
+}
+
+// The patch bar of the Reruzov window: fetch, store, upload, sysex files, audition and init;
+// no Send button and no bank-dump uploads. Zezozi fetches eight patches per step where the
+// device offers it.
+kel_gui::Presets_UI::Options App::patch_bar_options() const
+{
+    kel_gui::Presets_UI::Options options;
+    options.has_fetch = options.has_store = options.has_store_to = options.has_upload = true;
+    options.upload_all_on_shift = true;
+    options.confirm_upload = options.has_send = false;
+    options.has_upload_bank = options.has_sysex = options.has_save_sysex = options.has_audition = true;
+    options.has_init = true;
+    options.first_slot_number = 1;
+    options.pattern_buttons = 0;
+    auto const bulk = is_zezozi() && get_app_state().get_switch ("zezozi_has_bulk_fetch");
+    options.fetch_block = bulk ? 8 : 1;
+    options.upload_block = 1;
+    return options;
 }
 
 bool App::post_create (juce::AudioProcessorEditor* editor, bool show)

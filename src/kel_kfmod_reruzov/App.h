@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kel_audio_app/AudioApp_Base.h"
+#include "kel_gui/presets/Presets_UI.h"
 
 #include <atomic>
 #include <memory>
@@ -37,7 +38,9 @@ public:
     // A patch laid out as the first synth part's image, holding the parameters' defaults; with
     // reset the registry goes to its defaults for synth 1 too. The caller owns it.
     kel_midi::Preset* create_new_preset (int slot, juce::String const& name, bool reset) override;
+    // first: builds the window; otherwise runs the window's second stage.
     void create_gui (bool first) override;
+    kel_gui::Presets_UI::Options patch_bar_options() const;
     bool post_create (juce::AudioProcessorEditor* editor, bool show) override;
 
     // "Zezozi" unless the start-up mode is empty or "reruzov".

@@ -2,6 +2,7 @@
 #include "kel_kfmod_reruzov/App.h"
 #include "kel_kfmod_reruzov/Reruzov_Session.h"
 #include "kel_app/AudioApp_Interface.h"
+#include "kel_gui/setup/Setup.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/sysex/Sysex_Buffers.h"
@@ -9,8 +10,39 @@
 namespace kel_kf::Reruzov
 {
 
+MainGUI::Options MainGUI::reruzov_options()
+{
+    Options options;
+    options.keyboard = true;
+    options.drum_pads = true;
+    options.control_all = true;
+    options.midi_monitor = true;
+    options.keyboard_options.channels = { 1, 2 };
+    options.keyboard_options.channel_names = { "Synth 1", "Synth 2" };
+    options.keyboard_options.synth_instances = { 0, 1 };
+    options.drumpad_options.pad_notes = { 60, 62, 64, 65 };
+    options.drumpad_options.pad_names = { "Drum 1", "Drum 2", "Drum 3", "Drum 4" };
+    options.drumpad_options.pad_short_names = options.drumpad_options.pad_names;
+    options.drumpad_options.pad_parts = { 3, 3, 4, 4 };
+    return options;
+}
+
+// The settings page offers both operation modes; Zezozi patches are not auto-sent.
+kel_gui::Setup::Options MainGUI::setup_options (kel_app::AudioApp_Interface* app)
+{
+    kel_gui::Setup::Options options;
+    options.operation_modes = { "Reruzov", "Zezozi" };
+    options.auto_upload = true;
+    auto const* controller = dynamic_cast<App const*> (app);
+    options.auto_send = controller == nullptr || ! controller->is_zezozi();
+    return options;
+}
+
 MainGUI::MainGUI (kel_app::AudioApp_Interface* app)
-    : kel_gui::MainGUI_Base (app),
+    : kel_gui::MainGUI_Base (app, new kel_gui::Setup (app, setup_options (app)), new Selector(),
+                             app != nullptr ? app->get_app_version() : juce::String(), reruzov_options()),
+      m_status_patch_bar (*get_patch_bar()),
+      m_status_bar (std::make_unique<kel_gui::StatusBar> (app, this, &m_status_patch_bar)),
       m_session_presets (
           std::make_unique<Presets> (Presets::Names { "Sessions", "Session", "Sessions" }, num_sessions, 2, -1))
 {
@@ -34,11 +66,24 @@ MainGUI::MainGUI (kel_app::AudioApp_Interface* app)
             session->to_sysex();
     }
 
+    set_num_synth_instances (2);
+    status_bar_h = kel_app::AppState::m_tablet ? 30 : 20;
+    // The compact patch bar leads the status bar; the patch's details and the zoom follow it.
+    m_status_bar->show_patch_bar = true;
+    m_status_bar->patch_bar_w = status_patch_bar_w;
+    m_status_bar->patch_info_x = status_patch_bar_w + 5;
+    m_status_bar->patch_info_w = 0;
+    m_status_bar->info_x = status_patch_bar_w + 5;
+    addAndMakeVisible (*m_status_bar);
+    set_status_bar (m_status_bar.get());
+    m_status_bar->add_listener (this);
+    m_status_bar->get_version_label().setText (get_version(), juce::dontSendNotification);
     tell_controller (m_current_synth);
 }
 
 MainGUI::~MainGUI()
 {
+    detach_from_model();
     tell_controller (App::no_window);
 }
 
@@ -50,7 +95,7 @@ void MainGUI::set_current_synth (int part)
 
 void MainGUI::tell_controller (int part)
 {
-    if (auto* controller = dynamic_cast<App*> (m_app))
+    if (auto* controller = dynamic_cast<App*> (app))
         controller->set_shown_part (part);
 }
 

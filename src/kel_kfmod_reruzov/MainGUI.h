@@ -2,6 +2,8 @@
 
 #include "kel_gui/MainGUI_Base.h"
 #include "kel_gui/panels/Selector_Base.h"
+#include "kel_gui/setup/Setup.h"
+#include "kel_gui/status/StatusBar.h"
 #include "kel_kfmod_reruzov/Presets.h"
 
 #include <array>
@@ -28,6 +30,26 @@ private:
     int m_view_mode = 0;
 };
 
+// The window's patch bar as the status bar holds it: in its compact form whenever the status bar
+// shows it (sub-panel closed, or a sub-panel content that leaves the patches to the status bar).
+class Status_Patch_Bar : public kel_gui::StatusBar::Patch_Bar
+{
+public:
+    explicit Status_Patch_Bar (kel_gui::Presets_UI& bar) : m_bar (bar) {}
+
+    juce::Component& get_component() override { return m_bar; }
+    bool is_expanded() const override { return m_bar.is_expanded(); }
+
+    void set_minimal (bool shown, bool minimal) override
+    {
+        if (shown)
+            m_bar.set_minimal (minimal, true);
+    }
+
+private:
+    kel_gui::Presets_UI& m_bar;
+};
+
 // The Reruzov's main window. Message thread only.
 class MainGUI : public kel_gui::MainGUI_Base
 {
@@ -38,17 +60,38 @@ public:
     static constexpr int part_session = -1;
     static constexpr int part_drums = 5;
 
+    // Width of the compact patch bar at the start of the status bar.
+    static constexpr int status_patch_bar_w = 350;
+
     // The device keeps 32 sessions; the window's session bank has one slot for each.
     static constexpr int num_sessions = 32;
 
     explicit MainGUI (kel_app::AudioApp_Interface* app);
     ~MainGUI() override;
 
+    // What the Reruzov window builds: keyboard and drum pads, "All", the MIDI monitor, two
+    // keyboard channels and four drum pads.
+    static Options reruzov_options();
+    static kel_gui::Setup::Options setup_options (kel_app::AudioApp_Interface* app);
+
+    // The synth pages come with the device's editor pages; until then the window lays out
+    // nothing in the page area.
+    void main_gui_resized (juce::Rectangle<int> const&) override {}
+
+    // Until the device pages set their own look, sections keep their own caption, combo and
+    // toggle sizes and colours.
+    float get_global_label_font_size() const override { return -1.0f; }
+    float get_global_combo_font_size() const override { return -1.0f; }
+    float get_global_toggle_font_size() const override { return -1.0f; }
+    juce::Colour get_global_toggle_colour() const override { return juce::Colours::transparentBlack; }
+    juce::Colour get_global_radio_colour() const override { return juce::Colours::transparentBlack; }
+
     int get_current_synth() const { return m_current_synth; }
     // Also tells the controller, where the hub and the registry read it.
     void set_current_synth (int part);
 
-    Selector* get_selector() { return &m_selector; }
+    Selector* get_selector() { return static_cast<Selector*> (get_main_selector()); }
+    kel_gui::StatusBar& get_status_bar_component() { return *m_status_bar; }
 
     // The patch slot last selected for a synth part (-1 when none). Synth -1 means the part in
     // view; any synth other than 0 addresses synth 2.
@@ -63,7 +106,8 @@ private:
     void tell_controller (int part);
 
     int m_current_synth = part_synth1;
-    Selector m_selector;
+    Status_Patch_Bar m_status_patch_bar;
+    std::unique_ptr<kel_gui::StatusBar> m_status_bar;
     std::array<int, 2> m_selected_preset { { -1, -1 } };
     std::unique_ptr<Presets> m_session_presets;
 };

@@ -317,6 +317,14 @@ void MIDIProcessor::handshake_failed (int port)
         p->set_status (MIDIPort::HANDSHAKE_FAILED);
 }
 
+void MIDIProcessor::request_full_fetch()
+{
+    auto const* synth = get_port (Port_Role::synth);
+
+    if (synth != nullptr && synth->status == MIDIPort::CONNECTED)
+        triggerAsyncUpdate();
+}
+
 void MIDIProcessor::handleAsyncUpdate()
 {
     // The device's whole state is fetched once per hub, after the first handshake.
@@ -339,6 +347,16 @@ void MIDIProcessor::Host_Pushes::add (Parameter& parameter)
 
 void MIDIProcessor::Host_Pushes::handleAsyncUpdate()
 {
+    // While the host's thread rebuilds the parameter set (and the host map with it), nothing is
+    // pushed from it: the pushes wait for a later turn of the message loop.
+    std::unique_lock<std::mutex> const rebuild (Parameters::m_mutex, std::try_to_lock);
+
+    if (! rebuild.owns_lock())
+    {
+        triggerAsyncUpdate();
+        return;
+    }
+
     std::vector<Parameter*> pushes;
 
     {

@@ -252,6 +252,11 @@ public:
     void send_all_notes_off (bool) override;
     kel_app::Parameters_Interface* get_parameters_interface() override;
     void set_startup_complete() override;
+    // The window's start-up: fetches the device's whole state when the synth port is connected
+    // and it has not been fetched yet (once per hub; a later first handshake fetches it).
+    // Message thread.
+    void request_full_fetch();
+    bool has_full_fetch_started() const { return ! full_fetch_pending.load(); }
     void set_active (bool value) override { active = value; }
     bool is_show_val() const override { return show_val; }
     bool is_show_vals() const override { return show_vals; }

@@ -61,6 +61,9 @@ protected:
         if (setup)
             setup (*m_device);
 
+        // The window finishes its start-up before the device appears.
+        kf_test::pump_pending();
+
         // Start-up found no device; the device came later, so the port looks again.
         auto& synth = *m_hub->get_port (0);
         synth.match_names = { EmulatedDevice::port_name (device_mode) };

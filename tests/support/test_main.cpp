@@ -12,8 +12,11 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
 
     // The touch layout is chosen once for the whole process, as the application does.
-    if (auto const* form = std::getenv ("KF_TEST_FORM_FACTOR"); form != nullptr && std::strcmp (form, "tablet") == 0)
-        kel_app::AppState::m_tablet = true;
+    if (auto const* form = std::getenv ("KF_TEST_FORM_FACTOR"); form != nullptr)
+    {
+        kel_app::AppState::m_tablet = std::strcmp (form, "tablet") == 0;
+        kel_app::AppState::m_phone = std::strcmp (form, "phone") == 0;
+    }
 
     // Run as an application does: JUCE then sets up X for threads and handles X errors
     // (a bare X server without a window manager answers some window properties with errors).

@@ -39,6 +39,19 @@ UIComponent_Base::~UIComponent_Base()
     if (main_gui != nullptr)
         main_gui->remove_panel (this);
 
+    // An open colour picker outlives the panel (its call-out box is deleted later): it must
+    // no longer report to the panel.
+    if (colour_selector != nullptr)
+    {
+        colour_selector->removeComponentListener (this);
+
+        if (auto* picker = dynamic_cast<juce::ColourSelector*> (colour_selector))
+            picker->removeChangeListener (this);
+
+        if (auto* box = colour_selector->findParentComponentOfClass<juce::CallOutBox>())
+            box->dismiss();
+    }
+
     // Controls that outlive the panel no longer reach the device through it, nor the hub them.
     for (auto const& [component, key] : bound)
     {

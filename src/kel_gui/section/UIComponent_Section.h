@@ -25,6 +25,16 @@ public:
     virtual kel_app::AudioApp_Interface* get_app() = 0;
     virtual int get_instance (bool) = 0;
     virtual void custom_button_pressed (juce::String const& prefix, int index, bool state) = 0;
+
+    // What the main window asks of its synth pages; a page without overlays or colour keeps
+    // these defaults.
+    virtual void show_macros (bool) {}
+    virtual void show_mods (bool) {}
+    virtual juce::Colour get_colour() const { return juce::Colours::white; }
+    // The page became the shown synth instance.
+    virtual void selected() {}
+    virtual void update_dynamic_content() {}
+    virtual void update_envelope() {}
 };
 
 // The construction record of a section.

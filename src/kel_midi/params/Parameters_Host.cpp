@@ -8,6 +8,7 @@
 #include "kel_midi/MIDIProcessor.h"
 
 #include <iostream>
+#include <stdexcept>
 
 namespace kel_midi
 {
@@ -303,7 +304,16 @@ bool Parameters::update_host (Parameter& p, int value, bool force) const
     if (attached)
         host->beginChangeGesture();
 
-    host->setValueNotifyingHost (fraction);
+    try
+    {
+        host->setValueNotifyingHost (fraction);
+    }
+    catch (std::exception const&)
+    {
+        // A VST3 host whose parameter table is still being built (on its own thread) refuses
+        // the value: its SDK throws. It reads the value itself once the table is complete, and
+        // the thread that pushed (the plug-in's message thread) must go on.
+    }
 
     if (attached)
         host->endChangeGesture();

@@ -1,0 +1,707 @@
+#include "kel_gui/MainGUI_Base.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_audio_app/AudioProcessorEditor_Base.h"
+#include "kel_gui/perform/CustomLayout.h"
+#include "kel_gui/perform/PerformanceView.h"
+#include "kel_gui/presets/Audition.h"
+#include "kel_gui/section/UIComponent_Section.h"
+#include "kel_gui/setup/Setup.h"
+#include "kel_gui/setup/TabletSetup.h"
+#include "kel_gui/vmod/VMods.h"
+
+#include <cmath>
+
+// Layout of the window, the sub-panel, zoom and full screen. Message thread only.
+
+namespace kel_gui
+{
+
+namespace
+{
+    // Zooms outside this range leave the window unusable (a 0.1 window cannot be read, a 10x one
+    // does not fit any display); the sliders stay well inside it (0.5 to 2.5).
+    constexpr float min_zoom = 0.4f;
+    constexpr float max_zoom = 3.0f;
+    constexpr float toggle_colour_factor = 0.7142857f;
+    constexpr float tablet_logo_scale = 1.6f;
+
+    // Tablet, phone, or a tablet laid out as a phone.
+    bool touch_layout()
+    {
+        using S = kel_app::AppState;
+        return S::m_tablet || S::m_phone || S::m_tablet_as_phone;
+    }
+
+    // The views that show the synth page (and with it the sub-panel in full screen).
+    bool is_synth_view (int mode)
+    {
+        return mode == MainGUI_Base::view_synth || mode == MainGUI_Base::view_mods || mode == MainGUI_Base::view_macros;
+    }
+
+    juce::Rectangle<int> startup_bounds() { return kel_app::AppState::m_startup_bounds; }
+
+    juce::Rectangle<int> non_negative (int x, int y, int w, int h)
+    {
+        return { x, y, juce::jmax (0, w), juce::jmax (0, h) };
+    }
+
+    // Takes up to `amount` pixels off the top, never more than the rectangle has.
+    void trim_top (juce::Rectangle<int>& r, int amount)
+    {
+        r.removeFromTop (juce::jlimit (0, r.getHeight(), amount));
+    }
+
+    void set_bounds_if (juce::Component* c, juce::Rectangle<int> const& r)
+    {
+        if (c != nullptr)
+            c->setBounds (r);
+    }
+}
+
+//==============================================================================================
+// Window layout
+
+void MainGUI_Base::resized()
+{
+    // The parent of pop-up grids always covers the whole window.
+    m_content.setBounds (getLocalBounds());
+
+    m_phone_layout = kel_app::AppState::m_phone;
+    create_sub_panel (false);
+
+    if (m_audition != nullptr)
+        m_audition->setBounds (non_negative (100, 30, getWidth() - 200, getHeight() - 60));
+
+    auto touch_sub_open = false;
+    auto rect = main_view_area (touch_sub_open);
+    resize_selector (rect);
+    m_main_view = rect;
+    place_full_pages (rect);
+
+    place_status_bar (rect, touch_sub_open);
+    m_editor_area = rect;
+    set_motion_seq_bounds (m_view_mode);
+
+    if (get_switch ("has_patch_browse"))
+        m_organiser.setBounds (m_editor_area);
+
+    rect.setHeight (juce::jmax (0, rect.getHeight() - 1));
+    main_gui_resized (rect);
+    set_bounds_if (m_vmacros.get(), rect);
+    set_bounds_if (m_vmods.get(), rect);
+
+    place_selector_buttons();
+
+    if (m_status_bar != nullptr)
+        m_status_bar->resized();
+
+    if (get_switch ("has_presets") && m_patch_bar != nullptr)
+        m_patch_bar->set_child_visibility();
+
+    if (! (bool) setting ("skip_help_at_startup"))
+        m_help_toggle.setBounds (get_main_view_left_pos (true) + rect.getWidth() - 205, rect.getY(), 200, 25);
+}
+
+// Right of the selector bar (left of it for left-handed use), as high as the main panel; on touch
+// layouts the whole height, less the sub-panel strip while that is open.
+juce::Rectangle<int> MainGUI_Base::main_view_area (bool& touch_sub_open)
+{
+    auto const h = getHeight();
+    auto const touch = touch_layout();
+    auto main_h = get_main_panel_h();
+
+    if (touch)
+        main_h = h;
+    else if (m_full_screen)
+        main_h = m_sub_panel_shown && is_synth_view (m_view_mode) ? h - get_sub_panel_h() : h;
+
+    auto const selector_w = m_main_selector != nullptr ? m_main_selector->width + m_main_selector->margin : 0;
+    auto rect = non_negative (get_main_view_left_pos (true), 0, getWidth() - selector_w, main_h);
+    touch_sub_open = touch && ! m_sub_panel_hidden;
+
+    if (touch_sub_open)
+        rect.setHeight (juce::jmax (0, rect.getHeight() - touch_sub_panel_h));
+
+    return rect;
+}
+
+// The pages that take the whole main area (down to the window's bottom in full screen).
+void MainGUI_Base::place_full_pages (juce::Rectangle<int> const& area)
+{
+    set_bounds_if (m_performance_view.get(), area);
+    auto const page_area = m_full_screen ? non_negative (area.getX(), area.getY(), area.getWidth(), getHeight()) : area;
+
+    for (auto* page : std::initializer_list<juce::Component*> { &m_tuning, m_user_layout.get(), m_keyboard.get(),
+                                                                 m_drum_pads.get() })
+        set_bounds_if (page, page_area);
+
+    // The settings page as a page of its own (the logo's long press) takes the main area too.
+    if (m_view_mode == view_setup && is_desktop())
+        set_bounds_if (m_settings_page.get(), page_area);
+}
+
+// The status bar across the top of the main area (at the bottom in phone layout); the area
+// loses its height. Without a bar the top line is kept free.
+void MainGUI_Base::place_status_bar (juce::Rectangle<int>& area, bool touch_sub_open)
+{
+    if (m_status_bar == nullptr)
+    {
+        trim_top (area, get_top_line_h());
+        return;
+    }
+
+    auto const bar_h = status_bar_h * (kel_app::AppState::m_tablet_as_phone ? 2 : 1);
+
+    if (! m_phone_layout || kel_app::AppState::m_tablet_as_phone)
+    {
+        m_status_bar->setBounds (area.getX(), area.getY(), area.getWidth(), bar_h);
+        trim_top (area, bar_h + 2);
+        return;
+    }
+
+    // On a phone with the touch sub-panel open the bar is hidden (set_child_visibility): it keeps
+    // its bounds and leaves the area alone.
+    if (touch_sub_open)
+        return;
+
+    m_status_bar->setBounds (area.getX(), area.getHeight() - bar_h, area.getWidth(), bar_h);
+    area.setHeight (juce::jmax (0, area.getHeight() - (bar_h + 2)));
+}
+
+// The expand and "Patches" buttons sit on the main selector bar, when it has a width.
+void MainGUI_Base::place_selector_buttons()
+{
+    auto const bar_w = m_main_selector != nullptr ? m_main_selector->width : 0;
+
+    if (bar_w == 0)
+        return;
+
+    auto const x = get_selector_left_pos();
+    auto const phone = m_phone_layout;
+
+    if (m_expand_button != nullptr)
+        m_expand_button->setBounds (x, 68, bar_w, 30);
+
+    if (m_patches_button != nullptr)
+        m_patches_button->setBounds (x, phone ? 50 : 100, bar_w, phone ? 25 : 30);
+}
+
+void MainGUI_Base::paint (juce::Graphics& g)
+{
+    g.fillAll (background);
+}
+
+void MainGUI_Base::lookAndFeelChanged()
+{
+    // The look may change while the base is still being built, before the items exist.
+    if (m_items[(size_t) item_synth] == nullptr)
+        return;
+
+    if (! single_synth_item)
+    {
+        for (size_t i = 0; i < synth_buttons.size(); ++i)
+            if (synth_buttons[i] != nullptr)
+                colour_selector_button (*synth_buttons[i], get_map_colour ((int) i));
+    }
+    else if (synth_colour_editing)
+    {
+        colour_selector_button (get_item (item_synth), get_map_colour (0));
+    }
+}
+
+// The visibility pass of the window's own panels; callers do not read the result.
+std::vector<std::array<int, 4>> MainGUI_Base::perform_layout (int)
+{
+    auto const touch = touch_layout();
+    auto* page = touch ? (m_tablet_setup != nullptr ? m_tablet_setup->get_setup() : nullptr) : m_settings_page.get();
+    auto const has_setup = get_switch ("has_setup");
+    auto const desktop_rule = m_settings_shown || (m_sub_panel_shown && ! m_seq_shown);
+
+    if (! is_ext_app() && has_setup && page != nullptr)
+        page->setVisible (touch || desktop_rule);
+
+    if (m_patches_button != nullptr)
+        m_patches_button->setVisible (! m_settings_shown);
+
+    if (m_tablet_setup != nullptr)
+        m_tablet_setup->setVisible (m_settings_shown);
+
+    if (touch && m_expand_button != nullptr)
+        m_expand_button->setEnabled (m_patch_bar == nullptr || ! m_patch_bar->patch_view);
+
+    if (! touch)
+    {
+        auto const x = get_main_view_left_pos (false);
+        auto const y = get_main_panel_h() + 5;
+        m_rand_panel.setBounds (x, y, 600, 60);
+        m_morph_panel.setBounds (x, y, 600, 60);
+
+        if (m_full_gui && has_setup && m_settings_page != nullptr)
+            m_settings_page->setVisible (desktop_rule);
+    }
+
+    get_item (item_perform).setVisible (! m_patch_view);
+    get_item (item_user).setVisible (! m_patch_view);
+
+    if (! m_full_screen)
+        update_window_size();
+
+    return { { 0, 0, 0, 1 } };
+}
+
+void MainGUI_Base::create_flex (bool)
+{
+    resized();
+
+    if (m_settings_page != nullptr)
+        m_settings_page->setup_flex (true);
+
+    if (m_patch_bar != nullptr)
+        m_patch_bar->setup_flex (true);
+
+    perform_layout (-1);
+
+    if (get_switch ("has_main_selector"))
+        m_logo.setVisible (! global_switch ("show_info"));
+
+    parentSizeChanged();
+}
+
+void MainGUI_Base::set_motion_seq_bounds (int mode, bool)
+{
+    if (mode == view_motion)
+    {
+        auto const motion = get_switch ("has_motion") && app != nullptr && app->get_options().motion_type != 0;
+        (motion ? static_cast<juce::Component&> (m_motion) : m_synth_seq).setBounds (m_editor_area);
+    }
+    else if (mode == view_synth_seq)
+    {
+        m_synth_seq.setBounds (m_editor_area);
+    }
+    else if (mode == view_motion_seq)
+    {
+        juce::FlexBox box;
+        box.flexDirection = juce::FlexBox::Direction::column;
+        box.items.add (juce::FlexItem (m_motion).withFlex (0.75f, 1.0f, 0.0f).withMargin ({ 0, 0, 10, 0 }));
+        box.items.add (juce::FlexItem (m_synth_seq).withFlex (1.0f, 1.0f, 0.0f));
+        box.performLayout (m_editor_area);
+    }
+}
+
+void MainGUI_Base::phone_mode_changed()
+{
+    resized();
+    set_child_visibility();
+
+    for (auto* panel : std::vector<UIComponent_Base*> (m_panels))
+        if (panel != this)
+            panel->resized();
+
+    m_logo.setTransform (juce::AffineTransform::scale (m_phone_layout ? 1.0f : tablet_logo_scale));
+}
+
+int MainGUI_Base::get_main_view_left_pos (bool with_extra)
+{
+    return (bool) setting ("left_hand") ? 0 : selector_indent (with_extra);
+}
+
+// The room the main selector bar takes at the side, wherever it stands.
+int MainGUI_Base::selector_indent (bool with_extra) const
+{
+    if (app == nullptr || m_main_selector == nullptr || ! get_switch ("has_main_selector"))
+        return 0;
+
+    return m_main_selector->width + (with_extra ? m_main_selector->margin : 0);
+}
+
+int MainGUI_Base::get_main_panel_h() const
+{
+    return get_editor_main_panel_h() + (m_view_mode == view_organiser ? 170 : 0);
+}
+
+int MainGUI_Base::get_sub_panel_h() const
+{
+    return m_view_mode == view_organiser ? 0 : 200;
+}
+
+juce::Colour MainGUI_Base::get_colour (int index) const
+{
+    // -1 is the current instance; other indexes must name a page of the list.
+    if (! synth_pages.empty() && index != -1 && ! juce::isPositiveAndBelow (index, (int) synth_pages.size()))
+        return juce::Colours::white;
+
+    auto const* page = get_synth_main (index);
+    return page != nullptr ? page->get_colour() : juce::Colours::white;
+}
+
+float MainGUI_Base::get_global_label_font_size() const
+{
+    return kel_app::AppState::m_tablet ? 15.0f : 20.0f;
+}
+
+// The accent colour is the application state's m_extra_colour (magenta in the Reruzov build).
+juce::Colour MainGUI_Base::get_global_radio_colour() const
+{
+    return app != nullptr ? app->get_app_state().m_extra_colour : juce::Colour();
+}
+
+juce::Colour MainGUI_Base::get_global_toggle_colour() const
+{
+    return dimmed (get_global_radio_colour(), toggle_colour_factor);
+}
+
+//==============================================================================================
+// Sub-panel
+
+void MainGUI_Base::add_sub_panel_item (juce::Component& c, float grow, float max_w, juce::FlexItem::Margin margin)
+{
+    auto item = juce::FlexItem (c).withFlex (grow, 1.0f, 0.0f).withMargin (margin);
+    item.maxWidth = max_w > 0.0f ? max_w : (float) juce::FlexItem::notAssigned;
+    m_sub_panel_box.items.add (item);
+}
+
+// The pads show their controls, not their ranges, and the panel uses its whole area.
+void MainGUI_Base::prepare_xy_for_sub_panel()
+{
+    for (auto* pad : m_xy_panel.xy_pads)
+    {
+        pad->show_controls = true;
+        pad->show_range = false;
+        pad->resized();
+    }
+
+    m_xy_panel.leave_selector_room = false;
+    m_xy_panel.resized();
+    m_xy_panel.copy_button.setVisible (false);
+}
+
+// Compact faders, every control shown, no frame, no ranges.
+void MainGUI_Base::prepare_perform_for_sub_panel()
+{
+    m_perform_controls.set_slider_style (false);
+    m_perform_controls.assigned_only = false;
+    m_perform_controls.frameless = true;
+    m_perform_controls.range_mode = false;
+
+    for (auto* slider : m_perform_controls.range_sliders)
+        slider->setVisible (false);
+}
+
+void MainGUI_Base::fill_sub_panel_box (bool touch)
+{
+    auto const panel_max = touch ? -1.0f : 600.0f;
+
+    switch (m_sub_mode)
+    {
+        case sub_settings:
+            if (m_settings_page != nullptr)
+                add_sub_panel_item (*m_settings_page, 1.0f, -1.0f, { 0, 10, 0, 10 });
+            break;
+        case sub_xy:
+            add_sub_panel_item (m_xy_panel, 1.0f, panel_max);
+            prepare_xy_for_sub_panel();
+            break;
+        case sub_perf:
+            add_sub_panel_item (m_perform_controls, 1.0f, panel_max);
+            prepare_perform_for_sub_panel();
+            break;
+        case sub_xy_perf:
+            if (! get_switch ("has_xy"))
+                break;
+            add_sub_panel_item (m_xy_panel, 1.0f, touch ? -1.0f : (get_switch ("has_control_rhm") ? 780.0f : 600.0f),
+                                { 0, 10, 0, 0 });
+            add_sub_panel_item (m_perform_controls, 1.0f, -1.0f, { 0, 5, 0, 0 });
+            prepare_perform_for_sub_panel();
+            prepare_xy_for_sub_panel();
+            break;
+        case sub_rand:
+            add_sub_panel_item (m_rand_panel, 1.0f, panel_max);
+            break;
+        case sub_morph:
+            add_sub_panel_item (m_morph_panel, 1.0f, panel_max);
+            break;
+        case sub_rand_morph:
+            fill_stack_box();
+            m_sub_panel_box.items.add (juce::FlexItem (m_stack_box).withFlex (1.0f, 1.0f, 0.0f));
+            break;
+        case sub_faves:
+            add_sub_panel_item (m_favourites, 1.0f, -1.0f);
+            break;
+        case sub_browse:
+            add_sub_panel_item (m_browser, 1.0f, -1.0f);
+            break;
+        case sub_midi_monitor:
+            add_sub_panel_item (m_midi_monitor, 1.0f, -1.0f);
+            break;
+        default:
+            break;
+    }
+}
+
+// Randomise and morph stacked under their headings, heights 1 : 2 : 1 : 2.
+void MainGUI_Base::fill_stack_box()
+{
+    m_stack_box.items.clear();
+    m_stack_box.flexDirection = juce::FlexBox::Direction::column;
+
+    for (auto const& [c, grow] : { std::pair<juce::Component*, float> { &m_rand_heading, 1.0f }, { &m_rand_panel, 2.0f },
+                                   { &m_morph_heading, 1.0f }, { &m_morph_panel, 2.0f } })
+        m_stack_box.items.add (juce::FlexItem (*c).withFlex (grow, 1.0f, 0.0f));
+}
+
+void MainGUI_Base::create_sub_panel (bool force)
+{
+    auto const touch = touch_layout();
+
+    if (! force)
+    {
+        if (m_sub_mode == sub_unset)
+            m_sub_mode = get_switch ("kfcontrol") ? sub_hidden : sub_xy_perf;
+        else if (! touch && ! m_sub_panel_shown)
+            return;
+    }
+
+    m_sub_panel_box.items.clear();
+    fill_sub_panel_box (touch);
+    m_xy_panel.toFront (false);
+
+    if (touch)
+        layout_touch_sub_panel();
+    else
+        layout_desktop_sub_panel();
+
+    set_child_visibility();
+}
+
+// A fixed strip at the bottom of the window, right of the selector bar.
+void MainGUI_Base::layout_touch_sub_panel()
+{
+    auto const b = getBounds();
+    auto const left = juce::jmin (get_main_view_left_pos (true), b.getWidth());
+    m_sub_panel_box.performLayout (juce::Rectangle<int> (b.getX() + left, b.getY() + b.getHeight() - touch_sub_panel_h,
+                                                         b.getWidth() - left, touch_sub_panel_h));
+}
+
+// Under the main panel (at the bottom of the display in full screen); the patch bar joins the
+// items unless the status bar shows it.
+void MainGUI_Base::layout_desktop_sub_panel()
+{
+    auto const bar_joins = m_sub_panel_shown && (! m_full_screen || is_synth_view (m_view_mode))
+                           && ! presets_on_status_bar_in (m_sub_mode);
+
+    if (bar_joins && m_patch_bar != nullptr)
+    {
+        addAndMakeVisible (*m_patch_bar);
+        add_sub_panel_item (*m_patch_bar, 1.0f, 350.0f, { 0, 5, 0, 5 });
+        m_patch_bar->set_minimal (false, true);
+        m_motion.toFront (false);
+    }
+    else if (m_status_bar != nullptr)
+    {
+        m_status_bar->resized();
+    }
+
+    // A left-handed box starts at 0 and is as wide as a right-handed one.
+    auto const startup = startup_bounds();
+    auto const indent = selector_indent (true);
+    auto const y = ! m_full_screen ? get_main_panel_h() + 5
+                                   : startup.getHeight() - (m_sub_panel_shown ? get_sub_panel_h() + 5 : button_bar_h + 10);
+    auto const full_w = m_full_screen ? startup.getWidth() : get_main_panel_w();
+    m_sub_panel_box.performLayout (non_negative (get_main_view_left_pos (true), y, full_w - indent, get_sub_panel_h() - 10));
+}
+
+bool MainGUI_Base::presets_on_status_bar_in (int sub_mode)
+{
+    return sub_mode == sub_xy_perf || sub_mode == sub_browse || sub_mode == sub_midi_monitor;
+}
+
+//==============================================================================================
+// Zoom, window size and full screen
+
+void MainGUI_Base::set_zoom (float zoom, Zoom how)
+{
+    // A zoom that is not a positive number (a damaged file, a bad host value) would size the
+    // window to nothing: it is refused and nothing changes.
+    if (! std::isfinite (zoom) || zoom <= 0.0f)
+        return;
+
+    if (kel_app::has (how, Zoom::skip_when_full) && m_full_screen)
+        return;
+
+    m_zoom = juce::jlimit (min_zoom, max_zoom, zoom);
+
+    if (! kel_app::has (how, Zoom::store_only))
+        set_scale_factor (m_zoom * m_base_scale, kel_app::has (how, Zoom::resize));
+}
+
+juce::Component* MainGUI_Base::editor_component() const
+{
+    if (app != nullptr)
+        if (auto* editor = app->getActiveEditor())
+            return editor;
+
+    return getParentComponent();
+}
+
+// Touch and the desktop standalone scale every window of the process; a plug-in scales its
+// editor, which the host may do its own way. Other builds (tests, an undefined wrapper) scale
+// by the window's size instead (set_window_size).
+void MainGUI_Base::set_scale_factor (float scale, bool resize)
+{
+    if (! std::isfinite (scale) || scale <= 0.0f)
+        return;
+
+    if (touch_layout() || kel_app::AppState::m_standalone)
+    {
+        juce::Desktop::getInstance().setGlobalScaleFactor (scale);   // refreshes the displays on a change
+
+        if (! touch_layout() && resize)
+            set_window_size (m_window_w, m_window_h);
+
+        return;
+    }
+
+    if (kel_app::AppState::is_plugin())
+    {
+        if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (editor_component()))
+            editor->setScaleFactor (scale);
+    }
+    else if (resize)
+    {
+        set_window_size (m_window_w, m_window_h);
+    }
+}
+
+std::pair<int, int> MainGUI_Base::get_window_size() const
+{
+    if (touch_layout() || m_full_screen)
+        return { startup_bounds().getWidth(), startup_bounds().getHeight() };
+
+    auto const plain_view = m_view_mode == view_perform || m_view_mode == view_keys || m_view_mode == view_drumpad
+                            || m_view_mode == view_user || m_view_mode == view_midi_monitor
+                            || m_view_mode == view_synth_seq || m_view_mode == view_motion_seq;
+    auto const with_sub_panel = m_sub_panel_shown && ! plain_view;
+    return { get_main_panel_w(), get_main_panel_h() + (with_sub_panel ? get_sub_panel_h() : 0) };
+}
+
+void MainGUI_Base::update_window_size()
+{
+    auto size = get_window_size();
+
+    if (size.first == 0 && size.second == 0)
+        size = { startup_bounds().getWidth(), startup_bounds().getHeight() };
+
+    set_window_size (size.first, size.second);
+}
+
+void MainGUI_Base::set_window_size (int w, int h, bool, bool)
+{
+    if ((w == 0 && h == 0) || w < 0 || h < 0)
+        return;
+
+    auto* editor = editor_component();
+
+    if (touch_layout())
+    {
+        if (w == m_window_w && h == m_window_h)
+            return;
+
+        if (editor != nullptr)
+            editor->setSize (w, h);
+
+        m_window_w = w;
+        m_window_h = h;
+        setSize (w, h);
+        return;
+    }
+
+    // Builds that scale by size apply the zoom here; the others are scaled by the display or
+    // the host. An editor that already has the applied size is left alone.
+    auto const native = kel_app::AppState::m_standalone || kel_app::AppState::is_plugin();
+    auto const factor = native ? 1.0f : m_base_scale * m_zoom;
+    auto const applied_w = (int) ((float) w * factor);
+    auto const applied_h = (int) ((float) h * factor);
+
+    // Without an editor (the window not placed yet) the window itself takes the size.
+    auto const& sized = editor != nullptr ? *editor : static_cast<juce::Component const&> (*this);
+
+    if (sized.getWidth() == applied_w && sized.getHeight() == applied_h)
+        return;
+
+    m_window_w = w;
+    m_window_h = h;
+
+    if (auto* shell = dynamic_cast<kel_audio_app::AudioProcessorEditor_Base*> (editor))
+    {
+        shell->m_base_width = applied_w;
+        shell->m_base_height = applied_h;
+    }
+
+    // Any other parent follows the window too, as the shell does.
+    setSize (applied_w, applied_h);
+
+    if (editor != nullptr)
+        editor->setSize (applied_w, applied_h);
+}
+
+void MainGUI_Base::show_full_screen (bool on)
+{
+    // Entering twice would save the full-screen bounds and zoom over the ones to return to.
+    if (on == m_full_screen)
+        return;
+
+    auto* from = editor_component();
+    auto* top = from != nullptr ? from->getTopLevelComponent() : getTopLevelComponent();
+
+    m_full_screen = on;
+    create_sub_panel (true);
+    set_child_visibility();
+
+    if (on)
+        enter_full_screen (*top);
+    else
+        leave_full_screen (*top);
+
+    if (m_browser.is_showing_organise())
+        m_browser.show_organise (true);
+}
+
+void MainGUI_Base::enter_full_screen (juce::Component& top)
+{
+    m_saved_bounds = top.getBounds();
+    m_saved_zoom = m_zoom;
+
+    if (m_zoom != 1.0f)
+        set_zoom (1.0f, Zoom::resize);
+
+    if (m_status_bar != nullptr)
+        m_status_bar->get_zoom_slider().setEnabled (false);
+
+    auto const startup = startup_bounds();
+    top.setBounds (startup);
+
+    if (&top != this)
+        setBounds (0, 0, startup.getWidth(), startup.getHeight());
+}
+
+void MainGUI_Base::leave_full_screen (juce::Component& top)
+{
+    if (m_status_bar != nullptr)
+        m_status_bar->get_zoom_slider().setEnabled (true);
+
+    top.setBounds (m_saved_bounds);
+
+    if (&top != this)
+        setBounds (0, 0, m_saved_bounds.getWidth(), m_saved_bounds.getHeight());
+
+    if (m_saved_zoom != 1.0f)
+        set_zoom (m_saved_zoom, Zoom::resize);
+}
+
+void MainGUI_Base::zoom_updated (float)
+{
+    postCommandMessage (command_zoom);
+}
+
+} // namespace kel_gui

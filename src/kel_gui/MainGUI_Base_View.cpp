@@ -1,0 +1,589 @@
+#include "kel_gui/MainGUI_Base.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_gui/perform/CustomLayout.h"
+#include "kel_gui/perform/PerformanceMixer.h"
+#include "kel_gui/perform/PerformanceView.h"
+#include "kel_gui/section/UIComponent_Section.h"
+#include "kel_gui/setup/Setup.h"
+#include "kel_gui/setup/TabletSetup.h"
+#include "kel_gui/vmod/VMods.h"
+
+// The view model: which page and sub-panel content are on screen. Message thread only.
+
+namespace kel_gui
+{
+
+namespace
+{
+    using Mapping = kel_app::Mapping_Interface;
+
+    // The view modes that show the synth page.
+    bool shows_synth (int mode)
+    {
+        return mode == MainGUI_Base::view_synth || mode == MainGUI_Base::view_mods || mode == MainGUI_Base::view_macros;
+    }
+
+    // The sub modes in which the randomise or morph exclusion mapping may be on.
+    bool is_exclusion_mode (int mode)
+    {
+        return mode == MainGUI_Base::sub_rand || mode == MainGUI_Base::sub_morph || mode == MainGUI_Base::sub_rand_morph;
+    }
+
+    // The keyboard and the drum pads take the whole sub-panel area away.
+    bool is_keys_mode (int mode)
+    {
+        return mode == MainGUI_Base::view_keys || mode == MainGUI_Base::view_drumpad;
+    }
+
+    bool shows_patch_bar (int mode)
+    {
+        switch (mode)
+        {
+            case MainGUI_Base::view_synth: case MainGUI_Base::view_mods: case MainGUI_Base::view_macros:
+            case MainGUI_Base::view_vmacros: case MainGUI_Base::view_vmods: case MainGUI_Base::view_motion:
+            case MainGUI_Base::view_synth_seq: case MainGUI_Base::view_motion_seq: case MainGUI_Base::view_midi_monitor:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    bool hides_status_bar (int mode)
+    {
+        switch (mode)
+        {
+            case MainGUI_Base::view_perform: case MainGUI_Base::view_setup: case MainGUI_Base::view_keys:
+            case MainGUI_Base::view_drumpad: case MainGUI_Base::view_user: case MainGUI_Base::view_pseq:
+            case MainGUI_Base::view_tuning:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    void show_as_child (juce::Component& parent, juce::Component* child, bool show)
+    {
+        if (child == nullptr)
+            return;
+
+        if (show)
+            parent.addAndMakeVisible (child);
+        else
+            child->setVisible (false);
+    }
+}
+
+//==============================================================================================
+// View mode and sub mode
+
+void MainGUI_Base::set_view_mode (int mode)
+{
+    if (mode < view_synth || mode > view_organiser)
+    {
+        juce::Logger::writeToLog ("Main window: view mode " + juce::String (mode) + " does not exist; kept "
+                                  + juce::String (m_view_mode));
+        return;
+    }
+
+    // Mode 17 goes back to the previous one; either way the outgoing mode becomes the previous,
+    // so two steps back return to where they started.
+    auto const next = mode == view_previous ? m_previous_view_mode : mode;
+    m_previous_view_mode = m_view_mode;
+    m_view_mode = next;
+
+    if (auto* synth = synth_component (-1))
+        synth->setVisible (shows_synth (next));
+
+    if (is_desktop())
+    {
+        if (m_full_screen)
+            resized();
+        else
+            update_window_size();
+    }
+
+    if (m_performance_view != nullptr)
+    {
+        auto const active = next == view_perform;
+        m_performance_view->active = active;
+        m_performance_view->setVisible (active);
+
+        if (active)
+            m_performance_view->resized();
+        else
+            m_performance_view->set_child_visibility();
+    }
+
+    set_child_visibility();
+
+    if (next == view_motion || next == view_synth_seq || next == view_motion_seq)
+        set_motion_seq_bounds (next);
+}
+
+void MainGUI_Base::set_sub_mode (int mode, bool force)
+{
+    if (mode < sub_unset || mode > sub_midi_monitor)
+    {
+        juce::Logger::writeToLog ("Main window: sub mode " + juce::String (mode) + " does not exist; kept "
+                                  + juce::String (m_sub_mode));
+        return;
+    }
+
+    auto* registry = hub() != nullptr ? m_hub->get_params() : nullptr;
+
+    // Leaving the randomise and morph panels ends their exclusion mapping; moving between them
+    // hands it over below.
+    if (registry != nullptr && is_exclusion_mode (m_sub_mode) && ! is_exclusion_mode (mode))
+        registry->map_control (nullptr, false, Mapping::MAPPING_EXCLUDE_RAND);
+
+    auto const old_mode = m_sub_mode;
+    m_sub_mode = mode;
+    apply_exclusion (mode);
+
+    if (mode == sub_browse)
+    {
+        m_browser.populate();
+        m_organiser.populate();
+    }
+
+    if (mode != old_mode || force)
+        perform_layout (-1);
+
+    create_sub_panel (force);
+}
+
+// Puts the registry into the exclusion mapping of the panel the sub mode shows, as far as the
+// panel's exclude toggle asks for it, and brings that panel forward.
+void MainGUI_Base::apply_exclusion (int mode)
+{
+    auto const rand = mode == sub_rand || mode == sub_rand_morph;
+
+    if (! rand && mode != sub_morph)
+        return;
+
+    auto* registry = hub() != nullptr ? m_hub->get_params() : nullptr;
+    auto& panel = rand ? static_cast<UIComponent_Base&> (m_rand_panel) : static_cast<UIComponent_Base&> (m_morph_panel);
+    auto& hub_ref = rand ? m_rand_panel.midi_hub : m_morph_panel.midi_hub;
+    auto const exclude = rand ? m_rand_panel.exclude_toggle.getToggleState() : m_morph_panel.exclude_toggle.getToggleState();
+    auto const mapping = rand ? Mapping::MAPPING_EXCLUDE_RAND : Mapping::MAPPING_EXCLUDE_MORPH;
+
+    if (hub_ref == nullptr)
+        hub_ref = m_hub;
+
+    if (registry != nullptr)
+        registry->map_control (exclude ? registry : nullptr, exclude, mapping);
+
+    panel.toFront (false);
+}
+
+//==============================================================================================
+// Visibility
+
+void MainGUI_Base::set_child_visibility()
+{
+    auto const touch = is_touch();
+    set_page_visibility (touch);
+    set_sub_panel_visibility (touch);
+}
+
+// The main pages, the patch bar, the status bar and the editors of the view mode.
+void MainGUI_Base::set_page_visibility (bool touch)
+{
+    auto const mode = m_view_mode;
+    auto const synth_mode = shows_synth (mode);
+
+    if (auto* synth = synth_component (-1))
+        synth->setVisible (synth_mode);
+
+    if (m_patch_bar != nullptr)
+        m_patch_bar->setVisible (shows_patch_bar (mode) || m_patch_view);
+
+    if (m_settings_page != nullptr && ! touch)
+        m_settings_page->setVisible ((m_settings_shown && ! m_seq_shown)
+                                     || (m_sub_panel_shown && m_sub_mode == sub_settings && (! m_full_screen || synth_mode)));
+
+    if (m_status_bar != nullptr)
+        m_status_bar->setVisible (! hides_status_bar (mode) && (! m_phone_layout || m_sub_panel_hidden));
+
+    if (m_vmacros != nullptr)
+        m_vmacros->setVisible (mode == view_vmacros && ! is_custom_view_vis());
+
+    if (m_vmods != nullptr)
+        m_vmods->setVisible (mode == view_vmods && ! is_custom_view_vis());
+
+    if (m_patches_button != nullptr)
+    {
+        m_patches_button->setEnabled (mode != view_perform);
+
+        if (kel_app::AppState::m_phone)
+            m_patches_button->setVisible (mode != view_perform);
+    }
+
+    if (get_switch ("seq_with_sliders"))
+        m_seq_sliders.setVisible (mode == view_seq);
+
+    m_tuning.setVisible (mode == view_tuning);
+    m_midi_monitor.setVisible (mode == view_midi_monitor || m_sub_mode == sub_midi_monitor);
+    m_organiser.setVisible (mode == view_organiser);
+
+    if (synth_mode)
+        if (auto* synth = get_synth_main (-1))
+        {
+            synth->show_macros (mode == view_macros);
+            synth->show_mods (mode == view_mods);
+        }
+
+    show_as_child (*this, m_keyboard.get(), mode == view_keys);
+    show_as_child (*this, m_drum_pads.get(), mode == view_drumpad);
+    show_as_child (*this, m_user_layout.get(), mode == view_user);
+}
+
+// The contents of the sub-panel and the sub-panel bar's items. On touch layouts the sub-panel
+// strip is always there; on the desktop only while it is open, and in full screen only under
+// the synth pages.
+void MainGUI_Base::set_sub_panel_visibility (bool touch)
+{
+    auto const mode = m_view_mode;
+    auto const sub = m_sub_mode;
+    auto const open = (touch || m_sub_panel_shown) && ! is_keys_mode (mode);
+    auto const full_screen_ok = ! m_full_screen || shows_synth (mode);
+
+    auto xy = (sub == sub_xy || sub == sub_xy_perf) && open && full_screen_ok;
+    auto perf = (sub == sub_perf || sub == sub_xy_perf) && open;
+
+    if (m_performance_view != nullptr && m_performance_view->active)
+    {
+        xy = m_performance_view->show_xy;
+        perf = m_performance_view->show_controls;
+    }
+
+    m_xy_panel.setVisible (xy);
+    m_perform_controls.setVisible (perf);
+
+    auto const rand = (sub == sub_rand || sub == sub_rand_morph) && open;
+    auto const morph = (sub == sub_morph || sub == sub_rand_morph) && open;
+    m_rand_panel.setVisible (rand);
+    m_rand_heading.setVisible (rand && sub == sub_rand_morph);
+    m_morph_panel.setVisible (morph);
+    m_morph_heading.setVisible (morph && sub == sub_rand_morph);
+
+    // The full-screen editors of view modes 12, 14 and 15 are shown by their own layout.
+    m_motion.setVisible (sub == sub_motion || mode == view_motion || mode == view_motion_seq);
+    m_synth_seq.setVisible (sub == sub_synth_seq || mode == view_synth_seq || mode == view_motion_seq);
+
+    auto const items = (touch || m_sub_panel_shown) && full_screen_ok;
+    m_favourites.setVisible (sub == sub_faves && items);
+    m_browser.setVisible (sub == sub_browse && items);
+
+    for (auto item : { item_xy, item_xy_perf, item_perf, item_rand_morph, item_faves, item_settings, item_browse,
+                       item_sub_midi_monitor })
+        get_item (item).setVisible (items);
+}
+
+//==============================================================================================
+// Sub-panel, patch view, settings, sequencer strip
+
+void MainGUI_Base::show_sub_panel (bool show)
+{
+    set_setting ("show_sub_panel", show, true);
+    m_sub_panel_shown = show;
+    rebuild_selector();
+    set_child_visibility();
+
+    if (m_full_screen)
+        resized();
+    else
+        perform_layout (-1);
+}
+
+void MainGUI_Base::show_patches (bool show)
+{
+    m_patch_view = show;
+    presets_use_tablet_browser = true;
+
+    if (m_patch_bar != nullptr)
+    {
+        m_patch_bar->patch_view = show;
+        m_patch_bar->setup_flex (true);
+        m_patch_bar->perform_layout (-1);
+
+        if (is_touch() && ! show)
+            m_patch_bar->m_load_bank.setToggleState (false, juce::sendNotification);
+    }
+
+    if (show && m_patch_bar != nullptr)
+    {
+        addAndMakeVisible (*m_patch_bar);
+        m_patch_bar->setBounds (getLocalBounds());
+
+        if (m_patches_button != nullptr)
+            m_patches_button->toFront (false);
+    }
+    else if (! show)
+    {
+        if (m_status_bar != nullptr)
+            m_status_bar->resized();
+        else
+            resized();
+    }
+
+    set_child_visibility();
+    m_logo.toFront (false);
+    cancel_mapping();
+
+    if (m_main_selector != nullptr)
+        m_main_selector->setVisible (! show);
+
+    m_sub_panel_bar.setVisible (! show);
+
+    if (kel_app::AppState::m_phone && ! show)
+        create_sub_panel (false);
+
+    if (m_patches_button != nullptr)
+        m_patches_button->setToggleState (show, juce::dontSendNotification);
+}
+
+void MainGUI_Base::show_setup (bool show)
+{
+    m_settings_shown = show;
+
+    if (is_touch())
+        return show_setup_touch (show);
+
+    show_setup_desktop (show);
+}
+
+// On touch layouts the touch settings page covers the main view and the bars step aside.
+void MainGUI_Base::show_setup_touch (bool show)
+{
+    if (m_tablet_setup != nullptr)
+    {
+        if (auto* inner = m_tablet_setup->get_setup())
+            m_tablet_setup->addAndMakeVisible (inner);
+
+        m_tablet_setup->setVisible (show);
+        auto const bar_w = m_main_selector != nullptr ? m_main_selector->width + m_main_selector->margin : 0;
+        m_tablet_setup->setBounds (get_main_view_left_pos (true), 0, juce::jmax (0, getWidth() - bar_w), getHeight());
+    }
+
+    if (m_expand_button != nullptr)
+        m_expand_button->setVisible (false);
+
+    if (m_patches_button != nullptr)
+        m_patches_button->setVisible (! show);
+
+    if (m_main_selector != nullptr)
+        m_main_selector->setVisible (! show);
+
+    m_sub_panel_bar.setVisible (! show);
+    cancel_mapping();
+}
+
+void MainGUI_Base::show_setup_desktop (bool show)
+{
+    if (m_tablet_setup != nullptr)
+        m_tablet_setup->setVisible (show);
+
+    if (m_settings_page != nullptr)
+        m_settings_page->setVisible (show && ! m_seq_shown);
+
+    if (m_patches_button != nullptr)
+        m_patches_button->setEnabled (! show);
+
+    fill_selector_for_setup (show);
+    create_flex (true);
+    perform_layout (-1);
+    cancel_mapping();
+}
+
+// While the settings show, the main bar carries the window's items and the touch settings
+// page's, and its presses go to that page; afterwards the window takes the bar back.
+void MainGUI_Base::fill_selector_for_setup (bool show)
+{
+    if (m_main_selector == nullptr)
+        return;
+
+    auto& bar = *m_main_selector;
+    juce::Array<MyTextButton*> first, second, third;
+
+    if (! show)
+    {
+        create_selector (bar, first, second, third, true);
+        bar.listener = this;
+        return;
+    }
+
+    bar.clear_flex();
+    bar.removeAllChildren();
+    bar.buttons.clear();
+    create_selector (bar, first, second, third, false);
+
+    if (m_tablet_setup != nullptr)
+    {
+        juce::Array<MyTextButton*> a, b, c;
+        m_tablet_setup->create_selector (bar, a, b, c, false);
+        bar.resized();
+        bar.listener = m_tablet_setup.get();
+    }
+    else
+    {
+        bar.resized();
+    }
+}
+
+void MainGUI_Base::show_seq (bool show)
+{
+    if (m_seq_shown == show)
+        return;
+
+    if (show && m_expand_button != nullptr)
+    {
+        m_sub_panel_shown = false;
+        m_expand_button->setToggleState (false, juce::dontSendNotification);
+    }
+
+    m_seq_shown = show;
+    perform_layout (-1);
+}
+
+//==============================================================================================
+// Synth pages
+
+int MainGUI_Base::num_synth_pages() const
+{
+    return synth_pages.empty() ? 1 : (int) synth_pages.size();
+}
+
+void MainGUI_Base::show_synth (int n, bool, bool)
+{
+    if (! juce::isPositiveAndBelow (n, num_synth_pages()))
+    {
+        juce::Logger::writeToLog ("Main window: there is no synth page " + juce::String (n));
+        return;
+    }
+
+    if (n == m_current_synth_instance)
+        return;
+
+    for (int i = 0; i < num_synth_pages(); ++i)
+        if (auto* page = synth_component (i))
+            page->setVisible (i == n);
+
+    if (auto* registry = hub() != nullptr ? m_hub->get_params() : nullptr)
+    {
+        set_instance_prefix (*registry, n);
+        registry->update_dirty_state (true, nullptr);
+    }
+
+    if (auto* page = get_synth_main (n))
+        page->selected();
+
+    m_current_synth_instance = n;
+
+    if (m_patch_bar != nullptr)
+        m_patch_bar->m_synth = n;
+}
+
+// Key lookups follow synth instance n: with a first-synth offset, instances below it are the
+// unprefixed part; with none, the prefix is only used when there are several pages.
+void MainGUI_Base::set_instance_prefix (kel_midi::Parameters& registry, int n) const
+{
+    auto const offset = m_options.first_synth_offset;
+
+    if (offset != 0)
+        registry.set_match_prefix (n < offset ? 0 : n - offset + 1);
+    else if (synth_pages.size() >= 2)
+        registry.set_match_prefix (n + 1);
+}
+
+SynthMain_Interface* MainGUI_Base::get_synth_main (int n)
+{
+    return const_cast<SynthMain_Interface*> (static_cast<MainGUI_Base const*> (this)->get_synth_main (n));
+}
+
+SynthMain_Interface const* MainGUI_Base::get_synth_main (int n) const
+{
+    if (synth_pages.empty())
+        return n == 0 || n == -1 ? m_synth_page.get() : nullptr;
+
+    auto const i = n == -1 ? m_current_synth_instance : n;
+    return juce::isPositiveAndBelow (i, (int) synth_pages.size()) ? synth_pages[(size_t) i] : nullptr;
+}
+
+juce::Component* MainGUI_Base::synth_component (int n) const
+{
+    return dynamic_cast<juce::Component*> (const_cast<SynthMain_Interface*> (get_synth_main (n)));
+}
+
+void MainGUI_Base::set_synth_enabled (int n, bool on)
+{
+    if (auto* page = synth_component (n))
+        page->setEnabled (on);
+}
+
+//==============================================================================================
+// Model requests
+
+void MainGUI_Base::show_organise (bool on)
+{
+    set_view_mode (on ? view_organiser : view_synth);
+}
+
+void MainGUI_Base::enable_browser()
+{
+    m_browser_enabled = true;
+    postCommandMessage (command_browser);
+}
+
+void MainGUI_Base::set_performance (bool)
+{
+    if (hub() != nullptr)
+        m_hub->set_ui_needs_update (true);
+}
+
+void MainGUI_Base::set_view (bool)
+{
+    perform_layout (-1);
+}
+
+void MainGUI_Base::cancel_mapping()
+{
+    if (auto* registry = hub() != nullptr ? m_hub->get_params() : nullptr)
+        registry->map_control (nullptr, false, Mapping::MAPPING_NONE);
+
+    for (auto* pad : m_xy_panel.xy_pads)
+    {
+        pad->map_x.setToggleState (false, juce::dontSendNotification);
+        pad->map_y.setToggleState (false, juce::dontSendNotification);
+    }
+
+    for (auto* button : m_perform_controls.map_buttons)
+        button->setToggleState (false, juce::dontSendNotification);
+}
+
+bool MainGUI_Base::show_presets_on_status_bar() const
+{
+    return m_sub_mode == sub_xy_perf || m_sub_mode == sub_browse || m_sub_mode == sub_midi_monitor;
+}
+
+void MainGUI_Base::sp_show_presets (bool)
+{
+    if (m_status_bar != nullptr)
+        m_status_bar->resized();
+}
+
+//==============================================================================================
+// Component getters
+
+juce::Component* MainGUI_Base::get_mixer_component()
+{
+    return m_performance_view != nullptr ? m_performance_view->mixer : nullptr;
+}
+
+juce::Component* MainGUI_Base::get_user_component()
+{
+    return m_user_layout.get();
+}
+
+} // namespace kel_gui

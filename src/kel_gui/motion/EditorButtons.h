@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <initializer_list>
+
+namespace kel_gui
+{
+
+// The buttons of a sequence editor ("Send", "Copy", "Paste", "Load", "Save"): a row over the
+// editor on touch screens, a column at its left elsewhere. Returns the area left for the
+// editor itself. Message thread.
+juce::Rectangle<int> lay_out_editor_buttons (juce::Rectangle<int> area, std::initializer_list<juce::Button*> buttons,
+                                             bool touch);
+
+// Paints "Send" dark red while there are edits the device has not received, dark grey otherwise.
+void show_unsent (juce::Button& send, bool unsent);
+
+} // namespace kel_gui

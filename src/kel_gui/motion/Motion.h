@@ -1,0 +1,121 @@
+#pragma once
+
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_gui/motion/MultiSliderBank.h"
+
+#include <vector>
+
+namespace kel_app { class Preset_Interface; }
+
+namespace kel_gui
+{
+
+// The motion editor ("Motion"): lanes of per-step values of the current patch, each lane
+// driving one parameter, in a MultiSliderBank framed by "Send", "Copy", "Paste", "Load" and
+// "Save". The main window moves the data between the patch and the editor (it listens here)
+// and sends the patch when "Send" asks.
+//
+// Built unconfigured; configure sets it up from the application options' motion fields.
+// Edits turn "Send" dark red until the next Send or load. Loading and saving motion files
+// ("Load", "Save") and looking parameter keys up in the registry are not built yet.
+//
+// Threads: the message thread only.
+class Motion : public UIComponent_Base,
+               public juce::Button::Listener,
+               public MultiSlider::Listener,
+               public MultiSliderBank::Listener
+{
+public:
+    // What the editor asks of its owner; every operation has an empty default body, so a
+    // receiver overrides only what it handles.
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void send_motion() {}
+        virtual void load_motion (kel_app::Preset_Interface const& /*patch*/) {}
+        virtual void save_motion (kel_app::Preset_Interface& /*patch*/) {}
+    };
+
+    // The motion fields of the application options the editor was configured with.
+    struct Config
+    {
+        int count = 0;                      // motion slots; 0: the application has no motion
+        int lanes = 0;                      // lanes in the bank
+        int steps = 0;                      // steps per lane
+        int sub_steps = 0;                  // values per step
+        int max_value = 127;
+        bool lane_enables = false;          // "EnableBanks" shown
+        bool step_enables = false;          // "EnableSteps" shown
+        bool global_enables = false;        // "Global" allowed (shown only with step_enables)
+        bool smooth = false;                // "Smooth" shown
+    };
+
+    // Limits configure accepts.
+    static constexpr int max_lanes = 64;
+    static constexpr int max_steps = MultiSliderPanel::max_values;
+    static constexpr int max_sub_steps = 64;
+
+    // The Send button's colours: edits not yet sent, and in step with the device.
+    static juce::Colour unsent_colour() { return juce::Colours::darkred; }
+    static juce::Colour sent_colour() { return juce::Colours::darkgrey; }
+
+    explicit Motion (kel_app::AudioApp_Interface* app = nullptr);
+    ~Motion() override;
+
+    // Builds the lanes, selectors and parameter combos from the options' motion fields: one
+    // lane per motion bank, named "Bank " and its number from 1. Does nothing when the motion
+    // count or the step count is 0. Fails, changing nothing, when a count lies outside the
+    // limits above.
+    juce::Result configure (kel_app::AudioApp_Interface::Options const& options);
+    bool is_configured() const { return config.count > 0 && config.steps > 0; }
+
+    // Paints "Send" dark red (unsent edits) or dark grey (sent or freshly loaded).
+    void set_unsent (bool unsent);
+    bool is_unsent() const { return unsent; }
+
+    // Builds the lane parameter list from param_keys: each key becomes an entry named by
+    // the key with range 0..127 (the registry is not consulted yet).
+    void ui_post_create() override;
+
+    void add_listener (Listener* l) { listeners.add (l); }
+    void remove_listener (Listener* l) { listeners.remove (l); }
+    bool has_listener (Listener* l) const { return listeners.contains (l); }
+
+    // juce::Component
+    void resized() override;
+
+    // juce::Button::Listener: the five command buttons.
+    void buttonClicked (juce::Button* button) override;
+    // Edits of the bank: each marks the editor unsent.
+    void slider_updated (MultiSlider*, int step, int value) override;
+    void enabled_changed (MultiSlider*, bool global, int step, bool on) override;
+    void parameter_changed (int param) override;
+    void smooth_state_changed (bool on) override;
+    void enable_state_changed (int lane) override;
+
+    std::vector<bool> global_step_enables;  // step enables shared by all lanes
+    MultiSliderBank bank { &global_step_enables };
+    Config config;
+    juce::StringArray param_keys;           // parameter keys or labels offered for the lanes
+    MyTextButton send_button { "Send" };
+    MyTextButton copy_button { "Copy" };
+    MyTextButton paste_button { "Paste" };
+    MyTextButton load_button { "Load" };
+    MyTextButton save_button { "Save" };
+    juce::ListenerList<Listener> listeners;
+
+private:
+    static juce::Result check (Config const& c);
+    static Config config_from (kel_app::AudioApp_Interface::Options const& options);
+    void build_lanes();
+    void build_selectors();
+    void build_param_combos();
+    void paste();
+
+    bool unsent = false;
+
+    JUCE_DECLARE_NON_COPYABLE (Motion)
+};
+
+} // namespace kel_gui

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "kel_gui/buttons/MyTextButton.h"
+#include "kel_gui/motion/MultiStepBank.h"
+#include "kel_midi/patches/SynthSeqData.h"
+
+namespace kel_app { class Preset_Interface; }
+
+namespace kel_gui
+{
+
+// The synth step-sequencer editor ("SynthSeq"): a MultiStepBank over the editor's own
+// sequence, framed by "Send", "Copy", "Paste", "Load" and "Save". The main window moves the
+// sequence between the patch and the editor (it listens here) and sends the patch when "Send"
+// asks. Edits turn "Send" dark red until the next Send or load.
+//
+// Loading and saving sequence files ("Load", "Save") are not built yet.
+//
+// Threads: the message thread only.
+class SynthSeq : public UIComponent_Base,
+                 public juce::Button::Listener,
+                 public MultiStepBank::Listener
+{
+public:
+    // What the editor asks of its owner; every operation has an empty default body, so a
+    // receiver overrides only what it handles.
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void send_synth_seq() {}
+        virtual void load_synth_seq (kel_app::Preset_Interface const& /*patch*/) {}
+        virtual void save_synth_seq (kel_app::Preset_Interface& /*patch*/) {}
+    };
+
+    static constexpr int num_tracks = 4;    // the editor's sequences always hold 4 × 16
+    static constexpr int num_steps = 16;
+
+    static juce::Colour unsent_colour() { return juce::Colours::darkred; }
+    static juce::Colour sent_colour() { return juce::Colours::darkgrey; }
+
+    explicit SynthSeq (kel_app::AudioApp_Interface* app = nullptr);
+    ~SynthSeq() override;
+
+    // Gives the bank the description and keeps a copy of it here.
+    void set_info (kel_app::AudioApp_Interface::Options::SynthSeq const& info);
+
+    // Paints "Send" dark red (unsent edits) or dark grey (sent or freshly loaded).
+    void set_unsent (bool unsent);
+    bool is_unsent() const { return unsent; }
+
+    void add_listener (Listener* l) { listeners.add (l); }
+    void remove_listener (Listener* l) { listeners.remove (l); }
+    bool has_listener (Listener* l) const { return listeners.contains (l); }
+
+    // juce::Component
+    void resized() override;
+
+    // juce::Button::Listener: the five command buttons.
+    void buttonClicked (juce::Button* button) override;
+    // MultiStepBank::Listener: each edit marks the editor unsent.
+    void step_updated (int step, kel_app::AudioApp_Interface::Options::SynthSeq::LaneData, int value) override;
+    void global_enable_updated (int step, bool on) override;
+    void global_activate_updated (int step, bool on) override;
+
+    MultiStepBank bank;
+    kel_app::AudioApp_Interface::Options::SynthSeq seq_info;
+    kel_midi::SynthSeqData seq_data { num_tracks, num_steps };    // shown by the bank
+    kel_midi::SynthSeqData copied_seq { num_tracks, num_steps };  // the Copy and Paste clipboard
+    MyTextButton send_button { "Send" };
+    MyTextButton copy_button { "Copy" };
+    MyTextButton paste_button { "Paste" };
+    MyTextButton load_button { "Load" };
+    MyTextButton save_button { "Save" };
+    juce::ListenerList<Listener> listeners;
+
+private:
+    bool unsent = false;
+
+    JUCE_DECLARE_NON_COPYABLE (SynthSeq)
+};
+
+} // namespace kel_gui

@@ -1,0 +1,146 @@
+#include "kel_gui/presets/PresetViewer.h"
+#include "kel_app/AppState.h"
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_midi/Presets.h"
+
+namespace kel_gui
+{
+
+namespace
+{
+    constexpr int long_press_ms = 500;
+    constexpr float label_font = 25.0f;
+    constexpr float phone_label_font = 15.0f;
+    constexpr int button_row_h = 30;
+
+    bool touch_layout() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
+}
+
+PresetViewer::PresetViewer (Presets_UI& owner, int slot_count)
+    : UIComponent_Paged (nullptr, "PresetViewer"), m_owner (owner)
+{
+    auto const touch = touch_layout();
+
+    for (int i = 1; i <= slot_count; ++i)
+    {
+        auto* label = m_labels.add (new MyLabel ("PVLabel", "Label " + juce::String (i), false, nullptr));
+        label->setEditable (false);
+        label->setColour (juce::Label::textColourId, juce::Colours::white);
+        label->setColour (juce::Label::backgroundColourId, juce::Colours::darkgrey);
+        label->setFont (juce::Font (kel_app::AppState::m_phone ? phone_label_font : label_font));
+        label->listener = this;
+
+        if (touch)
+        {
+            label->long_press_enabled = true;
+            label->long_press_listener = this;
+            label->long_press_time = long_press_ms;
+        }
+
+        addAndMakeVisible (label);
+    }
+
+    // The buttons serve only the touch layouts. The owner's options still hold their defaults
+    // here, so "Sysex" is always added; the layout decides whether it shows.
+    if (touch)
+    {
+        addAndMakeVisible (m_sysex_button);
+        addChildComponent (m_single_button);
+        addAndMakeVisible (m_switch_button);
+
+        for (auto* b : { &m_sysex_button, &m_single_button, &m_switch_button })
+            b->setClickingTogglesState (true);
+    }
+}
+
+PresetViewer::~PresetViewer() = default;
+
+int PresetViewer::cells_per_page() const
+{
+    return juce::jmax (1, m_rows * m_cols);
+}
+
+void PresetViewer::set_preset_names (int offset)
+{
+    m_offset = juce::jmax (0, offset);
+
+    if (m_bank == nullptr)
+        return;
+
+    kel_app::Presets_Interface const& entries = *m_bank;
+
+    for (int i = 0; i < m_labels.size(); ++i)
+        if (auto const* entry = entries.get (m_offset + i, true))
+            m_labels[i]->setText (entry->get_name (kel_app::Preset_Interface::Name::plain), juce::dontSendNotification);
+}
+
+void PresetViewer::set_selected (int index)
+{
+    m_selected = index;
+
+    for (int i = 0; i < m_labels.size(); ++i)
+        m_labels[i]->setColour (juce::Label::backgroundColourId,
+                                i == index ? m_selection_colour : juce::Colours::darkgrey);
+}
+
+void PresetViewer::set_page (int page)
+{
+    current_page = juce::jmax (0, page);
+    resized();
+}
+
+void PresetViewer::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+}
+
+void PresetViewer::resized()
+{
+    auto area = getLocalBounds();
+
+    if (m_sysex_button.getParentComponent() == this)
+    {
+        auto row = area.removeFromTop (button_row_h);
+        m_sysex_button.setBounds (row.removeFromLeft (80));
+        m_single_button.setBounds (row.removeFromLeft (80));
+        m_switch_button.setBounds (row.removeFromRight (80));
+    }
+
+    if (num_pages >= 2)
+        set_page_buttons_bounds (area.removeFromBottom (button_row_h));
+
+    m_cells = cells_per_page();
+    auto const first = current_page * m_cells;
+    auto const cell_w = area.getWidth() / juce::jmax (1, m_cols);
+    auto const cell_h = area.getHeight() / juce::jmax (1, m_rows);
+    // Names stay inside their cells in a small window.
+    auto const font = juce::jmin (kel_app::AppState::m_phone ? phone_label_font : label_font, 0.6f * (float) cell_h);
+
+    for (int i = 0; i < m_labels.size(); ++i)
+    {
+        auto const cell = i - first;
+        auto const on_page = cell >= 0 && cell < m_cells;
+        m_labels[i]->setVisible (on_page);
+
+        if (on_page)
+            m_labels[i]->setFont (juce::Font (juce::jmax (1.0f, font)));
+
+        if (on_page)
+            m_labels[i]->setBounds (area.getX() + (cell / m_rows) * cell_w, area.getY() + (cell % m_rows) * cell_h,
+                                    cell_w - 1, cell_h - 1);
+    }
+}
+
+void PresetViewer::label_clicked (MyLabel* label, juce::String const&, int, bool)
+{
+    auto const index = m_labels.indexOf (label);
+
+    if (index < 0)
+        return;
+
+    m_clicked = index;
+    set_selected (index);
+    m_owner.load_preset (m_offset + index, false);
+}
+
+} // namespace kel_gui

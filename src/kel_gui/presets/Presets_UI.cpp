@@ -1,0 +1,899 @@
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/Presets.h"
+
+namespace kel_gui
+{
+
+bool presets_use_tablet_browser = false;
+
+namespace
+{
+    constexpr int grid_columns = 8;
+    constexpr int max_upload_rows = 16;
+    constexpr int upload_cell_w = 50;
+    constexpr int gap = 2;
+    constexpr int combo_w = 200;
+    constexpr int bank_combo_w = 90;
+    constexpr int number_w = 40;
+    constexpr int arrow_w = 20;
+    constexpr int arrow_box_w = 30;     // the expand arrow is drawn 10 px in, 20 px wide
+    constexpr int min_row_h = 22;
+    constexpr int viewer_columns = 8;
+
+    bool touch_layout() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
+
+    // The bar's command numbers.
+    enum Command
+    {
+        load_current = 0,
+        reload_names = 1,
+        take_pending = 2,
+        select_pending = 3,
+        send_pending = 4,
+        mark_modified = 5,
+        mark_clean = 6
+    };
+}
+
+Presets_UI::Presets_UI (kel_app::AudioApp_Interface* application, int viewer_slots)
+    : UIComponent_Base (application, "Presets_UI"), m_viewer (*this, viewer_slots)
+{
+    m_expand.getProperties().set ("right_arrow", true);
+    m_patch_num.setColour (juce::Label::textColourId, juce::Colours::white);
+    m_patch_num.setJustificationType (juce::Justification::centred);
+}
+
+Presets_UI::~Presets_UI()
+{
+    for (auto* b : all_buttons())
+        b->removeListener (this);
+
+    for (auto* c : { &m_patch_combo, &m_banks_combo })
+        c->removeListener (this);
+}
+
+std::vector<juce::Button*> Presets_UI::all_buttons()
+{
+    return { &m_store, &m_store_to, &m_expand, &m_load_bank, &m_save_bank, &m_load_sysex_patch, &m_save_sysex_patch,
+             &m_load, &m_save, &m_init, &m_fetch, &m_extract_sounds, &m_extract_pattern, &m_send, &m_next, &m_prev,
+             &m_upload, &m_load_sysex_bank, &m_save_sysex_bank, &m_audition, &m_upload_all, &m_fetch_all,
+             &m_init_all, &m_tablet, &m_reload, &m_backup, &m_restore };
+}
+
+//==============================================================================
+// Construction of the controls
+
+void Presets_UI::set_shift_text (MyTextButton& button, juce::String const& text)
+{
+    button.shift_text = text;
+
+    if (text.isNotEmpty() && ! touch_layout())
+        button.setColour (juce::TextButton::buttonColourId, juce::Colour (modifier_button_colour));
+}
+
+void Presets_UI::set_cmd_text (MyTextButton& button, juce::String const& text)
+{
+    button.cmd_text = text;
+
+    if (text.isNotEmpty() && ! touch_layout())
+        button.setColour (juce::TextButton::buttonColourId, juce::Colour (modifier_button_colour));
+}
+
+void Presets_UI::init (int max_size, int num_banks, int num_write_banks, bool)
+{
+    m_bank_count = num_banks;
+    m_write_bank_count = num_write_banks;
+    m_use_banks = num_banks >= 2;
+    m_slots_per_bank = num_banks == 0 ? 0 : max_size / num_banks;
+
+    auto const touch = touch_layout();
+
+    if (! controls_added)
+    {
+        controls_added = true;
+        addAndMakeVisible (m_patch_combo);
+        m_patch_combo.addListener (this);
+
+        for (auto* b : all_buttons())
+        {
+            if (b == &m_prev)   // the number label sits between "-" and Upload in z-order
+                addAndMakeVisible (m_patch_num);
+
+            addAndMakeVisible (b);
+            b->addListener (this);
+        }
+    }
+
+    m_store.setTooltip (TRANS ("Store current patch at selected slot (SHIFT to rename)"));
+    m_store_to.setTooltip (TRANS ("Store current buffer to the upload slot (SHIFT to rename)"));
+    m_load_bank.setTooltip (TRANS ("Load bank"));
+    m_save_bank.setTooltip (TRANS ("Save bank"));
+    m_load_sysex_patch.setTooltip (TRANS ("Load sysex patch"));
+    m_save_sysex_patch.setTooltip (TRANS ("Save sysex patch"));
+    m_load.setTooltip (TRANS ("Load patch"));
+    m_save.setTooltip (TRANS ("Save patch"));
+    m_extract_sounds.setTooltip (TRANS ("Extract sounds from patch"));
+    m_extract_pattern.setTooltip (TRANS ("Extract pattern from patch"));
+    m_send.setTooltip (TRANS ("Send patch to synth"));
+    m_load_sysex_bank.setTooltip (TRANS ("Load sysex bank"));
+    m_save_sysex_bank.setTooltip (TRANS ("Save sysex bank"));
+    m_upload_all.setTooltip (TRANS ("Upload all patches to synth"));
+    m_fetch_all.setTooltip (TRANS ("Fetch all patches from synth"));
+    m_init_all.setTooltip (TRANS ("Initialise patch"));
+    m_expand.setTooltip (TRANS ("Expand presets bar"));
+
+    auto const load_text = touch ? TRANS ("Load") : TRANS ("Load Bank");
+    auto const save_text = touch ? TRANS ("Save") : TRANS ("Save Bank");
+    m_load_bank.text = load_text;
+    m_load_bank.setButtonText (load_text);
+    m_save_bank.text = save_text;
+    m_save_bank.setButtonText (save_text);
+
+    m_store_to.setClickingTogglesState (true);
+    m_expand.setClickingTogglesState (true);
+    m_store.setColour (juce::TextButton::buttonOnColourId, juce::Colours::aliceblue);
+    m_store_to.setColour (juce::TextButton::buttonOnColourId, juce::Colours::aliceblue);
+
+    set_shift_text (m_store, "Rename");
+    set_shift_text (m_store_to, "Rename");
+    set_shift_text (m_upload, "All");
+    set_shift_text (m_fetch, "All");
+    set_shift_text (m_init, "All");
+
+    set_use_banks (m_use_banks);
+
+    set_shift_text (m_extract_sounds, "Extract All Sounds");
+    m_save_bank.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    m_save_sysex_bank.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+
+    addAndMakeVisible (m_upload_patch_combo);
+    addChildComponent (m_upload_bank_combo);
+
+    addChildComponent (m_viewer);   // the patch view's grid
+
+    if (touch)
+    {
+        m_store_to.setVisible (false);
+
+        if (kel_app::AppState::m_phone)
+            m_upload_all.setButtonText ("Upld All");
+    }
+
+    if (m_use_banks)
+    {
+        addAndMakeVisible (m_banks_combo);
+        m_banks_combo.addListener (this);
+    }
+}
+
+void Presets_UI::set_use_banks (bool use_banks, bool)
+{
+    m_use_banks = use_banks;
+    auto const bank_words = use_banks && m_bank_count >= 2;
+    auto const cmd = juce::String ("CMD");
+    auto const all_on_shift = m_options.upload_all_on_shift;
+
+    for (auto* b : { &m_upload, &m_fetch, &m_init })
+        set_cmd_text (*b, bank_words ? "Bank" : "");
+
+    set_shift_text (m_upload, all_on_shift ? "All" : "");
+
+    if (bank_words)
+    {
+        m_init.setTooltip ("Initialise patch (SHIFT for all; " + cmd + " for bank)");
+        m_fetch.setTooltip ("Fetch current patch from synth (SHIFT for all; " + cmd + " for bank)");
+        m_upload.setTooltip (juce::String ("Upload patch to synth ") + (all_on_shift ? "(SHIFT for all; " : "(")
+                             + cmd + " for bank)");
+    }
+    else
+    {
+        m_init.setTooltip ("Initialise patch (SHIFT for all)");
+        m_fetch.setTooltip ("Fetch current patch from synth (SHIFT for all)");
+        m_upload.setTooltip (juce::String ("Upload patch to synth") + (all_on_shift ? " (SHIFT for all)" : ""));
+    }
+}
+
+void Presets_UI::set_minimal (bool minimal, bool relayout)
+{
+    if (minimal == m_minimal)
+        return;
+
+    m_minimal = minimal;
+
+    if (! touch_layout())
+    {
+        auto const cmd = juce::String ("CMD");
+
+        if (minimal)
+        {
+            m_store.setTooltip (TRANS ("Store current patch (SHIFT to rename; ") + cmd + " for Store To; SHIFT+" + cmd
+                                + " for Rename Store To). For Store To the Upload slot is used");
+            m_store.cmd_text = "Store To";
+        }
+        else
+        {
+            m_store.setTooltip (TRANS ("Store current patch (SHIFT to rename)"));
+            m_store.cmd_text = {};
+        }
+
+        m_store.setColour (juce::TextButton::buttonColourId, juce::Colour (modifier_button_colour));
+    }
+
+    if (relayout)
+        resized();
+}
+
+//==============================================================================
+// Binding
+
+void Presets_UI::fill_upload_combos()
+{
+    if (m_presets == nullptr)
+        return;
+
+    auto const n = m_use_banks ? m_slots_per_bank : m_presets->size();
+    auto options = m_upload_patch_combo.get_options();
+    options.cell_w = upload_cell_w;
+    options.auto_size = false;
+    options.fill_combo = true;
+    options.first_number = m_options.first_slot_number == -1 ? 1 : m_options.first_slot_number;
+    auto const rows = juce::jmin ((juce::jmax (0, n) + grid_columns - 1) / grid_columns, max_upload_rows);
+    m_upload_patch_combo.init (grid_columns, juce::jmax (1, rows), options, juce::jmax (0, n));
+    m_upload_patch_combo.setSelectedItemIndex (0, juce::dontSendNotification);
+
+    juce::StringArray bank_names;
+
+    for (int i = 0; i < m_bank_count; ++i)
+        bank_names.add (m_presets->get_bank_name (i));
+
+    SelectionComponent::Options bank_options;
+    bank_options.match_combo = true;
+    bank_options.auto_size = true;
+
+    for (auto* combo : { &m_banks_combo, &m_upload_bank_combo })
+    {
+        combo->init (1, juce::jmax (1, bank_names.size()), bank_names, bank_options);
+        combo->setSelectedItemIndex (0, juce::dontSendNotification);
+    }
+
+    m_current_bank = 0;
+}
+
+void Presets_UI::set_presets (kel_midi::Preset::Listener* listener, bool notify, kel_midi::Presets* presets, int synth,
+                              Options const& options, juce::String const&, bool)
+{
+    m_options = options;
+
+    if (options.can_change)
+        m_can_change = options.can_change;
+
+    if (presets != nullptr && presets == m_presets)
+    {
+        m_synth = synth;
+
+        // A bank put in place before the first binding still reaches the patch grid.
+        if (m_viewer.m_bank != presets)
+        {
+            m_viewer.m_bank = presets;
+            m_viewer.m_listener = listener;
+            m_viewer.set_preset_names (get_bank_offset());
+        }
+
+        return;
+    }
+
+    if (presets == nullptr)
+        return;
+
+    auto const cur0 = presets->get_current();
+    m_presets = presets;
+    fill_upload_combos();
+
+    auto const sessions = presets->get_sysex_cat() == 2;
+    auto const tablet_text = sessions ? juce::String ("Sessions") : juce::String ("Patches");
+
+    if (m_tablet.getButtonText() != tablet_text)
+    {
+        m_tablet.text = tablet_text;
+        m_tablet.setButtonText (tablet_text);
+    }
+
+    if (! options.fixed_load_save_labels)
+    {
+        m_load.text = "Load " + presets->get_patch_name();
+        m_load.setButtonText (m_load.text);
+        m_save.text = "Save " + presets->get_patch_name();
+        m_save.setButtonText (m_save.text);
+    }
+
+    m_load_sysex_patch.text = "Load Sysex " + presets->get_patch_name();
+    m_load_sysex_patch.setButtonText (m_load_sysex_patch.text);
+
+    presets->midi_proc = get_hub();
+
+    // The bank's custom attributes are read once per run, at its first binding.
+    auto& attributes = presets->get_custom_attributes();
+
+    if (auto* a = get_app(); a != nullptr && ! attributes.loaded && a->get_storage_root().isNotEmpty())
+        presets->load_custom_attributes (juce::File (a->get_storage_root()));
+
+    attributes.loaded = true;
+
+    m_listener = listener;
+    m_current = cur0;
+    m_sysex_cat = presets->get_sysex_cat();
+    m_synth = synth;
+    m_viewer.m_bank = presets;
+    m_viewer.m_listener = listener;
+    presets_use_tablet_browser = true;
+
+    perform_layout (-1);
+    set_preset_names (true);
+
+    if (presets->size() > 0 && juce::isPositiveAndBelow (cur0, presets->size()))
+    {
+        kel_app::Presets_Interface const& bank = *presets;
+
+        if (auto const* patch = bank.get (cur0, true))
+        {
+            m_patch_num.setText (juce::String (cur0 + 1), juce::dontSendNotification);
+            m_current_name = patch->get_name (kel_app::Preset_Interface::Name::plain);
+
+            if (listener != nullptr && notify)
+                listener->preset_changed (m_sysex_cat, cur0, m_current_name, true);
+        }
+    }
+
+    show_current_in_combos();
+    bind_guards();
+}
+
+void Presets_UI::bind_guards()
+{
+    // Opening the patch or bank grid first asks whether the patch may change.
+    auto guard = [this] (std::function<void (bool)> k)
+    {
+        if (m_store_to_pending)
+            k (true);
+        else
+            can_change_preset (std::move (k));
+    };
+
+    m_patch_combo.popup_hook = guard;
+    m_banks_combo.popup_hook = guard;
+}
+
+void Presets_UI::can_change_preset (Continuation k)
+{
+    if (! k)
+        return;
+
+    if (m_can_change)
+        m_can_change (std::move (k));
+    else
+        k (true);
+}
+
+int Presets_UI::get_bank_offset() const
+{
+    return m_use_banks ? juce::jmax (0, m_current_bank) * juce::jmax (0, m_slots_per_bank) : 0;
+}
+
+void Presets_UI::set_preset_names (bool)
+{
+    if (m_presets == nullptr)
+        return;
+
+    auto const bank = m_use_banks ? juce::jlimit (0, juce::jmax (0, m_bank_count - 1), m_current_bank) : -1;
+    auto names = m_presets->get_names (bank, false);
+    auto const first = get_bank_offset() + (m_options.first_slot_number == -1 ? 1 : m_options.first_slot_number);
+
+    for (int i = 0; i < names.size(); ++i)
+        names.set (i, juce::String (first + i) + ": " + names[i]);
+
+    auto options = m_patch_combo.get_options();
+    options.fill_combo = true;
+    auto const rows = juce::jmax (1, juce::jmin ((names.size() + grid_columns - 1) / grid_columns, max_upload_rows));
+    m_patch_combo.init (juce::jmin (grid_columns, juce::jmax (1, names.size())), rows, names, options);
+    m_viewer.set_preset_names (get_bank_offset());
+    show_current_in_combos();
+}
+
+void Presets_UI::show_current_in_combos()
+{
+    if (m_presets == nullptr || m_current < 0)
+    {
+        m_patch_combo.setSelectedId (0, juce::dontSendNotification);
+        return;
+    }
+
+    auto const per_bank = m_use_banks && m_slots_per_bank > 0 ? m_slots_per_bank : 0;
+    auto const bank = per_bank > 0 ? m_current / per_bank : 0;
+    auto const within = per_bank > 0 ? m_current % per_bank : m_current;
+
+    if (m_use_banks && bank != m_current_bank)
+        return;     // the current slot is in another bank than the one shown
+
+    m_patch_combo.setSelectedId (within + 1, juce::dontSendNotification);
+    m_viewer.set_selected (within);
+}
+
+//==============================================================================
+// Loading and sending
+
+bool Presets_UI::load_preset (int index, bool send, bool, bool)
+{
+    if (m_presets == nullptr)
+        return false;
+
+    if (index == -1)
+        index = m_current;
+
+    if (! juce::isPositiveAndBelow (index, m_presets->size()))
+        return false;
+
+    using Lookup = kel_app::Presets_Interface::Lookup;
+    auto* patch = dynamic_cast<kel_midi::Preset*> (m_presets->get (index, Lookup::make_current | Lookup::load_now));
+
+    if (patch == nullptr)
+        return false;
+
+    m_current = index;
+    m_current_name = patch->get_name (kel_app::Preset_Interface::Name::plain);
+    m_patch_num.setText (juce::String (index + 1), juce::dontSendNotification);
+
+    // The patch's load puts its values into the live parameters and tells the listener.
+    patch->load_gui ({ juce::jmax (0, m_synth), m_listener, false, true });
+
+    if (send)
+        send_current();
+
+    if (m_use_banks && m_slots_per_bank > 0)
+    {
+        m_current_bank = index / m_slots_per_bank;
+        m_banks_combo.setSelectedId (m_current_bank + 1, juce::dontSendNotification);
+    }
+
+    show_current_in_combos();
+
+    if (auto* a = get_app())
+        a->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::notify);
+
+    return true;
+}
+
+bool Presets_UI::send_current()
+{
+    if (m_presets == nullptr || ! juce::isPositiveAndBelow (m_current, m_presets->size()))
+        return false;
+
+    using Lookup = kel_app::Presets_Interface::Lookup;
+    auto* patch = dynamic_cast<kel_midi::Preset*> (m_presets->get (m_current, Lookup::load_now));
+
+    if (patch == nullptr)
+        return false;
+
+    auto* hub = m_presets->midi_proc != nullptr ? m_presets->midi_proc : patch->midi_proc;
+
+    if (hub == nullptr)
+        return false;
+
+    patch->to_sysex();
+
+    if (! patch->sysex_buf.has_image())
+        return false;
+
+    return hub->send_synth (patch->sysex_buf.get_image());
+}
+
+void Presets_UI::show_audition()
+{
+    juce::Component::SafePointer<Presets_UI> self (this);
+    can_change_preset ([self] (bool ok)
+    {
+        if (self != nullptr)
+            self->audition_continuation (ok);
+    });
+}
+
+void Presets_UI::audition_continuation (bool ok)
+{
+    if (! ok || m_presets == nullptr)
+        return;
+
+    auto const title = m_presets->get_name() + "-" + m_presets->get_patch_name();
+
+    if (browse_for_presets)
+        browse_for_presets (m_presets, this, m_current, get_bank_offset(), m_options.audition_title ? title : juce::String());
+
+    set_preset_names (m_names_flag);
+}
+
+//==============================================================================
+// Commands and events
+
+void Presets_UI::show_modified (bool modified)
+{
+    auto const shade = juce::Colour (modified ? modified_colour : clean_colour);
+
+    for (auto* b : { &m_store, &m_save_bank })
+    {
+        b->setColour (juce::TextButton::buttonColourId, shade);
+        b->repaint();
+    }
+
+    m_dirty = modified;
+}
+
+void Presets_UI::handleCommandMessage (int command)
+{
+    switch (command)
+    {
+        case load_current:
+            load_preset (-1, false);
+            return;
+
+        case reload_names:
+            set_preset_names (m_names_flag);
+            return;
+
+        case mark_modified:
+        case mark_clean:
+            show_modified (command == mark_modified);
+            return;
+
+        case take_pending:
+        case select_pending:
+        case send_pending:
+            break;
+
+        default:
+            return;
+    }
+
+    if (m_pending == -1)
+        return;
+
+    auto const index = m_pending;
+    m_pending = -1;
+
+    if (command == take_pending)
+    {
+        m_current = index;
+        show_current_in_combos();
+    }
+    else if (command == select_pending)
+    {
+        load_preset (index, false, false, false);
+    }
+    else
+    {
+        load_preset (index, true, false, true);
+    }
+}
+
+void Presets_UI::select_from_patch_combo()
+{
+    auto const within = m_patch_combo.get_selected_grid_index();
+
+    if (within >= 0)
+        load_preset (get_bank_offset() + within, false);
+}
+
+void Presets_UI::comboBoxChanged (juce::ComboBox* combo)
+{
+    if (combo == &m_patch_combo)
+    {
+        select_from_patch_combo();
+    }
+    else if (combo == &m_banks_combo)
+    {
+        m_current_bank = juce::jmax (0, m_banks_combo.get_selected_grid_index());
+        set_preset_names (m_names_flag);
+    }
+}
+
+void Presets_UI::buttonClicked (juce::Button* button)
+{
+    if (button == &m_send)
+    {
+        send_current();
+    }
+    else if (button == &m_reload)
+    {
+        set_preset_names (m_names_flag);
+    }
+    else if (button == &m_audition)
+    {
+        show_audition();
+    }
+    else if (button == &m_next || button == &m_prev)
+    {
+        if (m_presets != nullptr && m_presets->size() > 0)
+        {
+            auto const step = button == &m_next ? 1 : -1;
+            auto const size = m_presets->size();
+            load_preset ((juce::jmax (0, m_current) + step + size) % size, false);
+        }
+    }
+    else if (button == &m_expand)
+    {
+        m_expanded = m_expand.getToggleState();
+
+        if (on_expand_changed)
+            on_expand_changed (m_expanded);
+    }
+    // The store, file, fetch, upload, init, extract, backup and restore actions are not
+    // handled yet.
+}
+
+//==============================================================================
+// Layout
+
+std::vector<std::array<int, 4>> Presets_UI::perform_layout (int mode)
+{
+    if (mode != -1)
+        m_layout_mode = mode;
+
+    resized();
+    return { { 0, 0, getWidth(), getHeight() } };
+}
+
+void Presets_UI::setup_flex (bool)
+{
+    resized();
+}
+
+namespace
+{
+    // The narrowest a button can be with its text on one line.
+    int text_min_w (juce::Component& c, int h)
+    {
+        if (auto* b = dynamic_cast<juce::TextButton*> (&c))
+        {
+            auto const text = b->getButtonText();
+
+            if (text.isEmpty())
+                return arrow_w;
+
+            auto const font = b->getLookAndFeel().getTextButtonFont (*b, h);
+            return (int) std::ceil (font.getStringWidthFloat (text) + 1.2f * font.getHeight()) + 4;
+        }
+
+        return 0;
+    }
+
+    // Lays out items left to right in area. Items are kept in order while their minimum widths
+    // fit; the rest (and everything after the first one that does not fit) is hidden, so no
+    // control is ever drawn cut. Returns the controls placed.
+    std::vector<juce::Component*> lay_row (std::vector<Presets_UI::Row> const& items, juce::Rectangle<int> area)
+    {
+        juce::FlexBox box;
+        std::vector<juce::Component*> placed;
+        auto used = 0;
+
+        for (auto const& item : items)
+        {
+            auto const min_w = juce::jmax (item.min_w, text_min_w (*item.c, area.getHeight()));
+            auto const need = used + (placed.empty() ? 0 : gap) + min_w;
+
+            if (need > area.getWidth())
+                break;
+
+            used = need;
+            auto flex = juce::FlexItem (*item.c).withFlex (item.grow, 1.0f).withMinWidth ((float) min_w)
+                            .withMargin ({ 0.0f, 0.0f, 0.0f, placed.empty() ? 0.0f : (float) gap });
+
+            if (item.max_w > 0)
+                flex = flex.withMaxWidth ((float) juce::jmax (item.max_w, min_w));
+
+            box.items.add (flex);
+            placed.push_back (item.c);
+        }
+
+        box.performLayout (area);
+
+        for (auto* c : placed)
+            c->setVisible (true);
+
+        return placed;
+    }
+}
+
+std::vector<std::vector<Presets_UI::Row>> Presets_UI::layout_rows()
+{
+    auto const& o = m_options;
+    std::vector<std::vector<Row>> rows;
+    rows.reserve (8);   // the references below stay valid
+    auto row = [&rows]() -> std::vector<Row>& { return rows.emplace_back(); };
+    auto add = [] (std::vector<Row>& r, juce::Component& c, bool on, float grow, int min_w, int max_w = 0)
+    {
+        if (on)
+            r.push_back ({ &c, grow, min_w, max_w });
+    };
+
+    if (m_minimal && ! patch_view)
+    {
+        // The compact form in the status bar: one row; the arrow at its end is added by the layout.
+        auto& r = row();
+        auto const expanded = m_expanded;
+        auto const max_w = [expanded] (int w) { return expanded ? w : 0; };
+        add (r, m_banks_combo, m_use_banks, 1.0f, 25, 40);
+        add (r, m_patch_combo, true, 4.0f, 100, 150);
+        add (r, m_patch_num, true, 0.0f, number_w - 10, number_w - 10);
+        add (r, m_prev, o.has_store, 1.0f, arrow_w, 25);
+        add (r, m_next, o.has_store, 1.0f, arrow_w, 25);
+        add (r, m_store, o.has_store, 1.5f, 0, max_w (75));
+        add (r, m_store_to, o.has_store_to && expanded, 1.5f, 0, 75);
+        add (r, m_init, o.has_init, 1.5f, 0, max_w (50));
+        add (r, m_fetch, o.has_fetch && m_layout_mode != 3, 1.5f, 0, max_w (75));
+        add (r, m_send, o.has_send && m_layout_mode != 3, 1.5f, 0, max_w (75));
+        add (r, m_upload, o.has_upload && m_layout_mode != 3, 1.5f, 0, max_w (75));
+
+        if (expanded)
+        {
+            add (r, m_upload_bank_combo, o.has_upload && o.has_upload_bank && m_use_banks, 1.5f, 40, 50);
+            add (r, m_upload_patch_combo, o.has_upload, 1.5f, 40, 50);
+            add (r, m_load, o.has_load_save, 1.0f, 0);
+            add (r, m_save, o.has_load_save, 1.0f, 0);
+            add (r, m_load_bank, true, 1.0f, 0);
+            add (r, m_save_bank, true, 1.0f, 0);
+            add (r, m_load_sysex_patch, o.has_sysex, 1.5f, 0);
+            add (r, m_load_sysex_bank, o.has_sysex && m_layout_mode != 3, 1.5f, 0);
+            add (r, m_save_sysex_patch, o.has_sysex && o.has_save_sysex && m_layout_mode != 3, 1.5f, 0);
+            add (r, m_save_sysex_bank, o.has_sysex && o.has_save_sysex && m_layout_mode != 3, 1.5f, 0);
+        }
+
+        return rows;
+    }
+
+    // The full form. In the patch view, or when the bar is one row high, everything goes on one
+    // row; otherwise the patch choice sits on top and the buttons follow in rows, sharing each
+    // row equally.
+    auto const one_row = patch_view || getHeight() - 3 * gap < 2 * min_row_h;
+    auto& first = row();
+    add (first, m_banks_combo, m_use_banks, 0.15f, 40, bank_combo_w);
+    add (first, m_patch_combo, true, 0.6f, one_row ? 150 : 100, one_row ? 2 * combo_w : 0);
+    add (first, m_patch_num, true, 0.0f, number_w - 4, number_w - 4);
+
+    auto& store_row = one_row ? rows.back() : row();
+    add (store_row, m_prev, o.has_store, 0.3f, arrow_w + 10, 40);
+    add (store_row, m_next, o.has_store, 0.3f, arrow_w + 10, 40);
+    add (store_row, m_store, o.has_store, 1.0f, 0);
+    add (store_row, m_store_to, o.has_store_to, 1.0f, 0);
+    add (store_row, m_init, o.has_init, 1.0f, 0);
+    add (store_row, m_send, o.has_send && m_layout_mode != 3, 1.0f, 0);
+
+    auto& transfer = one_row ? rows.back() : row();
+    add (transfer, m_fetch, o.has_fetch && m_layout_mode != 3, 1.0f, 0);
+    add (transfer, m_upload, o.has_upload && m_layout_mode != 3, 1.0f, 0);
+    add (transfer, m_upload_bank_combo, o.has_upload && o.has_upload_bank && m_use_banks, 0.5f, 45, 60);
+    add (transfer, m_upload_patch_combo, o.has_upload, 0.5f, 45, 60);
+
+    auto& files = one_row ? rows.back() : row();
+    add (files, m_load, o.has_load_save, 1.0f, 0);
+    add (files, m_save, o.has_load_save, 1.0f, 0);
+    add (files, m_load_bank, true, 1.0f, 0);
+    add (files, m_save_bank, true, 1.0f, 0);
+    add (files, m_reload, true, 1.0f, 0);
+    add (files, m_audition, o.has_audition && m_layout_mode != 3, 1.0f, 0);
+
+    if (o.has_sysex)
+    {
+        auto& patches = one_row ? rows.back() : row();
+        add (patches, m_load_sysex_patch, true, 1.0f, 0);
+        add (patches, m_save_sysex_patch, o.has_save_sysex && m_layout_mode != 3, 1.0f, 0);
+
+        auto& banks = one_row ? rows.back() : row();
+        add (banks, m_load_sysex_bank, m_layout_mode != 3, 1.0f, 0);
+        add (banks, m_save_sysex_bank, o.has_save_sysex && m_layout_mode != 3, 1.0f, 0);
+    }
+
+    if (o.has_extract || o.has_backup || o.has_restore)
+    {
+        auto& extra = one_row ? rows.back() : row();
+        add (extra, m_extract_sounds, o.has_extract, 1.0f, 0);
+        add (extra, m_extract_pattern, o.has_extract, 1.0f, 0);
+        add (extra, m_backup, o.has_backup, 1.0f, 0);
+        add (extra, m_restore, o.has_restore, 1.0f, 0);
+    }
+
+    rows.erase (std::remove_if (rows.begin(), rows.end(), [] (auto const& r) { return r.empty(); }), rows.end());
+    return rows;
+}
+
+void Presets_UI::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+}
+
+juce::Rectangle<int> Presets_UI::get_viewer_area() const
+{
+    if (! patch_view)
+        return {};
+
+    return getLocalBounds().withTrimmedLeft (patch_view_inset).withTrimmedTop (row_h + 2 * gap).reduced (gap, 0)
+        .withTrimmedBottom (gap);
+}
+
+void Presets_UI::resized()
+{
+    if (! controls_added)
+        return;
+
+    // Everything is hidden first; the layout shows what it places.
+    for (auto* c : std::initializer_list<juce::Component*> { &m_store_to, &m_load_bank, &m_save_bank, &m_load_sysex_patch,
+                     &m_save_sysex_patch, &m_load, &m_save, &m_init, &m_fetch, &m_extract_sounds,
+                     &m_extract_pattern, &m_send, &m_next, &m_prev, &m_upload, &m_load_sysex_bank,
+                     &m_save_sysex_bank, &m_audition, &m_upload_all, &m_fetch_all, &m_init_all, &m_reload,
+                     &m_backup, &m_restore, &m_upload_patch_combo, &m_upload_bank_combo, &m_banks_combo,
+                     &m_patch_combo, &m_patch_num, &m_store, &m_expand, &m_tablet })
+        c->setVisible (false);
+
+    auto const rows = layout_rows();
+    auto const touch = touch_layout();
+
+    if (m_minimal && ! patch_view)
+    {
+        // The compact row keeps the arrow at its right end.
+        auto area = getLocalBounds();
+        auto const arrow = juce::jmin (arrow_box_w, area.getWidth());
+        m_expand.setBounds (area.removeFromRight (arrow));
+        m_expand.setVisible (! touch && arrow > 0);
+        area.removeFromRight (gap);
+        lay_row (rows.front(), area);
+    }
+    else
+    {
+        // Rows from the top, each at most row_h high; a row that does not fit whole is hidden.
+        auto area = getLocalBounds().reduced (gap);
+
+        if (patch_view)
+            area = area.withTrimmedLeft (juce::jmax (0, patch_view_inset - gap));
+
+        if (rows.size() == 1)
+        {
+            lay_row (rows.front(), area.removeFromTop (juce::jmin ((int) row_h, area.getHeight())));
+        }
+        else
+        {
+            auto const h = juce::jlimit (min_row_h, (int) row_h, (area.getHeight() - gap * ((int) rows.size() - 1))
+                                                                   / juce::jmax (1, (int) rows.size()));
+
+            for (auto const& r : rows)
+            {
+                if (area.getHeight() < h)
+                    break;
+
+                lay_row (r, area.removeFromTop (h));
+                area.removeFromTop (gap);
+            }
+        }
+    }
+
+    if (m_viewer.getParentComponent() == this)
+    {
+        if (patch_view && ! touch)
+        {
+            // Eight columns of patch names, as many rows as the bank needs.
+            m_viewer.m_cols = viewer_columns;
+            m_viewer.m_rows = juce::jmax (1, (m_viewer.get_num_labels() + viewer_columns - 1) / viewer_columns);
+            m_viewer.setBounds (get_viewer_area());
+            m_viewer.setVisible (true);
+        }
+        else if (touch)
+        {
+            if (m_viewer.isVisible())
+                m_viewer.setBounds (getLocalBounds());
+        }
+        else
+        {
+            m_viewer.setVisible (false);
+        }
+    }
+}
+
+} // namespace kel_gui

@@ -1,0 +1,248 @@
+#pragma once
+
+#include "kel_gui/buttons/MyTextButton.h"
+#include "kel_gui/combos/MultiCombo.h"
+#include "kel_gui/panels/UIComponent_Base.h"
+#include "kel_gui/presets/PresetViewer.h"
+#include "kel_midi/patches/Preset.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kel_midi { class Presets; }
+
+namespace kel_gui
+{
+
+// Set when the patch view is entered from the selector bar; stays set once a bar was bound.
+extern bool presets_use_tablet_browser;
+
+// The patch bar: the strip through which the user picks, loads, sends and (later) stores,
+// fetches and uploads the patches of one bank. The main window owns one on the heap for synth
+// patches and sessions; the tuning page owns another one for tuning tables. A bar is bound to a
+// bank for one view with set_presets; it loads a slot into the live parameters through the
+// patch's own load_gui and sends it with the hub's send_synth.
+//
+// What it does today: the patch and bank combos, the patch number, Send, Reload and the expand
+// arrow work; the store, file, fetch, upload, init and extract buttons are built, named and
+// laid out but their actions are later work (a press does nothing).
+//
+// Threads: the message thread only.
+class Presets_UI : public UIComponent_Base,
+                   public juce::ComboBox::Listener,
+                   public juce::Button::Listener
+{
+public:
+    // Continuation handed to a guard: called with true when the change may go on.
+    using Continuation = std::function<void (bool)>;
+    // Asked before the patch or bank changes; its result is not read.
+    using Guard = std::function<bool (Continuation)>;
+    // The window's audition dialog: (bank, bar, selected slot, first slot shown, path or title).
+    using Browse_Callback = std::function<void (kel_midi::Presets* bank, Presets_UI* bar, int selected,
+                                                int current, juce::String const& path)>;
+
+    // The bar's configuration for one view; a plain copyable record.
+    struct Options
+    {
+        bool has_fetch = true;              // Fetch and Fetch All are offered
+        bool has_store = true;              // Store and the +/- buttons are laid out
+        bool has_store_to = true;           // Store To is laid out
+        bool has_upload = true;             // Upload, the upload combos and Upload All are offered
+        bool upload_all_on_shift = true;    // SHIFT on Upload uploads all patches
+        bool confirm_upload = false;        // uploads ask before overwriting
+        bool has_send = false;              // Send is offered
+        bool has_upload_bank = true;        // the upload bank combo is laid out in bank mode
+        bool has_sysex = true;              // the sysex load and save buttons are offered
+        bool has_save_sysex = true;         // sysex save variants are offered
+        bool has_audition = true;           // Audition is offered
+        bool has_init = true;               // Init and Init All are offered
+        bool has_load_save = false;         // Load and Save (single patch files) are offered
+        bool audition_title = false;        // the audition dialog gets "<bank>-<patch noun>" as title
+        bool has_extract = false;           // Extract Sounds and Extract Pattern are laid out
+        bool has_backup = false;            // Backup is laid out
+        bool has_restore = false;           // Restore is laid out
+        bool upload_as_bank = false;        // multi-slot uploads go as bank messages of upload_block
+        bool touch_store_to = false;        // Store To is shown on touch devices
+        bool fixed_load_save_labels = false;   // binding leaves the texts of Load and Save alone
+        bool fetch_via_edit_buffer = false; // Fetch All selects each patch and fetches the edit buffer
+        bool auto_save_flag = false;        // second flag of the per-slot auto-save
+        bool tuning_tables = false;         // the bank holds tuning tables
+
+        int first_slot_number = 1;          // number shown for slot 0
+        int pattern_buttons = 0;            // count of numbered pattern-drag buttons
+        int fetch_block = 1;                // patches delivered per fetch request
+        int upload_block = 1;               // patches per bank upload message
+
+        juce::String load_alt_label;
+        juce::String load_bank_alt_label;
+        juce::String save_bank_alt_label;
+
+        Guard can_change;                   // replaces the discard-changes question; copied into m_can_change
+        std::function<bool (kel_midi::Preset*)> load_alt;
+        std::function<bool (kel_midi::Presets*, int)> load_bank_alt;
+        std::function<bool (kel_midi::Presets*, int)> save_bank_alt;
+        std::function<bool (int current, int target)> store_to_alt;
+        std::function<void()> spare_hook;   // carried with the record; nothing calls it
+    };
+
+    // Colours of Store and Save Bank while the patch is modified (command 5) and clean (6).
+    static constexpr juce::uint32 modified_colour = 0xff8b0000;   // dark red
+    static constexpr juce::uint32 clean_colour = 0xff555555;      // dark grey
+    // Desktop background of a button that has a SHIFT or CMD text.
+    static constexpr juce::uint32 modifier_button_colour = 0xff404050;
+    // Height of a row of controls in the full form and the patch view.
+    static constexpr int row_h = 30;
+    // In the patch view the window keeps its logo and buttons over the bar's left edge.
+    static constexpr int patch_view_inset = 70;
+
+    // One control of a layout row: it grows by grow shares between min_w (raised to what its
+    // text needs) and max_w (0: no limit).
+    struct Row
+    {
+        juce::Component* c;
+        float grow;
+        int min_w;
+        int max_w = 0;
+    };
+
+    // viewer_slots: slots of the patch viewer grid (-1 when the application has no bank).
+    Presets_UI (kel_app::AudioApp_Interface* app, int viewer_slots);
+    ~Presets_UI() override;
+
+    using UIComponent_Base::init;
+    // Records the bank geometry and adds the bar's controls. The flag is not read.
+    void init (int max_size, int num_banks, int num_write_banks, bool = false);
+    // Bank mode and the bank words of the Init, Fetch and Upload tooltips. The flag is not read.
+    void set_use_banks (bool use_banks, bool = false);
+    // Full form or the compact form shown in the status bar; relayout calls resized.
+    void set_minimal (bool minimal, bool relayout);
+    // Binds the bar to a bank for one view; the last flag is not read. Binding the bank that is
+    // bound already only takes the options and the synth index.
+    void set_presets (kel_midi::Preset::Listener* listener, bool notify, kel_midi::Presets* presets, int synth,
+                      Options const& options, juce::String const& prefix, bool = false);
+    // Fills the patch combo with the names of the bank shown in the bank combo and the bank
+    // combo with the bank names. The flag is not read.
+    void set_preset_names (bool = true);
+    // Loads slot index (-1: the remembered one) into the live parameters through the patch's
+    // load_gui and, with send, sends its image to the device. The two flags are not read.
+    // Returns false when there is no bank, the slot is out of range or the patch is missing.
+    bool load_preset (int index, bool send, bool = false, bool = false);
+    // Sends the current patch's image to the device (false: no bank, patch or hub).
+    bool send_current();
+    // Asks whether the patch may change: the installed guard when set, otherwise k (true) at
+    // once (the discard-changes question is later work).
+    void can_change_preset (Continuation k);
+    // Asks can_change_preset, then opens the audition through browse_for_presets when allowed.
+    void show_audition();
+    void audition_continuation (bool ok);
+    // Keeps the name of the patch now in the editor.
+    virtual void sl_set_preset_name (juce::String const& name) { m_current_name = name; }
+
+    // The first slot of the bank shown in the bank combo (0 without bank mode).
+    int get_bank_offset() const;
+    bool is_expanded() const { return m_expanded; }
+    // Where the patch grid goes in the patch view (empty otherwise): under the row of controls,
+    // right of the inset.
+    juce::Rectangle<int> get_viewer_area() const;
+    bool is_dirty() const { return m_dirty; }
+
+    // UIComponent_Base
+    std::vector<std::array<int, 4>> perform_layout (int mode) override;
+    void setup_flex (bool) override;
+
+    // juce::Component
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    // 0 load current; 1 reload names; 2 current := pending; 3 select and load pending; 4 load and
+    // send pending; 5 modified; 6 clean. 2 to 4 do nothing with no pending slot and clear it.
+    void handleCommandMessage (int command) override;
+
+    void comboBoxChanged (juce::ComboBox* combo) override;
+    void buttonClicked (juce::Button* button) override;
+
+    // Written by the window.
+    bool main_bar = false;      // the main window's own bar (the tuning page's bar keeps it clear)
+    bool patch_view = false;    // the expanded patch view is shown in the window
+    Browse_Callback browse_for_presets;     // the window's audition dialog
+    std::function<void (bool expanded)> on_expand_changed;   // the expand arrow was clicked
+
+    // State (see the class comment).
+    kel_midi::Preset::Listener* m_listener = nullptr;
+    Guard m_can_change;                     // the load guard
+    Options m_options;
+    kel_midi::Presets* m_presets = nullptr;
+    PresetViewer m_viewer;
+    kel_midi::Presets* m_main_presets = nullptr;
+    juce::OwnedArray<juce::Button> m_extra_buttons;
+    int m_bank_count = 1;                   // banks in the bound geometry
+    int m_write_bank_count = -1;
+    bool m_use_banks = true;                // bank mode
+    int m_slots_per_bank = -1;              // patches per bank
+    juce::String m_current_name;
+    bool m_expanded = false;                // the expand arrow is on
+    bool m_minimal = false;                 // compact form
+    bool m_dirty = false;                   // modified flag (commands 5 and 6)
+    bool m_store_to_pending = false;
+    int m_layout_mode = 0;
+    int m_current = -1;                     // the remembered slot (last loaded)
+    int m_pending = -1;                     // slot for commands 2 to 4
+    int m_sysex_cat = -1;
+    int m_synth = -1;
+    bool m_names_flag = true;
+    int m_current_bank = 0;                 // bank shown in the bank combo
+
+    // Controls; every button's component name is its text.
+    MultiCombo m_patch_combo { "PresetNames" };
+    MyTextButton m_store { "Store" };
+    MyTextButton m_store_to { "Store To" };
+    MyTextButton m_load_bank { "Load Bank" };
+    MyTextButton m_save_bank { "Save Bank" };
+    MyTextButton m_load_sysex_patch { "Load Sysex Patch" };
+    MyTextButton m_save_sysex_patch { "Save Sysex Patch" };
+    MyTextButton m_load { "Load" };
+    MyTextButton m_save { "Save" };
+    MyTextButton m_init { "Init" };
+    MyTextButton m_fetch { "Fetch" };
+    MyTextButton m_extract_sounds { "Extract Sounds" };
+    MyTextButton m_extract_pattern { "Extract Pattern" };
+    MyTextButton m_next { "+" };
+    MyTextButton m_prev { "-" };
+    MyTextButton m_upload { "Upload" };
+    MyTextButton m_send { "Send" };
+    MyTextButton m_load_sysex_bank { "Load Sysex Bank" };
+    MyTextButton m_save_sysex_bank { "Save Sysex Bank" };
+    MyTextButton m_audition { "Audition" };
+    MyTextButton m_upload_all { "Upload All" };
+    MyTextButton m_fetch_all { "Fetch All" };
+    MyTextButton m_init_all { "Init All" };
+    juce::Label m_patch_num { "Patch Num", "0" };
+    MyTextButton m_tablet { "Tablet" };
+    juce::TextButton m_expand;
+    MyTextButton m_reload { "Reload" };
+    MyTextButton m_backup { "Backup" };
+    MyTextButton m_restore { "Restore" };
+    MultiCombo m_banks_combo { "PresetBanks" };
+    MultiCombo m_upload_patch_combo { "UploadPreset" };
+    MultiCombo m_upload_bank_combo { "UploadBank" };
+
+private:
+    // Every button of the bar, in z-order.
+    std::vector<juce::Button*> all_buttons();
+    // The rows of controls of the current form, top to bottom.
+    std::vector<std::vector<Row>> layout_rows();
+    void set_shift_text (MyTextButton& button, juce::String const& text);
+    void set_cmd_text (MyTextButton& button, juce::String const& text);
+    void fill_upload_combos();
+    void show_current_in_combos();
+    // Colours Store and Save Bank and remembers the modified state.
+    void show_modified (bool modified);
+    void select_from_patch_combo();
+    void bind_guards();
+
+    bool controls_added = false;
+
+    JUCE_DECLARE_NON_COPYABLE (Presets_UI)
+};
+
+} // namespace kel_gui

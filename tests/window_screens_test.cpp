@@ -1,0 +1,218 @@
+#include "kel_gui/perform/CustomLayout.h"
+#include "kel_gui/perform/PerformanceView.h"
+#include "kel_gui/setup/Setup.h"
+#include "kel_kfmod_reruzov/MainGUI.h"
+#include "support/MessagePump.h"
+#include "support/ReruzovOnDevice.h"
+#include "support/Screenshots.h"
+
+#include <gtest/gtest.h>
+
+// The Reruzov window as a musician sees it on each page and sub-panel, connected to the emulated
+// device: pictures under build/screenshots/window_<name>.png, with the frame's bounds and a few
+// flat colours checked.
+
+namespace
+{
+
+using Window = kel_gui::MainGUI_Base;
+using kf_test::pixels_near;
+using kf_test::save_png;
+
+class WindowScreensTest : public kf_test::ReruzovOnDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        // Touch layouts take the whole screen of the device they run on.
+        if (kel_app::AppState::m_tablet)
+            kel_app::AppState::m_startup_bounds = { 0, 0, 1024, 768 };
+        else if (kel_app::AppState::m_phone)
+            kel_app::AppState::m_startup_bounds = { 0, 0, 812, 375 };
+
+        start_and_fetch (Mode::reruzov);
+        ASSERT_NE (gui(), nullptr);
+        ASSERT_TRUE (kf_test::pump_until ([this] { return gui()->has_started(); }));
+    }
+
+    kel_kf::Reruzov::MainGUI* gui() const
+    {
+        return dynamic_cast<kel_kf::Reruzov::MainGUI*> (m_processor->get_app()->get_main_gui_interface());
+    }
+
+    juce::Image shoot (juce::String const& name)
+    {
+        auto& w = *gui();
+        kf_test::pump_pending();
+        EXPECT_FALSE (w.getLocalBounds().isEmpty());
+
+        if (w.getLocalBounds().isEmpty())
+            return {};
+
+        auto image = w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f);
+        save_png (image, "window_" + name + ".png");
+        return image;
+    }
+
+    // A spot of the main area that no page covers shows the window's background.
+    void expect_background (juce::Image const& image)
+    {
+        auto const area = gui()->get_main_view_rect();
+        auto const spot = juce::Rectangle<int> (area.getRight() - 40, area.getBottom() - 40, 20, 20);
+        EXPECT_EQ (pixels_near (image, spot, gui()->background, 2), spot.getWidth() * spot.getHeight());
+    }
+};
+
+// The desktop frame: the bars at the left edge under the logo and the expand button, the main
+// area right of them.
+TEST_F (WindowScreensTest, DesktopFrameBounds)
+{
+    auto& w = *gui();
+    auto* bar = w.get_main_selector();
+    ASSERT_NE (bar, nullptr);
+    auto const x = w.get_selector_left_pos();
+
+    EXPECT_EQ (bar->getBounds(), juce::Rectangle<int> (x, 100, bar->width, w.get_main_panel_h() - 100));
+    ASSERT_NE (w.get_expand_button(), nullptr);
+    EXPECT_EQ (w.get_expand_button()->getBounds(), juce::Rectangle<int> (x, 68, bar->width, 30));
+    EXPECT_EQ (w.get_expand_button()->getButtonText(), "Full");
+    EXPECT_EQ (w.get_sub_panel_bar().getX(), x);
+    EXPECT_EQ (w.get_sub_panel_bar().getY(), w.get_main_panel_h() - 5);
+    EXPECT_EQ (w.get_main_view_rect().getX(), w.get_main_view_left_pos (true));
+
+    auto const image = shoot ("view_0");
+    expect_background (image);
+
+    // The lit "Synth" item shows its on colour (the look lightens it a little).
+    auto& synth = w.get_item (Window::item_synth);
+    ASSERT_TRUE (synth.isVisible() && synth.getParentComponent() == bar);
+    EXPECT_TRUE (synth.getToggleState());
+    auto const on = w.get_map_colour (0);
+    auto const area = synth.getBoundsInParent() + bar->getPosition();
+    EXPECT_GT (pixels_near (image, area, on, 48), 50)
+        << image.getPixelAt (area.getCentreX(), area.getCentreY()).toDisplayString (true) << " vs "
+        << on.toDisplayString (true) << " at " << area.toString();
+}
+
+// Each page as its item (or the logo) opens it.
+TEST_F (WindowScreensTest, EveryPage)
+{
+    auto& w = *gui();
+    auto press = [&w] (int item) {
+        auto& button = w.get_item (item);
+        button.setToggleState (true, juce::dontSendNotification);
+        w.selector_pressed (&button);
+    };
+
+    for (auto const mode : { 0, 1, 3, 4, 5, 8, 10, 13, 16, 18 })
+    {
+        SCOPED_TRACE (mode);
+
+        switch (mode)
+        {
+            case Window::view_perform: press (Window::item_perform); break;
+            case Window::view_user: press (Window::item_user); break;
+            case Window::view_midi_monitor: press (Window::item_midi_monitor); break;
+            case Window::view_setup: w.long_press_clicked (&w.get_logo()); break;
+            default: w.set_view_mode (mode); break;
+        }
+
+        EXPECT_EQ (w.get_view_mode(), mode);
+        shoot ("view_" + juce::String (mode));
+
+        juce::Component* const pages[] = { nullptr, w.get_performance_view(), nullptr, w.get_settings_page(),
+                                           w.get_keyboard(), w.get_drum_pads() };
+        auto* page = mode < 6 ? pages[mode] : nullptr;
+
+        if (mode == Window::view_user) page = w.get_user_layout();
+        if (mode == Window::view_tuning) page = &w.get_tuning_page();
+        if (mode == Window::view_midi_monitor) page = &w.get_midi_monitor();
+        if (mode == Window::view_organiser) page = &w.get_organiser();
+
+        if (page != nullptr)
+        {
+            EXPECT_TRUE (page->isVisible());
+            EXPECT_FALSE (page->getBounds().isEmpty());
+        }
+
+        if (mode == Window::view_perform || mode == Window::view_user)
+        {
+            EXPECT_TRUE (w.get_item (Window::item_back).isVisible());
+            press (Window::item_back);
+        }
+
+        if (mode == Window::view_setup)
+            w.long_press_released (&w.get_logo());
+    }
+
+    w.set_view_mode (Window::view_synth);
+}
+
+TEST_F (WindowScreensTest, EverySubPanel)
+{
+    auto& w = *gui();
+    w.show_sub_panel (true);
+
+    for (auto const sub : { 1, 2, 3, 4, 5, 6, 7, 10, 11, 12 })
+    {
+        SCOPED_TRACE (sub);
+        w.set_sub_mode (sub, true);
+        auto const image = shoot ("sub_" + juce::String (sub));
+        auto const box_y = w.get_main_panel_h() + 5;
+
+        for (auto const& item : w.get_sub_panel_box().items)
+            if (item.associatedComponent != nullptr)
+            {
+                EXPECT_EQ (item.associatedComponent->getY(), box_y);
+                EXPECT_TRUE (item.associatedComponent->isVisible());
+            }
+    }
+
+    w.show_sub_panel (false);
+}
+
+TEST_F (WindowScreensTest, PatchViewAndFullScreen)
+{
+    auto& w = *gui();
+    w.show_patches (true);
+    EXPECT_EQ (w.get_patch_bar()->getBounds(), w.getLocalBounds());
+    EXPECT_FALSE (w.get_main_selector()->isVisible());
+    shoot ("patch_view");
+    w.show_patches (false);
+    EXPECT_TRUE (w.get_main_selector()->isVisible());
+
+    w.show_full_screen (true);
+    EXPECT_TRUE (w.is_full_screen());
+    shoot ("full_screen");
+    w.show_full_screen (false);
+    EXPECT_FALSE (w.is_full_screen());
+}
+
+// The touch layouts: the bars are wider, the sub-panel is a strip at the bottom.
+TEST_F (WindowScreensTest, TabletFrame)
+{
+    if (! kel_app::AppState::m_tablet)
+        GTEST_SKIP() << "tablet process only";
+
+    auto& w = *gui();
+    EXPECT_EQ (w.get_main_selector()->width, 100);
+    ASSERT_NE (w.get_patches_button(), nullptr);
+    EXPECT_EQ (w.get_expand_button()->getButtonText(), "Setup");
+    shoot ("tablet_view_0");
+    w.set_view_mode (Window::view_keys);
+    shoot ("tablet_view_4");
+}
+
+TEST_F (WindowScreensTest, PhoneFrame)
+{
+    if (! kel_app::AppState::m_phone)
+        GTEST_SKIP() << "phone process only";
+
+    auto& w = *gui();
+    ASSERT_NE (w.get_patches_button(), nullptr);
+    shoot ("phone_view_0");
+    w.set_view_mode (Window::view_drumpad);
+    shoot ("phone_view_5");
+}
+
+} // namespace
