@@ -6,16 +6,33 @@
 #include "kel_kfmod_reruzov/AudioProcessor.h"
 
 #include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdlib>
 
 namespace
 {
     std::atomic<bool> g_quit_signalled { false };
+    // The signal handler wakes the message loop through this pipe: nothing polls while idle.
+    int g_quit_pipe[2] = { -1, -1 };
 
     extern "C" void on_quit_signal (int)
     {
         g_quit_signalled = true;
+
+        if (g_quit_pipe[1] != -1)
+        {
+            char const byte = 'q';
+            [[maybe_unused]] auto const written = ::write (g_quit_pipe[1], &byte, 1);
+        }
+    }
+
+    void drain_quit_pipe (int fd)
+    {
+        char bytes[16];
+
+        while (::read (fd, bytes, sizeof (bytes)) > 0) {}
     }
 }
 
@@ -43,14 +60,14 @@ kel_StandaloneFilterApp::kel_StandaloneFilterApp()
         m_app_properties.setStorageParameters (options);
 
     // Installed before anything slow runs, so an early request still ends the application cleanly.
+    if (g_quit_pipe[0] == -1 && ::pipe2 (g_quit_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        g_quit_pipe[0] = g_quit_pipe[1] = -1;
+
     std::signal (SIGTERM, on_quit_signal);
     std::signal (SIGINT, on_quit_signal);
 }
 
-kel_StandaloneFilterApp::~kel_StandaloneFilterApp()
-{
-    stopTimer();
-}
+kel_StandaloneFilterApp::~kel_StandaloneFilterApp() = default;
 
 juce::StandaloneFilterWindow* kel_StandaloneFilterApp::createWindow()
 {
@@ -74,18 +91,27 @@ void kel_StandaloneFilterApp::initialise (juce::String const&)
             juce::MessageManager::callAsync ([] { juce::JUCEApplicationBase::quit(); });
         };
 
-    startTimer (100);
+    if (g_quit_pipe[0] != -1)
+        juce::LinuxEventLoop::registerFdCallback (g_quit_pipe[0], [this] (int fd) { on_quit_pipe (fd); });
+
+    // A request that came while the application started is answered now.
+    if (g_quit_signalled.exchange (false))
+        juce::MessageManager::callAsync ([this] { systemRequestedQuit(); });
 }
 
 void kel_StandaloneFilterApp::shutdown()
 {
-    stopTimer();
+    if (g_quit_pipe[0] != -1)
+        juce::LinuxEventLoop::unregisterFdCallback (g_quit_pipe[0]);
+
     m_main_window = nullptr;
     m_app_properties.saveIfNeeded();
 }
 
-void kel_StandaloneFilterApp::timerCallback()
+void kel_StandaloneFilterApp::on_quit_pipe (int fd)
 {
+    drain_quit_pipe (fd);
+
     if (g_quit_signalled.exchange (false))
         systemRequestedQuit();
 }

@@ -9,7 +9,7 @@
 // The standalone application: hosts the plug-in processor in the framework's standalone window.
 // Several instances may run at once. A quit request (also SIGTERM or SIGINT) first cancels open
 // modal dialogs and retries every 100 ms until none is left.
-class kel_StandaloneFilterApp : public juce::JUCEApplication, private juce::Timer
+class kel_StandaloneFilterApp : public juce::JUCEApplication
 {
 public:
     kel_StandaloneFilterApp();
@@ -32,7 +32,8 @@ public:
     std::function<void()> m_quit = [] { juce::JUCEApplicationBase::quit(); };
 
 private:
-    void timerCallback() override;
+    // A SIGTERM or SIGINT arrived (its handler wrote to the pipe): the application quits.
+    void on_quit_pipe (int fd);
 
     juce::ApplicationProperties m_app_properties;
     std::unique_ptr<juce::StandaloneFilterWindow> m_main_window;

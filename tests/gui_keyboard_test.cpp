@@ -167,6 +167,23 @@ TEST_F (GuiKeyboardTest, PianoViewPlaysTheCurrentChannel)
     EXPECT_EQ (played.calls, juce::StringArray ({ "on 1 60 127", "off 1 60", "on 2 64 42" }));
 }
 
+// A hidden keyboard keeps no piano view (it would poll its state 20 times a second); showing it
+// builds one over the keyboard's area, hiding it again drops it.
+TEST_F (GuiKeyboardTest, PianoViewExistsOnlyWhileTheKeyboardIsVisible)
+{
+    Keyboard keyboard (&played, Keyboard::Mode::keyboard, &app);
+    keyboard.setSize (600, 200);
+    EXPECT_EQ (keyboard.piano_view, nullptr);
+
+    keyboard.setVisible (true);
+    ASSERT_NE (keyboard.piano_view, nullptr);
+    EXPECT_EQ (keyboard.piano_view->getParentComponent(), &keyboard);
+    EXPECT_FALSE (keyboard.piano_view->getBounds().isEmpty());
+
+    keyboard.setVisible (false);
+    EXPECT_EQ (keyboard.piano_view, nullptr);
+}
+
 TEST_F (GuiKeyboardTest, PianoViewWithoutChannelsPlaysNothing)
 {
     Keyboard keyboard (&played, Keyboard::Mode::keyboard, &app);
@@ -186,8 +203,10 @@ TEST_F (GuiKeyboardTest, PadsShowTheirRecordsAndPlayTheirNotes)
     EXPECT_EQ (pads.pads[1]->getButtonText(), "D1");   // no name: the note's name
     EXPECT_TRUE (pads.pads[2]->isVisible());
     EXPECT_FALSE (pads.pads[3]->isVisible());
-    EXPECT_TRUE (pads.pads[0]->is_pulsing());         // the current pad
-    EXPECT_FALSE (pads.piano_view.isVisible());
+    EXPECT_FALSE (pads.pads[0]->is_pulsing()) << "hidden pads keep no pulse running";
+    pads.setVisible (true);
+    EXPECT_TRUE (pads.pads[0]->is_pulsing());         // the current pad, once on screen
+    EXPECT_EQ (pads.piano_view, nullptr);
 
     pads.pads[0]->setState (juce::Button::buttonDown);
     pads.pads[0]->setState (juce::Button::buttonNormal);

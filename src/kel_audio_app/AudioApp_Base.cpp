@@ -97,7 +97,10 @@ AudioApp_Base::~AudioApp_Base()
 
 void AudioApp_Base::start_clock()
 {
-    if (m_processor != nullptr && m_processor->wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+    // The clock only drives a step sequencer; an application without one keeps no timer thread
+    // waking for nothing.
+    if (m_processor != nullptr && m_processor->wrapperType == juce::AudioProcessor::wrapperType_Standalone
+        && m_app_state->get_switch ("has_seq"))
         startTimer (62);
 }
 

@@ -14,6 +14,8 @@
 
 // Layout of the window, the sub-panel, zoom and full screen. Message thread only.
 
+#include <utility>
+
 namespace kel_gui
 {
 
@@ -190,6 +192,9 @@ void MainGUI_Base::place_selector_buttons()
 void MainGUI_Base::paint (juce::Graphics& g)
 {
     g.fillAll (background);
+
+    if (on_first_paint != nullptr)
+        std::exchange (on_first_paint, nullptr)();
 }
 
 void MainGUI_Base::lookAndFeelChanged()

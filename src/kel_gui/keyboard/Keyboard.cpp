@@ -116,10 +116,7 @@ void Keyboard::build_controls()
     }
 
     if (! is_drumpad)
-    {
         keyboard_state.addListener (this);
-        addAndMakeVisible (piano_view);
-    }
 }
 
 //==============================================================================
@@ -203,10 +200,7 @@ void Keyboard::populate_cells (bool relayout)
         pad->setVisible (true);
     }
 
-    if (juce::isPositiveAndBelow (current_pad, shown))
-        pads[current_pad]->pulse (true, pads[current_pad]->on_colour.brighter (0.6f), 0.5f);
-
-    piano_view.setVisible (! is_drumpad);
+    show_current_pad_pulse (isVisible());
 
     if (relayout)
         resized();
@@ -252,8 +246,31 @@ void Keyboard::resized()
 
     if (is_drumpad)
         layout_pads (area);
-    else
-        piano_view.setBounds (area);
+    else if (piano_view != nullptr)
+        piano_view->setBounds (area);
+}
+
+void Keyboard::visibilityChanged()
+{
+    if (is_drumpad)
+    {
+        show_current_pad_pulse (isVisible());
+        return;
+    }
+
+    if (isVisible() == (piano_view != nullptr))
+        return;
+
+    if (! isVisible())
+    {
+        piano_view.reset();
+        return;
+    }
+
+    piano_view = std::make_unique<juce::MidiKeyboardComponent> (keyboard_state,
+                                                                 juce::MidiKeyboardComponent::horizontalKeyboard);
+    addAndMakeVisible (*piano_view);
+    resized();
 }
 
 void Keyboard::layout_controls (juce::Rectangle<int> area)
@@ -380,6 +397,20 @@ void Keyboard::selection_clicked (juce::Component* grid, int index, juce::String
 
     current_channel = index;
     show_current_channel();
+}
+
+// The current pad pulses while the pads are on screen; hidden pads keep no pulse timer running.
+void Keyboard::show_current_pad_pulse (bool on)
+{
+    if (! juce::isPositiveAndBelow (current_pad, shown_pad_count()))
+        return;
+
+    auto& pad = *pads[current_pad];
+
+    if (on)
+        pad.pulse (true, pad.on_colour.brighter (0.6f), 0.5f);
+    else
+        pad.pulse (false, juce::Colours::transparentBlack, 0.0f);
 }
 
 } // namespace kel_gui

@@ -8,6 +8,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace kel_app { class AppState; }
@@ -192,6 +193,7 @@ public:
 
     // juce::Component
     void resized() override;
+    void visibilityChanged() override;
 
     // juce::MidiKeyboardState::Listener: the piano view plays the current channel.
     void handleNoteOn (juce::MidiKeyboardState*, int midi_channel, int note, float velocity) override;
@@ -217,7 +219,9 @@ public:
     int current_pad = 0;                             // index into drumpad_states
 
     juce::MidiKeyboardState keyboard_state;
-    juce::MidiKeyboardComponent piano_view { keyboard_state, juce::MidiKeyboardComponent::horizontalKeyboard };
+    // The piano view exists only while the keyboard is visible: it polls its state 20 times a
+    // second, which a hidden keyboard (and the drum pads) must not cost.
+    std::unique_ptr<juce::MidiKeyboardComponent> piano_view;
 
     SelectionComponent channel_selector { "Channels" };
     MyToggleButton chords_toggle { "Chords" };
@@ -241,6 +245,7 @@ private:
     int pad_index (juce::Button const* button) const;
     void play_pad (int index, bool down);
     void show_current_channel();
+    void show_current_pad_pulse (bool on);
 
     std::array<int, num_pads> cell_notes;            // MIDI note per cell, -1 none
 
