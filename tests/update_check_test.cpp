@@ -162,6 +162,8 @@ TEST_F (UpdateCheckTest, DecidesFromTheAnswer)
              Case { "no version", 200, "{\"str_version\": \"2.0\"}", manual, 0, 0, { latest }, true },
              Case { "not JSON", 200, "<html>oops</html>", manual, 0, 0, { latest }, true },
              Case { "string version", 200, "{\"version\": \"1433\"}", manual, 0, 0, { latest }, true },
+             Case { "number too long to read", 200, "{\"version\": 12345678901234567890123}", manual, 0, 0, { latest }, true },
+             Case { "exponent too long to read", 200, "{\"version\": 1e99999999999}", manual, 0, 0, { latest }, true },
              Case { "server error, manual", 500, newer, manual, 0, 0, { latest }, false },
              Case { "server error, automatic", 500, newer, automatic, 0, 0, {}, false },
              Case { "newer beta", 200, "{\"version\": 1432, \"beta_version\": 3}", manual, 0, 2,

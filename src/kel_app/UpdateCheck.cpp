@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -27,9 +28,52 @@ namespace
         return value.isNotEmpty() ? value : juce::SystemStats::getEnvironmentVariable (variable, {}).trim();
     }
 
+    // The framework's JSON reader overflows on an integer of more than 18 digits and on an
+    // exponent of more than 9; no answer of the update server holds either, so such a body is
+    // refused before it is read (exponents are held to 4 digits).
+    bool has_overlong_number (juce::String const& text)
+    {
+        int run = 0;
+        auto const* p = text.getCharPointer().getAddress();
+        auto const length = (int) std::strlen (p);
+
+        for (int i = 0; i < length; ++i)
+        {
+            auto const c = p[i];
+            auto const after_digit = i > 0 && (juce::CharacterFunctions::isDigit (p[i - 1]) || p[i - 1] == '.');
+
+            if ((c == 'e' || c == 'E') && after_digit)
+            {
+                auto j = i + 1;
+
+                if (j < length && (p[j] == '+' || p[j] == '-'))
+                    ++j;
+
+                auto const first = j;
+
+                while (j < length && juce::CharacterFunctions::isDigit (p[j]))
+                    ++j;
+
+                if (j - first > 4)
+                    return true;
+            }
+
+            run = juce::CharacterFunctions::isDigit (c) ? run + 1 : 0;
+
+            if (run > 18)
+                return true;
+        }
+
+        return false;
+    }
+
     juce::var parse_object (juce::String const& body)
     {
         juce::String const text (body.toRawUTF8());   // up to the first zero byte
+
+        if (has_overlong_number (text))
+            return {};
+
         auto const parsed = juce::JSON::parse (text);
         return parsed.isObject() ? parsed : juce::var();
     }

@@ -290,13 +290,13 @@ void AudioApp_Base::set_current_preset (int index)
         m_processor->m_current_program = index;
 }
 
+// The framework guards its editor pointer with a lock of its own, which it holds while it
+// builds the editor (and with it this application's window). Taking the callback lock first
+// here would take the two in the opposite order and could deadlock a state restore on the
+// host's thread against an editor being opened; the editor lock alone is enough.
 juce::AudioProcessorEditor* AudioApp_Base::getActiveEditor() const
 {
-    if (m_processor == nullptr)
-        return nullptr;
-
-    juce::ScopedLock const lock (m_processor->getCallbackLock());
-    return m_processor->getActiveEditor();
+    return m_processor != nullptr ? m_processor->getActiveEditor() : nullptr;
 }
 
 void AudioApp_Base::update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh what)

@@ -31,6 +31,7 @@
 #include "kel_midi/params/Parameters.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -382,6 +383,7 @@ public:
     void mm_diff_sysex (bool) override {}
     void mm_load_sysex (juce::String const&) override {}
     void mm_set_save_sysex (bool) override {}
+    // Any thread: the hub's monitor has new rows; the timer refreshes the view.
     void midi_monitor_updated() override { m_monitor_refresh_pending = true; }
 
     // StatusBar::Listener
@@ -613,7 +615,7 @@ private:
     Tuning m_tuning;
     AlphaEffect m_help_effect;
     bool m_full_screen = false;
-    bool m_monitor_refresh_pending = false;
+    std::atomic<bool> m_monitor_refresh_pending { false };   // set on the hub's threads
     juce::Rectangle<int> m_saved_bounds;
     std::unique_ptr<Presets_UI> m_patch_bar;
     StatusBar* m_status_bar = nullptr;                // not owned

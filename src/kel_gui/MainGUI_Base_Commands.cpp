@@ -356,9 +356,8 @@ void MainGUI_Base::timerCallback()
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
-    if (m_monitor_refresh_pending)
+    if (m_monitor_refresh_pending.exchange (false))
     {
-        m_monitor_refresh_pending = false;
         postCommandMessage (command_monitor_refresh);
     }
 
