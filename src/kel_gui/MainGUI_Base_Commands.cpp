@@ -82,7 +82,8 @@ void MainGUI_Base::handleCommandMessage (int command)
             update_dynamic_content();
             break;
         case command_monitor_refresh:
-            // The newest row comes into view.
+            // The monitor's news become rows, and the newest row comes into view.
+            m_midi_monitor.refresh();
             m_midi_monitor.get_rows().resized();
             m_midi_monitor.get_viewport().setViewPosition (0, m_midi_monitor.get_rows().get_total_height());
             break;

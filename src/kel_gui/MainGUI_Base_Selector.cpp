@@ -743,8 +743,10 @@ void MainGUI_Base::save_return_and_switch (int mode, bool on, bool back_item)
 // The main bar's "MIDI Mon": the monitor fills the main panel with its newest row in view.
 void MainGUI_Base::show_monitor_page (bool on)
 {
+    // The monitor page sits under the status bar, which stays on screen with it.
     addAndMakeVisible (m_midi_monitor);
-    m_midi_monitor.setBounds (m_main_view);
+    m_midi_monitor.setBounds (m_editor_area.isEmpty() ? m_main_view : m_editor_area);
+    m_midi_monitor.refresh();
     auto& rows = m_midi_monitor.get_rows();
     rows.resized();
     m_midi_monitor.get_viewport().setViewPosition (0, rows.get_total_height());

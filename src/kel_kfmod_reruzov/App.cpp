@@ -312,7 +312,12 @@ void App::create_gui (bool first)
     if (get_main_gui_interface() != nullptr)
         return;
 
-    set_main_gui (new MainGUI (this));
+    auto* window = new MainGUI (this);
+    set_main_gui (window);
+
+    // The window's monitor view shows the hub's list of monitored messages.
+    if (auto* hub = get_hub())
+        window->get_midi_monitor().set_messages (&hub->get_monitor());
 
     // An editor shell already open takes the window now, so it sizes itself around it.
     if (auto* shell = dynamic_cast<kel_audio_app::AudioProcessorEditor_Base*> (getActiveEditor()))
