@@ -2,6 +2,7 @@
 // value row's size limits, configuration from the application options (and its refusal of
 // bad counts), Copy and Paste, the Send colour and the listener lists.
 
+#include "kel_gui/motion/EditorButtons.h"
 #include "kel_gui/motion/Motion.h"
 #include "kel_gui/motion/MultiSlider.h"
 #include "kel_gui/motion/MultiSliderBank.h"
@@ -219,12 +220,12 @@ TEST (GuiMotion, EditsMarkUnsentAndSendTellsEachListenerOnce)
 
     motion.enable_state_changed (0);
     EXPECT_TRUE (motion.is_unsent());
-    EXPECT_EQ (motion.send_button.findColour (juce::TextButton::buttonColourId), Motion::unsent_colour());
+    EXPECT_EQ (motion.send_button.findColour (juce::TextButton::buttonColourId), kel_gui::unsent_colour());
 
     motion.buttonClicked (&motion.send_button);
     EXPECT_EQ (window.sends, 1);
     EXPECT_FALSE (motion.is_unsent());
-    EXPECT_EQ (motion.send_button.findColour (juce::TextButton::buttonColourId), Motion::sent_colour());
+    EXPECT_EQ (motion.send_button.findColour (juce::TextButton::buttonColourId), kel_gui::sent_colour());
 
     motion.remove_listener (&window);
     motion.buttonClicked (&motion.send_button);

@@ -40,7 +40,7 @@ juce::Rectangle<int> lay_out_editor_buttons (juce::Rectangle<int> area, std::ini
 
 void show_unsent (juce::Button& send, bool unsent)
 {
-    send.setColour (juce::TextButton::buttonColourId, unsent ? juce::Colours::darkred : juce::Colours::darkgrey);
+    send.setColour (juce::TextButton::buttonColourId, unsent ? unsent_colour() : sent_colour());
     send.repaint();
 }
 

@@ -13,7 +13,11 @@ namespace kel_gui
 juce::Rectangle<int> lay_out_editor_buttons (juce::Rectangle<int> area, std::initializer_list<juce::Button*> buttons,
                                              bool touch);
 
-// Paints "Send" dark red while there are edits the device has not received, dark grey otherwise.
+// The "Send" colours: edits the device has not received, and in step with the device.
+inline juce::Colour unsent_colour() { return juce::Colours::darkred; }
+inline juce::Colour sent_colour() { return juce::Colours::darkgrey; }
+
+// Paints "Send" in the unsent colour while there are edits the device has not received.
 void show_unsent (juce::Button& send, bool unsent);
 
 } // namespace kel_gui

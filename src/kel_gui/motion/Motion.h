@@ -56,10 +56,6 @@ public:
     static constexpr int max_steps = MultiSliderPanel::max_values;
     static constexpr int max_sub_steps = 64;
 
-    // The Send button's colours: edits not yet sent, and in step with the device.
-    static juce::Colour unsent_colour() { return juce::Colours::darkred; }
-    static juce::Colour sent_colour() { return juce::Colours::darkgrey; }
-
     explicit Motion (kel_app::AudioApp_Interface* app = nullptr);
     ~Motion() override;
 

@@ -36,9 +36,6 @@ public:
     static constexpr int num_tracks = 4;    // the editor's sequences always hold 4 × 16
     static constexpr int num_steps = 16;
 
-    static juce::Colour unsent_colour() { return juce::Colours::darkred; }
-    static juce::Colour sent_colour() { return juce::Colours::darkgrey; }
-
     explicit SynthSeq (kel_app::AudioApp_Interface* app = nullptr);
     ~SynthSeq() override;
 
