@@ -450,40 +450,7 @@ void MainGUI_Base::remove_section_title (MyLabel* title)
         m_section_titles.erase (it);
 }
 
-void MainGUI_Base::show_dirty_state (bool)
-{
-    ++m_dirty_refreshes;
-    m_shown_dirty = false;
 
-    for (auto* section : m_sections)
-        if (section->is_dirty (false) || section->is_dirty_reported())
-            m_shown_dirty = true;
-}
-
-void MainGUI_Base::highlight_section_labels (bool on, int mode)
-{
-    auto* registry = hub() != nullptr ? m_hub->get_params() : nullptr;
-
-    for (auto* title : m_section_titles)
-    {
-        if (! on || registry == nullptr)
-        {
-            title->selected = 0;
-            title->setColour (juce::Label::backgroundColourId, title->base_colours[0]);
-            title->setColour (juce::Label::textColourId, MyLabel::contrasting_text (title->base_colours[0]));
-            continue;
-        }
-
-        auto const& mask = mode == 1 ? registry->rand_section_mask : registry->morph_section_mask;
-        auto const entry = (size_t) juce::jmax (0, title->selection_index % 100);
-        auto const set = entry < mask.size() && mask[entry];
-        auto const colour = juce::Colour (set ? UIComponent_Section::mask_on_colour : UIComponent_Section::mask_off_colour);
-        title->base_colours[1] = colour;
-        title->selected = 1;
-        title->setColour (juce::Label::backgroundColourId, colour);
-        title->setColour (juce::Label::textColourId, MyLabel::contrasting_text (colour));
-    }
-}
 
 void MainGUI_Base::show_section_options (bool show)
 {
@@ -501,17 +468,6 @@ int MainGUI_Base::get_num_synth_instances() const
     return registry != nullptr && registry->instance_key_prefix.isNotEmpty() ? 2 : 1;
 }
 
-// The logo shows the connection: red at half opacity over it while the device is not connected
-// (screenshot runs always show the connected look).
-void MainGUI_Base::set_midi_connected (bool connected)
-{
-    m_midi_connected = connected;
-    auto const shown = connected || get_switch ("do_screenshots");
-    auto const overlay = shown ? juce::Colours::transparentBlack : juce::Colour (0x80ff0000);
-    auto const& image = logo_image();
-    m_logo.setImages (false, true, true, image, 1.0f, overlay, image, 1.0f, overlay, image, 1.0f, overlay);
-    m_logo.repaint();
-}
 
 void MainGUI_Base::set_tablet_setup (TabletSetup* page)
 {

@@ -348,14 +348,11 @@ public:
     static int host_value_offset (double normalised, int min, int max);
 
     //==========================================================================================
-    // Model contract not yet handled by this window (its patch and hub events come with the
-    // synth pages): these keep their neutral answers.
+    // Model contract still neutral here: window data, properties and patterns come with their
+    // own pages.
 
     void restore (juce::XmlElement const&) override {}
     void store (juce::XmlElement&) override {}
-    void preset_changed (int, int, juce::String const&, bool) override { repaint(); }
-    void preset_renamed (int, int, juce::String const&) override { repaint(); }
-    void set_midi_connected (bool connected) override;
     void set_loading_pattern (bool) override {}
     void set_pattern (int, bool) override {}
     void set_pattern_bank (int, bool) override {}
@@ -366,14 +363,7 @@ public:
     kel_app::PatternSeqUI_Interface* get_seq_ui() override { return nullptr; }
     void restore_props (juce::PropertiesFile const&) override {}
     void store_props (juce::PropertiesFile&) override {}
-    void update_dirty_state (Dirty_Refresh) override { repaint(); }
     void custom_button_pressed (juce::String const&, int, bool) override {}
-    juce::String get_section_name (int, bool) const override { return {}; }
-    void add_value_listeners() override { ++m_value_listener_adds; }
-    void remove_value_listeners() override {}
-    void do_post_fetch() override {}
-    int get_value_listener_adds() const { return m_value_listener_adds; }
-    bool is_midi_connected() const { return m_midi_connected; }
 
     // MIDI monitor actions come with the monitor's own work; the window hears them now.
     void mm_clear() override {}
@@ -383,13 +373,7 @@ public:
     void mm_diff_sysex (bool) override {}
     void mm_load_sysex (juce::String const&) override {}
     void mm_set_save_sysex (bool) override {}
-    // Any thread: the hub's monitor has new rows; the timer refreshes the view.
-    void midi_monitor_updated() override { m_monitor_refresh_pending = true; }
 
-    // StatusBar::Listener
-    void category_updated (int) override {}
-    void genre_updated (int) override {}
-    void rating_updated (int) override {}
     void show_help (bool show) override { m_help_shown = show; }
     bool is_help_shown() const { return m_help_shown; }
 
@@ -402,19 +386,112 @@ public:
     void itemDropped (SourceDetails const&) override {}
     bool keyPressed (juce::KeyPress const&) override { return false; }
 
-    virtual int get_synth_midi_ch() { return 1; }
-    virtual int get_drum_midi_ch() { return 10; }
     virtual juce::Colour get_perform_colour (kel_midi::Parameter const*) { return juce::Colours::white; }
     virtual void can_backup (std::function<void (bool)> done) { done (false); }
     virtual void can_restore (std::function<void (bool)> done) { done (false); }
-    virtual void select_midi (int, juce::String const&) {}
+    // The settings page chose a device for a port; the generic window does nothing.
+    virtual void select_midi (int port, juce::String const& device);
 
-    // UIControl::Listener: the mapping of controls comes with the performance pages.
-    void uic_map_xy (kel_midi::Parameter const*, bool, int, bool, bool) override {}
-    void uic_map_custom (kel_midi::Parameter*, int, bool) override {}
-    void uic_map_macro (kel_midi::Parameter*, int, bool) override {}
-    void uic_map_mod (kel_midi::Parameter*, int, bool) override {}
-    UIControl::MappedInfo uic_get_mapped_info (kel_midi::Parameter const*) override { return {}; }
+    //==========================================================================================
+    // Dirty display, patch and browser events, attributes (MainGUI_Base_Patch.cpp).
+    // Message thread, except pl_parameter_updated, which hands itself over.
+
+    void update_dirty_state (Dirty_Refresh what) override;
+    // The full refresh: registry, patch bar mark, then (with sections) every section of every
+    // synth page and every virtual macro.
+    virtual void update_dirty_state (bool sections, bool notify);
+    // Decides the patch-level dirty state; with notify the patch bar gets command 5 or 6 when
+    // its mark differs.
+    virtual void show_dirty_state (bool notify);
+    // The registry's dirty state, recomputed without notifying.
+    bool get_dirty_state (bool = false);
+    void clear_dirty (bool notify);
+    // The patch-level state show_dirty_state decided last.
+    bool get_shown_dirty_state() const { return m_shown_dirty; }
+    int get_dirty_refreshes() const { return m_dirty_refreshes; }
+
+    void preset_changed (int kind, int index, juce::String const& name, bool) override;
+    void preset_renamed (int kind, int index, juce::String const& name) override;
+    void sub_preset_loaded() {}
+    void pb_internal_selection (int index, bool send, bool refresh_names) override;
+    void pb_storage_selection (kel_app::BrowserDB_Interface::Entry const* entry, bool load) override;
+    void pb_swap_presets (int from, int to) override;
+    void pb_showing_organise (bool showing) override;
+    void pb_patch_loaded (juce::String const& name) override;
+    void pl_parameter_updated (kel_midi::Parameter* parameter) override;
+    juce::String get_section_name (int section, bool) const override;
+    void add_value_listeners() override;
+    void remove_value_listeners() override;
+    void do_post_fetch() override;
+    int get_value_listener_adds() const { return m_value_listener_adds; }
+
+    // StatusBar::Listener and the browser's attribute notices.
+    void category_updated (int category) override;
+    void genre_updated (int genre) override;
+    void rating_updated (int rating) override;
+    void pb_category_updated (int index, int category) override;
+    void pb_genre_updated (int index, int genre) override;
+    void pb_rating_updated (int index, int rating) override;
+
+    //==========================================================================================
+    // Hub and keyboard events (MainGUI_Base_Hub.cpp). Message thread, except the hub's
+    // notices, which may come on its threads and hand themselves over.
+
+    void set_midi_connected (bool connected) override;
+    bool is_midi_connected() const { return m_midi_connected; }
+    // Any thread: the hub's monitor has new rows; the timer refreshes the view when it shows.
+    void midi_monitor_updated() override { m_monitor_refresh_pending = true; }
+    void midi_update_needs_send (bool needs) override;
+    void midi_preset_loaded (kel_app::Preset_Interface& preset, int part, bool send) override;
+    virtual int get_synth_midi_ch() { return 1; }
+    virtual int get_drum_midi_ch() { return 10; }
+
+    void note_on (int slot, int note, int velocity) override;
+    void note_off (int slot, int note) override;
+    void drum_on (int slot, int note, int velocity) override;
+    void drum_off (int slot, int note) override;
+    void cc (int controller, int value, bool drum) override;
+    void pitch_bend (int slot, int value) override;
+    void mod_wheel (int slot, int value) override;
+    void after_touch (int slot, int value) override;
+    void poly_after_touch (int slot, int note, int value) override;
+    void arp_tempo (int bpm) override;
+    void arp_resync (int slot, int ticks) override;
+    void arp_notes (int slot, juce::Array<int> notes, juce::Array<int> velocities, int n) override;
+    void arp_type (int slot, int type) override;
+    void arp_rate (int slot, int rate, bool deferred) override;
+    void arp_gate (int slot, int percent) override;
+    void arp_swing (int slot, int percent) override;
+    void arp_vel (int slot, int velocity) override;
+    void arp_steps (int slot, int steps) override;
+    void arp_include_boundary_notes (int slot, bool on) override;
+    void arp_rhythm_skips_notes (int slot, bool on) override;
+    void arp_rhythm (int slot, juce::Array<bool> pattern) override;
+    void arp_reset (int slot, int steps) override;
+    void arp_shift (int slot, int root, int amount, std::vector<int> scale) override;
+    void repeat_resync (int slot, int ticks) override;
+    void repeat_note (int slot, int note, int velocity, int delay) override;
+    void repeat_rate (int slot, int rate, bool deferred) override;
+    void repeat_gate (int slot, int percent) override;
+    void repeat_swing (int slot, int percent) override;
+    void repeat_vel (int slot, int velocity) override;
+    void stop_arp() override {}
+
+    //==========================================================================================
+    // Control mapping, exclusion headers, virtual macro names (MainGUI_Base_Mapping.cpp).
+    // Message thread.
+
+    void uic_map_xy (kel_midi::Parameter const* parameter, bool global, int slot, bool axis, bool save) override;
+    void uic_map_custom (kel_midi::Parameter* parameter, int control, bool save) override;
+    void uic_map_macro (kel_midi::Parameter* parameter, int index, bool clear) override;
+    void uic_map_mod (kel_midi::Parameter* parameter, int slot, bool clear) override;
+    UIControl::MappedInfo uic_get_mapped_info (kel_midi::Parameter const* parameter) override;
+    void highlight_section_labels (bool on, int mode);
+    void exclude_rand (bool on) override;
+    void exclude_morph (bool on) override;
+    void vmacro_name_changed (int index, juce::String const& name) override;
+    juce::StringArray xyp_get_rand_assignments() override;
+    kel_midi::Parameter* xyp_get_rand_assignment (juce::String const& name, bool) override;
 
     //==========================================================================================
     // Panels and sections
@@ -428,11 +505,6 @@ public:
     void remove_section_title (MyLabel* title);
     std::vector<UIComponent_Section*> const& get_sections() const { return m_sections; }
     std::vector<MyLabel*> const& get_section_titles() const { return m_section_titles; }
-    // Recomputes the overall dirty state from the sections.
-    virtual void show_dirty_state (bool post);
-    bool get_shown_dirty_state() const { return m_shown_dirty; }
-    int get_dirty_refreshes() const { return m_dirty_refreshes; }
-    void highlight_section_labels (bool on, int mode);
     void show_section_options (bool show);
     // The randomise panel, when the application offers one (it joined the window in init).
     virtual Rand_Panel_Interface* get_rand_panel()
@@ -601,6 +673,79 @@ private:
     int select_current_patch();
     void show_patch_name (int index);
     // ---- end of layout and command helpers ----
+    // ---- Patch helpers (MainGUI_Base_Patch.cpp) ----
+    kel_midi::Parameters* registry();
+    // The bank the editor uses, and its current patch (null: none).
+    kel_midi::Presets* bank_in_use();
+    kel_app::Preset_Interface* current_patch();
+    // The synth pages the dirty refresh visits: the page list, else the single page.
+    std::vector<SynthMain_Interface*> dirty_pages() const;
+    void refresh_page (SynthMain_Interface& page, bool sections);
+    // Sets each virtual macro's mark from vmacro_changed; true when a mark changed.
+    bool refresh_vmacro_marks();
+    // The macro's name differs from the one stored with the current patch.
+    bool vmacro_changed (int index);
+    bool is_patch_dirty();
+    // The sysex category the patch bar's bank loads (-1 without a bar).
+    int patch_bar_category() const;
+    // Index -1, or the patch bar's remembered slot: the patch on screen.
+    bool is_patch_on_screen (int index) const;
+    UIComponent_Section* find_section (int number) const;
+    void set_value_listeners (bool add);
+    void show_entry_attributes (kel_app::BrowserDB_Interface::Entry const& entry,
+                                kel_app::BrowserDB_Interface const& db);
+    void attribute_updated (kel_app::BrowserDB_Interface::CustomAttrib which, int value);
+    // Selects the combo's item at index without notification; false (nothing changed) when the
+    // index is outside the list.
+    static bool select_item (juce::ComboBox& combo, int index);
+    // Copied by other threads to hand work to the message thread; the window's own weak handle.
+    juce::Component::SafePointer<MainGUI_Base> m_self { this };
+    // ---- end of patch helpers ----
+    // ---- Hub helpers (MainGUI_Base_Hub.cpp) ----
+    // Keyboard slot's channel from port 0's channel table: 1..16, 0 when the slot holds none,
+    // -1 without a hub or synth port.
+    int slot_channel (int slot);
+    // The drum pads' channel: the drum channel for slot -1 or without a synth port, else the
+    // slot channel.
+    int drum_channel (int slot);
+    // One note-on (velocity 0: the note's end) to port 0 on the channel given.
+    void send_keyboard_note (int channel, int note, int velocity);
+    // One controller-type message (type | channel, first, second) to port 0.
+    void send_keyboard_controller (int type, int channel, int first, int second);
+    kel_midi::ArpRepeat* keyboard_arp();
+    // Message-thread halves of the hub's notices.
+    void show_needs_send (bool needs);
+    void load_program_change (kel_midi::Preset& patch, int part, bool send);
+    bool is_existing_part (int part);
+    // ---- end of hub helpers ----
+    // ---- Mapping helpers (MainGUI_Base_Mapping.cpp) ----
+    // Each refuses an index outside its pads, controls or slots and then changes nothing.
+    juce::Result map_xy_slot (kel_midi::Parameter const* parameter, bool global, int slot, bool axis);
+    juce::Result map_macro_slot (kel_midi::Parameter* parameter, int index, bool clear);
+    juce::Result map_mod_slot (kel_midi::Parameter* parameter, int slot, bool clear);
+    // Sets a macro or mod slot parameter as a mapping does: value (notifying), refresh marks,
+    // the device, the user-interface update. False when the value was refused or held already.
+    bool set_slot_param (kel_midi::Parameter& slot, int value);
+    // After a macro or mod mapping: touch layouts leave "Map"; the parameter's control redraws.
+    void finish_slot_mapping (kel_midi::Parameter& parameter);
+    void auto_save_mapping();
+    void fill_perform_entries (UIControl::MappedInfo& info, kel_midi::Parameters const& registry) const;
+    void fill_macro_entries (UIControl::MappedInfo& info, kel_midi::Parameters const& registry,
+                             kel_midi::Parameter const& parameter) const;
+    void fill_mod_entries (UIControl::MappedInfo& info, kel_midi::Parameters const& registry,
+                           kel_midi::Parameter const& parameter) const;
+    static bool section_excluded (std::vector<bool> const& mask, int section);
+    // ---- end of mapping helpers ----
+    // ---- Settings page helpers (MainGUI_Base_Setup.cpp) ----
+    // Prepares the settings page at start-up (with "has_setup"): synth names, layout, port lists,
+    // the page as listener of the hub and of ports 0 and 2, toggles from the settings, remote
+    // and operation modes.
+    void prepare_settings_page (juce::StringArray const& synth_names);
+    // The about line: application name, version and the maker's notice with the year range.
+    juce::String settings_about_text() const;
+    // The page the preparation works on: the desktop page, or the one the touch page holds.
+    Setup* page_to_prepare() const;
+    // ---- end of settings page helpers ----
     kel_midi::MIDIProcessor* hub();
 
     juce::Component m_content;

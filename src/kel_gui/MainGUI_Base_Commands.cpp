@@ -357,10 +357,11 @@ void MainGUI_Base::timerCallback()
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
-    if (m_monitor_refresh_pending.exchange (false))
-    {
+    // The hub sets the flag from its threads on every monitored message; the view is read here,
+    // on the message thread, and the flag is consumed whether or not the monitor is on screen.
+    if (m_monitor_refresh_pending.exchange (false)
+        && (m_view_mode == view_midi_monitor || m_sub_mode == sub_midi_monitor))
         postCommandMessage (command_monitor_refresh);
-    }
 
     // The flag is taken before the refresh: a value that arrives while the controls are being
     // refreshed sets it again and is shown on the next tick.

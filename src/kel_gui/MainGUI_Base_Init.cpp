@@ -73,9 +73,7 @@ void MainGUI_Base::init (kel_app::Sequencer_Interface*, bool full_gui, juce::Str
     if (is_tablet_like())
         m_logo.setTransform (juce::AffineTransform::scale (1.6f));
 
-    if (m_settings_page != nullptr)
-        for (auto const& name : synth_names)
-            m_settings_page->synth_names.push_back (name.toStdString());
+    prepare_settings_page (synth_names);
 
     if (get_switch ("has_presets"))
         init_patch_bar();
@@ -181,9 +179,7 @@ void MainGUI_Base::init_selector_bars (bool full_gui)
     else if (full_gui && is_desktop() && m_settings_page != nullptr)
     {
         addChildComponent (*m_settings_page);
-        m_settings_page->about_label.setText (app != nullptr ? app->get_app_state().get_display_name() + " " + m_version
-                                                             : m_version,
-                                              juce::dontSendNotification);
+        m_settings_page->version_label.setText (settings_about_text(), juce::dontSendNotification);
     }
 
     if (! full_gui)

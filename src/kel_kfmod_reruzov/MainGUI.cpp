@@ -1,6 +1,9 @@
 #include "kel_kfmod_reruzov/MainGUI.h"
+#include "kel_gui/synth/SynthMain_Interface.h"
 #include "kel_kfmod_reruzov/App.h"
 #include "kel_kfmod_reruzov/Reruzov_Session.h"
+#include "kel_kfmod_reruzov/Reruzov_Setup.h"
+#include "kel_kfmod_reruzov/Reruzov_TabletSetup.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/setup/Setup.h"
 #include "kel_midi/MIDIProcessor.h"
@@ -27,19 +30,28 @@ MainGUI::Options MainGUI::reruzov_options()
     return options;
 }
 
-// The settings page offers both operation modes; Zezozi patches are not auto-sent.
+// The settings page offers both operation modes; in Zezozi mode the channel selectors are
+// disabled.
 kel_gui::Setup::Options MainGUI::setup_options (kel_app::AudioApp_Interface* app)
 {
-    kel_gui::Setup::Options options;
-    options.operation_modes = { "Reruzov", "Zezozi" };
-    options.auto_upload = true;
     auto const* controller = dynamic_cast<App const*> (app);
-    options.auto_send = controller == nullptr || ! controller->is_zezozi();
-    return options;
+    return Reruzov_Setup::reruzov_options (controller != nullptr && controller->is_zezozi());
+}
+
+void MainGUI::select_midi (int port, juce::String const& device)
+{
+    auto const* controller = dynamic_cast<App const*> (get_app());
+    auto* hub = get_app() != nullptr ? dynamic_cast<kel_midi::MIDIProcessor*> (get_app()->get_midi_proc()) : nullptr;
+
+    if (port != 0 || device.isEmpty() || device == "[None]" || hub == nullptr || controller == nullptr
+        || controller->is_zezozi())
+        return;
+
+    hub->handshake_success (0);
 }
 
 MainGUI::MainGUI (kel_app::AudioApp_Interface* app)
-    : kel_gui::MainGUI_Base (app, new kel_gui::Setup (app, setup_options (app)), new Selector(),
+    : kel_gui::MainGUI_Base (app, new Reruzov_Setup (app, setup_options (app)), new Selector(),
                              app != nullptr ? app->get_app_version() : juce::String(), reruzov_options()),
       m_status_patch_bar (*get_patch_bar()),
       m_status_bar (std::make_unique<kel_gui::StatusBar> (app, this, &m_status_patch_bar)),
@@ -78,6 +90,16 @@ MainGUI::MainGUI (kel_app::AudioApp_Interface* app)
     set_status_bar (m_status_bar.get());
     m_status_bar->add_listener (this);
     m_status_bar->get_version_label().setText (get_version(), juce::dontSendNotification);
+
+    // The touch layouts wrap the settings page in the touch page, which starts the bootloader
+    // transfers.
+    if ((kel_app::AppState::m_tablet || kel_app::AppState::m_phone) && get_settings_page() != nullptr)
+    {
+        auto const* controller = dynamic_cast<App const*> (app);
+        set_tablet_setup (new Reruzov_TabletSetup (app, *get_settings_page(), this,
+                                                   controller != nullptr && controller->is_zezozi()));
+    }
+
     tell_controller (m_current_synth);
 }
 
@@ -85,6 +107,20 @@ MainGUI::~MainGUI()
 {
     detach_from_model();
     tell_controller (App::no_window);
+}
+
+void MainGUI::preset_changed (int bank, int index, juce::String const& name, bool)
+{
+    update_dirty_state (true, true);
+
+    if (auto* page = dynamic_cast<kel_app::Preset_Interface::Listener*> (get_synth_main (-1)))
+        page->preset_changed (bank, index, name, false);
+}
+
+void MainGUI::preset_renamed (int bank, int index, juce::String const& name)
+{
+    if (auto* page = dynamic_cast<kel_app::Preset_Interface::Listener*> (get_synth_main (-1)))
+        page->preset_renamed (bank, index, name);
 }
 
 void MainGUI::set_current_synth (int part)

@@ -86,9 +86,18 @@ public:
     juce::Colour get_global_toggle_colour() const override { return juce::Colours::transparentBlack; }
     juce::Colour get_global_radio_colour() const override { return juce::Colours::transparentBlack; }
 
+    // In the "Reruzov" operation mode a device chosen for the synth port counts as connected at
+    // once (the hub's handshake success for port 0); "[None]" and other ports change nothing.
+    void select_midi (int port, juce::String const& device) override;
+
     int get_current_synth() const { return m_current_synth; }
     // Also tells the controller, where the hub and the registry read it.
     void set_current_synth (int part);
+
+    // A loaded or changed patch refreshes the whole dirty display (every section), then the
+    // page of the part in view shows the name; a rename goes to that page alone.
+    void preset_changed (int bank, int index, juce::String const& name, bool) override;
+    void preset_renamed (int bank, int index, juce::String const& name) override;
 
     Selector* get_selector() { return static_cast<Selector*> (get_main_selector()); }
     kel_gui::StatusBar& get_status_bar_component() { return *m_status_bar; }

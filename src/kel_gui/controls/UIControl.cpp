@@ -172,12 +172,17 @@ juce::PopupMenu UIControl::build_map_menu (int& learned_slot)
 
     auto const info = listener->uic_get_mapped_info (parameter);
 
+    // Entry i of a slot group is slot i (the window keeps its four lists the same length), so
+    // the id map_id + i names slot i. A slot without parameters has an empty text: no choice.
     auto const add_entries = [&] (MappedInfo::Entries const& entries, int map_id, int unmap_id, char const* title)
     {
         juce::PopupMenu sub;
 
         for (int i = 0; i < entries.size(); ++i)
         {
+            if (entries.descriptions[i].isEmpty())
+                continue;
+
             sub.addItem (map_id + i, "Map to " + entries.names[i] + ": " + entries.descriptions[i], true, entries.ticked[(size_t) i]);
 
             if (entries.params[(size_t) i] == parameter)

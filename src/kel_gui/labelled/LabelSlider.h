@@ -35,7 +35,7 @@ public:
 
     juce::Component* get_control() override { return &inner; }
 
-    void ci_set_value (int value) override { inner.setValue (value, juce::sendNotificationAsync); }
+    void ci_set_value (int value) override { inner.ci_set_value (value); }
     void ci_update_xy (Control_Interface* other, int value) override { inner.ci_update_xy (other, value); }
     bool ci_can_map() override { return inner.can_map; }
     void ci_repaint() override { repaint(); }

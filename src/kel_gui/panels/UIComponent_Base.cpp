@@ -1,4 +1,5 @@
 #include "kel_gui/panels/UIComponent_Base.h"
+#include "kel_gui/sliders/MySlider.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/MainGUI_Base.h"
@@ -307,8 +308,24 @@ void UIComponent_Base::slider_moved (juce::Slider* slider)
 {
     auto const index = find_control_component (slider);
 
-    if (index != -1)
-        control_moved (index, (int) slider->getValue(), false);
+    if (index == -1)
+        return;
+
+    // The model's own echo carries a value the parameter holds already, or held before the
+    // device sent a newer one: it is never written back, it only uses up the device mark.
+    if (auto* own = dynamic_cast<MySlider*> (slider); own != nullptr && own->take_model_echo())
+        return absorb_echo (index);
+
+    control_moved (index, (int) slider->getValue(), false);
+}
+
+void UIComponent_Base::absorb_echo (int index)
+{
+    auto* registry = get_registry();
+    auto* p = registry != nullptr ? registry->get_param (index) : nullptr;
+
+    if (p != nullptr && p->is_update_from_midi() && ! kel_app::AppState::is_plugin())
+        p->update_from_midi = false;
 }
 
 void UIComponent_Base::control_moved (int index, int value, bool clear_received)

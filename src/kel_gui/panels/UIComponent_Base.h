@@ -103,6 +103,8 @@ public:
     // The user moved a bound control to value: sent to the device and set on the parameter.
     void control_moved (int index, int value, bool clear_received);
     void slider_moved (juce::Slider* slider);
+    // A model echo on control index: clears the parameter's device-refresh mark, sends nothing.
+    void absorb_echo (int index);
     void label_changed (juce::Label* label);
 
     // -1: a new box the panel owns; another index: that box, made when missing.

@@ -1,4 +1,5 @@
 #include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/section/UIComponent_Section.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_midi/MIDIProcessor.h"
@@ -48,6 +49,9 @@ Presets_UI::Presets_UI (kel_app::AudioApp_Interface* application, int viewer_slo
 
 Presets_UI::~Presets_UI()
 {
+    if (m_registry != nullptr)
+        m_registry->remove_listener (this);
+
     for (auto* b : all_buttons())
         b->removeListener (this);
 
@@ -266,6 +270,7 @@ void Presets_UI::set_presets (kel_midi::Preset::Listener* listener, bool notify,
                               Options const& options, juce::String const&, bool)
 {
     m_options = options;
+    listen_to_registry();
 
     if (options.can_change)
         m_can_change = options.can_change;
@@ -273,6 +278,11 @@ void Presets_UI::set_presets (kel_midi::Preset::Listener* listener, bool notify,
     if (presets != nullptr && presets == m_presets)
     {
         m_synth = synth;
+
+        // A bank put in place before the first binding has no listener yet: without one, the
+        // window would never hear of the patches the bar loads.
+        if (m_listener == nullptr)
+            m_listener = listener;
 
         // A bank put in place before the first binding still reaches the patch grid.
         if (m_viewer.m_bank != presets)
@@ -526,6 +536,16 @@ void Presets_UI::show_modified (bool modified)
     }
 
     m_dirty = modified;
+}
+
+void Presets_UI::show_needs_send (bool needs)
+{
+    if (needs == m_needs_send)
+        return;
+
+    m_send.setColour (juce::TextButton::buttonColourId, juce::Colour (needs ? modified_colour : clean_colour));
+    m_send.repaint();
+    m_needs_send = needs;
 }
 
 void Presets_UI::handleCommandMessage (int command)
@@ -894,6 +914,51 @@ void Presets_UI::resized()
             m_viewer.setVisible (false);
         }
     }
+}
+
+} // namespace kel_gui
+
+namespace kel_gui
+{
+
+void Presets_UI::listen_to_registry()
+{
+    auto* registry = get_registry();
+
+    if (registry == m_registry)
+        return;
+
+    if (m_registry != nullptr)
+        m_registry->remove_listener (this);
+
+    m_registry = registry;
+
+    if (m_registry != nullptr)
+        m_registry->add_listener (this);
+}
+
+void Presets_UI::pl_show_dirty (bool dirty, kel_app::Parameter_Interface* changed)
+{
+    // Values from the device change on the MIDI input thread: the bar and the sections are
+    // read on the message thread only.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::Component::SafePointer<Presets_UI> self (this);
+        juce::MessageManager::callAsync ([self, dirty, changed]
+                                         {
+                                             if (self != nullptr)
+                                                 self->pl_show_dirty (dirty, changed);
+                                         });
+        return;
+    }
+
+    if (auto* p = dynamic_cast<kel_midi::Parameter*> (changed))
+        if (auto* control = p->control)
+            if (auto* section = control->findParentComponentOfClass<UIComponent_Section>())
+                section->update_dirty_state (true, false);
+
+    if (main_bar && dirty != m_dirty)
+        postCommandMessage (dirty ? 5 : 6);
 }
 
 } // namespace kel_gui

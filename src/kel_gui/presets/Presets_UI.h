@@ -4,6 +4,7 @@
 #include "kel_gui/combos/MultiCombo.h"
 #include "kel_gui/panels/UIComponent_Base.h"
 #include "kel_gui/presets/PresetViewer.h"
+#include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
 
 #include <functional>
@@ -31,7 +32,8 @@ extern bool presets_use_tablet_browser;
 // Threads: the message thread only.
 class Presets_UI : public UIComponent_Base,
                    public juce::ComboBox::Listener,
-                   public juce::Button::Listener
+                   public juce::Button::Listener,
+                   public kel_midi::Parameters::Listener
 {
 public:
     // Continuation handed to a guard: called with true when the change may go on.
@@ -86,7 +88,8 @@ public:
         std::function<void()> spare_hook;   // carried with the record; nothing calls it
     };
 
-    // Colours of Store and Save Bank while the patch is modified (command 5) and clean (6).
+    // Colours of Store and Save Bank while the patch is modified (command 5) and clean (6), and
+    // of Send while a whole-patch send is pending and once the device is in step.
     static constexpr juce::uint32 modified_colour = 0xff8b0000;   // dark red
     static constexpr juce::uint32 clean_colour = 0xff555555;      // dark grey
     // Desktop background of a button that has a SHIFT or CMD text.
@@ -146,6 +149,10 @@ public:
     // right of the inset.
     juce::Rectangle<int> get_viewer_area() const;
     bool is_dirty() const { return m_dirty; }
+    // Colours Send dark red while a whole-patch change waits to be sent, dark grey once the
+    // device is in step, and remembers which; a state equal to the remembered one changes nothing.
+    void show_needs_send (bool needs);
+    bool needs_send() const { return m_needs_send; }
 
     // UIComponent_Base
     std::vector<std::array<int, 4>> perform_layout (int mode) override;
@@ -161,6 +168,11 @@ public:
     void comboBoxChanged (juce::ComboBox* combo) override;
     void buttonClicked (juce::Button* button) override;
 
+    // The registry's dirty notices (any thread; handed to the message thread): the changed
+    // parameter's section refreshes its mark, and the main bar marks the patch modified (5) or
+    // clean (6) when its own mark differs.
+    void pl_show_dirty (bool dirty, kel_app::Parameter_Interface* changed) override;
+
     // Written by the window.
     bool main_bar = false;      // the main window's own bar (the tuning page's bar keeps it clear)
     bool patch_view = false;    // the expanded patch view is shown in the window
@@ -169,6 +181,7 @@ public:
 
     // State (see the class comment).
     kel_midi::Preset::Listener* m_listener = nullptr;
+    kel_midi::Parameters* m_registry = nullptr;   // whose dirty notices the bar hears; message thread
     Guard m_can_change;                     // the load guard
     Options m_options;
     kel_midi::Presets* m_presets = nullptr;
@@ -183,6 +196,7 @@ public:
     bool m_expanded = false;                // the expand arrow is on
     bool m_minimal = false;                 // compact form
     bool m_dirty = false;                   // modified flag (commands 5 and 6)
+    bool m_needs_send = false;              // Send shows a pending whole-patch send
     bool m_store_to_pending = false;
     int m_layout_mode = 0;
     int m_current = -1;                     // the remembered slot (last loaded)
@@ -238,6 +252,8 @@ private:
     // Colours Store and Save Bank and remembers the modified state.
     void show_modified (bool modified);
     void select_from_patch_combo();
+    // Hears the dirty notices of the application's registry (once per registry).
+    void listen_to_registry();
     void bind_guards();
 
     bool controls_added = false;

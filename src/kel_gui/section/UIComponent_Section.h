@@ -6,6 +6,7 @@
 #include "kel_gui/controls/MyLabel.h"
 #include "kel_gui/labelled/LabeledControl.h"
 #include "kel_gui/panels/UIComponent_Base.h"
+#include "kel_gui/synth/SynthMain_Interface.h"
 #include "kel_midi/params/Parameters.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,27 +16,6 @@
 
 namespace kel_gui
 {
-
-// What a section asks of the synth page that holds it: the application, the synth part the
-// page shows, and the presses of its custom header buttons.
-class SynthMain_Interface
-{
-public:
-    virtual ~SynthMain_Interface() = default;
-    virtual kel_app::AudioApp_Interface* get_app() = 0;
-    virtual int get_instance (bool) = 0;
-    virtual void custom_button_pressed (juce::String const& prefix, int index, bool state) = 0;
-
-    // What the main window asks of its synth pages; a page without overlays or colour keeps
-    // these defaults.
-    virtual void show_macros (bool) {}
-    virtual void show_mods (bool) {}
-    virtual juce::Colour get_colour() const { return juce::Colours::white; }
-    // The page became the shown synth instance.
-    virtual void selected() {}
-    virtual void update_dynamic_content() {}
-    virtual void update_envelope() {}
-};
 
 // The construction record of a section.
 struct Section_Options

@@ -1,179 +1,415 @@
 #include "kel_gui/setup/Setup.h"
+#include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
-#include "kel_midi/MIDIProcessor.h"
+#include "kel_gui/MainGUI_Base.h"
+
+// Construction of the settings page and the small lookups the other parts share.
 
 namespace kel_gui
 {
 
 namespace
 {
-    constexpr int gap = 5;
-    constexpr int label_w = 100;
-    constexpr int combo_w = 240;
-    constexpr int toggle_w = 180;
-    constexpr int rmt_w = 120;         // "Off", "Target", "Remote"
-    constexpr int min_column_w = 160;
-    constexpr int version_h = 60;
-    constexpr int synth_port = 0;
-    constexpr int control_port = 2;
+    bool is_touch() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
 
-    juce::StringArray remote_mode_names() { return { "Off", "Target", "Remote" }; }
+    juce::Colour const azure { 0xfff0ffff };
+
+    // The grid of a one-column selector of short items.
+    SelectionComponent::Options column_grid (int font_size = 15)
+    {
+        SelectionComponent::Options o;
+        o.font_size = font_size;
+        o.cell_h = 25;
+        return o;
+    }
+
 }
 
-Setup::Setup (kel_app::AudioApp_Interface* application, Options const& options)
-    : UIComponent_Base (application, "Setup"),
-      auto_upload (options.auto_upload),
-      auto_send (options.auto_send),
-      operation_modes (options.operation_modes)
+void Setup::add_caption (MultiCombo& combo, juce::String const& text, int w, int h, juce::String const& tooltip)
 {
-    zoom_slider.setRange (zoom_min, zoom_max, zoom_step);
-    zoom_slider.setSliderStyle (juce::Slider::LinearHorizontal);
-    zoom_slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 40, 20);
-    zoom_slider.setValue (1.0, juce::dontSendNotification);
+    combo.caption_text = text;
+    combo.caption_h = h;
+    auto* label = m_captions.add (new juce::Label (text + " caption", text));
+    label->setJustificationType (juce::Justification::centredLeft);
+    label->setColour (juce::Label::textColourId, juce::Colours::white);
+    label->setFont (juce::Font (15.0f));
+    label->setTooltip (tooltip);
+    label->setInterceptsMouseClicks (false, false);
+    addChildComponent (label);
+    combo.setTooltip (tooltip);
+    m_caption_of[&combo] = label;
+    m_caption_w[&combo] = w;
+}
 
-    SelectionComponent::Options grid;
-    rmt_combo.init (1, remote_mode_names().size(), remote_mode_names(), grid);
-    if (! operation_modes.isEmpty())
-        mode_combo.init (1, operation_modes.size(), operation_modes, grid);
+juce::Label* Setup::caption_of (juce::Component const& combo) const
+{
+    auto const found = m_caption_of.find (&combo);
+    return found != m_caption_of.end() ? found->second : nullptr;
+}
 
-    for (auto* label : { &synth_port_label, &control_port_label, &zoom_label, &rmt_label, &mode_label, &version_label })
-    {
-        label->setColour (juce::Label::textColourId, juce::Colours::white);
-        addAndMakeVisible (*label);
-    }
-
-    version_label.setJustificationType (juce::Justification::topLeft);
-
-    for (auto* c : std::initializer_list<juce::Component*> { &zoom_slider, &check_updates_button, &rmt_combo,
-                                                             &mode_combo, &synth_port_combo, &control_port_combo })
-        addAndMakeVisible (c);
-
-    for (auto* t : toggles())
-    {
-        t->setColour (juce::ToggleButton::textColourId, juce::Colours::white);
-        addAndMakeVisible (t);
-    }
-
-    // Shown by the main window when the capabilities allow them.
-    host_midi_toggle.setVisible (false);
-    show_envelope_toggle.setVisible (false);
-    show_mapped_toggle.setVisible (false);
-    combine_macros_toggle.setVisible (false);
-    auto_upload_toggle.setVisible (false);
-    auto_send_toggle.setVisible (false);
+int Setup::row_height()
+{
+    return is_touch() ? 30 : 25;
 }
 
 Setup::Setup (kel_app::AudioApp_Interface* application) : Setup (application, Options {}) {}
 
-Setup::~Setup() = default;
-
-std::vector<juce::Component*> Setup::toggles()
+Setup::Setup (kel_app::AudioApp_Interface* application, Options page_options)
+    : UIComponent_Base (application, application != nullptr ? application->get_app_state().get_app_name() : juce::String ("Setup")),
+      options (std::move (page_options))
 {
-    return { &host_midi_toggle, &show_envelope_toggle, &show_mapped_toggle, &combine_macros_toggle,
-             &perform_toggle, &auto_upload_toggle, &auto_send_toggle };
-}
-
-void Setup::setup_flex (bool)
-{
-    resized();
-}
-
-void Setup::resized()
-{
-    // Captioned rows (ports, zoom, remote and operation modes, the update check) in a column on
-    // the left, the toggles in a column right of it, the about text across the bottom. A page too
-    // short for the captioned rows continues them, and then the toggles, in further columns.
-    auto area = getLocalBounds().reduced (gap);
-    auto const pitch = row_h + gap;
-    auto const captioned = 6;
-    auto const about_h = area.getHeight() >= captioned * pitch + version_h ? version_h : row_h;
-    version_label.setBounds (area.removeFromBottom (about_h));
-    area.removeFromBottom (gap);
-
-    auto const per_column = juce::jmax (1, (area.getHeight() + gap) / pitch);
-    std::vector<juce::Component*> shown_toggles;
-
-    for (auto* t : toggles())
-        if (t->isVisible())
-            shown_toggles.push_back (t);
-
-    auto const flowing = per_column < captioned;
-    auto const total = captioned + (int) shown_toggles.size();
-    auto const columns = flowing ? (total + per_column - 1) / per_column : 2;
-    auto const column_w = juce::jmax (juce::jmin (min_column_w, area.getWidth()),
-                                      juce::jmin (label_w + combo_w + gap, (area.getWidth() - gap * (columns - 1)) / columns));
-    auto const caption_w = juce::jmin (label_w, column_w * 2 / 5);
-    auto index = 0;
-
-    // The next cell: down the column, then on to the next one.
-    auto cell = [&]
+    if (application != nullptr)
     {
-        auto const column = index / per_column, row = index % per_column;
-        ++index;
-        return juce::Rectangle<int> (area.getX() + column * (column_w + gap), area.getY() + row * pitch, column_w, row_h);
+        app_name = application->get_app_state().get_app_name();
+        year_range = application->get_app_state().get_about_years();
+    }
+
+    build_selectors();
+    build_channel_selectors();
+    build_toggles();
+    build_buttons();
+    build_text_fields();
+    build_labels_and_lamps();
+    apply_form_factor();
+
+    zoom_slider.setTooltip ("Zoom");
+    zoom_slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    zoom_slider.setRange (0.5, 1.5, 0.05);
+    zoom_slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 30, 20);
+    zoom_slider.setTextBoxIsEditable (true);
+    zoom_slider.setValue (1.0, juce::dontSendNotification);
+    zoom_slider.addListener (this);
+    addChildComponent (zoom_slider);
+}
+
+Setup::~Setup()
+{
+    // The page's boxes refer to options_column, which goes before the base's own clean-up.
+    clear_flex();
+    clear_flex (options_column);
+
+    for (int i = 0; i < kel_midi::MIDIProcessor::num_ports; ++i)
+        if (auto* p = port (i))
+            p->remove_listener (this);
+
+    if (midi_proc != nullptr)
+        midi_proc->remove_listener (this);
+
+    zoom_slider.removeListener (this);
+
+    for (auto* c : getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (c))
+            b->removeListener (this);
+}
+
+void Setup::build_selectors()
+{
+    add_caption (synth_midi_combo, "Synth MIDI", 200, 20, "MIDI In/Out Port");
+    add_caption (control_surface_combo, "Control Surface MIDI", 200, 20, "Optional MIDI port for connecting a control surface");
+
+    for (auto* c : { &synth_midi_combo, &control_surface_combo })
+    {
+        c->init (1, 1, juce::StringArray { "[None]" }, column_grid());
+        c->addListener (this);
+        addAndMakeVisible (c);
+    }
+
+    add_caption (midi_ch_combo, "MIDI Ch", -1, 20);
+    addChildComponent (midi_ch_combo);
+
+    struct Fixed { MultiCombo& combo; char const* caption; juce::StringArray items; };
+
+    for (auto const& f : { Fixed { remote_mode_combo, "Remote Mode", { "Off", "Target", "Remote" } },
+                           Fixed { dc_mode_combo, "Double Click", { "Off", "Zero/Centre", "Default", "Patch" } },
+                           Fixed { skin_combo, "Skin", { "1", "2", "3", "4", "5" } } })
+    {
+        add_caption (f.combo, f.caption, 130, 20);
+        f.combo.init (1, f.items.size(), f.items, column_grid());
+        f.combo.select_grid_index (0, juce::dontSendNotification);
+        f.combo.addListener (this);
+        addAndMakeVisible (f.combo);
+    }
+
+    add_caption (plugin_mode_combo, "PluginMode", -1, 20);
+    plugin_mode_combo.init (1, 4, juce::StringArray { "1", "2", "3", "4" }, column_grid (20));
+    plugin_mode_combo.select_grid_index (0, juce::dontSendNotification);
+    addAndMakeVisible (plugin_mode_combo);
+
+    add_caption (mode_combo, "Mode", -1, 20);
+    addChildComponent (mode_combo);
+
+    if (! options.operation_modes.isEmpty())
+    {
+        mode_combo.init (1, options.operation_modes.size(), options.operation_modes, column_grid());
+        mode_combo.select_grid_index (0, juce::dontSendNotification);
+        mode_combo.setVisible (true);
+        mode_combo.addListener (this);
+    }
+}
+
+juce::String Setup::channel_caption (int part) const
+{
+    if (juce::isPositiveAndBelow (part, options.channel_selector_labels.size()))
+        return options.channel_selector_labels[part];
+
+    return options.num_channel_selectors == 1 ? juce::String ("Midi Ch") : "Midi Ch" + juce::String (part);
+}
+
+void Setup::build_channel_selectors()
+{
+    if (! options.has_channel_selectors)
+        return;
+
+    auto* synth = port (synth_port);
+
+    for (int part = 0; part < options.num_channel_selectors; ++part)
+    {
+        auto combo = std::make_unique<MultiCombo> (channel_caption (part));
+        add_caption (*combo, channel_caption (part), 120, 20, "MIDI Channel");
+        auto grid = column_grid (20);
+        combo->init (4, 4, grid, 16);
+        auto const slot = synth != nullptr ? synth->get_slot_channel_raw (part) : -1;
+        combo->select_grid_index (slot >= 0 ? slot : part, juce::dontSendNotification);
+        combo->setEnabled (options.channel_selectors_enabled);
+        combo->addListener (this);
+        addAndMakeVisible (*combo);
+        channel_combos.push_back (std::move (combo));
+    }
+}
+
+void Setup::build_toggles()
+{
+    struct Toggle { juce::ToggleButton& t; bool shown; char const* tooltip; };
+    Toggle const all[] = {
+        { load_at_startup_toggle, true, nullptr },
+        { show_env_toggle, false, "Show envelope display" },
+        { show_env_controls_toggle, false, "Show envelope controls" },
+        { auto_upload_toggle, false, "Auto upload patch to synth when storing" },
+        { auto_send_toggle, false, "Auto send patch to synth" },
+        { writes_auto_save_toggle, true, nullptr },
+        { desktop_touch_toggle, false, "Show performance controls" },
+        { track_pc_toggle, true, "Follow Program Change on synth" },
+        { track_pc_refresh_toggle, true, "Refresh editor after Program Change on synth" },
+        { send_state_on_pc_toggle, false, nullptr },
+        { send_pc_on_load_toggle, false, nullptr },
+        { midi_thru_toggle, true, "Process MIDI from DAW" },
+        { midi_in_toggle, true, "Process MIDI from Synth" },
+        { osc_enable_toggle, has_switch ("has_osc"), nullptr },
+        { local_off_toggle, false, nullptr },
+        { pattern_play_toggle, false, nullptr },
+        { show_vals_toggle, true, "Show value of controls" },
+        { show_val_toggle, true, "Show value moving control" },
+        { show_vals_above_toggle, true, "Show value above control" },
+        { confirm_unmap_toggle, true, nullptr },
+        { fine_control_toggle, is_touch(), nullptr },
+        { confirm_init_rand_toggle, true, nullptr },
+        { show_all_midi_toggle, true, "Show all MIDI devices - for use with MIDI hubs" },
+        { midi_sets_dirty_toggle, true, "Incoming MIDI sets patch state to dirty" },
+        { load_session_at_startup_toggle, true, nullptr },
+        { phone_mode_toggle, true, "Show all MIDI devices" },
+        { use_host_midi_toggle, true, "Use DAW Host MIDI connection" },
+        { show_macro_mod_map_toggle, false, "Show macro/mod mappings" },
+        { combine_macros_toggle, false, "Combine macross into single tab" },
+        { param_show_dirty_toggle, false, "Show dirty parameters" },
+        { show_midi_monitor_toggle, false, nullptr },
     };
 
-    auto place = [&] (juce::Label& label, juce::Component& control, int control_w)
+    for (auto const& toggle : all)
     {
-        auto r = cell();
-        label.setBounds (r.removeFromLeft (caption_w));
-        control.setBounds (r.removeFromLeft (juce::jmin (control_w, r.getWidth())));
+        auto& t = toggle.t;
+        t.setButtonText (t.getName());
+        t.setTooltip (toggle.tooltip != nullptr ? juce::String (toggle.tooltip) : juce::String());
+        t.setColour (juce::ToggleButton::textColourId, juce::Colours::white);
+        t.setColour (juce::ToggleButton::tickColourId, juce::Colours::white);
+        t.addListener (this);
+        addChildComponent (t);
+        t.setVisible (toggle.shown);
+    }
+
+    // These keep the look and feel's own text colour.
+    for (auto* t : { &send_state_on_pc_toggle, &send_pc_on_load_toggle, &local_off_toggle, &pattern_play_toggle,
+                     &show_midi_monitor_toggle })
+        t->removeColour (juce::ToggleButton::textColourId);
+
+    for (auto* t : { &midi_thru_toggle, &midi_in_toggle, &osc_enable_toggle, &use_host_midi_toggle })
+        t->setColour (juce::ToggleButton::textColourId, azure);
+
+    show_all_midi_toggle.setColour (juce::ToggleButton::tickColourId, juce::Colours::red);
+    show_vals_toggle.setButtonText ("Show vals");
+    show_val_toggle.setButtonText ("Show val");
+    show_vals_above_toggle.setButtonText ("Show vals above control");
+
+    // Constructed states, none of them notified.
+    for (auto* t : { &midi_in_toggle, &send_pc_on_load_toggle, &midi_thru_toggle })
+        t->setToggleState (true, juce::dontSendNotification);
+
+    confirm_unmap_toggle.setEnabled (false);
+    load_session_at_startup_toggle.setEnabled (false);
+
+    if (! kel_app::AppState::m_tablet)
+    {
+        midi_in_toggle.setButtonText ("MIDI In");
+        midi_sets_dirty_toggle.setButtonText ("MIDI Dirty");
+    }
+}
+
+void Setup::build_buttons()
+{
+    struct Button { juce::TextButton& b; bool shown; };
+    Button const all[] = {
+        { bluetooth_button, false },   // no pairing window on this platform
+        { dump_params_button, false },
+        { rescan_button, true },
+        { load_all_button, true },
+        { save_all_button, true },
+        { user_guide_button, true },
+        { osc_button, ! is_touch() && has_switch ("has_osc") },
+        { save_defaults_button, false },
+        { check_updates_button, true },
     };
 
-    place (synth_port_label, synth_port_combo, combo_w);
-    place (control_port_label, control_port_combo, combo_w);
-    place (zoom_label, zoom_slider, combo_w);
-    place (rmt_label, rmt_combo, rmt_w);
-    place (mode_label, mode_combo, rmt_w);
-    check_updates_button.setBounds (cell().removeFromLeft (juce::jmin (combo_w, column_w)));
+    for (auto const& button : all)
+    {
+        button.b.addListener (this);
+        addChildComponent (button.b);
+        button.b.setVisible (button.shown);
+    }
 
-    if (! flowing)
-        index = per_column;     // the toggles start the second column
-
-    for (auto* t : shown_toggles)
-        t->setBounds (cell().removeFromLeft (juce::jmin (toggle_w, column_w)));
+    rescan_button.setTooltip ("Rescan MIDI Ports");
+    save_all_button.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    save_defaults_button.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    osc_button.setClickingTogglesState (true);
+    user_guide_button.setEnabled (user_guide_address().isNotEmpty());
 }
 
-void Setup::fill_port_combo (juce::ComboBox& combo, juce::StringArray const& names, juce::String const& open_name)
+void Setup::build_text_fields()
 {
-    combo.clear (juce::dontSendNotification);
-    combo.addItemList (names, 1);
-    auto const index = names.indexOf (open_name);
-    combo.setSelectedId (index >= 0 ? index + 1 : 0, juce::dontSendNotification);
+    struct Field { juce::TextEditor& e; char const* tooltip; char const* text; float font; };
+    Field const all[] = {
+        { osc_host_editor, "OSC Target IP", "127.0.0.1", 12.0f },
+        { osc_out_port_editor, "OSC Target Port", "8000", 12.0f },
+        { osc_in_port_editor, "OSC Receive Port", "6666", 12.0f },
+        { osc_prefix_editor, nullptr, "/reruzov", -1.0f },
+    };
+
+    for (auto const& f : all)
+    {
+        f.e.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+        f.e.setColour (juce::TextEditor::backgroundColourId, juce::Colour (colour_editor_background));
+        f.e.setColour (juce::CaretComponent::caretColourId, juce::Colours::white);
+        f.e.setTooltip (f.tooltip != nullptr ? juce::String (f.tooltip) : juce::String());
+
+        if (f.font > 0.0f)
+            f.e.setFont (juce::Font (f.font));
+
+        f.e.setText (f.text, true);
+        f.e.addListener (this);
+        addChildComponent (f.e);
+    }
+
+    long_press_editor.setMultiLine (true, true);
+    long_press_editor.setReadOnly (true);
+    long_press_editor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+    long_press_editor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (colour_editor_background));
+    long_press_editor.setFont (juce::Font (25.0f, juce::Font::plain));
+    long_press_editor.setText ("Long Press Operations", true);
+    addChildComponent (long_press_editor);
 }
 
-void Setup::get_midi_inputs (int)
+void Setup::build_labels_and_lamps()
 {
-    auto* hub = get_hub();
-    auto* port = hub != nullptr ? hub->get_port (control_port) : nullptr;
+    for (auto* label : { &version_label, &status_label, &support_label })
+    {
+        label->setFont (juce::Font (20.0f, juce::Font::plain));
+        label->setColour (juce::Label::textColourId, juce::Colours::white);
+        addAndMakeVisible (label);
+    }
 
-    if (port == nullptr)
-        return;
+    status_label.setColour (juce::Label::backgroundColourId, juce::Colour (colour_line_idle));
+    support_label.setBounds (600, 0, 300, 25);
 
-    fill_port_combo (control_port_combo, port->in_names, port->get_in_name());
+    for (auto& lamp : activity_indicators)
+    {
+        lamp.lit_colour = juce::Colours::green;
+        lamp.unlit_colour = juce::Colours::darkgrey;
+        lamp.lit_time = Indicator::default_lit_time_ms;
+        addChildComponent (lamp);
+    }
+
+    // Lamps 1 and 2 (MIDI in and out) stay on touch screens; 5 and 6 come with the OSC fields.
+    activity_indicators[0].setVisible (is_touch());
+    activity_indicators[1].setVisible (is_touch());
+    lamp_visibility_changed();
 }
 
-void Setup::get_midi_outputs (int, bool, std::vector<juce::String> const&)
+void Setup::apply_form_factor()
 {
-    auto* hub = get_hub();
-    auto* port = hub != nullptr ? hub->get_port (synth_port) : nullptr;
+    for (auto* e : { &osc_host_editor, &osc_out_port_editor, &osc_in_port_editor, &osc_prefix_editor })
+        e->setVisible (false);
 
-    if (port == nullptr)
-        return;
+    if (is_touch())
+        osc_button.setVisible (false);
 
-    fill_port_combo (synth_port_combo, port->out_names, port->get_out_name());
+    osc_shown = false;
 }
 
-void Setup::set_midi_status (int port, kel_midi::MIDIPort::MIDIStatus status)
-{
-    if (port != synth_port)
-        return;
+//==============================================================================
+// Shared lookups
 
+kel_app::AppState* Setup::state()
+{
     auto* a = get_app();
-    auto* window = a != nullptr ? a->get_main_gui_interface() : nullptr;
+    return a != nullptr ? &a->get_app_state() : nullptr;
+}
 
-    if (window != nullptr)
-        window->set_midi_connected (status == kel_midi::MIDIPort::CONNECTED);
+kel_midi::MIDIPort* Setup::port (int index)
+{
+    auto* hub = get_hub();
+    return hub != nullptr ? hub->get_port (index) : nullptr;
+}
+
+kel_platform::Dialogs* Setup::dialogs()
+{
+    auto* hub = get_hub();
+    return hub != nullptr && hub->get_platform() != nullptr ? hub->get_platform()->dialogs.get() : nullptr;
+}
+
+void Setup::store_setting (juce::String const& key, juce::var const& value)
+{
+    if (auto* s = state())
+        s->set_setting (key, value, true);
+}
+
+void Setup::auto_save()
+{
+    if (auto* a = get_app())
+        a->do_auto_save (kel_app::AudioApp_Interface::Auto_Save::settings_only);
+}
+
+MainGUI_Base* Setup::window()
+{
+    if (main_gui == nullptr)
+        if (auto* a = get_app())
+            main_gui = dynamic_cast<MainGUI_Base*> (a->get_main_gui_interface());
+
+    return main_gui;
+}
+
+bool Setup::has_switch (char const* name)
+{
+    auto* s = state();
+    return s != nullptr && s->get_switch (name);
+}
+
+bool Setup::stored (char const* key)
+{
+    auto* s = state();
+    return s != nullptr && s->has_setting (key);
+}
+
+std::vector<juce::Component*> Setup::port_controls()
+{
+    return { &synth_midi_combo, &control_surface_combo, &midi_ch_combo, &show_all_midi_toggle, &rescan_button, &status_label };
 }
 
 } // namespace kel_gui

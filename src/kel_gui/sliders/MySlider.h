@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "kel_gui/controls/MyLabel.h"
 #include "kel_gui/controls/Touch_Base.h"
 #include "kel_gui/controls/UIControl.h"
@@ -70,18 +72,39 @@ public:
 
     // Parameter::Control_Interface
     void ci_show_step_auto (bool on) override { step_auto = on; }
-    void ci_set_value (int value) override { setValue (value, juce::sendNotificationAsync); }
+    // The model sets the value; the asynchronous notice that follows is the model's own echo
+    // (see take_model_echo).
+    void ci_set_value (int value) override
+    {
+        model_echo = value;
+        setValue (value, juce::sendNotificationAsync);
+    }
     void ci_update_xy (Control_Interface* other, int value) override;
     bool ci_can_map() override { return can_map; }
     void ci_repaint() override { repaint(); }
     void ci_set_mapping_target (kel_app::Mapping_Interface* target, int mode, bool selected) override;
     void ci_set_double_click (bool enabled, double value) override;
 
+    // Whether the slider's change notice is the echo of the model's last value (which the
+    // model already holds) rather than a move. An echo that arrives after the parameter took a
+    // newer value (from the device) must not write the old one back. The record lasts until the
+    // slider shows another value: one model set is heard by several listeners. Message thread.
+    bool take_model_echo()
+    {
+        if (model_echo.has_value() && (int) getValue() == *model_echo)
+            return true;
+
+        model_echo.reset();
+        return false;
+    }
+
     // XYSource_Interface: a pad drags the slider.
     void set_value (int value) override { setValue (value, juce::sendNotificationAsync); }
 
     // Touch_Base: timer 0 is the long press.
     void timerCallback (int id) override { Touch_Base::timerCallback (id); }
+
+    std::optional<int> model_echo;   // message thread
 
     // Shows (or removes) the caption above the slider: layout_w is the width the caption and the
     // choice box are placed over (-1: the slider's own), font_h the caption font size (-1: keep);

@@ -584,7 +584,13 @@ int Preset::load_gui (LoadGUIOptions const& options)
         if (p->sysex_type == SysexType::text)
             load_text (*target.param, target);
         else if (p->sysex_type == SysexType::name)
+        {
+            // A loaded name is also the reference the dirty test compares the live name with.
+            if (options.set_stored)
+                target.param->stored_text = get_name (Name::plain);
+
             target.param->set_val (get_name (Name::plain), Set::no_dirty_notice);
+        }
         else if (load_value (*p, *target.param, target.value_key, options))
             ++count;
     }

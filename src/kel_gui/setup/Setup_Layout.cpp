@@ -1,0 +1,453 @@
+#include "kel_gui/setup/Setup.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_midi/params/Parameters.h"
+#include "kel_midi/patches/FileIO.h"
+
+// The settings page's flex layout, paint, the zoom commit, the user guide and the whole-state
+// load and save of the touch page. Message thread.
+
+namespace kel_gui
+{
+
+namespace
+{
+    bool is_touch() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
+
+    constexpr int caption_h = 20;
+
+    // The registry of this application keeps no macro or mod mapping lists: both read as empty,
+    // so "Show Mapped" gets no row.
+    bool has_macro_mappings() { return false; }
+    bool has_mod_mappings() { return false; }
+
+    juce::FlexItem grow (juce::Component& c) { return juce::FlexItem (c).withFlex (1.0f, 1.0f); }
+
+    juce::FlexItem::Margin margin (float top, float right, float bottom, float left)
+    {
+        return juce::FlexItem::Margin (top, right, bottom, left);
+    }
+}
+
+juce::FlexBox* Setup::new_row()
+{
+    auto* row = get_new_flex_box (-1);
+    row->flexDirection = juce::FlexBox::Direction::row;
+    row->alignItems = juce::FlexBox::AlignItems::stretch;
+    return row;
+}
+
+juce::FlexItem Setup::captioned (MultiCombo& combo, int h)
+{
+    auto* box = get_new_flex_box (-1);
+    box->flexDirection = juce::FlexBox::Direction::column;
+
+    if (auto* caption = caption_of (combo))
+    {
+        auto const w = m_caption_w.count (&combo) != 0 ? m_caption_w[&combo] : -1;
+        auto item = juce::FlexItem (*caption).withHeight ((float) caption_h);
+        box->items.add (w > 0 ? item.withMaxWidth ((float) w) : item);
+    }
+
+    box->items.add (juce::FlexItem (combo).withHeight ((float) h));
+    return juce::FlexItem (*box).withFlex (1.0f, 1.0f);
+}
+
+void Setup::setup_flex (bool)
+{
+    clear_flex();
+    clear_flex (options_column);
+    auto const h = row_height();
+
+    if (is_touch())
+        layout_touch (h);
+    else
+        layout_desktop (h);
+
+    resized();
+}
+
+void Setup::layout_desktop (int h)
+{
+    auto* left = get_new_flex_box (-1);
+    auto* right = get_new_flex_box (-1);
+    left->flexDirection = right->flexDirection = juce::FlexBox::Direction::column;
+    auto const add_row = [left] (juce::FlexBox* row, float height)
+    {
+        left->items.add (juce::FlexItem (*row).withFlex (1.0f, 1.0f).withMinHeight (height).withMaxHeight (height));
+    };
+    auto const captioned_h = (float) (h + caption_h);
+    auto const plugin = kel_app::AppState::is_plugin();
+
+    // 1. About line, operation mode, user guide (and the plug-in mode selector).
+    auto* row = new_row();
+    row->items.add (juce::FlexItem (version_label).withFlex (10.0f, 1.0f));
+
+    if (! options.operation_modes.isEmpty())
+        row->items.add (captioned (mode_combo, h).withMinWidth (150.0f).withMaxWidth (150.0f).withMargin (margin (0, 5, 2, 0)));
+
+    row->items.add (juce::FlexItem (user_guide_button).withWidth (100.0f).withHeight ((float) h).withAlignSelf (juce::FlexItem::AlignSelf::flexEnd));
+
+    if (has_switch ("has_split_plugin"))
+        row->items.add (captioned (plugin_mode_combo, h).withMinWidth (150.0f));
+
+    add_row (row, options.operation_modes.isEmpty() ? (float) h : captioned_h);
+
+    // 2. The synth port.
+    row = new_row();
+    row->items.add (captioned (synth_midi_combo, h));
+    auto const bottom_aligned = [h] (juce::FlexItem item)
+    {
+        return item.withHeight ((float) h).withAlignSelf (juce::FlexItem::AlignSelf::flexEnd);
+    };
+    row->items.add (bottom_aligned (grow (show_all_midi_toggle).withMaxWidth (150.0f).withMargin (margin (1, 10, 1, 10))));
+    row->items.add (bottom_aligned (grow (rescan_button).withMaxWidth (100.0f)));
+    add_row (row, captioned_h);
+
+    // 3. The control-surface port.
+    if (has_switch ("has_vmacro"))
+    {
+        row = new_row();
+        row->items.add (captioned (control_surface_combo, h));
+        add_row (row, captioned_h);
+    }
+
+    // 4. OSC, or the channel selectors.
+    if (has_switch ("has_osc"))
+    {
+        row = new_row();
+        row->items.add (grow (osc_enable_toggle));
+        row->items.add (grow (osc_button));
+        add_row (row, (float) h);
+    }
+    else if (options.has_channel_selectors)
+    {
+        row = new_row();
+
+        for (auto& combo : channel_combos)
+            row->items.add (captioned (*combo, h).withFlex (2.0f, 1.0f).withMaxWidth (200.0f).withMargin (margin (0, 10, 0, 0)));
+
+        if (channel_combos.empty())
+            row->items.add (captioned (midi_ch_combo, h).withFlex (2.0f, 1.0f).withMaxWidth (175.0f));
+
+        add_row (row, captioned_h);
+    }
+
+    // 5. Host MIDI and the cells of the MIDI toggles, which the OSC fields share.
+    row = new_row();
+
+    if (plugin && has_switch ("has_host_midi"))
+        row->items.add (grow (use_host_midi_toggle));
+
+    for (auto* t : { &midi_in_toggle, &midi_thru_toggle, &midi_sets_dirty_toggle })
+        row->items.add (grow (*t));
+
+    add_row (row, (float) h);
+
+    // 6. The status line.
+    row = new_row();
+    row->items.add (grow (status_label).withMargin (margin (1, 0, 1, 0)));
+    add_row (row, (float) h);
+
+    // 7. Whole-state load and save, the update check.
+    row = new_row();
+    row->items.add (grow (load_all_button));
+    row->items.add (grow (save_all_button).withMargin (margin (1, 0, 1, 10)));
+    row->items.add (grow (check_updates_button).withMargin (margin (1, 0, 1, 10)));
+
+    if (plugin && has_switch ("plugin_has_default_save"))
+        row->items.add (grow (save_defaults_button).withMargin (margin (1, 10, 1, 10)));
+
+    add_row (row, (float) h);
+
+    // The right column: the combo group, then the options column.
+    auto* group = get_new_flex_box (-1);
+    group->flexDirection = juce::FlexBox::Direction::column;
+
+    for (auto* combo : { &dc_mode_combo, &skin_combo, &remote_mode_combo })
+        group->items.add (captioned (*combo, h));
+
+    auto const group_h = 3.0f * (float) (h + caption_h);
+    right->items.add (juce::FlexItem (*group).withFlex (1.0f, 1.0f).withMinHeight (group_h).withMaxHeight (group_h));
+    add_options_rows (h);
+    right->items.add (juce::FlexItem (options_column).withFlex (1.0f, 1.0f));
+
+    flex_box.flexDirection = juce::FlexBox::Direction::row;
+    flex_box.items.add (juce::FlexItem (*left).withFlex (0.7f, 1.0f).withMargin (margin (0, 5, 0, 0)));
+    flex_box.items.add (juce::FlexItem (*right).withFlex (0.3f, 1.0f));
+}
+
+// The options column: rows of option toggles, wrapping into further columns.
+void Setup::add_options_rows (int h)
+{
+    auto* column = &options_column;
+    column->flexDirection = juce::FlexBox::Direction::column;
+    column->flexWrap = juce::FlexBox::Wrap::wrap;
+    column->alignContent = juce::FlexBox::AlignContent::stretch;
+    column->justifyContent = juce::FlexBox::JustifyContent::flexStart;
+
+    auto const add_row = [this, column, h] (std::vector<juce::Component*> const& toggles)
+    {
+        auto* row = new_row();
+
+        for (auto* t : toggles)
+            row->items.add (grow (*t));
+
+        column->items.add (juce::FlexItem (*row).withFlex (0.0f, 0.0f).withHeight ((float) h).withMinWidth (100.0f));
+    };
+
+    auto const upload = window_allows_auto_upload();
+    auto const send = window_allows_auto_send();
+    auto upload_placed = false;
+
+    add_row ({ &show_vals_toggle, &show_val_toggle });
+
+    if (has_switch ("has_envelope"))
+    {
+        show_env_toggle.setButtonText ("Show Env");
+        add_row ({ &show_env_toggle, &desktop_touch_toggle });
+    }
+    else
+        add_row ({ &desktop_touch_toggle });
+
+    if (has_switch ("has_extended_macro_mod_map"))
+    {
+        auto const macros = has_macro_mappings();
+        auto const mods = has_mod_mappings();
+        auto const caption = macros && mods ? "Show Macro/Mod Maps" : (macros ? "Show Macro Maps" : (mods ? "Show Mod Maps" : ""));
+
+        if (juce::String (caption).isNotEmpty())
+        {
+            if (show_macro_mod_map_toggle.getButtonText() != caption)
+            {
+                show_macro_mod_map_toggle.setButtonText (caption);
+                show_macro_mod_map_toggle.repaint();
+            }
+
+            if (has_switch ("has_combine_macros"))
+                add_row ({ &show_macro_mod_map_toggle, &combine_macros_toggle });
+            else
+                add_row ({ &show_macro_mod_map_toggle });
+        }
+    }
+
+    if (options.show_track_pc)
+    {
+        if (options.show_track_pc_refresh)
+            add_row ({ &track_pc_toggle, &track_pc_refresh_toggle });
+        else if (upload)
+        {
+            add_row ({ &track_pc_toggle, &auto_upload_toggle });
+            upload_placed = true;
+        }
+        else
+            add_row ({ &track_pc_toggle });
+    }
+
+    if (kel_app::AppState::is_plugin())
+        add_row ({ options.show_load_at_startup ? static_cast<juce::Component*> (&load_at_startup_toggle) : &writes_auto_save_toggle });
+
+    if (upload && ! upload_placed)
+    {
+        if (send)
+            add_row ({ &auto_upload_toggle, &auto_send_toggle });
+        else
+            add_row ({ &auto_upload_toggle });
+    }
+}
+
+void Setup::layout_touch (int h)
+{
+    status_label.setFont (juce::Font (25.0f));
+
+    for (auto* t : { &show_vals_toggle, &show_vals_above_toggle, &fine_control_toggle, &confirm_init_rand_toggle,
+                     &show_all_midi_toggle, &midi_in_toggle, &midi_thru_toggle, &midi_sets_dirty_toggle, &track_pc_toggle,
+                     &track_pc_refresh_toggle, &phone_mode_toggle, &show_env_toggle, &show_env_controls_toggle,
+                     &auto_upload_toggle, &auto_send_toggle, &desktop_touch_toggle, &show_macro_mod_map_toggle,
+                     &combine_macros_toggle, &param_show_dirty_toggle })
+        t->getProperties().set ("font_size", 20);
+
+    auto* column = &options_column;
+    column->flexDirection = juce::FlexBox::Direction::column;
+    column->flexWrap = juce::FlexBox::Wrap::wrap;
+    column->alignContent = juce::FlexBox::AlignContent::flexStart;
+    auto const one_row = [h] (juce::FlexItem item) { return item.withMaxHeight ((float) h).withHeight ((float) h); };
+
+    column->items.add (one_row (juce::FlexItem (fine_control_toggle).withFlex (1.0f, 0.0f, 0.5f)));
+
+    if (has_switch ("has_envelope"))
+        column->items.add (one_row (grow (show_env_toggle)));
+
+    auto const upload = window_allows_auto_upload();
+    auto const send = window_allows_auto_send();
+
+    if (upload || send)
+    {
+        auto* row = new_row();
+
+        if (upload)
+            row->items.add (grow (auto_upload_toggle));
+
+        if (send)
+            row->items.add (grow (auto_send_toggle));
+
+        column->items.add (one_row (juce::FlexItem (*row).withFlex (1.0f, 1.0f)));
+    }
+
+    if (has_macro_mappings() || has_mod_mappings())
+        column->items.add (one_row (grow (show_macro_mod_map_toggle)));
+
+    flex_box.flexDirection = juce::FlexBox::Direction::row;
+    flex_box.items.add (juce::FlexItem (*column).withFlex (1.0f));
+}
+
+bool Setup::window_allows_auto_upload()
+{
+    auto* w = window();
+    auto* bar = w != nullptr ? w->get_patch_bar() : nullptr;
+    return options.show_auto_upload && bar != nullptr && bar->m_options.has_upload;
+}
+
+bool Setup::window_allows_auto_send()
+{
+    auto* w = window();
+    auto* bar = w != nullptr ? w->get_patch_bar() : nullptr;
+    return options.show_auto_send && bar != nullptr && bar->m_options.has_send;
+}
+
+//==============================================================================
+
+void Setup::paint (juce::Graphics& g)
+{
+    if (! is_touch())
+        g.fillAll (juce::Colours::black);
+}
+
+void Setup::resized()
+{
+    if (is_touch())
+    {
+        for (auto* c : std::initializer_list<juce::Component*> {
+                 &load_session_at_startup_toggle, &osc_enable_toggle, &confirm_unmap_toggle, &midi_in_toggle,
+                 &midi_thru_toggle, &midi_sets_dirty_toggle, &phone_mode_toggle, &show_vals_toggle, &show_vals_above_toggle,
+                 &confirm_init_rand_toggle, &track_pc_toggle, &show_all_midi_toggle, &osc_button, &rescan_button,
+                 &load_all_button, &save_all_button, &osc_out_port_editor, &osc_in_port_editor, &zoom_slider })
+            c->setVisible (false);
+
+        for (auto& lamp : activity_indicators)
+            lamp.setVisible (false);
+
+        lamp_visibility_changed();
+    }
+
+    flex_box.performLayout (juce::Rectangle<int> (0, 0, getWidth(), getHeight()));
+
+    auto surface = control_surface_combo.getBounds();
+    control_surface_combo.setBounds (surface.withWidth (juce::jmax (0, synth_midi_combo.getWidth())));
+    support_label.setVisible (false);
+
+    // A caption shows with its selector.
+    for (auto const& [combo, caption] : m_caption_of)
+        caption->setVisible (combo->isVisible() && ! caption->getBounds().isEmpty());
+
+    if (is_touch())
+    {
+        bluetooth_button.setBounds (rescan_button.getBounds().translated (0, rescan_button.getHeight()));
+        return;
+    }
+
+    place_osc_fields();
+}
+
+// Each OSC field over the cell of a MIDI toggle: 5 pixels in, 10 narrower.
+void Setup::place_osc_fields()
+{
+    struct Pair { juce::TextEditor& field; juce::Component& cell; };
+
+    for (auto const& p : { Pair { osc_host_editor, midi_in_toggle }, Pair { osc_out_port_editor, midi_thru_toggle },
+                           Pair { osc_in_port_editor, midi_sets_dirty_toggle } })
+    {
+        auto const cell = p.cell.getBounds();
+        p.field.setBounds (cell.getX() + 5, cell.getY(), juce::jmax (0, cell.getWidth() - 10), cell.getHeight());
+    }
+}
+
+void Setup::sliderDragEnded (juce::Slider* slider)
+{
+    if (slider != &zoom_slider)
+        return;
+
+    zoom = (float) zoom_slider.getValue();
+
+    if (auto* w = window())
+        w->set_zoom (zoom, kel_app::MainGUI_Interface::Zoom::resize);
+
+    auto_save();
+}
+
+//==============================================================================
+
+juce::String Setup::user_guide_address() const
+{
+    auto* s = app != nullptr ? &app->get_app_state() : nullptr;
+    auto host = s != nullptr ? s->get_setting ("user_guide_host", juce::String()) : juce::String();
+
+    if (host.isEmpty())
+        host = juce::SystemStats::getEnvironmentVariable ("KF_USER_GUIDE_HOST", {}).trim();
+
+    if (host.isEmpty() || s == nullptr)
+        return {};
+
+    if (is_touch())
+        return "http://" + host + "/Assets/doc/Knobforge%20" + s->get_display_name() + "%20Tablet%20User%20Guide.pdf";
+
+    return "https://" + host + "/Assets/doc/Knobforge%20" + s->get_short_app_display_name (true) + "%20User%20Guide.pdf";
+}
+
+void Setup::launch_user_guide()
+{
+    auto const address = user_guide_address();
+    auto* hub = get_hub();
+    auto* launcher = hub != nullptr && hub->get_platform() != nullptr ? hub->get_platform()->launcher.get() : nullptr;
+
+    if (address.isEmpty() || launcher == nullptr)
+        return;
+
+    if (! is_touch())
+    {
+        launcher->open (address);
+        return;
+    }
+
+    auto* d = dialogs();
+    auto* s = state();
+
+    if (d == nullptr || s == nullptr)
+        return;
+
+    d->ask_ok_cancel ("Launch User Guide",
+                      "Proceeding will exit Knobforge-" + s->get_display_name()
+                          + " and launch a Web Browser to view the User Guide. Do you wish to continue?",
+                      "Ok", "Cancel", [launcher, address] (bool ok)
+    {
+        if (ok)
+            launcher->open (address);
+    });
+}
+
+void Setup::load_save_all (bool load, bool)
+{
+    auto* a = get_app();
+
+    if (! is_touch() || a == nullptr)
+        return;
+
+    if (load)
+        kel_midi::FileIO::load_all ("xml", *a, true, true);
+    else
+        kel_midi::FileIO::save_all ("xml", *a, true, true);
+}
+
+} // namespace kel_gui

@@ -1,0 +1,844 @@
+// The window's dirty display, its patch and browser events and the patch attributes: on the
+// Reruzov window against the emulated device where a registry, hub and bank take part, on the
+// generic window where they do not.
+
+#include "kel_app/AppState.h"
+#include "kel_audio_app/BrowserDB.h"
+#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/labelled/LabelMultiCombo.h"
+#include "kel_gui/labelled/LabelSlider.h"
+#include "kel_gui/section/UIComponent_Section.h"
+#include "kel_gui/status/StatusBar.h"
+#include "kel_gui/vmod/VMacros.h"
+#include "kel_kfmod_reruzov/MainGUI.h"
+#include "kel_midi/patches/FileIO.h"
+#include "kel_midi/vmod/VMacro.h"
+#include "support/FilterPage.h"
+#include "support/ReruzovOnDevice.h"
+#include "support/Screenshots.h"
+#include "support/TestWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+namespace
+{
+
+using kel_gui::MainGUI_Base;
+using kel_gui::UIComponent_Section;
+using Entry = kel_app::BrowserDB_Interface::Entry;
+using Custom = kel_app::BrowserDB_Interface::Custom;
+using Lookup = kel_app::Presets_Interface::Lookup;
+using Rename = kel_app::Preset_Interface::Rename;
+
+// A section that records what reaches it: the registry's match prefix at each dirty refresh, the
+// parameters it is told about (and on which thread), the value objects it hears.
+struct Recording_Section : UIComponent_Section
+{
+    Recording_Section (kel_app::AudioApp_Interface* app, juce::String const& name, int number,
+                       kel_midi::Parameters const* registry = nullptr)
+        : UIComponent_Section (app, "/" + name.toLowerCase(), name, number), registry (registry)
+    {
+    }
+
+    void update_dirty_state (bool check, bool x) override
+    {
+        if (check)
+            prefixes.push_back (registry != nullptr ? registry->get_match_prefix() : juce::String());
+
+        UIComponent_Section::update_dirty_state (check, x);
+    }
+
+    void parameter_updated (kel_app::Parameter_Interface const* p) override
+    {
+        updates.push_back (p);
+        on_message_thread.push_back (juce::MessageManager::existsAndIsCurrentThread());
+    }
+
+    void valueChanged (juce::Value& value) override
+    {
+        for (int i = 0; i < num_controls(); ++i)
+            if (auto* c = get_control (i); c != nullptr && heard (*c, value))
+                values_heard.push_back (i);
+    }
+
+    // The value object a control of each kind listed by the window carries.
+    static bool heard (juce::Component& c, juce::Value& value)
+    {
+        if (auto* s = dynamic_cast<kel_gui::MySlider*> (&c))
+            return s->getValueObject().refersToSameSourceAs (value);
+        if (auto* l = dynamic_cast<kel_gui::LabelSlider*> (&c))
+            return l->slider.getValueObject().refersToSameSourceAs (value);
+        if (auto* b = dynamic_cast<juce::ComboBox*> (&c))
+            return b->getSelectedIdAsValue().refersToSameSourceAs (value);
+        if (auto* t = dynamic_cast<juce::Button*> (&c))
+            return t->getToggleStateValue().refersToSameSourceAs (value);
+        if (auto* m = dynamic_cast<kel_gui::LabelMultiCombo*> (&c))
+            return m->combo.getSelectedIdAsValue().refersToSameSourceAs (value);
+        return false;
+    }
+
+    void add (juce::Component* c) { controls.add (c); }
+
+    kel_midi::Parameters const* registry;
+    std::vector<juce::String> prefixes;
+    std::vector<kel_app::Parameter_Interface const*> updates;
+    std::vector<bool> on_message_thread;
+    std::vector<int> values_heard;
+};
+
+// A synth page that holds its sections and records the registry's match prefix at its refresh.
+struct Fake_Page : kel_gui::SynthMain_Interface
+{
+    explicit Fake_Page (kel_midi::Parameters const* r) : registry (r) {}
+
+    kel_app::AudioApp_Interface* get_app() override { return nullptr; }
+    int get_instance (bool) override { return 0; }
+    void custom_button_pressed (juce::String const&, int, bool) override {}
+    std::vector<UIComponent_Section*> all_sections() const override { return sections; }
+    void refresh_dirty (bool) override { prefixes.push_back (registry != nullptr ? registry->get_match_prefix() : juce::String()); }
+    void set_enabled (bool on) override { enabled = on; }
+
+    kel_midi::Parameters const* registry;
+    std::vector<UIComponent_Section*> sections;   // not owned
+    std::vector<juce::String> prefixes;
+    bool enabled = true;
+};
+
+// A bank that logs the patch bar's loads and name reloads, in order.
+class Recording_Bank : public kel_midi::Presets
+{
+public:
+    Recording_Bank() : Presets ({ "Test", "Patch", "Patches" }, 4, 0, -1) {}
+
+    using Presets::get;
+
+    kel_app::Preset_Interface* get (int index, Lookup how) override
+    {
+        if (kel_app::has (how, Lookup::make_current))
+            log.push_back ("load " + juce::String (index));
+
+        return Presets::get (index, how);
+    }
+
+    juce::StringArray get_names (int bank, bool with_numbers) const override
+    {
+        log.push_back ("names");
+        return Presets::get_names (bank, with_numbers);
+    }
+
+    mutable std::vector<juce::String> log;
+};
+
+// What the status bar tells its listeners.
+struct Bar_Listener : kel_gui::StatusBar::Listener
+{
+    void zoom_updated (float) override {}
+    void category_updated (int c) override { heard.push_back ("category " + juce::String (c)); }
+    void genre_updated (int g) override { heard.push_back ("genre " + juce::String (g)); }
+    void rating_updated (int r) override { heard.push_back ("rating " + juce::String (r)); }
+    void show_help (bool) override {}
+
+    std::vector<juce::String> heard;
+};
+
+// A panel that records its post-fetch hook into a shared log.
+struct Fetch_Panel : kel_gui::UIComponent_Base
+{
+    Fetch_Panel (kel_app::AudioApp_Interface* app, juce::String const& name, std::vector<juce::String>& l)
+        : UIComponent_Base (app, name), log (l)
+    {
+    }
+
+    void post_fetch() override { log.push_back (getName()); }
+
+    std::vector<juce::String>& log;
+};
+
+class WindowPatchTest : public kf_test::ReruzovOnDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        start_and_fetch (Mode::reruzov);
+        ASSERT_NE (gui(), nullptr);
+        ASSERT_TRUE (kf_test::pump_until ([this] { return gui()->has_started(); }));
+    }
+
+    void TearDown() override
+    {
+        if (gui() != nullptr)
+        {
+            gui()->synth_pages.clear();
+            bar().m_presets = m_bank;
+        }
+    }
+
+    kel_app::AudioApp_Interface* app() const { return m_processor->get_app(); }
+    kel_kf::Reruzov::MainGUI* gui() const { return dynamic_cast<kel_kf::Reruzov::MainGUI*> (app()->get_main_gui_interface()); }
+    MainGUI_Base& window() const { return *gui(); }
+    kel_gui::Presets_UI& bar() const { return *window().get_patch_bar(); }
+    kel_gui::StatusBar& status() const { return *window().get_status_bar(); }
+    kel_audio_app::BrowserDB& db() const { return *dynamic_cast<kel_audio_app::BrowserDB*> (app()->get_browser_db (false)); }
+    kel_midi::Parameter& param (juce::String const& key) const { return *m_params->get_param_ (key); }
+    kel_midi::Preset& current() const { return *dynamic_cast<kel_midi::Preset*> (app()->get_presets_in_use()->get (false)); }
+
+    // Every parameter equals its stored value, and every virtual macro its patch's name.
+    void mark_all_clean() const
+    {
+        for (auto* p : m_params->get_params())
+        {
+            p->stored_val = p->val;
+            p->stored_text = p->text_val;
+        }
+
+        for (int i = 0; i < kel_midi::MIDIProcessor::num_vmacros; ++i)
+        {
+            m_hub->get_vmacro (i)->custom_name = false;
+            current().vmacro_names.set (i, {});
+        }
+    }
+
+    // A parameter of synth part 1 moved away from its stored value.
+    void make_dirty() const
+    {
+        auto& p = param ("/s1/filter/cutoff");
+        p.set_val ((int) p.stored_val == 10 ? 11 : 10, kel_midi::Set::no_dirty_notice);
+    }
+
+    void use_custom_lists (bool on)
+    {
+        db().set_custom (on ? Custom::category | Custom::genre : Custom::none);
+        window().ui_post_create();   // the status bar takes the database's lists
+    }
+
+    // A bank file holding slot 0 under the given name; an entry pointing at that patch.
+    Entry stored_entry (juce::String const& name)
+    {
+        slot (0).set_name (name, Rename::name_only);
+        auto const file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Picked.xml");
+        EXPECT_TRUE (kel_midi::FileIO::save_bank_file (file, *m_bank, 0, 1, false));
+        Entry entry;
+        entry.type = 1;
+        entry.offset = 0;
+        entry.path = file.getFullPathName();
+        entry.name = name;
+        return entry;
+    }
+};
+
+//==============================================================================================
+// Dirty display
+
+TEST_F (WindowPatchTest, TwoPagesEachResolveToTheirPartAndThePrefixReturnsToTheCurrentOne)
+{
+    Fake_Page pages[] = { Fake_Page (m_params), Fake_Page (m_params) };
+    Recording_Section first (app(), "One", 4, m_params), second (app(), "Two", 5, m_params);
+    pages[0].sections = { &first };
+    pages[1].sections = { &second };
+    window().synth_pages = { &pages[0], &pages[1] };
+
+    for (int current : { 0, 1 })
+    {
+        SCOPED_TRACE (current);
+        window().show_synth (current);
+        ASSERT_EQ (window().get_current_synth_instance(), current);
+        m_params->set_match_prefix (0);   // whatever it was before
+        first.prefixes.clear();
+        second.prefixes.clear();
+        pages[0].prefixes.clear();
+        pages[1].prefixes.clear();
+
+        window().update_dirty_state (true, true);
+
+        EXPECT_EQ (first.prefixes, std::vector<juce::String> { "/s1" });
+        EXPECT_EQ (second.prefixes, std::vector<juce::String> { "/s2" });
+        EXPECT_EQ (pages[0].prefixes, std::vector<juce::String> { "/s1" });
+        EXPECT_EQ (pages[1].prefixes, std::vector<juce::String> { "/s2" });
+        EXPECT_EQ (m_params->get_match_prefix(), "/s" + juce::String (current + 1));
+    }
+
+    // With one page the prefix is left alone.
+    window().synth_pages = { &pages[0] };
+    m_params->set_match_prefix (2);
+    window().update_dirty_state (true, false);
+    EXPECT_EQ (m_params->get_match_prefix(), "/s2");
+}
+
+TEST_F (WindowPatchTest, WithoutSectionsTheSectionMarksStayAsTheyAre)
+{
+    UIComponent_Section::Options part1;
+    part1.synth_instance = 0;
+    auto section = std::make_unique<UIComponent_Section> (app(), "/filter", "Filter", 4, part1);
+    section->set_parameters (*m_params, section->get_prefix(), true);
+    ASSERT_GT (section->get_params().size(), 0);
+    Fake_Page page (m_params);
+    page.sections = { section.get() };
+    window().synth_pages = { &page };
+    mark_all_clean();
+    section->update_dirty_state (true, false);
+    ASSERT_EQ (section->title.getText(), "Filter");
+
+    auto& p = *section->get_params()[0];
+    p.set_val (p.val == p.min ? p.min + 1 : p.min, kel_midi::Set::no_dirty_notice);
+    window().update_dirty_state (false, true);
+    EXPECT_EQ (section->title.getText(), "Filter");
+    EXPECT_FALSE (section->is_dirty_reported());
+    EXPECT_EQ (page.prefixes.size(), 1u) << "the page is still asked";
+
+    window().update_dirty_state (true, true);
+    EXPECT_EQ (section->title.getText(), "*Filter");
+    EXPECT_TRUE (section->is_dirty_reported());
+}
+
+TEST_F (WindowPatchTest, AChangedVirtualMacroNameAloneShowsThePatchDirty)
+{
+    mark_all_clean();
+    window().update_dirty_state (true, true);
+    kf_test::pump_pending();
+    ASSERT_FALSE (bar().is_dirty());
+
+    auto& macro = *m_hub->get_vmacro (2);
+    macro.name = "Wobble";
+    macro.custom_name = true;
+    window().update_dirty_state (true, true);
+    kf_test::pump_pending();
+    EXPECT_FALSE (window().get_dirty_state()) << "no parameter differs";
+    EXPECT_TRUE (window().get_shown_dirty_state());
+    EXPECT_TRUE (window().get_vmacros()->macros[2]->is_dirty());
+    EXPECT_TRUE (bar().is_dirty());
+
+    // Stored with the patch, the name is clean again.
+    current().vmacro_names.set (2, "Wobble");
+    window().update_dirty_state (true, true);
+    kf_test::pump_pending();
+    EXPECT_FALSE (window().get_vmacros()->macros[2]->is_dirty());
+    EXPECT_FALSE (bar().is_dirty());
+}
+
+TEST_F (WindowPatchTest, ThePatchBarMarkFollowsAnEditAndASlotLoadAndIsPostedOnlyOnAChange)
+{
+    mark_all_clean();
+    window().update_dirty_state (true, true);
+    kf_test::pump_pending();
+    ASSERT_FALSE (bar().is_dirty());
+
+    // Commands 5 and 6 colour Store: a colour of the test's own shows that none arrived.
+    auto const untouched = juce::Colours::green;
+    auto store_colour = [this] { return bar().m_store.findColour (juce::TextButton::buttonColourId); };
+    bar().m_store.setColour (juce::TextButton::buttonColourId, untouched);
+    window().show_dirty_state (true);
+    kf_test::pump_pending();
+    EXPECT_EQ (store_colour(), untouched) << "the bar shows clean already";
+
+    make_dirty();
+    window().show_dirty_state (false);
+    kf_test::pump_pending();
+    EXPECT_TRUE (window().get_shown_dirty_state());
+    EXPECT_EQ (store_colour(), untouched) << "without notify nothing is posted";
+    EXPECT_FALSE (bar().is_dirty());
+
+    window().update_dirty_state (true, true);
+    EXPECT_FALSE (bar().is_dirty()) << "posted, not yet handled";
+    kf_test::pump_pending();
+    EXPECT_TRUE (bar().is_dirty());
+    EXPECT_EQ (store_colour(), juce::Colour (kel_gui::Presets_UI::modified_colour));
+
+    bar().m_store.setColour (juce::TextButton::buttonColourId, untouched);
+    window().update_dirty_state (true, true);
+    kf_test::pump_pending();
+    EXPECT_EQ (store_colour(), untouched) << "dirty already shown";
+
+    // A slot load stores its values as the reference: the patch is clean.
+    ASSERT_TRUE (bar().load_preset (1, false));
+    kf_test::pump_pending();
+    EXPECT_FALSE (bar().is_dirty());
+    EXPECT_EQ (store_colour(), juce::Colour (kel_gui::Presets_UI::clean_colour));
+}
+
+TEST_F (WindowPatchTest, ClearDirtyRefreshesEverythingWithNotice)
+{
+    mark_all_clean();
+    window().update_dirty_state (true, true);
+    kf_test::pump_pending();
+    make_dirty();
+    auto const before = window().get_dirty_refreshes();
+    window().clear_dirty (true);
+    kf_test::pump_pending();
+    EXPECT_GT (window().get_dirty_refreshes(), before);
+    EXPECT_TRUE (bar().is_dirty());
+}
+
+//==============================================================================================
+// Patch events
+
+// The generic window's rules (the Reruzov window hands the name to the page in view instead).
+TEST_F (WindowPatchTest, PresetChangedAndRenamedSetTheLabelByKind)
+{
+    auto const own = bar().m_presets->get_sysex_cat();
+    auto const other = own + 7;
+    auto const current_index = app()->get_presets()->get_current();
+    auto const other_index = current_index == 3 ? 4 : 3;
+    auto& label = status().get_name_label();
+
+    struct Case { char const* what; int kind; int index; bool label_set; bool refreshed; };
+    Case const changed[] = {
+        { "kind -1, edit buffer", -1, -1, true, true },
+        { "own kind, current slot", own, current_index, true, false },
+        { "own kind, another slot", own, other_index, true, true },
+        { "other kind, another slot", other, other_index, false, true },
+    };
+
+    for (auto const& c : changed)
+    {
+        SCOPED_TRACE (c.what);
+        label.setText ("before", juce::dontSendNotification);
+        auto const refreshes = window().get_dirty_refreshes();
+        window().MainGUI_Base::preset_changed (c.kind, c.index, "Changed", false);
+        EXPECT_EQ (label.getText(), c.label_set ? "Changed" : "before");
+        EXPECT_EQ (window().get_dirty_refreshes() > refreshes, c.refreshed);
+    }
+
+    struct Rename_Case { int kind; bool label_set; };
+
+    for (auto const& c : { Rename_Case { -1, false }, Rename_Case { own, true }, Rename_Case { other, false } })
+    {
+        SCOPED_TRACE (c.kind);
+        label.setText ("before", juce::dontSendNotification);
+        auto const refreshes = window().get_dirty_refreshes();
+        window().MainGUI_Base::preset_renamed (c.kind, 0, "Renamed");
+        EXPECT_EQ (label.getText(), c.label_set ? "Renamed" : "before");
+        EXPECT_EQ (window().get_dirty_refreshes(), refreshes) << "a rename refreshes nothing";
+    }
+}
+
+TEST_F (WindowPatchTest, InternalSelectionPostsTheLoadThenTheNameReload)
+{
+    Recording_Bank bank;
+
+    for (int i = 0; i < 4; ++i)
+        bank.add (new kel_midi::Preset (m_hub, i, "Slot " + juce::String (i), "Patch"), false);
+
+    bar().m_presets = &bank;
+
+    window().pb_internal_selection (2, false, true);
+    EXPECT_TRUE (bank.log.empty()) << "posted: nothing runs inside the event";
+    kf_test::pump_pending();
+    EXPECT_EQ (bank.log, (std::vector<juce::String> { "load 2", "names" }));
+    EXPECT_EQ (bar().m_current, 2);
+    EXPECT_EQ (bar().m_pending, -1);
+
+    // -1: the slot the bar remembers.
+    bank.log.clear();
+    window().pb_internal_selection (-1, false, true);
+    kf_test::pump_pending();
+    EXPECT_EQ (bank.log, (std::vector<juce::String> { "load 2", "names" }));
+
+    bank.log.clear();
+    window().pb_internal_selection (1, false, false);
+    kf_test::pump_pending();
+    EXPECT_EQ (bank.log, std::vector<juce::String> { "load 1" });
+
+    // Swapping reloads the names at once, then loads the target and reloads the names again.
+    bank.log.clear();
+    window().pb_swap_presets (0, 3);
+    EXPECT_EQ (bank.log, std::vector<juce::String> { "names" });
+    kf_test::pump_pending();
+    EXPECT_EQ (bank.log, (std::vector<juce::String> { "names", "load 3", "names" }));
+    EXPECT_EQ (bar().m_current, 3);
+    bar().m_presets = m_bank;
+}
+
+TEST_F (WindowPatchTest, InternalSelectionWithSendLoadsAndSendsTheSlot)
+{
+    m_device->clear_received();
+    window().pb_internal_selection (5, true, false);
+    EXPECT_TRUE (sysex_got().empty());
+    exchange();
+    EXPECT_EQ (bar().m_current, 5);
+    EXPECT_EQ (m_bank->get_current(), 5);
+    EXPECT_FALSE (sysex_got().empty()) << "the slot went to the device";
+}
+
+TEST_F (WindowPatchTest, StorageSelectionLoadsTheFileAndShowsItsEntry)
+{
+    // The Reruzov window shows a loaded patch's name through the page of the part in view.
+    kf_test::FilterPage page (*gui(), 0);
+    gui()->synth_pages.push_back (&page);
+    use_custom_lists (true);
+    Bar_Listener heard;
+    status().add_listener (&heard);
+    auto entry = stored_entry ("Stored Pad");
+    entry.category = 3;
+    entry.genre = -1;
+
+    struct Case { int rating; int item; };
+
+    for (auto const& c : { Case { 0, 4 }, Case { 4, 0 }, Case { -1, 5 } })
+    {
+        SCOPED_TRACE (c.rating);
+        status().get_name_label().setText ("before", juce::dontSendNotification);
+        status().get_rating_combo().setSelectedId (0, juce::dontSendNotification);
+        entry.rating = c.rating;
+        window().pb_storage_selection (&entry, true);
+        EXPECT_EQ (status().get_name_label().getText(), "Stored Pad");
+        EXPECT_EQ (bar().m_current_name, "Stored Pad");
+        EXPECT_EQ (status().get_category_combo().getSelectedItemIndex(), 3);
+        EXPECT_EQ (status().get_genre_combo().getSelectedItemIndex(), 0) << "no genre: the first item";
+        EXPECT_EQ (status().get_rating_combo().getSelectedItemIndex(), c.item);
+    }
+
+    // Read only: the window shows nothing new.
+    status().get_name_label().setText ("before", juce::dontSendNotification);
+    window().pb_storage_selection (&entry, false);
+    EXPECT_EQ (status().get_name_label().getText(), "before");
+
+    // A file that is gone leaves the window as it was.
+    auto gone = entry;
+    gone.path = juce::File (entry.path).getSiblingFile ("Gone.xml").getFullPathName();
+    window().pb_storage_selection (&gone, true);
+    window().pb_storage_selection (nullptr, true);
+    EXPECT_EQ (status().get_name_label().getText(), "before");
+
+    kf_test::pump_pending();
+    EXPECT_TRUE (heard.heard.empty()) << "selected without notification";
+    status().remove_listener (&heard);
+}
+
+TEST_F (WindowPatchTest, TheOrganiserLocksThePageThePatchBarAndTheSelector)
+{
+    Fake_Page pages[] = { Fake_Page (m_params), Fake_Page (m_params) };
+    window().synth_pages = { &pages[0], &pages[1] };
+
+    window().pb_showing_organise (true);
+    EXPECT_FALSE (pages[0].enabled) << "the page shown";
+    EXPECT_TRUE (pages[1].enabled);
+    EXPECT_FALSE (bar().isEnabled());
+    EXPECT_FALSE (window().get_main_selector()->isEnabled());
+    EXPECT_EQ (window().get_organiser().get_names().size(), m_bank->size()) << "filled as it opens";
+
+    window().pb_showing_organise (false);
+    EXPECT_TRUE (pages[0].enabled);
+    EXPECT_TRUE (bar().isEnabled());
+    EXPECT_TRUE (window().get_main_selector()->isEnabled());
+}
+
+TEST_F (WindowPatchTest, AParameterUpdateReachesTheFirstSectionOfItsNumber)
+{
+    auto& p = param ("/s1/filter/cutoff");
+    auto const number = p.get_ui_section();
+    ASSERT_NE (number, -1);
+    Recording_Section first (app(), "First", number), second (app(), "Second", number), other (app(), "Other", number + 1);
+
+    window().pl_parameter_updated (&p);
+    EXPECT_EQ (first.updates, std::vector<kel_app::Parameter_Interface const*> { &p });
+    EXPECT_TRUE (second.updates.empty());
+    EXPECT_TRUE (other.updates.empty());
+
+    // Without a section, or for a section no one registered: nothing.
+    kel_midi::Parameter lone ("test/lone", 0);
+    window().pl_parameter_updated (&lone);
+    lone.ui_section = 4321;
+    window().pl_parameter_updated (&lone);
+    EXPECT_EQ (first.updates.size(), 1u);
+
+    // From another thread (host automation, a modulator) it is handed to the message thread.
+    std::thread automation ([this, &p] { window().pl_parameter_updated (&p); });
+    automation.join();
+    EXPECT_EQ (first.updates.size(), 1u) << "no section is touched on that thread";
+    kf_test::pump_pending();
+    ASSERT_EQ (first.updates.size(), 2u);
+    EXPECT_TRUE (first.on_message_thread[1]);
+
+    // A value the registry changes off the message thread takes the same way.
+    std::thread modulator ([&p] { p.set_val ((int) p.val == 20 ? 21 : 20, kel_midi::Set::no_dirty_notice); });
+    modulator.join();
+    kf_test::pump_pending();
+    ASSERT_EQ (first.updates.size(), 3u);
+    EXPECT_TRUE (first.on_message_thread[2]);
+}
+
+//==============================================================================================
+// Attributes
+
+TEST_F (WindowPatchTest, StatusBarChangesTakeTheCustomOrTheParameterRoute)
+{
+    auto& state = app()->get_app_state();
+    auto const name = current().get_name (kel_app::Preset_Interface::Name::plain);
+    auto const current_index = m_bank->get_current();
+    auto& twin = slot (current_index == 7 ? 8 : 7);
+    twin.set_name (name, Rename::name_only);
+    auto& category = param (m_bank->get_category_param_name());
+
+    struct Case { char const* what; bool browse; bool custom; bool custom_route; };
+    Case const cases[] = {
+        { "browse and custom lists", true, true, true },
+        { "custom lists without browse", false, true, false },
+        { "browse without custom lists", true, false, false },
+    };
+    int value = 2;
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ++value;
+        state.set_switch ("has_patch_browse", c.browse);
+        use_custom_lists (c.custom);
+        auto const before = (int) category.val;
+
+        window().category_updated (value);
+        window().genre_updated (value - 1);
+
+        if (c.custom_route)
+        {
+            for (auto* patch : { &current(), &twin })
+            {
+                EXPECT_EQ (patch->get_category (false), value);
+                EXPECT_EQ (patch->get_genre (false), value - 1);
+            }
+
+            EXPECT_EQ ((int) category.val, before);
+        }
+        else
+        {
+            EXPECT_EQ ((int) category.val, value);
+            EXPECT_NE (current().get_category (false), value);
+        }
+    }
+
+    state.set_switch ("has_patch_browse", true);
+    window().rating_updated (1);
+    EXPECT_EQ (current().get_rating(), 1);
+    EXPECT_EQ (twin.get_rating(), 1) << "every patch of that name";
+}
+
+TEST_F (WindowPatchTest, OutOfRangeAttributesAreRefused)
+{
+    use_custom_lists (true);
+    window().category_updated (2);
+    window().rating_updated (3);
+    auto const categories = db().get_categories().size();
+
+    for (int bad : { 5, -1, 99 })
+        window().rating_updated (bad);
+
+    EXPECT_EQ (current().get_rating(), 3) << "an empty rating combo's 5 never reaches the file";
+
+    for (int bad : { categories, -2 })
+        window().category_updated (bad);
+
+    EXPECT_EQ (current().get_category (false), 2);
+    window().category_updated (-1);
+    EXPECT_EQ (current().get_category (false), -1) << "-1 is none";
+
+    // The parameter keeps its range.
+    use_custom_lists (false);
+    auto& category = param (m_bank->get_category_param_name());
+    window().category_updated (4);
+    window().category_updated (category.max + 1);
+    EXPECT_EQ ((int) category.val, 4);
+
+    // The browser's out-of-range values select nothing.
+    use_custom_lists (true);
+    window().pb_category_updated (-1, 1);
+    window().pb_rating_updated (-1, 2);
+    window().pb_category_updated (-1, categories);
+    window().pb_rating_updated (-1, 5);
+    window().pb_rating_updated (-1, -1);
+    EXPECT_EQ (status().get_category_combo().getSelectedItemIndex(), 1);
+    EXPECT_EQ (status().get_rating_combo().getSelectedItemIndex(), 2);
+}
+
+TEST_F (WindowPatchTest, BrowserChangesSelectTheComboItemsWithoutCallingBack)
+{
+    use_custom_lists (true);
+    Bar_Listener heard;
+    status().add_listener (&heard);
+    auto const remembered = bar().m_current;
+    ASSERT_NE (remembered, -1);
+    auto const rating = current().get_rating();
+    auto& combos = status();
+
+    window().pb_category_updated (-1, 2);
+    window().pb_genre_updated (remembered, 1);
+    window().pb_rating_updated (-1, 4);
+    EXPECT_EQ (combos.get_category_combo().getSelectedItemIndex(), 2);
+    EXPECT_EQ (combos.get_genre_combo().getSelectedItemIndex(), 1);
+    EXPECT_EQ (combos.get_rating_combo().getSelectedItemIndex(), 0);
+    window().pb_rating_updated (remembered, 0);
+    EXPECT_EQ (combos.get_rating_combo().getSelectedItemIndex(), 4);
+
+    // Another slot than the one on screen changes nothing.
+    window().pb_category_updated (remembered + 1, 5);
+    window().pb_rating_updated (remembered + 1, 2);
+    EXPECT_EQ (combos.get_category_combo().getSelectedItemIndex(), 2);
+    EXPECT_EQ (combos.get_rating_combo().getSelectedItemIndex(), 4);
+
+    // Without custom lists the category and genre combos are left alone; the rating is not.
+    use_custom_lists (false);
+    combos.get_category_combo().setSelectedItemIndex (0, juce::dontSendNotification);
+    window().pb_category_updated (-1, 4);
+    window().pb_genre_updated (-1, 4);
+    window().pb_rating_updated (-1, 3);
+    EXPECT_EQ (combos.get_category_combo().getSelectedItemIndex(), 0);
+    EXPECT_EQ (combos.get_rating_combo().getSelectedItemIndex(), 1);
+
+    kf_test::pump_pending();
+    EXPECT_TRUE (heard.heard.empty());
+    EXPECT_EQ (current().get_rating(), rating) << "nothing came back into the patch";
+    status().remove_listener (&heard);
+}
+
+//==============================================================================================
+// Screenshot
+
+TEST_F (WindowPatchTest, ScreenshotShowsTheDirtyMarkOnThePatchBar)
+{
+    auto& w = window();
+    w.setSize (1200, 700);
+    mark_all_clean();
+    make_dirty();
+    w.update_dirty_state (true, true);
+    kf_test::pump_pending();
+    ASSERT_TRUE (bar().is_dirty());
+
+    // The status bar with the compact patch bar: Store shows the dirty mark in dark red.
+    auto const strip = w.getLocalArea (&status(), status().getLocalBounds());
+    ASSERT_FALSE (strip.isEmpty());
+    auto const image = w.createComponentSnapshot (strip, true, 1.0f);
+    kf_test::save_png (image, "patch_dirty_bar.png");
+
+    auto& store = bar().m_store;
+    ASSERT_TRUE (store.isVisible() && bar().isVisible() && w.isParentOf (&store));
+    auto const area = w.getLocalArea (&store, store.getLocalBounds()).reduced (3) - strip.getPosition();
+    EXPECT_GT (kf_test::pixels_near (image, area, juce::Colour (kel_gui::Presets_UI::modified_colour), 16),
+               area.getWidth() * area.getHeight() / 3);
+}
+
+//==============================================================================================
+// The generic window: section names, value listeners, post-fetch and hand-overs that outlive it
+
+class WindowPatchGenericTest : public ::testing::Test
+{
+protected:
+    ~WindowPatchGenericTest() override { fixture.window.reset(); }
+
+    kf_test::Window_Fixture fixture;
+};
+
+TEST_F (WindowPatchGenericTest, SectionNamesComeFromTheFirstRegisteredSection)
+{
+    auto& w = fixture.build();
+    Recording_Section filter (&fixture.app, "Filter", 77), shadow (&fixture.app, "Shadow", 77),
+        macro (&fixture.app, "Macro Section", 1027);
+
+    EXPECT_EQ (w.get_section_name (77, false), "Filter");
+    EXPECT_EQ (w.get_section_name (1027, false), "VMacro");
+    EXPECT_EQ (w.get_section_name (1024, false), "VMacro");
+    EXPECT_EQ (w.get_section_name (1031, false), "VMacro");
+    EXPECT_EQ (w.get_section_name (1032, false), "Unknown");
+    EXPECT_EQ (w.get_section_name (-1, false), "Unknown");
+}
+
+TEST_F (WindowPatchGenericTest, ValueListenersFollowTheControlKindsAndGoAgain)
+{
+    auto& w = fixture.build();
+    Recording_Section section (&fixture.app, "Values", 3);
+    auto* slider = new kel_gui::MySlider ("Slider");
+    auto* labelled = new kel_gui::LabelSlider ("Labelled", false, nullptr);
+    auto* combo = new kel_gui::MyCombo ("Combo");
+    auto* button = new kel_gui::MyTextButton ("Button");
+    auto* multi = new kel_gui::LabelMultiCombo ("Multi");
+    auto* label = new juce::Label ("Label");
+    slider->setRange (0, 100, 1);
+    labelled->slider.setRange (0, 100, 1);
+
+    for (auto* box : { static_cast<juce::ComboBox*> (combo), static_cast<juce::ComboBox*> (&multi->combo) })
+    {
+        box->addItem ("a", 1);
+        box->addItem ("b", 2);
+    }
+
+    section.add (slider);
+    section.add (nullptr);   // an empty entry
+    section.add (labelled);
+    section.add (combo);
+    section.add (button);
+    section.add (multi);
+    section.add (label);
+
+    auto change_all = [&] (int v)
+    {
+        slider->setValue (v, juce::dontSendNotification);
+        labelled->slider.setValue (v, juce::dontSendNotification);
+        combo->setSelectedId (v % 2 + 1, juce::dontSendNotification);
+        button->setToggleState (v % 2 == 1, juce::dontSendNotification);
+        multi->combo.setSelectedId (v % 2 + 1, juce::dontSendNotification);
+        label->getTextValue() = juce::String (v);
+        kf_test::pump_pending();
+    };
+
+    change_all (1);
+    EXPECT_TRUE (section.values_heard.empty()) << "nothing attached yet";
+
+    w.add_value_listeners();
+    w.add_value_listeners();   // a second attach adds nothing
+    change_all (2);
+    EXPECT_EQ (section.values_heard, (std::vector<int> { 0, 2, 3, 4, 5 })) << "one per listed kind, once";
+
+    section.values_heard.clear();
+    w.remove_value_listeners();
+    change_all (3);
+    EXPECT_TRUE (section.values_heard.empty());
+}
+
+TEST_F (WindowPatchGenericTest, PostFetchRunsLaterOnEveryPanelInListOrder)
+{
+    auto& w = fixture.build();
+    std::vector<juce::String> log;
+    auto b = std::make_unique<Fetch_Panel> (&fixture.app, "B", log);
+    auto a = std::make_unique<Fetch_Panel> (&fixture.app, "A", log);
+
+    w.do_post_fetch();
+    EXPECT_TRUE (log.empty()) << "the call returns at once";
+    kf_test::pump_pending();
+    EXPECT_EQ (log, (std::vector<juce::String> { "B", "A" }));
+
+    // A panel that goes before the job runs is skipped; a window that goes takes the job along.
+    log.clear();
+    w.do_post_fetch();
+    b.reset();
+    kf_test::pump_pending();
+    EXPECT_EQ (log, std::vector<juce::String> { "A" });
+
+    log.clear();
+    fixture.window->do_post_fetch();
+    a.reset();
+    fixture.window.reset();
+    kf_test::pump_pending();
+    EXPECT_TRUE (log.empty());
+}
+
+TEST_F (WindowPatchGenericTest, AHandOverFromAnotherThreadIsDroppedWhenTheWindowWent)
+{
+    auto& w = fixture.build();
+    auto section = std::make_unique<Recording_Section> (&fixture.app, "Lone", 12);
+    kel_midi::Parameter lone ("test/lone", 0);
+    lone.ui_section = 12;
+
+    std::thread first ([&w, &lone] { w.pl_parameter_updated (&lone); });
+    first.join();
+    kf_test::pump_pending();
+    ASSERT_EQ (section->updates.size(), 1u);
+
+    std::thread late ([&w, &lone] { w.pl_parameter_updated (&lone); });
+    late.join();
+    section.reset();
+    fixture.window.reset();
+    kf_test::pump_pending();   // the queued hand-over finds no window
+    SUCCEED();
+}
+
+} // namespace
