@@ -180,7 +180,15 @@ TEST_F (GuiMappingTest, TheMacroIndicatorFollowsTheMacroSlots)
     knob->update_mapping_status (false);
     EXPECT_FALSE (knob->macro_indicator);
 
+    // A slot aims at its destination only with a depth.
+    auto* depth = m_params->get_param_ (m_params->get_instance_param_name (m_params->get_macro_param_name (0, 1, "depth"), 1));
+    ASSERT_NE (depth, nullptr);
     dest->set_val (p.macro_dest_index, kel_midi::Set::no_dirty_notice);
+    depth->set_val (0, kel_midi::Set::no_dirty_notice);
+    knob->update_mapping_status (false);
+    EXPECT_FALSE (knob->macro_indicator) << "a slot without depth moves nothing";
+
+    depth->set_val (20, kel_midi::Set::no_dirty_notice);
     knob->update_mapping_status (false);
     EXPECT_TRUE (knob->macro_indicator) << "macro 1's second slot aims at the cutoff";
 

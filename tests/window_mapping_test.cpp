@@ -702,6 +702,14 @@ TEST_F (WindowMappingTest, ExclusionNewsSwitchTheWindowsTogglesOffWithoutNotific
         EXPECT_EQ (counter.clicks, 0);
 
         c.toggle.removeListener (&counter);
+
+        // The window's own toggle, clicked on, stays on and highlights the headers.
+        c.toggle.setToggleState (false, juce::dontSendNotification);
+        c.toggle.triggerClick();
+        kf_test::pump_pending();
+        EXPECT_TRUE (c.toggle.getToggleState()) << "the window does not answer its own panel";
+        c.toggle.triggerClick();
+        kf_test::pump_pending();
     }
 }
 

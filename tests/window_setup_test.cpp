@@ -457,3 +457,31 @@ TEST_F (WindowSetupTest, ScreenshotsOfTheConnectedAndTheFailedPage)
 }
 
 } // namespace
+
+namespace
+{
+
+// The device's traffic reaches the lamps: a message from the device lights "MIDI in" (reported
+// on the MIDI input thread), a message the editor sends lights "MIDI out".
+TEST_F (WindowSetupTest, DeviceTrafficLightsTheShownLamps)
+{
+    start_connected();
+    auto& p = page();
+    auto& in_lamp = p.activity_indicators[0];
+    auto& out_lamp = p.activity_indicators[1];
+    in_lamp.setVisible (true);
+    out_lamp.setVisible (true);
+    p.lamp_visibility_changed();
+    ASSERT_FALSE (in_lamp.is_lit());
+    ASSERT_FALSE (out_lamp.is_lit());
+
+    m_device->port().send_to_app (EmulatedDevice::to_message ({ 0xb0, 0x4a, 0x10 }));
+    settle();
+    EXPECT_TRUE (kf_test::pump_until ([&in_lamp] { return in_lamp.is_lit(); }));
+    EXPECT_FALSE (out_lamp.is_lit());
+
+    ASSERT_TRUE (port (0).send (juce::MidiMessage::controllerEvent (1, 74, 20)));
+    EXPECT_TRUE (kf_test::pump_until ([&out_lamp] { return out_lamp.is_lit(); }));
+}
+
+} // namespace

@@ -118,7 +118,7 @@ TEST_P (WindowSynthPageTest, FetchedPatchShowsAndAnEditReachesTheDeviceAndMarksT
     EXPECT_EQ ((int) cutoff_slider (0).getValue(), fetched_cutoff);
     EXPECT_EQ ((int) cutoff_slider (1).getValue(), fetched_cutoff);
     kf_test::save_png (m_window->createComponentSnapshot (m_window->getLocalBounds()),
-                       GetParam() == Mode::zezozi ? "patch_page_fetched_zezozi" : "patch_page_fetched");
+                       GetParam() == Mode::zezozi ? "patch_page_fetched_zezozi.png" : "patch_page_fetched.png");
 
     // The musician keeps the fetched sound in slot 0 and loads it: the patch is clean (6).
     auto* bar = m_window->get_patch_bar();
@@ -152,7 +152,7 @@ TEST_P (WindowSynthPageTest, FetchedPatchShowsAndAnEditReachesTheDeviceAndMarksT
     kf_test::pump_pending();
     EXPECT_TRUE (bar->is_dirty());
     kf_test::save_png (m_window->createComponentSnapshot (m_window->getLocalBounds()),
-                       GetParam() == Mode::zezozi ? "patch_page_dirty_zezozi" : "patch_page_dirty");
+                       GetParam() == Mode::zezozi ? "patch_page_dirty_zezozi.png" : "patch_page_dirty.png");
 
     // Loading the slot again gives the stored sound back, clean (command 6).
     ASSERT_TRUE (bar->load_preset (0, false));

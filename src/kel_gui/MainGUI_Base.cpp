@@ -310,8 +310,8 @@ void MainGUI_Base::finish_construction()
     }
 
     startTimer (timer_period_ms);
-    m_rand_panel.add_listener (this);
-    m_morph_panel.add_listener (this);
+    // The window hears the exclusion toggles of other randomise and morph panels, not of its
+    // own: answering its own panel would switch off the toggle the user just switched on.
     m_favourites.add_listener (this);
 
     UIComponent_Section::m_ui_dim = (float) (double) setting_or ("ui_dim", 1.0);

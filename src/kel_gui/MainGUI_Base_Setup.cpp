@@ -57,7 +57,10 @@ void MainGUI_Base::prepare_settings_page (juce::StringArray const& synth_names)
 
         for (auto const index : { Setup::synth_port, Setup::control_port })
             if (auto* port = m_hub->get_port (index))
+            {
                 port->add_listener (page);
+                port->add_traffic_listener (page);
+            }
 
         // The hub reads its state back into the page as it joins, once the window's creation
         // has finished (the read-back may run the display toggles' handlers).

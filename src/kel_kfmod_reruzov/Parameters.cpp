@@ -67,6 +67,9 @@ Parameters::Parameters (kel_midi::MIDIProcessor* hub) : kel_midi::Parameters (hu
 {
     num_macros = 8;
     num_macro_dests = 4;
+    // A macro or mod slot aims at its destination only while its depth is not 0.
+    macro_depth_counts = true;
+    mod_depth_counts = true;
     mod_slots_per_group[0] = num_mod_slots;
 }
 

@@ -109,7 +109,10 @@ void Reruzov_Setup::setup_flex (bool)
         for (auto* t : toggles)
             row->items.add (juce::FlexItem (*t).withFlex (1.0f, 1.0f));
 
-        column->items.add (juce::FlexItem (*row).withFlex (0.0f, 0.0f).withHeight (h).withMinWidth (100.0f));
+        // The wrapping column is as wide as its widest row: a touch row asks for room enough
+        // for its captions at the touch font size.
+        auto const min_w = is_touch() ? 170.0f * (float) toggles.size() : 100.0f;
+        column->items.add (juce::FlexItem (*row).withFlex (0.0f, 0.0f).withHeight (h).withMinWidth (min_w));
     };
 
     if (is_touch())

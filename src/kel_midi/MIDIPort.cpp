@@ -770,6 +770,7 @@ bool MIDIPort::send (juce::MidiMessage const& message)
         return false;
 
     m_output->send (message);
+    m_traffic_listeners.call ([this] (Listener& l) { l.midi_port_msg_out (port_index); });
     return true;
 }
 
@@ -788,6 +789,8 @@ void MIDIPort::handle_incoming (juce::MidiMessage const& message)
 {
     if (midi_proc != nullptr)
         midi_proc->handle_incoming (port_index, message);
+
+    m_traffic_listeners.call ([this] (Listener& l) { l.midi_port_msg_in (port_index); });
 }
 
 //==============================================================================

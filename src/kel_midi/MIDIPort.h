@@ -195,6 +195,11 @@ public:
 
     void add_listener (Listener* listener) { m_listeners.add (listener); }
     void remove_listener (Listener* listener) { m_listeners.remove (listener); }
+    // Traffic listeners hear midi_port_msg_in for every message that arrives (on the MIDI
+    // input thread) and midi_port_msg_out for every message sent (on the sending thread). Any
+    // thread; a listener only flags and posts, and is removed before it goes.
+    void add_traffic_listener (Listener* listener) { m_traffic_listeners.add (listener); }
+    void remove_traffic_listener (Listener* listener) { m_traffic_listeners.remove (listener); }
     void set_status (MIDIStatus new_status, bool notify = true);
     // Tells every listener, the last added first, the port's current status.
     void notify_status();
@@ -256,6 +261,7 @@ private:
 
     kel_platform::MidiBackend* m_backend;   // not owned; null: no devices
     juce::ListenerList<Listener> m_listeners;                      // message thread only
+    juce::ListenerList<Listener, juce::Array<Listener*, juce::CriticalSection>> m_traffic_listeners;   // its own lock
     int max_channel_slot = 0;
     std::array<std::atomic<int>, max_slots> m_slot_channels;       // 0-based; -1 unset, -2 none
     std::array<std::atomic<int>, 17> m_channel_slots;

@@ -90,7 +90,10 @@ Setup::~Setup()
 
     for (int i = 0; i < kel_midi::MIDIProcessor::num_ports; ++i)
         if (auto* p = port (i))
+        {
             p->remove_listener (this);
+            p->remove_traffic_listener (this);
+        }
 
     if (midi_proc != nullptr)
         midi_proc->remove_listener (this);

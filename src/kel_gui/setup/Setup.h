@@ -76,6 +76,8 @@ public:
 
     // Rows: 25 pixels on desktops, 30 on tablets and phones.
     static int row_height();
+    // The height the options column needs for all its rows in one column.
+    int options_height() const { return options_column.items.size() * row_height(); }
 
     // The text, list colour and status-line colour of a port status.
     struct Status_Look

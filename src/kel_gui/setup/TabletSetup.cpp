@@ -278,7 +278,7 @@ void TabletSetup::resized()
         column.items.add (control_list_item());
 
     if (setup != nullptr)
-        column.items.add (item (*setup, 150.0f, margin (10, 10, 0, 0)));
+        column.items.add (item (*setup, (float) juce::jmax (150, setup->options_height()), margin (10, 10, 0, 0)));
 
     if (kel_app::AppState::m_tablet)
     {
