@@ -4,6 +4,7 @@
 #include "kel_gui/panels/UIComponent_Base.h"
 #include "kel_gui/sliders/MySlider.h"
 #include "kel_midi/params/Parameters.h"
+#include "support/MenuItems.h"
 #include "support/ReruzovOnDevice.h"
 
 #include <map>
@@ -30,18 +31,7 @@ struct Recording_Listener : UIControl::Listener
     juce::StringArray calls;
 };
 
-// Every item of a menu and its submenus by id: (text, ticked).
-std::map<int, std::pair<juce::String, bool>> items_of (juce::PopupMenu const& menu)
-{
-    std::map<int, std::pair<juce::String, bool>> items;
-    juce::PopupMenu::MenuItemIterator it (menu, true);
-
-    while (it.next())
-        if (auto const& item = it.getItem(); item.itemID != 0)
-            items[item.itemID] = { item.text, item.isTicked };
-
-    return items;
-}
+using kf_test::items_of;
 
 class GuiMappingTest : public kf_test::ReruzovOnDeviceTest
 {

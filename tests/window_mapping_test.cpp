@@ -12,6 +12,7 @@
 #include "kel_gui/sliders/MySlider.h"
 #include "kel_gui/synth/SynthMain_Interface.h"
 #include "kel_midi/params/Parameters.h"
+#include "support/MenuItems.h"
 #include "support/ReruzovOnDevice.h"
 #include "support/Screenshots.h"
 
@@ -48,18 +49,7 @@ public:
     juce::StringArray calls;
 };
 
-// Every item of a menu and its submenus by id: (text, ticked).
-std::map<int, std::pair<juce::String, bool>> items_of (juce::PopupMenu const& menu)
-{
-    std::map<int, std::pair<juce::String, bool>> items;
-    juce::PopupMenu::MenuItemIterator it (menu, true);
-
-    while (it.next())
-        if (auto const& item = it.getItem(); item.itemID != 0)
-            items[item.itemID] = { item.text, item.isTicked };
-
-    return items;
-}
+using kf_test::items_of;
 
 // Counts the notifications a button sends.
 struct Click_Counter : juce::Button::Listener

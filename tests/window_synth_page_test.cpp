@@ -99,6 +99,17 @@ protected:
         kf_test::pump_pending();
     }
 
+    // Loads slot 0 from the patch bar: the fetched sound, clean on the bar and the section.
+    void load_slot_and_expect_clean (kel_gui::Presets_UI& bar)
+    {
+        ASSERT_TRUE (bar.load_preset (0, false));
+        kf_test::pump_pending();
+        tick();
+        EXPECT_FALSE (bar.is_dirty());
+        EXPECT_FALSE (m_page->filter (0)->title.getText().startsWith ("*"));
+        EXPECT_EQ ((int) cutoff_slider (0).getValue(), fetched_cutoff);
+    }
+
     void move (int part, int value)
     {
         cutoff_slider (part).setValue (value, juce::sendNotificationSync);
@@ -124,12 +135,7 @@ TEST_P (WindowSynthPageTest, FetchedPatchShowsAndAnEditReachesTheDeviceAndMarksT
     auto* bar = m_window->get_patch_bar();
     ASSERT_NE (bar, nullptr);
     slot (0).save_gui (0, kel_app::Preset_Interface::Save::all);
-    ASSERT_TRUE (bar->load_preset (0, false));
-    kf_test::pump_pending();
-    tick();
-    EXPECT_FALSE (bar->is_dirty());
-    EXPECT_FALSE (m_page->filter (0)->title.getText().startsWith ("*"));
-    EXPECT_EQ ((int) cutoff_slider (0).getValue(), fetched_cutoff);
+    load_slot_and_expect_clean (*bar);
 
     struct Case
     {
@@ -155,12 +161,7 @@ TEST_P (WindowSynthPageTest, FetchedPatchShowsAndAnEditReachesTheDeviceAndMarksT
                        GetParam() == Mode::zezozi ? "patch_page_dirty_zezozi.png" : "patch_page_dirty.png");
 
     // Loading the slot again gives the stored sound back, clean (command 6).
-    ASSERT_TRUE (bar->load_preset (0, false));
-    kf_test::pump_pending();
-    tick();
-    EXPECT_FALSE (bar->is_dirty());
-    EXPECT_FALSE (m_page->filter (0)->title.getText().startsWith ("*"));
-    EXPECT_EQ ((int) cutoff_slider (0).getValue(), fetched_cutoff);
+    load_slot_and_expect_clean (*bar);
 }
 
 INSTANTIATE_TEST_SUITE_P (BothModes, WindowSynthPageTest, ::testing::Values (Mode::reruzov, Mode::zezozi),

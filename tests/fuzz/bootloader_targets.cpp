@@ -3,6 +3,7 @@
 
 #include "fuzz/targets.h"
 
+#include "kel_kfmod_reruzov/Bootloader_Transfers.h"
 #include "kel_midi/Device_Bootloader.h"
 
 #include <algorithm>
@@ -29,6 +30,11 @@ int bootloader_dump (uint8_t const* data, size_t size)
             if (block.getSize() < 2 || b[0] != 0xf0 || b[block.getSize() - 1] != 0xf7)
                 std::abort();
         }
+
+    // The transfer dialogue names the file's kind from its header alone.
+    using Transfers = kel_kf::Reruzov::Bootloader_Transfers;
+    if (Transfers::file_kind (file).isNotEmpty() && size < (size_t) Transfers::header_size)
+        std::abort();
 
     if (size == 0)
         return 0;
