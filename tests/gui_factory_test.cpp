@@ -121,8 +121,10 @@ TEST_F (GuiFactoryTest, ANoteSliderShowsNotesAndCopiesOnAUserPageShareTheValue)
     auto combo_copy = kel_gui::make_label_multi_combo (drive, build ("Drive", true));
     combo->combo.setSelectedItemIndex (3, juce::dontSendNotification);
     EXPECT_EQ (combo->combo.getSelectedItemIndex(), 3);
-    kf_test::pump_pending();   // the copy's text follows its shared value on the message loop
-    EXPECT_EQ (combo_copy->combo.getSelectedItemIndex(), 3);
+    // The copy's text follows its shared value on the message loop (a busy loop may take more
+    // than one pass to deliver it).
+    EXPECT_TRUE (kf_test::pump_until ([&combo_copy] { return combo_copy->combo.getSelectedItemIndex() == 3; }))
+        << "the copy shows " << combo_copy->combo.getSelectedItemIndex();
 }
 
 } // namespace

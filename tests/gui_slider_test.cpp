@@ -705,6 +705,8 @@ TEST_F (SliderOnDevice, MovesReachTheDeviceAndDeviceValuesComeBackSilently)
 
         m_device->clear_received();
         s.setValue (100.0);
+        // The move is delivered on the message loop, which a busy machine may take longer to run.
+        EXPECT_TRUE (kf_test::pump_until ([this, &c] { settle(); return device_got().size() >= c.sent.size(); }));
         exchange();
         EXPECT_EQ (device_got(), c.sent);
         EXPECT_EQ (value (c.key), 100);

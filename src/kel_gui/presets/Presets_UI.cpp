@@ -275,23 +275,12 @@ void Presets_UI::set_presets (kel_midi::Preset::Listener* listener, bool notify,
     if (options.can_change)
         m_can_change = options.can_change;
 
-    if (presets != nullptr && presets == m_presets)
+    // Only a bank that went through a whole binding counts as bound: the window puts its bank
+    // in place before it binds it, and that first binding must still take the listener, the
+    // slot and the patch grid.
+    if (presets != nullptr && presets == m_bound)
     {
         m_synth = synth;
-
-        // A bank put in place before the first binding has no listener yet: without one, the
-        // window would never hear of the patches the bar loads.
-        if (m_listener == nullptr)
-            m_listener = listener;
-
-        // A bank put in place before the first binding still reaches the patch grid.
-        if (m_viewer.m_bank != presets)
-        {
-            m_viewer.m_bank = presets;
-            m_viewer.m_listener = listener;
-            m_viewer.set_preset_names (get_bank_offset());
-        }
-
         return;
     }
 
@@ -300,6 +289,7 @@ void Presets_UI::set_presets (kel_midi::Preset::Listener* listener, bool notify,
 
     auto const cur0 = presets->get_current();
     m_presets = presets;
+    m_bound = presets;
     fill_upload_combos();
 
     auto const sessions = presets->get_sysex_cat() == 2;

@@ -185,6 +185,7 @@ public:
     Guard m_can_change;                     // the load guard
     Options m_options;
     kel_midi::Presets* m_presets = nullptr;
+    kel_midi::Presets* m_bound = nullptr;   // the bank of the last whole binding
     PresetViewer m_viewer;
     kel_midi::Presets* m_main_presets = nullptr;
     juce::OwnedArray<juce::Button> m_extra_buttons;
