@@ -119,6 +119,7 @@ TEST_F (GuiFactoryTest, ANoteSliderShowsNotesAndCopiesOnAUserPageShareTheValue)
     auto combo = kel_gui::make_label_multi_combo (drive, build ("Drive"));
     ASSERT_EQ (drive.control, combo.get());
     auto combo_copy = kel_gui::make_label_multi_combo (drive, build ("Drive", true));
+    show_pending_values();
     combo->combo.setSelectedItemIndex (3, juce::dontSendNotification);
     EXPECT_EQ (combo->combo.getSelectedItemIndex(), 3);
     // The copy's text follows its shared value on the message loop (a busy loop may take more

@@ -343,11 +343,21 @@ TEST_F (MidiMonitorViewTest, TrafficFromTheInputThreadDuringRefreshes)
 {
     constexpr int count = 3000;
     std::atomic<bool> done { false };
+    std::atomic<int> refreshes { 0 };
 
-    std::thread input ([this, &done]
+    std::thread input ([this, &done, &refreshes]
     {
         for (int i = 0; i < count; ++i)
         {
+            if (i == count / 2)
+            {
+                // Halfway, let the view refresh at least once more, so reading
+                // always overlaps writing however the threads are scheduled.
+                const int seen = refreshes.load();
+                while (refreshes.load() <= seen)
+                    std::this_thread::yield();
+            }
+
             if (i % 50 == 0)
                 m_hub.add_sysex_monitor_message (counting (60), "dump " + juce::String (i), Monitor_Options::received());
             else
@@ -357,8 +367,6 @@ TEST_F (MidiMonitorViewTest, TrafficFromTheInputThreadDuringRefreshes)
 
         done = true;
     });
-
-    int refreshes = 0;
 
     while (! done)
     {
@@ -371,7 +379,7 @@ TEST_F (MidiMonitorViewTest, TrafficFromTheInputThreadDuringRefreshes)
 
     auto& rows = m_view.get_rows();
     ASSERT_EQ (rows.size(), count);
-    EXPECT_GT (refreshes, 1);
+    EXPECT_GT (refreshes.load(), 1);
     EXPECT_EQ (rows.get_rows_built(), count) << "every entry built once";
 
     for (int i = 0; i < count; i += 499)

@@ -431,6 +431,7 @@ protected:
         knob = std::make_unique<kel_gui::MySlider> ("Cutoff");
         page->addAndMakeVisible (*knob);
         ASSERT_TRUE (page->add_control_component (knob.get(), juce::String (cutoff), -1));
+        show_pending_values();
     }
 
     void TearDown() override

@@ -89,7 +89,36 @@ protected:
         exchange();
         ASSERT_TRUE (pump_until ([this] { return m_layer->is_startup_done(); }));
         exchange();
+        // A value the device just sent shields its control for a moment (so its echo is not
+        // sent back); a test's first move must not fall into that moment on a slow machine.
+        ASSERT_TRUE (pump_until ([this] { return ! any_value_shielded() && requests_settled(); }));
         m_device->clear_received();
+    }
+
+    // Shows at once the values the registry would show on its next tick (a control just bound
+    // waits for it), so a test's own move is not overwritten by that tick on a slow machine.
+    void show_pending_values()
+    {
+        m_params->update_ui (true);
+        pump_pending();
+    }
+
+    // No request waits for its resend or refetch: a late resend (a slow machine may outwait
+    // the resend interval) would reach the device in the middle of a test's exchange.
+    bool requests_settled() const
+    {
+        return ! m_hub->isTimerRunning (kel_midi::MIDIProcessor::retry_timer)
+               && ! m_hub->isTimerRunning (kel_midi::MIDIProcessor::refetch_timer)
+               && ! m_hub->is_session_refetch_pending();
+    }
+
+    bool any_value_shielded() const
+    {
+        for (int i = 0; i < m_params->size(); ++i)
+            if (auto* p = m_params->get_param (i); p != nullptr && p->is_update_from_midi())
+                return true;
+
+        return false;
     }
 
     void settle() { kf_test::settle (*m_device, *m_loopback); }
