@@ -53,6 +53,42 @@ TEST_F (GuiLabelledTest, ALabelledSliderIsBoundThroughItsSlider)
     EXPECT_TRUE (device_got().empty());
 }
 
+TEST_F (GuiLabelledTest, TheEchoOfAnOlderShownValueIsNeverSentBack)
+{
+    kel_gui::UIComponent_Base panel (m_processor->get_app(), "Section");
+    LabelSlider knob ("Cutoff", false, &cutoff());
+    panel.addAndMakeVisible (knob);
+    ASSERT_TRUE (panel.add_control_component (&knob, cutoff().key, -1));
+    show_pending_values();
+
+    // The device sends 20 and the registry shows it; the slider's notice of that is queued.
+    m_device->port().send_to_app (juce::MidiMessage::controllerEvent (1, 74, 20));
+    settle();
+    m_params->update_ui (true);
+    ASSERT_EQ ((int) knob.slider.getValue(), 20);
+
+    // Before the notice arrives the device sends 50, and its shield has lapsed (its timer ran).
+    m_device->port().send_to_app (juce::MidiMessage::controllerEvent (1, 74, 50));
+    settle();
+    ASSERT_EQ ((int) cutoff().val, 50);
+    cutoff().update_from_midi = false;
+    m_device->clear_received();
+
+    kf_test::pump_pending();
+    EXPECT_TRUE (device_got().empty()) << "the old 20 is not written back over the device's 50";
+    EXPECT_EQ ((int) cutoff().val, 50);
+
+    m_params->update_ui (false);
+    exchange();
+    EXPECT_EQ ((int) knob.slider.getValue(), 50);
+    EXPECT_TRUE (device_got().empty());
+
+    // A move to the value shown before is a move again.
+    knob.slider.setValue (20.0);
+    exchange();
+    EXPECT_EQ (device_got(), (std::vector<Bytes> { { 0xb0, 0x4a, 20 } }));
+}
+
 TEST_F (GuiLabelledTest, TheCaptionTakesItsPlace)
 {
     struct Case { char const* what; LabeledControl::Pos pos; int width, height; juce::Rectangle<int> caption; };
