@@ -2,7 +2,7 @@
 #include "kel_app/App_Base.h"
 #include "kel_app/XmlText.h"
 #include "kel_app/AppState.h"
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_kfmod_reruzov/AudioProcessor.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 
 #include "kel_audio_app/AppState.h"
 #include "kel_audio_app/AudioApp_Base.h"
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/Preset.h"

@@ -4,7 +4,7 @@
 #include "kel_app/AppState.h"
 #include "kel_audio_app/AppState.h"
 #include "kel_audio_app/AudioApp_Base.h"
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/envelope/Envelope.h"
 #include "kel_gui/laf/KnobforgeLookAndFeel.h"
 #include "kel_gui/labelled/LabelMultiCombo.h"

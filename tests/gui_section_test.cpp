@@ -3,7 +3,7 @@
 // exclusion modes, custom buttons and the touch option strip.
 
 #include "kel_app/AppState.h"
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_gui/labelled/LabelSlider.h"
 #include "kel_gui/section/UIComponent_Section.h"

@@ -3,7 +3,7 @@
 // notice that alternates with the info text on each timer tick.
 
 #include "kel_app/AppState.h"
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/laf/KnobforgeLookAndFeel.h"
 #include "kel_gui/status/StatusBar.h"
 #include "support/MessagePump.h"

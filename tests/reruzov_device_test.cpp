@@ -4,7 +4,7 @@
 
 #include "kel_kfmod_reruzov/App.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
-#include "kel_kfmod_reruzov/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_kfmod_reruzov/Parameters.h"
 #include "kel_kfmod_reruzov/Sysex_Processor.h"
 #include "kel_midi/Presets.h"

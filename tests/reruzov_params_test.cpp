@@ -1,5 +1,5 @@
 #include "kel_kfmod_reruzov/App.h"
-#include "kel_kfmod_reruzov/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_kfmod_reruzov/NameLists.h"
 #include "kel_kfmod_reruzov/Parameters.h"
 #include "kel_midi/patches/Preset.h"

@@ -2,7 +2,7 @@
 // store mode and image, and reloading both parts and the session.
 #include "kel_kfmod_reruzov/App.h"
 #include "kel_kfmod_reruzov/AppState.h"
-#include "kel_kfmod_reruzov/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_kfmod_reruzov/Parameters.h"
 #include "kel_kfmod_reruzov/Presets.h"
 #include "kel_kfmod_reruzov/Reruzov_Preset.h"

@@ -3,7 +3,7 @@
 // goes out once, both parts are fetched and the window shows the connection. Also the wrong
 // model, no device at all, and the user's saved port.
 
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/Parameters.h"
 #include "kel_kfmod_reruzov/Sysex_Processor.h"

@@ -2,7 +2,7 @@
 #include "kel_app/MainGUI_Interface.h"
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_audio_app/AudioProcessor_Base.h"
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "platform/JuceMidiBackend.h"
 #include "support/MessagePump.h"

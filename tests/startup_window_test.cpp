@@ -3,9 +3,9 @@
 // just after start-up, with and without a device.
 
 #include "kel_audio_app/AudioProcessorEditor_Base.h"
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_kfmod_reruzov/App.h"
-#include "kel_kfmod_reruzov/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "support/MessagePump.h"
 #include "support/ReruzovOnDevice.h"
 #include "support/Screenshots.h"

@@ -1,7 +1,7 @@
 #include "kel_app/AppState.h"
 #include "kel_gui/setup/Setup.h"
 #include "kel_kfmod_reruzov/App.h"
-#include "kel_kfmod_reruzov/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/params/Parameters.h"
 #include "support/MessagePump.h"

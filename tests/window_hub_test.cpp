@@ -4,9 +4,9 @@
 // MIDI monitor's refresh, against the emulated Reruzov.
 
 #include "kel_app/AppState.h"
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/presets/Presets_UI.h"
-#include "kel_kfmod_reruzov/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_midi/ArpRepeat.h"
 #include "support/MessagePump.h"
 #include "support/ReruzovOnDevice.h"

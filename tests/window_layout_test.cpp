@@ -2,7 +2,7 @@
 // the size getters, zoom, window size and full screen.
 
 #include "kel_app/AppState.h"
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/status/StatusBar.h"
 #include "support/TestWindow.h"
 

@@ -5,7 +5,7 @@
 
 #include "kel_app/AppState.h"
 #include "kel_audio_app/AudioApp_Base.h"
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/laf/KnobforgeLookAndFeel.h"
 #include "kel_gui/panels/UIComponent_Base.h"
 #include "kel_gui/section/UIComponent_Section.h"

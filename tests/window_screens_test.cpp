@@ -1,7 +1,7 @@
 #include "kel_gui/perform/CustomLayout.h"
 #include "kel_gui/perform/PerformanceView.h"
 #include "kel_gui/setup/Setup.h"
-#include "kel_kfmod_reruzov/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "support/MessagePump.h"
 #include "support/ReruzovOnDevice.h"
 #include "support/Screenshots.h"

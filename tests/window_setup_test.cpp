@@ -3,8 +3,8 @@
 // toggles and their keys, and the pictures of the connected and the failed page.
 
 #include "kel_app/AppState.h"
-#include "kel_kfmod_reruzov/MainGUI.h"
-#include "kel_kfmod_reruzov/Reruzov_Setup.h"
+#include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/Reruzov_Setup.h"
 #include "support/FakeDialogs.h"
 #include "support/ReruzovOnDevice.h"
 #include "support/ReruzovWindow.h"

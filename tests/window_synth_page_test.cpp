@@ -3,11 +3,11 @@
 // moved control reaches the device as exact bytes and marks the patch dirty, and loading a slot
 // makes it clean again.
 
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/labelled/LabelSlider.h"
 #include "kel_gui/presets/Presets_UI.h"
 #include "kel_gui/sliders/MySlider.h"
-#include "kel_kfmod_reruzov/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "support/FilterPage.h"
 #include "support/MessagePump.h"
 #include "support/ReruzovOnDevice.h"

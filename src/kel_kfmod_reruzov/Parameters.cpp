@@ -1,6 +1,6 @@
 #include "kel_kfmod_reruzov/Parameters.h"
 #include "kel_kfmod_reruzov/App.h"
-#include "kel_kfmod_reruzov/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/patches/Preset.h"

@@ -1,5 +1,5 @@
 #include "kel_kfmod_reruzov/Presets.h"
-#include "kel_kfmod_reruzov/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/params/Parameters.h"

@@ -4,7 +4,7 @@
 // part's filter parameters (drive, tracking, envelope amount, Q, drive type, filter type,
 // routing, resonance, cutoff), bound to the registry like the device page's controls.
 
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/section/UIComponent_Section.h"
 #include "kel_gui/synth/SynthMain_Base.h"
 #include "kel_midi/params/Parameters.h"

@@ -2,7 +2,7 @@
 
 #include "kel_audio_app/AudioProcessor_Base.h"
 #include "kel_kfmod_reruzov/App.h"
-#include "kel_kfmod_reruzov/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_midi/params/Parameters.h"
 #include "support/StubSysexProcessor.h"
 

@@ -1,7 +1,7 @@
 #include "kel_gui/combos/MultiCombo.h"
 #include "kel_gui/labelled/LabeledControl.h"
 #include "kel_app/AppState.h"
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/panels/UIComponent_Base.h"
 
 #include <algorithm>

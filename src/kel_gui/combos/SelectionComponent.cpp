@@ -1,6 +1,6 @@
 #include "kel_gui/combos/SelectionComponent.h"
 #include "kel_app/AppState.h"
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/combos/MyCombo.h"
 
 namespace kel_gui

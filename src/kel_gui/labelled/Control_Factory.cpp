@@ -1,7 +1,7 @@
 #include "kel_gui/labelled/Control_Factory.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_midi/MIDIProcessor.h"
 
 #include <cmath>

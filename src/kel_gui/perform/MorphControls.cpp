@@ -1,5 +1,5 @@
 #include "kel_gui/perform/MorphControls.h"
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 
 namespace kel_gui
 {

@@ -1,5 +1,5 @@
 #include "kel_gui/perform/RandControls.h"
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/params/Parameters.h"
 

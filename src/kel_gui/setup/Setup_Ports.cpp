@@ -2,7 +2,7 @@
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_audio_app/AppState.h"
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 
 // The settings page's port lists, the choice of a port's device, the port status and the MIDI
 // activity lamps. Lists, labels and colours change on the message thread only; reports from

@@ -2,7 +2,7 @@
 #include "kel_app/AppState.h"
 #include "kel_app/App_Interface.h"
 #include "kel_app/AudioApp_Interface.h"
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/FileIO.h"
 

@@ -2,7 +2,7 @@
 
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/section/UIComponent_Section.h"
 #include "kel_midi/MIDIProcessor.h"
 

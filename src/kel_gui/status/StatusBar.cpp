@@ -1,6 +1,6 @@
 #include "kel_gui/status/StatusBar.h"
 #include "kel_app/AppState.h"
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 
 namespace kel_gui
 {

@@ -1,7 +1,7 @@
 #include "kel_gui/synth/SynthMain_Base.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/section/UIComponent_Section.h"
 #include "kel_gui/status/StatusBar.h"
 

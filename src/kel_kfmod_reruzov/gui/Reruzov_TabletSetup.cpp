@@ -1,4 +1,4 @@
-#include "kel_kfmod_reruzov/Reruzov_TabletSetup.h"
+#include "kel_kfmod_reruzov/gui/Reruzov_TabletSetup.h"
 
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"

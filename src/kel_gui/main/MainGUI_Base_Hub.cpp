@@ -3,7 +3,7 @@
 // controllers (one three-byte message each, to port 0) and the arpeggiator and note-repeat
 // settings, which the hub's engine checks and applies.
 
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/widgets/Logo.h"
 #include "kel_midi/ArpRepeat.h"
 #include "kel_midi/Presets.h"

@@ -2,7 +2,7 @@
 // assignments, the record the menus read, the section headers in the exclusion modes, virtual
 // macro names and the XY panel's questions. Message thread only.
 
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/controls/MyLabel.h"

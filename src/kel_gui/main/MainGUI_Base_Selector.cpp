@@ -1,4 +1,4 @@
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_app/App_Base.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"

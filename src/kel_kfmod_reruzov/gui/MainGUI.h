@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/panels/Selector_Base.h"
 #include "kel_gui/setup/Setup.h"
 #include "kel_gui/status/StatusBar.h"

@@ -1,7 +1,7 @@
-#include "kel_kfmod_reruzov/Reruzov_Setup.h"
+#include "kel_kfmod_reruzov/gui/Reruzov_Setup.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 
 namespace kel_kf::Reruzov

@@ -2,7 +2,7 @@
 // attributes (category, genre, rating) kept in step between the status bar, the browser and the
 // current patch.
 
-#include "kel_gui/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_app/BrowserDB_Interface.h"
 #include "kel_gui/labelled/LabelMultiCombo.h"
