@@ -6,27 +6,30 @@ BENCH_DIR ?= build/bench
 FUZZ_DIR  ?= build/fuzz
 FUZZ_SECONDS ?= 60
 XVFB      := xvfb-run -a -s "-screen 0 1920x1080x24"
+# Every form builds with clang: its precompiled headers load only what a unit uses, which makes a
+# fresh build several times cheaper than with g++.
+CLANG     := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 APP       := $(RUN_DIR)/KnobforgeReruzov_artefacts/Release/Standalone/Knobforge-Reruzov
 
-.PHONY: deps run test bench asan tsan fuzz clean
+.PHONY: deps run test bench asan tsan fuzz build-cost clean
 
 deps:
 	@./scripts/install-deps
 
 run: deps
-	cmake -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=Release -DKF_BUILD_TESTS=OFF
+	cmake -S . -B $(RUN_DIR) $(CLANG) -DCMAKE_BUILD_TYPE=Release -DKF_BUILD_TESTS=OFF
 	cmake --build $(RUN_DIR) -j$(JOBS) --target KnobforgeReruzov_Standalone
 	@if [ -n "$$DISPLAY" ]; then "$(APP)"; \
 	else echo "No display: starting Knobforge-Reruzov under xvfb-run"; $(XVFB) "$(APP)"; fi
 
 test: deps
-	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B $(TEST_DIR) $(CLANG) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(TEST_DIR) -j$(JOBS)
 	mkdir -p build/screenshots
 	cd $(TEST_DIR) && $(XVFB) ctest --output-on-failure -j$(JOBS)
 
 bench: deps
-	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DKF_BUILD_TESTS=OFF -DKF_BUILD_BENCH=ON
+	cmake -S . -B $(BENCH_DIR) $(CLANG) -DCMAKE_BUILD_TYPE=Release -DKF_BUILD_TESTS=OFF -DKF_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR) -j$(JOBS)
 	@for b in $(BENCH_DIR)/bench/*_bench; do echo "== $$b"; $(XVFB) "$$b" || exit 1; done
 	@echo "== standalone start-up and idle"; $(XVFB) bench/standalone_idle.sh \
@@ -34,17 +37,21 @@ bench: deps
 
 # Engine and device tests under the sanitizers; not part of `make test`.
 asan tsan: deps
-	cmake -S . -B build/$@ -DCMAKE_BUILD_TYPE=Debug -DKF_SANITIZE=$(if $(filter asan,$@),address,thread)
+	cmake -S . -B build/$@ $(CLANG) -DCMAKE_BUILD_TYPE=Debug -DKF_SANITIZE=$(if $(filter asan,$@),address,thread)
 	cmake --build build/$@ -j$(JOBS)
 	cd build/$@ && $(XVFB) ctest --output-on-failure -j$(JOBS)
 
 # libFuzzer targets built with clang into their own folder; each runs FUZZ_SECONDS on all cores.
 # `make fuzz FUZZ_TARGETS="hub_bytes patch_xml"` runs only those.
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug \
+	cmake -S . -B $(FUZZ_DIR) $(CLANG) -DCMAKE_BUILD_TYPE=Debug \
 	    -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DKF_FUZZ=ON -DKF_BUILD_TESTS=OFF
 	cmake --build $(FUZZ_DIR) -j$(JOBS) --target fuzz_all
 	FUZZ_DIR=$(FUZZ_DIR) FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) $(XVFB) ./scripts/fuzz $(FUZZ_TARGETS)
+
+# CPU and wall time of a fresh `make test` build without the compiler cache (scripts/build-cost).
+build-cost: deps
+	./scripts/build-cost
 
 clean:
 	rm -rf build

@@ -12,7 +12,7 @@
 namespace kel_midi
 {
 
-void PrintTo (Nrpn_Assembler::Step const& s, std::ostream* os)
+static void PrintTo (Nrpn_Assembler::Step const& s, std::ostream* os)
 {
     static char const* const kinds[] = { "pending", "controller", "nrpn" };
     *os << kinds[static_cast<int> (s.kind)] << " cc " << s.controller << " nrpn " << s.nrpn_msb << "/" << s.nrpn_lsb

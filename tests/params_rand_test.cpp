@@ -269,7 +269,7 @@ protected:
     // Slots 0 and 1 hold images that differ only in the filter cutoff of each part.
     void morph_between_cutoffs (int first, int second)
     {
-        for (auto const [index, cut] : { std::pair { 0, first }, std::pair { 1, second } })
+        for (auto const& [index, cut] : { std::pair { 0, first }, std::pair { 1, second } })
         {
             auto const image = kf_test::EmulatedDevice::patch_image ("Same", cut);
             slot (index).sysex_buf.set_image (image.data(), (int) image.size());

@@ -9,6 +9,9 @@ namespace kel_app
 class Parameter_Interface
 {
 public:
+    Parameter_Interface() = default;
+    Parameter_Interface (Parameter_Interface const&) = default;
+    Parameter_Interface& operator= (Parameter_Interface const&) = default;
     virtual ~Parameter_Interface() = default;
 
     virtual juce::String get_name() const = 0;

@@ -15,8 +15,8 @@ namespace kf_test
 class Test_Window : public kel_gui::MainGUI_Base
 {
 public:
-    explicit Test_Window (kel_app::AudioApp_Interface* app, Options const& options = {})
-        : MainGUI_Base (app, new kel_gui::Setup (app), new kel_gui::Selector_Base (juce::Colour (0xff181818)), "1.4.3",
+    explicit Test_Window (kel_app::AudioApp_Interface* application, Options const& options = {})
+        : MainGUI_Base (application, new kel_gui::Setup (application), new kel_gui::Selector_Base (juce::Colour (0xff181818)), "1.4.3",
                         options)
     {
     }

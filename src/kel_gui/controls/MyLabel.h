@@ -64,7 +64,7 @@ public:
     void editorAboutToBeHidden (juce::TextEditor* editor) override;
     void timerCallback (int id) override { Touch_Base::timerCallback (id); }
 
-    Listener* listener = nullptr;
+    Listener* label_listener = nullptr;                     // clicks and releases
     MappingMode selection_mode = kel_app::Mapping_Interface::MAPPING_NONE;
     int selection_index = -1;
     std::array<juce::String, 8> texts;

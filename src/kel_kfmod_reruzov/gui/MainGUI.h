@@ -104,8 +104,8 @@ public:
 
     // The patch slot last selected for a synth part (-1 when none). Synth -1 means the part in
     // view; any synth other than 0 addresses synth 2.
-    int get_selected_preset (int synth) const;
-    void set_selected_preset (int slot, int synth);
+    int get_selected_preset (int synth) const override;
+    void set_selected_preset (int slot, int synth) override;
 
     // The sessions: "Init Session" in every slot until they are restored or edited.
     Presets& get_session_bank() { return *m_session_presets; }
