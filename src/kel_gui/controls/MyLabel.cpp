@@ -42,7 +42,7 @@ MyLabel::MyLabel (juce::String const& name, Listener*)
 }
 
 MyLabel::MyLabel (juce::String const& name, juce::String const& text, bool hover_highlight, Listener* l)
-    : juce::Label (name, text), label_listener (l), hover_requested (hover_highlight)
+    : juce::Label (name, text), listener (l), hover_requested (hover_highlight)
 {
     texts[text_base] = text;
     setWantsKeyboardFocus (true);
@@ -156,7 +156,7 @@ void MyLabel::mouseDown (juce::MouseEvent const& e)
 
     m_press_position = e.getPosition();
 
-    if (mapping_target == nullptr && label_listener == nullptr)
+    if (mapping_target == nullptr && listener == nullptr)
         return;
 
     start_long_press();
@@ -168,8 +168,8 @@ void MyLabel::mouseDown (juce::MouseEvent const& e)
 
     auto const text = get_text (mods, false);
 
-    if (label_listener != nullptr)
-        label_listener->label_clicked (this, text.isEmpty() ? texts[text_base] : text, mods.getRawFlags(), false);
+    if (listener != nullptr)
+        listener->label_clicked (this, text.isEmpty() ? texts[text_base] : text, mods.getRawFlags(), false);
 
     if (mapping_target != nullptr && (text != texts[text_base] || report_base_text)
         && mapping_target->control_selected (this, selection_mode, selection_index, mods.getRawFlags()))
@@ -181,8 +181,8 @@ void MyLabel::mouseDown (juce::MouseEvent const& e)
 
 void MyLabel::mouseUp (juce::MouseEvent const& e)
 {
-    if (label_listener != nullptr)
-        label_listener->label_released (this, texts[text_base], long_press_fired);
+    if (listener != nullptr)
+        listener->label_released (this, texts[text_base], long_press_fired);
 
     if (long_press_armed())
     {

@@ -64,7 +64,10 @@ public:
     void editorAboutToBeHidden (juce::TextEditor* editor) override;
     void timerCallback (int id) override { Touch_Base::timerCallback (id); }
 
-    Listener* label_listener = nullptr;                     // clicks and releases
+    // Hides UIControl::listener on purpose: a label reports its clicks to its own kind of listener.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow-field")
+    Listener* listener = nullptr;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     MappingMode selection_mode = kel_app::Mapping_Interface::MAPPING_NONE;
     int selection_index = -1;
     std::array<juce::String, 8> texts;

@@ -28,7 +28,7 @@ PresetViewer::PresetViewer (Presets_UI& owner, int slot_count)
         label->setColour (juce::Label::textColourId, juce::Colours::white);
         label->setColour (juce::Label::backgroundColourId, juce::Colours::darkgrey);
         label->setFont (juce::Font (kel_app::AppState::m_phone ? phone_label_font : label_font));
-        label->label_listener = this;
+        label->listener = this;
 
         if (touch)
         {
