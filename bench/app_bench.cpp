@@ -36,6 +36,23 @@ static void BM_GetSwitch (benchmark::State& s)
 }
 BENCHMARK (BM_GetSwitch);
 
+// Tuning texts, user layouts and custom scales are split at their separators in one pass:
+// the time grows in proportion to the number of separators.
+#include "kel_app/SettingsText.h"
+
+static void BM_SplitSettingsText (benchmark::State& s)
+{
+    auto const separators = (int) s.range (0);
+    auto const text = juce::String::repeatedString ("60:61:0;", separators);
+
+    for (auto _ : s)
+        benchmark::DoNotOptimize (kel_app::SettingsText::split_keep_empty (text, ';').size());
+
+    s.SetComplexityN (separators);
+}
+BENCHMARK (BM_SplitSettingsText)->Arg (1000)->Arg (10000)->Arg (25000)->Arg (100000)->Complexity (benchmark::oN)
+    ->Unit (benchmark::kMillisecond);
+
 //==============================================================================
 // The host's audio thread: one block of 512 samples carrying 64 host events (notes,
 // controllers, program changes and sysex). The block must only queue them: no lock, no

@@ -211,3 +211,48 @@ static void BM_ReadDatabaseAtStartUp (benchmark::State& s)
     }
 }
 BENCHMARK (BM_ReadDatabaseAtStartUp)->Unit (benchmark::kMillisecond);
+
+// A library of copies of one patch: n entries of one name stored (each gets a numbered name), and
+// a query over a saved database that lists n entries under one name (each gets a marked one).
+// Both grow in proportion to n.
+static void BM_StoreEntriesOfOneName (benchmark::State& s)
+{
+    auto& app = bench_app();
+    auto const copies = (int) s.range (0);
+    auto const file = app.home.getFile().getChildFile ("Copies").getChildFile ("a.xml");
+
+    for (auto _ : s)
+    {
+        kel_audio_app::BrowserDB fresh (*app.controller, "one_name", "one_name");
+
+        for (int i = 0; i < copies; ++i)
+            fresh.store_entry (nullptr, { 0, file, "Init Patch", -1, "id" + juce::String (i) });
+
+        benchmark::DoNotOptimize (fresh.size());
+    }
+
+    s.SetComplexityN (copies);
+}
+BENCHMARK (BM_StoreEntriesOfOneName)->Arg (1000)->Arg (2500)->Arg (5000)->Arg (10000)->Arg (20000)
+    ->Complexity (benchmark::oN)->Unit (benchmark::kMillisecond);
+
+static void BM_FilterEntriesOfOneName (benchmark::State& s)
+{
+    auto& app = bench_app();
+    auto const copies = (int) s.range (0);
+    juce::String text ("<BrowserDB><Patches>");
+
+    for (int i = 0; i < copies; ++i)
+        text << "<Entry id=\"id" << i << "\" path=\"/lib/Copies/x.xml\" name=\"Init Patch\"/>";
+
+    text << "</Patches></BrowserDB>";
+    kel_audio_app::BrowserDB db (*app.controller, "one_name", "one_name");
+    db.read_entries_text (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+
+    for (auto _ : s)
+        benchmark::DoNotOptimize (db.get_filtered_presets (-1, -1, -1, -3, -1, {}, {}).ids.size());
+
+    s.SetComplexityN (copies);
+}
+BENCHMARK (BM_FilterEntriesOfOneName)->Arg (1000)->Arg (2500)->Arg (5000)->Arg (10000)->Arg (20000)
+    ->Complexity (benchmark::oN)->Unit (benchmark::kMillisecond);

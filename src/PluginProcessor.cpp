@@ -57,7 +57,7 @@ kel_StandaloneFilterApp::kel_StandaloneFilterApp()
         juce::Logger::writeToLog (check.report);
 
     if (check.safe_to_read)
-        m_app_properties.setStorageParameters (options);
+        m_app_properties = std::make_unique<kel_app::Settings_File> (options);
 
     // Installed before anything slow runs, so an early request still ends the application cleanly.
     if (g_quit_pipe[0] == -1 && ::pipe2 (g_quit_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
@@ -74,7 +74,7 @@ juce::StandaloneFilterWindow* kel_StandaloneFilterApp::createWindow()
     return new juce::StandaloneFilterWindow (
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-        m_app_properties.getUserSettings(), false, {}, nullptr, {}, false);
+        m_app_properties.get(), false, {}, nullptr, {}, false);
 }
 
 void kel_StandaloneFilterApp::initialise (juce::String const&)
@@ -105,7 +105,8 @@ void kel_StandaloneFilterApp::shutdown()
         juce::LinuxEventLoop::unregisterFdCallback (g_quit_pipe[0]);
 
     m_main_window = nullptr;
-    m_app_properties.saveIfNeeded();
+    if (m_app_properties != nullptr)
+        kel_app::save_properties_if_needed (*m_app_properties);
 }
 
 void kel_StandaloneFilterApp::on_quit_pipe (int fd)

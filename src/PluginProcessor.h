@@ -6,6 +6,8 @@
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "kel_app/SettingsFile.h"
+
 // The standalone application: hosts the plug-in processor in the framework's standalone window.
 // Several instances may run at once. A quit request (also SIGTERM or SIGINT) first cancels open
 // modal dialogs and retries every 100 ms until none is left.
@@ -35,6 +37,7 @@ private:
     // A SIGTERM or SIGINT arrived (its handler wrote to the pipe): the application quits.
     void on_quit_pipe (int fd);
 
-    juce::ApplicationProperties m_app_properties;
+    // The window's audio set-up and plug-in state; null when its file could not be read.
+    std::unique_ptr<kel_app::Settings_File> m_app_properties;
     std::unique_ptr<juce::StandaloneFilterWindow> m_main_window;
 };

@@ -357,3 +357,52 @@ TEST (SettingsTextTest, LeadingDoubleReadsTheNumberAtTheStart)
         EXPECT_EQ (kel_app::SettingsText::leading_double (c.text), c.expected);
     }
 }
+
+TEST (SettingsTextTest, SplitKeepsEveryPiece)
+{
+    struct Case
+    {
+        char const* text;
+        juce::juce_wchar separator;
+        std::vector<char const*> pieces;   // UTF-8
+    };
+
+    Case const cases[] = {
+        { "a::b:", ':', { "a", "", "b", "" } },
+        { "", ':', {} },
+        { ":", ':', { "", "" } },
+        { "plain", ':', { "plain" } },
+        { "Grüße;é;", ';', { "Grüße", "é", "" } },
+        { "a\xe2\x82\xac" "b", 0x20ac, { "a", "b" } },   // a separator outside ASCII
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        auto const text = juce::String::fromUTF8 (c.text);
+        auto const got = kel_app::SettingsText::split_keep_empty (text, c.separator);
+        std::vector<juce::String> pieces (got.begin(), got.end());
+        std::vector<juce::String> expected;
+
+        for (auto const& p : c.pieces)
+            expected.push_back (juce::String::fromUTF8 (p));
+
+        EXPECT_EQ (pieces, expected);
+    }
+}
+
+// Tuning texts, layouts and scales come from files a user may have been sent: a text of a
+// hundred thousand separators is read in one pass (a pass per separator would not end in the
+// test's time).
+TEST (SettingsTextTest, SplitOfAHundredThousandSeparators)
+{
+    constexpr int separators = 100000;
+    auto const text = juce::String::repeatedString ("7;", separators) + juce::String::fromUTF8 ("\xc3\xa9");
+    auto const pieces = kel_app::SettingsText::split_keep_empty (text, ';');
+
+    ASSERT_EQ (pieces.size(), separators + 1);
+    EXPECT_EQ (pieces[0], "7");
+    EXPECT_EQ (pieces[separators - 1], "7");
+    EXPECT_EQ (pieces[separators], juce::String::fromUTF8 ("\xc3\xa9"));
+    EXPECT_EQ (pieces.joinIntoString (";"), text);
+}

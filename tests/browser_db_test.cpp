@@ -270,6 +270,39 @@ TEST_F (BrowserDBTest, RescanKeepsTheUsersValuesAndGivesTheSameNames)
     EXPECT_EQ (pack_entries ("Pack"), names_before);
 }
 
+// A library of copies of one patch: each of ten thousand entries of one name gets its own name
+// without a walk over the names before it (such a walk would not end in the test's time). A
+// name freed by a changed entry is given again.
+TEST_F (BrowserDBTest, TenThousandEntriesOfOneNameGetNumberedNames)
+{
+    constexpr int copies = 10000;
+    auto const file = folder ("Copies").getChildFile ("a.xml");
+    auto const id_of = [] (int i) { return "id" + juce::String (i).paddedLeft ('0', 5); };
+
+    for (int i = 0; i < copies; ++i)
+        ASSERT_TRUE (db->store_entry (nullptr, { 0, file, "Init Patch", -1, id_of (i) }));
+
+    for (int i : { 0, 1, 2, 9999 })
+    {
+        SCOPED_TRACE (i);
+        auto const* e = db->get_entry ("Copies", id_of (i));
+        ASSERT_NE (e, nullptr);
+        EXPECT_EQ (e->name, i == 0 ? juce::String ("Init Patch") : "Init Patch(" + juce::String (i) + ")");
+    }
+
+    EXPECT_TRUE (db->store_entry (nullptr, { 0, file, "Init Patch(3)x", -1, "other" }));
+    EXPECT_EQ (db->get_entry ("Copies", "other")->name, "Init Patch(3)x");
+
+    // Read from a saved database, an entry that changed its name frees the old one.
+    auto const text = "<BrowserDB><Patches><Entry id=\"" + id_of (5) + "\" path=\"" + file.getFullPathName()
+                      + "\" name=\"Renamed\"/></Patches></BrowserDB>";
+    ASSERT_TRUE (db->read_entries_text (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())));
+    EXPECT_TRUE (db->store_entry (nullptr, { 0, file, "Init Patch", -1, "after" }));
+    EXPECT_EQ (db->get_entry ("Copies", "after")->name, "Init Patch(5)");
+    EXPECT_TRUE (db->store_entry (nullptr, { 0, file, "Init Patch", -1, "after 2" }));
+    EXPECT_EQ (db->get_entry ("Copies", "after 2")->name, "Init Patch(10000)");
+}
+
 TEST_F (BrowserDBTest, ScanAlertListsTwentyFilesThenHowManyMore)
 {
     auto const dir = folder ("Junk");
@@ -742,6 +775,37 @@ TEST_F (BrowserFilterTest, TableOfQueries)
         for (int i = 0; i < results.ids.size(); ++i)
             EXPECT_EQ (results.descriptions[i], "Pack: " + results.ids[i].substring (0, 1).toUpperCase());
     }
+}
+
+// A saved database may list any number of entries under one name: a query names ten thousand
+// of them without a walk over the names listed before each (which would not end in the test's
+// time), and a patch really named like a marked one still gets a name of its own.
+TEST_F (BrowserFilterTest, TenThousandEntriesOfOneNameAreListedOnce)
+{
+    constexpr int copies = 10000;
+    auto const id_of = [] (int i) { return "z" + juce::String (i).paddedLeft ('0', 5); };
+    juce::String text ("<BrowserDB><Patches>");
+
+    for (int i = 0; i < copies; ++i)
+        text << "<Entry id=\"" << id_of (i) << "\" path=\"/lib/Copies/x.xml\" name=\"Init Patch\"/>";
+
+    text << "<Entry id=\"y\" path=\"/lib/Copies/y.xml\" name=\"[DUPL] Init Patch(1)\"/></Patches></BrowserDB>";
+    ASSERT_TRUE (db->read_entries_text (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())));
+
+    auto const results = db->get_filtered_presets (-1, -1, -1, -3, db->get_packs (false).indexOf ("Copies"), {}, {});
+    ASSERT_EQ (results.names.size(), copies + 1);
+    std::map<juce::String, juce::String> id_by_name;
+
+    for (int i = 0; i < results.names.size(); ++i)
+        id_by_name[results.names[i]] = results.ids[i];
+
+    EXPECT_EQ (id_by_name.size(), (size_t) copies + 1) << "every name is listed once";
+    EXPECT_EQ (id_by_name["[DUPL] Init Patch(1)"], "y") << "the entry of that name is listed under it, first in id order";
+    EXPECT_EQ (id_by_name["Init Patch"], id_of (0));
+    EXPECT_EQ (id_by_name["[DUPL] Init Patch"], id_of (1));
+    EXPECT_EQ (id_by_name["[DUPL] Init Patch(2)"], id_of (2)) << "(1) is taken";
+    EXPECT_EQ (id_by_name["[DUPL] Init Patch(9999)"], id_of (9999));
+    EXPECT_TRUE (std::is_sorted (results.names.begin(), results.names.end()));
 }
 
 TEST_F (BrowserFilterTest, CountsCoverTheSelectedPacksWhateverTheFilters)

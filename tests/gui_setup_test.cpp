@@ -6,6 +6,8 @@
 #include "kel_gui/setup/Setup.h"
 #include "support/FakeDialogs.h"
 #include "support/MessagePump.h"
+#include "support/OscPeer.h"
+#include "support/Screenshots.h"
 #include "support/StateOnlyApp.h"
 #include "support/TempHome.h"
 #include "support/TestHub.h"
@@ -114,6 +116,45 @@ TEST_F (SetupTest, ConstructedStatesAndWhatTheOptionsLeaveOut)
     auto with_modes = make_page (options);
     EXPECT_TRUE (with_modes->mode_combo.isVisible());
     EXPECT_EQ (with_modes->mode_combo.getWidth(), 150);
+}
+
+// The OSC fields act only while OSC is on: a field committed with the switch off opens no port.
+// While the in port is open (it listens on every interface), the page says which it is.
+TEST_F (SetupTest, OscFieldsOpenThePortOnlyWhileOscIsOnAndThePageShowsIt)
+{
+    state().set_switch ("has_osc", true);
+    auto page = make_page();
+    auto& osc = *hub.get_osc();
+    auto const commit = [&page] (juce::TextEditor& field, juce::String const& text) {
+        field.setText (text, false);
+        page->textEditorReturnKeyPressed (field);
+    };
+    auto const first = kf_test::free_udp_port();
+
+    commit (page->osc_in_port_editor, juce::String (first));
+    page->textEditorFocusLost (page->osc_host_editor);
+    EXPECT_EQ (osc.in_port, first);
+    EXPECT_EQ (osc.listening_port(), 0);
+    EXPECT_TRUE (kf_test::udp_port_is_free (first));
+    EXPECT_FALSE (page->osc_listening_label.isVisible());
+
+    page->osc_enable_toggle.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (osc.listening_port(), first);
+    EXPECT_TRUE (page->osc_listening_label.isVisible());
+    EXPECT_EQ (page->osc_listening_label.getText(), "Listening on UDP " + juce::String (first) + ", whole local network");
+    kf_test::save_png (page->createComponentSnapshot (page->getLocalBounds()), "setup_osc_listening.png");
+
+    // While on, a new port takes effect at once.
+    auto const second = kf_test::free_udp_port();
+    commit (page->osc_in_port_editor, juce::String (second));
+    EXPECT_EQ (osc.listening_port(), second);
+    EXPECT_TRUE (kf_test::udp_port_is_free (first));
+    EXPECT_TRUE (page->osc_listening_label.getText().contains (juce::String (second)));
+
+    page->osc_enable_toggle.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (osc.listening_port(), 0);
+    EXPECT_TRUE (kf_test::udp_port_is_free (second));
+    EXPECT_FALSE (page->osc_listening_label.isVisible());
 }
 
 //==============================================================================================

@@ -60,6 +60,47 @@ TEST (HttpGetTest, SendsQueryAndHeaderAndReadsStatusAndBody)
     EXPECT_TRUE (requests[0].header_lines.contains ("X-API-Key:abc123"));
 }
 
+// The update check's answers are short texts: one past the limit is refused whole, one at the
+// limit is read, and what is read is the answer's UTF-8 text. (The application's limit is 1 MB.)
+TEST (HttpGetTest, AnswersAreUtf8TextUpToTheLimit)
+{
+    TestHttpServer server;
+    auto const limit = 5000;
+    kel_platform::JuceHttp juce_http (limit);
+    kel_platform::Http& http = juce_http;
+    auto const beta = juce::String::fromUTF8 ("{\"str_version\": \"1.5 \xce\xb2\"}");
+
+    struct Case { char const* what; juce::String body; bool ok; juce::String read; };
+    for (auto const& c : { Case { "at the limit", bytes (limit), true, bytes (limit) },
+                           Case { "one byte past it", bytes (limit + 1), false, {} },
+                           Case { "outside ASCII", beta, true, beta } })
+    {
+        SCOPED_TRACE (c.what);
+        server.queue_reply ("/a", { 200, c.body });
+        auto const response = http.get (juce::URL (server.base_url() + "/a"), {}, {}, 5000);
+        EXPECT_EQ (response.status, 200);
+        EXPECT_EQ (response.ok, c.ok);
+        EXPECT_EQ (response.error, c.ok ? juce::String() : juce::String ("the answer is too large"));
+        EXPECT_TRUE (response.body == c.read) << response.body.length();
+    }
+}
+
+TEST (HttpGetTest, AnswerTextIsUtf8UpToTheFirstZero)
+{
+    struct Case { char const* what; std::string bytes; char const* text; };
+    for (auto const& c : { Case { "plain", "{}", "{}" },
+                           Case { "outside ASCII", "1.5 \xce\xb2", "1.5 \xce\xb2" },
+                           Case { "up to the first zero", std::string ("ab\0cd", 5), "ab" },
+                           Case { "a byte order mark is left out", "\xef\xbb\xbf{}", "{}" },
+                           Case { "not UTF-8", "1.5 \xce", "" },
+                           Case { "latin-1", "caf\xe9", "" },
+                           Case { "empty", "", "" } })
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (kel_platform::Http::answer_text (c.bytes.data(), c.bytes.size()), juce::String::fromUTF8 (c.text));
+    }
+}
+
 TEST (HttpGetTest, NoServerIsStatusZero)
 {
     int port = 0;

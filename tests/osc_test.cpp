@@ -256,10 +256,12 @@ TEST_F (OscTest, DisconnectThenReconnectSendsEveryValue)
     EXPECT_EQ (osc().get_ping_address(), "/reruzov/ping");
     auto const in_port = osc().in_port;
     EXPECT_FALSE (port_is_free (in_port));
+    EXPECT_EQ (osc().listening_port(), in_port);
 
     EXPECT_FALSE (osc().setup_osc (false));
     EXPECT_FALSE (osc().is_connected());
     EXPECT_TRUE (port_is_free (in_port));
+    EXPECT_EQ (osc().listening_port(), 0);
     osc().output_osc (*m_registry.get_param (0));   // goes nowhere
     EXPECT_FALSE (osc().send (juce::OSCMessage ("/x")));
 

@@ -3,6 +3,7 @@
 #include "kel_app/Presets_Interface.h"
 #include "kel_audio_app/AudioProcessorEditor_Base.h"
 #include "kel_kfmod_reruzov/App.h"
+#include "support/Deadline.h"
 #include "support/TestHub.h"
 #include "support/MessagePump.h"
 #include "support/ProcessorFixture.h"
@@ -337,6 +338,30 @@ TEST_F (PluginStateTest, RestoreAcceptsOwnStateOnly)
     EXPECT_EQ (port.get_channel (0), 7);
 
     processor.remove_listener (this);
+}
+
+// A project may carry any text as a port name. One that looks like XML with a processing
+// instruction inside an element once stopped the settings save, and the host with it: the
+// state is restored, its names kept and written.
+TEST_F (PluginStateTest, PortNamesThatLookLikeBrokenXmlAreRestoredAndSaved)
+{
+    auto& processor = make_processor (juce::AudioProcessor::wrapperType_VST3);
+    auto* settings = processor.get_app()->get_settings_file();
+    ASSERT_NE (settings, nullptr);
+
+    kf_test::must_return_within (std::chrono::seconds (20), "restoring the plug-in state", [&] {
+        set_state (processor, "<Knobforge-Reruzov><per_instance midi_in_0=\"&lt;a&gt;&lt;?x?&gt;b&lt;/a&gt;\" "
+                              "midi_out_0=\"&lt;!DOCTYPE a&gt;&lt;a/&gt;\" midi_ch_0=\"4\"/></Knobforge-Reruzov>");
+    });
+
+    auto& state = processor.get_app()->get_app_state();
+    EXPECT_EQ (state.get_setting ("midi_in_0").toString(), "<a><?x?>b</a>");
+    EXPECT_EQ (state.get_setting ("midi_out_0").toString(), "<!DOCTYPE a><a/>");
+    EXPECT_EQ (hub_of (processor).get_port (0)->get_channel (0), 4);
+
+    juce::PropertiesFile on_disk (settings->getFile(), juce::PropertiesFile::Options());
+    EXPECT_EQ (on_disk.getValue ("midi_in_0"), "<a><?x?>b</a>");
+    EXPECT_EQ (on_disk.getValue ("midi_out_0"), "<!DOCTYPE a><a/>");
 }
 
 TEST_F (PluginStateTest, StandaloneKeepsNoState)

@@ -90,7 +90,7 @@ protected:
             limits.max_installer_bytes = 100000;
             m_checker = std::make_unique<kel_app::Update_Checker> (
                 *m_platform.platform, m_state, settings,
-                kel_app::Update_Hooks { [this] { return m_shift; }, [this] { ++m_quits; } }, limits);
+                kel_app::Update_Hooks { [this] { return m_shift; }, [this] { ++m_quits; }, m_plain_http_origin }, limits);
         }
         return *m_checker;
     }
@@ -130,6 +130,8 @@ protected:
     Recording_Launcher* m_launcher = nullptr;
     bool m_shift = false;
     int m_quits = 0;
+    // The local server speaks plain http: its origin is let through (the application lets none).
+    juce::String m_plain_http_origin = m_server.base_url();
     std::unique_ptr<kel_app::Update_Checker> m_checker;
 };
 
@@ -196,6 +198,25 @@ TEST_F (UpdateCheckTest, DecidesFromTheAnswer)
     auto const request = m_server.requests().back();
     EXPECT_EQ (request.line, "GET /default/app_version?app=kfr HTTP/1.1");
     EXPECT_TRUE (request.header_lines.contains ("X-API-Key:" + update_key));
+}
+
+// The answer is UTF-8 text: a version name outside ASCII is shown as it was sent. An answer
+// longer than any the server gives is not read.
+TEST_F (UpdateCheckTest, AnswersAreReadAsUtf8AndWithinTheirLimit)
+{
+    answer_update (juce::String::fromUTF8 ("{\"version\": 1433, \"str_version\": \"1.5 \xce\xb2\"}"));
+    run (Check::manual);
+    ASSERT_EQ (m_platform.dialogs->records().size(), 1u);
+    EXPECT_EQ (m_platform.dialogs->last().text,
+               juce::String::fromUTF8 ("An updated version of Knobforge-Reruzov is available (1.5 \xce\xb2).\n\nDo you wish to "
+                                       "download?\n\n(SHIFT-cancel to skip this release)"));
+
+    m_platform.dialogs->clear();
+    answer_update ("{\"version\": 1433, \"str_version\": \"" + juce::String::repeatedString ("x", kel_platform::Http::max_answer_bytes)
+                   + "\"}");
+    run (Check::manual);
+    EXPECT_EQ (titles(), list ({ "Download Update" }));
+    EXPECT_EQ (m_platform.dialogs->last().text, latest);
 }
 
 TEST_F (UpdateCheckTest, MessagesCarryTheirTitlesAndButtons)
@@ -379,6 +400,8 @@ TEST_F (UpdateDownloadTest, RefusalsAndBadNamesFailAndKeepTheEarlierFile)
                            Case { "dot dot", 200, "{\"success\": 1, \"filename\": \"" + base + "/..\"}" },
                            Case { "backslash", 200, "{\"success\": 1, \"filename\": \"" + base + "/..\\\\x.bin\"}" },
                            Case { "not a web address", 200, "{\"success\": 1, \"filename\": \"/etc/passwd\"}" },
+                           Case { "plain http elsewhere", 200, "{\"success\": 1, \"filename\": \"http://127.0.0.1:1/files/installer.bin\"}" },
+                           Case { "plain http, a longer port", 200, "{\"success\": 1, \"filename\": \"" + base + "0/files/installer.bin\"}" },
                            Case { "not JSON", 200, "installer.bin" } })
     {
         SCOPED_TRACE (c.name);
@@ -396,6 +419,23 @@ TEST_F (UpdateDownloadTest, RefusalsAndBadNamesFailAndKeepTheEarlierFile)
         EXPECT_EQ (file.loadFileAsString(), "earlier");
         EXPECT_EQ (tarnwick().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     }
+}
+
+// Without the tests' exception, as the application runs, a plain http installer is refused
+// before anything is downloaded, wherever it is.
+TEST_F (UpdateDownloadTest, OnlyHttpsInstallersAreFetched)
+{
+    m_plain_http_origin.clear();
+    auto const file = earlier_file();
+    answer_download (installer_url());
+    auto const installers = m_server.count (installer_path);
+
+    download();
+
+    EXPECT_EQ (titles(), list ({ "Download Update", "Download Failed (200)" }));
+    EXPECT_EQ (m_server.count (installer_path), installers);
+    EXPECT_EQ (file.loadFileAsString(), "earlier");
+    EXPECT_TRUE (m_launcher->opened.isEmpty());
 }
 
 TEST_F (UpdateDownloadTest, BrokenInstallersFailAndKeepTheEarlierFile)

@@ -1,5 +1,6 @@
 #include "kel_app/AppState.h"
 #include "kel_app/SafeFile.h"
+#include "kel_app/SettingsFile.h"
 #include "kel_app/SettingsText.h"
 
 namespace kel_app
@@ -96,7 +97,7 @@ bool AppState::load_settings (juce::PropertiesFile* file)
 
     // First start: create the file now so that everything set from here on is kept.
     if (! file->getFile().existsAsFile())
-        file->save();
+        write_properties_file (*file);
 
     m_settings_file = file;
 
@@ -109,7 +110,7 @@ bool AppState::load_settings (juce::PropertiesFile* file)
 void AppState::save_settings (bool save_now)
 {
     if (m_settings_file != nullptr && save_now)
-        m_settings_file->saveIfNeeded();
+        save_properties_if_needed (*m_settings_file);
 }
 
 bool AppState::get_switch (juce::String const& name) const

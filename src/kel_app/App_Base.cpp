@@ -47,7 +47,7 @@ void App_Base::configure_startup_properties (juce::String const& name)
     if (! check_properties_file (options))
         return;
 
-    m_startup_properties.setStorageParameters (options);
+    m_startup_file = std::make_unique<Settings_File> (options);
 
     // Saves killed before their rename left their temporary files beside the file.
     auto const file = options.getDefaultFile();
@@ -56,28 +56,24 @@ void App_Base::configure_startup_properties (juce::String const& name)
 
 juce::String App_Base::get_startup_property (juce::String const& key, juce::String const& default_value)
 {
-    if (m_startup_properties.getStorageParameters().applicationName.isEmpty())
+    if (m_startup_file == nullptr)
         return default_value;
 
-    return m_startup_properties.getUserSettings()->getValue (key, default_value);
+    return m_startup_file->getValue (key, default_value);
 }
 
 void App_Base::set_startup_property (juce::String const& key, juce::String const& value, bool save_now)
 {
-    if (m_startup_properties.getStorageParameters().applicationName.isEmpty())
+    if (m_startup_file == nullptr)
     {
         jassertfalse;   // configure_startup_properties first
         return;
     }
 
-    auto* file = m_startup_properties.getUserSettings();
-    file->setValue (key, value);
+    m_startup_file->setValue (key, value);
 
     if (save_now)
-    {
-        juce::ScopedLock const lock (file->getLock());
-        file->saveIfNeeded();
-    }
+        save_properties_if_needed (*m_startup_file);
 }
 
 juce::String App_Base::get_platform() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kel_app/App_Interface.h"
+#include "kel_app/SettingsFile.h"
 #include "platform/Platform.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -47,7 +48,7 @@ protected:
     void configure_startup_properties (juce::String const& name);
 
     std::unique_ptr<kel_platform::Platform> m_platform;
-    juce::ApplicationProperties m_startup_properties;
+    std::unique_ptr<Settings_File> m_startup_file;   // null until configured
 };
 
 } // namespace kel_app

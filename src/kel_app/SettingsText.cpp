@@ -69,20 +69,23 @@ juce::StringArray split_keep_empty (juce::String const& text, juce::juce_wchar s
     if (text.isEmpty())
         return pieces;
 
-    int start = 0;
+    // One walk over the text: positions in a UTF-8 string are found by walking from its start,
+    // so looking each piece up by index would walk the text again for every separator.
+    auto piece_start = text.getCharPointer();
 
-    for (;;)
+    for (auto p = piece_start;; )
     {
-        auto const end = text.indexOfChar (start, separator);
+        auto const here = p;
+        auto const c = p.getAndAdvance();
 
-        if (end < 0)
+        if (c == 0 || c == separator)
         {
-            pieces.add (text.substring (start));
-            return pieces;
+            pieces.add (juce::String (piece_start, here));
+            piece_start = p;
         }
 
-        pieces.add (text.substring (start, end));
-        start = end + 1;
+        if (c == 0)
+            return pieces;
     }
 }
 

@@ -69,12 +69,10 @@ namespace
 
     juce::var parse_object (juce::String const& body)
     {
-        juce::String const text (body.toRawUTF8());   // up to the first zero byte
-
-        if (has_overlong_number (text))
+        if (has_overlong_number (body))
             return {};
 
-        auto const parsed = juce::JSON::parse (text);
+        auto const parsed = juce::JSON::parse (body);
         return parsed.isObject() ? parsed : juce::var();
     }
 
@@ -92,6 +90,14 @@ namespace
     {
         auto const value = object.getProperty (key, {});
         return value.isString() ? value.toString() : juce::String();
+    }
+
+    // The installer is opened once it is in: it comes over https only. Tests name their local
+    // server's origin ("http://127.0.0.1:port"), under which plain http passes too.
+    bool is_installer_address (juce::String const& address, juce::String const& plain_http_origin)
+    {
+        return address.startsWithIgnoreCase ("https://")
+               || (plain_http_origin.isNotEmpty() && address.startsWith (plain_http_origin + "/"));
     }
 
     bool default_shift_held()
@@ -351,9 +357,7 @@ void Update_Checker::on_download_answer (kel_platform::Http::Response const& res
     auto const answer = Download_Answer::parse (response.body);
     auto const name = Download_Answer::file_name_of (answer.filename);
 
-    auto const web = answer.filename.startsWithIgnoreCase ("http://") || answer.filename.startsWithIgnoreCase ("https://");
-
-    if (answer.success == 0 || name.isEmpty() || ! web)
+    if (answer.success == 0 || name.isEmpty() || ! is_installer_address (answer.filename, m_hooks.plain_http_origin))
         return show_failure (response.status);
 
     start_download (juce::URL (answer.filename), m_platform.paths->tarnwick_folder().getChildFile (name), version);

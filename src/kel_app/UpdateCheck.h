@@ -40,7 +40,7 @@ struct Update_Answer
     int beta_version = 0;
     int test = 0;
 
-    // The body as UTF-8 up to its first zero byte, as a JSON object.
+    // The body (the answer's text, see kel_platform::Http::get) as a JSON object.
     static Update_Answer parse (juce::String const& body);
 };
 
@@ -61,6 +61,9 @@ struct Update_Hooks
 {
     std::function<bool()> shift_held;   // default: the keyboard's SHIFT now
     std::function<void()> quit;         // default: the standalone application's quit request
+    // Installers come over https only. Tests alone set this to their local server's origin
+    // ("http://127.0.0.1:port"), whose plain http addresses then pass; the application never does.
+    juce::String plain_http_origin;
 };
 
 // The update check's waits and sizes; tests shorten them.

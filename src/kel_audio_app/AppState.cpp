@@ -1,5 +1,6 @@
 #include "kel_audio_app/AppState.h"
 #include "kel_audio_app/CustomScales.h"
+#include "kel_app/SettingsFile.h"
 
 namespace kel_audio_app
 {
@@ -82,7 +83,7 @@ void AppState::save_section_values (bool)
         }
     }
 
-    file->saveIfNeeded();
+    kel_app::save_properties_if_needed (*file);
 }
 
 } // namespace kel_audio_app

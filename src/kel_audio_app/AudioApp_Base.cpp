@@ -155,8 +155,8 @@ void AudioApp_Base::init (bool primary)
 
     if (check_properties_file (options))
     {
-        m_settings_properties.setStorageParameters (options);
-        m_app_state->load_settings (m_settings_properties.getUserSettings());
+        m_settings_file = std::make_unique<kel_app::Settings_File> (options);
+        m_app_state->load_settings (m_settings_file.get());
     }
 
     init_app (true);

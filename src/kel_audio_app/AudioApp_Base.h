@@ -2,6 +2,7 @@
 
 #include "kel_app/App_Base.h"
 #include "kel_app/AudioApp_Interface.h"
+#include "kel_app/SettingsFile.h"
 #include "kel_app/Skin.h"
 #include "kel_app/UpdateCheck.h"
 #include "kel_audio_app/AppState.h"
@@ -215,7 +216,8 @@ public:
     kel_midi::UserLayout& get_user_layout() { return *m_user_layout; }
     AudioProcessor_Base* get_processor() const { return m_processor; }
     juce::String const& get_startup_mode() const { return m_startup_mode; }
-    juce::PropertiesFile* get_settings_file() { return m_settings_properties.getUserSettings(); }
+    // Null until the start-up attached the settings file.
+    juce::PropertiesFile* get_settings_file() { return m_settings_file.get(); }
 
     static int m_plugin_instance_count;
     static std::vector<kel_app::Skin> m_skins;
@@ -243,7 +245,7 @@ protected:
     bool m_is_ext_app = false;
     bool m_has_plugin_loaded_state = false;
     std::unique_ptr<juce::XmlElement> m_restored_state;
-    juce::ApplicationProperties m_settings_properties;
+    std::unique_ptr<kel_app::Settings_File> m_settings_file;
     bool m_completed_init = false;
     int m_update_version_number = 0;
     juce::String m_update_version;

@@ -291,17 +291,14 @@ bool AudioApp_Base::do_auto_save (Auto_Save how)
 
     if (settings_only)
     {
-        auto* file = m_settings_properties.getStorageParameters().applicationName.isNotEmpty() ? get_settings_file()
-                                                                                                : nullptr;
-
-        if (file != nullptr)
+        if (auto* file = get_settings_file())
         {
             hub->store (*file);
 
             if (m_main_gui != nullptr)
                 m_main_gui->store_props (*file);
 
-            file->saveIfNeeded();
+            kel_app::save_properties_if_needed (*file);
         }
 
         return true;

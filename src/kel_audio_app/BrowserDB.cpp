@@ -64,25 +64,29 @@ void BrowserDB::Index::put (Entry entry)
 
     if (auto const old = in_pack.find (entry.id); old != in_pack.end())
         if (--pack_names[old->second.name] <= 0)
+        {
             pack_names.erase (old->second.name);
+            // A freed name may be the first free one of some name: the searches start again.
+            next_suffix.erase (pack);
+        }
 
     ++pack_names[entry.name];
     in_pack[entry.id] = std::move (entry);
 }
 
-juce::String BrowserDB::Index::unique_name (juce::String const& pack, juce::String const& name) const
+// The name, else name(1), name(2) ...: the first the pack does not use. Names are only added
+// between removals, so every suffix below the one a name last got is still in use: the search
+// for that name goes on from there, and n entries of one name cost n steps, not n squared.
+juce::String BrowserDB::Index::unique_name (juce::String const& pack, juce::String const& name)
 {
-    auto const found = names.find (pack);
+    auto const& in_use = names[pack];
+    auto& next = next_suffix[pack][name];
+    auto const candidate = [&name] (int n) { return n == 0 ? name : name + "(" + juce::String (n) + ")"; };
 
-    if (found == names.end())
-        return name;
+    while (in_use.count (candidate (next)) > 0)
+        ++next;
 
-    auto candidate = name;
-
-    for (int n = 1; found->second.count (candidate) > 0; ++n)
-        candidate = name + "(" + juce::String (n) + ")";
-
-    return candidate;
+    return candidate (next);
 }
 
 //==============================================================================

@@ -139,16 +139,18 @@ public:
 
 private:
     // The index: pack name -> id -> entry, both in code-point order; the packs in the order
-    // first met; per pack the names in use, so a new name is made unique without a walk.
+    // first met; per pack the names in use, so a new name is made unique without a walk, and
+    // per pack and name the suffix its search for a free name starts from.
     struct Index
     {
         std::map<juce::String, std::map<juce::String, Entry>> entries;
         juce::StringArray packs;
         std::map<juce::String, std::map<juce::String, int>> names;
+        std::map<juce::String, std::map<juce::String, int>> next_suffix;
 
         bool store (Entry entry);
         void put (Entry entry);     // replaces an entry with the same id in its pack
-        juce::String unique_name (juce::String const& pack, juce::String const& name) const;
+        juce::String unique_name (juce::String const& pack, juce::String const& name);
     };
 
     class Scan_Job;

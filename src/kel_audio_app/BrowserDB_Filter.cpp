@@ -71,20 +71,38 @@ namespace
         return true;
     }
 
-    // The name itself, then "[DUPL] " and the name, then that with (1), (2) ... as stored names are.
-    juce::String display_name (std::map<juce::String, Entry const*> const& listed, juce::String const& name)
+    // The names a query lists: the name itself, else "[DUPL] " and the name, else that with (1),
+    // (2) ... as stored names are. A query only adds names, so a name's next search starts at
+    // the candidate its last one ended on: the whole query stays linear in its entries.
+    class Listed_Names
     {
-        if (listed.count (name) == 0)
-            return name;
+    public:
+        juce::String unique (juce::String const& name)
+        {
+            auto& next = m_next[name];
 
-        auto const marked = "[DUPL] " + name;
-        auto candidate = marked;
+            while (m_listed.count (candidate (name, next)) > 0)
+                ++next;
 
-        for (int n = 1; listed.count (candidate) > 0; ++n)
-            candidate = marked + "(" + juce::String (n) + ")";
+            return candidate (name, next);
+        }
 
-        return candidate;
-    }
+        void add (juce::String const& name, Entry const* entry) { m_listed.emplace (name, entry); }
+        std::map<juce::String, Entry const*> const& listed() const { return m_listed; }
+
+    private:
+        static juce::String candidate (juce::String const& name, int n)
+        {
+            if (n == 0)
+                return name;
+
+            auto const marked = "[DUPL] " + name;
+            return n == 1 ? marked : marked + "(" + juce::String (n - 1) + ")";
+        }
+
+        std::map<juce::String, Entry const*> m_listed;
+        std::map<juce::String, int> m_next;   // per name, the candidate its search starts from
+    };
 }
 
 int BrowserDB::category_of (Entry const& entry) const
@@ -117,7 +135,7 @@ BrowserDB::FilterResults BrowserDB::get_filtered_presets (int, int category, int
         return pack == -1 || (juce::isPositiveAndBelow (pack, m_index.packs.size()) && m_index.packs[pack] == name);
     };
 
-    std::map<juce::String, Entry const*> listed;
+    Listed_Names listed;
 
     for (auto const& [pack_name, in_pack] : m_index.entries)
     {
@@ -143,11 +161,11 @@ BrowserDB::FilterResults BrowserDB::get_filtered_presets (int, int category, int
                 || (! custom_values.empty() && ! fields_pass (m_custom_fields, custom_values, entry)))
                 continue;
 
-            listed.emplace (display_name (listed, entry.name), &entry);
+            listed.add (listed.unique (entry.name), &entry);
         }
     }
 
-    for (auto const& [name, entry] : listed)
+    for (auto const& [name, entry] : listed.listed())
     {
         auto const desc = get_custom_desc (entry);
         results.ids.add (entry->id);

@@ -36,8 +36,14 @@ public:
         juce::int64 min_bytes = 0;           // a smaller body fails
     };
 
+    // The most get reads of an answer (unless given less): a longer one fails ("the answer is
+    // too large") and leaves the body empty.
+    static constexpr int max_answer_bytes = 1 << 20;
+
     virtual ~Http() = default;
 
+    // The body is the answer's text: UTF-8 up to its first zero byte, without a leading byte
+    // order mark; empty when that is not UTF-8.
     virtual Response get (juce::URL const& url, juce::StringPairArray const& query,
                           juce::StringPairArray const& headers, int timeout_ms,
                           Cancel_Check const& cancel = {}) = 0;
@@ -48,6 +54,9 @@ public:
     virtual Response download (juce::URL const& url, Download_Options const& options, juce::File const& dest,
                                std::function<void (juce::int64, juce::int64)> const& on_progress,
                                Cancel_Check const& cancel) = 0;
+
+    // An answer's bytes as get's body.
+    static juce::String answer_text (void const* data, size_t size);
 };
 
 } // namespace kel_platform

@@ -1,6 +1,7 @@
 #include "platform/JuceHttp.h"
 
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -95,6 +96,30 @@ namespace
         return true;
     }
 
+    // The whole answer into bytes; false, with what was read so far, when it is longer than
+    // max_bytes.
+    bool read_answer (juce::WebInputStream& stream, int max_bytes, juce::MemoryBlock& bytes)
+    {
+        if (stream.getTotalLength() > max_bytes)
+            return false;
+
+        juce::MemoryOutputStream out (bytes, false);
+        juce::HeapBlock<char> buffer (read_chunk);
+
+        for (;;)
+        {
+            auto const count = stream.read (buffer.get(), read_chunk);
+
+            if (count <= 0)
+                return true;
+
+            if (out.getDataSize() + (size_t) count > (size_t) max_bytes)
+                return false;
+
+            out.write (buffer.get(), (size_t) count);
+        }
+    }
+
     juce::File temporary_beside (juce::File const& dest)
     {
         return dest.getSiblingFile ("." + dest.getFileName() + ".part");
@@ -148,6 +173,24 @@ namespace
     }
 }
 
+juce::String Http::answer_text (void const* data, size_t size)
+{
+    auto const* text = static_cast<char const*> (data);
+    auto const* zero = static_cast<char const*> (std::memchr (text, 0, size));
+    auto length = zero != nullptr ? (size_t) (zero - text) : size;
+
+    if (length >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
+    {
+        text += 3;
+        length -= 3;
+    }
+
+    if (length == 0 || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
+        return {};
+
+    return juce::String::fromUTF8 (text, (int) length);
+}
+
 Http::Response JuceHttp::get (juce::URL const& url, juce::StringPairArray const& query,
                               juce::StringPairArray const& headers, int timeout_ms, Cancel_Check const& cancel)
 {
@@ -159,9 +202,14 @@ Http::Response JuceHttp::get (juce::URL const& url, juce::StringPairArray const&
 
     if (connect (stream, response))
     {
-        response.body = stream.readEntireStreamAsString();
+        juce::MemoryBlock bytes;
 
-        if (stream.isError())
+        if (read_answer (stream, m_max_answer_bytes, bytes))
+            response.body = answer_text (bytes.getData(), bytes.getSize());
+        else
+            response.error = "the answer is too large";
+
+        if (response.error.isEmpty() && stream.isError())
             response.error = "the answer ended early";
     }
 

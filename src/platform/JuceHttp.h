@@ -6,15 +6,22 @@
 namespace kel_platform
 {
 
-// Http over JUCE's URL streams (curl on Linux). No state; see Http for the thread contract.
+// Http over JUCE's URL streams (curl on Linux). No state but its limit, fixed at construction;
+// see Http for the thread contract.
 class JuceHttp : public Http
 {
 public:
+    // Tests give a smaller limit for answers.
+    explicit JuceHttp (int max_answer_bytes = Http::max_answer_bytes) : m_max_answer_bytes (max_answer_bytes) {}
+
     Response get (juce::URL const& url, juce::StringPairArray const& query, juce::StringPairArray const& headers,
                   int timeout_ms, Cancel_Check const& cancel) override;
     Response download (juce::URL const& url, Download_Options const& options, juce::File const& dest,
                        std::function<void (juce::int64, juce::int64)> const& on_progress,
                        Cancel_Check const& cancel) override;
+
+private:
+    int const m_max_answer_bytes;
 };
 
 // Opens documents and addresses with xdg-open. Any thread; it does not wait for the handler.

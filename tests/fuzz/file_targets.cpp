@@ -10,12 +10,15 @@
 #include "kel_app/AppState.h"
 #include "kel_app/Skin.h"
 #include "kel_app/App_Base.h"
+#include "kel_app/SettingsFile.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/patches/Preset_CustomAttributes.h"
 #include "platform/Paths.h"
 #include "support/FakeDialogs.h"
+
+#include <cstdlib>
 
 namespace kf_fuzz
 {
@@ -165,12 +168,27 @@ int settings_file (uint8_t const* data, size_t size)
     if (! kel_app::keep_aside_if_unreadable (options.getDefaultFile()).safe_to_read)
         return 0;
 
-    juce::PropertiesFile file (options);
+    kel_app::Settings_File file (options);
     kel_app::AppState state ("Knobforge-Reruzov", "Reruzov", "Reruzov");
 
-    if (state.load_settings (&file))
-        for (auto const& key : state.get_setting_keys())
-            state.get_setting (key).toString();
+    if (! state.load_settings (&file))
+        return 0;
+
+    for (auto const& key : state.get_setting_keys())
+        state.get_setting (key).toString();
+
+    // Every value goes out again with the next save; the next start reads the file, and reads
+    // every value back as it was.
+    state.set_setting ("fuzz_saved", 1, true);
+
+    if (! kel_app::keep_aside_if_unreadable (options.getDefaultFile()).report.isEmpty())
+        std::abort();
+
+    juce::PropertiesFile again (options.getDefaultFile(), juce::PropertiesFile::Options());
+
+    for (auto const& key : state.get_setting_keys())
+        if (again.getValue (key) != file.getValue (key))
+            std::abort();
 
     return 0;
 }

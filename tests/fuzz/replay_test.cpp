@@ -55,4 +55,19 @@ TEST (FuzzReplay, TableNamesEveryCorpusFolder)
         EXPECT_TRUE (root.getChildFile (target.name).isDirectory()) << target.name;
 }
 
+// The build makes a libFuzzer executable, and `make fuzz` runs one, for each name of
+// tests/fuzz/targets.cmake: the table and that list name the same targets.
+TEST (FuzzReplay, TheBuildListsEveryTargetOfTheTable)
+{
+    juce::StringArray listed, table;
+    listed.addTokens (KF_FUZZ_TARGET_NAMES, " ", "");
+    listed.sort (false);
+
+    for (auto const& target : kf_fuzz::targets())
+        table.add (target.name);
+
+    table.sort (false);
+    EXPECT_EQ (listed, table);
+}
+
 } // namespace

@@ -18,11 +18,15 @@
 #include "kel_midi/TuningData.h"
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/patches/Preset_CustomAttributes.h"
+#include "kel_midi/patches/UserLayout.h"
+#include "kel_audio_app/CustomScales.h"
 #include "platform/LoopbackMidiBackend.h"
 #include "platform/Paths.h"
 #include "support/EmulatedDevice.h"
 
+#include <functional>
 #include <iostream>
+#include <juce_osc/juce_osc.h>
 #include <mutex>
 
 namespace
@@ -411,6 +415,51 @@ void seq_seeds (Seeds& seeds)
     seeds.add ("sequencer_file", "seq_auto.xml", sequencer.toString());
 }
 
+// OSC packets as JUCE's sender writes them (caught on a local socket), and the texts of the
+// user layout and custom scales as their writers make them.
+void text_and_osc_seeds (Seeds& seeds)
+{
+    juce::DatagramSocket socket;
+    juce::OSCSender sender;
+
+    if (socket.bindToPort (0, "127.0.0.1") && sender.connect ("127.0.0.1", socket.getBoundPort()))
+    {
+        juce::OSCMessage every_type ("/reruzov/s1/osc1/wave", 7, 0.5f, juce::String ("Pad"));
+        every_type.addBlob (juce::MemoryBlock ("\x01\x02\x03", 3));
+        every_type.addColour (juce::OSCColour::fromInt32 (0xff8800ff));
+        juce::OSCBundle inner;
+        inner.addElement (juce::OSCMessage ("/reruzov/ping"));
+        juce::OSCBundle outer;
+        outer.addElement (every_type);
+        outer.addElement (inner);
+
+        std::vector<std::pair<char const*, std::function<bool()>>> const sends {
+            { "every_type", [&] { return sender.send (every_type); } },
+            { "nested_bundle", [&] { return sender.send (outer); } },
+        };
+
+        for (auto const& [name, send] : sends)
+        {
+            char buffer[65536];
+
+            if (send() && socket.waitUntilReady (true, 2000) == 1)
+                if (auto const count = socket.read (buffer, (int) sizeof (buffer), false); count > 0)
+                    seeds.add ("osc_packet", name, Bytes (buffer, buffer + count));
+        }
+    }
+
+    kel_midi::UserLayout::Page page;
+    page.columns = 3;
+    page.rows = 2;
+    page.cells = { { 12, 1, 0, 127 }, { 40, 0, 10, 90 } };
+    seeds.add ("settings_texts", "page", kel_midi::UserLayout::page_text (page));
+
+    kel_midi::UserLayout::Snapshot snapshot;
+    snapshot.values = { { "/s1:12", 64 }, { ":40", 3 } };
+    seeds.add ("settings_texts", "snapshot", kel_midi::UserLayout::snapshot_text (snapshot));
+    seeds.add ("settings_texts", "scale", kel_audio_app::CustomScales::to_setting_text ({ "Dorian", { 0, 2, 3, 5, 7, 9, 10 } }));
+}
+
 int main (int argc, char** argv)
 {
     if (argc != 2)
@@ -424,6 +473,7 @@ int main (int argc, char** argv)
     device_seeds (seeds);
     file_seeds (seeds);
     seq_seeds (seeds);
+    text_and_osc_seeds (seeds);
     std::cout << "fuzz_seed_writer: " << seeds.count() << " seeds in " << argv[1] << "\n";
     kf_fuzz::release_apps();
     return 0;

@@ -30,8 +30,10 @@ std::vector<Target> const& targets()
         { "browser_db_paths", browser_db_paths },
         { "browser_scan_file", browser_scan_file },
         { "tuning_text", tuning_text },
+        { "settings_texts", settings_texts },
         { "bootloader_dump", bootloader_dump },
         { "update_answer", update_answer },
+        { "osc_packet", osc_packet },
     };
     return table;
 }

@@ -54,12 +54,18 @@ int browser_scan_file (uint8_t const* data, size_t size);
 
 // A tuning table's stored text, applied and dumped for the device.
 int tuning_text (uint8_t const* data, size_t size);
+// The other texts the settings hold for readers of their own: user layout pages and snapshots,
+// and custom scales.
+int settings_texts (uint8_t const* data, size_t size);
 
 // Messages from the device's bootloader (a session dump, acknowledgements) and a transfer file.
 int bootloader_dump (uint8_t const* data, size_t size);
 
 // The update and download endpoints' answers, and the installer name taken from the latter.
 int update_answer (uint8_t const* data, size_t size);
+
+// One datagram at the OSC in port.
+int osc_packet (uint8_t const* data, size_t size);
 
 using Entry_Point = int (*) (uint8_t const*, size_t);
 

@@ -1,28 +1,44 @@
-// Entry point of the tuning tables' reader: a stored text of the settings, applied to a table
-// whose dump then goes to the device.
+// Entry points of the readers of texts the settings hold: a tuning table's, applied to a table
+// whose dump then goes to the device, and the user layout's and custom scales' texts.
 
 #include "fuzz/targets.h"
 
 #include "kel_app/XmlText.h"
 
 #include "kel_midi/TuningData.h"
+#include "kel_midi/patches/UserLayout.h"
+#include "kel_audio_app/CustomScales.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdlib>
 
 namespace kf_fuzz
 {
 
-int tuning_text (uint8_t const* data, size_t size)
+namespace
 {
     // The settings file hands over text that its check let through: strict UTF-8, no zero bytes.
-    auto const* chars = reinterpret_cast<char const*> (data);
-    auto const length = (int) std::min (size, (size_t) 1 << 16);
+    std::optional<juce::String> settings_text (uint8_t const* data, size_t size)
+    {
+        auto const* chars = reinterpret_cast<char const*> (data);
+        auto const length = (int) std::min (size, (size_t) 1 << 16);
 
-    if (kel_app::check_utf8 (chars, (size_t) length).failed())
+        if (kel_app::check_utf8 (chars, (size_t) length).failed())
+            return std::nullopt;
+
+        return juce::String::fromUTF8 (chars, length);
+    }
+}
+
+int tuning_text (uint8_t const* data, size_t size)
+{
+    auto const read = settings_text (data, size);
+
+    if (! read)
         return 0;
 
-    auto const text = juce::String::fromUTF8 (chars, length);
+    auto const& text = *read;
 
     for (auto const has_name : { true, false })
     {
@@ -42,6 +58,39 @@ int tuning_text (uint8_t const* data, size_t size)
         if (again.entries != table.entries || (has_name && again.name != table.name))
             std::abort();
     }
+
+    return 0;
+}
+
+int settings_texts (uint8_t const* data, size_t size)
+{
+    auto const read = settings_text (data, size);
+
+    if (! read)
+        return 0;
+
+    using Layout = kel_midi::UserLayout;
+    using Scales = kel_audio_app::CustomScales;
+
+    // What a reader makes of the text is written so that it reads back the same.
+    Layout::Page page, again;
+    Layout::read_page (*read, page);
+    Layout::read_page (Layout::page_text (page), again);
+
+    if (Layout::page_text (again) != Layout::page_text (page))
+        std::abort();
+
+    Layout::Snapshot snapshot, snapshot_again;
+    Layout::read_snapshot (*read, snapshot);
+    Layout::read_snapshot (Layout::snapshot_text (snapshot), snapshot_again);
+
+    if (snapshot_again.values != snapshot.values)
+        std::abort();
+
+    auto const scale = Scales::from_setting_text (*read);
+
+    if (! (Scales::from_setting_text (Scales::to_setting_text (scale)) == scale))
+        std::abort();
 
     return 0;
 }

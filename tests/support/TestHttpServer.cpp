@@ -1,5 +1,7 @@
 #include "support/TestHttpServer.h"
 
+#include <cerrno>
+
 namespace kf_test
 {
 
@@ -32,11 +34,20 @@ namespace
         return query;
     }
 
+    // Reading the request leaves the socket non-blocking: a large body waits for room to write.
     bool write_all (juce::StreamingSocket& socket, char const* data, int size)
     {
         while (size > 0)
         {
             auto const written = socket.write (data, size);
+
+            if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            {
+                if (socket.waitUntilReady (false, 5000) != 1)
+                    return false;
+
+                continue;
+            }
 
             if (written <= 0)
                 return false;

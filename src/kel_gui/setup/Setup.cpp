@@ -329,6 +329,10 @@ void Setup::build_labels_and_lamps()
     }
 
     status_label.setColour (juce::Label::backgroundColourId, juce::Colour (colour_line_idle));
+    osc_listening_label.setFont (juce::Font (14.0f, juce::Font::plain));
+    osc_listening_label.setColour (juce::Label::textColourId, juce::Colours::white);
+    osc_listening_label.setJustificationType (juce::Justification::centred);
+    addChildComponent (osc_listening_label);
     support_label.setBounds (600, 0, 300, 25);
 
     for (auto& lamp : activity_indicators)

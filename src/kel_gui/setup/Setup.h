@@ -237,6 +237,8 @@ public:
 
     juce::Label version_label { "version", "Version" };
     juce::Label status_label;
+    // While OSC is open: the port it listens on, open to the whole local network.
+    juce::Label osc_listening_label;
     juce::Label support_label { "Support", "Support: support@knobforge.invalid" };
 
     std::array<Indicator, num_lamps> activity_indicators;
@@ -293,6 +295,7 @@ private:
     void toggle_show_all_midi (bool on);
     void ask_load_all();
     void commit_osc_field (juce::TextEditor& editor);
+    void show_osc_listening();
     void combo_port_chosen (int port, MultiCombo& combo, bool input_only);
     void remote_mode_chosen (int index);
     void skin_chosen (int index);

@@ -120,6 +120,7 @@ void Setup::layout_desktop (int h)
         row = new_row();
         row->items.add (grow (osc_enable_toggle));
         row->items.add (grow (osc_button));
+        row->items.add (grow (osc_listening_label).withFlex (2.0f, 1.0f));
         add_row (row, (float) h);
     }
     else if (options.has_channel_selectors)

@@ -113,6 +113,7 @@ bool Setup::handle_hub_toggle (juce::Button* button, bool on)
     {
         hub->get_osc()->set_enabled (on);
         hub->get_osc()->setup_osc (on);
+        show_osc_listening();
         auto_save();
     }
     else if (button == &midi_sets_dirty_toggle)
@@ -550,8 +551,22 @@ void Setup::commit_osc_field (juce::TextEditor& editor)
     else
         return;
 
-    osc.setup_osc (true);
+    // New settings take effect at once while OSC is on; while it is off no port opens.
+    osc.setup_osc (osc.is_enabled());
+    show_osc_listening();
     auto_save();
+}
+
+void Setup::show_osc_listening()
+{
+    auto* osc = midi_proc != nullptr ? midi_proc->get_osc() : nullptr;
+    auto const port = osc != nullptr ? osc->listening_port() : 0;
+    auto const touch = kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
+    auto const shown = port > 0 && has_switch ("has_osc") && ! touch;
+
+    osc_listening_label.setText (shown ? "Listening on UDP " + juce::String (port) + ", whole local network" : juce::String(),
+                                 juce::dontSendNotification);
+    osc_listening_label.setVisible (shown);
 }
 
 //==============================================================================
@@ -601,6 +616,7 @@ void Setup::read_back_toggles (kel_midi::MIDIProcessor& hub)
     read_back_midi_ch (hub);
     set_quietly (track_pc_toggle, choose ("track_pc", hub.track_pc));
     set_quietly (osc_enable_toggle, hub.get_osc() != nullptr && hub.get_osc()->is_enabled());
+    show_osc_listening();
 
     if (auto* synth = hub.get_port (synth_port))
         set_quietly (show_all_midi_toggle, ! synth->filter_devices);

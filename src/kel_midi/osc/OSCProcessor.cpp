@@ -9,18 +9,15 @@
 namespace kel_midi
 {
 
-OSCProcessor::OSCProcessor (MIDIProcessor* hub) : m_hub (hub)
+OSCProcessor::OSCProcessor (MIDIProcessor* hub)
+    : m_hub (hub), m_input ([] (juce::OSCBundle::Element const&) {})
 {
-    // Registered once, before the receiver has a thread: it calls listeners only while connected,
-    // and the listener list is never changed while that thread runs.
-    m_receiver.addListener (this);
 }
 
 OSCProcessor::~OSCProcessor()
 {
     std::lock_guard<std::mutex> const setup (m_setup_lock);
     disconnect_all();
-    m_receiver.removeListener (this);
 }
 
 void OSCProcessor::disconnect_all()
@@ -32,7 +29,7 @@ void OSCProcessor::disconnect_all()
     }
 
     // Stops the receiver's thread and frees the in port.
-    m_receiver.disconnect();
+    m_input.disconnect();
 }
 
 bool OSCProcessor::setup_osc (bool enable, bool)
@@ -56,7 +53,7 @@ bool OSCProcessor::setup_osc (bool enable, bool)
             if (! out_open)
                 std::cerr << "Cannot open outbound OSC: " << host << ":" << out_port << std::endl;
 
-            auto const in_open = m_receiver.connect (in_port);
+            auto const in_open = m_input.connect (in_port);
 
             if (! in_open)
                 std::cerr << "Cannot open inbound OSC: " << in_port << std::endl;

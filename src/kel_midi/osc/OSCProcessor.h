@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kel_midi/osc/OSCInput.h"
+
 #include <juce_osc/juce_osc.h>
 #include <atomic>
 #include <functional>
@@ -15,11 +17,14 @@ class Parameter;
 // and listens on the in port. Nothing connects it at start-up; the settings page calls
 // setup_osc.
 //
+// The in port listens on every interface: anyone on the local network can send to it. Each
+// packet is checked whole before it is read (OSCInput); a packet that fails is dropped.
+//
 // Threads: setup_osc, the settings fields (host, in_port, out_port) and the destructor belong
 // to the message thread. output_osc and send run on whichever thread sends a value (message
 // thread, host thread, workers). The receiver runs its own thread; what it delivers is dropped.
 // The sender is only touched under m_send_lock, so a connect or disconnect never meets a send.
-class OSCProcessor : private juce::OSCReceiver::Listener<juce::OSCReceiver::RealtimeCallback>
+class OSCProcessor
 {
 public:
     // Told on the thread that connects (message thread) and on each thread that sends a value.
@@ -36,7 +41,7 @@ public:
 
     // The hub whose registry sends every OSC value on connect; may be null.
     explicit OSCProcessor (MIDIProcessor* hub = nullptr);
-    ~OSCProcessor() override;
+    ~OSCProcessor();
 
     // Closes the sender and the receiver, then, when enable is set, opens both again with the
     // current settings and sends every OSC value. True when connected. A failure is written to
@@ -57,6 +62,8 @@ public:
     // Switching OSC on or off marks the settings changed.
     void set_enabled (bool enabled);
     bool is_connected() const { return m_connected; }
+    // The UDP port OSC listens on while it is open, else 0.
+    int listening_port() const { return m_input.open_port(); }
     bool is_changed() const { return m_changed; }
     void set_changed (bool changed) { m_changed = changed; }
     juce::String get_prefix() const;
@@ -79,10 +86,6 @@ public:
     int out_port = 0;
 
 private:
-    // Received messages are accepted and dropped: nothing acts on them.
-    void oscMessageReceived (juce::OSCMessage const&) override {}
-    void oscBundleReceived (juce::OSCBundle const&) override {}
-
     void disconnect_all();   // caller holds m_setup_lock
     template <typename Packet>
     bool send_packet (Packet const& packet);
@@ -95,7 +98,8 @@ private:
 
     // Serialises setup_osc and the destructor: the receiver is opened and closed only under it.
     std::mutex m_setup_lock;
-    juce::OSCReceiver m_receiver;   // guarded by m_setup_lock
+    // Received packets that read are accepted and dropped: nothing acts on them.
+    OSCInput m_input;   // opened and closed under m_setup_lock
 
     // Guards the sender's connect, disconnect and every send, and the texts below.
     mutable std::mutex m_send_lock;
