@@ -217,6 +217,13 @@ bool MIDIProcessor::output_nrpn (int port, Nrpn_Message const& nrpn, Send_Flags 
     return true;
 }
 
+void MIDIProcessor::pause_after_bulk_value (Parameter const& parameter)
+{
+    if (auto const delay = bulk_send_delay.load(); delay > 0)
+        if (auto* port = get_port (parameter.port_index))
+            port->pause_output (delay);
+}
+
 void MIDIProcessor::output_pc (int bank, int program, int channel, Send_Flags flags)
 {
     auto* synth = get_port (Port_Role::synth);
@@ -237,7 +244,7 @@ void MIDIProcessor::output_pc (int bank, int program, int channel, Send_Flags fl
 
     if (synth->has_output() && send_state_on_pc && ! has_flag (flags, Send_Flags::keep_device_state) && m_params != nullptr)
     {
-        juce::Thread::sleep (5);
+        synth->pause_output (5);
         m_params->send_all();
     }
 }
