@@ -367,8 +367,9 @@ bool MIDIProcessor::output_control (Control_Address const& address, int value, S
 
     auto const apply = has_flag (flags, Send_Flags::apply);
     auto const send_only = has_flag (flags, Send_Flags::send_only);
+    auto const applied = apply && ! send_only && ! has_flag (flags, Send_Flags::defer_apply);
 
-    if (apply && ! send_only && ! has_flag (flags, Send_Flags::defer_apply))
+    if (applied)
     {
         auto const skip_send = p->from_midi_echo.load();
         auto const dirty = skip_send ? midi_sets_dirty.load() : ! p->suppress_dirty.load();
@@ -383,9 +384,11 @@ bool MIDIProcessor::output_control (Control_Address const& address, int value, S
     if (! active)
         return false;
 
+    // An applied value is written once: what goes out is not read back into it, which would
+    // move it again wherever the device's encoding rounds.
     p->from_midi_echo = false;
     auto const sent = p->cc != -1 || p->nrpn_msb != -1
-                          ? output_cc (address, value, send_only ? Send_Flags::none : Send_Flags::update_value)
+                          ? output_cc (address, value, send_only || applied ? Send_Flags::none : Send_Flags::update_value)
                           : send_sysex_value (*p, address, value);
 
     if (! sent)
