@@ -75,6 +75,30 @@ TEST_F (GuiPanelTest, AMovedKnobReachesTheDeviceAndADeviceValueMovesItBackSilent
     EXPECT_TRUE (device_got().empty());
 }
 
+TEST_F (GuiPanelTest, OneMoveWritesItsParameterOnceAndSendsItOnce)
+{
+    // A range the device's 7 bits cannot hold exactly: 500 goes out as 64, which would read
+    // back as 504.
+    auto& p = param (cutoff);
+    p.max = 1000;
+    p.midi_min = 0;
+    p.midi_max = 127;
+
+    Recording_Panel panel (app(), "Test");
+    juce::Slider knob;
+    ASSERT_TRUE (panel.add_control_component (&knob, juce::String (cutoff), -1));
+    std::vector<int> writes;
+    auto const token = p.set_value_updated_callback ([&writes] (int v) { writes.push_back (v); return true; }, false);
+
+    knob.setValue (500.0);
+    exchange();
+    p.remove_value_updated_callback (token);
+
+    EXPECT_EQ (writes, std::vector<int> { 500 });
+    EXPECT_EQ ((int) p.val, 500);
+    EXPECT_EQ (device_got(), (std::vector<Bytes> { { 0xb0, 0x4a, 64 } }));
+}
+
 TEST_F (GuiPanelTest, BindingRefusesWhatItCannotBind)
 {
     kel_gui::UIComponent_Base panel (app(), "Test");

@@ -4,6 +4,7 @@
 
 #include "kel_app/AppState.h"
 #include "kel_gui/setup/Setup.h"
+#include "kel_gui/setup/TabletSetup.h"
 #include "support/FakeDialogs.h"
 #include "support/MessagePump.h"
 #include "support/OscPeer.h"
@@ -54,17 +55,22 @@ protected:
 //==============================================================================================
 // Construction
 
-TEST_F (SetupTest, ChannelSelectorCaptionsFollowTheOptions)
+TEST_F (SetupTest, ChannelSelectorCaptionsFollowTheOptionsOnTheDesktopAndTouchPages)
 {
-    struct Case { int count; juce::StringArray labels; juce::StringArray expected; };
+    // Unlabelled slots are "Midi Ch" and the slot index on both pages; a single unlabelled slot
+    // is "Midi Ch" on the desktop page and has no name on the touch page.
+    struct Case { int count; juce::StringArray labels; juce::StringArray desktop; juce::StringArray touch; };
     Case const cases[] = {
-        { 3, { "Synth 1 Ch", "Synth 2 Ch", "Drums Ch" }, { "Synth 1 Ch", "Synth 2 Ch", "Drums Ch" } },
-        { 2, {}, { "Midi Ch0", "Midi Ch1" } },
-        { 1, {}, { "Midi Ch" } },
+        { 3, { "Synth 1 Ch", "Synth 2 Ch", "Drums Ch" }, { "Synth 1 Ch", "Synth 2 Ch", "Drums Ch" },
+          { "Synth 1 Ch", "Synth 2 Ch", "Drums Ch" } },
+        { 3, { "Synth 1 Ch" }, { "Synth 1 Ch", "Midi Ch1", "Midi Ch2" }, { "Synth 1 Ch", "Midi Ch1", "Midi Ch2" } },
+        { 2, {}, { "Midi Ch0", "Midi Ch1" }, { "Midi Ch0", "Midi Ch1" } },
+        { 1, {}, { "Midi Ch" }, { "" } },
     };
 
     for (auto const& c : cases)
     {
+        SCOPED_TRACE (c.desktop.joinIntoString (", "));
         Page::Options options;
         options.has_channel_selectors = true;
         options.num_channel_selectors = c.count;
@@ -74,10 +80,20 @@ TEST_F (SetupTest, ChannelSelectorCaptionsFollowTheOptions)
 
         for (int i = 0; i < c.count; ++i)
         {
-            EXPECT_EQ (page->caption_of (*page->channel_combos[(size_t) i])->getText(), c.expected[i]);
+            EXPECT_EQ (page->caption_of (*page->channel_combos[(size_t) i])->getText(), c.desktop[i]);
             // Unset slots show the part's own index: part 0 shows "1", part 2 shows "3".
             EXPECT_EQ (page->channel_combos[(size_t) i]->get_selected_grid_index(), i);
             EXPECT_EQ (page->channel_combos[(size_t) i]->getNumItems(), 16);
+        }
+
+        kel_gui::TabletSetup touch (&app, *page);
+        auto const& touch_combos = touch.get_channel_combos();
+        ASSERT_EQ (touch_combos.size(), c.count);
+
+        for (int i = 0; i < c.count; ++i)
+        {
+            EXPECT_EQ (touch_combos[i]->getName(), c.touch[i]);
+            EXPECT_EQ (touch_combos[i]->caption_text, c.touch[i]);
         }
     }
 }

@@ -554,6 +554,96 @@ TEST_F (ReruzovDeviceTest, BulkStepsRefuseSlotsAProgramChangeCannotReach)
 }
 
 //==============================================================================
+// The pauses the device needs between messages: the same bytes in the same order, with at least
+// the pause between them, while the caller on the message thread goes on at once (a pause that
+// runs on the message thread fails the test).
+
+TEST_F (ReruzovDeviceTest, DevicePausesKeepTheirGapsWithoutHoldingTheMessageThread)
+{
+    struct Case
+    {
+        char const* name;
+        Mode mode;
+        bool fetched;                                 // start-up fetch done before act
+        std::function<void()> act;
+        std::function<std::vector<Bytes>()> expected; // consecutive messages the device receives
+        std::vector<double> gaps;                     // least ms before each, after the one before
+    };
+
+    auto const fetch = [this] (int part) { return header() + Bytes { 0x40, (juce::uint8) part, 0xf7 }; };
+    auto const packs = [this] (int on) { return header() + Bytes { 0x03, (juce::uint8) (on ? 0x40 : 0x41), 0xf7 }; };
+    auto const sd = [this] { return header() + Bytes { 0x03, 0x0b, 0x01, 0xf7 }; };
+
+    Case const cases[] = {
+        { "bulk step: the slot's program change, then its fetch", Mode::reruzov, true,
+          [this] { m_bank->set_num (128, 1, -1); EXPECT_TRUE (m_layer->fetch_sysex_buf (1, 0, Fetch::bulk_slot (5))); },
+          [&] { return std::vector<Bytes> { { 0xb0, 0x20, 0 }, { 0xc0, 5 }, fetch (0) }; }, { 0, 0, 10 } },
+        { "first Zezozi fetch: packs on, SD check, packs off", Mode::zezozi, false,
+          [this] { ASSERT_TRUE (kf_test::pump_until ([this] { return m_layer->is_startup_done(); })); },
+          [&] { return std::vector<Bytes> { packs (1), sd(), packs (0), fetch (1) }; }, { 0, 20, 20, 0 } },
+        { "program change with the state: the values after it", Mode::reruzov, true,
+          [this]
+          {
+              // The values go out on the port's own channel, which the Reruzov leaves unset.
+              m_hub->send_state_on_pc = true;
+              m_hub->get_port (0)->channel = 1;
+              m_hub->get_port (0)->clear_last_values();
+              m_hub->output_pc (0, 7);
+          },
+          [this] { return std::vector<Bytes> { { 0xb0, 0x20, 0 }, { 0xc0, 7 }, device_got().at (2) }; }, { 0, 0, 5 } },
+        { "morph with a send delay: each value after the delay", Mode::reruzov, true,
+          [this]
+          {
+              m_hub->bulk_send_delay = 15;
+
+              for (auto const [index, cut] : { std::pair { 0, 20 }, std::pair { 1, 80 } })
+              {
+                  auto image = EmulatedDevice::patch_image ("Same", cut);
+                  image[66] = (juce::uint8) cut;   // the resonance moves with the cutoff
+                  slot (index).sysex_buf.set_image (image.data(), (int) image.size());
+              }
+
+              kel_midi::Parameters::Morph_Options how;
+              how.position = 127.0f;
+              how.send = true;
+              EXPECT_GE (m_params->morph (slot (0), slot (1), how), 2);
+              m_hub->bulk_send_delay = 0;
+          },
+          [] { return std::vector<Bytes> { { 0xb0, 71, 80 }, { 0xb0, 74, 80 } }; }, { 0, 15 } },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        if (c.fetched)
+            start_and_fetch (c.mode);
+        else
+            start (c.mode);
+
+        c.act();
+        settle();
+
+        auto const got = m_device->received();
+        auto const expected = c.expected();
+        auto const bytes = device_got();
+        auto const first = std::search (bytes.begin(), bytes.end(), expected.begin(), expected.end());
+        ASSERT_NE (first, bytes.end()) << "the expected messages, in order and side by side";
+
+        auto const at = (size_t) std::distance (bytes.begin(), first);
+
+        for (size_t i = 1; i < expected.size(); ++i)
+            EXPECT_GE (got[at + i].time_ms - got[at + i - 1].time_ms, c.gaps[i] - 0.01) << "before message " << i;
+
+        if (m_layer->is_bulk())
+            m_layer->bulk_fetch_completed (true);
+
+        exchange();
+        stop();
+    }
+}
+
+//==============================================================================
 TEST_F (ReruzovDeviceTest, ProgramChangesFromTheDevice)
 {
     start_and_fetch (Mode::reruzov);

@@ -83,14 +83,9 @@ protected:
         if (m_checker == nullptr)
         {
             kel_app::Update_Settings settings { m_server.base_url(), m_server.base_url(), update_key, download_key, "kfr" };
-            kel_app::Update_Limits limits;
-            limits.request_timeout_ms = 2000;
-            limits.download_timeout_ms = 1000;
-            limits.min_installer_bytes = 1001;
-            limits.max_installer_bytes = 100000;
             m_checker = std::make_unique<kel_app::Update_Checker> (
                 *m_platform.platform, m_state, settings,
-                kel_app::Update_Hooks { [this] { return m_shift; }, [this] { ++m_quits; }, m_plain_http_origin }, limits);
+                kel_app::Update_Hooks { [this] { return m_shift; }, [this] { ++m_quits; }, m_plain_http_origin }, m_limits);
         }
         return *m_checker;
     }
@@ -133,6 +128,15 @@ protected:
     // The local server speaks plain http: its origin is let through (the application lets none).
     juce::String m_plain_http_origin = m_server.base_url();
     std::unique_ptr<kel_app::Update_Checker> m_checker;
+    kel_app::Update_Limits m_limits = []
+    {
+        kel_app::Update_Limits limits;
+        limits.request_timeout_ms = 2000;
+        limits.download_timeout_ms = 1000;
+        limits.min_installer_bytes = 1001;
+        limits.max_installer_bytes = 100000;
+        return limits;
+    }();
 };
 
 TEST_F (UpdateCheckTest, DecidesFromTheAnswer)
@@ -359,6 +363,36 @@ TEST_F (UpdateDownloadTest, SuccessSavesOpensAndQuits)
     EXPECT_EQ (records[2].buttons, juce::StringArray ({ "Ok", "Cancel" }));
     EXPECT_EQ (m_launcher->opened, juce::StringArray (file.getFullPathName()));
     EXPECT_EQ (m_quits, 1);
+}
+
+TEST_F (UpdateDownloadTest, AnInstallerOfARealSizeArrivesWhole)
+{
+    // 2 MB is many times the socket's buffer: sent in one write or in chunks, every byte arrives.
+    m_limits.max_installer_bytes = 4 << 20;
+    juce::MemoryOutputStream text;
+    for (int i = 0; i < 2 * 1024 * 1024 / 8; ++i)
+        text << juce::String::toHexString (i).paddedLeft ('0', 8);
+    auto const body = text.toString();
+
+    struct Case { char const* name; int chunk_size; };
+
+    for (auto const& c : { Case { "one write", 0 }, Case { "64 KB chunks", 65536 } })
+    {
+        SCOPED_TRACE (c.name);
+        auto const file = earlier_file();
+        answer_download (installer_url());
+        m_installer.body = body;
+        m_installer.chunk_size = c.chunk_size;
+        m_platform.dialogs->script (true);   // the question
+        m_platform.dialogs->script (false);  // "Download Complete": not now
+        m_server.set_reply (installer_path, m_installer);
+        run (Check::manual);
+
+        EXPECT_EQ (file.getSize(), (juce::int64) body.length());
+        EXPECT_TRUE (file.loadFileAsString() == body);
+        EXPECT_EQ (m_state.get_setting ("last_version_downloaded", juce::String()), "1433");
+        m_state.remove_setting ("last_version_downloaded");
+    }
 }
 
 TEST_F (UpdateDownloadTest, LaunchOutcomes)

@@ -5,6 +5,7 @@
 #include "kel_kfmod_reruzov/Sysex_Processor.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
+#include "kel_midi/Device_Pause.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
@@ -94,11 +95,12 @@ void MIDIProcessor::fetch_full_synth_state()
             output_sysex_msg (kel_midi::index_of (kel_midi::Port_Role::synth), message.data(), (int) message.size(), 0);
         };
 
-        // The device needs a moment between these.
+        // The device needs a moment between these; the port keeps it, the caller does not wait.
+        auto& synth = *get_port (kel_midi::Port_Role::synth);
         send (fill (ZEZOZI_PACKS, { { 1, 0x40 } }));
-        juce::Thread::sleep (20);
+        synth.pause_output (20);
         sysex->check_sd();
-        juce::Thread::sleep (20);
+        synth.pause_output (20);
         send (fill (ZEZOZI_PACKS, { { 1, 0x41 } }));
     }
 
@@ -372,8 +374,7 @@ bool MIDIProcessor::upload_synth (int slot, Upload_Image image)
         {
             sysex->upload_sysex_buf (type, part, kel_midi::Sysex_Processor::Upload::bank_slot (s));
 
-            if (auto const pause = upload_pause_ms.load(); pause > 0)
-                m_upload_wake.wait (pause);
+            kel_midi::device_pause (upload_pause_ms.load(), &m_upload_wake);
         }
 
         m_uploading = false;

@@ -640,8 +640,9 @@ void Sysex_Processor::start_bulk_step (int slot, bool zezozi_bulk)
 
     if (! zezozi_bulk)
     {
+        // The device needs a moment to load the slot before the fetch reads it.
         get_hub()->output_pc (0, slot, -1, kel_midi::Send_Flags::keep_device_state);
-        juce::Thread::sleep (10);
+        get_hub()->get_port (kel_midi::Port_Role::synth)->pause_output (10);
         m_bulk_slot = slot;
     }
 }

@@ -743,6 +743,8 @@ bool MIDIPort::close_out (bool forget)
         output = std::move (m_output);
     }
 
+    // What waited for a pause was meant for the device that went.
+    m_paced.clear();
     return output != nullptr;
 }
 
@@ -763,6 +765,17 @@ bool MIDIPort::has_output() const
 }
 
 bool MIDIPort::send (juce::MidiMessage const& message)
+{
+    return m_paced.send (message, has_output());
+}
+
+void MIDIPort::pause_output (int ms)
+{
+    if (has_output())
+        m_paced.pause (ms);
+}
+
+bool MIDIPort::send_now (juce::MidiMessage const& message)
 {
     juce::ScopedLock const lock (m_io_lock);
 

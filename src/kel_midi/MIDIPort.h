@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kel_midi/Paced_Output.h"
 #include "platform/MidiBackend.h"
 
 #include <juce_events/juce_events.h>
@@ -152,8 +153,15 @@ public:
     juce::String get_in_name() const;
     juce::String get_out_name() const;
 
-    // Sends on the open output; false when there is none. Callable from any thread.
+    // Sends on the open output; false when there is none. Callable from any thread. While a
+    // pause waits, the message queues behind it and leaves in its turn.
     bool send (juce::MidiMessage const& message);
+    // The device needs ms before the next message on this output: later messages wait on the
+    // output's worker, the caller does not. Nothing when the output is closed. Any thread.
+    void pause_output (int ms);
+    bool is_pacing_output() const { return m_paced.is_pacing(); }
+    // Until no port of the process has a message or pause queued; false on time-out. Tests.
+    static bool wait_for_paced_output (int timeout_ms = 5000) { return Paced_Output::wait_for_all (timeout_ms); }
     bool has_output() const;
     // Takes over an output that is already open (a device the caller reached itself).
     void attach_output (std::unique_ptr<kel_platform::MidiBackend::Output> output);
@@ -268,9 +276,15 @@ private:
 
     bool m_virtual_in = false, m_virtual_out = false;                // message thread
 
+    // Puts one message on the open output now.
+    bool send_now (juce::MidiMessage const& message);
+
     juce::CriticalSection mutable m_io_lock;
     std::unique_ptr<kel_platform::MidiBackend::Input> m_input;     // guarded by m_io_lock
     std::unique_ptr<kel_platform::MidiBackend::Output> m_output;   // guarded by m_io_lock
+    // The output's pauses; its lock is taken before m_io_lock, never after. Declared after
+    // m_output: its worker ends before the output goes.
+    Paced_Output m_paced { [this] (juce::MidiMessage const& message) { return send_now (message); } };
 
     juce::CriticalSection mutable m_callback_lock;
     std::vector<juce::Component*> m_channel_components;            // guarded by m_callback_lock

@@ -319,6 +319,8 @@ public:
     virtual bool output_nrpn (Control_Address const& address, int value, Send_Flags flags = Send_Flags::none);
     // Any NRPN; reads check_repeat.
     virtual bool output_nrpn (int port, Nrpn_Message const& nrpn, Send_Flags flags = Send_Flags::none);
+    // The pause bulk_send_delay asks for after each value of a bulk send, on the value's port.
+    void pause_after_bulk_value (Parameter const& parameter);
     // Bank select and program change on a channel (-1: the synth port's); reads keep_device_state.
     void output_pc (int bank, int program, int channel = -1, Send_Flags flags = Send_Flags::none);
     // A program change from the host for a channel 1 to 16, steered by the host's bank select;

@@ -217,6 +217,13 @@ bool MIDIProcessor::output_nrpn (int port, Nrpn_Message const& nrpn, Send_Flags 
     return true;
 }
 
+void MIDIProcessor::pause_after_bulk_value (Parameter const& parameter)
+{
+    if (auto const delay = bulk_send_delay.load(); delay > 0)
+        if (auto* port = get_port (parameter.port_index))
+            port->pause_output (delay);
+}
+
 void MIDIProcessor::output_pc (int bank, int program, int channel, Send_Flags flags)
 {
     auto* synth = get_port (Port_Role::synth);
@@ -237,7 +244,7 @@ void MIDIProcessor::output_pc (int bank, int program, int channel, Send_Flags fl
 
     if (synth->has_output() && send_state_on_pc && ! has_flag (flags, Send_Flags::keep_device_state) && m_params != nullptr)
     {
-        juce::Thread::sleep (5);
+        synth->pause_output (5);
         m_params->send_all();
     }
 }
@@ -360,8 +367,9 @@ bool MIDIProcessor::output_control (Control_Address const& address, int value, S
 
     auto const apply = has_flag (flags, Send_Flags::apply);
     auto const send_only = has_flag (flags, Send_Flags::send_only);
+    auto const applied = apply && ! send_only && ! has_flag (flags, Send_Flags::defer_apply);
 
-    if (apply && ! send_only && ! has_flag (flags, Send_Flags::defer_apply))
+    if (applied)
     {
         auto const skip_send = p->from_midi_echo.load();
         auto const dirty = skip_send ? midi_sets_dirty.load() : ! p->suppress_dirty.load();
@@ -376,9 +384,11 @@ bool MIDIProcessor::output_control (Control_Address const& address, int value, S
     if (! active)
         return false;
 
+    // An applied value is written once: what goes out is not read back into it, which would
+    // move it again wherever the device's encoding rounds.
     p->from_midi_echo = false;
     auto const sent = p->cc != -1 || p->nrpn_msb != -1
-                          ? output_cc (address, value, send_only ? Send_Flags::none : Send_Flags::update_value)
+                          ? output_cc (address, value, send_only || applied ? Send_Flags::none : Send_Flags::update_value)
                           : send_sysex_value (*p, address, value);
 
     if (! sent)

@@ -13,6 +13,7 @@ namespace kf_test
 // Waits until the device has answered everything and every message is delivered.
 inline void settle (EmulatedDevice& device, kel_platform::LoopbackMidiBackend& backend)
 {
+    ASSERT_TRUE (kel_midi::MIDIPort::wait_for_paced_output());
     ASSERT_TRUE (device.wait_idle());
     ASSERT_TRUE (backend.flush());
 }

@@ -34,29 +34,6 @@ namespace
         return query;
     }
 
-    // Reading the request leaves the socket non-blocking: a large body waits for room to write.
-    bool write_all (juce::StreamingSocket& socket, char const* data, int size)
-    {
-        while (size > 0)
-        {
-            auto const written = socket.write (data, size);
-
-            if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            {
-                if (socket.waitUntilReady (false, 5000) != 1)
-                    return false;
-
-                continue;
-            }
-
-            if (written <= 0)
-                return false;
-
-            data += written;
-            size -= written;
-        }
-        return true;
-    }
 }
 
 TestHttpServer::TestHttpServer()
@@ -253,6 +230,45 @@ TestHttpServer::Reply TestHttpServer::reply_for (juce::String const& path)
     return missing;
 }
 
+bool TestHttpServer::stopping() const
+{
+    std::lock_guard<std::mutex> const lock (m_mutex);
+    return m_stopping;
+}
+
+// Reading left the socket non-blocking, so a reply larger than the socket's buffer is written as
+// the client takes it: wait until the socket can take more, then write what it accepts.
+bool TestHttpServer::write_all (juce::StreamingSocket& socket, char const* data, juce::int64 size)
+{
+    while (size > 0)
+    {
+        auto const ready = socket.waitUntilReady (false, poll_ms);
+
+        if (ready < 0)
+            return false;
+
+        if (ready == 0)
+        {
+            if (stopping())
+                return false;
+
+            continue;
+        }
+
+        auto const written = socket.write (data, (int) juce::jmin<juce::int64> (size, 1 << 20));
+
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
+
+        if (written <= 0)
+            return false;
+
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
 bool TestHttpServer::pause (int ms)
 {
     std::unique_lock<std::mutex> lock (m_mutex);
@@ -270,7 +286,7 @@ void TestHttpServer::send_reply (juce::StreamingSocket& socket, Reply const& rep
          << "Content-Length: " << announced << "\r\n"
          << "Connection: close\r\n\r\n";
 
-    if (! write_all (socket, head.toRawUTF8(), (int) head.getNumBytesAsUTF8()))
+    if (! write_all (socket, head.toRawUTF8(), (juce::int64) head.getNumBytesAsUTF8()))
         return;
 
     auto const size = (juce::int64) body.size();
@@ -293,7 +309,7 @@ void TestHttpServer::send_reply (juce::StreamingSocket& socket, Reply const& rep
         if (reply.stall_after > sent)
             limit = juce::jmin (limit, reply.stall_after - sent);
 
-        if (! write_all (socket, body.data() + sent, (int) limit))
+        if (! write_all (socket, body.data() + sent, limit))
             return;
 
         sent += limit;

@@ -69,6 +69,10 @@ private:
     Reply reply_for (juce::String const& path);
     void send_reply (juce::StreamingSocket& socket, Reply const& reply);
     bool pause (int ms);   // false when the server is stopping
+    bool stopping() const;
+    // Every byte, however many writes the socket needs; false when the connection fails or the
+    // server is stopping.
+    bool write_all (juce::StreamingSocket& socket, char const* data, juce::int64 size);
 
     juce::StreamingSocket m_listener;
     int m_port = 0;

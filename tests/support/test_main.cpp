@@ -1,4 +1,5 @@
 #include "kel_app/AppState.h"
+#include "kel_midi/Device_Pause.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,5 +24,11 @@ int main (int argc, char** argv)
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
     juce::ScopedJuceInitialiser_GUI juce_init;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+
+    // A pause for the device on the message thread freezes the window: the test that made one fails.
+    kel_midi::set_message_thread_pause_hook ([] (int ms)
+    {
+        ADD_FAILURE() << "a device pause of " << ms << " ms ran on the message thread";
+    });
     return RUN_ALL_TESTS();
 }

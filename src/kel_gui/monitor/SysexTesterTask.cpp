@@ -1,4 +1,5 @@
 #include "kel_gui/monitor/SysexTesterTask.h"
+#include "kel_midi/Device_Pause.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
 
@@ -65,8 +66,7 @@ bool SysexTesterTask::send_value (kel_midi::MIDIProcessor& hub, int number, int 
 
 void SysexTesterTask::pause (int ms)
 {
-    if (ms > 0)
-        juce::Thread::sleep (ms);
+    kel_midi::device_pause (ms);
 }
 
 //==============================================================================

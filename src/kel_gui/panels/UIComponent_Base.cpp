@@ -366,9 +366,12 @@ void UIComponent_Base::control_moved (int index, int value, bool clear_received)
     }
     else
     {
+        // The hub writes the value and sends it; a move it does not send is still the model's.
         sent = hub->output_control ({ p->port_index, channel, p->index }, value,
                                     kel_midi::Send_Flags::apply | kel_midi::Send_Flags::mark_awaiting);
-        p->set_val (value, kel_midi::Set::notify_dirty);
+
+        if (! sent)
+            p->set_val (value, kel_midi::Set::notify_dirty);
     }
 
     if (sent && ! p->xy_automation)

@@ -140,7 +140,7 @@ void TabletSetup::build_channel_combos()
         auto name = options->channel_selector_labels[slot];
 
         if (name.isEmpty())
-            name = count == 1 ? juce::String() : "Midi Ch " + juce::String (slot + 1);
+            name = count == 1 ? juce::String() : "Midi Ch" + juce::String (slot);
 
         auto* combo = channel_combos.add (new MultiCombo (name));
         combo->caption_text = name;

@@ -332,9 +332,7 @@ int Parameters::bulk_send (Parameter& p, int value) const
     else
         midi_proc->output_control ({ p.port_index, channel, p.index }, value, Send_Flags::apply);
 
-    if (auto const delay = midi_proc->bulk_send_delay.load(); delay > 0)
-        juce::Thread::sleep (delay);
-
+    midi_proc->pause_after_bulk_value (p);
     return 1;
 }
 

@@ -465,9 +465,7 @@ void Parameters::rand_apply (Parameter& p, int value, bool raw, Rand_Args const&
     {
         p.set_val (v, Set::notify_dirty);
         midi_proc->output_control (p);
-
-        if (auto const delay = midi_proc->bulk_send_delay.load(); delay > 0)
-            juce::Thread::sleep (delay);
+        midi_proc->pause_after_bulk_value (p);
     }
 
     if (how.update)
