@@ -10,6 +10,7 @@ namespace kel_kf::Reruzov
 namespace
 {
     constexpr juce::uint32 inactive_chooser = 0xff383838;
+    constexpr int list_caption_w = 65;
 
     kel_gui::Section_Options slot_options (int instance)
     {
@@ -40,8 +41,14 @@ Mod::Mod (Mods& panel, kel_gui::SynthMain_Interface* page, int instance, int i)
     label_left = true;
 
     if (touch())
+    {
         if (auto* depth = dynamic_cast<kel_gui::LabelSlider*> (get_control (2)))
             depth->slider.setSliderStyle (juce::Slider::LinearVertical);
+    }
+    else
+        // The three lists stack in a low slot: their captions stand at their left.
+        for (auto c : { 0, 1, 3 })
+            set_has_label (c, true, kel_gui::LabeledControl::Pos::left, list_caption_w, -1, -1, -1);
 
     dest_param = get_param ("/dest");
 
@@ -146,7 +153,7 @@ void Mod::parameter_updated (kel_midi::Parameter const& p, int value)
 
 void Mod::resized()
 {
-    auto const weights = touch() ? std::vector<float> { 3.0f, 1.0f } : std::vector<float> {};
+    auto const weights = touch() ? std::vector<float> { 3.0f, 1.0f } : std::vector<float> { 2.0f, 1.0f };
     simple_layout (juce::FlexBox::Direction::column, { { 1, 1, 1 }, { 1 } }, weights, { 0, 1, 3, 2 }, {}, {});
 }
 

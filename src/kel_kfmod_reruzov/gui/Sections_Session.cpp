@@ -9,6 +9,7 @@ namespace
     using Dir = juce::FlexBox::Direction;
 
     constexpr int session_colour = 2;
+    constexpr int delay_caption_w = 45;
     constexpr int sidechain_store = 79;
     constexpr int drum_store = 73;
 
@@ -79,6 +80,9 @@ Delay::Delay (kel_app::AudioApp_Interface* app)
 
     if (kel_app::AppState::m_phone)
         set_captions ({ 1, 4 }, false);
+    else
+        for (auto i : { 1, 4 })
+            set_has_label (i, true, kel_gui::LabeledControl::Pos::left, delay_caption_w, -1, -1, -1);
 
     follow ("/sync", "/time", Enable_When::zero);
 }
