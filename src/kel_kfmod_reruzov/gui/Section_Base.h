@@ -7,6 +7,16 @@
 namespace kel_kf::Reruzov
 {
 
+// Who a section is: title, path prefix, section id and the number of parameters registered
+// under the prefix.
+struct Section_Identity
+{
+    char const* title;
+    char const* prefix;
+    int id;
+    int expected;
+};
+
 // The base of every titled section of the Reruzov synth and session pages: the generic
 // parameter section with the Reruzov header metrics, the touch-layout header style, control-all
 // mirroring between the two synth parts, and controls whose enablement follows another

@@ -13,14 +13,7 @@ namespace
     constexpr int sidechain_store = 79;
     constexpr int drum_store = 73;
 
-    // Who each section is: title, prefix, section id and the number of its parameters.
-    struct Identity
-    {
-        char const* title;
-        char const* prefix;
-        int id;
-        int expected;
-    };
+    using Identity = Section_Identity;
 
     constexpr Identity pan_id { "Pan", "/ss/pan", 81, 6 };
     constexpr Identity delay_id { "Delay", "/ss/delay", 78, 12 };

@@ -13,18 +13,10 @@ namespace
 {
     using Dir = juce::FlexBox::Direction;
 
-    // Who each section is: title, prefix relative to the synth part, section id and the number
-    // of parameters registered under the prefix.
-    struct Identity
-    {
-        char const* title;
-        char const* prefix;
-        int id;
-        int expected;
-    };
+    using Identity = Section_Identity;
 
     // Widths of the captions left of the lists.
-    constexpr int list_caption_w = 85;
+    constexpr int list_caption_w = 95;
     constexpr int filter_caption_w = 60;
     constexpr int chorus_caption_w = 45;
 

@@ -309,28 +309,6 @@ void SynthMain::lookAndFeelChanged()
     name_label.setColour (juce::Label::backgroundColourId, c);
 }
 
-void SynthMain::show_single_mod (bool single, int, int mod)
-{
-    if (single && ! both_singles)
-        single_macro = false;
-
-    single_mod = single;
-
-    if (mod_panel != nullptr)
-    {
-        set_mod_bounds (single);
-        mod_panel->show_single (single);
-
-        if (single && mod != -1 && juce::isPositiveAndBelow (mod, mod_panel->slots.size()))
-        {
-            mod_panel->selected = mod;
-            mod_panel->show_single (mod_panel->single_view);
-        }
-    }
-
-    set_child_visibility();
-}
-
 void SynthMain::update_envelope()
 {
     for (auto* e : { &amp_env, &filter_env, &env3 })

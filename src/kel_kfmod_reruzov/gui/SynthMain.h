@@ -49,7 +49,6 @@ public:
     void buttonClicked (juce::Button* button) override;
     void ui_post_create() override;
     void lookAndFeelChanged() override;
-    void show_single_mod (bool single, int, int mod) override;
     void update_envelope() override;
     void textEditorFocusLost (juce::TextEditor& editor) override;
     void textEditorReturnKeyPressed (juce::TextEditor& editor) override { textEditorFocusLost (editor); }
