@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <thread>
 
 namespace
@@ -292,6 +294,12 @@ TEST_F (WindowStagesTest, MappableListsFollowTheRegistryRules)
 
     for (auto* p : bound)
         p->control = &dummy;
+
+    // The window's pages bind every other parameter as well: those are kept out of the lists
+    // here, so that the rules show on the six alone.
+    for (auto* p : registry.get_params())
+        if (p != nullptr && std::find (bound.begin(), bound.end(), p) == bound.end())
+            p->mappable = false;
 
     build();
 

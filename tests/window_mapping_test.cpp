@@ -14,6 +14,7 @@
 #include "kel_midi/params/Parameters.h"
 #include "support/MenuItems.h"
 #include "support/ReruzovOnDevice.h"
+#include "support/ReruzovWindow.h"
 #include "support/Screenshots.h"
 
 #include <functional>
@@ -65,6 +66,8 @@ protected:
     void SetUp() override
     {
         start_and_fetch (Mode::reruzov);
+        // The test's own page and knobs stand in for the window's pages.
+        kf_test::release_real_pages (*dynamic_cast<kel_kf::Reruzov::MainGUI*> (&window()));
         window().synth_pages.push_back (&page);
         panel = std::make_unique<kel_gui::UIComponent_Base> (m_processor->get_app(), "Page");
 

@@ -15,6 +15,7 @@
 #include "kel_midi/vmod/VMacro.h"
 #include "support/FilterPage.h"
 #include "support/ReruzovOnDevice.h"
+#include "support/ReruzovWindow.h"
 #include "support/Screenshots.h"
 #include "support/TestWindow.h"
 
@@ -465,6 +466,7 @@ TEST_F (WindowPatchTest, InternalSelectionWithSendLoadsAndSendsTheSlot)
 TEST_F (WindowPatchTest, StorageSelectionLoadsTheFileAndShowsItsEntry)
 {
     // The Reruzov window shows a loaded patch's name through the page of the part in view.
+    kf_test::release_real_pages (*gui());
     kf_test::FilterPage page (*gui(), 0);
     gui()->synth_pages.push_back (&page);
     use_custom_lists (true);
@@ -530,6 +532,7 @@ TEST_F (WindowPatchTest, AParameterUpdateReachesTheFirstSectionOfItsNumber)
     auto& p = param ("/s1/filter/cutoff");
     auto const number = p.get_ui_section();
     ASSERT_NE (number, -1);
+    kf_test::release_real_pages (*gui());
     Recording_Section first (app(), "First", number), second (app(), "Second", number), other (app(), "Other", number + 1);
 
     window().pl_parameter_updated (&p);

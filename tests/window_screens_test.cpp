@@ -4,6 +4,7 @@
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "support/MessagePump.h"
 #include "support/ReruzovOnDevice.h"
+#include "support/ReruzovWindow.h"
 #include "support/Screenshots.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,8 @@ protected:
 // area right of them.
 TEST_F (WindowScreensTest, DesktopFrameBounds)
 {
+    // The frame alone: the pages step aside, so the main area shows the window's background.
+    kf_test::release_real_pages (*gui());
     auto& w = *gui();
     auto* bar = w.get_main_selector();
     ASSERT_NE (bar, nullptr);

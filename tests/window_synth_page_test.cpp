@@ -1,5 +1,5 @@
 // The patch on screen, end to end: the Reruzov application on an emulated device, its window
-// holding a synth page with both parts' filter sections. The fetched patch shows on the page, a
+// holding both parts' synth pages with their filter sections. The fetched patch shows on the page, a
 // moved control reaches the device as exact bytes and marks the patch dirty, and loading a slot
 // makes it clean again.
 
@@ -8,7 +8,7 @@
 #include "kel_gui/presets/Presets_UI.h"
 #include "kel_gui/sliders/MySlider.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
-#include "support/FilterPage.h"
+#include "kel_kfmod_reruzov/gui/SynthMain.h"
 #include "support/MessagePump.h"
 #include "support/ReruzovOnDevice.h"
 #include "support/Screenshots.h"
@@ -27,10 +27,8 @@ constexpr int fetched_cutoff = 33;
 class WindowSynthPageTest : public kf_test::ReruzovOnDeviceTest, public ::testing::WithParamInterface<Mode>
 {
 protected:
-    ~WindowSynthPageTest() override { remove_page(); }
-
-    // Starts on a device whose current patches both have the cutoff at 33; the page joins the
-    // window once it exists, before the device's state is fetched.
+    // Starts on a device whose current patches both have the cutoff at 33; the window is sized
+    // once it exists, before the device's state is fetched.
     void start_with_page()
     {
         auto setup = [] (EmulatedDevice& device)
@@ -52,28 +50,18 @@ protected:
     {
         m_window = dynamic_cast<kel_kf::Reruzov::MainGUI*> (m_processor->get_app()->get_main_gui_interface());
         ASSERT_NE (m_window, nullptr);
-        m_page = std::make_unique<kf_test::FilterPage> (*m_window, 0);
-        m_window->synth_pages.push_back (m_page.get());
-        m_window->addAndMakeVisible (*m_page);
-        m_window->setSize (1200, 700);
-        m_page->setBounds (0, 60, 1200, 420);
+        ASSERT_NE (m_window->get_synth_page (0), nullptr);
+        m_window->setSize (1600, 760);
+        m_page = m_window->get_synth_page (0);
     }
 
-    void remove_page()
-    {
-        if (m_window != nullptr && m_page != nullptr)
-        {
-            auto& pages = m_window->synth_pages;
-            pages.erase (std::remove (pages.begin(), pages.end(), m_page.get()), pages.end());
-        }
-
-        m_page.reset();
-    }
+    // The filter section of a part's synth page.
+    kel_gui::UIComponent_Section* filter (int part) const { return &m_window->get_synth_page (part)->filter; }
 
     // The slider of a part's cutoff control.
     juce::Slider& cutoff_slider (int part)
     {
-        auto* section = m_page->filter (part);
+        auto* section = filter (part);
         auto* p = section->get_param ("/cutoff");
         EXPECT_NE (p, nullptr);
 
@@ -106,7 +94,7 @@ protected:
         kf_test::pump_pending();
         tick();
         EXPECT_FALSE (bar.is_dirty());
-        EXPECT_FALSE (m_page->filter (0)->title.getText().startsWith ("*"));
+        EXPECT_FALSE (filter (0)->title.getText().startsWith ("*"));
         EXPECT_EQ ((int) cutoff_slider (0).getValue(), fetched_cutoff);
     }
 
@@ -117,7 +105,7 @@ protected:
     }
 
     kel_kf::Reruzov::MainGUI* m_window = nullptr;
-    std::unique_ptr<kf_test::FilterPage> m_page;
+    kel_kf::Reruzov::SynthMain* m_page = nullptr;
 };
 
 TEST_P (WindowSynthPageTest, FetchedPatchShowsAndAnEditReachesTheDeviceAndMarksThePatch)
@@ -151,7 +139,7 @@ TEST_P (WindowSynthPageTest, FetchedPatchShowsAndAnEditReachesTheDeviceAndMarksT
         ASSERT_TRUE (m_device->wait_for_received ([] (auto const& got) { return ! got.empty(); }));
         m_device->wait_idle();
         EXPECT_EQ (device_got(), std::vector<Bytes> { c.expected });
-        EXPECT_TRUE (m_page->filter (c.part)->title.getText().startsWith ("*"));
+        EXPECT_TRUE (filter (c.part)->title.getText().startsWith ("*"));
     }
 
     // The section marks itself and the patch bar got command 5.

@@ -6,10 +6,23 @@
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
 
+#include <algorithm>
+
 namespace kel_kf::Reruzov
 {
 
 Reruzov_Session::~Reruzov_Session() = default;
+
+bool Reruzov_Session::is_patch_image_empty (int synth) const
+{
+    auto const& image = patch_images[(size_t) (synth == 0 ? 0 : 1)];
+    auto const* bytes = image.get_image();
+
+    if (bytes == nullptr)
+        return true;
+
+    return std::all_of (bytes, bytes + image.get_image_length(), [] (juce::uint8 b) { return b == 0; });
+}
 
 void Reruzov_Session::store (juce::XmlElement& patch)
 {

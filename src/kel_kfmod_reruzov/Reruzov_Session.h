@@ -1,6 +1,9 @@
 #pragma once
 
 #include "kel_midi/patches/Preset.h"
+#include "kel_midi/sysex/Sysex_Buffer.h"
+
+#include <array>
 
 namespace kel_kf::Reruzov
 {
@@ -28,9 +31,14 @@ public:
     // matches the registry.
     void restore (juce::XmlElement const& patch) override;
 
+    // Whether the stored patch image of synth part synth (0 or 1) is missing or all zeros.
+    bool is_patch_image_empty (int synth) const;
+
     int patch_store_mode = patch_store_off;
     int program_1 = 0;
     int program_2 = 0;
+    // The patches the Patch mode recalls, one image per synth part (laid out by the window).
+    std::array<kel_midi::Sysex_Buffer, 2> patch_images;
 
 private:
     void restore_registry (juce::XmlElement const& patch);

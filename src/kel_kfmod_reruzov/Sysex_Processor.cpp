@@ -526,6 +526,9 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_patch_dump (u
 
             hub->set_current_sysex_buf (1, part);
 
+            if (on_patch_fetched)
+                on_patch_fetched (part);
+
             if (! m_startup_done.exchange (true))
                 hub->set_startup_complete();
 

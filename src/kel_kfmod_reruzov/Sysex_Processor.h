@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "kel_kfmod_reruzov/SysexMessages.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
 
@@ -22,6 +24,10 @@ namespace kel_kf::Reruzov
 class Sysex_Processor : public kel_midi::Sysex_Processor
 {
 public:
+    // Told, on the message thread, that a fetched patch of a synth part (0 or 1) is in the
+    // editor: the window names that part's macros. Set and read on the message thread only.
+    std::function<void (int part)> on_patch_fetched;
+
     static constexpr int image_length = 340;
     static constexpr int head_length = 9;
     // A patch dump without F0 and F7: header (5), command (3), image.

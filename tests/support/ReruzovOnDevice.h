@@ -9,6 +9,7 @@
 #include "support/EmulatedDevice.h"
 #include "support/HubOnDevice.h"
 #include "support/MessagePump.h"
+#include "support/ReruzovWindow.h"
 #include "support/ProcessorFixture.h"
 #include "support/TestHub.h"
 
@@ -63,6 +64,12 @@ protected:
 
         // The window finishes its start-up before the device appears.
         kf_test::pump_pending();
+
+#if KF_TEST_STAND_IN_PAGES
+        // The toolkit's tests bind controls of their own: the window's pages step aside.
+        if (auto* window = dynamic_cast<kel_kf::Reruzov::MainGUI*> (m_processor->get_app()->get_main_gui_interface()))
+            release_real_pages (*window);
+#endif
 
         // Start-up found no device; the device came later, so the port looks again.
         auto& synth = *m_hub->get_port (0);

@@ -1,6 +1,9 @@
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/SessionMain.h"
+#include "kel_kfmod_reruzov/gui/SynthMain.h"
 #include "kel_gui/synth/SynthMain_Interface.h"
 #include "kel_kfmod_reruzov/App.h"
+#include "kel_kfmod_reruzov/Sysex_Processor.h"
 #include "kel_kfmod_reruzov/Reruzov_Session.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_Setup.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_TabletSetup.h"
@@ -74,6 +77,14 @@ MainGUI::MainGUI (kel_app::AudioApp_Interface* app)
         if (layout != nullptr)
             session->sysex_buf.set_payload (*layout);
 
+        // The patch images a session recalls start empty.
+        for (int synth = 0; synth < 2; ++synth)
+            if (auto const* patch_layout = registry != nullptr ? registry->get_sysex_buffers().get (1, synth) : nullptr)
+            {
+                session->patch_images[(size_t) synth].set_payload (*patch_layout);
+                session->patch_images[(size_t) synth].clear_image();
+            }
+
         if (m_session_presets->add (session, true) != -1)
             session->to_sysex();
     }
@@ -106,6 +117,16 @@ MainGUI::MainGUI (kel_app::AudioApp_Interface* app)
 MainGUI::~MainGUI()
 {
     detach_from_model();
+
+    if (auto* hub = app != nullptr ? dynamic_cast<kel_midi::MIDIProcessor*> (app->get_midi_proc()) : nullptr)
+        if (auto* layer = dynamic_cast<Sysex_Processor*> (hub->get_sysex_processor()))
+            layer->on_patch_fetched = nullptr;
+
+    // The pages go while the window they registered with is whole.
+    synth_pages.clear();
+    session_page.reset();
+    synth_page_2.reset();
+    synth_page_1.reset();
     tell_controller (App::no_window);
 }
 

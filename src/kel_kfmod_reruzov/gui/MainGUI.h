@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kel_gui/buttons/MyTextButton.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/panels/Selector_Base.h"
 #include "kel_gui/setup/Setup.h"
@@ -11,6 +12,9 @@
 
 namespace kel_kf::Reruzov
 {
+
+class SynthMain;
+class Session;
 
 // The selector bar of the Reruzov window; it also keeps which view of the synth pages is
 // shown. Message thread only.
@@ -74,9 +78,45 @@ public:
     static Options reruzov_options();
     static kel_gui::Setup::Options setup_options (kel_app::AudioApp_Interface* app);
 
-    // The synth pages come with the device's editor pages; until then the window lays out
-    // nothing in the page area.
-    void main_gui_resized (juce::Rectangle<int> const&) override {}
+    // The page area holds the synth page of the part in view (the session page in the session
+    // view).
+    void main_gui_resized (juce::Rectangle<int> const& area) override;
+
+    // ---- Pages (MainGUI_Pages.cpp)
+    // Builds both synth pages and takes the setting "show_macro_bar" (default true).
+    std::vector<int> create_synth_main (bool) override;
+    // Synth -1: the part in view (synth 2's page while the session is shown); any other
+    // synth than 0: synth 2's page; 0: synth 1's page, or synth 2's when there is none.
+    kel_gui::SynthMain_Interface* get_synth_main (int synth) override;
+    kel_gui::SynthMain_Interface const* get_synth_main (int synth) const override;
+    SynthMain* get_synth_page (int synth) const { return synth == 0 ? synth_page_1.get() : synth_page_2.get(); }
+    Session* get_session_page() const { return session_page.get(); }
+    // Shows the view (0 synth, 1 macro, 2 mod, 3 session) of synth part synth (-1: the part
+    // in view; ignored in the session view).
+    void set_mode (int mode, int synth);
+    void set_child_visibility() override;
+    // The page area: 1500 wide; 625 high with the macro bar, 550 without, 760 when the synth
+    // page shows sections, macros and mods together (not in the session view).
+    int get_editor_main_panel_w() const override { return 1500; }
+    int get_editor_main_panel_h() const override;
+    // The patch of a synth part arrived: each of its macros is named after its destinations.
+    void name_macros (int synth);
+
+    // ---- The part and view buttons
+    void create_selector (kel_gui::Selector_Base& bar, juce::Array<kel_gui::MyTextButton*>& first,
+                          juce::Array<kel_gui::MyTextButton*>& second, juce::Array<kel_gui::MyTextButton*>& third,
+                          bool clear) override;
+    void create_custom_selector (kel_gui::Selector_Base& bar) override;
+    void selector_pressed (juce::Button* button) override;
+
+    kel_gui::MyTextButton synth1_button { "Synth 1" };
+    kel_gui::MyTextButton synth2_button { "Synth 2" };
+    kel_gui::MyTextButton session_button { "Session" };
+    kel_gui::MyTextButton synth_button { "Synth" };
+    kel_gui::MyTextButton macro_button { "Macro" };
+    kel_gui::MyTextButton mod_button { "Mod" };
+    // The setting "show_macro_bar"; the settings page keeps it up to date.
+    bool show_macro_bar = true;
 
     // Until the device pages set their own look, sections keep their own caption, combo and
     // toggle sizes and colours.
@@ -114,7 +154,13 @@ private:
     int selected_index (int synth) const;
     void tell_controller (int part);
 
+    bool press_part_or_view (juce::Button* button);
+    void show_part_and_view (int mode);
+    void show_pages();
+
     int m_current_synth = part_synth1;
+    std::unique_ptr<SynthMain> synth_page_1, synth_page_2;
+    std::unique_ptr<Session> session_page;
     Status_Patch_Bar m_status_patch_bar;
     std::unique_ptr<kel_gui::StatusBar> m_status_bar;
     std::array<int, 2> m_selected_preset { { -1, -1 } };

@@ -1,4 +1,5 @@
 #include "kel_kfmod_reruzov/gui/Reruzov_Setup.h"
+#include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/main/MainGUI_Base.h"
@@ -184,6 +185,10 @@ void Reruzov_Setup::buttonClicked (juce::Button* button)
     else if (button == &show_macro_bar_toggle)
     {
         store_setting ("show_macro_bar", on);
+
+        if (auto* w = dynamic_cast<MainGUI*> (window()))
+            w->show_macro_bar = on;
+
         relayout_window();
     }
 }

@@ -1,0 +1,195 @@
+#include "kel_kfmod_reruzov/gui/Section_Base.h"
+#include "kel_app/AppState.h"
+#include "kel_gui/controls/UIControl.h"
+#include "kel_midi/params/Parameters.h"
+
+namespace kel_kf::Reruzov
+{
+
+namespace
+{
+    constexpr int desktop_title_size = 20;
+    constexpr int tablet_title_size = 22;
+    constexpr int tablet_height_adjust = 4;
+    constexpr int synth_part = 1;   // the image part of a synth-part parameter
+}
+
+UIComponent_Section::UIComponent_Section (kel_gui::SynthMain_Interface* page, juce::String const& prefix,
+                                          juce::String const& title_text, int section_id, Options const& o)
+    : kel_gui::UIComponent_Section (page, prefix, title_text, section_id, o)
+{
+    touch_header_step();
+}
+
+UIComponent_Section::UIComponent_Section (kel_app::AudioApp_Interface* app, juce::String const& prefix,
+                                          juce::String const& title_text, int section_id, Options const& o)
+    : kel_gui::UIComponent_Section (app, prefix, title_text, section_id, o)
+{
+    touch_header_step();
+}
+
+UIComponent_Section::~UIComponent_Section()
+{
+    for (auto const& d : dependencies)
+        d.watched->remove_value_updated_callback (d.token);
+}
+
+bool UIComponent_Section::is_touch_layout()
+{
+    return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
+}
+
+// Touch layouts: A/B moves into the header menu, a titled section keeps a header strip along
+// its left edge, an untitled one none.
+void UIComponent_Section::touch_header_step()
+{
+    if (! is_touch_layout())
+        return;
+
+    no_ab_entry = false;
+    ab_btn.setVisible (false);
+    show_header = get_name().isNotEmpty();
+    title.setVisible (show_header);
+    compact_header = true;
+    setup_label_menu();
+}
+
+int UIComponent_Section::get_section_label_font_size() const
+{
+    return kel_app::AppState::m_tablet ? tablet_title_size : desktop_title_size;
+}
+
+int UIComponent_Section::get_section_label_height_adjust() const
+{
+    return kel_app::AppState::m_tablet ? tablet_height_adjust : 0;
+}
+
+//==============================================================================================
+// Control all
+
+void UIComponent_Section::do_control_all (kel_midi::Parameter const* p, int value)
+{
+    if (p == nullptr || p->sysex_part != synth_part || p->owner == nullptr)
+        return;
+
+    auto const& key = p->key;
+
+    if (! (key.startsWith ("/s1/") || key.startsWith ("/s2/")))
+        return;
+
+    auto const other_key = (p->sysex_index != 0 ? "/s1/" : "/s2/") + key.substring (4);
+    auto* other = p->owner->get_param_ (other_key);
+
+    if (other == nullptr || other == p || other->control == nullptr)
+        return;
+
+    // The other control goes through its own edit path: its synth's channel and parameter. Its
+    // own mirror finds this control at the value already, so the echo stops there.
+    if (auto* source = dynamic_cast<kel_gui::XYSource_Interface*> (other->control))
+        source->set_value (value);
+}
+
+//==============================================================================================
+// Parameters and dependent controls
+
+int UIComponent_Section::collect (int expected, juce::String const& more_suffix)
+{
+    auto* registry = get_registry();
+
+    if (registry == nullptr)
+        return 0;
+
+    set_parameters (*registry, get_prefix(), true);
+
+    // Appended parameters get controls of their own after those made so far.
+    if (more_suffix.isNotEmpty())
+    {
+        auto list = params;
+        juce::Array<kel_midi::Parameter*> extra;
+
+        for (auto* p : registry->get_parameters_for_prefix (more_suffix))
+            extra.add (p);
+
+        set_parameters (extra, Build::plain);
+        list.addArray (extra);
+        params = list;
+    }
+
+    if (num_controls() != expected)
+        juce::Logger::writeToLog ("Section " + get_name() + " (" + get_prefix() + "): " + juce::String (num_controls())
+                                  + " controls, " + juce::String (expected) + " expected");
+
+    return num_controls();
+}
+
+int UIComponent_Section::index_of (juce::String const& suffix) const
+{
+    auto const key = get_prefix() + suffix;
+
+    for (int i = 0; i < params.size(); ++i)
+        if (params[i] != nullptr && params[i]->key == key)
+            return i;
+
+    return -1;
+}
+
+juce::Component* UIComponent_Section::control_of (juce::String const& suffix) const
+{
+    auto const i = index_of (suffix);
+    return i == -1 ? nullptr : get_control (i);
+}
+
+void UIComponent_Section::follow (juce::String const& watched, juce::String const& dependent, Enable_When rule)
+{
+    auto* p = get_param (watched);
+
+    if (p == nullptr)
+        return;
+
+    dependencies.push_back ({ p, dependent, rule, p->set_value_updated_callback (this) });
+    apply (dependencies.back(), p->value_or_default());
+}
+
+void UIComponent_Section::apply (Dependency const& d, int value)
+{
+    auto* c = control_of (d.dependent);
+
+    // While A/B holds the controls they stay as it left them.
+    if (c == nullptr || is_ab_on())
+        return;
+
+    auto const on = d.rule == Enable_When::zero ? value == 0 : value >= 3;
+
+    if (c->isEnabled() != on)
+        c->setEnabled (on);
+}
+
+void UIComponent_Section::parameter_updated (kel_midi::Parameter const& p, int value)
+{
+    for (auto const& d : dependencies)
+        if (d.watched == &p)
+            apply (d, value);
+}
+
+void UIComponent_Section::process_ab (bool on, bool keep_values)
+{
+    kel_gui::UIComponent_Section::process_ab (on, keep_values);
+
+    if (on)
+        return;
+
+    for (auto const& d : dependencies)
+    {
+        d.watched->refresh_val();
+        apply (d, d.watched->value_or_default());
+    }
+}
+
+void UIComponent_Section::set_captions (std::vector<int> const& indexes, bool show)
+{
+    for (auto i : indexes)
+        if (juce::isPositiveAndBelow (i, num_controls()))
+            show_label (i, show);
+}
+
+} // namespace kel_kf::Reruzov

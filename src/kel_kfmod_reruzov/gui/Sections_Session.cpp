@@ -1,0 +1,171 @@
+#include "kel_kfmod_reruzov/gui/Sections_Session.h"
+#include "kel_app/AppState.h"
+
+namespace kel_kf::Reruzov
+{
+
+namespace
+{
+    using Dir = juce::FlexBox::Direction;
+
+    constexpr int session_colour = 2;
+    constexpr int delay_caption_w = 45;
+    constexpr int sidechain_store = 79;
+    constexpr int drum_store = 73;
+
+    using Identity = Section_Identity;
+
+    constexpr Identity pan_id { "Pan", "/ss/pan", 81, 6 };
+    constexpr Identity delay_id { "Delay", "/ss/delay", 78, 12 };
+    constexpr Identity reverb_id { "Reverb", "/ss/reverb", 77, 9 };
+    constexpr Identity sidechain_id { "Sidechain", "/ss/sc", 79, 5 };
+    constexpr Identity drum_id { "Drum", "/ss/drum", 73, 6 };
+    constexpr Identity master_id { "Master", "/ss/mixer", 82, 2 };
+    constexpr char const* session_filter = "/ss/filter";
+    constexpr int session_filter_count = 2;
+
+    kel_gui::Section_Options numbered (int instance)
+    {
+        kel_gui::Section_Options o;
+        o.number = instance;
+        return o;
+    }
+
+    juce::FlexItem item (juce::Component* c, float grow)
+    {
+        return (c != nullptr ? juce::FlexItem (*c) : juce::FlexItem()).withFlex (grow, 1.0f, 0.0f);
+    }
+}
+
+Session_Section::Session_Section (kel_app::AudioApp_Interface* app, juce::String const& prefix, juce::String const& title_text,
+                                  int section_id, Options const& o, int colour_index, bool fixed_colours)
+    : UIComponent_Section (app, prefix, title_text, section_id, o), colour (colour_index), fixed (fixed_colours)
+{
+}
+
+void Session_Section::ui_post_create()
+{
+    kel_gui::UIComponent_Base::ui_post_create();
+
+    if (fixed)
+        set_fixed_control_colour (colour, 0.8f);
+
+    set_label_colour (colour, 0.8f);
+}
+
+//==============================================================================================
+
+Pan::Pan (kel_app::AudioApp_Interface* app)
+    : Session_Section (app, pan_id.prefix, pan_id.title, pan_id.id, numbered (-1), session_colour, false)
+{
+    collect (pan_id.expected);
+}
+
+void Pan::resized()
+{
+    simple_layout (Dir::row, { { 1, 1, 1, 1, 1, 1 } }, {}, {}, {}, {});
+}
+
+Delay::Delay (kel_app::AudioApp_Interface* app)
+    : Session_Section (app, delay_id.prefix, delay_id.title, delay_id.id, numbered (-1), session_colour, true)
+{
+    collect (delay_id.expected);
+
+    if (kel_app::AppState::m_phone)
+        set_captions ({ 1, 4 }, false);
+    else
+        for (auto i : { 1, 4 })
+            set_has_label (i, true, kel_gui::LabeledControl::Pos::left, delay_caption_w, -1, -1, -1);
+
+    follow ("/sync", "/time", Enable_When::zero);
+}
+
+void Delay::resized()
+{
+    auto area = draw_label();
+
+    if (area.isEmpty())
+        return;
+
+    juce::FlexBox lists, top, bottom, outer;
+    lists.flexDirection = outer.flexDirection = Dir::column;
+    lists.items.add (item (get_control (1), 1));
+    lists.items.add (item (get_control (4), 1));
+    top.items.add (juce::FlexItem (lists).withFlex (1.0f, 1.0f, 0.0f));
+
+    for (auto i : { 0, 2, 3, 5 })
+        top.items.add (item (get_control (i), 1));
+
+    for (int i = 6; i < 12; ++i)
+        bottom.items.add (item (get_control (i), 1));
+
+    outer.items.add (juce::FlexItem (top).withFlex (0.4f, 1.0f, 0.0f));
+    outer.items.add (juce::FlexItem (bottom).withFlex (0.6f, 1.0f, 0.0f));
+    outer.performLayout (area.toFloat());
+}
+
+RReverb::RReverb (kel_app::AudioApp_Interface* app)
+    : Session_Section (app, reverb_id.prefix, reverb_id.title, reverb_id.id, numbered (-1), session_colour, true)
+{
+    collect (reverb_id.expected);
+}
+
+void RReverb::resized()
+{
+    simple_layout (Dir::row, { { 1, 1, 1 }, { 1, 1, 1, 1, 1, 1 } }, { 0.4f, 0.6f }, {}, {}, {});
+}
+
+SideChain::SideChain (kel_app::AudioApp_Interface* app, int instance)
+    : Session_Section (app, sidechain_id.prefix, kel_app::AppState::m_phone ? "SC" : sidechain_id.title, sidechain_id.id,
+                       numbered (instance), session_colour, true)
+{
+    collect (sidechain_id.expected);
+    preset_kind = sidechain_store;
+}
+
+void SideChain::resized()
+{
+    if (! kel_app::AppState::m_phone)
+    {
+        simple_layout (Dir::row, { { 1, 1, 1, 1, 1 } }, {}, {}, {}, {});
+        return;
+    }
+
+    show_label (0, false);
+    auto area = draw_label();
+    juce::FlexBox column, row;
+    column.flexDirection = Dir::column;
+    column.items.add (item (get_control (0), 1));
+    column.items.add (item (get_control (4), 2));
+    row.items.add (juce::FlexItem (column).withFlex (2.0f, 1.0f, 0.0f));
+
+    for (auto i : { 1, 2, 3 })
+        row.items.add (item (get_control (i), 1));
+
+    row.performLayout (area.toFloat());
+}
+
+Drum::Drum (kel_app::AudioApp_Interface* app, int instance)
+    : Session_Section (app, drum_id.prefix, drum_id.title, drum_id.id, numbered (instance), instance / 2 + 3, true)
+{
+    collect (drum_id.expected);
+    preset_kind = drum_store;
+}
+
+void Drum::resized()
+{
+    simple_layout (Dir::row, { { 1, 1, 1, 1, 1, 1 } }, {}, {}, {}, {});
+}
+
+Master::Master (kel_app::AudioApp_Interface* app)
+    : Session_Section (app, master_id.prefix, master_id.title, master_id.id, numbered (-1), session_colour, false)
+{
+    collect (master_id.expected + session_filter_count, session_filter);
+}
+
+void Master::resized()
+{
+    simple_layout (Dir::row, { { 1, 1, 1, 1 } }, {}, {}, {}, {});
+}
+
+} // namespace kel_kf::Reruzov

@@ -1,0 +1,415 @@
+#include "kel_kfmod_reruzov/gui/Sections_Synth.h"
+#include "kel_app/AppState.h"
+#include "kel_gui/controls/UIControl.h"
+#include "kel_gui/labelled/LabelSlider.h"
+#include "kel_kfmod_reruzov/MIDIProcessor.h"
+#include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/SynthMain.h"
+
+namespace kel_kf::Reruzov
+{
+
+namespace
+{
+    using Dir = juce::FlexBox::Direction;
+
+    using Identity = Section_Identity;
+
+    // Widths of the captions left of the lists.
+    constexpr int list_caption_w = 95;
+    constexpr int filter_caption_w = 60;
+    constexpr int chorus_caption_w = 45;
+
+    constexpr Identity osc_id { "Osc", "/osc", 0, 9 };
+    constexpr Identity lfo_id { "LFO", "/lfo", 2, 13 };
+    constexpr Identity env_id { "", "/env", 5, 5 };
+    constexpr Identity filter_id { "Filter", "/filter", 4, 9 };
+    constexpr Identity dist_id { "Dist", "/dist", 8, 3 };
+    constexpr Identity chorus_id { "Chorus", "/chorus", 9, 7 };
+    constexpr Identity eq_id { "EQ", "/eq", 10, 6 };
+    constexpr Identity mixer_id { "Mixer", "/mixer", 11, 6 };
+    constexpr Identity voice_id { "Voice", "/patch", 12, 4 };
+
+    // A numbered section (index 0-based) or, with -1, a single one.
+    kel_gui::Section_Options numbered (int index, bool number_in_title = true)
+    {
+        kel_gui::Section_Options o;
+        o.number = index;
+        o.number_in_title = number_in_title;
+        return o;
+    }
+
+    // The Voice section offers copy, paste and its presets only on desktop.
+    kel_gui::Section_Options desktop_menus_only()
+    {
+        auto o = numbered (-1);
+        o.copy_paste = o.load_save = ! UIComponent_Section::is_touch_layout();
+        return o;
+    }
+
+    bool full_screen (kel_gui::SynthMain_Interface* page) { return page != nullptr && page->is_full_screen(); }
+
+    SynthMain* selected_page (kel_gui::UIComponent_Base& section)
+    {
+        auto* window = dynamic_cast<MainGUI*> (section.get_main_gui());
+        return window != nullptr ? dynamic_cast<SynthMain*> (window->get_synth_main (-1)) : nullptr;
+    }
+
+    juce::FlexItem item (juce::Component* c, float grow, juce::FlexItem::Margin margin = {})
+    {
+        return (c != nullptr ? juce::FlexItem (*c) : juce::FlexItem()).withFlex (grow, 1.0f, 0.0f).withMargin (margin);
+    }
+
+    juce::FlexItem item (juce::FlexBox& box, float grow, juce::FlexItem::Margin margin = {})
+    {
+        return juce::FlexItem (box).withFlex (grow, 1.0f, 0.0f).withMargin (margin);
+    }
+}
+
+//==============================================================================================
+// Osc
+
+Osc::Osc (kel_gui::SynthMain_Interface* page, int index)
+    : UIComponent_Section (page, osc_id.prefix, osc_id.title, osc_id.id, numbered (index))
+{
+    collect (osc_id.expected);
+    follow ("/wave", "/pulsew", Enable_When::at_least_3);
+
+    // "Pitch Bend" does not fit the ninth column.
+    if (auto* bend = dynamic_cast<kel_gui::LabelSlider*> (control_of ("/pitchbend")))
+        bend->caption.setText ("Bend", juce::dontSendNotification);
+}
+
+void Osc::resized()
+{
+    if (full_screen (synth_page))
+        simple_layout (Dir::column, { { 1 }, { 1, 1 }, { 1, 1 }, { 1, 1 }, { 1, 1 } }, {}, {}, {}, {});
+    else
+        simple_layout (Dir::row, { { 1.4f, 1, 1, 1, 1, 1, 1, 1, 1 } }, {}, { 0, 2, 1, 3, 4, 5, 6, 7, 8 }, {}, {});
+}
+
+//==============================================================================================
+// Env
+
+Env::Env (kel_gui::SynthMain_Interface* page, int index, juce::String const& title_text)
+    : UIComponent_Section (page, env_id.prefix, title_text, env_id.id, numbered (index, false)), env_index (index)
+{
+    if (auto* registry = get_registry())
+        envelope = std::make_unique<kel_gui::Envelope> (*registry, 10);
+
+    collect (env_id.expected);
+
+    if (kel_app::AppState::m_tablet && index > 0)
+        set_custom_buttons ({ "Filt/Env3" }, true, {}, false, false, -1);
+
+    if (kel_app::AppState::m_phone)
+        if (auto* last = dynamic_cast<kel_gui::LabelSlider*> (get_control (4)))
+            last->slider.setSliderStyle (juce::Slider::LinearVertical);
+
+    if (envelope != nullptr)
+    {
+        addAndMakeVisible (*envelope);
+        envelope->set_type (env_index == 2 ? kel_gui::EnvelopeDisplay::type_dadsr : kel_gui::EnvelopeDisplay::type_adsr,
+                            get_prefix(), -1);
+    }
+}
+
+Env::~Env()
+{
+    envelope.reset();
+}
+
+void Env::resized()
+{
+    // Env 3 starts with its delay; the others end with velocity, which is no stage.
+    auto const order = env_index == 2 ? std::vector<int> { 4, 0, 1, 2, 3 } : std::vector<int> { 0, 1, 2, 3, 4 };
+    simple_layout (Dir::row, { { 1, 1, 1, 1, 1 } }, {}, order, {}, {});
+
+    if (envelope == nullptr)
+        return;
+
+    // The curve lies over the stage controls; the list only lends them, it owns none.
+    juce::OwnedArray<kel_gui::UIControl> stages;
+
+    for (int i = 0; i < num_controls(); ++i)
+        stages.add (dynamic_cast<kel_gui::UIControl*> (get_control (i)));
+
+    envelope->set_bounds (stages, env_index == 2 ? 5 : 4, order);
+    stages.clear (false);
+    colour_curve();
+}
+
+void Env::lookAndFeelChanged()
+{
+    UIComponent_Section::lookAndFeelChanged();
+    colour_curve();
+}
+
+void Env::colour_curve()
+{
+    if (envelope == nullptr)
+        return;
+
+    envelope->display.foreground = colour_map_entry (synth_page != nullptr ? synth_page->get_instance (false) : 0);
+    envelope->display.repaint();
+}
+
+void Env::process_ab (bool on, bool keep_values)
+{
+    UIComponent_Section::process_ab (on, keep_values);
+
+    if (envelope != nullptr)
+    {
+        envelope->setEnabled (! on);
+        envelope->repaint();
+    }
+}
+
+void Env::custom_button_pressed (int, bool)
+{
+    if (auto* page = selected_page (*this))
+        page->set_env_in_view (page->env_in_view == 0 ? 1 : 0);
+
+    show_mobile_options (false, false);
+}
+
+//==============================================================================================
+// LFO
+
+LFO::LFO (kel_gui::SynthMain_Interface* page, int index)
+    : UIComponent_Section (page, lfo_id.prefix, lfo_id.title, lfo_id.id, numbered (index))
+{
+    collect (lfo_id.expected);
+    follow ("/ratesync", "/rate", Enable_When::zero);
+
+    if (kel_app::AppState::m_tablet)
+        set_custom_buttons ({ "LFO 1/2" }, true, {}, false, false, -1);
+
+    // The three lists carry their captions at their left, where the column has the room.
+    if (kel_app::AppState::m_phone && ! kel_app::AppState::m_tablet)
+        set_captions ({ 4, 6, 12 }, false);
+    else
+        for (auto i : { 4, 6, 12 })
+            set_has_label (i, true, kel_gui::LabeledControl::Pos::left, list_caption_w, -1, -1, -1);
+
+    // The flag byte as a whole has no control of its own on the page.
+    if (auto* type = control_of ("/type"))
+        type->setVisible (false);
+}
+
+void LFO::resized()
+{
+    auto area = draw_label();
+
+    if (area.isEmpty())
+        return;
+
+    auto const phone = kel_app::AppState::m_phone;
+    auto const tablet = kel_app::AppState::m_tablet && ! phone;
+    juce::FlexItem::Margin const m { 0, 5, 0, 5 };
+    juce::FlexBox syncs, flags, row;
+    syncs.flexDirection = flags.flexDirection = Dir::column;
+
+    for (auto const* suffix : { "/delaysync", "/ratesync", "/fade" })
+        syncs.items.add (item (control_of (suffix), 1));
+
+    for (auto const* suffix : { "/keysync", "/delaytrigger", "/oneshot", "/commonsync" })
+        flags.items.add (item (control_of (suffix), 1));
+
+    row.items.add (item (control_of ("/waveform"), phone ? 1.4f : 1.0f, m));
+
+    for (auto const* suffix : { "/phase", "/slew", "/delay" })
+        row.items.add (item (control_of (suffix), 1, m));
+
+    row.items.add (item (syncs, phone ? 2.2f : 2.0f, m));
+    row.items.add (item (control_of ("/rate"), 1, m));
+    row.items.add (item (flags, phone ? 1.4f : 1.0f, m));
+    row.performLayout (area.toFloat());
+}
+
+void LFO::custom_button_pressed (int, bool)
+{
+    if (auto* page = selected_page (*this))
+        page->set_lfo_in_view (page->lfo_in_view == 0 ? 1 : 0);
+
+    show_mobile_options (false, false);
+}
+
+//==============================================================================================
+// Filter
+
+Filter::Filter (kel_gui::SynthMain_Interface* page)
+    : UIComponent_Section (page, filter_id.prefix, filter_id.title, filter_id.id, numbered (-1))
+{
+    collect (filter_id.expected);
+
+    if (kel_app::AppState::m_phone)
+        set_captions ({ 4, 5, 6 }, false);
+    else
+        for (auto i : { 4, 5, 6 })
+            set_has_label (i, true, kel_gui::LabeledControl::Pos::left, filter_caption_w, -1, -1, -1);
+}
+
+void Filter::resized()
+{
+    auto area = draw_label();
+
+    if (area.isEmpty())
+        return;
+
+    juce::FlexItem::Margin const m { 0, 5, 0, 5 };
+    juce::FlexBox upper, lower, combos, outer;
+    outer.flexDirection = combos.flexDirection = Dir::column;
+
+    for (int i = 0; i < 4; ++i)
+        upper.items.add (item (get_control (i), 1, m));
+
+    combos.items.add (item (get_control (4), 1));
+    combos.items.add (item (get_control (5), 1, { 2, 0, 2, 0 }));
+    combos.items.add (item (get_control (6), 1));
+    lower.items.add (item (combos, 2, m));
+    lower.items.add (item (get_control (7), 1, m));
+    lower.items.add (item (get_control (8), 1, m));
+    outer.items.add (item (upper, 0.45f, { 0, 0, 5, 0 }));
+    outer.items.add (item (lower, 0.55f));
+    outer.performLayout (area.toFloat());
+}
+
+//==============================================================================================
+// Dist
+
+Dist::Dist (kel_gui::SynthMain_Interface* page)
+    : UIComponent_Section (page, dist_id.prefix, dist_id.title, dist_id.id, numbered (-1))
+{
+    collect (dist_id.expected);
+
+    if (kel_app::AppState::m_phone)
+        set_captions ({ 0 }, false);
+
+    if (is_touch_layout())
+        compact_header = false;
+
+    // A narrow section: small header buttons, the title at the left.
+    narrow_header = true;
+    label_left = true;
+}
+
+void Dist::resized()
+{
+    simple_layout (Dir::column, { { 1, 1 }, { 1 } }, { 1.5f, 1.0f }, {}, {}, {});
+}
+
+//==============================================================================================
+// Chorus
+
+Chorus::Chorus (kel_gui::SynthMain_Interface* page)
+    : UIComponent_Section (page, chorus_id.prefix, chorus_id.title, chorus_id.id, numbered (-1))
+{
+    collect (chorus_id.expected);
+    follow ("/sync", "/rate", Enable_When::zero);
+
+    if (is_touch_layout())
+    {
+        compact_header = false;
+        label_left = true;
+    }
+
+    if (kel_app::AppState::m_phone)
+        set_captions ({ 0, 1 }, false);
+    else
+        for (auto i : { 0, 1 })
+            set_has_label (i, true, kel_gui::LabeledControl::Pos::left, chorus_caption_w, -1, -1, -1);
+}
+
+void Chorus::resized()
+{
+    if (full_screen (synth_page))
+        simple_layout (Dir::column, { { 1, 1 }, { 1, 1 }, { 1, 1 }, { 1 } }, { 3.0f, 1, 1, 1 }, {}, {}, {});
+    else
+        simple_layout (Dir::column, { { 1, 1 }, { 1 }, { 1 }, { 1 }, { 1 }, { 1 } }, { 3.0f, 1, 1, 1, 1, 1 }, {}, {}, {});
+}
+
+//==============================================================================================
+// EQ
+
+EQ::EQ (kel_gui::SynthMain_Interface* page) : UIComponent_Section (page, eq_id.prefix, eq_id.title, eq_id.id, numbered (-1))
+{
+    collect (eq_id.expected);
+}
+
+void EQ::resized()
+{
+    if (is_touch_layout())
+        simple_layout (Dir::row, { { 1, 1, 1 }, { 1, 1, 1 } }, { 0.4f, 0.6f }, { 0, 2, 4, 1, 3, 5 }, {}, {});
+    else
+        simple_layout (Dir::row, { { 1, 1, 1, 1, 1, 1 } }, {}, {}, {}, {});
+}
+
+//==============================================================================================
+// Mixer
+
+Mixer::Mixer (kel_gui::SynthMain_Interface* page)
+    : UIComponent_Section (page, mixer_id.prefix, mixer_id.title, mixer_id.id, numbered (-1))
+{
+    collect (mixer_id.expected);
+    populate_custom_buttons (false);
+}
+
+void Mixer::resized()
+{
+    simple_layout (Dir::row, { { 1, 1, 1, 1, 1, 1 } }, {}, {}, {}, {});
+}
+
+void Mixer::populate_custom_buttons (bool radio)
+{
+    auto const* hub = dynamic_cast<MIDIProcessor const*> (get_hub());
+
+    if (hub != nullptr && hub->show_full_synth)
+        set_custom_buttons ({}, true, {}, false, radio, -1);
+    else
+        set_custom_buttons ({ "Macro", "Mod" }, true, { 1.2f, 1.0f }, false, radio, -1);
+}
+
+void Mixer::custom_button_pressed (int index, bool)
+{
+    auto* page = selected_page (*this);
+
+    if (page == nullptr)
+        return;
+
+    if (index == 0)
+        page->show_single_macro (true, -1, -1);
+    else
+        page->show_single_mod (true, 0, -1);
+}
+
+//==============================================================================================
+// Voice
+
+Voice::Voice (kel_gui::SynthMain_Interface* page)
+    : UIComponent_Section (page, voice_id.prefix, voice_id.title, voice_id.id, desktop_menus_only())
+{
+    collect (voice_id.expected);
+
+    if (is_touch_layout())
+    {
+        set_captions ({ 0 }, false);
+        label_left = true;
+    }
+
+    if (kel_app::AppState::m_tablet)
+        compact_header = false;
+
+    narrow_header = true;
+    label_left = true;
+}
+
+void Voice::resized()
+{
+    if (full_screen (synth_page))
+        simple_layout (Dir::column, { { 1, 1 }, { 1, 1 } }, { 1.5f, 1 }, {}, {}, {});
+    else
+        simple_layout (Dir::column, { { 1, 1 }, { 1 }, { 1 } }, { 1.5f, 1, 1 }, {}, {}, {});
+}
+
+} // namespace kel_kf::Reruzov

@@ -1,0 +1,120 @@
+#pragma once
+
+// The Reruzov window started as the standalone starts it, on an emulated device, and what the
+// page tests read of its synth and session pages: sections by title, a control's slider or
+// combo by key suffix, a move of a control and the device's answer to it.
+
+#include "kel_app/AppState.h"
+#include "kel_gui/labelled/LabelMultiCombo.h"
+#include "kel_gui/labelled/LabelSlider.h"
+#include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/SessionMain.h"
+#include "kel_kfmod_reruzov/gui/SynthMain.h"
+#include "support/MessagePump.h"
+#include "support/ReruzovOnDevice.h"
+#include "support/Screenshots.h"
+
+namespace kf_test
+{
+
+class ReruzovPagesTest : public ReruzovOnDeviceTest
+{
+protected:
+    using Section = kel_gui::UIComponent_Section;
+    using SynthMain = kel_kf::Reruzov::SynthMain;
+
+    void start_pages (Mode mode = Mode::reruzov)
+    {
+        if (kel_app::AppState::m_tablet)
+            kel_app::AppState::m_startup_bounds = { 0, 0, 1024, 768 };
+        else if (kel_app::AppState::m_phone)
+            kel_app::AppState::m_startup_bounds = { 0, 0, 812, 375 };
+
+        start_and_fetch (mode);
+        ASSERT_NE (gui(), nullptr);
+        ASSERT_TRUE (pump_until ([this] { return gui()->has_started(); }));
+        ASSERT_NE (page (0), nullptr);
+        ASSERT_NE (page (1), nullptr);
+        ASSERT_NE (session(), nullptr);
+        show_pending_values();
+        m_device->clear_received();
+    }
+
+    kel_kf::Reruzov::MainGUI* gui() const
+    {
+        return dynamic_cast<kel_kf::Reruzov::MainGUI*> (m_processor->get_app()->get_main_gui_interface());
+    }
+
+    SynthMain* page (int synth) const { return gui()->get_synth_page (synth); }
+    kel_kf::Reruzov::Session* session() const { return gui()->get_session_page(); }
+
+    // The section of the page (a synth page, or the session page) whose title is title.
+    static Section* section_titled (juce::Component& page, juce::String const& title)
+    {
+        for (auto* child : page.getChildren())
+            if (auto* s = dynamic_cast<Section*> (child); s != nullptr && s->get_name() == title)
+                return s;
+
+        return nullptr;
+    }
+
+    static juce::Slider* slider_of (Section& s, juce::String const& suffix)
+    {
+        auto* p = s.get_param (suffix);
+
+        for (int i = 0; i < s.num_controls(); ++i)
+            if (s.get_params()[i] == p)
+                if (auto* labelled = dynamic_cast<kel_gui::LabelSlider*> (s.get_control (i)))
+                    return &labelled->slider;
+
+        return nullptr;
+    }
+
+    static juce::Component* control_of (Section& s, juce::String const& suffix)
+    {
+        auto* p = s.get_param (suffix);
+
+        for (int i = 0; i < s.num_controls(); ++i)
+            if (s.get_params()[i] == p)
+                return s.get_control (i);
+
+        return nullptr;
+    }
+
+    static juce::ComboBox* combo_of (Section& s, juce::String const& suffix)
+    {
+        auto* c = control_of (s, suffix);
+
+        if (auto* labelled = dynamic_cast<kel_gui::LabelMultiCombo*> (c))
+            return &labelled->combo;
+
+        return dynamic_cast<juce::ComboBox*> (c);
+    }
+
+    // What reached the device after the move, once it went quiet.
+    std::vector<Bytes> after (std::function<void()> const& move)
+    {
+        m_device->clear_received();
+        move();
+        exchange();
+        m_device->wait_for_received ([] (auto const& got) { return ! got.empty(); }, 500);
+        m_device->wait_idle();
+        exchange();
+        return device_got();
+    }
+
+    // One pass of the window's 50 ms timer.
+    void tick()
+    {
+        gui()->timerCallback();
+        pump_pending();
+    }
+
+    void shoot (juce::Component& c, juce::String const& name)
+    {
+        pump_pending();
+        save_png (c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f), name);
+    }
+};
+
+} // namespace kf_test
