@@ -1,6 +1,7 @@
 #include "support/TestHttpServer.h"
 
 #include <cerrno>
+#include <sys/socket.h>
 
 namespace kf_test
 {
@@ -255,7 +256,9 @@ bool TestHttpServer::write_all (juce::StreamingSocket& socket, char const* data,
             continue;
         }
 
-        auto const written = socket.write (data, (int) juce::jmin<juce::int64> (size, 1 << 20));
+        // A client that hung up ends the write, without the signal a plain write would raise.
+        auto const written = (int) ::send (socket.getRawSocketHandle(), data, (size_t) juce::jmin<juce::int64> (size, 1 << 20),
+                                           MSG_NOSIGNAL);
 
         if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
             continue;
