@@ -3,6 +3,7 @@
 // with a search text, and the save and start-up reading of a 10,000-entry database. The
 // libraries are written once per size, outside the timing.
 
+#include "Reruzov_Bench_App.h"
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_audio_app/BrowserDB.h"
 #include "kel_kfmod_reruzov/AudioProcessor.h"
@@ -11,13 +12,10 @@
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
-#include "platform/LoopbackMidiBackend.h"
-#include "platform/Platform.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdlib>
 #include <map>
 
 namespace
@@ -29,23 +27,14 @@ constexpr int files_per_folder = 1000;
 constexpr int dumps_per_multi_file = 8;
 
 // One Reruzov application in a temporary HOME, its database, and the patch the files are made of.
-struct Bench_App
+struct Bench_App : kf_bench::Reruzov_Bench_App
 {
     Bench_App()
     {
-        home.getFile().createDirectory();
-        setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
-        auto platform = kel_platform::Platform::create_desktop();
-        platform->midi = std::make_unique<kel_platform::LoopbackMidiBackend>();
-        processor = std::make_unique<kel_kf::Reruzov::AudioProcessor> (std::move (platform));
-        processor->init();
-        controller = dynamic_cast<kel_audio_app::AudioApp_Base*> (processor->get_app());
         bank = dynamic_cast<kel_midi::Presets*> (controller->get_presets());
         db = dynamic_cast<kel_audio_app::BrowserDB*> (controller->get_browser_db (false));
         make_templates();
     }
-
-    ~Bench_App() { home.getFile().deleteRecursively(); }
 
     // A single-patch XML text and a patch dump; each file gets its own name, so its own image.
     void make_templates()
@@ -133,10 +122,6 @@ struct Bench_App
             db->add_path (folder);
     }
 
-    juce::ScopedJuceInitialiser_GUI juce_init;
-    juce::TemporaryFile home;
-    std::unique_ptr<kel_kf::Reruzov::AudioProcessor> processor;
-    kel_audio_app::AudioApp_Base* controller = nullptr;
     kel_midi::Presets* bank = nullptr;
     kel_audio_app::BrowserDB* db = nullptr;
     juce::String xml_template;

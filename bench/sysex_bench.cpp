@@ -1,3 +1,4 @@
+#include "Reruzov_Bench_App.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/sysex/Sysex_Codec.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
@@ -125,6 +126,84 @@ void BM_RegistryToImage (benchmark::State& state)
     }
 }
 BENCHMARK (BM_RegistryToImage)->Unit (benchmark::kMicrosecond);
+
+// The device's own layout: the Reruzov application's registry and sysex layer (in a temporary
+// HOME, with no device), synth 1's patch, and two images whose every placed value differs.
+struct Reruzov_Set : kf_bench::Reruzov_Bench_App
+{
+    Reruzov_Set()
+    {
+        hub = controller->get_hub();
+        registry = hub->get_params();
+        hub->set_current_sysex_buf (1, 0);
+
+        first = image_with_values (1);
+        second = image_with_values (2);
+    }
+
+    Bytes image_with_values (int step)
+    {
+        for (auto* p : registry->get_params())
+        {
+            if (p->sysex_part != 1 || p->sysex_index != 0 || p->sysex_offset < 0)
+                continue;
+
+            if (p->sysex_type == kel_midi::SysexType::name)
+                p->set_val (juce::String ("Bench ") + juce::String (step), Set::no_dirty_notice);
+            else
+                p->set_val (juce::jmin (p->max, p->min + step), Set::no_dirty_notice);
+        }
+
+        Bytes image (340, 0);
+        registry->to_sysex (image.data());
+        return image;
+    }
+
+    kel_midi::MIDIProcessor* hub = nullptr;
+    kel_midi::Parameters* registry = nullptr;
+    Bytes first, second;
+};
+
+Reruzov_Set& reruzov_set()
+{
+    static auto* set = new Reruzov_Set();
+    return *set;
+}
+
+void BM_ReruzovImageToRegistry (benchmark::State& state)
+{
+    auto& set = reruzov_set();
+    bool flip = false;
+
+    int count = 0;
+
+    for (auto _ : state)
+    {
+        auto const& image = flip ? set.first : set.second;
+        flip = ! flip;
+        benchmark::DoNotOptimize (count = set.registry->from_sysex (image.data()));
+    }
+
+    state.counters["values"] = count;
+}
+BENCHMARK (BM_ReruzovImageToRegistry)->Unit (benchmark::kMicrosecond);
+
+void BM_ReruzovRegistryToImage (benchmark::State& state)
+{
+    auto& set = reruzov_set();
+    Bytes image (340, 0);
+
+    int count = 0;
+
+    for (auto _ : state)
+    {
+        std::fill (image.begin(), image.end(), juce::uint8 { 0 });
+        benchmark::DoNotOptimize (count = set.registry->to_sysex (image.data()));
+    }
+
+    state.counters["values"] = count;
+}
+BENCHMARK (BM_ReruzovRegistryToImage)->Unit (benchmark::kMicrosecond);
 
 void BM_Unpack7Bit (benchmark::State& state)
 {

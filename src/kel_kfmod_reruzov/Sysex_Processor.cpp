@@ -26,12 +26,42 @@ namespace
     constexpr int content_synth = 4;       // bulk content kind of synth patches
     constexpr int settings_count = 16;
 
+    // The settings packed into an LFO's flag byte: one bit each, in bit order, then the fade
+    // in bits 4 and 5.
     char const* const lfo_settings[] = { "oneshot", "keysync", "commonsync", "delaytrigger", "fade" };
+    constexpr size_t lfo_fade = 4;
     constexpr int lfo_flag_bytes[] = { 91, 99 };
 
-    juce::String lfo_key (int part, int lfo, char const* name)
+    // The setting's parameter key for a part (0, 1) and LFO (0, 1), made once.
+    juce::String const& lfo_key (int part, int lfo, size_t setting)
     {
-        return "/s" + juce::String (part + 1) + "/lfo" + juce::String (lfo + 1) + "/" + name;
+        static auto const keys = []
+        {
+            std::array<std::array<std::array<juce::String, std::size (lfo_settings)>, 2>, 2> k;
+
+            for (size_t p = 0; p < 2; ++p)
+                for (size_t l = 0; l < 2; ++l)
+                    for (size_t s = 0; s < std::size (lfo_settings); ++s)
+                        k[p][l][s] = "/s" + juce::String (p + 1) + "/lfo" + juce::String (l + 1) + "/" + lfo_settings[s];
+
+            return k;
+        }();
+
+        return keys[(size_t) part][(size_t) lfo][setting];
+    }
+
+    int lfo_setting_value (int flags, size_t setting)
+    {
+        return setting == lfo_fade ? (flags >> 4) & 3 : (flags >> setting) & 1;
+    }
+
+    int with_lfo_setting (int flags, size_t setting, int value)
+    {
+        if (setting == lfo_fade)
+            return (flags & ~0x30) | (value != 0 ? (value << 4) & 0x30 : 0);
+
+        auto const bit = 1 << setting;
+        return value != 0 ? (flags | bit) : (flags & ~bit);
     }
 
 }
@@ -827,17 +857,38 @@ int Sysex_Processor::set_lfo_bit (int flags, juce::String const& name, int value
     return flags;
 }
 
+Sysex_Processor::Lfo_Params Sysex_Processor::lfo_params (kel_midi::Parameters& registry, int part)
+{
+    auto const generation = param_ids_generation();
+    std::lock_guard<std::mutex> const lock (m_lfo_lock);
+
+    if (m_lfo_registry != &registry || m_lfo_generation != generation)
+    {
+        for (int p = 0; p < 2; ++p)
+            for (int lfo = 0; lfo < 2; ++lfo)
+                for (size_t s = 0; s < std::size (lfo_settings); ++s)
+                    m_lfo_params[(size_t) p][(size_t) lfo][s] = registry.get_param_ (lfo_key (p, lfo, s));
+
+        m_lfo_registry = &registry;
+        m_lfo_generation = generation;
+    }
+
+    return m_lfo_params[(size_t) part];
+}
+
 void Sysex_Processor::convert_lfo_to_registry (kel_midi::Parameters& registry, u8 const* image, int part)
 {
+    auto const params = lfo_params (registry, part);
+
     for (int lfo = 0; lfo < 2; ++lfo)
     {
         auto const flags = image[lfo_flag_bytes[lfo]];
 
-        for (auto const* setting : lfo_settings)
+        for (size_t s = 0; s < std::size (lfo_settings); ++s)
         {
-            if (auto* p = registry.get_param_ (lfo_key (part, lfo, setting)))
+            if (auto* p = params[(size_t) lfo][s])
             {
-                if (p->set_val (get_lfo_val (flags, setting), kel_midi::Set::no_dirty_notice))
+                if (p->set_val (lfo_setting_value (flags, s), kel_midi::Set::no_dirty_notice))
                     mark_for_refresh (*p);
             }
         }
@@ -846,13 +897,15 @@ void Sysex_Processor::convert_lfo_to_registry (kel_midi::Parameters& registry, u
 
 void Sysex_Processor::convert_lfo_from_registry (kel_midi::Parameters& registry, u8* image, int part)
 {
+    auto const params = lfo_params (registry, part);
+
     for (int lfo = 0; lfo < 2; ++lfo)
     {
         int flags = 0;
 
-        for (auto const* setting : lfo_settings)
-            if (auto* p = registry.get_param_ (lfo_key (part, lfo, setting)))
-                flags = set_lfo_bit (flags, setting, p->value_or_default());
+        for (size_t s = 0; s < std::size (lfo_settings); ++s)
+            if (auto* p = params[(size_t) lfo][s])
+                flags = with_lfo_setting (flags, s, p->value_or_default());
 
         image[lfo_flag_bytes[lfo]] = (u8) flags;
     }
@@ -917,10 +970,10 @@ int Sysex_Processor::set_sysex_from_preset (kel_midi::Preset& patch, kel_midi::S
     {
         int flags = 0;
 
-        for (auto const* setting : lfo_settings)
+        for (size_t s = 0; s < std::size (lfo_settings); ++s)
         {
-            auto const v = patch.get_val (lfo_key (0, lfo, setting), -1);
-            flags = set_lfo_bit (flags, setting, v == kel_midi::Parameter::no_value ? 0 : v);
+            auto const v = patch.get_val (lfo_key (0, lfo, s), -1);
+            flags = with_lfo_setting (flags, s, v == kel_midi::Parameter::no_value ? 0 : v);
         }
 
         image[lfo_flag_bytes[lfo]] = (u8) flags;
@@ -939,8 +992,8 @@ int Sysex_Processor::set_preset_from_sysex (kel_midi::Preset& patch, kel_midi::S
         return count;
 
     for (int lfo = 0; lfo < 2; ++lfo)
-        for (auto const* setting : lfo_settings)
-            patch.set_val (lfo_key (0, lfo, setting), get_lfo_val (image[lfo_flag_bytes[lfo]], setting), true);
+        for (size_t s = 0; s < std::size (lfo_settings); ++s)
+            patch.set_val (lfo_key (0, lfo, s), lfo_setting_value (image[lfo_flag_bytes[lfo]], s), true);
 
     return count + 4;
 }

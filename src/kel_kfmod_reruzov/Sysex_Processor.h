@@ -5,6 +5,7 @@
 #include "kel_kfmod_reruzov/SysexMessages.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
 
+#include <array>
 #include <mutex>
 #include <vector>
 
@@ -134,6 +135,15 @@ private:
 
     void convert_lfo_to_registry (kel_midi::Parameters& registry, juce::uint8 const* image, int part);
     void convert_lfo_from_registry (kel_midi::Parameters& registry, juce::uint8* image, int part);
+    // A part's LFO flag parameters (null where the registry has none), by LFO and setting, looked
+    // up by key once per registry and parameter set.
+    using Lfo_Params = std::array<std::array<kel_midi::Parameter*, 5>, 2>;
+    Lfo_Params lfo_params (kel_midi::Parameters& registry, int part);
+
+    std::mutex m_lfo_lock;
+    kel_midi::Parameters const* m_lfo_registry = nullptr;   // guarded by m_lfo_lock
+    juce::uint32 m_lfo_generation = 0;                      // guarded by m_lfo_lock
+    std::array<Lfo_Params, 2> m_lfo_params {};              // by part; guarded by m_lfo_lock
 
     std::atomic<bool> m_bulk { false };
     std::atomic<int> m_bulk_slot { -1 };

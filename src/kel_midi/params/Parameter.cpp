@@ -32,6 +32,7 @@ Parameter::Callbacks::Callbacks (Callbacks const& other)
 {
     std::lock_guard<std::recursive_mutex> const lock (other.m_lock);
     m_entries = other.m_entries;
+    m_count = m_entries.size();
 }
 
 Parameter::Callbacks& Parameter::Callbacks::operator= (Callbacks const& other)
@@ -45,6 +46,7 @@ Parameter::Callbacks& Parameter::Callbacks::operator= (Callbacks const& other)
         }
         std::lock_guard<std::recursive_mutex> const lock (m_lock);
         m_entries = std::move (copy);
+        m_count = m_entries.size();
     }
 
     return *this;
@@ -55,6 +57,7 @@ Parameter::Callback_Token Parameter::Callbacks::add (Value_Callback callback, UI
     std::lock_guard<std::recursive_mutex> const lock (m_lock);
     auto const token = g_next_token++;
     m_entries.push_back ({ token, std::move (callback), listener });
+    m_count = m_entries.size();
     return token;
 }
 
@@ -69,6 +72,7 @@ UIListener* Parameter::Callbacks::remove (Callback_Token token)
         {
             auto* listener = it->listener;
             m_entries.erase (it);
+            m_count = m_entries.size();
             return listener;
         }
     }
@@ -78,6 +82,10 @@ UIListener* Parameter::Callbacks::remove (Callback_Token token)
 
 void Parameter::Callbacks::call (int value) const
 {
+    // Most parameters have no callback: their values change without taking the lock.
+    if (m_count.load() == 0)
+        return;
+
     std::lock_guard<std::recursive_mutex> const lock (m_lock);
 
     // By index: a callback may add another one while this runs.
@@ -264,8 +272,13 @@ void Parameter::notify_dirty()
 
 int Parameter::set_val (int value)
 {
+    // Plain loads and stores, no read-modify-write: the MIDI input and message threads may both
+    // set a value, and the last store wins either way. A whole patch sets hundreds of values.
     auto const now_dirty = value != stored_val;
-    auto const was_dirty = dirty.exchange (now_dirty);
+    auto const was_dirty = dirty.load();
+
+    if (was_dirty != now_dirty)
+        dirty = now_dirty;
 
     // The control is read on the message thread only: the MIDI input thread sets values too.
     if (was_dirty != now_dirty && owner != nullptr && juce::MessageManager::existsAndIsCurrentThread()
@@ -278,7 +291,8 @@ int Parameter::set_val (int value)
                         ci->ci_set_dirty (now_dirty);
     }
 
-    auto const old = val.exchange (value);
+    auto const old = val.load();
+    val = value;
     prev_val = old;
     return old;
 }

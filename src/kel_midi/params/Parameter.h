@@ -10,6 +10,7 @@
 #include "kel_midi/sysex/Sysex_Codec.h"
 
 #include <juce_graphics/juce_graphics.h>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -378,6 +379,7 @@ private:
     private:
         mutable std::recursive_mutex m_lock;
         std::vector<Entry> m_entries;   // guarded by m_lock
+        std::atomic<size_t> m_count { 0 };   // the entries' count, written under m_lock
     };
 
     // The awaiting timer belongs to one parameter: a copy starts without one.

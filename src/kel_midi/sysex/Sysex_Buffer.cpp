@@ -2,6 +2,7 @@
 #include "kel_midi/params/Parameter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 
@@ -58,6 +59,7 @@ void Sysex_Buffer::copy_layout_and_maps (Sysex_Buffer const& other)
     m_header_template = other.m_header_template;
     m_second_template = other.m_second_template;
     m_index_by_int_key = other.m_index_by_int_key;
+    m_keys_serial = next_keys_serial();
     m_param_by_offset = other.m_param_by_offset;
     m_param_by_key = other.m_param_by_key;
 }
@@ -250,9 +252,19 @@ void Sysex_Buffer::set_name (juce::String const& name, juce::uint8* image, int f
 }
 
 //==============================================================================
+juce::uint64 Sysex_Buffer::next_keys_serial()
+{
+    static std::atomic<juce::uint64> serial { 0 };
+    return ++serial;
+}
+
 bool Sysex_Buffer::add_int_key (juce::int64 int_key, int param_index)
 {
-    return m_index_by_int_key.emplace (int_key, param_index).second;
+    if (! m_index_by_int_key.emplace (int_key, param_index).second)
+        return false;
+
+    m_keys_serial = next_keys_serial();
+    return true;
 }
 
 void Sysex_Buffer::add_param (Parameter* parameter)
@@ -282,6 +294,7 @@ Parameter* Sysex_Buffer::get_param_for_key (juce::String const& key) const
 void Sysex_Buffer::clear_params()
 {
     m_index_by_int_key.clear();
+    m_keys_serial = next_keys_serial();
     m_param_by_offset.clear();
     m_param_by_key.clear();
 }

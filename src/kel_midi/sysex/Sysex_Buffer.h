@@ -153,6 +153,9 @@ public:
     // Integer key to registry index, in ascending key order: the order of the image conversions.
     std::map<juce::int64, int> const& get_int_keys() const { return m_index_by_int_key; }
     bool has_params() const { return ! m_index_by_int_key.empty(); }
+    // Changes whenever the keys change; no two buffers, and no two states of one, share a
+    // number, so a look-up made from the keys can tell whether it still holds.
+    juce::uint64 get_keys_serial() const { return m_keys_serial; }
     // Drops every parameter placement.
     void clear_params();
 
@@ -161,6 +164,7 @@ public:
 
 private:
     void copy_layout_and_maps (Sysex_Buffer const& other);
+    static juce::uint64 next_keys_serial();
 
     int m_key = 0;
     juce::String m_buffer_name { "Unknown" };
@@ -178,6 +182,7 @@ private:
     std::vector<juce::uint8> m_second_template;
 
     std::map<juce::int64, int> m_index_by_int_key;
+    juce::uint64 m_keys_serial = next_keys_serial();
     std::map<int, Parameter*> m_param_by_offset;
     std::map<juce::String, Parameter*> m_param_by_key;
 

@@ -252,6 +252,49 @@ bool Sysex_Processor::set_sysex_buf (Sysex_Value const& v, int device_value, juc
     return Sysex_Codec::write (target, v.place, device_value, sysex_8bit_data.load());
 }
 
+namespace
+{
+    Sysex_Codec::Place place_of (Parameter const& p)
+    {
+        auto place = Sysex_Codec::Place::at (p.sysex_offset, p.sysex_type);
+        place.bits (p.bit_first, p.bit_last);
+        return place;
+    }
+}
+
+int Sysex_Processor::read_placed (Parameter const& p, Sysex_Buffer const& buffer, Sysex_Codec::Image_View source)
+{
+    auto const place = place_of (p);
+
+    if (! buffer.has_image() || place.offset == -1 || source.bytes == nullptr)
+        return unset;
+
+    auto const eight_bit = sysex_8bit_data.load();
+    auto const value = Sysex_Codec::read (source, place, Sysex_Codec::Read_Options().eight_bit_data (eight_bit));
+
+    if (value == unset || ! Sysex_Codec::is_range_checked (place.type))
+        return value;
+
+    auto const high = Sysex_Codec::default_max (place.type, eight_bit);
+
+    if (value >= 0 && value <= high)
+        return value;
+
+    // Rare: the full value, for the replacement and the monitor's line.
+    return replace_out_of_range (buffer, Sysex_Value::of (p), source, value, 0, high);
+}
+
+bool Sysex_Processor::write_placed (Parameter const& p, Sysex_Buffer& buffer, int device_value, juce::uint8* image)
+{
+    auto const place = place_of (p);
+
+    if (! buffer.has_image() || place.offset == -1)
+        return false;
+
+    Sysex_Codec::Image_Ref const target { image != nullptr ? image : buffer.get_image(), buffer.get_image_length() };
+    return Sysex_Codec::write (target, place, device_value, sysex_8bit_data.load());
+}
+
 int Sysex_Processor::get_sysex_buf (Parameter const& p, juce::uint8 const* image)
 {
     return get_sysex_buf (Sysex_Value::of (p), image);
@@ -276,12 +319,29 @@ void Sysex_Processor::set_param_ids (Parameters const& registry)
     for (auto* p : registry.get_params())
         if (p != nullptr && p->int_key != -1)
             m_param_ids[p->int_key] = p;
+
+    std::lock_guard<std::mutex> const lock (m_placed_lock);
+    m_placed.clear();
+    ++m_ids_generation;
 }
 
-Parameter* Sysex_Processor::param_placed_in (juce::int64 id, int type, int index) const
+Sysex_Processor::Placed_List Sysex_Processor::placed_in (Sysex_Buffer const& layout) const
 {
-    auto* p = get_param_for_id (id);
-    return p != nullptr && p->sysex_part == type && p->sysex_index == index ? p : nullptr;
+    std::lock_guard<std::mutex> const lock (m_placed_lock);
+    auto& entry = m_placed[&layout];
+
+    if (entry.params != nullptr && entry.keys == layout.get_keys_serial() && entry.ids == m_ids_generation)
+        return entry.params;
+
+    auto params = std::make_shared<std::vector<Parameter*>>();
+    params->reserve (layout.get_int_keys().size());
+
+    for (auto const& placed : layout.get_int_keys())
+        if (auto* p = get_param_for_id (placed.first))
+            params->push_back (p);
+
+    entry = { layout.get_keys_serial(), m_ids_generation, std::move (params) };
+    return entry.params;
 }
 
 Parameter* Sysex_Processor::get_param_for_id (juce::int64 id) const
@@ -292,16 +352,16 @@ Parameter* Sysex_Processor::get_param_for_id (juce::int64 id) const
 
 void Sysex_Processor::mark_for_refresh (Parameter& p) const
 {
-    if (p.owner != nullptr && p.owner->get_midi_proc() != nullptr)
-    {
-        p.owner->mark_awaiting (p);
-        return;
-    }
-
     p.mark_refresh_pending();
+    tell_display (p);
+}
 
-    if (m_hub != nullptr)
-        m_hub->set_ui_needs_update (true);
+void Sysex_Processor::tell_display (Parameter const& p) const
+{
+    auto* registry_hub = p.owner != nullptr ? p.owner->get_midi_proc() : nullptr;
+
+    if (auto* hub = registry_hub != nullptr ? registry_hub : m_hub)
+        hub->set_ui_needs_update (true);
 }
 
 namespace
@@ -352,8 +412,10 @@ namespace
 template <typename Visit>
 void Sysex_Processor::for_each_placed (Sysex_Buffer const& layout, int type, int index, Visit&& visit) const
 {
-    for (auto const& placed : layout.get_int_keys())
-        if (auto* p = param_placed_in (placed.first, type, index))
+    auto const placed = placed_in (layout);
+
+    for (auto* p : *placed)
+        if (p->sysex_part == type && p->sysex_index == index)
             visit (*p, role_of (*p));
 }
 
@@ -373,6 +435,7 @@ int Sysex_Processor::load_sysex_buffer_to_gui (Parameters*, juce::uint8 const* i
     auto& buffer = m_buffers.at (type, index);
     auto const* source = image != nullptr ? image + (header ? buffer.get_header_length() : 0) : nullptr;
     int count = 0;
+    Parameter* refreshed = nullptr;   // the display hears of the values once, at the end
 
     for_each_placed (buffer, type, index, [&] (Parameter& p, Placed_Role role) {
         if (changed_only && ! take_changed (p, false))
@@ -380,9 +443,15 @@ int Sysex_Processor::load_sysex_buffer_to_gui (Parameters*, juce::uint8 const* i
 
         if (role == Placed_Role::name)
             load_name (p, buffer.get_name (image));
-        else if (role == Placed_Role::value && load_value (p, source, how.notify_all))
+        else if (role == Placed_Role::value && load_value (p, buffer, source, how.notify_all))
+        {
+            refreshed = &p;
             ++count;
+        }
     });
+
+    if (refreshed != nullptr)
+        tell_display (*refreshed);
 
     if (source != nullptr && source != buffer.get_image())
         buffer.set_image (source, buffer.get_image_length());
@@ -406,9 +475,9 @@ void Sysex_Processor::load_name (Parameter& p, juce::String const& name)
     mark_for_refresh (p);
 }
 
-bool Sysex_Processor::load_value (Parameter& p, juce::uint8 const* source, bool notify_all)
+bool Sysex_Processor::load_value (Parameter& p, Sysex_Buffer const& buffer, juce::uint8 const* source, bool notify_all)
 {
-    auto const device_value = get_sysex_buf (p, source);
+    auto const device_value = read_placed (p, buffer, { source != nullptr ? source : buffer.get_image(), buffer.get_image_length() });
 
     if (device_value == unset)
         return false;
@@ -417,7 +486,7 @@ bool Sysex_Processor::load_value (Parameter& p, juce::uint8 const* source, bool 
         return false;
 
     p.refresh_val();
-    mark_for_refresh (p);
+    p.mark_refresh_pending();
     return true;
 }
 
@@ -449,7 +518,7 @@ int Sysex_Processor::store_sysex_buffer_from_gui (Parameters*, juce::uint8* imag
         if (role == Placed_Role::name)
             buffer.set_name (p.text_val, target, 32);
         else if (role == Placed_Role::value && juce::isPositiveAndBelow (p.sysex_offset, image_length)
-                 && store_value (p, target))
+                 && store_value (p, buffer, target))
             ++count;
     });
 
@@ -463,11 +532,12 @@ int Sysex_Processor::store_sysex_buffer_from_gui (Parameters*, juce::uint8* imag
     return count;
 }
 
-bool Sysex_Processor::store_value (Parameter& p, juce::uint8* target)
+bool Sysex_Processor::store_value (Parameter& p, Sysex_Buffer& buffer, juce::uint8* target)
 {
     // Only differing bytes are written.
     auto const device_value = p.get_midi_val (p.val);
-    return get_sysex_buf (p, target) != device_value && set_sysex_buf (p, device_value, target);
+    auto const current = read_placed (p, buffer, { target != nullptr ? target : buffer.get_image(), buffer.get_image_length() });
+    return current != device_value && write_placed (p, buffer, device_value, target);
 }
 
 //==============================================================================
@@ -497,7 +567,7 @@ int Sysex_Processor::set_sysex_from_preset (Preset& patch, Sysex_Buffer& target,
     for_each_placed (layout, type, 0, [&] (Parameter& p, Placed_Role role) {
         if (role == Placed_Role::name)
             target.set_name (patch.get_name (Preset::Name::plain), target.get_image(), name_fill_byte);
-        else if (role == Placed_Role::value && write_patch_value (patch, p, values))
+        else if (role == Placed_Role::value && write_patch_value (patch, p, layout, values))
             ++count;
     });
 
@@ -507,7 +577,7 @@ int Sysex_Processor::set_sysex_from_preset (Preset& patch, Sysex_Buffer& target,
     return count;
 }
 
-bool Sysex_Processor::write_patch_value (Preset const& patch, Parameter& p, Sysex_Codec::Image_Ref values)
+bool Sysex_Processor::write_patch_value (Preset const& patch, Parameter& p, Sysex_Buffer& layout, Sysex_Codec::Image_Ref values)
 {
     auto const v = patch.get_val (p.key);
 
@@ -516,7 +586,7 @@ bool Sysex_Processor::write_patch_value (Preset const& patch, Parameter& p, Syse
 
     // A value outside the range (a hand-edited or damaged file) is never converted: it writes 0.
     auto const device_value = v < p.min || v > p.max ? 0 : process_param_set (&p, v, p.get_midi_val (v));
-    return set_sysex_buf (p, device_value, values.bytes);
+    return write_placed (p, layout, device_value, values.bytes);
 }
 
 void Sysex_Processor::copy_patch_fragments (Preset const& patch, Sysex_Buffer& target)
@@ -556,7 +626,7 @@ int Sysex_Processor::set_preset_from_sysex (Preset& patch, Sysex_Buffer const& s
     for_each_placed (layout, type, 0, [&] (Parameter& p, Placed_Role role) {
         if (role == Placed_Role::name)
             read_patch_name (patch, source);
-        else if (role == Placed_Role::value && read_patch_value (patch, p, values))
+        else if (role == Placed_Role::value && read_patch_value (patch, p, layout, values))
             ++count;
     });
 
@@ -594,13 +664,14 @@ void Sysex_Processor::read_patch_name (Preset& patch, Sysex_Buffer const& source
         patch.set_name (source.get_name(), Preset::Rename::name_only);
 }
 
-bool Sysex_Processor::read_patch_value (Preset& patch, Parameter& p, Sysex_Codec::Image_View values)
+bool Sysex_Processor::read_patch_value (Preset& patch, Parameter& p, Sysex_Buffer const& layout,
+                                        Sysex_Codec::Image_View values)
 {
     if (! fits (p, values.length, sysex_8bit_data.load()))
         return false;
 
     // An unreadable field leaves the patch's value alone.
-    auto const device_value = get_sysex_buf (Sysex_Value::of (p).in_copy (0), values);
+    auto const device_value = read_placed (p, layout, values);
 
     if (device_value == unset)
         return false;

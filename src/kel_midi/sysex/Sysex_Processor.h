@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -326,8 +327,19 @@ public:
     juce::Array<Sysex_Buffer::FixedSysexData> fixed_data;
 
 protected:
+    // Changes whenever the parameters behind the ids are set again (a rebuilt parameter set): a
+    // device layer's own look-ups of parameters hold while it stays the same.
+    juce::uint32 param_ids_generation() const
+    {
+        std::lock_guard<std::mutex> const lock (m_placed_lock);
+        return m_ids_generation;
+    }
+
     // Marks a parameter whose value came from an image for the controls' refresh.
     void mark_for_refresh (Parameter& parameter) const;
+    // Tells the hub that shows the parameter's registry (or this layer's hub) that the display
+    // has values to show.
+    void tell_display (Parameter const& parameter) const;
     void add_monitor_line (juce::String const& text) const;
 
     // Walked on the MIDI input thread, changed on the message thread: it locks itself.
@@ -355,12 +367,21 @@ private:
     void send_scan_step();
     void end_scan();
 
-    // The parameter under an id, when it is placed in the image of this kind and index.
-    Parameter* param_placed_in (juce::int64 id, int type, int index) const;
     // The one walk of the image conversions: visit (parameter, role) for every parameter placed
     // in the layout of (type, index), in integer-key order.
     template <typename Visit>
     void for_each_placed (Sysex_Buffer const& layout, int type, int index, Visit&& visit) const;
+    // The parameters under a layout's keys, in key order, looked up once per layout and set of
+    // ids (a conversion visits hundreds of them; looking each key up every time was the most of
+    // its cost). A layout whose keys changed is looked up again.
+    using Placed_List = std::shared_ptr<std::vector<Parameter*> const>;
+    Placed_List placed_in (Sysex_Buffer const& layout) const;
+
+    // A placed parameter's value read from, or written into, an image of its own buffer: the
+    // conversions' path, the same reading and writing as get_sysex_buf and set_sysex_buf with the
+    // parameter's address, without building a Sysex_Value for every value.
+    int read_placed (Parameter const& parameter, Sysex_Buffer const& buffer, Sysex_Codec::Image_View source);
+    bool write_placed (Parameter const& parameter, Sysex_Buffer& buffer, int device_value, juce::uint8* image);
 
     // Steps of get_sysex_buf for a value outside its range.
     int replace_out_of_range (Sysex_Buffer const& buffer, Sysex_Value const& value, Sysex_Codec::Image_View source,
@@ -371,15 +392,16 @@ private:
     // With changed_only: whether the parameter takes part (clearing its dirty flag when it does).
     static bool take_changed (Parameter& parameter, bool awaiting_counts);
     void load_name (Parameter& parameter, juce::String const& name);
-    bool load_value (Parameter& parameter, juce::uint8 const* source, bool notify_all);
-    bool store_value (Parameter& parameter, juce::uint8* target);
+    bool load_value (Parameter& parameter, Sysex_Buffer const& buffer, juce::uint8 const* source, bool notify_all);
+    bool store_value (Parameter& parameter, Sysex_Buffer& buffer, juce::uint8* target);
 
     // Steps of the conversions between stored patches and whole images.
-    bool write_patch_value (Preset const& patch, Parameter& parameter, Sysex_Codec::Image_Ref values);
+    bool write_patch_value (Preset const& patch, Parameter& parameter, Sysex_Buffer& layout,
+                            Sysex_Codec::Image_Ref values);
     static void copy_patch_fragments (Preset const& patch, Sysex_Buffer& target);
     void keep_patch_fragments (Preset& patch, Sysex_Buffer const& source, Sysex_Buffer const& layout) const;
     static void read_patch_name (Preset& patch, Sysex_Buffer const& source);
-    bool read_patch_value (Preset& patch, Parameter& parameter, Sysex_Codec::Image_View values);
+    bool read_patch_value (Preset& patch, Parameter& parameter, Sysex_Buffer const& layout, Sysex_Codec::Image_View values);
 
     Sysex_Buffer& resolve (int& type, int& index) const;
     static void copy_fixed_to_every_image (juce::Array<Sysex_Buffer::FixedSysexData> const& list, juce::uint8* image,
@@ -388,6 +410,17 @@ private:
     MIDIProcessor* m_hub;
     Sysex_Buffers m_buffers;
     std::map<juce::int64, Parameter*> m_param_ids;
+
+    // The conversions' look-ups, made once (the conversions run on several threads).
+    struct Placed_Entry
+    {
+        juce::uint64 keys = 0;     // the layout's keys serial when looked up
+        juce::uint32 ids = 0;      // m_ids_generation then
+        Placed_List params;
+    };
+    mutable std::mutex m_placed_lock;
+    mutable std::map<Sysex_Buffer const*, Placed_Entry> m_placed;   // guarded by m_placed_lock
+    juce::uint32 m_ids_generation = 0;                              // guarded by m_placed_lock
 
     mutable juce::CriticalSection m_scan_lock;
     juce::String m_scan_param;                         // canonical key, empty when no scan runs; m_scan_lock
