@@ -513,4 +513,32 @@ TEST_F (ControllerTest, WindowIsBuiltByTheAsynchronousUpdate)
     editor.reset();
 }
 
+TEST_F (ControllerTest, TheTooltipWindowLivesOnlyWhileTheMouseIsOverTheEditor)
+{
+    // A tooltip window polls the mouse many times a second: an editor the mouse is not over
+    // keeps none.
+    auto& processor = make_processor();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    auto& shell = *static_cast<kel_audio_app::AudioProcessorEditor_Base*> (editor.get());
+    shell.setSize (400, 300);
+    EXPECT_FALSE (shell.has_tooltips());
+
+    auto const event = [&shell] (juce::Point<int> at)
+    {
+        auto const now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), {}, 1.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, &shell, &shell, now, at.toFloat(), now, 1, false);
+    };
+
+    shell.mouseEnter (event ({ 10, 10 }));
+    EXPECT_TRUE (shell.has_tooltips());
+    shell.mouseExit (event ({ 200, 150 }));   // from one child to another, still over the editor
+    EXPECT_TRUE (shell.has_tooltips());
+    shell.mouseExit (event ({ 500, 150 }));
+    EXPECT_FALSE (shell.has_tooltips());
+
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
 } // namespace

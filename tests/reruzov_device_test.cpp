@@ -596,7 +596,7 @@ TEST_F (ReruzovDeviceTest, DevicePausesKeepTheirGapsWithoutHoldingTheMessageThre
           {
               m_hub->bulk_send_delay = 15;
 
-              for (auto const [index, cut] : { std::pair { 0, 20 }, std::pair { 1, 80 } })
+              for (auto const& [index, cut] : { std::pair { 0, 20 }, std::pair { 1, 80 } })
               {
                   auto image = EmulatedDevice::patch_image ("Same", cut);
                   image[66] = (juce::uint8) cut;   // the resonance moves with the cutoff
@@ -641,6 +641,30 @@ TEST_F (ReruzovDeviceTest, DevicePausesKeepTheirGapsWithoutHoldingTheMessageThre
         exchange();
         stop();
     }
+}
+
+TEST_F (ReruzovDeviceTest, TheReplyTimerRunsOnlyWhileAReplyIsAwaited)
+{
+    start_and_fetch (Mode::reruzov);
+
+    // Nothing waits: the timer's next look stops it.
+    m_hub->reply_timer_callback();
+    EXPECT_FALSE (m_hub->is_watching_replies());
+
+    // A request starts it; once the reply is in, its next look stops it again.
+    EXPECT_TRUE (m_layer->fetch_sysex_buf (1, 0, Fetch::single()));
+    EXPECT_TRUE (m_hub->is_watching_replies());
+    exchange();
+    ASSERT_FALSE (m_layer->is_waiting_for_reply());
+    m_hub->reply_timer_callback();
+    EXPECT_FALSE (m_hub->is_watching_replies());
+
+    // So does a handshake, until the device has answered it.
+    m_hub->start_connection (*m_hub->get_port (0));
+    EXPECT_TRUE (m_hub->is_watching_replies());
+    exchange();
+    m_hub->reply_timer_callback();
+    EXPECT_FALSE (m_hub->is_watching_replies());
 }
 
 //==============================================================================

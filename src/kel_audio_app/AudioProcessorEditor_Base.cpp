@@ -9,11 +9,26 @@ AudioProcessorEditor_Base::AudioProcessorEditor_Base (AudioProcessor_Base& owner
     : juce::AudioProcessorEditor (owner), m_processor (&owner)
 {
     setName ("KFMain");
+    addMouseListener (this, true);
 }
 
 AudioProcessorEditor_Base::~AudioProcessorEditor_Base()
 {
+    removeMouseListener (this);
     stopTimer();
+}
+
+void AudioProcessorEditor_Base::mouseEnter (juce::MouseEvent const&)
+{
+    if (m_tooltips == nullptr)
+        m_tooltips = std::make_unique<juce::TooltipWindow> (nullptr, tooltip_delay_ms);
+}
+
+void AudioProcessorEditor_Base::mouseExit (juce::MouseEvent const& e)
+{
+    // Moving from one child to another leaves one and enters the next over the editor.
+    if (! getLocalBounds().contains (e.getEventRelativeTo (this).getPosition()))
+        m_tooltips.reset();
 }
 
 void AudioProcessorEditor_Base::timerCallback()

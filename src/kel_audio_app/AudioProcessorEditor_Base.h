@@ -10,6 +10,8 @@ namespace kel_audio_app
 class AudioProcessor_Base;
 
 // The editor shell: the processor's editor, into which the main window is placed.
+//
+// Threads: the message thread only.
 class AudioProcessorEditor_Base : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
@@ -17,11 +19,18 @@ public:
     ~AudioProcessorEditor_Base() override;
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+    // The tooltip window polls the mouse while it exists: it is made when the mouse comes over
+    // the editor or any of its children and goes when the mouse leaves them.
+    void mouseEnter (juce::MouseEvent const&) override;
+    void mouseExit (juce::MouseEvent const&) override;
+    bool has_tooltips() const { return m_tooltips != nullptr; }
     // Fits the main window's zoom to the editor's width.
     void timerCallback() override;
 
+    static constexpr int tooltip_delay_ms = 700;
+
     AudioProcessor_Base* m_processor;
-    juce::TooltipWindow m_tooltips { nullptr, 700 };
+    std::unique_ptr<juce::TooltipWindow> m_tooltips;
     kel_app::MainGUI_Interface* m_main_gui = nullptr;   // not owned
     juce::ComponentBoundsConstrainer m_constrainer;
     int m_base_width = 0;

@@ -36,7 +36,6 @@ MIDIProcessor::MIDIProcessor (kel_app::AudioApp_Interface* app, kel_platform::Pl
     auto* synth = get_port (kel_midi::Port_Role::synth);
     synth->identity_reply = RERUZOV_DEVICE_ENQUIRY_RESPONSE;
     synth->default_names = { "Reruzov", "Reruzov Zezozi MIDI" };
-    m_reply_timer.startTimer (reply_check_ms);
 }
 
 MIDIProcessor::~MIDIProcessor()
@@ -213,9 +212,30 @@ juce::int64 MIDIProcessor::clock_ms() const
 void MIDIProcessor::reply_timer_callback()
 {
     expire_handshake();
+    auto* sysex = get_reruzov_sysex();
 
-    if (auto* sysex = get_reruzov_sysex())
+    if (sysex != nullptr)
         sysex->expire_requests();
+
+    // Nothing waits: no wake-ups until the next handshake or request.
+    if (! is_handshake_pending() && (sysex == nullptr || ! sysex->is_waiting_for_reply()))
+        m_reply_timer.stopTimer();
+}
+
+void MIDIProcessor::replies_expected()
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::MessageManager::callAsync ([self = m_self]
+        {
+            if (auto* hub = self.get())
+                hub->replies_expected();
+        });
+        return;
+    }
+
+    if (! m_reply_timer.isTimerRunning())
+        m_reply_timer.startTimer (reply_check_ms);
 }
 
 void MIDIProcessor::expire_handshake()

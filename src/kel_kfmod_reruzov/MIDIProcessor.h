@@ -77,8 +77,12 @@ public:
     bool is_session_refetch_pending() const { return m_refetch_timer.isTimerRunning(); }
     // Ends what has waited too long for the device: a handshake without an identity reply
     // fails, and the sysex layer gives up its unanswered requests. Run by a timer on the message
-    // thread; tests call it after moving the platform's clock.
+    // thread while something waits (it stops when nothing does); tests call it after moving the
+    // platform's clock.
     void reply_timer_callback();
+    // Starts the reply timer unless it runs; off the message thread through the message queue.
+    void replies_expected() override;
+    bool is_watching_replies() const { return m_reply_timer.isTimerRunning(); }
 
     std::atomic<bool> show_macro_mod { false };
     std::atomic<bool> show_full_synth { false };
@@ -118,7 +122,8 @@ private:
     bool m_zezozi;
     std::atomic<bool> m_zezozi_state_fetched { false };
     Hub_Timer m_refetch_timer { *this, &MIDIProcessor::session_refetch_timer_callback };
-    Hub_Timer m_reply_timer { *this, &MIDIProcessor::reply_timer_callback };   // started and stopped on the message thread
+    // Runs only while a handshake or a request waits; started and stopped on the message thread.
+    Hub_Timer m_reply_timer { *this, &MIDIProcessor::reply_timer_callback };
 
     std::atomic<bool> m_uploading { false };
     std::atomic<bool> m_stop_upload { false };

@@ -128,8 +128,13 @@ juce::int64 Sysex_Processor::clock_ms() const
 
 void Sysex_Processor::expect_reply (Reply reply, juce::String const& text, juce::WaitableEvent* event)
 {
-    std::lock_guard<std::mutex> const lock (m_pending_lock);
-    m_pending.push_back ({ reply, clock_ms(), text, event });
+    {
+        std::lock_guard<std::mutex> const lock (m_pending_lock);
+        m_pending.push_back ({ reply, clock_ms(), text, event });
+    }
+
+    if (auto* hub = get_hub())
+        hub->replies_expected();
 }
 
 bool Sysex_Processor::take_reply (Reply reply)

@@ -251,6 +251,7 @@ void MIDIProcessor::start_connection (MIDIPort& port)
     add_sysex_monitor_message (SYSEX_ENQUIRY, "Enquiry", Monitor_Options().forced());
     enquiry_time = now_ms();
     output_sysex_msg (port.port_index, SYSEX_ENQUIRY.data(), (int) SYSEX_ENQUIRY.size(), 0);
+    replies_expected();
 }
 
 bool MIDIProcessor::handle_device_enquiry_response (MIDIPort const* port, std::vector<juce::uint8> const& reply)

@@ -384,6 +384,9 @@ public:
     // The connection handshake on port 0.
     void start_connection (MIDIPort& port);
     virtual bool handle_device_enquiry_response (MIDIPort const* port, std::vector<juce::uint8> const& reply);
+    // A handshake or a request now waits for the device's reply: a device layer that gives up
+    // on late replies starts watching the clock. Any thread; the generic hub does nothing.
+    virtual void replies_expected() {}
     virtual void handshake_success (int port);
     virtual void handshake_failed (int port);
     virtual void set_default() {}
