@@ -20,6 +20,18 @@ class MainGUI_Interface : public Storage_Interface,
                           public Preset_Interface::Listener
 {
 public:
+    // Commands the window handles on the message thread (its handleCommandMessage); the model
+    // posts them to the window's component.
+    static constexpr int command_startup = -100;
+    static constexpr int command_fetch_complete = -101;
+    static constexpr int command_zoom = -102;
+    static constexpr int command_dynamic_content = -103;
+    static constexpr int command_monitor_refresh = -104;
+    static constexpr int command_preset_names = -105;
+    static constexpr int command_plugin_restored = -106;
+    static constexpr int command_browser = -107;
+    static constexpr int command_mapping_changed = -108;
+
     // What update_dirty_state refreshes; combine with |. The registry's dirty flag and the
     // patch bar's mark are always recomputed. sections: every parameter section's own mark too;
     // notify: the registry tells its listeners and the patch bar shows the new mark.

@@ -73,6 +73,13 @@ public:
     static constexpr juce::int64 max_asset_bytes = 32 * 1024 * 1024;
     static constexpr int max_image_side = 8192;
 
+    // How the look and feel draws knobs and sliders: the skin's images, or one of the drawn
+    // styles (dashed: dashed value arcs and a highlighted thumb; face: the knob face with a
+    // value ring and a grey thumb; arc: a value arc with the value inside, black grooves and no
+    // thumb).
+    enum class Knob_Style : int { image = -1, plain = 0, dashed = 1, face = 2, arc = 3 };
+    Knob_Style knob_style() const { return static_cast<Knob_Style> (m_style); }
+
     bool m_plugin = false;          // built in a plug-in build
     int m_id = -1;
     int m_style = -1;               // 0 to 3: a drawn knob style; -1: an image skin

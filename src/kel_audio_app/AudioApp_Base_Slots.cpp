@@ -12,6 +12,8 @@
 namespace kel_audio_app
 {
 
+using kel_midi::Sysex_Kind;
+
 namespace
 {
     juce::String const auto_save_file_name = "auto_save.xml";
@@ -209,7 +211,7 @@ void AudioApp_Base::data_init_completed()
     else if (auto_save.existsAsFile())
     {
         if (auto* hub = get_hub(); hub != nullptr && hub->get_sysex_processor() != nullptr)
-            hub->set_current_sysex_buf (1, 0);
+            hub->set_current_sysex_buf (Sysex_Kind::patch, 0);
 
         kel_midi::FileIO::load_all (auto_save.getFullPathName(), *this, false);
     }

@@ -10,6 +10,8 @@
 namespace kel_audio_app
 {
 
+using kel_midi::Sysex_Kind;
+
 void AudioApp_Base::store (juce::XmlElement& element)
 {
     auto* general = element.createNewChildElement ("General");
@@ -189,7 +191,7 @@ void AudioApp_Base::load_plugin_state()
     auto* patch = m_presets != nullptr ? dynamic_cast<kel_midi::Preset*> (m_presets->get_temp_preset (0)) : nullptr;
 
     if (m_has_plugin_loaded_state || m_restored_state == nullptr || sysex == nullptr
-        || sysex->get_buffers().get (1, 0) == nullptr || patch == nullptr)
+        || sysex->get_buffers().get (Sysex_Kind::patch, 0) == nullptr || patch == nullptr)
         return;
 
     auto const& state = *m_restored_state;
@@ -198,7 +200,7 @@ void AudioApp_Base::load_plugin_state()
     if (number != -1)
         set_current_preset (number);
 
-    hub->set_current_sysex_buf (1, 0);
+    hub->set_current_sysex_buf (Sysex_Kind::patch, 0);
     patch->restore (state);
 
     if (auto const name = state.getStringAttribute ("name"); name.isNotEmpty())
@@ -209,7 +211,7 @@ void AudioApp_Base::load_plugin_state()
                               kel_midi::Monitor_Options().forced());
 
     patch->to_sysex();
-    sysex->send_sysex_buf (1, 0, patch->sysex_buf.get_image(), -1);
+    sysex->send_sysex_buf (kind_number (Sysex_Kind::patch), 0, patch->sysex_buf.get_image(), -1);
 
     kel_midi::Preset::LoadGUIOptions options;
     options.set_stored = true;

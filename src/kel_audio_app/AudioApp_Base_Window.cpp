@@ -13,6 +13,8 @@
 namespace kel_audio_app
 {
 
+using kel_midi::Sysex_Kind;
+
 namespace
 {
     bool on_tablet_or_phone() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
@@ -55,7 +57,8 @@ bool AudioApp_Base::post_create (juce::AudioProcessorEditor* editor, bool show)
     open_window_ports();
 
     if (component != nullptr)
-        component->postCommandMessage (is_plugin() && existed ? -106 : -100);
+        component->postCommandMessage (is_plugin() && existed ? kel_app::MainGUI_Interface::command_plugin_restored
+                                                              : kel_app::MainGUI_Interface::command_startup);
 
     return true;
 }
@@ -193,8 +196,8 @@ void AudioApp_Base::select_patch_image()
 
     auto const* layer = hub->get_sysex_processor();
 
-    if (layer != nullptr && layer->get_buffers().get (1, 0) != nullptr)
-        hub->set_current_sysex_buf (1, 0);
+    if (layer != nullptr && layer->get_buffers().get (Sysex_Kind::patch, 0) != nullptr)
+        hub->set_current_sysex_buf (Sysex_Kind::patch, 0);
 
     if (auto* registry = dynamic_cast<kel_midi::Parameters*> (m_params))
         registry->update_doubleclick();

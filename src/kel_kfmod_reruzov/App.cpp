@@ -16,6 +16,8 @@
 namespace kel_kf::Reruzov
 {
 
+using kel_midi::Sysex_Kind;
+
 namespace
 {
     // The process-wide state says whether the file operations take only ".xml" names.
@@ -165,7 +167,7 @@ kel_midi::Preset* App::create_new_preset (int slot, juce::String const& name, bo
 {
     auto* hub = get_hub();
     auto* patch = new Reruzov_Preset (hub, slot, name, "Reruzov Patch");
-    auto* layout = m_params != nullptr ? static_cast<Parameters*> (m_params)->get_sysex_buffers().get (1, 0) : nullptr;
+    auto* layout = m_params != nullptr ? static_cast<Parameters*> (m_params)->get_sysex_buffers().get (Sysex_Kind::patch, 0) : nullptr;
 
     // A patch without the image layout could not hold what the device sends.
     if (layout == nullptr)
@@ -177,7 +179,7 @@ kel_midi::Preset* App::create_new_preset (int slot, juce::String const& name, bo
 
     if (reset)
     {
-        hub->set_current_sysex_buf (1, 0);
+        hub->set_current_sysex_buf (Sysex_Kind::patch, 0);
         static_cast<Parameters*> (m_params)->set_defaults (Parameters::Bulk_Options::every_section().notifying());
     }
 
@@ -270,10 +272,10 @@ bool App::restore_current_state (juce::XmlElement const& state, Restore what)
             temp->restore (*child);
             temp->set_name (child->getStringAttribute ("name"), kel_midi::Preset::Rename::name_only);
             temp->to_sysex();
-            sysex->send_sysex_buf (1, part, temp->sysex_buf.get_image(), -1);
+            sysex->send_sysex_buf (kind_number (Sysex_Kind::patch), part, temp->sysex_buf.get_image(), -1);
 
             if (kel_app::has (what, Restore::fetch_after))
-                sysex->fetch_sysex_buf (1, part, kel_midi::Sysex_Processor::Fetch::single());
+                sysex->fetch_sysex_buf (kind_number (Sysex_Kind::patch), part, kel_midi::Sysex_Processor::Fetch::single());
         }
     }
 

@@ -14,6 +14,8 @@
 namespace kel_kf::Reruzov
 {
 
+using kel_midi::Sysex_Kind;
+
 std::vector<juce::uint8> const RERUZOV_DEVICE_ENQUIRY_RESPONSE { 0x7e, 0xff, 0x06, 0x02, 0x00, 0x20, 0x29, 0x79,
                                                                  0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff };
 std::vector<juce::uint8> const ZEZOZI_DEVICE_ENQUIRY_RESPONSE { 0x7e, 0xff, 0x06, 0x02, 0x00, 0x20, 0x29, 0x01,
@@ -103,12 +105,12 @@ void MIDIProcessor::fetch_full_synth_state()
         send (fill (ZEZOZI_PACKS, { { 1, 0x41 } }));
     }
 
-    sysex->fetch_sysex_buf (1, 1, kel_midi::Sysex_Processor::Fetch::single());
-    sysex->fetch_sysex_buf (1, 0, kel_midi::Sysex_Processor::Fetch::single());
+    sysex->fetch_sysex_buf (kind_number (Sysex_Kind::patch), 1, kel_midi::Sysex_Processor::Fetch::single());
+    sysex->fetch_sysex_buf (kind_number (Sysex_Kind::patch), 0, kel_midi::Sysex_Processor::Fetch::single());
 
     if (first_zezozi_fetch)
     {
-        sysex->fetch_sysex_buf (3, 0, kel_midi::Sysex_Processor::Fetch::single());
+        sysex->fetch_sysex_buf (kind_number (Sysex_Kind::settings), 0, kel_midi::Sysex_Processor::Fetch::single());
         m_zezozi_state_fetched = true;
     }
 }
@@ -285,7 +287,7 @@ bool MIDIProcessor::set_prog_change (int channel, int program, kel_midi::Send_Fl
 
         if (channel == 1 || channel == 2)
         {
-            sysex->send_sysex_buf (1, channel - 1, patch->sysex_buf.get_image(), -1);
+            sysex->send_sysex_buf (kind_number (Sysex_Kind::patch), channel - 1, patch->sysex_buf.get_image(), -1);
         }
         else if (channel == session_channel && program <= 31)
         {
@@ -306,8 +308,8 @@ bool MIDIProcessor::set_prog_change (int channel, int program, kel_midi::Send_Fl
             return true;
 
         patch->to_sysex();
-        sysex->send_sysex_buf (1, channel - 1, patch->sysex_buf.get_image(), -1);
-        sysex->send_sysex_buf (1, channel - 1, patch->sysex_buf.get_image(), -1);
+        sysex->send_sysex_buf (kind_number (Sysex_Kind::patch), channel - 1, patch->sysex_buf.get_image(), -1);
+        sysex->send_sysex_buf (kind_number (Sysex_Kind::patch), channel - 1, patch->sysex_buf.get_image(), -1);
         tell (*patch);
         return true;
     }
@@ -330,7 +332,7 @@ void MIDIProcessor::send_session_from_window (int program)
         auto* session = dynamic_cast<kel_midi::Preset*> (gui->get_session_bank().get (program, Lookup::load_now));
 
         if (session != nullptr && session->sysex_buf.get_image_length() == 80)
-            sysex->send_sysex_buf (2, 0, session->sysex_buf.get_image(), -1);
+            sysex->send_sysex_buf (kind_number (Sysex_Kind::session), 0, session->sysex_buf.get_image(), -1);
     });
 }
 

@@ -10,6 +10,8 @@
 namespace kel_kf::Reruzov
 {
 
+using kel_midi::Sysex_Kind;
+
 namespace
 {
     // Image data types of the patch image.
@@ -174,9 +176,9 @@ void Parameters::add_images (kel_midi::Sysex_Buffers& buffers)
     using Layout = kel_midi::Sysex_Buffer::Layout;
     std::vector<juce::uint8> const head { 0xf0, 0x00, 0x20, 0x29, 0x01, 0xff, 0xff, 0xff, 0x00 };
     auto const patch = Layout::of (9, patch_image_length).name_at (0, 16).headed_by (head);
-    buffers.add (1, 0, "Patch1", patch);
-    buffers.add (1, 1, "Patch2", patch);
-    buffers.add (2, 0, "Session", Layout::of (0, session_image_length).name_at (0, 0).headed_by (head));
+    buffers.add (Sysex_Kind::patch, 0, "Patch1", patch);
+    buffers.add (Sysex_Kind::patch, 1, "Patch2", patch);
+    buffers.add (Sysex_Kind::session, 0, "Session", Layout::of (0, session_image_length).name_at (0, 0).headed_by (head));
 }
 
 //==============================================================================

@@ -14,6 +14,8 @@
 namespace kel_kf::Reruzov
 {
 
+using kel_midi::Sysex_Kind;
+
 namespace
 {
     using Lookup = kel_midi::Presets::Lookup;
@@ -528,7 +530,7 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_patch_dump (u
     if (fetch_counter.load() <= 0 || ! take_reply (patch_reply (part)))
         return ignored ("Patch dump not asked for, ignored");
 
-    if (get_buffers().get (1, part) == nullptr)
+    if (get_buffers().get (Sysex_Kind::patch, part) == nullptr)
         return ignored ("Patch dump for part " + juce::String (part) + " has no image, ignored");
 
     // Each dump answers one fetch.
@@ -559,7 +561,7 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_patch_dump (u
             if (self == nullptr)
                 return;
 
-            hub->set_current_sysex_buf (1, part);
+            hub->set_current_sysex_buf (Sysex_Kind::patch, part);
 
             if (on_patch_fetched)
                 on_patch_fetched (part);
@@ -603,13 +605,13 @@ bool Sysex_Processor::fetch_sysex_buf (int type, int index, Fetch const& fetch)
     auto const zezozi_bulk = is_zezozi() && app != nullptr
                              && app->get_app_state().get_switch ("zezozi_has_bulk_fetch");
 
-    if (type == 3)
+    if (is_kind (type, Sysex_Kind::settings))
     {
         expect_reply (Reply::settings, "Fetch settings", nullptr);
         return send_message (FETCH_ZEZOZI_SETTINGS, "Fetch settings", 0);
     }
 
-    if (type != 1 || (index != 0 && index != 1 && ! fetch.bulk))
+    if (! is_kind (type, Sysex_Kind::patch) || (index != 0 && index != 1 && ! fetch.bulk))
         return false;
 
     Sysex_Vector request;
@@ -704,13 +706,13 @@ bool Sysex_Processor::send_sysex_buf (int type, int index, u8 const* image, int)
     if (index == -1)
         index = hub->get_current_instance();
 
-    if (type == 1)
+    if (is_kind (type, Sysex_Kind::patch))
     {
         if (index != 0 && index != 1)
             return false;
 
         if (image == nullptr)
-            image = get_buffer (1, index).get_image();
+            image = get_buffer (Sysex_Kind::patch, index).get_image();
 
         if (image == nullptr)
             return false;
@@ -720,12 +722,12 @@ bool Sysex_Processor::send_sysex_buf (int type, int index, u8 const* image, int)
         return send_message (command, "Send current patch synth " + juce::String (index), 0);
     }
 
-    if (type == 2)
+    if (is_kind (type, Sysex_Kind::session))
     {
         // The device has no session message: every value goes out on its own address, in the
         // order of the image.
         auto* registry = hub->get_params();
-        auto const& session = get_buffer (2, 0);
+        auto const& session = get_buffer (Sysex_Kind::session, 0);
 
         if (registry == nullptr)
             return false;
@@ -753,7 +755,7 @@ bool Sysex_Processor::upload_sysex_buf (int type, int index, Upload const& uploa
 {
     auto const done = [this, event = upload.event] (bool ok) { signal (event); return ok; };
 
-    if (type != 1)
+    if (! is_kind (type, Sysex_Kind::patch))
         return done (false);
 
     auto const slot = upload.slot;
@@ -779,7 +781,7 @@ bool Sysex_Processor::upload_sysex_buf (int type, int index, Upload const& uploa
     if (index == -1)
         index = get_hub()->get_current_instance();
 
-    u8 const* image = upload.use_edit_image && (index == 0 || index == 1) ? get_buffer (1, index).get_image()
+    u8 const* image = upload.use_edit_image && (index == 0 || index == 1) ? get_buffer (Sysex_Kind::patch, index).get_image()
                                                                           : patch->sysex_buf.get_image();
 
     if (image == nullptr)
@@ -923,11 +925,11 @@ int Sysex_Processor::load_sysex_buffer_to_gui (kel_midi::Parameters* registry, u
     auto* params = registry != nullptr ? registry : get_hub()->get_params();
     auto const part = current_index();
 
-    if (current_type() != 1 || params == nullptr || (part != 0 && part != 1))
+    if (! is_kind (current_type(), Sysex_Kind::patch) || params == nullptr || (part != 0 && part != 1))
         return count;
 
     // A given image is now the buffer's own.
-    auto const* bytes = get_buffer (1, part).get_image();
+    auto const* bytes = get_buffer (Sysex_Kind::patch, part).get_image();
 
     if (bytes == nullptr)
         return count;
@@ -943,10 +945,10 @@ int Sysex_Processor::store_sysex_buffer_from_gui (kel_midi::Parameters* registry
     auto* params = registry != nullptr ? registry : get_hub()->get_params();
     auto const part = current_index();
 
-    if (current_type() != 1 || params == nullptr || (part != 0 && part != 1))
+    if (! is_kind (current_type(), Sysex_Kind::patch) || params == nullptr || (part != 0 && part != 1))
         return count;
 
-    auto& own = get_buffer (1, part);
+    auto& own = get_buffer (Sysex_Kind::patch, part);
 
     if (own.get_image() == nullptr || own.get_image_length() < 100)
         return count;
@@ -962,7 +964,7 @@ int Sysex_Processor::set_sysex_from_preset (kel_midi::Preset& patch, kel_midi::S
 {
     auto const count = kel_midi::Sysex_Processor::set_sysex_from_preset (patch, target, type, framing);
 
-    if (type != 1)
+    if (! is_kind (type, Sysex_Kind::patch))
         return count;
 
     auto* image = target.get_image();
@@ -993,7 +995,7 @@ int Sysex_Processor::set_preset_from_sysex (kel_midi::Preset& patch, kel_midi::S
     auto const count = kel_midi::Sysex_Processor::set_preset_from_sysex (patch, source, type, framing);
     auto const* image = source.get_image();
 
-    if (type != 1 || image == nullptr || source.get_image_length() < 100)
+    if (! is_kind (type, Sysex_Kind::patch) || image == nullptr || source.get_image_length() < 100)
         return count;
 
     for (int lfo = 0; lfo < 2; ++lfo)

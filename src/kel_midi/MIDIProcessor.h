@@ -6,6 +6,7 @@
 #include "kel_midi/MIDI_Fifo.h"
 #include "kel_midi/Nrpn_Assembler.h"
 #include "kel_midi/TuningData.h"
+#include "kel_midi/sysex/Sysex_Kind.h"
 #include "kel_midi/osc/OSCProcessor.h"
 #include "kel_midi/vmod/LFO.h"
 #include "kel_midi/vmod/VMacro.h"
@@ -304,6 +305,7 @@ public:
 
     // The image the editor works on: part 1 a synth patch (instance 0 or 1), part 2 the session.
     void set_current_sysex_buf (int part, int instance) { current_part = part; current_instance = instance; }
+    void set_current_sysex_buf (Sysex_Kind kind, int instance) { set_current_sysex_buf (kind_number (kind), instance); }
     int get_current_part() const { return current_part; }
     int get_current_instance() const { return current_instance; }
 

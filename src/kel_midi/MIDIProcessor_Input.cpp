@@ -27,7 +27,7 @@ namespace
     // short to hold any. Only this message's bytes may reach the saved file or the comparison.
     std::vector<juce::uint8> image_payload (Sysex_Processor& processor, std::vector<juce::uint8> const& message)
     {
-        auto const* layout = processor.get_buffers().get (1, 0);
+        auto const* layout = processor.get_buffers().get (Sysex_Kind::patch, 0);
         auto const header = layout != nullptr ? layout->get_header_length() : 0;
         auto const length = static_cast<int> (message.size()) - 2;
 
@@ -305,7 +305,7 @@ void MIDIProcessor::sysex_diagnostics (Sysex_Processor& processor, std::vector<j
 
 juce::String MIDIProcessor::image_position_name (Sysex_Processor& processor, int position) const
 {
-    auto const* layout = processor.get_buffers().get (1, 0);
+    auto const* layout = processor.get_buffers().get (Sysex_Kind::patch, 0);
 
     if (layout == nullptr)
         return {};

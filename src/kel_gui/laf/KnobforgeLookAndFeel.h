@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kel_app/Skin.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace kel_app { class AudioApp_Interface; }
@@ -142,9 +144,9 @@ private:
 
     std::unique_ptr<juce::Drawable> knob_face;
 
-    // Styles 2 and 3, drawn with the knob face.
+    // The face and arc styles, drawn with the knob face.
     void draw_face_or_arc_knob (juce::Graphics&, juce::Rectangle<int> area, float position, float start_angle,
-                                float end_angle, juce::Slider&, int knob_style);
+                                float end_angle, juce::Slider&, kel_app::Skin::Knob_Style knob_style);
 
     //==========================================================================
     // Buttons, toggles, combos, labels and windows: private

@@ -12,6 +12,7 @@ namespace
 {
     using juce::Slider;
     using kel_app::Skin;
+    using Knob_Style = Skin::Knob_Style;
     using Mapping = kel_app::Mapping_Interface;
 
     // Flat colours of the slider drawing.
@@ -300,7 +301,7 @@ namespace
     // Styles 0 and 1, drawn as vector paths: the value (filled band or dashed arcs), a small
     // centre ring over the whole travel and a thin pointer.
     void draw_vector_knob (juce::Graphics& g, juce::Rectangle<int> area, float position, float start_angle,
-                           float end_angle, Slider& s, Slider_State const& st, int knob_style)
+                           float end_angle, Slider& s, Slider_State const& st, Knob_Style knob_style)
     {
         auto const r = (float) (juce::jmin (area.getWidth(), area.getHeight()) / 2 - 2);
 
@@ -325,7 +326,7 @@ namespace
         k.dimmed = st.dimmed;
         k.bipolar = st.bipolar;
 
-        if (knob_style == 1)
+        if (knob_style == Knob_Style::dashed)
             draw_dashed_knob (g, k);
         else
             draw_filled_knob (g, k);
@@ -501,15 +502,15 @@ namespace
     {
         juce::Rectangle<float> area;   // the slider's drawing area
         float position, t;
-        int knob_style;
+        Knob_Style knob_style;
         juce::Colour value;
     };
 
-    // The groove: black for style 3, else a shaded gradient with a thin contrasting outline.
+    // The groove: black for the arc style, else a shaded gradient with a thin contrasting outline.
     void draw_groove (juce::Graphics& g, Slider& s, Slider_State const& st, juce::Rectangle<float> groove,
-                      bool vertical, int knob_style)
+                      bool vertical, Knob_Style knob_style)
     {
-        if (knob_style == 3)
+        if (knob_style == Knob_Style::arc)
         {
             g.setColour (juce::Colours::black);
             return g.fillRect (groove);
@@ -592,7 +593,8 @@ namespace
     {
         auto const& a = v.area;
         // A range of no extent has no value to show.
-        auto const fills = (v.knob_style == 2 || v.knob_style == 3) && s.getMaximum() > s.getMinimum();
+        auto const fills = (v.knob_style == Knob_Style::face || v.knob_style == Knob_Style::arc)
+                           && s.getMaximum() > s.getMinimum();
 
         if (! vertical)
         {
@@ -677,10 +679,10 @@ namespace
                                                 colour, outline, 4);
     }
 
-    // A flat bar across the track at the value: grey for style 2, the thumb colour otherwise,
-    // with a light inner highlight for style 1.
+    // A flat bar across the track at the value: grey for the face style, the thumb colour
+    // otherwise, with a light inner highlight for the dashed style.
     void draw_bar_thumb (juce::Graphics& g, juce::Rectangle<int> area, float position, float s_radius,
-                         bool vertical, int knob_style, juce::Colour colour, Slider_State const& st)
+                         bool vertical, Knob_Style knob_style, juce::Colour colour, Slider_State const& st)
     {
         auto const bar = vertical
                              ? juce::Rectangle<float> ((float) (area.getX() + area.getWidth() / 2) - 1.5f * s_radius + 0.5f,
@@ -689,10 +691,10 @@ namespace
                              : juce::Rectangle<float> (position - 0.25f * s_radius,
                                                        (float) (area.getY() + area.getHeight() / 2) - s_radius + 0.5f,
                                                        0.5f * s_radius, 2.0f * s_radius);
-        g.setColour (knob_style == 2 ? juce::Colour (colour_id::grey) : colour);
+        g.setColour (knob_style == Knob_Style::face ? juce::Colour (colour_id::grey) : colour);
         g.fillRect (bar);
 
-        if (knob_style != 1)
+        if (knob_style != Knob_Style::dashed)
             return;
 
         g.setColour (juce::Colour (st.dimmed ? colour_id::grey : colour_id::ring_light));
@@ -757,7 +759,7 @@ namespace
         return { left + 8, b.getY() + room, juce::jmax (0, w - 16), juce::jmax (0, juce::jmax (0, b.getHeight()) - room) };
     }
 
-    juce::Slider::SliderLayout rotary_layout (juce::Slider::SliderLayout layout, Slider& s, int room, int knob_style)
+    juce::Slider::SliderLayout rotary_layout (juce::Slider::SliderLayout layout, Slider& s, int room, Knob_Style knob_style)
     {
         auto const b = layout.sliderBounds;
         auto top = b.getY() + room;
@@ -766,8 +768,8 @@ namespace
 
         if (box == Slider::TextBoxAbove || box == Slider::TextBoxBelow)
         {
-            // Style 3 shows the value in the middle of its arc.
-            if (knob_style == 3)
+            // The arc style shows the value in the middle of its arc.
+            if (knob_style == Knob_Style::arc)
                 layout.textBoxBounds.setY (room + h / 2);
 
             if (box == Slider::TextBoxAbove)
@@ -811,14 +813,16 @@ void KnobforgeLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, in
     if (auto const* strip = knob_strip (skin, st))
         return draw_image_knob (g, area, *strip, skin.m_knobs.front().height_ratio, s, st);
 
-    if ((skin.m_style == 2 || skin.m_style == 3) && knob_face != nullptr)
-        return draw_face_or_arc_knob (g, area, position, start_angle, end_angle, s, skin.m_style);
+    auto const style = skin.knob_style();
 
-    draw_vector_knob (g, area, position, start_angle, end_angle, s, st, skin.m_style);
+    if ((style == Knob_Style::face || style == Knob_Style::arc) && knob_face != nullptr)
+        return draw_face_or_arc_knob (g, area, position, start_angle, end_angle, s, style);
+
+    draw_vector_knob (g, area, position, start_angle, end_angle, s, st, style);
 }
 
 void KnobforgeLookAndFeel::draw_face_or_arc_knob (juce::Graphics& g, juce::Rectangle<int> area, float position,
-                                                  float start_angle, float end_angle, juce::Slider& s, int knob_style)
+                                                  float start_angle, float end_angle, juce::Slider& s, Knob_Style knob_style)
 {
     auto const st = state_of (s);
     auto const m = juce::jmin (area.getWidth(), area.getHeight());
@@ -832,13 +836,13 @@ void KnobforgeLookAndFeel::draw_face_or_arc_knob (juce::Graphics& g, juce::Recta
     k.cy = (float) area.getY() + (float) area.getHeight() * 0.5f;
     k.start = start_angle;
     k.end = end_angle;
-    k.angle = st.bipolar && knob_style == 2 ? face_bipolar_start + face_bipolar_travel * position
-                                            : face_start + face_travel * position;
+    k.angle = st.bipolar && knob_style == Knob_Style::face ? face_bipolar_start + face_bipolar_travel * position
+                                                           : face_start + face_travel * position;
     k.arc = value_arc_start (st, s, position, start_angle, end_angle, start_angle + 0.2f);
     k.fill = s.findColour (Slider::rotarySliderFillColourId);
     k.value = st.dimmed ? juce::Colour (colour_id::dimmed) : k.fill;
 
-    if (knob_style == 3)
+    if (knob_style == Knob_Style::arc)
         return draw_arc_knob (g, k, st.bipolar || position != 0.0f);
 
     draw_face_ring_and_pointer (g, k, st);
@@ -910,7 +914,7 @@ void KnobforgeLookAndFeel::drawLinearSliderBackground (juce::Graphics& g, int x,
         return draw_horizontal_fader_back (g, area, position, t, *set, st);
     }
 
-    draw_vector_track (g, { area.toFloat(), position, t, skin.m_style, value_colour (s, st) }, s, st, is_vertical (style));
+    draw_vector_track (g, { area.toFloat(), position, t, skin.knob_style(), value_colour (s, st) }, s, st, is_vertical (style));
 }
 
 void KnobforgeLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x, int y, int width, int height,
@@ -925,7 +929,7 @@ void KnobforgeLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x, int 
     if (auto const* set = fader_images (skin, style))
         return draw_image_fader_cap (g, area, position, radius, *set, s, st, is_vertical (style));
 
-    if (skin.m_style == 3)
+    if (skin.knob_style() == Knob_Style::arc)
         return;
 
     auto const colour = value_colour (s, st).withAlpha (st.hovered ? 0.5f : 1.0f);
@@ -934,7 +938,7 @@ void KnobforgeLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x, int 
         return draw_glass_thumbs (g, area, position, min_position, max_position, style, (float) (radius - 2), colour,
                                   st.dimmed ? 0.3f : 0.8f);
 
-    draw_bar_thumb (g, area, position, (float) (radius - 2), is_vertical (style), skin.m_style, colour, st);
+    draw_bar_thumb (g, area, position, (float) (radius - 2), is_vertical (style), skin.knob_style(), colour, st);
 }
 
 int KnobforgeLookAndFeel::getSliderThumbRadius (juce::Slider& s)
@@ -1011,7 +1015,7 @@ juce::Slider::SliderLayout KnobforgeLookAndFeel::getSliderLayout (juce::Slider& 
     }
 
     if (s.isRotary())
-        return rotary_layout (layout, s, room, kel_app::AppState::m_current_skin.m_style);
+        return rotary_layout (layout, s, room, kel_app::AppState::m_current_skin.knob_style());
 
     return layout;
 }

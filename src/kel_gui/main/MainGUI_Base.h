@@ -145,17 +145,6 @@ public:
         item_extra = num_items
     };
 
-    // Commands the window handles on the message thread (see handleCommandMessage).
-    static constexpr int command_startup = -100;
-    static constexpr int command_fetch_complete = -101;
-    static constexpr int command_zoom = -102;
-    static constexpr int command_dynamic_content = -103;
-    static constexpr int command_monitor_refresh = -104;
-    static constexpr int command_preset_names = -105;
-    static constexpr int command_plugin_restored = -106;
-    static constexpr int command_browser = -107;
-    static constexpr int command_mapping_changed = -108;
-
     static constexpr int timer_period_ms = 50;
     static constexpr int start_delay = 20;           // ticks from start-up to the value listeners
     static constexpr int touch_sub_panel_h = 46;

@@ -21,16 +21,6 @@ namespace kel_gui
 
 namespace
 {
-    // The patch bar's commands posted from here (the bar handles them).
-    enum Patch_Bar_Command : int
-    {
-        bar_reload_names = 1,
-        bar_select_pending = 3,
-        bar_send_pending = 4,
-        bar_show_dirty = 5,
-        bar_show_clean = 6
-    };
-
     constexpr int num_ratings = 5;             // 0 ("*") to 4 ("*****")
     constexpr int vmacro_sections_first = 1024;
     constexpr int vmacro_sections_last = 1031;
@@ -200,7 +190,7 @@ void MainGUI_Base::show_dirty_state (bool notify)
     m_shown_dirty = is_patch_dirty();
 
     if (notify && m_patch_bar != nullptr && m_patch_bar->is_dirty() != m_shown_dirty)
-        m_patch_bar->postCommandMessage (m_shown_dirty ? bar_show_dirty : bar_show_clean);
+        m_patch_bar->postCommandMessage (m_shown_dirty ? Presets_UI::mark_modified : Presets_UI::mark_clean);
 }
 
 bool MainGUI_Base::get_dirty_state (bool)
@@ -265,10 +255,10 @@ void MainGUI_Base::pb_internal_selection (int index, bool send, bool refresh_nam
         auto& bar = *m_patch_bar;
         bar.m_pending = index == -1 ? bar.m_current : index;
         // Posted: the bar loads after this event, 3 (or 4) before 1.
-        bar.postCommandMessage (send ? bar_send_pending : bar_select_pending);
+        bar.postCommandMessage (send ? Presets_UI::send_pending : Presets_UI::select_pending);
 
         if (refresh_names)
-            bar.postCommandMessage (bar_reload_names);
+            bar.postCommandMessage (Presets_UI::reload_names);
     }
 
     update_dirty_state (true, true);
@@ -282,8 +272,8 @@ void MainGUI_Base::pb_swap_presets (int, int to)
     auto& bar = *m_patch_bar;
     bar.set_preset_names (true);
     bar.m_pending = to == -1 ? bar.m_current : to;
-    bar.postCommandMessage (bar_select_pending);
-    bar.postCommandMessage (bar_reload_names);
+    bar.postCommandMessage (Presets_UI::select_pending);
+    bar.postCommandMessage (Presets_UI::reload_names);
 }
 
 void MainGUI_Base::pb_storage_selection (kel_app::BrowserDB_Interface::Entry const* entry, bool load)

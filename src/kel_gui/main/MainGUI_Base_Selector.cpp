@@ -994,7 +994,7 @@ void MainGUI_Base::comboBoxChanged (juce::ComboBox* combo)
         control_moved (index, combo->getSelectedItemIndex(), false);
 
     if (m_patch_bar != nullptr && ! m_patch_bar->is_dirty())
-        m_patch_bar->postCommandMessage (5);
+        m_patch_bar->postCommandMessage (Presets_UI::mark_modified);
 }
 
 //==============================================================================================

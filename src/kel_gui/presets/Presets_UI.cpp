@@ -25,18 +25,6 @@ namespace
     constexpr int viewer_columns = 8;
 
     bool touch_layout() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
-
-    // The bar's command numbers.
-    enum Command
-    {
-        load_current = 0,
-        reload_names = 1,
-        take_pending = 2,
-        select_pending = 3,
-        send_pending = 4,
-        mark_modified = 5,
-        mark_clean = 6
-    };
 }
 
 Presets_UI::Presets_UI (kel_app::AudioApp_Interface* application, int viewer_slots)
@@ -646,7 +634,7 @@ void Presets_UI::buttonClicked (juce::Button* button)
 std::vector<std::array<int, 4>> Presets_UI::perform_layout (int mode)
 {
     if (mode != -1)
-        m_layout_mode = mode;
+        m_layout_mode = static_cast<Layout_Mode> (mode);
 
     resized();
     return { { 0, 0, getWidth(), getHeight() } };
@@ -739,9 +727,9 @@ std::vector<std::vector<Presets_UI::Row>> Presets_UI::layout_rows()
         add (r, m_store, o.has_store, 1.5f, 0, max_w (75));
         add (r, m_store_to, o.has_store_to && expanded, 1.5f, 0, 75);
         add (r, m_init, o.has_init, 1.5f, 0, max_w (50));
-        add (r, m_fetch, o.has_fetch && m_layout_mode != 3, 1.5f, 0, max_w (75));
-        add (r, m_send, o.has_send && m_layout_mode != 3, 1.5f, 0, max_w (75));
-        add (r, m_upload, o.has_upload && m_layout_mode != 3, 1.5f, 0, max_w (75));
+        add (r, m_fetch, o.has_fetch && shows_transfers(), 1.5f, 0, max_w (75));
+        add (r, m_send, o.has_send && shows_transfers(), 1.5f, 0, max_w (75));
+        add (r, m_upload, o.has_upload && shows_transfers(), 1.5f, 0, max_w (75));
 
         if (expanded)
         {
@@ -752,9 +740,9 @@ std::vector<std::vector<Presets_UI::Row>> Presets_UI::layout_rows()
             add (r, m_load_bank, true, 1.0f, 0);
             add (r, m_save_bank, true, 1.0f, 0);
             add (r, m_load_sysex_patch, o.has_sysex, 1.5f, 0);
-            add (r, m_load_sysex_bank, o.has_sysex && m_layout_mode != 3, 1.5f, 0);
-            add (r, m_save_sysex_patch, o.has_sysex && o.has_save_sysex && m_layout_mode != 3, 1.5f, 0);
-            add (r, m_save_sysex_bank, o.has_sysex && o.has_save_sysex && m_layout_mode != 3, 1.5f, 0);
+            add (r, m_load_sysex_bank, o.has_sysex && shows_transfers(), 1.5f, 0);
+            add (r, m_save_sysex_patch, o.has_sysex && o.has_save_sysex && shows_transfers(), 1.5f, 0);
+            add (r, m_save_sysex_bank, o.has_sysex && o.has_save_sysex && shows_transfers(), 1.5f, 0);
         }
 
         return rows;
@@ -775,11 +763,11 @@ std::vector<std::vector<Presets_UI::Row>> Presets_UI::layout_rows()
     add (store_row, m_store, o.has_store, 1.0f, 0);
     add (store_row, m_store_to, o.has_store_to, 1.0f, 0);
     add (store_row, m_init, o.has_init, 1.0f, 0);
-    add (store_row, m_send, o.has_send && m_layout_mode != 3, 1.0f, 0);
+    add (store_row, m_send, o.has_send && shows_transfers(), 1.0f, 0);
 
     auto& transfer = one_row ? rows.back() : row();
-    add (transfer, m_fetch, o.has_fetch && m_layout_mode != 3, 1.0f, 0);
-    add (transfer, m_upload, o.has_upload && m_layout_mode != 3, 1.0f, 0);
+    add (transfer, m_fetch, o.has_fetch && shows_transfers(), 1.0f, 0);
+    add (transfer, m_upload, o.has_upload && shows_transfers(), 1.0f, 0);
     add (transfer, m_upload_bank_combo, o.has_upload && o.has_upload_bank && m_use_banks, 0.5f, 45, 60);
     add (transfer, m_upload_patch_combo, o.has_upload, 0.5f, 45, 60);
 
@@ -789,17 +777,17 @@ std::vector<std::vector<Presets_UI::Row>> Presets_UI::layout_rows()
     add (files, m_load_bank, true, 1.0f, 0);
     add (files, m_save_bank, true, 1.0f, 0);
     add (files, m_reload, true, 1.0f, 0);
-    add (files, m_audition, o.has_audition && m_layout_mode != 3, 1.0f, 0);
+    add (files, m_audition, o.has_audition && shows_transfers(), 1.0f, 0);
 
     if (o.has_sysex)
     {
         auto& patches = one_row ? rows.back() : row();
         add (patches, m_load_sysex_patch, true, 1.0f, 0);
-        add (patches, m_save_sysex_patch, o.has_save_sysex && m_layout_mode != 3, 1.0f, 0);
+        add (patches, m_save_sysex_patch, o.has_save_sysex && shows_transfers(), 1.0f, 0);
 
         auto& banks = one_row ? rows.back() : row();
-        add (banks, m_load_sysex_bank, m_layout_mode != 3, 1.0f, 0);
-        add (banks, m_save_sysex_bank, o.has_save_sysex && m_layout_mode != 3, 1.0f, 0);
+        add (banks, m_load_sysex_bank, shows_transfers(), 1.0f, 0);
+        add (banks, m_save_sysex_bank, o.has_save_sysex && shows_transfers(), 1.0f, 0);
     }
 
     if (o.has_extract || o.has_backup || o.has_restore)
@@ -948,7 +936,7 @@ void Presets_UI::pl_show_dirty (bool dirty, kel_app::Parameter_Interface* change
                 section->update_dirty_state (true, false);
 
     if (main_bar && dirty != m_dirty)
-        postCommandMessage (dirty ? 5 : 6);
+        postCommandMessage (dirty ? mark_modified : mark_clean);
 }
 
 } // namespace kel_gui

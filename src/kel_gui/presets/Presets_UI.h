@@ -161,16 +161,26 @@ public:
     // juce::Component
     void paint (juce::Graphics& g) override;
     void resized() override;
-    // 0 load current; 1 reload names; 2 current := pending; 3 select and load pending; 4 load and
-    // send pending; 5 modified; 6 clean. 2 to 4 do nothing with no pending slot and clear it.
+    // The bar's commands: take_pending, select_pending and send_pending do nothing with no
+    // pending slot and clear it.
+    enum Command : int
+    {
+        load_current = 0,      // load the current slot
+        reload_names = 1,
+        take_pending = 2,      // the pending slot becomes the current one
+        select_pending = 3,    // select and load the pending slot
+        send_pending = 4,      // load and send the pending slot
+        mark_modified = 5,
+        mark_clean = 6
+    };
     void handleCommandMessage (int command) override;
 
     void comboBoxChanged (juce::ComboBox* combo) override;
     void buttonClicked (juce::Button* button) override;
 
     // The registry's dirty notices (any thread; handed to the message thread): the changed
-    // parameter's section refreshes its mark, and the main bar marks the patch modified (5) or
-    // clean (6) when its own mark differs.
+    // parameter's section refreshes its mark, and the main bar marks the patch modified or
+    // clean when its own mark differs.
     void pl_show_dirty (bool dirty, kel_app::Parameter_Interface* changed) override;
 
     // Written by the window.
@@ -199,7 +209,11 @@ public:
     bool m_dirty = false;                   // modified flag (commands 5 and 6)
     bool m_needs_send = false;              // Send shows a pending whole-patch send
     bool m_store_to_pending = false;
-    int m_layout_mode = 0;
+    // The layout perform_layout was last given: the one without transfers leaves out every
+    // button that talks to the device or writes its sysex files.
+    enum class Layout_Mode : int { standard = 0, without_transfers = 3 };
+    Layout_Mode m_layout_mode = Layout_Mode::standard;
+    bool shows_transfers() const { return m_layout_mode != Layout_Mode::without_transfers; }
     int m_current = -1;                     // the remembered slot (last loaded)
     int m_pending = -1;                     // slot for commands 2 to 4
     int m_sysex_cat = -1;

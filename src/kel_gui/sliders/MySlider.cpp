@@ -446,10 +446,10 @@ void MySlider::paint (juce::Graphics& g)
         caption_colour = juce::Colours::grey;
     }
 
-    auto const knob_style = kel_app::AppState::m_current_skin.m_style;
+    auto const knob_style = kel_app::AppState::m_current_skin.knob_style();
     auto const overlay = mapping_target != nullptr && mapping_mode != Mapping::MAPPING_XY;
 
-    if (overlay && knob_style == -1)
+    if (overlay && knob_style == kel_app::Skin::Knob_Style::image)
         g.fillAll (colour);
 
     juce::Slider::paint (g);
@@ -460,7 +460,7 @@ void MySlider::paint (juce::Graphics& g)
         g.drawRect (getLocalBounds(), 1);
     }
 
-    if (overlay && knob_style != -1)
+    if (overlay && knob_style != kel_app::Skin::Knob_Style::image)
     {
         g.setColour (colour);
         g.fillRoundedRectangle (getLocalBounds().toFloat().reduced (1.0f), overlay_corner);

@@ -16,6 +16,8 @@
 namespace kel_kf::Reruzov
 {
 
+using kel_midi::Sysex_Kind;
+
 MainGUI::Options MainGUI::reruzov_options()
 {
     Options options;
@@ -65,7 +67,7 @@ MainGUI::MainGUI (kel_app::AudioApp_Interface* app)
     m_session_presets->midi_proc = hub;
 
     auto* registry = hub != nullptr ? hub->get_params() : nullptr;
-    auto const* layout = registry != nullptr ? registry->get_sysex_buffers().get (2, 0) : nullptr;
+    auto const* layout = registry != nullptr ? registry->get_sysex_buffers().get (Sysex_Kind::session, 0) : nullptr;
 
     // Each session starts at the registry's defaults, with the session image laid out; the live
     // values are not touched. The image holds the defaults where the device's sysex layer can

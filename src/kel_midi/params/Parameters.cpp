@@ -170,7 +170,7 @@ void Parameters::file_by_names (Parameter* p)
     params_by_mapping_name[p->mapping_name] = p;
 
     // The second synth part shares its XML names with the first: the first keeps them.
-    if (! (p->sysex_part == 1 && p->sysex_index == 1))
+    if (! (is_kind (p->sysex_part, Sysex_Kind::patch) && p->sysex_index == 1))
         params_by_xml_name[p->full_xml_name] = p;
 }
 

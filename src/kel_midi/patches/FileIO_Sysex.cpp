@@ -532,7 +532,7 @@ void FileIO::take_sysex_file (MIDIProcessor* hub, juce::String const& file_name,
                               std::function<void (juce::HeapBlock<juce::uint8>, int)> const& done)
 {
     auto* layer = sysex_layer (hub);
-    auto const* buffer = layer != nullptr ? layer->get_buffers().get (1, 0) : nullptr;
+    auto const* buffer = layer != nullptr ? layer->get_buffers().get (Sysex_Kind::patch, 0) : nullptr;
     auto const* data = static_cast<juce::uint8 const*> (bytes.getData());
 
     if (buffer != nullptr && ! matches_template (buffer->get_header_template(), data, bytes.getSize()))

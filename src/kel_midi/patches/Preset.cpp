@@ -370,7 +370,7 @@ int Preset::reset_params_to_defaults (DefaultsOptions const& options)
         if (! p->in_bulk_a || ! process_set_default (p) || ! in_defaults_part (*p, part_prefix))
             continue;
 
-        if (! ((image_type == 1 && p->global_a) || (p->sysex_part == image_type && p->sysex_index == 0)))
+        if (! ((is_kind (image_type, Sysex_Kind::patch) && p->global_a) || (p->sysex_part == image_type && p->sysex_index == 0)))
             continue;
 
         if (options.only_changed)

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "kel_midi/sysex/Sysex_Buffer.h"
+#include "kel_midi/sysex/Sysex_Kind.h"
 
 #include <memory>
 
 namespace kel_midi
 {
 
-// The sysex image layouts of a device, keyed by type * 16 + index - 16 (type 1 synth patch,
-// 2 session; index 0 to 15). Copies are deep: every copied buffer gets a zeroed image of its own.
+// The sysex image layouts of a device, keyed by type * 16 + index - 16 (the type a Sysex_Kind's
+// number; index 0 to 15). Copies are deep: every copied buffer gets a zeroed image of its own.
 class Sysex_Buffers
 {
 public:
@@ -23,9 +24,14 @@ public:
     // A fresh buffer named name with this layout and a zeroed image, replacing one already there
     // (its parameter placements are dropped).
     Sysex_Buffer& add (int type, int index, juce::String const& name, Sysex_Buffer::Layout layout);
+    Sysex_Buffer& add (Sysex_Kind kind, int index, juce::String const& name, Sysex_Buffer::Layout layout)
+    {
+        return add (kind_number (kind), index, name, std::move (layout));
+    }
 
     // Null when the device has no image for that type and index.
     Sysex_Buffer* get (int type, int index) const;
+    Sysex_Buffer* get (Sysex_Kind kind, int index) const { return get (kind_number (kind), index); }
     // The buffer under a type and index; std::out_of_range when there is none.
     Sysex_Buffer& at (int type, int index) const;
     Sysex_Buffer& at_key (int key) const;

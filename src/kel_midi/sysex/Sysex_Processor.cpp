@@ -854,7 +854,7 @@ void Sysex_Processor::load_fetched_patch (Preset& patch, int part)
     if (window != nullptr)
     {
         if (auto* component = dynamic_cast<juce::Component*> (window))
-            component->postCommandMessage (-101);
+            component->postCommandMessage (kel_app::MainGUI_Interface::command_fetch_complete);
 
         window->do_post_fetch();
     }
@@ -1031,7 +1031,7 @@ namespace
 
 bool Sysex_Processor::create_unused_map()
 {
-    auto* buffer = m_buffers.get (1, 0);
+    auto* buffer = m_buffers.get (Sysex_Kind::patch, 0);
 
     if (buffer == nullptr)
         return false;

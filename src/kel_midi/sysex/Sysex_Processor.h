@@ -283,6 +283,7 @@ public:
     Sysex_Buffers const& get_buffers() const { return m_buffers; }
     // The image buffer under the type and index; std::out_of_range when none.
     Sysex_Buffer& get_buffer (int type, int index) { return m_buffers.at (type, index); }
+    Sysex_Buffer& get_buffer (Sysex_Kind kind, int index) { return m_buffers.at (kind_number (kind), index); }
 
     void add_listener (Listener* listener) { m_listeners.add (listener); }
     // Wakes whoever waits for the device's reply (the sysex tester, a bulk task); any thread.
