@@ -33,6 +33,7 @@ using Entry = kel_app::BrowserDB_Interface::Entry;
 using Custom = kel_app::BrowserDB_Interface::Custom;
 using Lookup = kel_app::Presets_Interface::Lookup;
 using Rename = kel_app::Preset_Interface::Rename;
+using Refresh = kel_app::MainGUI_Interface::Dirty_Refresh;
 
 // A section that records what reaches it: the registry's match prefix at each dirty refresh, the
 // parameters it is told about (and on which thread), the value objects it hears.
@@ -252,7 +253,7 @@ TEST_F (WindowPatchTest, TwoPagesEachResolveToTheirPartAndThePrefixReturnsToTheC
         pages[0].prefixes.clear();
         pages[1].prefixes.clear();
 
-        window().update_dirty_state (true, true);
+        window().update_dirty_state (Refresh::sections | Refresh::notify);
 
         EXPECT_EQ (first.prefixes, std::vector<juce::String> { "/s1" });
         EXPECT_EQ (second.prefixes, std::vector<juce::String> { "/s2" });
@@ -264,7 +265,7 @@ TEST_F (WindowPatchTest, TwoPagesEachResolveToTheirPartAndThePrefixReturnsToTheC
     // With one page the prefix is left alone.
     window().synth_pages = { &pages[0] };
     m_params->set_match_prefix (2);
-    window().update_dirty_state (true, false);
+    window().update_dirty_state (Refresh::sections);
     EXPECT_EQ (m_params->get_match_prefix(), "/s2");
 }
 
@@ -284,12 +285,12 @@ TEST_F (WindowPatchTest, WithoutSectionsTheSectionMarksStayAsTheyAre)
 
     auto& p = *section->get_params()[0];
     p.set_val (p.val == p.min ? p.min + 1 : p.min, kel_midi::Set::no_dirty_notice);
-    window().update_dirty_state (false, true);
+    window().update_dirty_state (Refresh::notify);
     EXPECT_EQ (section->title.getText(), "Filter");
     EXPECT_FALSE (section->is_dirty_reported());
     EXPECT_EQ (page.prefixes.size(), 1u) << "the page is still asked";
 
-    window().update_dirty_state (true, true);
+    window().update_dirty_state (Refresh::sections | Refresh::notify);
     EXPECT_EQ (section->title.getText(), "*Filter");
     EXPECT_TRUE (section->is_dirty_reported());
 }
@@ -297,14 +298,14 @@ TEST_F (WindowPatchTest, WithoutSectionsTheSectionMarksStayAsTheyAre)
 TEST_F (WindowPatchTest, AChangedVirtualMacroNameAloneShowsThePatchDirty)
 {
     mark_all_clean();
-    window().update_dirty_state (true, true);
+    window().update_dirty_state (Refresh::sections | Refresh::notify);
     kf_test::pump_pending();
     ASSERT_FALSE (bar().is_dirty());
 
     auto& macro = *m_hub->get_vmacro (2);
     macro.name = "Wobble";
     macro.custom_name = true;
-    window().update_dirty_state (true, true);
+    window().update_dirty_state (Refresh::sections | Refresh::notify);
     kf_test::pump_pending();
     EXPECT_FALSE (window().get_dirty_state()) << "no parameter differs";
     EXPECT_TRUE (window().get_shown_dirty_state());
@@ -313,7 +314,7 @@ TEST_F (WindowPatchTest, AChangedVirtualMacroNameAloneShowsThePatchDirty)
 
     // Stored with the patch, the name is clean again.
     current().vmacro_names.set (2, "Wobble");
-    window().update_dirty_state (true, true);
+    window().update_dirty_state (Refresh::sections | Refresh::notify);
     kf_test::pump_pending();
     EXPECT_FALSE (window().get_vmacros()->macros[2]->is_dirty());
     EXPECT_FALSE (bar().is_dirty());
@@ -322,7 +323,7 @@ TEST_F (WindowPatchTest, AChangedVirtualMacroNameAloneShowsThePatchDirty)
 TEST_F (WindowPatchTest, ThePatchBarMarkFollowsAnEditAndASlotLoadAndIsPostedOnlyOnAChange)
 {
     mark_all_clean();
-    window().update_dirty_state (true, true);
+    window().update_dirty_state (Refresh::sections | Refresh::notify);
     kf_test::pump_pending();
     ASSERT_FALSE (bar().is_dirty());
 
@@ -341,14 +342,14 @@ TEST_F (WindowPatchTest, ThePatchBarMarkFollowsAnEditAndASlotLoadAndIsPostedOnly
     EXPECT_EQ (store_colour(), untouched) << "without notify nothing is posted";
     EXPECT_FALSE (bar().is_dirty());
 
-    window().update_dirty_state (true, true);
+    window().update_dirty_state (Refresh::sections | Refresh::notify);
     EXPECT_FALSE (bar().is_dirty()) << "posted, not yet handled";
     kf_test::pump_pending();
     EXPECT_TRUE (bar().is_dirty());
     EXPECT_EQ (store_colour(), juce::Colour (kel_gui::Presets_UI::modified_colour));
 
     bar().m_store.setColour (juce::TextButton::buttonColourId, untouched);
-    window().update_dirty_state (true, true);
+    window().update_dirty_state (Refresh::sections | Refresh::notify);
     kf_test::pump_pending();
     EXPECT_EQ (store_colour(), untouched) << "dirty already shown";
 
@@ -362,7 +363,7 @@ TEST_F (WindowPatchTest, ThePatchBarMarkFollowsAnEditAndASlotLoadAndIsPostedOnly
 TEST_F (WindowPatchTest, ClearDirtyRefreshesEverythingWithNotice)
 {
     mark_all_clean();
-    window().update_dirty_state (true, true);
+    window().update_dirty_state (Refresh::sections | Refresh::notify);
     kf_test::pump_pending();
     make_dirty();
     auto const before = window().get_dirty_refreshes();
@@ -703,7 +704,7 @@ TEST_F (WindowPatchTest, ScreenshotShowsTheDirtyMarkOnThePatchBar)
     w.setSize (1200, 700);
     mark_all_clean();
     make_dirty();
-    w.update_dirty_state (true, true);
+    w.update_dirty_state (Refresh::sections | Refresh::notify);
     kf_test::pump_pending();
     ASSERT_TRUE (bar().is_dirty());
 

@@ -248,7 +248,7 @@ void Presets::single_sysex_loaded (int part, kel_app::Preset_Interface::Listener
         return;
 
     auto const loaded_name = temp->get_name (Preset::Name::plain);
-    temp->load_gui ({ part, listener, false, true });
+    temp->load_gui (Preset::LoadGUIOptions::as_stored (part, listener));
     temp->to_sysex();
 
     auto* hub = midi_proc != nullptr ? midi_proc : temp->midi_proc;
@@ -274,7 +274,7 @@ void Presets::load_sysex_bank (Sysex_Bank_Source source, int part, kel_app::Pres
             return;
 
         if (auto* current = dynamic_cast<Preset*> (get (false)))
-            current->load_gui ({ part, listener, false, true });
+            current->load_gui (Preset::LoadGUIOptions::as_stored (part, listener));
     });
 }
 

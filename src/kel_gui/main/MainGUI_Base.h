@@ -385,10 +385,10 @@ public:
     // Dirty display, patch and browser events, attributes (MainGUI_Base_Patch.cpp).
     // Message thread, except pl_parameter_updated, which hands itself over.
 
-    void update_dirty_state (Dirty_Refresh what) override;
     // The full refresh: registry, patch bar mark, then (with sections) every section of every
-    // synth page and every virtual macro.
-    virtual void update_dirty_state (bool sections, bool notify);
+    // synth page and every virtual macro; with notify the registry tells its listeners and the
+    // patch bar shows the new mark.
+    void update_dirty_state (Dirty_Refresh what) override;
     // Decides the patch-level dirty state; with notify the patch bar gets command 5 or 6 when
     // its mark differs.
     virtual void show_dirty_state (bool notify);

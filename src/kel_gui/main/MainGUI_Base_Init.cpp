@@ -484,8 +484,13 @@ void MainGUI_Base::create_vmods()
 
 PerformanceView* MainGUI_Base::create_performance_view()
 {
-    return new PerformanceView (app, 0, &m_xy_panel, &m_perform_controls, m_performance_mixer.get(), {}, {}, false,
-                                0, false, 0);
+    // The generic page: no knob rows of its own, no V-Macro or V-Mod row.
+    constexpr int row_height = 0;
+    juce::StringArray const macro_keys, mod_keys;
+    constexpr bool has_vmacro_row = false, has_vmod_row = false;
+    constexpr int vmacro_colour = 0, vmod_colour = 0;
+    return new PerformanceView (app, row_height, &m_xy_panel, &m_perform_controls, m_performance_mixer.get(), macro_keys,
+                                mod_keys, has_vmacro_row, vmacro_colour, has_vmod_row, vmod_colour);
 }
 
 void MainGUI_Base::update_dynamic_content()

@@ -87,11 +87,6 @@ bool MainGUI_Base::select_item (juce::ComboBox& combo, int index)
 //==============================================================================================
 // Dirty display
 
-void MainGUI_Base::update_dirty_state (Dirty_Refresh what)
-{
-    update_dirty_state (kel_app::has (what, Dirty_Refresh::sections), kel_app::has (what, Dirty_Refresh::notify));
-}
-
 std::vector<SynthMain_Interface*> MainGUI_Base::dirty_pages() const
 {
     if (! synth_pages.empty())
@@ -112,8 +107,10 @@ void MainGUI_Base::refresh_page (SynthMain_Interface& page, bool sections)
     page.refresh_dirty (false);
 }
 
-void MainGUI_Base::update_dirty_state (bool sections, bool notify)
+void MainGUI_Base::update_dirty_state (Dirty_Refresh what)
 {
+    auto const sections = kel_app::has (what, Dirty_Refresh::sections);
+    auto const notify = kel_app::has (what, Dirty_Refresh::notify);
     auto* params = registry();
 
     if (params != nullptr)
@@ -204,7 +201,7 @@ void MainGUI_Base::clear_dirty (bool notify)
     if (auto* params = registry())
         params->update_dirty_state (notify, nullptr);
 
-    update_dirty_state (true, true);
+    update_dirty_state (Dirty_Refresh::sections | Dirty_Refresh::notify);
 }
 
 //==============================================================================================
@@ -223,7 +220,7 @@ void MainGUI_Base::preset_changed (int kind, int index, juce::String const& name
     if (index != -1 && index == bank->get_current())
         return;
 
-    update_dirty_state (true, true);
+    update_dirty_state (Dirty_Refresh::sections | Dirty_Refresh::notify);
 
     auto const* patch = index == -1 ? bank->get_temp_preset (0) : bank->get (index, kel_app::Presets_Interface::Lookup::load_now);
 
@@ -261,7 +258,7 @@ void MainGUI_Base::pb_internal_selection (int index, bool send, bool refresh_nam
             bar.postCommandMessage (Presets_UI::reload_names);
     }
 
-    update_dirty_state (true, true);
+    update_dirty_state (Dirty_Refresh::sections | Dirty_Refresh::notify);
 }
 
 void MainGUI_Base::pb_swap_presets (int, int to)
@@ -293,7 +290,7 @@ void MainGUI_Base::pb_storage_selection (kel_app::BrowserDB_Interface::Entry con
         return log ("nothing was loaded from " + entry->path);
 
     preset_changed (-1, 0, name, false);
-    update_dirty_state (true, true);
+    update_dirty_state (Dirty_Refresh::sections | Dirty_Refresh::notify);
 
     if (m_patch_bar != nullptr)
         m_patch_bar->sl_set_preset_name (name);
@@ -337,7 +334,7 @@ void MainGUI_Base::pb_showing_organise (bool showing)
 
 void MainGUI_Base::pb_patch_loaded (juce::String const& name)
 {
-    update_dirty_state (false, true);
+    update_dirty_state (Dirty_Refresh::notify);
     preset_changed (-1, 0, name, false);
 }
 

@@ -27,10 +27,11 @@ class PerformanceView : public UIComponent_Base,
 public:
     static constexpr int num_macro_knobs = 8;
 
-    // The integers, flags and text lists are not read yet; the panels are not owned.
-    PerformanceView (kel_app::AudioApp_Interface* app, int, XYPanel* xy_panel, PerformControls* controls,
-                     PerformanceMixer* mixer, juce::StringArray const&, juce::StringArray const&, bool, int,
-                     bool, int);
+    // The row height, the knob rows' key lists and the V-Macro and V-Mod rows with their colour
+    // indexes are not read yet; the panels are not owned.
+    PerformanceView (kel_app::AudioApp_Interface* app, int row_height, XYPanel* xy_panel, PerformControls* controls,
+                     PerformanceMixer* mixer, juce::StringArray const& macro_keys, juce::StringArray const& mod_keys,
+                     bool has_vmacro_row, int vmacro_colour, bool has_vmod_row, int vmod_colour);
     ~PerformanceView() override;
 
     // Keeps the window and hub and shows the virtual macros' names and positions.

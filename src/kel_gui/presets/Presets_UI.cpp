@@ -434,7 +434,7 @@ bool Presets_UI::load_preset (int index, bool send, bool, bool)
     m_patch_num.setText (juce::String (index + 1), juce::dontSendNotification);
 
     // The patch's load puts its values into the live parameters and tells the listener.
-    patch->load_gui ({ juce::jmax (0, m_synth), m_listener, false, true });
+    patch->load_gui (kel_midi::Preset::LoadGUIOptions::as_stored (juce::jmax (0, m_synth), m_listener));
 
     if (send)
         send_current();

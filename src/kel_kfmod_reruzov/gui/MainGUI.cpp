@@ -134,7 +134,7 @@ MainGUI::~MainGUI()
 
 void MainGUI::preset_changed (int bank, int index, juce::String const& name, bool)
 {
-    update_dirty_state (true, true);
+    update_dirty_state (Dirty_Refresh::sections | Dirty_Refresh::notify);
 
     if (auto* page = dynamic_cast<kel_app::Preset_Interface::Listener*> (get_synth_main (-1)))
         page->preset_changed (bank, index, name, false);

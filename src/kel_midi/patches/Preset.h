@@ -65,6 +65,17 @@ public:
         Listener* listener = nullptr;
         bool force = false;
         bool set_stored = false;
+
+        // A load into the part that tells the listener and makes the patch's values the stored
+        // ones, so the editor starts clean.
+        static LoadGUIOptions as_stored (int part, Listener* listener)
+        {
+            LoadGUIOptions o;
+            o.part = part;
+            o.listener = listener;
+            o.set_stored = true;
+            return o;
+        }
     };
 
     // How set_defaults resets the values.
