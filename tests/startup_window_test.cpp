@@ -6,6 +6,8 @@
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_kfmod_reruzov/App.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_midi/Presets.h"
+#include "kel_midi/patches/Preset.h"
 #include "support/MessagePump.h"
 #include "support/ReruzovOnDevice.h"
 #include "support/Screenshots.h"
@@ -176,6 +178,30 @@ TEST_F (StartupWindowTest, StartupCommandTellsAReopenedPluginEditorApart)
     ASSERT_TRUE (kf_test::pump_until ([this] { return window()->get_startup_command() == kel_gui::MainGUI_Base::command_plugin_restored; }));
     EXPECT_EQ (window()->getParentComponent(), m_editor.get());
     EXPECT_EQ (m_editor->getWidth(), window()->get_window_size().first);
+}
+
+TEST_F (StartupWindowTest, SlotFilesAreReadForThePatchNamesOnlyOnceTheWindowHasPainted)
+{
+    // A slot file from an earlier run: the bank reads it when the slot is first used.
+    auto const folder = m_home.documents().getChildFile ("Tarnwick/Knobforge-Reruzov/patches");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("Patch_3.xml")
+                     .replaceWithText ("<Knobforge-DozezarEzuvaze><Patch index=\"3\" name=\"Three\" version=\"1\"/>"
+                                       "</Knobforge-DozezarEzuvaze>"));
+    make_app();
+    auto& bank = *dynamic_cast<kel_midi::Presets*> (m_app->get_presets());
+    auto const shown = [&bank] { return bank.get (3, kel_app::Presets_Interface::Lookup::in_memory)->get_name (kel_app::Preset_Interface::Name::plain); };
+
+    ASSERT_TRUE (m_app->post_create (nullptr, true));
+    kf_test::pump_pending();
+    auto& combo = window()->get_patch_bar()->m_patch_combo;
+    EXPECT_EQ (shown(), "Init P4") << "not read before the window shows";
+    EXPECT_EQ (combo.getItemText (3), "4: Init P4");
+
+    window()->setSize (1200, 700);
+    window()->createComponentSnapshot (window()->getLocalBounds());
+    ASSERT_TRUE (kf_test::pump_until ([&combo] { return combo.getItemText (3) == "4: Three"; }));
+    EXPECT_EQ (shown(), "Three");
 }
 
 TEST_F (StartupWindowTest, NoWindowWithoutParameters)

@@ -424,6 +424,7 @@ TEST_F (WindowPatchTest, InternalSelectionPostsTheLoadThenTheNameReload)
         bank.add (new kel_midi::Preset (m_hub, i, "Slot " + juce::String (i), "Patch"), false);
 
     bar().m_presets = &bank;
+    bar().names_wait_for_window = false;   // as after the window's first paint
 
     window().pb_internal_selection (2, false, true);
     EXPECT_TRUE (bank.log.empty()) << "posted: nothing runs inside the event";

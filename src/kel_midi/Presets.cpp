@@ -727,6 +727,16 @@ juce::String Presets::format_bank_and_patch (int bank, int patch, bool use_patch
 
 juce::StringArray Presets::get_names (int bank, bool with_numbers) const
 {
+    return names_of (bank, with_numbers, true);
+}
+
+juce::StringArray Presets::get_names_without_reading (int bank, bool with_numbers) const
+{
+    return names_of (bank, with_numbers, false);
+}
+
+juce::StringArray Presets::names_of (int bank, bool with_numbers, bool read_slots) const
+{
     juce::StringArray names;
 
     if (bank < -1)
@@ -739,7 +749,7 @@ juce::StringArray Presets::get_names (int bank, bool with_numbers) const
 
     for (int i = first; i < last; ++i)
     {
-        auto const* preset = get (i, true);
+        auto const* preset = get (i, read_slots);
 
         if (preset == nullptr)
             continue;

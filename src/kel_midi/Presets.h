@@ -110,6 +110,9 @@ public:
     juce::String get_patch_name() const override { return m_patch_word; }
     juce::String get_plural_name() const override { return m_plural_word; }
     juce::StringArray get_names (int bank, bool with_numbers) const override;
+    // The same names, but no slot file is read for them: a slot not read yet gives the name it
+    // has now (its file is read when the slot is first used).
+    juce::StringArray get_names_without_reading (int bank, bool with_numbers) const;
     int get_current() const override { return m_current; }
 
     juce::String const& get_name() const { return m_name; }
@@ -207,6 +210,7 @@ private:
     void refresh_names() const;             // caller holds m_lock
     void load_slot (Preset& preset, int file_index, bool alerts) const;    // caller holds m_lock
     static bool new_auto_save();
+    juce::StringArray names_of (int bank, bool with_numbers, bool read_slots) const;
     void restore_locked (juce::XmlElement const& element, std::vector<int>& restored);    // caller holds m_lock
     void auto_save_restored (std::vector<int> const& slots);
 

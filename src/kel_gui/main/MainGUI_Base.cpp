@@ -76,6 +76,7 @@ MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Setup* set
     auto* bank = patch_bank (application);
     auto const max_size = bank != nullptr ? bank->get_max_size() : -1;
     m_patch_bar = std::make_unique<Presets_UI> (application, max_size);
+    m_patch_bar->names_wait_for_window = true;
     m_patch_bar->init (max_size, bank != nullptr ? bank->get_num_banks() : -1,
                        bank != nullptr ? bank->get_num_write_banks() : -1);
 

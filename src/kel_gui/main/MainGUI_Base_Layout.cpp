@@ -193,6 +193,10 @@ void MainGUI_Base::paint (juce::Graphics& g)
 {
     g.fillAll (background);
 
+    // The window shows: the patch bar's names may now read the slot files.
+    if (m_patch_bar != nullptr && std::exchange (m_patch_bar->names_wait_for_window, false))
+        m_patch_bar->postCommandMessage (Presets_UI::reload_names);
+
     if (on_first_paint != nullptr)
         std::exchange (on_first_paint, nullptr)();
 }

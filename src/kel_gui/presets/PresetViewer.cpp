@@ -60,7 +60,7 @@ int PresetViewer::cells_per_page() const
     return juce::jmax (1, m_rows * m_cols);
 }
 
-void PresetViewer::set_preset_names (int offset)
+void PresetViewer::set_preset_names (int offset, bool read_slots)
 {
     m_offset = juce::jmax (0, offset);
 
@@ -70,7 +70,7 @@ void PresetViewer::set_preset_names (int offset)
     kel_app::Presets_Interface const& entries = *m_bank;
 
     for (int i = 0; i < m_labels.size(); ++i)
-        if (auto const* entry = entries.get (m_offset + i, true))
+        if (auto const* entry = entries.get (m_offset + i, read_slots))
             m_labels[i]->setText (entry->get_name (kel_app::Preset_Interface::Name::plain), juce::dontSendNotification);
 }
 

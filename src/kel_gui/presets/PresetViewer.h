@@ -32,7 +32,8 @@ public:
 
     // Shows the names of the bank's slots from offset on the labels (slots past the bank's size
     // keep their text) and remembers the offset for paging.
-    void set_preset_names (int offset);
+    // read_slots false: no slot file is read, an unread slot shows the name it has now.
+    void set_preset_names (int offset, bool read_slots = true);
     // Marks slot index (-1: none) in the selection colour.
     void set_selected (int index);
     int get_num_labels() const { return m_labels.size(); }

@@ -376,7 +376,8 @@ void Presets_UI::set_preset_names (bool)
         return;
 
     auto const bank = m_use_banks ? juce::jlimit (0, juce::jmax (0, m_bank_count - 1), m_current_bank) : -1;
-    auto names = m_presets->get_names (bank, false);
+    auto names = names_wait_for_window ? m_presets->get_names_without_reading (bank, false)
+                                       : m_presets->get_names (bank, false);
     auto const first = get_bank_offset() + (m_options.first_slot_number == -1 ? 1 : m_options.first_slot_number);
 
     for (int i = 0; i < names.size(); ++i)
@@ -386,7 +387,7 @@ void Presets_UI::set_preset_names (bool)
     options.fill_combo = true;
     auto const rows = juce::jmax (1, juce::jmin ((names.size() + grid_columns - 1) / grid_columns, max_upload_rows));
     m_patch_combo.init (juce::jmin (grid_columns, juce::jmax (1, names.size())), rows, names, options);
-    m_viewer.set_preset_names (get_bank_offset());
+    m_viewer.set_preset_names (get_bank_offset(), ! names_wait_for_window);
     show_current_in_combos();
 }
 

@@ -149,6 +149,10 @@ public:
     // right of the inset.
     juce::Rectangle<int> get_viewer_area() const;
     bool is_dirty() const { return m_dirty; }
+    // While set, the patch names are taken without reading the slot files: the main window
+    // sets it while it has not been painted, clears it after its first paint and then has the
+    // names reloaded, so the slot files are not read before the window shows.
+    bool names_wait_for_window = false;
     // Colours Send dark red while a whole-patch change waits to be sent, dark grey once the
     // device is in step, and remembers which; a state equal to the remembered one changes nothing.
     void show_needs_send (bool needs);
