@@ -726,7 +726,8 @@ TEST_F (SliderOnDevice, ResetModeSendsTheSpringBack)
 {
     ASSERT_TRUE (bind ("/s1/filter/cutoff"));
     slider.setValue (40.0);
-    exchange();
+    // The move is delivered on the message loop, which a busy machine may take longer to run.
+    ASSERT_TRUE (kf_test::pump_until ([this] { exchange(); return value ("/s1/filter/cutoff") == 40; }));
     m_device->clear_received();
 
     slider.reset_mode = true;
