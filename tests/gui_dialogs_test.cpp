@@ -478,6 +478,56 @@ TEST_F (GuiDialogs, TextPromptAnswersTheTypedNameOrTheInitialTextWhenCancelled)
     }
 }
 
+TEST_F (GuiDialogs, ChoiceBoxAnswersTheButtonIndexAndNoChoiceOnEscapeOrDismissal)
+{
+    juce::StringArray const buttons { "Ok", "Cancel", "Don't show this again" };
+    struct Case { char const* what; std::function<void (juce::AlertWindow&)> act; int expected; };
+    Case const cases[] = {
+        { "Ok", [] (auto& w) { button_named (w, "Ok")->triggerClick(); }, 0 },
+        { "Cancel", [] (auto& w) { button_named (w, "Cancel")->triggerClick(); }, 1 },
+        { "Don't show", [] (auto& w) { button_named (w, "Don't show this again")->triggerClick(); }, 2 },
+        // Leaving the box never picks a button, least of all the one that switches the box off.
+        { "Escape", [] (auto& w) { press (w, escape); }, Dialogs::no_choice },
+        { "dismissed", [this] (auto&) { dialogs->dismiss_all(); }, Dialogs::no_choice },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<int> answers;
+        dialogs->ask_choice ("Discard Changes - Patch", "Changes made to this preset will be discarded if you continue",
+                             buttons, [&] (int choice) { answers.push_back (choice); });
+
+        auto* window = opened<juce::AlertWindow> ("Discard Changes - Patch");
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (button_texts (*window).size(), 3);
+
+        c.act (*window);
+        EXPECT_TRUE (kf_test::pump_until ([&] { return ! answers.empty(); }));
+        expect_all_closed();
+        EXPECT_EQ (answers, std::vector<int> { c.expected });
+    }
+}
+
+TEST_F (GuiDialogs, LimitedTextPromptCutsWhatIsTyped)
+{
+    std::vector<juce::String> answers;
+    dialogs->ask_text (Dialogs::Text_Prompt { "Store Patch", "Please enter new name", "Init", 8 },
+                       [&] (bool ok, juce::String const& text) { if (ok) answers.push_back (text); });
+
+    auto* window = opened<KnobforgeDynamicAlertWindow> ("Store Patch");
+    ASSERT_NE (window, nullptr);
+    auto* editor = window->getTextEditor (JuceDialogs::text_field_name);
+    ASSERT_NE (editor, nullptr);
+    kf_test::pump_pending();
+    editor->selectAll();
+    type (*editor, "A Very Long Name");
+    press (*window, return_key);
+    EXPECT_TRUE (kf_test::pump_until ([&] { return ! answers.empty(); }));
+    expect_all_closed();
+    EXPECT_EQ (answers, std::vector<juce::String> { "A Very L" });
+}
+
 TEST_F (GuiDialogs, ChoosersAreJuceOwnBoxesOnTheStartFolderAndCancelToNoFile)
 {
     TempFolder folder;

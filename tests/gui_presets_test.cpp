@@ -11,18 +11,24 @@
 #include "kel_gui/tuning/Tuning.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/params/Parameters.h"
+#include "kel_midi/patches/FileIO.h"
 #include "support/MessagePump.h"
 #include "support/Screenshots.h"
 #include "support/StateOnlyApp.h"
 #include "support/TempHome.h"
 #include "support/TestHub.h"
+#include "support/FakeDialogs.h"
+#include "kel_app/App_Base.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace
 {
 
 using kel_gui::Presets_UI;
+using kel_gui::MyLabel;
 using kel_midi::Parameter;
 using kel_midi::Preset;
 using kel_midi::Presets;
@@ -34,9 +40,28 @@ struct Recording_Listener : kel_app::Preset_Interface::Listener
     {
         calls.add (juce::String (index) + " " + name);
     }
-    void preset_renamed (int, int, juce::String const&) override {}
+    void preset_renamed (int, int index, juce::String const& name) override
+    {
+        renames.add (juce::String (index) + " " + name);
+    }
 
     juce::StringArray calls;
+    juce::StringArray renames;
+};
+
+// A hub that answers the bar's load question as told.
+struct Gate_Hub : kf_test::TestHub
+{
+    using kf_test::TestHub::TestHub;
+    void can_load_preset (std::function<void (bool)> proceed) override { proceed (allow); }
+    bool allow = true;
+};
+
+// Holds modifier keys down for a scope, as the bar samples them when a button is pressed.
+struct Keys_Held
+{
+    explicit Keys_Held (int flags) { juce::ModifierKeys::currentModifiers = juce::ModifierKeys (flags); }
+    ~Keys_Held() { juce::ModifierKeys::currentModifiers = juce::ModifierKeys(); }
 };
 
 // An application with a hub, a registry holding one synth-1 parameter and a bank of patches
@@ -45,6 +70,7 @@ struct Patch_World
 {
     explicit Patch_World (int patches = 4, int banks = 1)
     {
+        kel_midi::FileIO::set_dialogs (&dialogs());
         registry.instance_key_prefix = "/s";
         hub.set_params (&registry);
         registry.get_sysex_buffers().add (1, 0);
@@ -67,10 +93,31 @@ struct Patch_World
         }
     }
 
+    ~Patch_World() { kel_midi::FileIO::clear_dialogs (&dialogs()); }
+
     int cutoff() { return (int) cutoff_param->val; }
+    kf_test::FakeDialogs& dialogs()
+    {
+        return *dynamic_cast<kf_test::FakeDialogs*> (app.get_platform_layers().dialogs.get());
+    }
+    // Moves the cutoff off its stored value: the editor holds a change.
+    void edit (int value)
+    {
+        cutoff_param->set_val (value);
+        registry.update_dirty_state (false, nullptr);
+    }
+    juce::String name_of (int slot)
+    {
+        return bank.get (slot, Presets::Lookup::load_now)->get_name (kel_app::Preset_Interface::Name::plain);
+    }
+    int cutoff_of (int slot)
+    {
+        auto* patch = dynamic_cast<Preset*> (bank.get (slot, Presets::Lookup::load_now));
+        return patch->get_values().at (cutoff_param->key);
+    }
 
     kf_test::StateOnlyApp app { "Reruzov" };
-    kf_test::TestHub hub { &app };
+    Gate_Hub hub { &app, &app.get_platform_layers() };
     kel_midi::Parameters registry { &hub };
     Presets bank { { "Patches", "Patch", "Patches" }, 64, 1, 1 };
     Parameter* cutoff_param = nullptr;
@@ -239,18 +286,30 @@ TEST_F (PatchBarTest, CommandsActOnThePendingSlotOnce)
     EXPECT_EQ (w.cutoff(), 20);
 }
 
-TEST_F (PatchBarTest, ModifiedCommandsColourTwoButtons)
+TEST_F (PatchBarTest, OnlyTheDirtyCommandsColourStoreAndStoreTo)
 {
     Presets_UI bar (nullptr, 8);
     bar.init (8, 1, 1);
-    bar.handleCommandMessage (5);
-    EXPECT_TRUE (bar.m_dirty);
-    EXPECT_EQ (bar.m_store.findColour (juce::TextButton::buttonColourId), juce::Colour (Presets_UI::modified_colour));
-    EXPECT_EQ (bar.m_save_bank.findColour (juce::TextButton::buttonColourId), juce::Colour (Presets_UI::modified_colour));
+    auto const colour = [] (juce::Button& b) { return b.findColour (juce::TextButton::buttonColourId); };
+    auto const save_bank = colour (bar.m_save_bank);
 
-    bar.handleCommandMessage (6);
-    EXPECT_FALSE (bar.m_dirty);
-    EXPECT_EQ (bar.m_store.findColour (juce::TextButton::buttonColourId), juce::Colour (Presets_UI::clean_colour));
+    struct Case { int command; bool dirty; juce::uint32 shade; };
+    Case const cases[] = { { 5, true, 0xff8b0000 }, { 6, false, 0xff555555 }, { 5, true, 0xff8b0000 } };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.command);
+        bar.handleCommandMessage (c.command);
+        EXPECT_EQ (bar.m_dirty, c.dirty);
+        EXPECT_EQ (colour (bar.m_store), juce::Colour (c.shade));
+        EXPECT_EQ (colour (bar.m_store_to), juce::Colour (c.shade));
+        EXPECT_EQ (colour (bar.m_save_bank), save_bank);
+    }
+
+    // Other commands leave the mark alone.
+    bar.handleCommandMessage (1);
+    bar.handleCommandMessage (42);
+    EXPECT_TRUE (bar.m_dirty);
 }
 
 TEST_F (PatchBarTest, BindingTheSameBankAgainOnlyTakesTheSynth)
@@ -296,6 +355,456 @@ TEST_F (PatchBarTest, GuardDecidesTheAudition)
     bar.show_audition();
     EXPECT_EQ (opened, 1);
     EXPECT_EQ (shown_slot, 1);
+}
+
+//==============================================================================
+// Selection, renaming and the discard-changes guard
+
+// A bar bound to a bank of the world, with slot `current` loaded.
+struct Bound_Bar
+{
+    Bound_Bar (Patch_World& w, int current = 1, Presets_UI::Options options = {}, int write_banks = -1)
+        : bar (&w.app, w.bank.size())
+    {
+        bar.init (w.bank.get_max_size(), w.bank.get_num_banks(), write_banks);
+        bar.set_presets (&listener, false, &w.bank, 0, options, {});
+
+        if (current >= 0)
+            bar.load_preset (current, false);
+        else
+            bar.m_current = -1;     // no patch is current
+    }
+
+    Recording_Listener listener;
+    Presets_UI bar;
+};
+
+TEST_F (PatchBarTest, PicksStepsAndRefusalsMoveTheCurrentSlot)
+{
+    struct Case
+    {
+        char const* what;
+        int patches, banks, from;
+        std::function<void (Presets_UI&)> act;
+        int current;        // afterwards
+        int bank_shown;
+    };
+    auto const pick = [] (int entry) { return [entry] (Presets_UI& b) { b.m_patch_combo.setSelectedId (entry + 1, juce::sendNotificationSync); }; };
+    auto const plus = [] (Presets_UI& b) { b.buttonClicked (&b.m_next); };
+    auto const minus = [] (Presets_UI& b) { b.buttonClicked (&b.m_prev); };
+
+    Case const cases[] = {
+        { "pick", 4, 1, 1, pick (2), 2, 0 },
+        { "re-pick", 4, 1, 1, pick (1), 1, 0 },
+        { "+", 4, 1, 1, plus, 2, 0 },
+        { "-", 4, 1, 1, minus, 0, 0 },
+        { "+ past the end", 4, 1, 3, plus, 0, 0 },
+        { "- before the start", 4, 1, 0, minus, 3, 0 },
+        { "+ at a bank's end", 8, 2, 3, plus, 4, 1 },
+        { "- at bank 0's start", 8, 2, 0, minus, 7, 1 },
+        { "+ after the last bank", 8, 2, 7, plus, 0, 0 },
+        { "bank pick keeps the entry", 8, 2, 1,
+          [] (Presets_UI& b) { b.m_banks_combo.setSelectedId (2, juce::sendNotificationSync); }, 5, 1 },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Patch_World w (c.patches, c.banks);
+        Bound_Bar b (w, c.from);
+        c.act (b.bar);
+        EXPECT_EQ (b.bar.m_current, c.current);
+        EXPECT_EQ (b.bar.m_current_bank, c.bank_shown);
+        EXPECT_EQ (b.bar.m_patch_combo.getSelectedId(), c.current % (c.patches / c.banks) + 1);
+        EXPECT_EQ (w.cutoff(), (c.current + 1) * 10);     // the editor holds the slot's values
+    }
+
+    // The hub refuses the load: the combos return to the current patch, nothing loads.
+    for (bool bank_combo : { false, true })
+    {
+        SCOPED_TRACE (bank_combo ? "refused bank" : "refused patch");
+        Patch_World w (8, 2);
+        Bound_Bar b (w, 1);
+        w.hub.allow = false;
+
+        if (bank_combo)
+            b.bar.m_banks_combo.setSelectedId (2, juce::sendNotificationSync);
+        else
+            b.bar.m_patch_combo.setSelectedId (3, juce::sendNotificationSync);
+
+        EXPECT_EQ (b.bar.m_current, 1);
+        EXPECT_EQ (b.bar.m_patch_combo.getSelectedId(), 2);
+        EXPECT_EQ (b.bar.m_banks_combo.getSelectedId(), 1);
+        EXPECT_EQ (w.cutoff(), 20);
+    }
+}
+
+TEST_F (PatchBarTest, EmptyBanksAndMissingSlotsAreIgnored)
+{
+    Patch_World w (0);
+    Bound_Bar b (w, -1);
+    b.bar.buttonClicked (&b.bar.m_next);
+    b.bar.buttonClicked (&b.bar.m_prev);
+    EXPECT_EQ (b.bar.m_current, -1);
+    EXPECT_FALSE (b.bar.load_preset (0, true));
+
+    // A typed name without a current patch renames nothing.
+    Patch_World full (4);
+    Bound_Bar none (full, -1);
+    none.bar.m_patch_combo.setText ("Typed", juce::sendNotificationSync);
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_EQ (full.name_of (slot), "Patch " + juce::String (slot + 1));
+}
+
+TEST_F (PatchBarTest, TypingIntoThePatchComboRenamesTheCurrentPatchWithoutLoading)
+{
+    Patch_World w;
+    Bound_Bar b (w, 2);
+    w.cutoff_param->set_val (99);
+    b.bar.m_patch_combo.setText ("Warm Pad", juce::sendNotificationSync);
+    EXPECT_EQ (w.name_of (2), "Warm Pad");
+    EXPECT_EQ (b.bar.m_patch_combo.getItemText (2), "3: Warm Pad");
+    EXPECT_EQ (w.cutoff(), 99);     // nothing was loaded
+    EXPECT_EQ (b.bar.m_current, 2);
+}
+
+TEST_F (PatchBarTest, DiscardGuardAsksOnlyWhenTheEditorHoldsChanges)
+{
+    using Answer = kf_test::FakeDialogs::Answer;
+    struct Case
+    {
+        char const* what;
+        bool dirty;
+        std::function<void (Patch_World&, Presets_UI&)> arrange;
+        std::optional<Answer> answer;     // none: Escape
+        bool asked, proceeds, switched_off;
+    };
+    auto const nothing = [] (Patch_World&, Presets_UI&) {};
+    Case const cases[] = {
+        { "Ok", true, nothing, Answer (0), true, true, false },
+        { "Cancel", true, nothing, Answer (1), true, false, false },
+        { "Don't show this again", true, nothing, Answer (2), true, true, true },
+        { "Escape cancels and keeps the box", true, nothing, std::nullopt, true, false, false },
+        { "clean editor", false, nothing, std::nullopt, false, true, false },
+        { "setting off", true, [] (Patch_World& w, Presets_UI&) { w.app.get_app_state().set_setting ("ignore_discard_changes", true); },
+          std::nullopt, false, true, true },
+        { "Store To waits", true, [] (Patch_World&, Presets_UI& bar) { bar.m_store_to_pending = true; },
+          std::nullopt, false, true, false },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Patch_World w;
+        Bound_Bar b (w, 1);
+
+        if (c.dirty)
+            w.edit (99);
+
+        ASSERT_EQ (w.registry.is_dirty(), c.dirty);
+        c.arrange (w, b.bar);
+        w.dialogs().clear();
+
+        if (c.answer)
+            w.dialogs().script (*c.answer);
+
+        std::vector<bool> answers;
+        b.bar.can_change_preset ([&] (bool ok) { answers.push_back (ok); });
+        EXPECT_EQ (answers, std::vector<bool> { c.proceeds });
+        ASSERT_EQ (w.dialogs().records().size(), c.asked ? 1u : 0u);
+
+        if (c.asked)
+        {
+            auto const& box = w.dialogs().last();
+            EXPECT_EQ (box.title, "Discard Changes - Patch");
+            EXPECT_EQ (box.text, "Changes made to this preset will be discarded if you continue");
+            EXPECT_EQ (box.buttons, juce::StringArray ({ "Ok", "Cancel", "Don't show this again" }));
+        }
+
+        EXPECT_EQ ((bool) w.app.get_app_state().get_setting_with_default ("ignore_discard_changes", false), c.switched_off);
+        EXPECT_FALSE (Presets_UI::is_guard_open());
+    }
+
+    // While a guard box is open, a second request (from any bar) is dropped.
+    Patch_World w;
+    Bound_Bar first (w, 1), second (w, 1);
+    w.edit (99);
+    w.dialogs().hold_open = true;
+    int calls = 0;
+    first.bar.can_change_preset ([&] (bool) { ++calls; });
+    second.bar.can_change_preset ([&] (bool) { ++calls; });
+    EXPECT_EQ (w.dialogs().num_open(), 1);
+    w.dialogs().script (Answer (0));
+    w.dialogs().answer_open();
+    EXPECT_EQ (calls, 1);
+    EXPECT_FALSE (Presets_UI::is_guard_open());
+
+    // "+" asks the guard first: a Cancel leaves the slot.
+    w.dialogs().hold_open = false;
+    w.dialogs().script (Answer (1));
+    first.bar.buttonClicked (&first.bar.m_next);
+    EXPECT_EQ (first.bar.m_current, 1);
+}
+
+//==============================================================================
+// Storing
+
+TEST_F (PatchBarTest, StoreWritesTheEditorIntoTheSlotAndItsFileOnlyWhenItStores)
+{
+    using Answer = kf_test::FakeDialogs::Answer;
+    struct Case
+    {
+        char const* what;
+        int current;
+        int keys;
+        std::optional<Answer> answer;
+        int stored_slot;                // -1: nothing stored
+        juce::String name;
+    };
+    Case const cases[] = {
+        { "Store", 1, 0, std::nullopt, 1, "Patch 2" },
+        { "SHIFT+Store, Ok", 1, juce::ModifierKeys::shiftModifier, Answer (juce::String ("Fat Bass")), 1, "Fat Bass" },
+        { "SHIFT+Store, Cancel", 1, juce::ModifierKeys::shiftModifier, std::nullopt, -1, "" },
+        { "no current patch", -1, 0, std::nullopt, -1, "" },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Patch_World w;
+        Bound_Bar b (w, c.current);
+        w.edit (77);
+        b.bar.handleCommandMessage (5);
+
+        if (c.answer)
+            w.dialogs().script (*c.answer);
+
+        {
+            Keys_Held keys (c.keys);
+            b.bar.buttonClicked (&b.bar.m_store);
+        }
+
+        if (c.stored_slot == -1)
+        {
+            EXPECT_TRUE (w.app.auto_saved.empty());
+            EXPECT_TRUE (w.registry.is_dirty());      // nothing stored: the changes stay marked
+            EXPECT_EQ (w.cutoff_of (1), 20);
+            continue;
+        }
+
+        EXPECT_EQ (w.app.auto_saved, std::vector<int> { c.stored_slot });
+        EXPECT_EQ (w.cutoff_of (c.stored_slot), 77);
+        EXPECT_EQ (w.name_of (c.stored_slot), c.name);
+        EXPECT_EQ (b.bar.m_current, c.stored_slot);
+
+        if (c.keys != 0)
+        {
+            auto const& prompt = w.dialogs().last();
+            EXPECT_EQ (prompt.title, "Store Patch");
+            EXPECT_EQ (prompt.text, "Please enter new name");
+            EXPECT_EQ (b.listener.renames, juce::StringArray ({ "1 Fat Bass" }));
+        }
+    }
+}
+
+TEST_F (PatchBarTest, StoreToWithoutBanksStoresIntoThePickedSlot)
+{
+    Patch_World w;
+    Bound_Bar b (w, 1);
+    w.edit (66);
+
+    b.bar.m_store_to.setToggleState (true, juce::dontSendNotification);
+    b.bar.buttonClicked (&b.bar.m_store_to);
+    EXPECT_TRUE (b.bar.is_storing_to());
+    EXPECT_TRUE (b.bar.m_store_to.getToggleState());
+
+    // The next pick is the target; it is stored under the current patch's name.
+    b.bar.m_patch_combo.setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_EQ (w.cutoff_of (3), 66);
+    EXPECT_EQ (w.name_of (3), "Patch 2");
+    EXPECT_EQ (b.bar.m_current, 3);
+    EXPECT_FALSE (b.bar.is_storing_to());
+    EXPECT_FALSE (b.bar.m_store_to.getToggleState());
+    EXPECT_EQ (w.cutoff_of (1), 20);
+
+    // Switching the toggle off again cancels a waiting Store To: the next pick loads.
+    b.bar.m_store_to.setToggleState (true, juce::dontSendNotification);
+    b.bar.buttonClicked (&b.bar.m_store_to);
+    b.bar.m_store_to.setToggleState (false, juce::dontSendNotification);
+    b.bar.buttonClicked (&b.bar.m_store_to);
+    EXPECT_FALSE (b.bar.is_storing_to());
+    b.bar.m_patch_combo.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (w.cutoff_of (0), 10);
+    EXPECT_EQ (w.cutoff(), 10);
+}
+
+TEST_F (PatchBarTest, StoreToWithBanksConfirmsTheUploadSlotAndRefusesNone)
+{
+    using Answer = kf_test::FakeDialogs::Answer;
+    struct Case
+    {
+        char const* what;
+        int upload_entry;       // -1: none chosen
+        int keys;
+        std::vector<Answer> answers;
+        int stored;             // -1: nothing
+        juce::String name;
+    };
+    Case const cases[] = {
+        { "Ok", 1, 0, { Answer (true) }, 5, "Patch 2" },
+        { "Cancel", 1, 0, { Answer (false) }, -1, "" },
+        { "SHIFT, Ok, named", 2, juce::ModifierKeys::shiftModifier, { Answer (true), Answer (juce::String ("Lead")) }, 6, "Lead" },
+        { "no upload slot", -1, 0, {}, -1, "" },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Patch_World w (8, 2);
+        Bound_Bar b (w, 1);
+        w.edit (55);
+        b.bar.m_upload_bank_combo.setSelectedId (2, juce::dontSendNotification);
+
+        if (c.upload_entry >= 0)
+            b.bar.m_upload_patch_combo.setSelectedId (c.upload_entry + 1, juce::dontSendNotification);
+        else
+            b.bar.m_upload_patch_combo.setSelectedId (0, juce::dontSendNotification);
+
+        for (auto const& a : c.answers)
+            w.dialogs().script (a);
+
+        {
+            Keys_Held keys (c.keys);
+            b.bar.m_store_to.setToggleState (true, juce::dontSendNotification);
+            b.bar.buttonClicked (&b.bar.m_store_to);
+        }
+
+        EXPECT_FALSE (b.bar.m_store_to.getToggleState());
+        EXPECT_FALSE (b.bar.is_storing_to());
+
+        if (c.stored == -1)
+        {
+            for (int slot = 0; slot < 8; ++slot)
+                EXPECT_EQ (w.cutoff_of (slot), (slot + 1) * 10);
+
+            EXPECT_EQ (b.bar.m_current, 1);
+            continue;
+        }
+
+        EXPECT_EQ (w.dialogs().records().front().title, "Store To");
+        EXPECT_EQ (w.dialogs().records().front().text,
+                   "Do you wish to store the current editor buffer to " + w.bank.format_bank_and_patch (1, c.stored - 4, true) + "?");
+        EXPECT_EQ (w.cutoff_of (c.stored), 55);
+        EXPECT_EQ (w.name_of (c.stored), c.name);
+        EXPECT_EQ (b.bar.m_current, c.stored);     // the stored slot becomes current, also after a rename
+        EXPECT_EQ (b.bar.m_current_bank, 1);
+    }
+}
+
+//==============================================================================
+// File buttons
+
+// Each file button opens its chooser; SHIFT and CMD pick the folder and sysex forms, and with
+// "combine_preset_buttons" only a button that carries the modifier's caption takes it.
+TEST_F (PatchBarTest, FileButtonsOpenTheirChoosersByModifierAndSwitch)
+{
+    using Kind = kf_test::FakeDialogs::Kind;
+    auto constexpr shift = juce::ModifierKeys::shiftModifier;
+    auto constexpr cmd = juce::ModifierKeys::commandModifier;
+    struct Case
+    {
+        char const* button;
+        int keys;
+        bool combined;
+        juce::String cmd_caption;
+        Kind kind;
+        juce::String title;
+    };
+    Case const cases[] = {
+        { "Save Bank", 0, false, {}, Kind::save_file, "Save Bank" },
+        { "Save Bank", shift, false, {}, Kind::folder, "Save Folder" },
+        { "Save Bank", shift, true, {}, Kind::save_file, "Save Bank" },          // no SHIFT caption
+        { "Save Bank", cmd, true, "Save Folder", Kind::folder, "Save Folder" },
+        { "Load Bank", 0, false, {}, Kind::open_file, "Load Bank" },
+        { "Load Bank", shift, false, {}, Kind::folder, "Load Folder" },
+        { "Load Bank", shift, true, {}, Kind::open_file, "Load Bank" },
+        { "Load Bank", cmd, true, "Load Folder", Kind::folder, "Load Folder" },
+        { "Load Sysex Bank", 0, false, {}, Kind::open_file, "Load Sysex Bank" },
+        { "Load Sysex Bank", shift, false, {}, Kind::folder, "Load Sysex Folder" },
+        { "Save Sysex Bank", 0, false, {}, Kind::save_file, "Save Sysex Bank" },
+        { "Save Sysex Bank", shift, false, {}, Kind::folder, "Save Sysex Folder" },
+        { "Load", 0, false, {}, Kind::open_file, "Load" },
+        { "Load", shift, false, {}, Kind::open_file, "Load Sysex" },
+        { "Save", 0, false, {}, Kind::save_file, "Save" },
+        { "Load Sysex Patch", 0, false, {}, Kind::open_file, "Load Sysex" },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.button) + " keys " + juce::String (c.keys) + (c.combined ? " combined" : ""));
+        Patch_World w;
+        Bound_Bar b (w, 1);
+        w.app.get_app_state().set_switch ("combine_preset_buttons", c.combined);
+        juce::Button* button = nullptr;
+
+        for (auto* child : b.bar.getChildren())
+            if (child->getName() == c.button)
+                button = dynamic_cast<juce::Button*> (child);
+
+        ASSERT_NE (button, nullptr);
+
+        if (auto* my = dynamic_cast<kel_gui::MyTextButton*> (button))
+            my->cmd_text = c.cmd_caption;
+
+        {
+            Keys_Held keys (c.keys);
+            b.bar.buttonClicked (button);
+        }
+
+        ASSERT_FALSE (w.dialogs().records().empty());
+        EXPECT_EQ (w.dialogs().last().kind, c.kind);
+        EXPECT_EQ (w.dialogs().last().title, c.title);
+    }
+}
+
+// What Save Bank and Save write, Load Bank and Load read back: the bank's names, and a patch
+// into the editor (which then differs from its slot).
+TEST_F (PatchBarTest, BankAndPatchFilesRoundTripThroughTheChooser)
+{
+    auto const home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    auto const bank_file = home.getChildFile ("Round.xml");
+    auto const patch_file = home.getChildFile ("One.xml");
+
+    Patch_World w;
+    Bound_Bar b (w, 2);
+    w.dialogs().script (bank_file);
+    b.bar.buttonClicked (&b.bar.m_save_bank);
+    ASSERT_TRUE (bank_file.existsAsFile());
+
+    w.dialogs().script (patch_file);
+    b.bar.buttonClicked (&b.bar.m_save);
+    ASSERT_TRUE (patch_file.existsAsFile());
+
+    for (int slot = 0; slot < 4; ++slot)
+        dynamic_cast<Preset*> (w.bank.get (slot, Presets::Lookup::load_now))->set_name ("Changed", kel_app::Preset_Interface::Rename::name_only);
+
+    w.dialogs().script (bank_file);
+    w.dialogs().script (true);      // "Load Bank": replace the bank?
+    b.bar.buttonClicked (&b.bar.m_load_bank);
+
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_EQ (w.name_of (slot), "Patch " + juce::String (slot + 1));
+
+    EXPECT_EQ (b.bar.m_patch_combo.getItemText (0), "1: Patch 1");
+
+    // The single patch goes into the editor, not into a slot.
+    b.bar.load_preset (0, false);
+    w.dialogs().script (patch_file);
+    b.bar.buttonClicked (&b.bar.m_load);
+    EXPECT_EQ (w.cutoff(), 30);
+    EXPECT_EQ (b.bar.m_current_name, "Patch 3");
+    EXPECT_EQ (w.cutoff_of (0), 10);
+    EXPECT_TRUE (w.registry.is_dirty());
 }
 
 TEST_F (PatchBarTest, ScreenshotShowsALegibleRow)
@@ -438,8 +947,98 @@ TEST_F (PatchBarTest, PatchViewGridGoesWithThePatchView)
     EXPECT_TRUE (bar.get_viewer_area().isEmpty());
 }
 
+// The touch patch view: the grid of names beside a column of the bank and device buttons, among
+// them Init All, Upload All and Fetch All, each whole and apart; 64 names make one page, 65 two.
+TEST_F (PatchBarTest, TabletPatchViewPlacesTheGridAndTheWholeBankButtons)
+{
+    if (! kel_app::AppState::m_tablet)
+        GTEST_SKIP() << "runs in the tablet process (gui_tablet)";
+
+    for (int patches : { 64, 65 })
+    {
+        SCOPED_TRACE (patches);
+        Patch_World w (patches);
+        Presets_UI bar (&w.app, w.bank.size());
+        bar.init (w.bank.get_max_size(), 1, 1);
+        bar.set_presets (nullptr, false, &w.bank, 0, {}, {});
+        bar.load_preset (2, false);
+        bar.patch_view = true;
+        bar.setSize (1280, 800);
+        bar.resized();
+
+        std::vector<juce::Component*> const column { &bar.m_load_bank, &bar.m_save_bank, &bar.m_store, &bar.m_store_to,
+                                                     &bar.m_init_all, &bar.m_upload, &bar.m_upload_patch_combo,
+                                                     &bar.m_upload_all, &bar.m_fetch_all };
+
+        for (auto* c : column)
+        {
+            SCOPED_TRACE (c->getName());
+            EXPECT_TRUE (c->isVisible());
+            EXPECT_GE (c->getHeight(), 25);
+            EXPECT_TRUE (bar.getLocalBounds().contains (c->getBounds()));
+            EXPECT_FALSE (c->getBounds().intersects (bar.m_viewer.getBounds()));
+
+            for (auto* other : column)
+                if (other != c)
+                    EXPECT_FALSE (c->getBounds().intersects (other->getBounds())) << other->getName();
+        }
+
+        EXPECT_FALSE (bar.m_patch_combo.isVisible());
+        ASSERT_TRUE (bar.m_viewer.isVisible());
+        EXPECT_EQ (bar.m_viewer.num_pages, patches > 64 ? 2 : 1);
+        EXPECT_EQ (bar.m_viewer.m_cols, 4);
+
+        if (patches == 64)
+            kf_test::save_png (bar.createComponentSnapshot (bar.getLocalBounds()), "patch_grid_tablet.png");
+    }
+}
+
 //==============================================================================
 // Patch viewer
+
+// A click on a cell asks the guard, then loads and sends that slot through the bar's command;
+// a patch dragged from the audition panel onto a cell swaps whole patches and saves both slots.
+TEST_F (PatchBarTest, ViewerClicksGoThroughTheGuardAndDropsSwapWholePatches)
+{
+    Patch_World w (8);
+    Bound_Bar b (w, 0);
+    b.bar.patch_view = true;
+    b.bar.setSize (800, 400);
+    b.bar.resized();
+    auto& viewer = b.bar.m_viewer;
+    ASSERT_TRUE (viewer.isVisible());
+
+    // Refused by the guard: nothing moves.
+    b.bar.m_can_change = [] (Presets_UI::Continuation k) { k (false); return true; };
+    viewer.label_clicked (viewer.m_labels[3], {}, 0, false);
+    kf_test::pump_pending();
+    EXPECT_EQ (b.bar.m_current, 0);
+
+    b.bar.m_can_change = nullptr;
+    viewer.label_clicked (viewer.m_labels[3], {}, 0, false);
+    kf_test::pump_pending();
+    EXPECT_EQ (b.bar.m_current, 3);
+    EXPECT_EQ (w.cutoff(), 40);
+
+    MyLabel dragged ("Label", "2: Patch 2", false, nullptr);
+    auto const drop_on = [&] (juce::Point<int> at)
+    {
+        viewer.itemDropped (juce::DragAndDropTarget::SourceDetails ("Audition", &dragged, at));
+    };
+
+    // Outside every cell, and onto the source's own slot: nothing.
+    drop_on ({ -5, -5 });
+    drop_on (viewer.m_labels[1]->getBounds().getCentre());
+    EXPECT_TRUE (w.app.auto_saved.empty());
+
+    drop_on (viewer.m_labels[5]->getBounds().getCentre());
+    EXPECT_EQ (w.name_of (1), "Patch 6");
+    EXPECT_EQ (w.name_of (5), "Patch 2");
+    EXPECT_EQ (w.cutoff_of (5), 20);
+    EXPECT_EQ (w.app.auto_saved, (std::vector<int> { 1, 5 }));
+    EXPECT_EQ (viewer.m_labels[5]->getText(), "Patch 2");
+    EXPECT_EQ (b.bar.m_current, 5);
+}
 
 TEST_F (PatchBarTest, ViewerLabelsOnePerSlot)
 {
@@ -617,7 +1216,7 @@ TEST_F (PatchBarTest, AuditionShowsOnePageOfTheBank)
     audition.bank = &w.bank;
     audition.page = 1;
     audition.set_preset_names();
-    EXPECT_EQ (audition.slot_labels[0]->getText(), "Patch 5");
+    EXPECT_EQ (audition.slot_labels[0]->getText(), "5: Patch 5");
 
     audition.show_selected_preset (6);
     EXPECT_EQ (audition.slot_labels[2]->findColour (juce::Label::backgroundColourId), juce::Colour (kel_gui::Audition::selected_colour));
@@ -625,6 +1224,81 @@ TEST_F (PatchBarTest, AuditionShowsOnePageOfTheBank)
 
     kel_gui::Audition none (0);
     EXPECT_EQ (none.slot_labels.size(), 0);
+}
+
+// ">>" never overwrites a slot with nothing auditioned or none selected; a drop of one slot on
+// another swaps the whole patches and writes both slot files; Escape and "Close" end the panel.
+TEST_F (PatchBarTest, AuditionTransfersOnlyWhatWasAuditionedAndSwapsWholePatches)
+{
+    Patch_World w (8, 1);
+    Bound_Bar b (w, 0);
+    kel_gui::Audition audition (8);
+    audition.midi_proc = &w.hub;
+    audition.bank_count = 1;
+    audition.bank = &w.bank;
+    audition.patch_bar = &b.bar;
+    audition.page = 0;
+
+    // Nothing auditioned: the selected slot keeps its patch.
+    audition.show_selected_preset (2);
+    EXPECT_FALSE (audition.do_transfer());
+    EXPECT_EQ (w.name_of (2), "Patch 3");
+
+    // Auditioned but nothing selected on the page: refused too.
+    audition.auditioned = true;
+    audition.show_selected_preset (-1);
+    EXPECT_FALSE (audition.do_transfer());
+
+    // A swap moves the whole patches (names and values) and saves both slots.
+    EXPECT_TRUE (audition.swap_slots (1, 4));
+    EXPECT_EQ (w.name_of (1), "Patch 5");
+    EXPECT_EQ (w.name_of (4), "Patch 2");
+    EXPECT_EQ (w.cutoff_of (1), 50);
+    EXPECT_EQ (w.cutoff_of (4), 20);
+    EXPECT_EQ (w.app.auto_saved, (std::vector<int> { 1, 4 }));
+    EXPECT_EQ (audition.slot_labels[1]->getText(), "2: Patch 5");
+    EXPECT_FALSE (audition.swap_slots (3, 3));
+    EXPECT_FALSE (audition.swap_slots (3, 8));
+
+    // The file filter: a sysex file is listed only at the size of one patch message; an XML
+    // file only with the bank's root tag, in any case; nothing over 16 MiB is read.
+    auto const folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("audition");
+    ASSERT_TRUE (folder.createDirectory());
+    kel_gui::PreviewFileBrowserComponent browser (juce::FileBrowserComponent::openMode
+                                                      | juce::FileBrowserComponent::canSelectFiles, folder);
+    browser.set_filter ({ "Reruzov-Patch", 350 });
+    struct Case { char const* name; juce::String text; int size; bool listed; };
+    Case const cases[] = {
+        { "a.syx", {}, 350, true },
+        { "b.syx", {}, 349, false },
+        { "c.xml", "<knobforge-reruzov-patch/>", 0, true },
+        { "d.xml", "<Knobforge-Other/>", 0, false },
+        { "e.txt", "<Knobforge-Reruzov-Patch/>", 0, false },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto const file = folder.getChildFile (c.name);
+
+        if (c.size > 0)
+        {
+            juce::MemoryBlock bytes ((size_t) c.size, true);
+            ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        }
+        else
+        {
+            ASSERT_TRUE (file.replaceWithText (c.text));
+        }
+
+        EXPECT_EQ (browser.isFileSuitable (file), c.listed);
+    }
+
+    // Escape ends the panel.
+    audition.setVisible (true);
+    EXPECT_TRUE (audition.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (audition.isVisible());
+    EXPECT_FALSE (audition.keyPressed (juce::KeyPress ('a')));
 }
 
 TEST_F (PatchBarTest, TuningPageKeepsItsListener)

@@ -2,6 +2,7 @@
 // modes: start-up, fetch, replace, store, sessions, Zezozi banks, program changes, and what the
 // application does when the device misbehaves.
 
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_kfmod_reruzov/App.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
@@ -686,6 +687,11 @@ TEST_F (ReruzovDeviceTest, ProgramChangesFromTheDevice)
     ASSERT_TRUE (kf_test::pump_until ([this] { settle(); return value ("/s1/filter/cutoff") == 55; }));
     EXPECT_TRUE (monitor_has ("handle_pc: load: 1, in_midi_ch: 1, synth_1: 1, synth_2: 2, process: 1"));
     EXPECT_TRUE (sysex_got().empty());
+    // The patch bar shows the device's new patch too.
+    auto& bar = *gui.get_patch_bar();
+    EXPECT_EQ (bar.m_current, 3);
+    EXPECT_EQ (bar.m_patch_combo.getSelectedId(), 4);
+    EXPECT_EQ (bar.m_pending.load(), -1);
 
     // Synth 2's channel while synth 1 is shown: logged, nothing loaded.
     auto const synth2_cutoff = value ("/s2/filter/cutoff");

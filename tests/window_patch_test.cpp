@@ -5,6 +5,8 @@
 #include "kel_app/AppState.h"
 #include "kel_audio_app/BrowserDB.h"
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/presets/Audition.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_gui/labelled/LabelSlider.h"
 #include "kel_gui/section/UIComponent_Section.h"
@@ -720,6 +722,92 @@ TEST_F (WindowPatchTest, ScreenshotShowsTheDirtyMarkOnThePatchBar)
     auto const area = w.getLocalArea (&store, store.getLocalBounds()).reduced (3) - strip.getPosition();
     EXPECT_GT (kf_test::pixels_near (image, area, juce::Colour (kel_gui::Presets_UI::modified_colour), 16),
                area.getWidth() * area.getHeight() / 3);
+}
+
+// The compact patch bar in the status bar, then the full one after its arrow; a Store turns the
+// dirty mark off; "Audition" opens the audition panel over the window.
+TEST_F (WindowPatchTest, ScreenshotsOfTheBarsFormsTheStoreMarkAndTheAuditionPanel)
+{
+    auto& w = window();
+    w.setSize (1200, 700);
+    mark_all_clean();
+    make_dirty();
+    w.update_dirty_state (Refresh::sections | Refresh::notify);
+    kf_test::pump_pending();
+    ASSERT_TRUE (bar().is_dirty());
+    ASSERT_TRUE (bar().m_minimal);
+
+    auto const strip = [&] { return w.getLocalArea (&status(), status().getLocalBounds()); };
+    auto const shoot = [&] (juce::String const& name)
+    {
+        auto const image = w.createComponentSnapshot (strip(), true, 1.0f);
+        kf_test::save_png (image, name);
+        return image;
+    };
+    auto const inside_strip = [&] (juce::Component& c)
+    {
+        return ! c.isVisible() || strip().contains (w.getLocalArea (&c, c.getLocalBounds()));
+    };
+
+    auto const shown = [&]
+    {
+        juce::StringArray names;
+
+        for (auto* child : bar().getChildren())
+            if (child->isVisible() && child->getWidth() > 0)
+                names.add (child->getName());
+
+        return names;
+    };
+
+    shoot ("patchbar_minimal.png");
+    auto const compact = shown();
+    EXPECT_FALSE (compact.contains ("Load Bank"));
+
+    // The arrow: the full bar, with the file buttons, every shown control inside the strip.
+    bar().m_expand.setToggleState (true, juce::dontSendNotification);
+    bar().buttonClicked (&bar().m_expand);
+    kf_test::pump_pending();
+    EXPECT_TRUE (bar().is_expanded());
+    EXPECT_TRUE (bar().m_expand.getProperties().contains ("left_arrow"));
+    EXPECT_FALSE (bar().m_expand.getProperties().contains ("right_arrow"));
+    EXPECT_GT (shown().size(), compact.size());
+
+    for (auto* child : bar().getChildren())
+        EXPECT_TRUE (inside_strip (*child)) << child->getName();
+
+    shoot ("patchbar_full.png");
+
+    // Store: the slot takes the editor and the mark turns clean.
+    bar().buttonClicked (&bar().m_store);
+    kf_test::pump_pending();
+    EXPECT_FALSE (bar().is_dirty());
+    auto const stored = shoot ("patchbar_stored.png");
+    auto& store = bar().m_store;
+    auto const area = w.getLocalArea (&store, store.getLocalBounds()).reduced (3) - strip().getPosition();
+    EXPECT_GT (kf_test::pixels_near (stored, area, juce::Colour (kel_gui::Presets_UI::clean_colour), 16),
+               area.getWidth() * area.getHeight() / 3);
+
+    bar().m_expand.setToggleState (false, juce::dontSendNotification);
+    bar().buttonClicked (&bar().m_expand);
+    EXPECT_EQ (shown(), compact);
+
+    // Audition: the panel opens over the window with the bank's page of slots.
+    bar().buttonClicked (&bar().m_audition);
+    kf_test::pump_pending();
+    auto* panel = w.get_audition();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (panel->isVisible());
+    EXPECT_TRUE (panel->isCurrentlyModal());
+    EXPECT_EQ (panel->title_label.getText(), "Audition Patches");
+    EXPECT_EQ (panel->slot_labels[0]->getText(), "1: " + slot (0).get_name (kel_app::Preset_Interface::Name::plain));
+    EXPECT_TRUE (w.getLocalBounds().contains (panel->getBounds()));
+    kf_test::save_png (w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f), "audition.png");
+
+    // Escape closes it.
+    EXPECT_TRUE (panel->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    kf_test::pump_pending();
+    EXPECT_FALSE (panel->isVisible());
 }
 
 //==============================================================================================

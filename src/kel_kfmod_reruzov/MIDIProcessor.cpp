@@ -1,5 +1,6 @@
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_kfmod_reruzov/App.h"
 #include "kel_kfmod_reruzov/Presets.h"
 #include "kel_kfmod_reruzov/Sysex_Processor.h"
@@ -197,6 +198,18 @@ void MIDIProcessor::load_slot_into_part (int program, int part)
 
         if (patch == nullptr)
             return;
+
+        // The patch bar that shows this bank shows the new patch too: its command 3 selects and
+        // loads the slot without sending it back.
+        auto* window = get_reruzov_gui();
+        auto* bar = window != nullptr ? window->get_patch_bar() : nullptr;
+
+        if (bar != nullptr && bar->m_presets == bank && bar->m_synth == part)
+        {
+            bar->m_pending = program;
+            bar->postCommandMessage (kel_gui::Presets_UI::select_pending);
+            return;
+        }
 
         kel_midi::Preset::LoadGUIOptions options;
         options.part = part;

@@ -115,8 +115,17 @@ juce::WaitableEvent* Sysex_Processor::take_event()
 
 void Sysex_Processor::signal (juce::WaitableEvent* event)
 {
-    if (event != nullptr)
+    std::lock_guard<std::mutex> const lock (m_event_lock);
+
+    if (event != nullptr && reply_event.load() == event)
         event->signal();
+}
+
+void Sysex_Processor::forget_reply_event (juce::WaitableEvent* event)
+{
+    std::lock_guard<std::mutex> const lock (m_event_lock);
+    auto* ours = event;
+    reply_event.compare_exchange_strong (ours, nullptr);
 }
 
 //==============================================================================
@@ -753,7 +762,14 @@ bool Sysex_Processor::send_sysex_buf (int type, int index, u8 const* image, int)
 
 bool Sysex_Processor::upload_sysex_buf (int type, int index, Upload const& upload)
 {
-    auto const done = [this, event = upload.event] (bool ok) { signal (event); return ok; };
+    // The upload's event is the caller's own, waited for on the caller's thread.
+    auto const done = [event = upload.event] (bool ok)
+    {
+        if (event != nullptr)
+            event->signal();
+
+        return ok;
+    };
 
     if (! is_kind (type, Sysex_Kind::patch))
         return done (false);

@@ -74,7 +74,10 @@ public:
     bool is_zezozi() const;
     bool is_bulk() const { return m_bulk; }
     // Whether a bank of the last bulk fetch lost a patch (a packet missing, out of order or short).
-    bool last_bulk_failed() const { return m_bulk_failed; }
+    bool last_bulk_failed() const override { return m_bulk_failed; }
+    // Under the event lock, so a reply handled at the same time wakes the event before it goes
+    // or not at all.
+    void forget_reply_event (juce::WaitableEvent* event) override;
     bool is_startup_done() const { return m_startup_done; }
 
     // The Zezozi SD-card check, as a request that waits for its reply.
@@ -110,6 +113,8 @@ private:
     bool send_message (Sysex_Vector const& command, juce::String const& monitor_text, int resend_ms);
     kel_midi::Presets* get_bank() const;
     juce::WaitableEvent* take_event();
+    // Wakes the event only while it is still the registered one: a late reply never wakes the
+    // event of a caller that has gone.
     void signal (juce::WaitableEvent* event);
 
     Incoming_Result handle_settings (juce::uint8 const* data, int length);

@@ -396,6 +396,13 @@ public:
     // Sends a patch image to the device's edit buffer of the part in view; false when the
     // device layer has no such message.
     virtual bool send_synth (juce::uint8 const*) { return false; }
+    // Whether a patch may be loaded now: proceed(true) or proceed(false), now or later. The
+    // generic hub always allows it. Message thread.
+    virtual void can_load_preset (std::function<void (bool)> proceed)
+    {
+        if (proceed)
+            proceed (true);
+    }
     void handleAsyncUpdate() override;
     bool is_handshake_pending() const { return enquiry_pending && ! reply_seen; }
     // The settings key of the session number, written and read under the same name.

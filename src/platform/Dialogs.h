@@ -11,7 +11,20 @@ namespace kel_platform
 class Dialogs
 {
 public:
-    enum class Kind { info, warning, question, text_entry, open_file, save_file, folder, task };
+    enum class Kind { info, warning, question, text_entry, open_file, save_file, folder, task, choice };
+
+    // A text prompt: its field starts with initial and takes at most max_length characters
+    // (-1: no limit).
+    struct Text_Prompt
+    {
+        juce::String title;
+        juce::String text;
+        juce::String initial;
+        int max_length = -1;
+    };
+
+    // The answer of a box with a row of buttons when none was pressed (Escape, closing it).
+    static constexpr int no_choice = -1;
 
     // Progress of a task shown behind a progress window; callable from the task's thread.
     class Progress
@@ -36,6 +49,12 @@ public:
     // on_answer(ok, text)
     virtual void ask_text (juce::String const& title, juce::String const& text, juce::String const& initial_text,
                            std::function<void (bool, juce::String const&)> on_answer) = 0;
+    // The same with a length limit on the field.
+    virtual void ask_text (Text_Prompt const& prompt, std::function<void (bool, juce::String const&)> on_answer) = 0;
+    // A warning box with one button per text, left to right; on_answer(index of the button
+    // pressed), or no_choice when the box was closed or Escape was pressed.
+    virtual void ask_choice (juce::String const& title, juce::String const& text, juce::StringArray const& buttons,
+                             std::function<void (int)> on_answer) = 0;
     // The chosen file or folder, or an empty File when the user cancelled (Escape or closing the
     // window is a cancel). The save chooser opens on start and warns before it replaces a file.
     virtual void choose_file_to_open (juce::String const& title, juce::File const& start, juce::String const& patterns,

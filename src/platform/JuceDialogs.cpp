@@ -443,19 +443,44 @@ void JuceDialogs::ask_ok_cancel (juce::String const& title, juce::String const& 
 void JuceDialogs::ask_text (juce::String const& title, juce::String const& text, juce::String const& initial_text,
                             std::function<void (bool, juce::String const&)> on_answer)
 {
+    ask_text (Text_Prompt { title, text, initial_text, -1 }, std::move (on_answer));
+}
+
+void JuceDialogs::ask_text (Text_Prompt const& prompt, std::function<void (bool, juce::String const&)> on_answer)
+{
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto* window = new kel_app::KnobforgeDynamicAlertWindow (title, text);
-    window->add_text_editor (text_field_name, initial_text, -1, -1, true);
+    auto* window = new kel_app::KnobforgeDynamicAlertWindow (prompt.title, prompt.text);
+    window->add_text_editor (text_field_name, prompt.initial, prompt.max_length, -1, true);
     window->add_button ("Ok", ok_result, juce::KeyPress (juce::KeyPress::returnKey));
     window->add_button ("Cancel", cancel_result);
     window->pre_launch (false, m_info.user_area());
 
     auto const id = add (std::make_unique<Window_Dialog> (window, text_field_name,
-                                                          [on_answer, initial_text] (int result, juce::String const& typed)
+                                                          [on_answer, initial = prompt.initial] (int result, juce::String const& typed)
     {
         if (on_answer)
-            on_answer (result == ok_result, result == ok_result ? typed : initial_text);
+            on_answer (result == ok_result, result == ok_result ? typed : initial);
+    }));
+
+    open_modal (*window, on_window_closed (id));
+}
+
+void JuceDialogs::ask_choice (juce::String const& title, juce::String const& text, juce::StringArray const& buttons,
+                              std::function<void (int)> on_answer)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto* window = new juce::AlertWindow (title, text, juce::MessageBoxIconType::WarningIcon);
+
+    for (int i = 0; i < buttons.size(); ++i)
+        window->addButton (buttons[i], i + 1);
+
+    window->setEscapeKeyCancels (true);
+    auto const id = add (std::make_unique<Window_Dialog> (window, juce::String(), [on_answer] (int result, juce::String const&)
+    {
+        if (on_answer)
+            on_answer (result == cancel_result ? no_choice : result - 1);
     }));
 
     open_modal (*window, on_window_closed (id));

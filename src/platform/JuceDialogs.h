@@ -36,6 +36,10 @@ public:
     // (or Escape) answers false with the initial text.
     void ask_text (juce::String const& title, juce::String const& text, juce::String const& initial_text,
                    std::function<void (bool, juce::String const&)> on_answer) override;
+    void ask_text (Text_Prompt const& prompt, std::function<void (bool, juce::String const&)> on_answer) override;
+    // Buttons answer 1.. as results of the window, so the 0 of Escape and dismissal is no choice.
+    void ask_choice (juce::String const& title, juce::String const& text, juce::StringArray const& buttons,
+                     std::function<void (int)> on_answer) override;
     void choose_file_to_open (juce::String const& title, juce::File const& start, juce::String const& patterns,
                               std::function<void (juce::File const&)> on_chosen) override;
     void choose_file_to_save (juce::String const& title, juce::File const& start, juce::String const& patterns,

@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+
 namespace kf_test
 {
 
@@ -16,13 +18,20 @@ namespace
     class Fake_Progress : public kel_platform::Dialogs::Progress
     {
     public:
-        explicit Fake_Progress (bool cancel) : m_cancel (cancel) {}
-        void set_progress (double) override {}
+        Fake_Progress (bool cancel, double cancel_at) : m_cancel (cancel), m_cancel_at (cancel_at) {}
+
+        void set_progress (double fraction) override
+        {
+            if (fraction >= m_cancel_at)
+                m_cancel = true;
+        }
+
         void set_status (juce::String const&) override {}
         bool should_cancel() const override { return m_cancel; }
 
     private:
-        bool const m_cancel;
+        std::atomic<bool> m_cancel;
+        double const m_cancel_at;
     };
 }
 
@@ -99,6 +108,35 @@ void FakeDialogs::ask_text (juce::String const& title, juce::String const& text,
     });
 }
 
+void FakeDialogs::ask_text (Text_Prompt const& prompt, std::function<void (bool, juce::String const&)> on_answer)
+{
+    Record record { Kind::text_entry, prompt.title, prompt.text, { "Ok", "Cancel" } };
+    record.max_length = prompt.max_length;
+    open (std::move (record), [on_answer, prompt] (Answer const* answer)
+    {
+        if (auto const* typed = as<juce::String> (answer))
+            on_answer (true, prompt.max_length >= 0 ? typed->substring (0, prompt.max_length) : *typed);
+        else
+            on_answer (false, prompt.initial);
+    });
+}
+
+void FakeDialogs::ask_choice (juce::String const& title, juce::String const& text, juce::StringArray const& buttons,
+                              std::function<void (int)> on_answer)
+{
+    open ({ Kind::choice, title, text, buttons }, [on_answer, count = buttons.size()] (Answer const* answer)
+    {
+        auto choice = no_choice;
+
+        if (auto const* index = as<int> (answer); index != nullptr && juce::isPositiveAndBelow (*index, count))
+            choice = *index;
+        else if (auto const* ok = as<bool> (answer); ok != nullptr && *ok && count > 0)
+            choice = 0;
+
+        on_answer (choice);
+    });
+}
+
 void FakeDialogs::choose_file_to_open (juce::String const& title, juce::File const& start, juce::String const& patterns,
                                        std::function<void (juce::File const&)> on_chosen)
 {
@@ -136,9 +174,10 @@ void FakeDialogs::run_task (juce::String const& title, std::function<bool (Progr
 
     if (threaded_tasks)
     {
-        m_task_threads.emplace_back ([work = std::move (work), on_done = std::move (on_done), cancel = cancel_tasks]
+        m_task_threads.emplace_back ([work = std::move (work), on_done = std::move (on_done), cancel = cancel_tasks,
+                                      cancel_at = cancel_at_progress]
         {
-            Fake_Progress progress (cancel);
+            Fake_Progress progress (cancel, cancel_at);
             auto const completed = work (progress);
             juce::MessageManager::callAsync ([on_done, completed] { if (on_done) on_done (completed); });
         });
@@ -146,7 +185,7 @@ void FakeDialogs::run_task (juce::String const& title, std::function<bool (Progr
     }
 
     // The work runs at once on the calling thread; tests see its effects straight away.
-    Fake_Progress progress (cancel_tasks);
+    Fake_Progress progress (cancel_tasks, cancel_at_progress);
     auto const completed = work (progress);
 
     if (on_done)

@@ -23,9 +23,11 @@ public:
         juce::String text;
         juce::StringArray buttons;
         juce::File start;       // where a chooser opened
+        int max_length = -1;    // a text prompt's limit
     };
 
-    using Answer = std::variant<bool, juce::String, juce::File>;
+    // An int answers a box of buttons with the index of the one pressed.
+    using Answer = std::variant<bool, juce::String, juce::File, int>;
 
     void script (Answer answer) { m_script.push_back (std::move (answer)); }
 
@@ -39,6 +41,8 @@ public:
     // window does (the threads are joined by join_tasks and the destructor).
     bool cancel_tasks = false;
     bool threaded_tasks = false;
+    // A task is cancelled once it reports this much progress (Cancel pressed while that step runs).
+    double cancel_at_progress = 2.0;
     void join_tasks();
     ~FakeDialogs() override;
     // Answers the oldest open dialog from the script; false when none is open.
@@ -50,6 +54,11 @@ public:
                         juce::String const& cancel_text, std::function<void (bool)> on_answer) override;
     void ask_text (juce::String const& title, juce::String const& text, juce::String const& initial_text,
                    std::function<void (bool, juce::String const&)> on_answer) override;
+    // A typed answer longer than the prompt's limit is cut, as the field cuts what is typed.
+    void ask_text (Text_Prompt const& prompt, std::function<void (bool, juce::String const&)> on_answer) override;
+    // An int answer presses that button, true the first; no answer is Escape (no_choice).
+    void ask_choice (juce::String const& title, juce::String const& text, juce::StringArray const& buttons,
+                     std::function<void (int)> on_answer) override;
     void choose_file_to_open (juce::String const& title, juce::File const& start, juce::String const& patterns,
                               std::function<void (juce::File const&)> on_chosen) override;
     void choose_file_to_save (juce::String const& title, juce::File const& start, juce::String const& patterns,

@@ -378,6 +378,8 @@ public:
     virtual juce::Colour get_perform_colour (kel_midi::Parameter const*) { return juce::Colours::white; }
     virtual void can_backup (std::function<void (bool)> done) { done (false); }
     virtual void can_restore (std::function<void (bool)> done) { done (false); }
+    // A backup file was replayed to the device in full.
+    virtual void restore_complete (juce::uint8 const*, int) {}
     // The settings page chose a device for a port; the generic window does nothing.
     virtual void select_midi (int port, juce::String const& device);
 
@@ -588,6 +590,8 @@ private:
     // init steps.
     void init_logo_and_info (bool phone);
     void init_patch_bar();
+    // The audition panel, hidden until the patch bar's Audition opens it.
+    void build_audition();
     void init_selector_bars (bool full_gui);
     void make_expand_button();
     void init_patches_button();

@@ -1,4 +1,5 @@
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/presets/Audition.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_app/BrowserDB_Interface.h"
@@ -163,6 +164,31 @@ void MainGUI_Base::init_patch_bar()
     }
 
     bar.set_presets (this, true, bank, 0, m_patch_bar_options, {});
+    build_audition();
+}
+
+void MainGUI_Base::build_audition()
+{
+    auto& bar = *m_patch_bar;
+
+    if (m_audition != nullptr || bar.m_slots_per_bank <= 0)
+        return;
+
+    m_audition = std::make_unique<Audition> (bar.m_slots_per_bank);
+    addChildComponent (*m_audition);
+    m_audition->midi_proc = hub();
+    m_audition->bank_count = bar.m_bank_count;
+
+    juce::Component::SafePointer<MainGUI_Base> self (this);
+    bar.browse_for_presets = [self] (kel_midi::Presets* bank, Presets_UI* asking, int selected, int first,
+                                     juce::String const& file_type)
+    {
+        if (self == nullptr || self->m_audition == nullptr)
+            return;
+
+        self->resized();
+        self->m_audition->open (bank, asking, selected, first, file_type);
+    };
 }
 
 void MainGUI_Base::init_selector_bars (bool full_gui)

@@ -1,17 +1,72 @@
 #include "kel_gui/presets/Audition.h"
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
+#include "kel_midi/patches/FileIO.h"
+#include "kel_midi/sysex/Sysex_Processor.h"
+#include "platform/Dialogs.h"
+#include "platform/Platform.h"
 
 namespace kel_gui
 {
 
 namespace
 {
-    constexpr int margin = 5;
-    constexpr int header_h = 30;
-    constexpr int button_w = 80;
-    constexpr int columns = 4;
-    constexpr int browser_share_percent = 40;
+    constexpr int slots_per_column = 16;
+    constexpr int max_columns = 8;
+
+    kel_app::AudioApp_Interface* app_of (kel_midi::MIDIProcessor* hub)
+    {
+        return hub != nullptr ? hub->get_app() : nullptr;
+    }
 }
+
+//==============================================================================
+// The file browser
+
+void PreviewFileBrowserComponent::set_filter (Filter filter)
+{
+    {
+        juce::ScopedLock const lock (m_filter_lock);
+        m_filter = std::move (filter);
+    }
+
+    refresh();
+}
+
+PreviewFileBrowserComponent::Filter PreviewFileBrowserComponent::get_filter() const
+{
+    juce::ScopedLock const lock (m_filter_lock);
+    return m_filter;
+}
+
+bool PreviewFileBrowserComponent::isFileSuitable (juce::File const& file) const
+{
+    auto const filter = get_filter();
+    auto const size = file.getSize();
+
+    if (file.hasFileExtension ("syx"))
+        return filter.sysex_size > 0 && size == filter.sysex_size;
+
+    if (! file.hasFileExtension ("xml") || filter.file_type.isEmpty() || size > max_listed_file_size)
+        return false;
+
+    auto const root = juce::XmlDocument (file).getDocumentElement (true);   // the root tag only
+    return root != nullptr && root->getTagName().equalsIgnoreCase ("Knobforge-" + filter.file_type);
+}
+
+void PreviewFileBrowserComponent::selectionChanged()
+{
+    juce::FileBrowserComponent::selectionChanged();
+
+    if (on_highlight && getNumSelectedFiles() > 0)
+        on_highlight (getSelectedFile (0));
+}
+
+//==============================================================================
+// The panel
 
 Audition::Audition (int per_page)
     : patches_per_page (juce::jmax (0, per_page))
@@ -29,6 +84,7 @@ Audition::Audition (int per_page)
     close_button.addListener (this);
     transfer_button.addListener (this);
     bank_selector.addListener (this);
+    setWantsKeyboardFocus (true);
 
     for (int i = 1; i <= patches_per_page; ++i)
     {
@@ -36,6 +92,7 @@ Audition::Audition (int per_page)
         label->setColour (juce::Label::textColourId, juce::Colours::white);
         label->setColour (juce::Label::backgroundColourId, juce::Colours::darkgrey);
         label->set_text_for (MyLabel::text_drag, "Audition");
+        label->listener = this;
         addAndMakeVisible (label);
     }
 }
@@ -52,6 +109,12 @@ int Audition::first_slot_of_page() const
     return juce::jmax (0, page) * patches_per_page;
 }
 
+int Audition::selected_in_page() const
+{
+    auto const index = selected - first_slot_of_page();
+    return juce::isPositiveAndBelow (index, patches_per_page) ? index : -1;
+}
+
 void Audition::set_preset_names()
 {
     if (bank == nullptr)
@@ -60,9 +123,12 @@ void Audition::set_preset_names()
     kel_app::Presets_Interface const& entries = *bank;
     auto const first = first_slot_of_page();
 
+    // "<slot number>: <name>"
     for (int i = 0; i < slot_labels.size(); ++i)
         if (auto const* entry = entries.get (first + i, true))
-            slot_labels[i]->setText (entry->get_name (kel_app::Preset_Interface::Name::plain), juce::dontSendNotification);
+            slot_labels[i]->setText (juce::String (first + i + 1) + ": "
+                                         + entry->get_name (kel_app::Preset_Interface::Name::plain),
+                                     juce::dontSendNotification);
 }
 
 void Audition::show_selected_preset (int index)
@@ -75,51 +141,372 @@ void Audition::show_selected_preset (int index)
                                    first + i == index ? juce::Colour (selected_colour) : juce::Colours::darkgrey);
 }
 
+void Audition::make_browser()
+{
+    if (preview_browser != nullptr)
+        return;
+
+    auto start = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    auto* app = app_of (midi_proc);
+    auto const saved = app != nullptr ? app->get_app_state().get_setting_with_default ("audition_path", "").toString()
+                                      : juce::String();
+
+    if (saved.isNotEmpty() && juce::File::isAbsolutePath (saved) && juce::File (saved).isDirectory())
+        start = juce::File (saved);
+
+    auto const browser_flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                       | juce::FileBrowserComponent::useTreeView | juce::FileBrowserComponent::filenameBoxIsReadOnly;
+    preview_browser = std::make_unique<PreviewFileBrowserComponent> (browser_flags, start);
+    preview_browser->setFilenameBoxLabel ({});
+    preview_browser->setColour (juce::FileBrowserComponent::currentPathBoxTextColourId, juce::Colours::white);
+    preview_browser->setColour (juce::FileBrowserComponent::currentPathBoxBackgroundColourId, juce::Colours::black);
+    preview_browser->setColour (juce::FileBrowserComponent::filenameBoxBackgroundColourId, juce::Colours::transparentBlack);
+    preview_browser->setColour (juce::FileBrowserComponent::filenameBoxTextColourId, juce::Colours::white);
+
+    juce::Component::SafePointer<Audition> self (this);
+    preview_browser->on_highlight = [self] (juce::File const& file)
+    {
+        if (self != nullptr)
+            self->audition (file);
+    };
+
+    addAndMakeVisible (*preview_browser);
+}
+
+void Audition::open (kel_midi::Presets* bank_to_show, Presets_UI* bar, int selected_slot, int first,
+                     juce::String const& file_type)
+{
+    if (bank_to_show == nullptr || patches_per_page <= 0)
+        return;
+
+    bank = bank_to_show;
+    patch_bar = bar;
+    page = juce::jmax (0, first) / patches_per_page;
+    current = page * patches_per_page;
+
+    juce::StringArray names;
+
+    for (int b = 0; b < juce::jmax (1, bank_count); ++b)
+        names.add (bank->get_bank_name (b));
+
+    SelectionComponent::Options options;
+    options.match_combo = true;
+    bank_selector.init (1, names.size(), names, options);
+    bank_selector.setSelectedId (page + 1, juce::dontSendNotification);
+    bank_selector.setVisible (bank_count >= 2);
+
+    make_browser();
+
+    // The kind of file that holds one of the bank's patches.
+    PreviewFileBrowserComponent::Filter filter;
+    filter.file_type = file_type;
+
+    if (auto* layer = midi_proc != nullptr ? midi_proc->get_sysex_processor() : nullptr)
+        if (auto* layout = layer->get_buffers().get (bank->get_sysex_cat(), 0))
+            filter.sysex_size = layout->get_dump_size();
+
+    preview_browser->bank = bank;
+    preview_browser->set_filter (filter);
+    title_label.setText ("Audition " + bank->get_plural_name(), juce::dontSendNotification);
+
+    set_preset_names();
+    show_selected_preset (selected_slot);
+    resized();
+    setVisible (true);
+    toFront (true);
+
+    juce::Component::SafePointer<Audition> self (this);
+    enterModalState (true, juce::ModalCallbackFunction::create ([self] (int)
+    {
+        if (self != nullptr)
+            self->setVisible (false);
+    }));
+}
+
+void Audition::close()
+{
+    if (isCurrentlyModal())
+        exitModalState (0);
+
+    setVisible (false);
+}
+
+bool Audition::audition (juce::File const& file)
+{
+    auto* app = app_of (midi_proc);
+
+    if (! file.existsAsFile())
+    {
+        if (app != nullptr && file.isDirectory())
+            app->get_app_state().set_setting ("audition_path", file.getFullPathName(), true);
+
+        return false;
+    }
+
+    auto* scratch = bank != nullptr ? dynamic_cast<kel_midi::Preset*> (bank->get_temp_preset (0)) : nullptr;
+    auto* layer = midi_proc != nullptr ? midi_proc->get_sysex_processor() : nullptr;
+
+    if (scratch == nullptr || layer == nullptr)
+        return false;
+
+    if (file.hasFileExtension ("xml"))
+    {
+        if (! kel_midi::FileIO::load_single (file, *scratch, true))
+            return false;
+
+        scratch->load_gui ({});
+        scratch->to_sysex();
+    }
+    else
+    {
+        auto* layout = layer->get_buffers().get (bank->get_sysex_cat(), 0);
+
+        if (layout == nullptr)
+            return false;
+
+        auto const dump = kel_midi::FileIO::load_single_sysex (file, layout->get_dump_size(), layout->get_header_template(),
+                                                                true, {});
+
+        if ((int) dump.size() < layout->get_header_length() + layout->get_image_length())
+            return false;
+
+        scratch->sysex_buf.set_image (dump.data() + layout->get_header_length(), layout->get_image_length());
+        scratch->from_sysex (kel_midi::Preset::ImageName::take, -1);
+        scratch->load_gui ({});
+    }
+
+    auditioned = true;
+    layer->send_sysex_buf (bank->get_sysex_cat(), 0, scratch->sysex_buf.get_image(), -1);
+
+    if (app != nullptr)
+        app->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::notify);
+
+    return true;
+}
+
+bool Audition::do_transfer()
+{
+    auto const slot = first_slot_of_page() + selected_in_page();
+    auto* scratch = bank != nullptr ? dynamic_cast<kel_midi::Preset*> (bank->get_temp_preset (0)) : nullptr;
+
+    // Nothing auditioned, or no slot to put it in: nothing is overwritten.
+    if (! auditioned || selected_in_page() < 0 || scratch == nullptr || ! juce::isPositiveAndBelow (slot, bank->size()))
+        return false;
+
+    auto* target = dynamic_cast<kel_midi::Preset*> (bank->get (slot, kel_app::Presets_Interface::Lookup::load_now));
+
+    if (target == nullptr)
+        return false;
+
+    target->set (*scratch);
+    target->to_sysex();
+    set_preset_names();
+
+    if (patch_bar != nullptr)
+        patch_bar->load_preset (slot, true, false, true);
+
+    if (auto* app = app_of (midi_proc))
+        app->do_auto_save_new (slot, kel_app::AudioApp_Interface::Auto_Save::none);
+
+    return true;
+}
+
+bool Audition::swap_slots (int from, int to)
+{
+    if (bank == nullptr || from == to || ! juce::isPositiveAndBelow (from, bank->size())
+        || ! juce::isPositiveAndBelow (to, bank->size()))
+        return false;
+
+    using Lookup = kel_app::Presets_Interface::Lookup;
+    auto* a = dynamic_cast<kel_midi::Preset*> (bank->get (from, Lookup::load_now));
+    auto* b = dynamic_cast<kel_midi::Preset*> (bank->get (to, Lookup::load_now));
+    if (a == nullptr || b == nullptr)
+        return false;
+
+    // Whole patches change places: values, names and then their images.
+    a->swap (*b);
+    a->to_sysex();
+    b->to_sysex();
+
+    if (auto* app = app_of (midi_proc))
+        for (auto slot : { from, to })
+            app->do_auto_save_new (slot, kel_app::AudioApp_Interface::Auto_Save::none);
+
+    set_preset_names();
+
+    if (patch_bar != nullptr)
+    {
+        patch_bar->set_current_preset (to % juce::jmax (1, patch_bar->m_slots_per_bank));
+        patch_bar->m_current = to;
+        patch_bar->set_preset_names (true);
+    }
+
+    show_selected_preset (to);
+    return true;
+}
+
+void Audition::rename_slot (int slot)
+{
+    auto* patch = bank != nullptr ? dynamic_cast<kel_midi::Preset*> (
+                      bank->get (slot, kel_app::Presets_Interface::Lookup::load_now)) : nullptr;
+    auto* platform = midi_proc != nullptr ? midi_proc->get_platform() : nullptr;
+
+    if (patch == nullptr || platform == nullptr || platform->dialogs == nullptr)
+        return;
+
+    juce::Component::SafePointer<Audition> self (this);
+    kel_platform::Dialogs::Text_Prompt prompt { "Rename " + bank->get_patch_name(), "Please enter new name",
+                                                patch->get_name (kel_app::Preset_Interface::Name::plain), 16 };
+    platform->dialogs->ask_text (prompt, [self, slot] (bool ok, juce::String const& name)
+    {
+        if (! ok || self == nullptr || self->bank == nullptr)
+            return;
+
+        auto* p = dynamic_cast<kel_midi::Preset*> (self->bank->get (slot, kel_app::Presets_Interface::Lookup::load_now));
+
+        if (p == nullptr)
+            return;
+
+        p->set_name (name, kel_app::Preset_Interface::Rename::name_only);
+        self->set_preset_names();
+
+        if (auto* app = app_of (self->midi_proc))
+            app->do_auto_save_new (slot, kel_app::AudioApp_Interface::Auto_Save::none);
+    });
+}
+
+void Audition::label_clicked (MyLabel* label, juce::String const&, int modifiers, bool)
+{
+    auto const index = slot_labels.indexOf (label);
+
+    if (index < 0 || bank == nullptr)
+        return;
+
+    auto const slot = first_slot_of_page() + index;
+
+    if (! juce::isPositiveAndBelow (slot, bank->size()))
+        return;
+
+    if ((modifiers & juce::ModifierKeys::shiftModifier) != 0)
+    {
+        rename_slot (slot);
+        return;
+    }
+
+    show_selected_preset (slot);
+
+    if (patch_bar != nullptr)
+    {
+        patch_bar->load_preset (slot, true, false, false);
+        patch_bar->set_current_preset (index);
+    }
+}
+
+bool Audition::isInterestedInDragSource (SourceDetails const& details)
+{
+    return details.description.toString() == "Audition";
+}
+
+void Audition::itemDropped (SourceDetails const& details)
+{
+    auto const from = slot_labels.indexOf (dynamic_cast<MyLabel*> (details.sourceComponent.get()));
+
+    if (from < 0)
+        return;
+
+    for (int i = 0; i < slot_labels.size(); ++i)
+        if (slot_labels[i]->isVisible() && slot_labels[i]->getBounds().contains (details.localPosition.toInt()))
+            swap_slots (first_slot_of_page() + from, first_slot_of_page() + i);
+}
+
 void Audition::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black);
-    g.setColour (juce::Colours::grey);
-    g.drawRect (getLocalBounds());
+    g.fillAll (juce::Colour (0xff383838));
 }
 
 void Audition::resized()
 {
-    auto area = getLocalBounds().reduced (margin);
-    auto header = area.removeFromTop (header_h);
-    close_button.setBounds (header.removeFromRight (button_w));
-    title_label.setBounds (header.removeFromLeft (header.getWidth() / 2));
+    if (bank == nullptr)
+        return;
 
-    if (bank_selector.isVisible())
-        bank_selector.setBounds (header.removeFromLeft (150));
+    using juce::FlexBox;
+    using juce::FlexItem;
+    auto const column_box = [] { FlexBox box; box.flexDirection = FlexBox::Direction::column; return box; };
 
-    hint_label.setBounds (header);
-    area.removeFromTop (margin);
+    FlexBox top;
+    top.items.add (FlexItem (title_label).withFlex (1.0f));
+    top.items.add (FlexItem (bank_selector).withFlex (1.0f).withMaxWidth (75.0f));
+
+    FlexBox buttons;
+    buttons.items.add (FlexItem().withFlex (2.0f));
+    buttons.items.add (FlexItem (close_button).withFlex (2.0f));
+    buttons.items.add (FlexItem().withFlex (1.0f));
+    buttons.items.add (FlexItem (transfer_button).withFlex (1.0f));
+
+    auto left = column_box();
 
     if (preview_browser != nullptr)
-        preview_browser->setBounds (area.removeFromRight (area.getWidth() * browser_share_percent / 100));
+        left.items.add (FlexItem (*preview_browser).withFlex (1.0f).withMargin ({ 0, 0, 0, 20 }));
 
-    transfer_button.setBounds (area.removeFromRight (button_w / 2).withSizeKeepingCentre (button_w / 2, header_h));
+    left.items.add (FlexItem (buttons).withFlex (1.0f).withMaxHeight (25.0f).withMargin ({ 5, 0, 5, 0 }));
 
-    // The page's slots in a grid of four columns.
-    auto const rows = juce::jmax (1, (slot_labels.size() + columns - 1) / columns);
-    auto const cell_w = area.getWidth() / columns;
-    auto const cell_h = area.getHeight() / rows;
+    // Sixteen slots to a column, as many columns as the page (and the bank) need.
+    auto const columns = juce::jlimit (1, max_columns,
+                                       juce::jmin ((patches_per_page + slots_per_column - 1) / slots_per_column,
+                                                   juce::jmax (1, bank->get_max_size() / slots_per_column)));
+    FlexBox slots;
+    std::vector<FlexBox> slot_columns ((size_t) columns);
 
-    for (int i = 0; i < slot_labels.size(); ++i)
-        slot_labels[i]->setBounds (area.getX() + (i % columns) * cell_w, area.getY() + (i / columns) * cell_h,
-                                   cell_w - 2, cell_h - 2);
+    for (int c = 0; c < columns; ++c)
+    {
+        auto& column = slot_columns[(size_t) c] = column_box();
+
+        for (int i = c * slots_per_column; i < juce::jmin (slot_labels.size(), (c + 1) * slots_per_column); ++i)
+        {
+            auto const last_in_column = i % slots_per_column == slots_per_column - 1;
+            column.items.add (FlexItem (*slot_labels[i]).withFlex (1.0f)
+                                  .withMargin ({ 0, c < columns - 1 ? 5.0f : 0.0f, last_in_column ? 0.0f : 5.0f, 0 }));
+        }
+
+        slots.items.add (FlexItem (column).withFlex (1.0f));
+    }
+
+    for (int i = columns * slots_per_column; i < slot_labels.size(); ++i)
+        slot_labels[i]->setVisible (false);
+
+    auto right = column_box();
+    right.items.add (FlexItem (slots).withFlex (1.0f));
+    right.items.add (FlexItem (hint_label).withFlex (1.0f).withMaxHeight (25.0f).withMargin ({ 5, 0, 5, 0 }));
+
+    FlexBox main;
+    main.items.add (FlexItem (left).withFlex (1.0f).withMaxWidth (400.0f));
+    main.items.add (FlexItem (right).withFlex (1.0f).withMargin ({ 0, 20, 0, 10 }));
+
+    auto whole = column_box();
+    whole.items.add (FlexItem (top).withFlex (1.0f).withMaxHeight (20.0f).withMargin ({ 10, 0, 10, 0 }));
+    whole.items.add (FlexItem (main).withFlex (1.0f));
+    whole.performLayout (getLocalBounds());
+
+    // The bank combo's left edge over the first column of slots.
+    if (! slot_labels.isEmpty())
+        bank_selector.setTopLeftPosition (slot_labels[0]->getX(), bank_selector.getY());
+}
+
+bool Audition::keyPressed (juce::KeyPress const& key)
+{
+    if (key != juce::KeyPress (juce::KeyPress::escapeKey))
+        return false;
+
+    close();
+    return true;
 }
 
 void Audition::buttonClicked (juce::Button* button)
 {
     if (button == &close_button)
-    {
-        if (isCurrentlyModal())
-            exitModalState (0);
-
-        setVisible (false);
-    }
-    // ">>" (transfer) is not handled yet.
+        close();
+    else if (button == &transfer_button)
+        do_transfer();
 }
 
 void Audition::comboBoxChanged (juce::ComboBox* combo)
@@ -133,8 +520,12 @@ void Audition::comboBoxChanged (juce::ComboBox* combo)
         return;
 
     page = index;
+    current = page * patches_per_page;
     set_preset_names();
-    show_selected_preset (selected);
+    show_selected_preset (current);
+
+    if (patch_bar != nullptr)
+        patch_bar->load_preset (current, true, false, false);
 }
 
 } // namespace kel_gui

@@ -2,6 +2,8 @@
 #include "kel_app/AppState.h"
 #include "kel_gui/presets/Presets_UI.h"
 #include "kel_midi/Presets.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_gui/main/MainGUI_Base.h"
 
 namespace kel_gui
 {
@@ -50,6 +52,8 @@ PresetViewer::PresetViewer (Presets_UI& owner, int slot_count)
 
         for (auto* b : { &m_sysex_button, &m_single_button, &m_switch_button })
             b->setClickingTogglesState (true);
+
+        m_switch_button.addListener (this);
     }
 }
 
@@ -138,9 +142,123 @@ void PresetViewer::label_clicked (MyLabel* label, juce::String const&, int, bool
     if (index < 0)
         return;
 
-    m_clicked = index;
-    set_selected (index);
-    m_owner.load_preset (m_offset + index, false);
+    auto const slot = m_offset + index;
+    juce::Component::SafePointer<PresetViewer> self (this);
+
+    // Picking a slot replaces the editor's patch: the bar's guard asks first.
+    m_owner.can_change_preset ([self, index, slot] (bool ok)
+    {
+        if (! ok || self == nullptr)
+            return;
+
+        auto& bar = self->m_owner;
+        self->m_clicked = index;
+        self->set_selected (index);
+
+        if (bar.is_storing_to())
+        {
+            bar.store_to (slot);
+            return;
+        }
+
+        // The load (and send) runs once this click has returned.
+        bar.m_pending = slot;
+        bar.postCommandMessage (Presets_UI::send_pending);
+
+        if (self->m_switch_button.getToggleState())
+            if (auto* window = bar.get_main_gui())
+                window->show_patches (false);
+    });
+}
+
+bool PresetViewer::long_press_clicked (juce::Component* c)
+{
+    auto* label = dynamic_cast<MyLabel*> (c);
+
+    // A long press renames the selected slot, whichever label was pressed; none selected: none.
+    if (label == nullptr || ! m_labels.contains (label) || m_selected < 0 || m_bank == nullptr)
+        return true;
+
+    auto const slot = m_offset + m_selected;
+    juce::Component::SafePointer<PresetViewer> self (this);
+    m_owner.get_preset_name ("Rename " + m_bank->get_patch_name(), rename_length, [self, slot] (juce::String const& name)
+    {
+        if (self == nullptr || self->m_bank == nullptr)
+            return;
+
+        auto& bar = self->m_owner;
+
+        if (! bar.store_preset (name, slot))
+            return;
+
+        if (self->m_listener != nullptr)
+            self->m_listener->preset_renamed (self->m_bank->get_sysex_cat(), slot, name);
+
+        self->set_preset_names (self->m_offset);
+    });
+    return true;
+}
+
+bool PresetViewer::isInterestedInDragSource (SourceDetails const& details)
+{
+    return details.description.toString() == "Audition";
+}
+
+int PresetViewer::slot_at (juce::Point<int> point) const
+{
+    for (int i = 0; i < m_labels.size(); ++i)
+        if (m_labels[i]->isVisible() && m_labels[i]->getBounds().contains (point))
+            return m_offset + i;
+
+    return -1;
+}
+
+void PresetViewer::itemDropped (SourceDetails const& details)
+{
+    auto* source = dynamic_cast<MyLabel*> (details.sourceComponent.get());
+
+    if (touch_layout() || source == nullptr || m_bank == nullptr)
+        return;
+
+    // The audition panel's labels show "<slot number>: <name>".
+    auto const from = source->getText().upToFirstOccurrenceOf (":", false, false).getIntValue() - 1;
+    auto const to = slot_at (details.localPosition.toInt());
+
+    if (to < 0 || from == to || ! juce::isPositiveAndBelow (from, m_bank->size()) || ! juce::isPositiveAndBelow (to, m_bank->size()))
+        return;
+
+    using Lookup = kel_app::Presets_Interface::Lookup;
+    auto* a = dynamic_cast<kel_midi::Preset*> (m_bank->get (from, Lookup::load_now));
+    auto* b = dynamic_cast<kel_midi::Preset*> (m_bank->get (to, Lookup::load_now));
+
+    if (a == nullptr || b == nullptr)
+        return;
+
+    a->swap (*b);
+    a->to_sysex();
+    b->to_sysex();
+
+    if (auto* application = m_owner.get_app())
+        for (auto slot : { from, to })
+            application->do_auto_save_new (slot, kel_app::AudioApp_Interface::Auto_Save::none);
+
+    set_preset_names (m_offset);
+    m_owner.m_current = to;
+    m_owner.set_preset_names (true);
+    set_selected (to - m_offset);
+}
+
+void PresetViewer::buttonClicked (juce::Button* button)
+{
+    if (button == &m_switch_button)
+    {
+        if (auto* application = m_owner.get_app())
+            application->get_app_state().set_setting ("presetviewer_autoswitch", m_switch_button.getToggleState(), true);
+
+        return;
+    }
+
+    UIComponent_Paged::buttonClicked (button);
 }
 
 } // namespace kel_gui

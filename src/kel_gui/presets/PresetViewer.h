@@ -15,13 +15,15 @@ class Presets_UI;
 // touch devices as the expanded patch view. It shows m_rows × m_cols names per page; a click
 // on a label selects that slot and asks the bar to load it.
 //
-// What it does today: builds its labels (and on touch devices its buttons), shows the bank's
-// names page by page and loads a clicked slot through the bar. Long-press rename, drops from the
-// audition panel and the "Switch" setting are later work.
+// A click asks the bar's discard-changes guard, then loads and sends the slot through the bar
+// (or, while the bar's Store To waits, stores into it); a long press renames the selected slot
+// and stores the editor under the new name; "Switch" (a setting) leaves the patch view after a
+// pick. A patch dragged from the audition panel onto a cell swaps places with that cell's.
 //
 // Threads: the message thread only.
 class PresetViewer : public UIComponent_Paged,
-                     public MyLabel::Listener
+                     public MyLabel::Listener,
+                     public juce::DragAndDropTarget
 {
 public:
     static constexpr juce::uint32 default_selection_colour = 0xff909090;
@@ -47,6 +49,17 @@ public:
     // MyLabel::Listener: a click selects the slot and loads it through the bar.
     void label_clicked (MyLabel* label, juce::String const& text, int modifiers, bool) override;
     void label_released (MyLabel*, juce::String const&, bool) override {}
+    bool long_press_clicked (juce::Component* c) override;
+    // A slot label of the audition panel dropped on a cell swaps the two slots' whole patches
+    // and writes both slot files (desktop only; a drop outside the cells does nothing).
+    bool isInterestedInDragSource (SourceDetails const& details) override;
+    void itemDropped (SourceDetails const& details) override;
+    // The slot under a point of the grid; -1 when none.
+    int slot_at (juce::Point<int> point) const;
+    void buttonClicked (juce::Button* button) override;
+
+    // The longest name the rename prompt takes.
+    static constexpr int rename_length = 16;
 
     Presets_UI& m_owner;
     kel_midi::Preset::Listener* m_listener = nullptr;   // told about renames (later work)

@@ -2,13 +2,19 @@
 #include "kel_gui/section/UIComponent_Section.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
+#include "kel_app/App_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/presets/BulkPresetTask.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
+#include "platform/Dialogs.h"
+#include "platform/Platform.h"
 
 namespace kel_gui
 {
 
 bool presets_use_tablet_browser = false;
+bool Presets_UI::s_guard_open = false;
 
 namespace
 {
@@ -23,6 +29,10 @@ namespace
     constexpr int arrow_box_w = 30;     // the expand arrow is drawn 10 px in, 20 px wide
     constexpr int min_row_h = 22;
     constexpr int viewer_columns = 8;
+    constexpr int viewer_touch_columns = 4;
+    constexpr int touch_column_w = 160;
+    constexpr int touch_column_top_tablet = 175;
+    constexpr int touch_column_top_phone = 75;
 
     bool touch_layout() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
 }
@@ -33,6 +43,8 @@ Presets_UI::Presets_UI (kel_app::AudioApp_Interface* application, int viewer_slo
     m_expand.getProperties().set ("right_arrow", true);
     m_patch_num.setColour (juce::Label::textColourId, juce::Colours::white);
     m_patch_num.setJustificationType (juce::Justification::centred);
+    // Typing a name into the patch combo renames the current patch.
+    m_patch_combo.setEditableText (! touch_layout());
 }
 
 Presets_UI::~Presets_UI()
@@ -359,10 +371,115 @@ void Presets_UI::can_change_preset (Continuation k)
     if (! k)
         return;
 
+    auto* application = get_app();
+    auto* state = application != nullptr ? &application->get_app_state() : nullptr;
+
+    if (state != nullptr && (bool) state->get_setting_with_default ("ignore_discard_changes", false))
+        return k (true);
+
+    if (state != nullptr && (bool) state->get_setting_with_default ("tablet_perform", false)
+        && state->get_switch ("has_performance_mode"))
+        return k (true);
+
     if (m_can_change)
+    {
         m_can_change (std::move (k));
-    else
-        k (true);
+        return;
+    }
+
+    if (s_guard_open)
+        return;
+
+    auto* registry = get_registry();
+    auto* d = dialogs();
+
+    if (m_store_to_pending || registry == nullptr || ! registry->is_dirty() || d == nullptr)
+        return k (true);
+
+    s_guard_open = true;
+    juce::Component::SafePointer<Presets_UI> self (this);
+    juce::StringArray const buttons { "Ok", "Cancel", "Don't show this again" };
+    d->ask_choice ("Discard Changes - " + patch_word(), "Changes made to this preset will be discarded if you continue",
+                   buttons, [self, k = std::move (k)] (int choice)
+    {
+        // Only the button itself switches the box off: Escape and closing the box cancel.
+        enum { ok = 0, cancel = 1, dont_ask_again = 2 };
+        k (choice == ok || choice == dont_ask_again);
+        s_guard_open = false;
+
+        if (choice == dont_ask_again && self != nullptr)
+            if (auto* a = self->get_app())
+                a->get_app_state().set_setting ("ignore_discard_changes", true, true);
+    });
+}
+
+kel_platform::Dialogs* Presets_UI::dialogs()
+{
+    auto* hub = get_hub();
+
+    if (auto* platform = hub != nullptr ? hub->get_platform() : nullptr; platform != nullptr && platform->dialogs)
+        return platform->dialogs.get();
+
+    if (auto* app_base = dynamic_cast<kel_app::App_Base*> (get_app()))
+        return app_base->get_platform_layers().dialogs.get();
+
+    return nullptr;
+}
+
+kel_midi::Preset* Presets_UI::patch_at (int slot)
+{
+    if (m_presets == nullptr || ! juce::isPositiveAndBelow (slot, m_presets->size()))
+        return nullptr;
+
+    return dynamic_cast<kel_midi::Preset*> (m_presets->get (slot, kel_app::Presets_Interface::Lookup::load_now));
+}
+
+juce::String Presets_UI::patch_word() const
+{
+    return m_presets != nullptr ? m_presets->get_patch_name() : juce::String ("Patch");
+}
+
+juce::String Presets_UI::plural_word() const
+{
+    return m_presets != nullptr ? m_presets->get_plural_name() : juce::String ("Patches");
+}
+
+juce::String Presets_UI::synth_name()
+{
+    auto* application = get_app();
+    return application != nullptr ? application->get_app_state().get_display_name() : juce::String ("Reruzov");
+}
+
+void Presets_UI::sl_set_preset_name (juce::String const& name)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        m_current_name = name;
+        return;
+    }
+
+    juce::Component::SafePointer<Presets_UI> self (this);
+    juce::MessageManager::callAsync ([self, name]
+    {
+        if (self != nullptr)
+            self->m_current_name = name;
+    });
+}
+
+void Presets_UI::get_preset_name (juce::String const& title, int max_length, std::function<void (juce::String const&)> done)
+{
+    auto* d = dialogs();
+
+    if (d == nullptr)
+        return;
+
+    auto const text = kel_app::AppState::m_phone ? juce::String() : juce::String ("Please enter new name");
+    d->ask_text (kel_platform::Dialogs::Text_Prompt { title, text, m_current_name, max_length },
+                 [done = std::move (done)] (bool ok, juce::String const& name)
+    {
+        if (ok && done)
+            done (name);
+    });
 }
 
 int Presets_UI::get_bank_offset() const
@@ -413,7 +530,7 @@ void Presets_UI::show_current_in_combos()
 //==============================================================================
 // Loading and sending
 
-bool Presets_UI::load_preset (int index, bool send, bool, bool)
+bool Presets_UI::load_preset (int index, bool load, bool, bool)
 {
     if (m_presets == nullptr)
         return false;
@@ -430,6 +547,7 @@ bool Presets_UI::load_preset (int index, bool send, bool, bool)
     if (patch == nullptr)
         return false;
 
+    juce::ScopedValueSetter<bool> const loading (m_loading, true);
     m_current = index;
     m_current_name = patch->get_name (kel_app::Preset_Interface::Name::plain);
     m_patch_num.setText (juce::String (index + 1), juce::dontSendNotification);
@@ -437,7 +555,7 @@ bool Presets_UI::load_preset (int index, bool send, bool, bool)
     // The patch's load puts its values into the live parameters and tells the listener.
     patch->load_gui (kel_midi::Preset::LoadGUIOptions::as_stored (juce::jmax (0, m_synth), m_listener));
 
-    if (send)
+    if (load && ! m_options.tuning_tables)
         send_current();
 
     if (m_use_banks && m_slots_per_bank > 0)
@@ -508,7 +626,7 @@ void Presets_UI::show_modified (bool modified)
 {
     auto const shade = juce::Colour (modified ? modified_colour : clean_colour);
 
-    for (auto* b : { &m_store, &m_save_bank })
+    for (auto* b : { &m_store, &m_store_to })
     {
         b->setColour (juce::TextButton::buttonColourId, shade);
         b->repaint();
@@ -532,7 +650,7 @@ void Presets_UI::handleCommandMessage (int command)
     switch (command)
     {
         case load_current:
-            load_preset (-1, false);
+            load_preset (-1, true);
             return;
 
         case reload_names:
@@ -544,6 +662,11 @@ void Presets_UI::handleCommandMessage (int command)
             show_modified (command == mark_modified);
             return;
 
+        case show_extra_row:
+            m_extra_row_shown = true;
+            resized();
+            return;
+
         case take_pending:
         case select_pending:
         case send_pending:
@@ -553,19 +676,21 @@ void Presets_UI::handleCommandMessage (int command)
             return;
     }
 
-    if (m_pending == -1)
-        return;
+    auto const index = m_pending.exchange (-1);
 
-    auto const index = m_pending;
-    m_pending = -1;
+    if (index == -1)
+        return;
 
     if (command == take_pending)
     {
+        set_current_preset (index);
         m_current = index;
         show_current_in_combos();
     }
     else if (command == select_pending)
     {
+        // The device (or the browser) already holds this patch: it is shown and loaded into the
+        // editor, and nothing is sent back.
         load_preset (index, false, false, false);
     }
     else
@@ -574,12 +699,114 @@ void Presets_UI::handleCommandMessage (int command)
     }
 }
 
+void Presets_UI::set_current_preset (int index, bool, bool)
+{
+    if (index != -1)
+        m_patch_combo.setSelectedId (index + 1, juce::dontSendNotification);
+
+    if (touch_layout())
+        m_store_to.setEnabled (true);
+}
+
+void Presets_UI::sync_current_patch()
+{
+    if (m_sysex_cat != 1)
+        return;
+
+    if (auto* window = get_main_gui())
+        window->set_selected_preset (m_current, -1);
+
+    if (auto* a = get_app())
+        a->set_current_preset (m_current);
+}
+
+void Presets_UI::patch_picked (int within)
+{
+    auto const slot = get_bank_offset() + within;
+
+    if (slot == m_current || patch_at (slot) == nullptr)
+        return;
+
+    m_current = slot;
+    sync_current_patch();
+    load_preset (-1, true);
+}
+
+void Presets_UI::bank_picked (int bank)
+{
+    auto const within = juce::jmax (0, m_patch_combo.get_selected_grid_index());
+    auto const slot = bank * juce::jmax (0, m_slots_per_bank) + within;
+
+    if (slot == m_current || patch_at (slot) == nullptr)
+    {
+        m_banks_combo.setSelectedId (m_current_bank + 1, juce::dontSendNotification);
+        return;
+    }
+
+    auto const had_current = m_current != -1;
+    m_current = slot;
+    m_current_bank = bank;
+    sync_current_patch();
+    set_preset_names (true);
+    load_preset (-1, had_current);
+}
+
+void Presets_UI::patch_renamed_in_combo (juce::String const& text)
+{
+    auto* patch = patch_at (m_current);
+
+    // With no current patch the typed text names nothing: the combo shows what it showed.
+    if (patch == nullptr || text.trim().isEmpty())
+    {
+        show_current_in_combos();
+        return;
+    }
+
+    patch->set_name (text, kel_app::Preset_Interface::Rename::name_only);
+    m_current_name = text;
+    set_preset_names (m_names_flag);
+}
+
 void Presets_UI::select_from_patch_combo()
 {
     auto const within = m_patch_combo.get_selected_grid_index();
 
-    if (within >= 0)
-        load_preset (get_bank_offset() + within, false);
+    if (within < 0)
+    {
+        patch_renamed_in_combo (m_patch_combo.getText());
+        return;
+    }
+
+    if (m_store_to_pending)
+    {
+        auto const target = get_bank_offset() + within;
+
+        if (m_store_to_rename)
+            store_preset (target);
+        else
+            store_to (target);
+
+        sync_current_patch();
+        return;
+    }
+
+    juce::Component::SafePointer<Presets_UI> self (this);
+    auto* hub = get_hub();
+    auto const decide = [self, within] (bool ok)
+    {
+        if (self == nullptr)
+            return;
+
+        if (ok)
+            self->patch_picked (within);
+        else
+            self->show_current_in_combos();
+    };
+
+    if (hub != nullptr)
+        hub->can_load_preset (decide);
+    else
+        decide (true);
 }
 
 void Presets_UI::comboBoxChanged (juce::ComboBox* combo)
@@ -587,19 +814,97 @@ void Presets_UI::comboBoxChanged (juce::ComboBox* combo)
     if (combo == &m_patch_combo)
     {
         select_from_patch_combo();
+        return;
     }
-    else if (combo == &m_banks_combo)
+
+    if (combo != &m_banks_combo)
+        return;
+
+    auto const bank = m_banks_combo.get_selected_grid_index();
+
+    if (bank < 0)
+        return;
+
+    if (m_store_to_pending)
     {
-        m_current_bank = juce::jmax (0, m_banks_combo.get_selected_grid_index());
-        set_preset_names (m_names_flag);
+        m_banks_combo.setSelectedId (m_current_bank + 1, juce::dontSendNotification);
+
+        if (auto* d = dialogs())
+            d->show_warning ("Store To", "It is not currently possible to store patches to another bank.");
+
+        return;
     }
+
+    juce::Component::SafePointer<Presets_UI> self (this);
+    auto const decide = [self, bank] (bool ok)
+    {
+        if (self == nullptr)
+            return;
+
+        if (ok)
+            self->bank_picked (bank);
+        else
+            self->m_banks_combo.setSelectedId (self->m_current_bank + 1, juce::dontSendNotification);
+    };
+
+    if (auto* hub = get_hub())
+        hub->can_load_preset (decide);
+    else
+        decide (true);
+}
+
+void Presets_UI::inc_preset (bool)
+{
+    juce::Component::SafePointer<Presets_UI> self (this);
+    can_change_preset ([self] (bool ok) { if (ok && self != nullptr) self->step_preset (1); });
+}
+
+void Presets_UI::dec_preset (bool)
+{
+    juce::Component::SafePointer<Presets_UI> self (this);
+    can_change_preset ([self] (bool ok) { if (ok && self != nullptr) self->step_preset (-1); });
+}
+
+// Moves the combos one entry on (or back), into the next (or previous) bank at a bank's end
+// and around at the ends of the whole bank; the combos' own change handling loads the slot.
+void Presets_UI::step_preset (int step)
+{
+    if (m_presets == nullptr || m_presets->size() <= 0)
+        return;
+
+    auto const per_bank = m_use_banks && m_slots_per_bank > 0 ? m_slots_per_bank : m_presets->size();
+    auto const banks = m_use_banks ? juce::jmax (1, m_bank_count) : 1;
+    auto const total = juce::jmin (m_presets->size(), per_bank * banks);
+    auto const from = juce::isPositiveAndBelow (m_current, total) ? m_current : (step > 0 ? -1 : 0);
+    auto const to = (from + step + total) % total;
+    auto const bank = to / per_bank;
+
+    if (m_use_banks && bank != m_current_bank)
+    {
+        // The bank combo's handling keeps the patch combo's index: put it on the target first.
+        m_patch_combo.setSelectedId (to % per_bank + 1, juce::dontSendNotification);
+        m_banks_combo.setSelectedId (bank + 1, juce::sendNotificationSync);
+        return;
+    }
+
+    m_patch_combo.setSelectedId (to % per_bank + 1, juce::sendNotificationSync);
 }
 
 void Presets_UI::buttonClicked (juce::Button* button)
 {
+    auto const mods = juce::ModifierKeys::currentModifiers;
+    auto const shift = mods.isShiftDown();
+    auto const cmd = mods.isCommandDown();
+    juce::Component::SafePointer<Presets_UI> self (this);
+    auto const guarded = [this, self] (std::function<void()> action)
+    {
+        can_change_preset ([self, action] (bool ok) { if (ok && self != nullptr) action(); });
+    };
+
     if (button == &m_send)
     {
-        send_current();
+        if (! shift)
+            send_current();
     }
     else if (button == &m_reload)
     {
@@ -609,24 +914,122 @@ void Presets_UI::buttonClicked (juce::Button* button)
     {
         show_audition();
     }
-    else if (button == &m_next || button == &m_prev)
+    else if (button == &m_next)
     {
-        if (m_presets != nullptr && m_presets->size() > 0)
-        {
-            auto const step = button == &m_next ? 1 : -1;
-            auto const size = m_presets->size();
-            load_preset ((juce::jmax (0, m_current) + step + size) % size, false);
-        }
+        inc_preset (false);
+    }
+    else if (button == &m_prev)
+    {
+        dec_preset (false);
     }
     else if (button == &m_expand)
     {
         m_expanded = m_expand.getToggleState();
+        m_expand.getProperties().set (m_expanded ? "left_arrow" : "right_arrow", true);
+        m_expand.getProperties().remove (m_expanded ? "right_arrow" : "left_arrow");
+        m_expand.repaint();
 
         if (on_expand_changed)
             on_expand_changed (m_expanded);
+
+        resized();
     }
-    // The store, file, fetch, upload, init, extract, backup and restore actions are not
-    // handled yet.
+    else if (button == &m_store)
+    {
+        if (m_minimal && cmd)
+            process_store_to();
+        else if (shift)
+            store_preset (-1);
+        else
+            store_preset (m_current_name, -1);   // the editor shows clean only once stored
+    }
+    else if (button == &m_store_to)
+    {
+        if (m_store_to.getToggleState())
+            process_store_to();
+        else
+            end_store_to();   // switching the toggle off cancels the waiting Store To
+    }
+    else if (button == &m_fetch)
+    {
+        guarded ([this, shift, cmd] { fetch_patch (shift, cmd); });
+    }
+    else if (button == &m_fetch_all)
+    {
+        guarded ([this] { fetch_patch (true, false); });
+    }
+    else if (button == &m_upload)
+    {
+        upload_patch (shift && m_options.upload_all_on_shift, cmd ? m_current_bank : -1,
+                      cmd ? m_upload_bank_combo.get_selected_grid_index() : -1, {});
+    }
+    else if (button == &m_upload_all)
+    {
+        upload_patch (true, -1, -1, {});
+    }
+    else if (button == &m_init)
+    {
+        init_patch (shift, cmd ? m_current_bank : -1, {}, {});
+    }
+    else if (button == &m_init_all)
+    {
+        init_patch (true, -1, {}, {});
+    }
+    else if (button == &m_restore)
+    {
+        restore_backup();
+    }
+    else if (button == &m_load_bank)
+    {
+        guarded ([this, shift, cmd] { load_bank_pressed (shift, cmd); });
+    }
+    else if (button == &m_save_bank)
+    {
+        save_bank_pressed (shift, cmd);
+    }
+    else if (button == &m_load)
+    {
+        guarded ([this, shift] { load_patch_pressed (shift); });
+    }
+    else if (button == &m_save)
+    {
+        save_patch_pressed (shift);
+    }
+    else if (button == &m_load_sysex_patch)
+    {
+        guarded ([this] { load_sysex_patch_pressed(); });
+    }
+    else if (button == &m_save_sysex_patch)
+    {
+        save_sysex_patch_pressed();
+    }
+    else if (button == &m_load_sysex_bank)
+    {
+        guarded ([this, shift] { load_sysex_bank_pressed (shift); });
+    }
+    else if (button == &m_save_sysex_bank)
+    {
+        save_sysex_bank_pressed (shift);
+    }
+    // Backup has no press action of its own; Extract Sounds and Extract Pattern are offered
+    // only by banks that can extract (none in this application), and are never laid out here.
+}
+
+bool Presets_UI::long_press_clicked (juce::Component* c)
+{
+    if (c == &m_init_all)
+        init_patch (false, m_current_bank, {}, {});
+    else if (c == &m_fetch_all)
+    {
+        juce::Component::SafePointer<Presets_UI> self (this);
+        can_change_preset ([self] (bool ok) { if (ok && self != nullptr) self->fetch_patch (false, true); });
+    }
+    else if (c == &m_upload_all)
+        upload_patch (false, m_current_bank, -1, {});
+    else if (c == &m_store)
+        store_preset (-1);
+
+    return true;
 }
 
 //==============================================================================
@@ -777,8 +1180,9 @@ std::vector<std::vector<Presets_UI::Row>> Presets_UI::layout_rows()
     add (files, m_save, o.has_load_save, 1.0f, 0);
     add (files, m_load_bank, true, 1.0f, 0);
     add (files, m_save_bank, true, 1.0f, 0);
-    add (files, m_reload, true, 1.0f, 0);
+    // Audition before Reload: where the row is too narrow for both, Reload is the one left out.
     add (files, m_audition, o.has_audition && shows_transfers(), 1.0f, 0);
+    add (files, m_reload, true, 1.0f, 0);
 
     if (o.has_sysex)
     {
@@ -818,6 +1222,52 @@ juce::Rectangle<int> Presets_UI::get_viewer_area() const
         .withTrimmedBottom (gap);
 }
 
+// The patch view of touch layouts: the grid of the bank's names with a column of the bank and
+// device buttons beside it (Init All, Upload All and Fetch All act on the whole bank here).
+void Presets_UI::layout_touch_patch_view()
+{
+    auto const& o = m_options;
+    auto const phone = kel_app::AppState::m_phone;
+    auto const size = m_presets != nullptr ? m_presets->size() : 0;
+    auto area = getLocalBounds().reduced (gap);
+    auto const column_w = juce::jmin (touch_column_w, area.getWidth() / 3);
+    auto column = area.removeFromRight (column_w);
+    column.removeFromTop (juce::jmin (phone ? touch_column_top_phone : touch_column_top_tablet, column.getHeight()));
+    area.removeFromRight (gap);
+    area.removeFromLeft (juce::jmax (0, patch_view_inset - gap));
+
+    juce::FlexBox box;
+    box.flexDirection = juce::FlexBox::Direction::column;
+    auto add = [&box] (juce::Component& c, bool on, float grow, juce::FlexItem::Margin margin = {})
+    {
+        c.setVisible (on);
+
+        if (on)
+            box.items.add (juce::FlexItem (c).withFlex (grow).withMinHeight (25.0f).withMargin (margin));
+    };
+
+    add (m_load_bank, true, 1.1f);
+    add (m_save_bank, true, 1.1f);
+    add (m_store, o.has_store, 1.0f);
+    add (m_store_to, o.has_store_to, 1.0f);
+    add (m_init_all, o.has_init, 1.0f);
+    add (m_upload, o.has_upload && shows_transfers(), 1.0f, { phone ? 5.0f : 10.0f, 0, 0, 0 });
+    add (m_upload_bank_combo, o.has_upload && m_use_banks, 0.5f, { 0, 0, 2.0f, 0 });
+    add (m_upload_patch_combo, o.has_upload, 0.5f);
+    add (m_upload_all, o.has_upload && shows_transfers(), 1.0f);
+    add (m_fetch_all, o.has_fetch && shows_transfers(), 1.0f);
+    box.performLayout (column);
+
+    // Pages of 64 names at most (32 on phones), four columns of them.
+    auto const pages = size <= 64 ? (phone && size > 32 ? 2 : 1) : (phone ? 4 : 2);
+    m_viewer.m_cols = viewer_touch_columns;
+    m_viewer.m_rows = juce::jmax (1, (size / pages + viewer_touch_columns - 1) / viewer_touch_columns);
+    m_viewer.set_num_pages (pages);
+    m_viewer.setBounds (area);
+    m_viewer.setVisible (true);
+    m_viewer.set_selected (m_current - get_bank_offset());
+}
+
 void Presets_UI::resized()
 {
     if (! controls_added)
@@ -832,8 +1282,15 @@ void Presets_UI::resized()
                      &m_patch_combo, &m_patch_num, &m_store, &m_expand, &m_tablet })
         c->setVisible (false);
 
-    auto const rows = layout_rows();
     auto const touch = touch_layout();
+
+    if (touch && patch_view)
+    {
+        layout_touch_patch_view();
+        return;
+    }
+
+    auto const rows = layout_rows();
 
     if (m_minimal && ! patch_view)
     {
@@ -882,11 +1339,6 @@ void Presets_UI::resized()
             m_viewer.m_rows = juce::jmax (1, (m_viewer.get_num_labels() + viewer_columns - 1) / viewer_columns);
             m_viewer.setBounds (get_viewer_area());
             m_viewer.setVisible (true);
-        }
-        else if (touch)
-        {
-            if (m_viewer.isVisible())
-                m_viewer.setBounds (getLocalBounds());
         }
         else
         {

@@ -7,14 +7,18 @@
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace kel_midi { class Presets; }
+namespace kel_platform { class Dialogs; }
 
 namespace kel_gui
 {
+
+class BulkPresetTask;
 
 // Set when the patch view is entered from the selector bar; stays set once a bar was bound.
 extern bool presets_use_tablet_browser;
@@ -25,11 +29,14 @@ extern bool presets_use_tablet_browser;
 // bank for one view with set_presets; it loads a slot into the live parameters through the
 // patch's own load_gui and sends it with the hub's send_synth.
 //
-// What it does today: the patch and bank combos, the patch number, Send, Reload and the expand
-// arrow work; the store, file, fetch, upload, init and extract buttons are built, named and
-// laid out but their actions are later work (a press does nothing).
+// A pick in the patch or bank combo, "+" and "-" load the slot into the editor and send it to
+// the device; every operation that replaces the editor's patch first asks the discard-changes
+// guard (can_change_preset). Store, Store To, the file buttons and the device transfers
+// (fetch, upload, initialise, singly or as a bulk task behind a progress window) are the bar's
+// own; the dialogs they open are the platform's Dialogs, so tests answer them from a script.
 //
-// Threads: the message thread only.
+// Threads: the message thread only, except m_pending (atomic: the device's program change sets
+// it) and sl_set_preset_name, which hands the name to the message thread.
 class Presets_UI : public UIComponent_Base,
                    public juce::ComboBox::Listener,
                    public juce::Button::Listener,
@@ -70,6 +77,7 @@ public:
         bool fetch_via_edit_buffer = false; // Fetch All selects each patch and fetches the edit buffer
         bool auto_save_flag = false;        // second flag of the per-slot auto-save
         bool tuning_tables = false;         // the bank holds tuning tables
+        bool upload_burn = false;           // uploads offer "Upload & Burn"
 
         int first_slot_number = 1;          // number shown for slot 0
         int pattern_buttons = 0;            // count of numbered pattern-drag buttons
@@ -133,14 +141,80 @@ public:
     bool load_preset (int index, bool send, bool = false, bool = false);
     // Sends the current patch's image to the device (false: no bank, patch or hub).
     bool send_current();
-    // Asks whether the patch may change: the installed guard when set, otherwise k (true) at
-    // once (the discard-changes question is later work).
+    // The discard-changes guard: k(true) at once with the setting "ignore_discard_changes", in
+    // perf mode, while Store To waits for its target or while the editor is clean; the installed
+    // guard decides when there is one; otherwise a box asks. A request made while a guard box
+    // is open (for any bar) is dropped: k is never called.
     void can_change_preset (Continuation k);
+    // Guarded next and previous patch, across bank ends (wrapping around).
+    void inc_preset (bool = false);
+    void dec_preset (bool = false);
+    // Selects entry index of the patch combo without notification (-1: leave it).
+    void set_current_preset (int index, bool = false, bool = false);
+    // The rename prompt: done(name) after "Ok"; nothing after "Cancel".
+    void get_preset_name (juce::String const& title, int max_length, std::function<void (juce::String const&)> done);
+    // Whether a discard-changes box is open for any bar.
+    static bool is_guard_open() { return s_guard_open; }
     // Asks can_change_preset, then opens the audition through browse_for_presets when allowed.
     void show_audition();
     void audition_continuation (bool ok);
-    // Keeps the name of the patch now in the editor.
-    virtual void sl_set_preset_name (juce::String const& name) { m_current_name = name; }
+    // Keeps the name of the patch now in the editor; from another thread through the message
+    // thread.
+    virtual void sl_set_preset_name (juce::String const& name);
+
+    //==========================================================================
+    // Storing (Presets_UI_Store.cpp)
+
+    // Stores the editor into slot (-1: the current one) under name, writes the slot's file and,
+    // with the setting "auto_upload", uploads the stored slot. False when nothing was stored.
+    bool store_preset (juce::String const& name, int slot);
+    // Asks for a name ("Store <patch word>"), then stores into slot (-1: the current one).
+    void store_preset (int slot);
+    // Stores the editor into target under the current patch's name; target becomes current.
+    bool store_to (int target);
+    // Store To from the upload combos: with banks a confirmation, without them a pick of the
+    // target in the patch combo.
+    void process_store_to();
+    // Ends a Store To: the toggle goes off and the mode ends.
+    void end_store_to();
+    bool is_storing_to() const { return m_store_to_pending; }
+    // The slot the upload combos name, or -1 when they name none inside the bank.
+    int upload_target() const;
+
+    //==========================================================================
+    // Device transfers (Presets_UI_Transfer.cpp)
+
+    // Fetch the current slot (both false), every slot, or the bank of the bank combo.
+    void fetch_patch (bool all, bool bank);
+    // Upload the editor to the "UploadPreset" slot (all false, bank -1, no slots), or every
+    // slot, a bank, or the listed slots.
+    void upload_patch (bool all, int bank, int dest_bank, std::vector<int> slots);
+    void upload_single (int slot, bool burn);
+    void upload_multiple (int bank, int dest_bank, std::vector<int> slots, bool burn);
+    // Initialise the current slot, every slot, a bank or the listed slots; done after a
+    // successful bulk initialise.
+    void init_patch (bool all, int bank, std::vector<int> slots, std::function<void()> done);
+    void init_single_patch (int value, int slot);
+    // Replays a file of sysex messages to the device, 100 ms apart.
+    void restore_backup();
+
+    // How long a bulk step waits for the device's reply; tests shorten it.
+    int reply_timeout_ms = 5000;
+    // The bulk task that runs now (null when none); message thread.
+    BulkPresetTask* get_bulk_task() const { return m_bulk_task.get(); }
+
+    //==========================================================================
+    // File buttons (Presets_UI_Files.cpp)
+
+    void load_bank_pressed (bool shift, bool cmd);
+    void save_bank_pressed (bool shift, bool cmd);
+    void load_patch_pressed (bool shift);
+    void save_patch_pressed (bool shift);
+    void load_sysex_patch_pressed();
+    void save_sysex_patch_pressed();
+    void load_sysex_bank_pressed (bool folder);
+    void save_sysex_bank_pressed (bool folder);
+    bool long_press_clicked (juce::Component* c) override;
 
     // The first slot of the bank shown in the bank combo (0 without bank mode).
     int get_bank_offset() const;
@@ -175,7 +249,8 @@ public:
         select_pending = 3,    // select and load the pending slot
         send_pending = 4,      // load and send the pending slot
         mark_modified = 5,
-        mark_clean = 6
+        mark_clean = 6,
+        show_extra_row = 7
     };
     void handleCommandMessage (int command) override;
 
@@ -196,7 +271,7 @@ public:
     // State (see the class comment).
     kel_midi::Preset::Listener* m_listener = nullptr;
     kel_midi::Parameters* m_registry = nullptr;   // whose dirty notices the bar hears; message thread
-    Guard m_can_change;                     // the load guard
+    Guard m_can_change;                     // replaces the discard-changes box when set
     Options m_options;
     kel_midi::Presets* m_presets = nullptr;
     kel_midi::Presets* m_bound = nullptr;   // the bank of the last whole binding
@@ -212,14 +287,17 @@ public:
     bool m_minimal = false;                 // compact form
     bool m_dirty = false;                   // modified flag (commands 5 and 6)
     bool m_needs_send = false;              // Send shows a pending whole-patch send
-    bool m_store_to_pending = false;
+    bool m_store_to_pending = false;        // Store To waits for its target to be picked
+    bool m_store_to_rename = false;         // ... and asks for a name first
+    bool m_loading = false;                 // inside load_preset
+    bool m_extra_row_shown = false;
     // The layout perform_layout was last given: the one without transfers leaves out every
     // button that talks to the device or writes its sysex files.
     enum class Layout_Mode : int { standard = 0, without_transfers = 3 };
     Layout_Mode m_layout_mode = Layout_Mode::standard;
     bool shows_transfers() const { return m_layout_mode != Layout_Mode::without_transfers; }
     int m_current = -1;                     // the remembered slot (last loaded)
-    int m_pending = -1;                     // slot for commands 2 to 4
+    std::atomic<int> m_pending { -1 };      // slot for commands 2 to 4; any thread
     int m_sysex_cat = -1;
     int m_synth = -1;
     bool m_names_flag = true;
@@ -264,6 +342,7 @@ private:
     std::vector<juce::Button*> all_buttons();
     // The rows of controls of the current form, top to bottom.
     std::vector<std::vector<Row>> layout_rows();
+    void layout_touch_patch_view();
     void set_shift_text (MyTextButton& button, juce::String const& text);
     void set_cmd_text (MyTextButton& button, juce::String const& text);
     void fill_upload_combos();
@@ -274,6 +353,34 @@ private:
     // Hears the dirty notices of the application's registry (once per registry).
     void listen_to_registry();
     void bind_guards();
+    kel_platform::Dialogs* dialogs();
+    // The patch at slot of the bound bank, loaded; null when there is none.
+    kel_midi::Preset* patch_at (int slot);
+    // The bank's word for one patch ("Patch") and for many ("Patches"), and the synth's name.
+    juce::String patch_word() const;
+    juce::String plural_word() const;
+    juce::String synth_name();
+    // A pick in the patch or bank combo, once the hub allowed a load.
+    void patch_picked (int within);
+    void bank_picked (int bank);
+    void patch_renamed_in_combo (juce::String const& text);
+    // The window and the application follow a new current slot of the application's bank.
+    void sync_current_patch();
+    void step_preset (int step);
+    // The combos show the current slot (its bank page first).
+    void select_current_in_combos();
+    void refresh_after_store();
+    void finish_fetch (bool ok, int done_steps, int steps, bool bank);
+    void finish_init (bool ok, std::function<void()> const& done);
+    void start_task (std::shared_ptr<BulkPresetTask> task);
+    void auto_save_slot (int slot);
+    // A patch read from a file into the editor and the device's edit buffer.
+    void take_loaded_patch (kel_midi::Preset& scratch);
+
+    std::shared_ptr<BulkPresetTask> m_bulk_task;   // message thread
+    std::vector<juce::uint8> m_restore_data;             // the bytes of a running restore
+    // One guard box for every bar; message thread.
+    static bool s_guard_open;
 
     bool controls_added = false;
 

@@ -292,6 +292,15 @@ public:
         if (auto* event = reply_event.load())
             event->signal();
     }
+    // Stops waking the event once it is no longer the one registered (its owner is about to
+    // go); a reply that comes later wakes nothing. Any thread.
+    virtual void forget_reply_event (juce::WaitableEvent* event)
+    {
+        auto* ours = event;
+        reply_event.compare_exchange_strong (ours, nullptr);
+    }
+    // Whether a step of the running bulk fetch was given up or lost a patch.
+    virtual bool last_bulk_failed() const { return false; }
     // The listeners hear that the device sent the tuning table of that number (0-based).
     void tell_tuning_table_received (int table) { m_listeners.call ([table] (Listener& l) { l.sl_tuning_table_received (table); }); }
 

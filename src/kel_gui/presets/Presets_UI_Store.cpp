@@ -1,0 +1,258 @@
+// Storing the editor into a slot of the bound bank: Store, Store with a new name, Store To.
+
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_gui/main/MainGUI_Base.h"
+#include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/Presets.h"
+#include "kel_midi/sysex/Sysex_Processor.h"
+#include "platform/Dialogs.h"
+
+namespace kel_gui
+{
+
+namespace
+{
+    // The longest patch name when the layer has no image layout for the bank's kind.
+    constexpr int fallback_name_length = 16;
+
+    bool is_touch() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
+}
+
+void Presets_UI::auto_save_slot (int slot)
+{
+    using Auto_Save = kel_app::AudioApp_Interface::Auto_Save;
+
+    if (auto* a = get_app())
+        a->do_auto_save_new (slot, m_options.auto_save_flag ? Auto_Save::slot_files_anyway : Auto_Save::none);
+}
+
+bool Presets_UI::store_preset (juce::String const& name, int slot)
+{
+    if (slot == -1)
+        slot = m_current;
+
+    auto* patch = patch_at (slot);
+
+    if (patch == nullptr)
+        return false;
+
+    using Save = kel_app::Preset_Interface::Save;
+    patch->save_gui (juce::jmax (0, m_synth), Save::update_dirty);
+    patch->set_name (name, kel_app::Preset_Interface::Rename::name_only);
+    m_current_name = name;
+
+    if (auto* window = get_main_gui(); window != nullptr && ! m_options.tuning_tables)
+        window->save (*patch);
+
+    // A name typed into the combo is its text already; the names are refilled otherwise.
+    if (m_patch_combo.get_selected_grid_index() != -1 || m_patch_combo.getNumItems() == 0)
+        set_preset_names (m_names_flag);
+
+    auto_save_slot (slot);
+
+    if (m_options.tuning_tables)
+    {
+        if (m_dirty)
+            postCommandMessage (mark_clean);
+    }
+    else if (auto* a = get_app(); a != nullptr && (bool) a->get_app_state().get_setting_with_default ("auto_upload", false))
+    {
+        // The device's slot of the same number takes what was stored.
+        if (auto* layer = get_hub() != nullptr ? get_hub()->get_sysex_processor() : nullptr)
+            layer->upload_sysex_buf (m_sysex_cat, m_synth, kel_midi::Sysex_Processor::Upload::bank_slot (slot));
+    }
+
+    // Only a store makes the editor clean.
+    if (auto* window = get_main_gui(); window != nullptr && main_bar)
+        window->clear_dirty (false);
+
+    return true;
+}
+
+void Presets_UI::store_preset (int slot)
+{
+    auto const target = slot == -1 ? m_current : slot;
+
+    if (patch_at (target) == nullptr)
+    {
+        end_store_to();
+        return;
+    }
+
+    auto max_length = fallback_name_length;
+
+    if (auto* hub = get_hub(); hub != nullptr && hub->get_sysex_processor() != nullptr)
+    {
+        auto const category = m_sysex_cat != -1 ? m_sysex_cat : hub->get_current_part();
+        auto const synth = m_synth != -1 ? m_synth : 0;
+
+        if (auto* buffer = hub->get_sysex_processor()->get_buffers().get (category, synth);
+            buffer != nullptr && buffer->get_name_length() > 0)
+            max_length = buffer->get_name_length();
+    }
+
+    auto* d = dialogs();
+
+    if (d == nullptr)
+    {
+        end_store_to();
+        return;
+    }
+
+    juce::Component::SafePointer<Presets_UI> self (this);
+    d->ask_text (kel_platform::Dialogs::Text_Prompt { "Store " + patch_word(), "Please enter new name", m_current_name,
+                                                      max_length },
+                 [self, target] (bool ok, juce::String const& name)
+    {
+        if (self == nullptr)
+            return;
+
+        if (ok && self->store_preset (name, target))
+        {
+            self->m_current = target;
+
+            if (self->m_listener != nullptr)
+                self->m_listener->preset_renamed (self->m_sysex_cat, target, name);
+
+            self->select_current_in_combos();
+        }
+
+        self->end_store_to();
+    });
+}
+
+void Presets_UI::select_current_in_combos()
+{
+    if (m_use_banks && m_slots_per_bank > 0 && m_current >= 0)
+    {
+        auto const bank = m_current / m_slots_per_bank;
+
+        if (bank != m_current_bank)
+        {
+            m_current_bank = bank;
+            m_banks_combo.setSelectedId (bank + 1, juce::dontSendNotification);
+            set_preset_names (true);
+        }
+    }
+
+    show_current_in_combos();
+}
+
+bool Presets_UI::store_to (int target)
+{
+    auto* current = patch_at (m_current);
+
+    // Store To takes the current patch's name: without a current patch there is nothing to take.
+    if (current == nullptr || patch_at (target) == nullptr)
+    {
+        end_store_to();
+        return false;
+    }
+
+    auto const name = current->get_name (kel_app::Preset_Interface::Name::plain);
+    auto const stored = store_preset (name, target);
+
+    if (stored)
+    {
+        m_current = target;
+        set_preset_names (m_names_flag);
+    }
+
+    end_store_to();
+    return stored;
+}
+
+void Presets_UI::end_store_to()
+{
+    m_store_to.setToggleState (false, juce::dontSendNotification);
+    m_store_to_pending = false;
+    m_store_to_rename = false;
+}
+
+int Presets_UI::upload_target() const
+{
+    if (m_presets == nullptr)
+        return -1;
+
+    auto const text = m_upload_patch_combo.getText().trim();
+    auto const first = m_options.first_slot_number == -1 ? 1 : m_options.first_slot_number;
+
+    // A combo that shows no number names no slot.
+    if (text.isEmpty() || ! juce::CharacterFunctions::isDigit (text[0]))
+        return -1;
+
+    auto const number = text.getIntValue() - first;
+    auto const per_bank = m_use_banks ? m_slots_per_bank : m_presets->size();
+
+    if (! juce::isPositiveAndBelow (number, per_bank))
+        return -1;
+
+    auto const bank = m_use_banks ? m_upload_bank_combo.get_selected_grid_index() : 0;
+
+    if (bank < 0)
+        return -1;
+
+    auto const target = bank * (m_use_banks ? m_slots_per_bank : 0) + number;
+    return juce::isPositiveAndBelow (target, m_presets->size()) ? target : -1;
+}
+
+void Presets_UI::process_store_to()
+{
+    m_store_to_rename = juce::ModifierKeys::currentModifiers.isShiftDown();
+    auto const target = upload_target();
+
+    if (m_options.store_to_alt)
+    {
+        if (target != -1)
+            m_options.store_to_alt (m_current, target);
+
+        return;
+    }
+
+    if (! m_use_banks)
+    {
+        // The next pick in the patch combo (or the patch grid) is the target.
+        m_store_to_pending = true;
+        m_store_to.setToggleState (true, juce::dontSendNotification);
+        return;
+    }
+
+    auto* d = dialogs();
+
+    if (target == -1 || patch_at (m_current) == nullptr || d == nullptr)
+    {
+        end_store_to();
+        return;
+    }
+
+    auto const bank = target / m_slots_per_bank;
+    auto const question = "Do you wish to store the current editor buffer to "
+                          + m_presets->format_bank_and_patch (bank, target % m_slots_per_bank, true) + "?";
+    juce::Component::SafePointer<Presets_UI> self (this);
+    auto const rename = m_store_to_rename;
+
+    d->ask_ok_cancel ("Store To", question, "Ok", "Cancel", [self, target, rename] (bool ok)
+    {
+        if (self == nullptr)
+            return;
+
+        if (! ok)
+        {
+            self->end_store_to();
+            return;
+        }
+
+        if (rename)
+        {
+            self->store_preset (target);
+            return;
+        }
+
+        if (self->store_to (target) && ! is_touch())
+            self->select_current_in_combos();
+    });
+}
+
+} // namespace kel_gui
