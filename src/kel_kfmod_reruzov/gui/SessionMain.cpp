@@ -308,6 +308,10 @@ void Session::mark_dirty()
 {
     if (auto* registry = get_registry())
         registry->update_dirty_state (true, nullptr);
+
+    // The changed session is kept for the next run.
+    if (auto* window = dynamic_cast<MainGUI*> (main_gui))
+        window->save_sessions();
 }
 
 void Session::set_preset (int synth, int value)
