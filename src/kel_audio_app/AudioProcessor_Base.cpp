@@ -108,8 +108,17 @@ void AudioProcessor_Base::set_app (std::unique_ptr<AudioApp_Base> app)
 
 void AudioProcessor_Base::init()
 {
-    if (m_app != nullptr)
-        m_app->init (true);
+    if (m_app == nullptr)
+        return;
+
+    m_app->init (true);
+
+    // The processor goes to its host next. The values its build set reach the host parameters
+    // now, while nothing listens to them, and the host reads them as it sets the instance up.
+    // Left to the message loop, they would be announced from the plug-in's own message thread
+    // (on Linux not the host's) while the host is still building its tables for the instance.
+    if (auto* hub = m_app->get_hub())
+        hub->apply_host_pushes();
 }
 
 bool AudioProcessor_Base::isBusesLayoutSupported (BusesLayout const& layouts) const
