@@ -99,6 +99,7 @@ private:
     bool show_macro_mod() const;
     bool overlay() const;
     void offer_panel_grids();
+    void show_panels (bool grid_offered, bool single_macro_view, bool single_mod_view);
     void host_combos();
     void apply_pair_visibility (kel_gui::UIComponent_Section& first, kel_gui::UIComponent_Section& second, int in_view,
                                 int layout_for_pair);

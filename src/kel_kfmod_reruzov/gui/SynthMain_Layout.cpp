@@ -239,28 +239,24 @@ void SynthMain::perform_full_layout (juce::Rectangle<int> area)
 {
     auto panels = area.removeFromBottom (area.getHeight() * full_panels_share / 100);
     perform_desktop_layout (area.withTrimmedBottom (2));
-    macros()->grid_offered = mods()->grid_offered = false;
     macro_panel->setBounds (panels.removeFromLeft (panels.getWidth() / 2).withTrimmedRight (2));
     mod_panel->setBounds (panels);
-    macro_panel->show_single (true);
-    mod_panel->show_single (true);
-
-    for (auto* m : macro_panel->macros)
-        m->populate_custom_buttons (true);
-
-    for (auto* s : mod_panel->slots)
-        s->populate_custom_buttons (true);
+    show_panels (false, true, true);
 }
 
 // Out of the full view the panels show their grids again, or the single item the page asked for.
 void SynthMain::offer_panel_grids()
 {
-    if (macros()->grid_offered && mods()->grid_offered)
-        return;
+    if (! macros()->grid_offered || ! mods()->grid_offered)
+        show_panels (true, single_macro, single_mod);
+}
 
-    macros()->grid_offered = mods()->grid_offered = true;
-    macro_panel->show_single (single_macro);
-    mod_panel->show_single (single_mod);
+// Each panel in its view; the headers are rebuilt, since "Mixer" comes and goes with the grid.
+void SynthMain::show_panels (bool grid_offered, bool single_macro_view, bool single_mod_view)
+{
+    macros()->grid_offered = mods()->grid_offered = grid_offered;
+    macro_panel->show_single (single_macro_view);
+    mod_panel->show_single (single_mod_view);
 
     for (auto* m : macro_panel->macros)
         m->populate_custom_buttons (true);
