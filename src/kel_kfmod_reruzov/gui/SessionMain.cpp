@@ -425,6 +425,7 @@ void Session::resized()
         for (auto* box : { &p1, &p2, &p3 })
             box->performLayout (below);
 
+        fit_captions();
         return;
     }
 
@@ -449,6 +450,14 @@ void Session::resized()
                                     static_cast<juce::Component*> (&synth1_patch_list),
                                     static_cast<juce::Component*> (&synth2_patch_list) })
             c->setVisible (true);
+
+    fit_captions();
+}
+
+void Session::fit_captions()
+{
+    for (auto* s : sections_in_order())
+        s->fit_captions();
 }
 
 } // namespace kel_kf::Reruzov

@@ -80,6 +80,7 @@ private:
     };
 
     std::vector<UIComponent_Section*> sections_in_order();
+    void fit_captions();
     void recall (Reruzov_Session& session);
     void send_program (Program const& p);
     void mark_dirty();
