@@ -185,7 +185,7 @@ void Session::timerCallback()
     pending_programs.pop_front();
 
     // The device takes program changes apart: the next, or anything after, waits its gap.
-    startTimer (recall_gap_ms);
+    startTimer (recall_gap);
 }
 
 void Session::preset_renamed (int, int, juce::String const& name)
