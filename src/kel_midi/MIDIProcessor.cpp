@@ -358,20 +358,18 @@ void MIDIProcessor::Host_Pushes::handleAsyncUpdate()
         return;
     }
 
-    std::vector<Parameter*> pushes;
-
-    {
-        std::lock_guard<std::mutex> const lock (m_lock);
-        pushes.swap (m_queue);
-    }
-
-    push (pushes);
+    push_queued();
 }
 
 void MIDIProcessor::Host_Pushes::apply_now()
 {
     cancelPendingUpdate();
     std::lock_guard<std::mutex> const rebuild (Parameters::m_mutex);
+    push_queued();
+}
+
+void MIDIProcessor::Host_Pushes::push_queued()
+{
     std::vector<Parameter*> pushes;
 
     {
@@ -379,11 +377,6 @@ void MIDIProcessor::Host_Pushes::apply_now()
         pushes.swap (m_queue);
     }
 
-    push (pushes);
-}
-
-void MIDIProcessor::Host_Pushes::push (std::vector<Parameter*> const& pushes) const
-{
     if (auto* params = m_hub.get_params())
         for (auto* p : pushes)
             params->update_host (*p, Parameter::no_value, false);

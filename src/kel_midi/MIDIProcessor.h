@@ -510,7 +510,8 @@ protected:
         void handleAsyncUpdate() override;
 
     private:
-        void push (std::vector<Parameter*> const& pushes) const;
+        // Takes the queue and pushes it; the caller holds the parameter set's lock.
+        void push_queued();
 
         MIDIProcessor& m_hub;
         std::mutex m_lock;
