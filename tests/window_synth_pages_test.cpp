@@ -6,6 +6,7 @@
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_Setup.h"
+#include "support/Legibility.h"
 #include "support/MenuItems.h"
 #include "support/ReruzovPages.h"
 
@@ -610,6 +611,48 @@ TEST_F (WindowSynthPagesTest, FetchedPatchNamesItsMacros)
     gui()->name_macros (5);
 }
 
+// Every title, caption and list text of the pages reads whole in each view at the window's
+// standard size: nothing squeezed past legibility, broken inside a word or cut with "...".
+TEST_F (WindowSynthPagesTest, TextsReadWholeInEveryView)
+{
+    auto* hub = dynamic_cast<kel_kf::Reruzov::MIDIProcessor*> (m_hub);
+
+    struct Case
+    {
+        char const* what;
+        int view;
+        int synth;
+        bool full;
+    };
+
+    Case const cases[] = {
+        { "synth 1", SynthMain::view_synth, 0, false }, { "synth 2", SynthMain::view_synth, 1, false },
+        { "macros", SynthMain::view_macro, 0, false },  { "mods", SynthMain::view_mod, 0, false },
+        { "full", SynthMain::view_synth, 0, true },     { "session", SynthMain::view_session, -1, false },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        hub->show_full_synth = c.full;
+        gui()->set_mode (c.view, c.synth);
+        pump_pending();
+        juce::Component& shown = c.synth == -1 ? static_cast<juce::Component&> (*session()) : *page (c.synth);
+        EXPECT_EQ (kf_test::cut_texts (shown).joinIntoString ("\n"), "");
+    }
+
+    hub->show_full_synth = false;
+    gui()->set_mode (SynthMain::view_synth, 0);
+
+    // A macro and a mod slot alone in the Mixer's place, with their choosers.
+    page (0)->show_single_macro (true, 1, -1);
+    EXPECT_EQ (kf_test::cut_texts (*page (0)->macros()).joinIntoString ("\n"), "");
+    page (0)->show_single_macro (false, -1, -1);
+    page (0)->show_single_mod (true, 0, 3);
+    EXPECT_EQ (kf_test::cut_texts (*page (0)->mods()).joinIntoString ("\n"), "");
+    page (0)->show_single_mod (false, 0, -1);
+}
+
 // Pictures of each view, with probes where a flat colour shows the claim.
 TEST_F (WindowSynthPagesTest, Screenshots)
 {
@@ -700,6 +743,7 @@ TEST_F (WindowSynthPagesTest, TabletLayouts)
         for (auto* s : c.hidden)
             EXPECT_FALSE (s->isVisible()) << s->get_name();
 
+        EXPECT_EQ (kf_test::cut_texts (p).joinIntoString ("\n"), "");
         shoot (*gui(), c.picture);
     }
 
@@ -743,6 +787,7 @@ TEST_F (WindowSynthPagesTest, PhoneLayouts)
             EXPECT_FALSE (s->isVisible()) << s->get_name();
 
         EXPECT_EQ (p.name_label.getParentComponent(), &p);
+        EXPECT_EQ (kf_test::cut_texts (p).joinIntoString ("\n"), "");
         shoot (*gui(), c.picture);
     }
 
