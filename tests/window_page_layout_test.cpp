@@ -112,8 +112,7 @@ TEST_F (WindowPageLayoutTest, StatusBarPatchListAndCategory)
     pump_pending();
     EXPECT_EQ (value ("/s1/preset/category"), 2);
 
-    auto& patches = w.get_item (Window::item_patches);
-    patches.setToggleState (true, juce::sendNotificationSync);
+    w.show_patches (true);
     pump_pending();
     ASSERT_TRUE (w.is_patch_view());
     status().resized();
@@ -121,7 +120,7 @@ TEST_F (WindowPageLayoutTest, StatusBarPatchListAndCategory)
     EXPECT_FALSE (w.get_patch_bar()->m_minimal);
     EXPECT_EQ (status().get_zoom_slider().getParentComponent(), nullptr);
     EXPECT_FALSE (page (1)->isVisible());
-    patches.setToggleState (false, juce::sendNotificationSync);
+    w.show_patches (false);
     pump_pending();
 }
 

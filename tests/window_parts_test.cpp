@@ -82,9 +82,12 @@ protected:
         return fetches;
     }
 
+    // Edits the part the window shows: a synth's filter, or the session's drum level.
     void make_dirty()
     {
-        m_params->get_param_ ("/s1/filter/cutoff")->set_val (77, kel_midi::Set::notify_dirty);
+        auto const synth = gui()->get_selected_synth();
+        auto const* key = synth == -1 ? "/ss/drum1/level" : synth == 1 ? "/s2/filter/cutoff" : "/s1/filter/cutoff";
+        m_params->get_param_ (key)->set_val (77, kel_midi::Set::notify_dirty);
         gui()->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::notify);
         ASSERT_TRUE (gui()->get_dirty_state());
     }
@@ -323,15 +326,17 @@ TEST_F (WindowPartsTest, Screenshots)
 
     auto& w = *gui();
     auto snapshot = [&w] { pump_pending(); return w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f); };
-    auto left_edge_of = [&w] (juce::Component& c) { return w.getLocalPoint (&c, juce::Point<int> (3, c.getHeight() / 2)); };
 
     page (0)->name_label.setText ("Deep Bass", juce::dontSendNotification);
     w.resized();
     auto image = snapshot();
     kf_test::save_png (image, "window_synth1.png");
-    auto const on = left_edge_of (w.synth1_button), off = left_edge_of (w.synth2_button);
-    EXPECT_EQ (image.getPixelAt (on.x, on.y), juce::Colour (0xffff00ff));
-    EXPECT_EQ (image.getPixelAt (off.x, off.y), juce::Colour (0xff1b711b));
+    // The edited part lit in its colour, the other part in its dimmed one (the look shades both
+    // a little).
+    auto const half = [&w] (juce::Component& c) { return w.getLocalArea (&c, c.getLocalBounds()).reduced (2); };
+    auto const area = half (w.synth1_button).getWidth() * half (w.synth1_button).getHeight();
+    EXPECT_GT (kf_test::pixels_near (image, half (w.synth1_button), juce::Colour (0xffff00ff), 40), area / 2);
+    EXPECT_GT (kf_test::pixels_near (image, half (w.synth2_button), juce::Colour (0xff1b711b), 20), area / 2);
     auto& status = w.get_status_bar_component();
     EXPECT_EQ (w.getLocalPoint (w.get_patch_bar(), juce::Point<int> (w.get_patch_bar()->getWidth(), 0)).x,
                w.getLocalPoint (&page (0)->amp_env, juce::Point<int>()).x - 2);
@@ -375,7 +380,7 @@ TEST_F (WindowPartsTest, MixerSharesTheSessionControls)
     EXPECT_EQ (mixer->channels[2]->caption.findColour (juce::Label::backgroundColourId), juce::Colour (0xffffa500));
 
     auto& drum_1 = *mixer->channels[2];
-    auto* session_level = slider_of (session()->drum_1, "level");
+    auto* session_level = slider_of (session()->drum_1, "/level");
     ASSERT_NE (session_level, nullptr);
     EXPECT_EQ (after ([&] { drum_1.level.setValue (100, juce::sendNotificationSync); }),
                (std::vector<Bytes> { { 0xb9, 0x0c, 0x64 } }));

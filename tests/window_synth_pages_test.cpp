@@ -620,15 +620,15 @@ TEST_F (WindowSynthPagesTest, TextsReadWholeInEveryView)
     struct Case
     {
         char const* what;
-        int view;
+        ViewMode view;
         int synth;
         bool full;
     };
 
     Case const cases[] = {
-        { "synth 1", SynthMain::view_synth, 0, false }, { "synth 2", SynthMain::view_synth, 1, false },
-        { "macros", SynthMain::view_macro, 0, false },  { "mods", SynthMain::view_mod, 0, false },
-        { "full", SynthMain::view_synth, 0, true },     { "session", SynthMain::view_session, -1, false },
+        { "synth 1", ViewMode::synth, 0, false }, { "synth 2", ViewMode::synth, 1, false },
+        { "macros", ViewMode::macro, 0, false },  { "mods", ViewMode::mod, 0, false },
+        { "full", ViewMode::synth, 0, true },     { "session", ViewMode::session, -1, false },
     };
 
     for (auto const& c : cases)
@@ -642,7 +642,7 @@ TEST_F (WindowSynthPagesTest, TextsReadWholeInEveryView)
     }
 
     hub->show_full_synth = false;
-    gui()->set_mode (SynthMain::view_synth, 0);
+    gui()->set_mode (ViewMode::synth, 0);
 
     // A macro and a mod slot alone in the Mixer's place, with their choosers.
     page (0)->show_single_macro (true, 1, -1);

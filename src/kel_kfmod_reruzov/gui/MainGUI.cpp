@@ -66,6 +66,8 @@ MainGUI::MainGUI (kel_app::AudioApp_Interface* app)
       session_presets (
           std::make_unique<Presets> (Presets::Names { "Sessions", "Session", "Sessions" }, num_sessions, 2, -1))
 {
+    // The part buttons stand for the synth instances: no generic "Synth" item beside them.
+    single_synth_item = false;
     build_sessions();
     set_num_synth_instances (2);
     build_status_bar();

@@ -133,6 +133,9 @@ public:
     // The page area holds the synth pages and the session page; the status bar follows them.
     void main_gui_resized (juce::Rectangle<int> const& area) override;
     void set_child_visibility() override;
+    // Enabled in the Synth and Session views; on touch layouts it reads "Sessions", "Seqs" or
+    // "Patches" after what it opens.
+    void refresh_patches_button();
     void set_mobile_layout (int layout) override;
     void set_view (bool) override;
     void create_sub_panel (bool force) override;

@@ -53,23 +53,31 @@ std::vector<std::array<int, 4>> MainGUI::perform_layout (int flag)
     if (auto* setup = get_tablet_setup())
         setup->toFront (false);
 
-    if (auto* patches = get_patches_button())
-    {
-        patches->setEnabled ((view_mode == ViewMode::synth || view_mode == ViewMode::session) && ! is_settings_shown());
-
-        if (is_touch())
-        {
-            auto const text = view_mode == ViewMode::session ? "Sessions" : get_view_mode() == view_seq ? "Seqs" : "Patches";
-
-            if (patches->getButtonText() != text)
-                patches->setButtonText (text);
-        }
-    }
+    refresh_patches_button();
 
     if (auto* bar = get_main_selector())
         bar->toFront (false);
 
     return {};
+}
+
+// The patches button opens the list of what is edited: patches or sessions.
+void MainGUI::refresh_patches_button()
+{
+    auto* patches = get_patches_button();
+
+    if (patches == nullptr)
+        return;
+
+    patches->setEnabled ((view_mode == ViewMode::synth || view_mode == ViewMode::session) && ! is_settings_shown());
+
+    if (is_touch())
+    {
+        auto const text = view_mode == ViewMode::session ? "Sessions" : get_view_mode() == view_seq ? "Seqs" : "Patches";
+
+        if (patches->getButtonText() != text)
+            patches->setButtonText (text);
+    }
 }
 
 void MainGUI::main_gui_resized (juce::Rectangle<int> const& area)

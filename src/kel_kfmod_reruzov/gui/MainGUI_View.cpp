@@ -124,6 +124,8 @@ void MainGUI::set_mode (ViewMode mode, int synth)
     view_mode = mode;
     set_sub_mode (get_sub_mode(), false);
     set_child_visibility();
+    // A touch window keeps its size on a view change, so no layout pass renames the button.
+    refresh_patches_button();
 }
 
 // The device's current patch of the selected synth replaces the editor's; the reply is applied
