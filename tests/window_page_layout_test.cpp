@@ -214,7 +214,7 @@ TEST_F (WindowPageLayoutTest, PanelHeightsAndPatchesButton)
         {
             EXPECT_EQ (patches->isEnabled(), c.patches_enabled);
             EXPECT_EQ (patches->getButtonText(),
-                       kel_app::AppState::m_tablet && c.view == ViewMode::session ? "Sessions" : "Patches");
+                       (kel_app::AppState::m_tablet || kel_app::AppState::m_phone) && c.view == ViewMode::session ? "Sessions" : "Patches");
         }
     }
 
@@ -257,7 +257,37 @@ TEST_F (WindowPageLayoutTest, TabletStatusBar)
     w.select_mode (ViewMode::session, -1);
     refresh();
     EXPECT_EQ (w.get_patches_button() != nullptr ? w.get_patches_button()->getButtonText() : "Sessions", "Sessions");
+    // The session lists start after the patch bar's end, and end with the first drum section.
+    auto const lists = status().get_areas().info;
+    EXPECT_GE (lists.getX(), status().get_areas().patch_bar_w + 2);
+    EXPECT_EQ (lists.getRight(), column (session()->drum_1).getEnd());
+    EXPECT_GE (session()->patch_load_mode_list.getX(), lists.getX());
     shoot (w, "window_tablet_session.png");
+}
+
+// Touch layouts: the strip at the bottom shows only once one of its panels is chosen, and the
+// page then ends above it; "Hide" gives the page its full height back.
+TEST_F (WindowPageLayoutTest, TabletAndPhoneStripTakeTheirOwnPlace)
+{
+    if (! kel_app::AppState::m_tablet && ! kel_app::AppState::m_phone)
+        GTEST_SKIP() << "touch processes only";
+
+    auto& w = *gui();
+    auto& xy = w.get_xy_panel();
+    auto press = [&] (int item) { w.get_item (item).triggerClick(); pump_pending(); };
+    auto page_bottom = [&] { return w.getLocalArea (page (0), page (0)->getLocalBounds()).getBottom(); };
+    refresh();
+    EXPECT_FALSE (xy.isVisible()) << "nothing chosen yet: the page has the whole height";
+    auto const full = page_bottom();
+
+    press (Window::item_xy);
+    ASSERT_TRUE (xy.isVisible());
+    EXPECT_LE (page_bottom(), w.getLocalArea (&xy, xy.getLocalBounds()).getY());
+    EXPECT_LT (page_bottom(), full);
+
+    press (Window::item_hide);
+    EXPECT_FALSE (xy.isVisible());
+    EXPECT_EQ (page_bottom(), full);
 }
 
 // Phones: the status bar holds only the patch bar, across its whole width; the view buttons

@@ -359,7 +359,10 @@ TEST_F (WindowPartsTest, Screenshots)
     setup->multi_macro_mod_toggle.setToggleState (true, juce::sendNotificationSync);
     kf_test::save_png (snapshot(), "window_full_synth.png");
     EXPECT_FALSE (w.macro_button.isEnabled());
+    EXPECT_LE (w.getLocalArea (page (0), page (0)->getLocalBounds()).getBottom(), w.getHeight())
+        << "the taller page fits the window";
     setup->multi_macro_mod_toggle.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (w.getHeight(), w.get_main_panel_h()) << "and the window gives the height back";
 }
 
 // The performance mixer's strips share the session page's controls: a strip moved sends through

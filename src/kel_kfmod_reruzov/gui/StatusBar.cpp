@@ -153,8 +153,13 @@ StatusBar::Areas StatusBar::compute_areas (bool session_view, bool tp) const
     {
         a.patch_bar_w = juce::jmax ((int) ((float) w * f), 0);
 
+        // The session lists stand over the first drum section, but never over the patch bar:
+        // on a narrow screen that section starts left of the bar's end.
         if (by_session)
-            a.info = { drum.getX(), 0, juce::jmax (drum.getWidth(), 0), h };
+        {
+            auto const x = juce::jmax (drum.getX(), a.patch_bar_w + 2);
+            a.info = { x, 0, juce::jmax (drum.getRight() - x, 0), h };
+        }
         else
             a.info = { (int) ((float) w * f + 2.0f), 0, juce::jmax ((int) ((1.0 - (double) f) * w - 2.0), 0), h };
     }
