@@ -425,7 +425,7 @@ TEST_F (GuiSectionBuildTest, SimpleLayoutKindRulesForCombosAndButtons)
     s->get_control (2)->setBounds (1, 1, 1, 1);
 
     s->simple_layout (juce::FlexBox::Direction::row, { { 1, 1, 1 } }, {}, {}, { 0, 4 }, {});
-    EXPECT_EQ (combo->getHeight(), combo->combo.get_label_h() + 25);
+    EXPECT_EQ (combo->getHeight(), combo->combo.get_label_h() + 16 + 4) << "the window's combo text size, plus 4";
     EXPECT_EQ (button->getHeight(), 21);
     EXPECT_EQ (button->getY(), s->get_body().getY() + 2) << "top margin: the vertical gap";
     EXPECT_EQ (s->get_control (2)->getBounds(), juce::Rectangle<int> (1, 1, 1, 1)) << "kind 0 is placed by its page";

@@ -130,7 +130,7 @@ TEST_F (GuiSectionTest, OptionsNumberThePrefixTitleAndIndexAndTheInstanceQualifi
         EXPECT_EQ (s.title.getName(), juce::String ("Section:") + c.title);
         EXPECT_EQ (s.get_section_index(), c.index);
         EXPECT_EQ (s.get_preset_kind(), 77) << "the preset kind is the constructor's index";
-        EXPECT_EQ (s.get_control_label_size(), 20);
+        EXPECT_EQ (s.get_control_label_size(), 14) << "the device window's caption size";
     }
 
     window().set_num_synth_instances (-1);

@@ -5,6 +5,7 @@
 #include "kel_app/AppState.h"
 #include "kel_midi/params/KnobforgeHost.h"
 #include "kel_midi/params/Parameters.h"
+#include "support/MessagePump.h"
 #include "support/ProcessorFixture.h"
 #include "support/ReruzovOnDevice.h"
 #include "support/RecordingHub.h"
@@ -285,6 +286,41 @@ TEST_F (ReruzovHostTest, PublishesTheDeviceParametersWithTheirPresetSlots)
     auto* custom_1 = *found;
     EXPECT_EQ (custom_1->host_index, 0);
     EXPECT_EQ (published[0]->getName (100), custom_1->mapping_name);
+}
+
+// A host's wrapper: it listens to the processor once it has been handed it, and hears every
+// parameter change the plug-in announces.
+class Announcements : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { indexes.push_back (index); }
+    void audioProcessorChanged (juce::AudioProcessor*, ChangeDetails const&) override {}
+
+    std::vector<int> indexes;
+};
+
+// A host sets an instance up (reads its parameters and their values) while the plug-in's own
+// message thread runs: whatever the build queued for the host would be announced during that,
+// into tables the host has not finished.
+TEST_F (ReruzovHostTest, BuildLeavesValuesInTheHostParametersAndNothingToAnnounce)
+{
+    auto& processor = make_processor (juce::AudioProcessor::wrapperType_VST3);
+    auto& registry = *hub_of (processor).get_params();
+    ASSERT_FALSE (registry.host_params.empty());
+
+    Announcements host;
+    processor.addListener (&host);
+
+    // The plug-in's message loop runs what its build left for it.
+    kf_test::pump_pending();
+    EXPECT_EQ (host.indexes.size(), 0u) << "the first at index " << (host.indexes.empty() ? -1 : host.indexes.front());
+
+    // Every host parameter already holds its parameter's value: a push finds nothing to send.
+    registry.push_to_host();
+    kf_test::pump_pending();
+    EXPECT_EQ (host.indexes.size(), 0u) << "the first stale at index " << (host.indexes.empty() ? -1 : host.indexes.front());
+
+    processor.removeListener (&host);
 }
 
 //==============================================================================

@@ -682,7 +682,7 @@ TEST_F (ReruzovDeviceTest, ProgramChangesFromTheDevice)
     slot (4).set_val ("/s1/filter/cutoff", 44, false);
 
     // Synth 1's channel while its page is shown: slot 3 is loaded, nothing is sent back.
-    gui.set_current_synth (0);
+    gui.set_selected_synth (0);
     m_device->send_unsolicited ({ 0xc0, 3 });
     ASSERT_TRUE (kf_test::pump_until ([this] { settle(); return value ("/s1/filter/cutoff") == 55; }));
     EXPECT_TRUE (monitor_has ("handle_pc: load: 1, in_midi_ch: 1, synth_1: 1, synth_2: 2, process: 1"));
@@ -989,7 +989,7 @@ TEST_F (ReruzovDeviceTest, HostMidiDeviceInputAndWindowRunTogether)
 
     for (int i = 0; ! host_done || i < blocks; ++i)
     {
-        gui.set_current_synth (i % 2 == 0 ? kel_kf::Reruzov::MainGUI::part_synth1 : kel_kf::Reruzov::MainGUI::part_synth2);
+        gui.set_selected_synth (i % 2 == 0 ? kel_kf::Reruzov::MainGUI::part_synth1 : kel_kf::Reruzov::MainGUI::part_synth2);
         kf_test::pump_pending();
     }
 

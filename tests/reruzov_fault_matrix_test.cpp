@@ -280,7 +280,7 @@ struct Snapshot
     std::array<int, 3> channels {};     // synth 1, synth 2, drums
 };
 
-class ReruzovFaultMatrixTest : public kf_test::ReruzovOnDeviceTest
+class ReruzovFaultMatrixTest : public kf_test::ReruzovOnDeviceTest, public ::testing::WithParamInterface<Op>
 {
 protected:
     // The application in the mode, connected to the emulated device of the same model. setup runs
@@ -593,17 +593,33 @@ protected:
     Bytes const m_replaced = EmulatedDevice::patch_image ("Replaced", 77);
 };
 
-TEST_F (ReruzovFaultMatrixTest, EveryOperationEndsCleanlyWhateverTheDeviceDoes)
+// One operation's row of the matrix: every fault, each from a fresh application.
+TEST_P (ReruzovFaultMatrixTest, EveryOperationEndsCleanlyWhateverTheDeviceDoes)
 {
-    for (auto const& [op, cells] : matrix)
+    auto const op = GetParam();
+
+    for (auto const& cell : matrix.at (op))
     {
-        for (auto const& cell : cells)
-        {
-            SCOPED_TRACE (juce::String (name_of (op)) + " x " + name_of (cell.fault));
-            m_done.reset();
-            run_cell (op, cell);
-        }
+        SCOPED_TRACE (juce::String (name_of (op)) + " x " + name_of (cell.fault));
+        m_done.reset();
+        run_cell (op, cell);
     }
 }
+
+std::vector<Op> operations()
+{
+    std::vector<Op> ops;
+
+    for (auto const& row : matrix)
+        ops.push_back (row.first);
+
+    return ops;
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, ReruzovFaultMatrixTest, ::testing::ValuesIn (operations()),
+                          [] (::testing::TestParamInfo<Op> const& info)
+                          {
+                              return juce::String (name_of (info.param)).replaceCharacter (' ', '_').toStdString();
+                          });
 
 } // namespace

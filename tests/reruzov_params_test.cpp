@@ -48,7 +48,10 @@ protected:
     }
 
     // Builds the Reruzov window, with part and view mode as given.
-    Gui& show (int part, int view_mode = 0) { return kf_test::show_reruzov_window (m_processor, part, view_mode); }
+    Gui& show (int part, kel_kf::Reruzov::App::ViewMode view = kel_kf::Reruzov::App::ViewMode::synth)
+    {
+        return kf_test::show_reruzov_window (m_processor, part, view);
+    }
 
     kf_test::SendingSysexProcessor& install_sysex_layer() { return kf_test::install_sending_sysex_layer (m_hub, m_params); }
 
@@ -633,7 +636,7 @@ TEST_F (ReruzovParamsTest, SetDefaultsFollowsTheView)
 
     // The mod page resets synth 1's mod slots and sends them; nothing else changes.
     change_all();
-    show (Gui::part_synth1, kel_kf::Reruzov::Selector::view_mod);
+    show (Gui::part_synth1, kel_kf::Reruzov::App::ViewMode::mod);
     EXPECT_EQ (m_params.set_defaults (Bulk::every_section()), 1);
     EXPECT_EQ ((int) depth_1.val, 0);
     EXPECT_EQ ((int) depth_2.val, 20);
@@ -646,14 +649,14 @@ TEST_F (ReruzovParamsTest, SetDefaultsFollowsTheView)
     EXPECT_EQ (sent.back(), (Bytes { 0xb0, 6, 64 }));
 
     // The macro page resets synth 1's macros.
-    show (Gui::part_synth1, kel_kf::Reruzov::Selector::view_macro);
+    show (Gui::part_synth1, kel_kf::Reruzov::App::ViewMode::macro);
     EXPECT_EQ (m_params.set_defaults (Bulk::every_section()), 1);
     EXPECT_EQ ((int) macro_1.val, 0);
     EXPECT_EQ ((int) cutoff.val, 10);
 
     // Any other view resets the whole part without sending.
     change_all();
-    show (Gui::part_synth1, 0);
+    show (Gui::part_synth1, kel_kf::Reruzov::App::ViewMode::synth);
     auto const before = device.sent().size();
     EXPECT_GE (m_params.set_defaults (Bulk::every_section()), 3);
     EXPECT_EQ ((int) cutoff.val, 127);

@@ -387,7 +387,7 @@ TEST_F (ReruzovPatchesTest, SelectedSlotsPerSynth)
 
     // -1 is the part in view.
     EXPECT_EQ (gui.get_selected_preset (-1), 4);
-    gui.set_current_synth (Gui::part_synth2);
+    gui.set_selected_synth (Gui::part_synth2);
     gui.set_selected_preset (11, -1);
     EXPECT_EQ (gui.get_selected_preset (1), 11);
     EXPECT_EQ (gui.get_selected_preset (0), 4);
@@ -433,7 +433,7 @@ TEST_F (ReruzovPatchesTest, ReloadSendsBothPartsAndTheSession)
 
     EXPECT_TRUE (slot (2)->loaded);
     EXPECT_EQ (slot (2)->get_name (kel_midi::Preset::Name::plain), "From file 2");
-    EXPECT_EQ (gui.get_current_synth(), Gui::part_session) << "the part in view is given back";
+    EXPECT_EQ (gui.get_selected_synth(), Gui::part_session) << "the part in view is given back";
     EXPECT_EQ (sessions.get_current(), 3);
 }
 
@@ -456,7 +456,7 @@ TEST_F (ReruzovPatchesTest, ReloadWithUnselectedOrMissingSlots)
     EXPECT_EQ (layer.sent[0].index, 0);
     EXPECT_EQ (layer.sent[0].image[env1_decay_byte], 21);
     EXPECT_EQ (layer.sent[1].type, 2);
-    EXPECT_EQ (gui.get_current_synth(), Gui::part_synth2);
+    EXPECT_EQ (gui.get_selected_synth(), Gui::part_synth2);
 }
 
 TEST_F (ReruzovPatchesTest, CategoryAndGenreKeysNameRealParameters)

@@ -86,8 +86,8 @@ TEST_F (WindowScreensTest, DesktopFrameBounds)
     auto const image = shoot ("view_0");
     expect_background (image);
 
-    // The lit "Synth" item shows its on colour (the look lightens it a little).
-    auto& synth = w.get_item (Window::item_synth);
+    // The lit "Synth 1" part button shows its on colour (the look lightens it a little).
+    auto& synth = w.synth1_button;
     ASSERT_TRUE (synth.isVisible() && synth.getParentComponent() == bar);
     EXPECT_TRUE (synth.getToggleState());
     auto const on = w.get_map_colour (0);

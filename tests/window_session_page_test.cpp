@@ -54,6 +54,8 @@ TEST_F (WindowSessionPageTest, ProgRecallSendsProgramsApart)
     s.patch_store_mode = kel_kf::Reruzov::patch_store_prog;
     s.program_1 = 5;
     s.program_2 = 0;
+    // The test steps the gap's timer itself.
+    session()->recall_gap = 60 * 60 * 1000;
     EXPECT_EQ (load (2, false), (std::vector<Bytes> { { 0xb0, 0x20, 0x00 }, { 0xc0, 0x04 } }));
 
     // Let the gap after the first recall pass.

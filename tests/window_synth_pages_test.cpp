@@ -6,6 +6,7 @@
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_Setup.h"
+#include "support/Legibility.h"
 #include "support/MenuItems.h"
 #include "support/ReruzovPages.h"
 
@@ -350,7 +351,7 @@ TEST_F (WindowSynthPagesTest, DesktopViewsShowTheirChildren)
     {
         SCOPED_TRACE (juce::String (c.view) + (c.full ? " full" : ""));
         hub->show_full_synth = c.full;
-        gui()->set_mode (c.view, 0);
+        gui()->set_mode ((ViewMode) c.view, 0);
         EXPECT_EQ (p.osc1.isVisible(), c.sections);
         EXPECT_EQ (p.mixer.isVisible(), c.sections);
         EXPECT_EQ (p.lfo2.isVisible(), c.sections);
@@ -360,7 +361,7 @@ TEST_F (WindowSynthPagesTest, DesktopViewsShowTheirChildren)
     }
 
     hub->show_full_synth = false;
-    gui()->set_mode (SynthMain::view_synth, 0);
+    gui()->set_mode (ViewMode::synth, 0);
     EXPECT_GT (p.macro_bar.getHeight(), 0);
     EXPECT_LE (p.macro_bar.getHeight(), SynthMain::macro_bar_max_h);
     EXPECT_LT (p.osc1.getBottom(), p.osc2.getBottom());
@@ -373,7 +374,7 @@ TEST_F (WindowSynthPagesTest, SettingsTogglesDriveThePage)
 {
     auto& setup = settings_page();
     auto& p = *page (0);
-    gui()->set_mode (SynthMain::view_synth, 0);
+    gui()->set_mode (ViewMode::synth, 0);
     ASSERT_TRUE (p.macro_bar.isVisible());
 
     setup.show_macro_bar_toggle.setToggleState (false, juce::sendNotificationSync);
@@ -408,7 +409,7 @@ TEST_F (WindowSynthPagesTest, SettingsTogglesDriveThePage)
 // The macro panel: the grid, the letter buttons and what a destination does to its tab.
 TEST_F (WindowSynthPagesTest, MacroPanelTabsFollowTheirDestinations)
 {
-    gui()->set_mode (SynthMain::view_macro, 0);
+    gui()->set_mode (ViewMode::macro, 0);
     auto& panel = *page (0)->macros();
     ASSERT_EQ (panel.macros.size(), 8);
 
@@ -469,7 +470,7 @@ TEST_F (WindowSynthPagesTest, DestinationFromAnotherThreadIsShownOnTheMessageThr
 TEST_F (WindowSynthPagesTest, SingleAndCombinedViews)
 {
     auto& p = *page (0);
-    gui()->set_mode (SynthMain::view_synth, 0);
+    gui()->set_mode (ViewMode::synth, 0);
     p.show_single_macro (true, 2, -1);
     auto& macro = *p.macros()->macro (2);
     EXPECT_TRUE (p.macros()->isVisible());
@@ -491,7 +492,7 @@ TEST_F (WindowSynthPagesTest, SingleAndCombinedViews)
     p.show_single_mod (false, 0, -1);
 
     // Combined: every destination stacked and shown.
-    gui()->set_mode (SynthMain::view_macro, 0);
+    gui()->set_mode (ViewMode::macro, 0);
     p.macros()->tabbed = false;
 
     for (auto* m : p.macros()->macros)
@@ -537,7 +538,7 @@ TEST_F (WindowSynthPagesTest, HeaderMenus)
 // The mod panel: twenty slots, black between them, none at the edges.
 TEST_F (WindowSynthPagesTest, ModPanelGrid)
 {
-    gui()->set_mode (SynthMain::view_mod, 0);
+    gui()->set_mode (ViewMode::mod, 0);
     auto& panel = *page (0)->mods();
 
     for (int i = 0; i < 20; ++i)
@@ -610,22 +611,64 @@ TEST_F (WindowSynthPagesTest, FetchedPatchNamesItsMacros)
     gui()->name_macros (5);
 }
 
+// Every title, caption and list text of the pages reads whole in each view at the window's
+// standard size: nothing squeezed past legibility, broken inside a word or cut with "...".
+TEST_F (WindowSynthPagesTest, TextsReadWholeInEveryView)
+{
+    auto* hub = dynamic_cast<kel_kf::Reruzov::MIDIProcessor*> (m_hub);
+
+    struct Case
+    {
+        char const* what;
+        ViewMode view;
+        int synth;
+        bool full;
+    };
+
+    Case const cases[] = {
+        { "synth 1", ViewMode::synth, 0, false }, { "synth 2", ViewMode::synth, 1, false },
+        { "macros", ViewMode::macro, 0, false },  { "mods", ViewMode::mod, 0, false },
+        { "full", ViewMode::synth, 0, true },     { "session", ViewMode::session, -1, false },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        hub->show_full_synth = c.full;
+        gui()->set_mode (c.view, c.synth);
+        pump_pending();
+        juce::Component& shown = c.synth == -1 ? static_cast<juce::Component&> (*session()) : *page (c.synth);
+        EXPECT_EQ (kf_test::cut_texts (shown).joinIntoString ("\n"), "");
+    }
+
+    hub->show_full_synth = false;
+    gui()->set_mode (ViewMode::synth, 0);
+
+    // A macro and a mod slot alone in the Mixer's place, with their choosers.
+    page (0)->show_single_macro (true, 1, -1);
+    EXPECT_EQ (kf_test::cut_texts (*page (0)->macros()).joinIntoString ("\n"), "");
+    page (0)->show_single_macro (false, -1, -1);
+    page (0)->show_single_mod (true, 0, 3);
+    EXPECT_EQ (kf_test::cut_texts (*page (0)->mods()).joinIntoString ("\n"), "");
+    page (0)->show_single_mod (false, 0, -1);
+}
+
 // Pictures of each view, with probes where a flat colour shows the claim.
 TEST_F (WindowSynthPagesTest, Screenshots)
 {
     auto& w = *gui();
     auto* hub = dynamic_cast<kel_kf::Reruzov::MIDIProcessor*> (m_hub);
 
-    gui()->set_mode (SynthMain::view_synth, 0);
+    gui()->set_mode (ViewMode::synth, 0);
     shoot (w, "synth1_synth.png");
     auto& bar = page (0)->macro_bar;
     auto const bar_image = bar.createComponentSnapshot (bar.getLocalBounds(), true, 1.0f);
     EXPECT_EQ (bar_image.getPixelAt (bar.getWidth() / 2, 0), page (0)->get_colour());
 
-    gui()->set_mode (SynthMain::view_synth, 1);
+    gui()->set_mode (ViewMode::synth, 1);
     shoot (w, "synth2_synth.png");
 
-    gui()->set_mode (SynthMain::view_macro, 0);
+    gui()->set_mode (ViewMode::macro, 0);
     auto& macro = *page (0)->macros()->macro (0);
     macro.tab (0)->get_params()[0]->set_val (3, kel_midi::Set::no_dirty_notice);
     pump_pending();
@@ -645,15 +688,15 @@ TEST_F (WindowSynthPagesTest, Screenshots)
     };
     EXPECT_LT (brightness (image_of (*unmapped)), brightness (image_of (*mapped)));
 
-    gui()->set_mode (SynthMain::view_mod, 0);
+    gui()->set_mode (ViewMode::mod, 0);
     shoot (w, "synth1_mod.png");
 
     hub->show_full_synth = true;
-    gui()->set_mode (SynthMain::view_synth, 0);
+    gui()->set_mode (ViewMode::synth, 0);
     shoot (w, "synth1_full.png");
     hub->show_full_synth = false;
 
-    gui()->set_mode (SynthMain::view_synth, 0);
+    gui()->set_mode (ViewMode::synth, 0);
     page (0)->show_single_macro (true, 1, -1);
     shoot (w, "macro_single.png");
     page (0)->show_single_macro (false, -1, -1);
@@ -661,7 +704,7 @@ TEST_F (WindowSynthPagesTest, Screenshots)
     shoot (w, "mod_single.png");
     page (0)->show_single_mod (false, 0, -1);
 
-    gui()->set_mode (SynthMain::view_session, -1);
+    gui()->set_mode (ViewMode::session, -1);
     shoot (w, "session.png");
 }
 
@@ -672,7 +715,7 @@ TEST_F (WindowSynthPagesTest, TabletLayouts)
         GTEST_SKIP() << "tablet process only";
 
     auto& p = *page (0);
-    gui()->set_mode (SynthMain::view_synth, 0);
+    gui()->set_mode (ViewMode::synth, 0);
 
     struct Case
     {
@@ -700,6 +743,7 @@ TEST_F (WindowSynthPagesTest, TabletLayouts)
         for (auto* s : c.hidden)
             EXPECT_FALSE (s->isVisible()) << s->get_name();
 
+        EXPECT_EQ (kf_test::cut_texts (p).joinIntoString ("\n"), "");
         shoot (*gui(), c.picture);
     }
 
@@ -715,7 +759,7 @@ TEST_F (WindowSynthPagesTest, PhoneLayouts)
         GTEST_SKIP() << "phone process only";
 
     auto& p = *page (0);
-    gui()->set_mode (SynthMain::view_synth, 0);
+    gui()->set_mode (ViewMode::synth, 0);
 
     struct Case
     {
@@ -743,10 +787,11 @@ TEST_F (WindowSynthPagesTest, PhoneLayouts)
             EXPECT_FALSE (s->isVisible()) << s->get_name();
 
         EXPECT_EQ (p.name_label.getParentComponent(), &p);
+        EXPECT_EQ (kf_test::cut_texts (p).joinIntoString ("\n"), "");
         shoot (*gui(), c.picture);
     }
 
-    gui()->set_mode (SynthMain::view_session, -1);
+    gui()->set_mode (ViewMode::session, -1);
     shoot (*gui(), "phone_session.png");
 }
 

@@ -6,6 +6,7 @@
 #include "kel_app/XmlText.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/MessageBytes.h"
+#include "kel_midi/patches/Preset.h"
 
 #include <cstring>
 
@@ -31,6 +32,17 @@ namespace
     bool on_tablet_or_phone()
     {
         return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
+    }
+
+    // The bank's first patch into the parameters, as the window's start-up loads it.
+    void load_first_patch (AudioApp_Base& app)
+    {
+        using Lookup = kel_app::Presets_Interface::Lookup;
+        auto* bank = app.get_presets();
+        auto* first = bank != nullptr && bank->size() > 0 ? bank->get (0, Lookup::make_current | Lookup::load_now) : nullptr;
+
+        if (auto* patch = dynamic_cast<kel_midi::Preset*> (first))
+            patch->load_gui (kel_midi::Preset::LoadGUIOptions::as_stored (0, nullptr));
     }
 
     // The standalone window was placed while its editor was still empty; once the main window
@@ -108,8 +120,21 @@ void AudioProcessor_Base::set_app (std::unique_ptr<AudioApp_Base> app)
 
 void AudioProcessor_Base::init()
 {
-    if (m_app != nullptr)
-        m_app->init (true);
+    if (m_app == nullptr)
+        return;
+
+    m_app->init (true);
+
+    // The processor goes to its host next. The values its build set, and those the window's
+    // start-up will load, reach the host parameters now, while nothing listens to them; the host
+    // reads them as it sets the instance up. Left to the message loop, they would be announced
+    // from the plug-in's own message thread (on Linux not the host's) while the host is still
+    // building its tables for the instance.
+    if (is_plugin_build (*this))
+        load_first_patch (*m_app);
+
+    if (auto* hub = m_app->get_hub())
+        hub->apply_host_pushes();
 }
 
 bool AudioProcessor_Base::isBusesLayoutSupported (BusesLayout const& layouts) const

@@ -33,6 +33,7 @@ public:
     ~AudioProcessor_Base() override;
 
     // Builds the whole model (desktop); tablet and phone defer it to the asynchronous update.
+    // Before a host has it: the host parameters hold their values, and no push is left queued.
     virtual void init();
     void handleAsyncUpdate() override;
     virtual void set_capabilities() {}

@@ -20,6 +20,10 @@ namespace kel_kf::Reruzov
 class App : public kel_audio_app::AudioApp_Base
 {
 public:
+    // The Reruzov view of the window's synth-page view: a synth part with its sections, its
+    // macro panel or its mod matrix at full size, or the session (no synth selected).
+    enum class ViewMode : int { synth = 0, macro = 1, mod = 2, session = 3 };
+
     explicit App (Parts parts);
     ~App() override;
 

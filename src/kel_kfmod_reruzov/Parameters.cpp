@@ -166,23 +166,23 @@ int Parameters::set_defaults (Bulk_Options const& how)
         return kel_midi::Parameters::set_defaults (how.sending());
 
     auto* gui = get_reruzov_gui();
-    auto const mode = gui != nullptr ? gui->get_selector()->get_view_mode() : 0;
+    auto const mode = gui != nullptr ? gui->get_reruzov_view_mode() : App::ViewMode::synth;
 
-    if (mode == Selector::view_macro || mode == Selector::view_mod)
-        return set_page_defaults (mode, how);
+    if (mode == App::ViewMode::macro || mode == App::ViewMode::mod)
+        return set_page_defaults (mode == App::ViewMode::macro, how);
 
     return kel_midi::Parameters::set_defaults (how.sending (false));
 }
 
-int Parameters::set_page_defaults (int view_mode, Bulk_Options const& how)
+int Parameters::set_page_defaults (bool macro_page, Bulk_Options const& how)
 {
     auto const part = get_selected_part();
 
     if (part != MainGUI::part_synth1 && part != MainGUI::part_synth2)
         return 0;
 
-    auto const first = view_mode == Selector::view_macro ? 13 : 53;
-    auto const last = view_mode == Selector::view_macro ? 48 : 72;
+    auto const first = macro_page ? 13 : 53;
+    auto const last = macro_page ? 48 : 72;
     int count = 0;
 
     // The device hears the new values of the page's sections of the part shown.

@@ -81,7 +81,7 @@ private:
     void create_vmacro_parameters();
     void set_default_section_masks();
     // The steps of set_defaults on the macro and mod pages.
-    int set_page_defaults (int view_mode, Bulk_Options const& how);
+    int set_page_defaults (bool macro_page, Bulk_Options const& how);
     // The steps of process_macro_mod_dests: the synth's two destination maps.
     kel_midi::ParameterMap make_macro_dest_map (int synth);
     kel_midi::ParameterMap make_mod_dest_map (int synth);

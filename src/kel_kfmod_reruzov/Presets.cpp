@@ -28,14 +28,14 @@ bool Presets::reload (bool load)
     // The registry sends a synth patch to the part in view, so each part is put in view for its
     // send. The slots are fetched with lazy loading: a slot whose file has not been read yet
     // would otherwise go out as the empty patch it still is.
-    auto const shown = gui->get_current_synth();
+    auto const shown = gui->get_selected_synth();
 
-    gui->set_current_synth (MainGUI::part_synth1);
+    gui->set_selected_synth (MainGUI::part_synth1);
 
     if (auto* patch = get (slot_1, Lookup::load_now))
         registry->load (*patch, 1, MainGUI::part_synth1, true);
 
-    gui->set_current_synth (MainGUI::part_synth2);
+    gui->set_selected_synth (MainGUI::part_synth2);
 
     if (auto* patch = get (slot_2, Lookup::load_now))
         registry->load (*patch, 1, MainGUI::part_synth2, true);
@@ -43,7 +43,7 @@ bool Presets::reload (bool load)
     if (auto* session = sessions.get (session_slot, Lookup::load_now))
         registry->load (*session, 2, 0, true);
 
-    gui->set_current_synth (shown);
+    gui->set_selected_synth (shown);
     return true;
 }
 

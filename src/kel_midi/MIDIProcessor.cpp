@@ -358,6 +358,18 @@ void MIDIProcessor::Host_Pushes::handleAsyncUpdate()
         return;
     }
 
+    push_queued();
+}
+
+void MIDIProcessor::Host_Pushes::apply_now()
+{
+    cancelPendingUpdate();
+    std::lock_guard<std::mutex> const rebuild (Parameters::m_mutex);
+    push_queued();
+}
+
+void MIDIProcessor::Host_Pushes::push_queued()
+{
     std::vector<Parameter*> pushes;
 
     {

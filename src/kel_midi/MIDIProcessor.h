@@ -250,6 +250,9 @@ public:
     ArpRepeat& get_arp() { return *m_arp; }
     // Has the parameter's value pushed to the host on the message thread; any thread.
     void queue_host_push (Parameter& parameter) { m_host_pushes.add (parameter); }
+    // Pushes the queued values to the host now, on the calling thread, and leaves nothing for
+    // the message loop. For the end of a plug-in's build, before any host listens.
+    void apply_host_pushes() { m_host_pushes.apply_now(); }
     void send_all_notes_off (bool) override;
     kel_app::Parameters_Interface* get_parameters_interface() override;
     void set_startup_complete() override;
@@ -510,9 +513,13 @@ protected:
         ~Host_Pushes() override { cancelPendingUpdate(); }
 
         void add (Parameter& parameter);     // any thread
+        void apply_now();                    // any thread but the host's audio thread
         void handleAsyncUpdate() override;
 
     private:
+        // Takes the queue and pushes it; the caller holds the parameter set's lock.
+        void push_queued();
+
         MIDIProcessor& m_hub;
         std::mutex m_lock;
         std::vector<Parameter*> m_queue;     // guarded by m_lock

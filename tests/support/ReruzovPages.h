@@ -22,6 +22,7 @@ class ReruzovPagesTest : public ReruzovOnDeviceTest
 protected:
     using Section = kel_gui::UIComponent_Section;
     using SynthMain = kel_kf::Reruzov::SynthMain;
+    using ViewMode = kel_kf::Reruzov::App::ViewMode;
 
     void start_pages (Mode mode = Mode::reruzov)
     {

@@ -15,9 +15,9 @@
 namespace kf_test
 {
 
-// The processor's Reruzov window (built when there is none yet), showing the part in the view.
+// The processor's Reruzov window (built when there is none yet), editing the part in the view.
 inline kel_kf::Reruzov::MainGUI& show_reruzov_window (kel_audio_app::AudioProcessor_Base& processor, int part,
-                                                     int view_mode = 0)
+                                                     kel_kf::Reruzov::App::ViewMode view = kel_kf::Reruzov::App::ViewMode::synth)
 {
     auto* app = processor.get_app();
 
@@ -25,8 +25,11 @@ inline kel_kf::Reruzov::MainGUI& show_reruzov_window (kel_audio_app::AudioProces
         static_cast<kel_kf::Reruzov::App*> (app)->create_gui (true);
 
     auto& gui = *dynamic_cast<kel_kf::Reruzov::MainGUI*> (app->get_main_gui_interface());
-    gui.set_current_synth (part);
-    gui.get_selector()->set_view_mode (view_mode);
+    gui.set_selected_synth (part);
+
+    if (view != gui.get_reruzov_view_mode())
+        gui.set_mode (view, -1);
+
     return gui;
 }
 

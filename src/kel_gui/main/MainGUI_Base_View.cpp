@@ -240,13 +240,13 @@ void MainGUI_Base::set_page_visibility (bool touch)
 }
 
 // The contents of the sub-panel and the sub-panel bar's items. On touch layouts the sub-panel
-// strip is always there; on the desktop only while it is open, and in full screen only under
-// the synth pages.
+// strip shows unless "Hide" put it away (the page then takes its place); on the desktop only
+// while it is open, and in full screen only under the synth pages.
 void MainGUI_Base::set_sub_panel_visibility (bool touch)
 {
     auto const mode = m_view_mode;
     auto const sub = m_sub_mode;
-    auto const open = (touch || m_sub_panel_shown) && ! is_keys_mode (mode);
+    auto const open = (touch ? ! m_sub_panel_hidden : m_sub_panel_shown) && ! is_keys_mode (mode);
     auto const full_screen_ok = ! m_full_screen || shows_synth (mode);
 
     auto xy = (sub == sub_xy || sub == sub_xy_perf) && open && full_screen_ok;

@@ -1,11 +1,170 @@
 #include "kel_gui/perform/PerformanceMixer.h"
+#include "kel_app/AppState.h"
 
 namespace kel_gui
 {
 
-PerformanceMixer::PerformanceMixer (kel_app::AudioApp_Interface* application)
-    : UIComponent_Base (application, "PerformanceMixer")
+namespace
 {
+    bool phone() { return kel_app::AppState::m_phone; }
+
+    juce::Colour text_for (juce::Colour background)
+    {
+        auto const luma = 0.299f * background.getFloatRed() + 0.587f * background.getFloatGreen()
+                          + 0.114f * background.getFloatBlue();
+        return luma <= 0.5f ? juce::Colours::white : juce::Colours::black;
+    }
+}
+
+//==============================================================================================
+// A strip
+
+PerformanceMixer_Channel::PerformanceMixer_Channel (kel_app::AudioApp_Interface* application, PerformanceMixer& owner,
+                                                    int position)
+    : UIComponent_Base (application, "PerformanceMixer_Channel"), mixer (owner), index (position)
+{
+    auto const& o = owner.options;
+    level.setRange (o.level_min, o.level_max, 1.0);
+    level.setSliderStyle (juce::Slider::LinearBarVertical);
+    level.setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
+    addAndMakeVisible (level);
+
+    for (auto* knob : { &pan, &reverb, &delay })
+    {
+        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        knob->setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
+        addChildComponent (*knob);
+
+        if (o.show_captions && ! phone())
+            knob->set_has_label (true, -1, o.caption_font_size, -1, -1, knob->getName());
+    }
+
+    pan.bipolar = true;
+    caption.setJustificationType (juce::Justification::centred);
+    caption.setFont (juce::Font (20.0f));
+    addAndMakeVisible (caption);
+    addChildComponent (mute);
+    mute.setClickingTogglesState (true);
+}
+
+PerformanceMixer_Channel::~PerformanceMixer_Channel()
+{
+    mute.removeListener (this);
+
+    if (linked_mute != nullptr)
+        linked_mute->removeListener (this);
+}
+
+void PerformanceMixer_Channel::buttonClicked (juce::Button* button)
+{
+    if (linked_mute == nullptr)
+        return;
+
+    if (button == linked_mute)
+        mute.setToggleState (linked_mute->getToggleState(), juce::dontSendNotification);
+    else if (button == &mute)
+        linked_mute->setToggleState (mute.getToggleState(), juce::sendNotification);
+}
+
+void PerformanceMixer_Channel::resized()
+{
+    using Item = juce::FlexItem;
+    auto const phone_layout = phone();
+    juce::FlexBox column;
+    column.flexDirection = juce::FlexBox::Direction::column;
+    column.items.add (Item (caption).withHeight ((float) mixer.caption_h).withFlex (0.0f));
+
+    auto const knobs = pan.isVisible() || reverb.isVisible() || delay.isVisible() || mute.isVisible();
+    auto const side = phone_layout ? 0.5f : 1.0f;
+    juce::FlexBox level_row;
+    level_row.items.add (Item().withFlex (side, 1.0f, 0.0f));
+    level_row.items.add (Item (level).withFlex (1.5f, 1.0f, 0.0f));
+    level_row.items.add (Item().withFlex (side, 1.0f, 0.0f));
+    auto const bottom = knobs ? (phone_layout ? 2.0f : 5.0f) : 0.0f;
+    column.items.add (Item (level_row).withFlex (phone_layout ? 3.0f : 4.0f, 1.0f, 0.0f).withMargin ({ 5.0f, 0.0f, bottom, 0.0f }));
+
+    // The desktop pairs delay and reverb on one row; touch layouts give each knob its own.
+    juce::FlexBox pan_row, send_row, reverb_row;
+    auto knob_item = [] (juce::Component& c) { return Item (c).withFlex (1.0f, 1.0f, 0.0f).withMargin ({ 2.0f, 0.0f, 0.0f, 0.0f }); };
+
+    if (pan.isVisible())
+        pan_row.items.add (knob_item (pan));
+
+    if (delay.isVisible())
+        send_row.items.add (knob_item (delay));
+
+    auto& reverb_target = kel_app::AppState::m_tablet || phone_layout ? reverb_row : send_row;
+
+    if (reverb.isVisible())
+        reverb_target.items.add (knob_item (reverb));
+
+    for (auto* row : { &pan_row, &send_row, &reverb_row })
+        if (! row->items.isEmpty())
+            column.items.add (Item (*row).withFlex (1.0f, 1.0f, 0.0f));
+
+    if (mute.isVisible())
+        column.items.add (Item (mute).withFlex (1.0f, 1.0f, 0.0f).withMaxHeight (phone_layout ? 25.0f : 50.0f));
+
+    column.performLayout (getLocalBounds());
+}
+
+//==============================================================================================
+// The mixer
+
+PerformanceMixer::PerformanceMixer (kel_app::AudioApp_Interface* application)
+    : PerformanceMixer (application, Options())
+{
+}
+
+PerformanceMixer::PerformanceMixer (kel_app::AudioApp_Interface* application, Options const& o)
+    : UIComponent_Base (application, "PerformanceMixer"), options (o)
+{
+}
+
+PerformanceMixer::~PerformanceMixer()
+{
+    // The strips go last first.
+    while (! channels.isEmpty())
+        channels.removeLast();
+}
+
+PerformanceMixer_Channel& PerformanceMixer::add_channel (juce::String const& name)
+{
+    auto* strip = channels.add (new PerformanceMixer_Channel (app, *this, channels.size()));
+    strip->caption.setText (name, juce::dontSendNotification);
+    addAndMakeVisible (strip);
+    return *strip;
+}
+
+void PerformanceMixer::set_colours (juce::Array<juce::Colour> const& colours)
+{
+    for (int i = 0; i < juce::jmin (channels.size(), colours.size()); ++i)
+    {
+        auto& strip = *channels[i];
+        auto const c = colours[i];
+        strip.level.setColour (juce::Slider::thumbColourId, c);
+        strip.caption.setColour (juce::Label::backgroundColourId, c);
+        strip.caption.setColour (juce::Label::textColourId, text_for (c));
+
+        for (auto* knob : { &strip.pan, &strip.delay, &strip.reverb })
+            knob->setColour (juce::Slider::rotarySliderFillColourId, c);
+    }
+}
+
+void PerformanceMixer::layout (juce::Rectangle<int> area)
+{
+    juce::FlexBox row;
+    auto const gap = phone() ? 2.0f : 5.0f;
+
+    for (auto* strip : channels)
+        row.items.add (juce::FlexItem (*strip).withFlex (1.0f, 1.0f, 0.0f).withMargin ({ 0.0f, gap, 0.0f, 0.0f }));
+
+    row.performLayout (area);
+}
+
+void PerformanceMixer::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::transparentBlack);
 }
 
 } // namespace kel_gui

@@ -1,5 +1,7 @@
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_kfmod_reruzov/gui/SessionMain.h"
+#include "kel_kfmod_reruzov/gui/PerfMixer.h"
+#include "kel_kfmod_reruzov/gui/StatusBar.h"
 #include "kel_kfmod_reruzov/gui/SynthMain.h"
 #include "kel_gui/synth/SynthMain_Interface.h"
 #include "kel_kfmod_reruzov/App.h"
@@ -25,6 +27,8 @@ MainGUI::Options MainGUI::reruzov_options()
     options.drum_pads = true;
     options.control_all = true;
     options.midi_monitor = true;
+    // The V-Macro and V-Mod pages take their header colour from colour-map entry 5.
+    options.vmacro_count = 5;
     options.keyboard_options.channels = { 1, 2 };
     options.keyboard_options.channel_names = { "Synth 1", "Synth 2" };
     options.keyboard_options.synth_instances = { 0, 1 };
@@ -58,20 +62,40 @@ void MainGUI::select_midi (int port, juce::String const& device)
 MainGUI::MainGUI (kel_app::AudioApp_Interface* app)
     : kel_gui::MainGUI_Base (app, new Reruzov_Setup (app, setup_options (app)), new Selector(),
                              app != nullptr ? app->get_app_version() : juce::String(), reruzov_options()),
-      m_status_patch_bar (*get_patch_bar()),
-      m_status_bar (std::make_unique<kel_gui::StatusBar> (app, this, &m_status_patch_bar)),
-      m_session_presets (
+      status_bar (std::make_unique<StatusBar> (app, *this)),
+      session_presets (
           std::make_unique<Presets> (Presets::Names { "Sessions", "Session", "Sessions" }, num_sessions, 2, -1))
 {
+    // The part buttons stand for the synth instances: no generic "Synth" item beside them.
+    single_synth_item = false;
+    build_sessions();
+    set_num_synth_instances (2);
+    build_status_bar();
+
+    // The touch layouts wrap the settings page in the touch page, which starts the bootloader
+    // transfers.
+    if ((kel_app::AppState::m_tablet || kel_app::AppState::m_phone) && get_settings_page() != nullptr)
+    {
+        auto const* controller = dynamic_cast<App const*> (app);
+        set_tablet_setup (new Reruzov_TabletSetup (app, *get_settings_page(), this,
+                                                   controller != nullptr && controller->is_zezozi()));
+    }
+
+    build_view_buttons();
+    tell_controller (selected_synth);
+}
+
+// Each session starts at the registry's defaults, with the session image laid out; the live
+// values are not touched. The image holds the defaults where the device's sysex layer can
+// write them, zeroes otherwise.
+void MainGUI::build_sessions()
+{
     auto* hub = app != nullptr ? dynamic_cast<kel_midi::MIDIProcessor*> (app->get_midi_proc()) : nullptr;
-    m_session_presets->midi_proc = hub;
+    session_presets->midi_proc = hub;
 
     auto* registry = hub != nullptr ? hub->get_params() : nullptr;
     auto const* layout = registry != nullptr ? registry->get_sysex_buffers().get (Sysex_Kind::session, 0) : nullptr;
 
-    // Each session starts at the registry's defaults, with the session image laid out; the live
-    // values are not touched. The image holds the defaults where the device's sysex layer can
-    // write them, zeroes otherwise.
     for (int i = 0; i < num_sessions; ++i)
     {
         auto* session = new Reruzov_Session (hub, i, "Init Session", "Session");
@@ -87,38 +111,68 @@ MainGUI::MainGUI (kel_app::AudioApp_Interface* app)
                 session->patch_images[(size_t) synth].clear_image();
             }
 
-        if (m_session_presets->add (session, true) != -1)
+        if (session_presets->add (session, true) != -1)
             session->to_sysex();
     }
+}
 
-    set_num_synth_instances (2);
+void MainGUI::build_status_bar()
+{
     status_bar_h = kel_app::AppState::m_tablet ? 30 : 20;
-    // The compact patch bar leads the status bar; the patch's details and the zoom follow it.
-    m_status_bar->show_patch_bar = true;
-    m_status_bar->patch_bar_w = status_patch_bar_w;
-    m_status_bar->patch_info_x = status_patch_bar_w + 5;
-    m_status_bar->patch_info_w = 0;
-    m_status_bar->info_x = status_patch_bar_w + 5;
-    addAndMakeVisible (*m_status_bar);
-    set_status_bar (m_status_bar.get());
-    m_status_bar->add_listener (this);
-    m_status_bar->get_version_label().setText (get_version(), juce::dontSendNotification);
+    addAndMakeVisible (*status_bar);
+    set_status_bar (status_bar.get());
+    status_bar->add_listener (this);
 
-    // The touch layouts wrap the settings page in the touch page, which starts the bootloader
-    // transfers.
-    if ((kel_app::AppState::m_tablet || kel_app::AppState::m_phone) && get_settings_page() != nullptr)
+    auto version = get_version();
+
+    if (kel_app::AppState::m_vst3)
+        version << "(V3)";
+
+    status_bar->get_version_label().setText (version, juce::dontSendNotification);
+}
+
+// The part and view buttons, the "Submode" list that replaces the view buttons on phones, and
+// "Seq-Auto" as an option button.
+void MainGUI::build_view_buttons()
+{
+    for (auto* b : { &synth1_button, &synth2_button, &session_button, &synth_button, &macro_button, &mod_button })
+        b->setClickingTogglesState (true);
+
+    synth1_button.setTooltip ("SHIFT-click to change colour");
+    synth2_button.setTooltip ("SHIFT-click to change colour");
+    synth_button.setToggleState (true, juce::dontSendNotification);
+    synth1_button.setToggleState (true, juce::dontSendNotification);
+    get_item (is_touch() ? item_hide : item_xy).setToggleState (true, juce::dontSendNotification);
+
+    if (app != nullptr)
     {
-        auto const* controller = dynamic_cast<App const*> (app);
-        set_tablet_setup (new Reruzov_TabletSetup (app, *get_settings_page(), this,
-                                                   controller != nullptr && controller->is_zezozi()));
+        app->get_app_state().add_option_button ("seq_auto", 0);
+        get_item (item_seq_auto).option_button_name = "seq_auto";
     }
 
-    tell_controller (m_current_synth);
+    kel_gui::MultiCombo::Options options;
+    auto* editor = app != nullptr ? app->getActiveEditor() : nullptr;
+    juce::Component* host = editor != nullptr ? static_cast<juce::Component*> (editor) : get_main_selector();
+
+    if (host != nullptr)
+    {
+        host->addChildComponent (submode_combo.get_grid());
+        submode_combo.popup_host = host;
+        submode_combo.popup_bounds = host;
+    }
+
+    options.match_combo = true;
+    options.reference = editor;
+    submode_combo.init (1, 3, { "Synth", "Macro", "Mod" }, options);
+    submode_combo.addListener (this);
+    submode_combo.setColour (juce::ComboBox::backgroundColourId, dimmed (option_colour(), off_colour_factor));
+    colour_part_buttons();
 }
 
 MainGUI::~MainGUI()
 {
     detach_from_model();
+    submode_combo.removeListener (this);
 
     if (auto* hub = app != nullptr ? dynamic_cast<kel_midi::MIDIProcessor*> (app->get_midi_proc()) : nullptr)
         if (auto* layer = dynamic_cast<Sysex_Processor*> (hub->get_sysex_processor()))
@@ -126,6 +180,9 @@ MainGUI::~MainGUI()
 
     // The pages go while the window they registered with is whole.
     synth_pages.clear();
+    set_status_bar (nullptr);
+    status_bar.reset();
+    perf_mixer.reset();
     session_page.reset();
     synth_page_2.reset();
     synth_page_1.reset();
@@ -146,9 +203,9 @@ void MainGUI::preset_renamed (int bank, int index, juce::String const& name)
         page->preset_renamed (bank, index, name);
 }
 
-void MainGUI::set_current_synth (int part)
+void MainGUI::set_selected_synth (int part)
 {
-    m_current_synth = part;
+    selected_synth = part;
     tell_controller (part);
 }
 
@@ -161,19 +218,19 @@ void MainGUI::tell_controller (int part)
 int MainGUI::selected_index (int synth) const
 {
     if (synth == -1)
-        synth = m_current_synth;
+        synth = selected_synth;
 
     return synth == part_synth1 ? 0 : 1;
 }
 
 int MainGUI::get_selected_preset (int synth) const
 {
-    return m_selected_preset[(size_t) selected_index (synth)];
+    return selected_preset[(size_t) selected_index (synth)];
 }
 
 void MainGUI::set_selected_preset (int slot, int synth)
 {
-    m_selected_preset[(size_t) selected_index (synth)] = slot;
+    selected_preset[(size_t) selected_index (synth)] = slot;
 }
 
 } // namespace kel_kf::Reruzov

@@ -13,6 +13,8 @@ namespace
 {
     constexpr juce::uint32 inactive_chooser = 0xff383838;
     constexpr int pos_caption_w = 40;
+    constexpr int dest_caption_size = 50;
+    constexpr int chooser_w = 50;   // the chosen macro's number shows beside the list's arrow
 
     kel_gui::Section_Options instance_options (int instance, bool load_save)
     {
@@ -98,11 +100,51 @@ void MacroTab::parameter_updated (kel_midi::Parameter const& p, int value)
 void MacroTab::resized()
 {
     auto const* macro = dynamic_cast<kel_gui::Macro*> (getParentComponent());
+    auto const tabbed = macro == nullptr || macro->owner.tabbed;
+    set_display_type (tabbed);
 
-    if (macro == nullptr || macro->owner.tabbed || num_controls() != 4)
+    if (tabbed || num_controls() != 4)
+    {
+        // The list names itself in the grid; alone, or on a phone, the header says it.
+        if (tabbed && num_controls() == 4)
+        {
+            auto const captioned = ! kel_app::AppState::m_phone && ! single_view;
+
+            if (auto* dest = dynamic_cast<kel_gui::LabeledControl*> (get_control (0)); dest != nullptr && dest->caption_visible != captioned)
+                show_label (0, captioned);
+        }
+
         return kel_gui::MacroTab::resized();
+    }
 
     simple_layout (juce::FlexBox::Direction::row, { { 1, 1 }, { 1, 1 } }, {}, { 0, 3, 1, 2 }, {}, {});
+}
+
+// Tabbed: captions above, "Dest" over the list and knobs below it. Combined: captions at the
+// left, "Dest A" to "Dest D" naming which destination each stacked row is, and level sliders.
+void MacroTab::set_display_type (bool tabbed)
+{
+    if (num_controls() != 4 || displayed_tabbed == (tabbed ? 1 : 0))
+        return;
+
+    displayed_tabbed = tabbed ? 1 : 0;
+    auto const pos = tabbed ? kel_gui::LabeledControl::Pos::above : kel_gui::LabeledControl::Pos::left;
+    auto const size = tabbed ? -1 : dest_caption_size;
+
+    if (auto* dest = dynamic_cast<kel_gui::LabeledControl*> (get_control (0)))
+    {
+        dest->set_has_label (true, pos, size, -1, -1, -1, {});
+        dest->caption.setText (tabbed ? juce::String ("Dest") : "Dest " + letter (tab_index, true), juce::dontSendNotification);
+    }
+
+    for (int i = 1; i < 4; ++i)
+    {
+        if (auto* s = dynamic_cast<kel_gui::LabelSlider*> (get_control (i)))
+        {
+            s->slider.setSliderStyle (tabbed ? juce::Slider::RotaryVerticalDrag : juce::Slider::LinearHorizontal);
+            s->set_has_label (true, pos, size, -1, -1, -1, {});
+        }
+    }
 }
 
 void MacroTab::paintOverChildren (juce::Graphics& g)
@@ -154,9 +196,14 @@ Macro::Macro (Macros& panel, kel_gui::SynthMain_Interface* page, int i)
     });
 }
 
+bool Macro::has_back_button() const
+{
+    return single_view && dynamic_cast<Macros&> (owner).grid_offered;
+}
+
 int Macro::first_tab_button() const
 {
-    return single_view ? 1 : 0;
+    return has_back_button() ? 1 : 0;
 }
 
 void Macro::populate_custom_buttons (bool)
@@ -164,7 +211,7 @@ void Macro::populate_custom_buttons (bool)
     juce::StringArray names;
     juce::Array<float> widths;
 
-    if (single_view)
+    if (has_back_button())
     {
         names.add ("Mixer");
         widths.add (1.2f);
@@ -179,7 +226,7 @@ void Macro::populate_custom_buttons (bool)
 
     set_custom_buttons (names, true, widths, false, true, owner.tabbed ? first_tab_button() : -1);
     // The radio group selects "A"; "Mixer" is a plain button.
-    if (single_view && num_custom_buttons() > 0)
+    if (has_back_button() && num_custom_buttons() > 0)
     {
         get_custom_button (0)->setClickingTogglesState (false);
         get_custom_button (0)->setRadioGroupId (0);
@@ -190,7 +237,7 @@ void Macro::populate_custom_buttons (bool)
 
 void Macro::custom_button_pressed (int button, bool state)
 {
-    if (single_view && button == 0)
+    if (has_back_button() && button == 0)
     {
         if (auto* window = get_main_gui())
             if (auto* page = window->get_synth_main (-1))
@@ -219,7 +266,7 @@ void Macro::show_single (bool single)
             for (int m = 0; m < owner.macros.size(); ++m)
                 items.add (juce::String (m + 1));
 
-            set_combo_contents (items, 4, 2, false, 35);
+            set_combo_contents (items, 4, 2, false, chooser_w);
         }
         else
             set_combo_contents ({}, 0, 0, false, -1);

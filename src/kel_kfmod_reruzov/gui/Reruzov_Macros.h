@@ -29,10 +29,13 @@ public:
     // Tabbed: the destination above start, end and depth. Combined: destination and depth,
     // then start and end.
     void resized() override;
+    // The captions and slider looks of the tabbed or the combined panel.
+    void set_display_type (bool tabbed);
 
     static constexpr float unmapped_darken = 0.5f;
 
 private:
+    int displayed_tabbed = -1;   // the look last applied: 1 tabbed, 0 combined
     kel_midi::Parameter* dest_param = nullptr;
     kel_midi::Parameter::Callback_Token token = 0;
     int last_dest = 0;
@@ -68,6 +71,8 @@ public:
     bool any_dest_mapped = false;
 
 private:
+    // "Mixer" leads back to the grid, where the panel offers one.
+    bool has_back_button() const;
     int first_tab_button() const;
     void colour_tab_button (kel_gui::MyTextButton& b, bool mapped);
 
@@ -85,6 +90,8 @@ public:
 
     Macro* macro (int i) const { return dynamic_cast<Macro*> (macros[i]); }
     kel_gui::SynthMain_Interface& page;
+    // False while the page shows the panel one macro at a time with no grid to go back to.
+    bool grid_offered = true;
 
     // The macros share one preset store.
     static constexpr int preset_store = 13;

@@ -85,9 +85,14 @@ bool Mod::is_active() const
     return ps.size() > 2 && ps[2] != nullptr && ps[2]->value_or_default() != 0;
 }
 
+bool Mod::has_back_button() const
+{
+    return single_view && dynamic_cast<Mods&> (owner).grid_offered;
+}
+
 void Mod::populate_custom_buttons (bool radio)
 {
-    if (single_view)
+    if (has_back_button())
         set_custom_buttons ({ "Mixer" }, true, { 1.2f }, false, false, -1);
     else
         set_custom_buttons ({}, true, {}, false, radio, -1);
@@ -95,7 +100,7 @@ void Mod::populate_custom_buttons (bool radio)
 
 void Mod::custom_button_pressed (int, bool)
 {
-    if (! single_view)
+    if (! has_back_button())
         return;
 
     if (auto* window = get_main_gui())
@@ -126,6 +131,8 @@ void Mod::show_single (bool single)
             set_combo_contents ({}, 0, 0, false, -1);
 
         single_view = single;
+        // Alone, the title stands clear of "Mixer" and the chooser at the header's left.
+        label_left = ! single;
         populate_custom_buttons (true);
     }
 

@@ -33,6 +33,9 @@ public:
     static constexpr int preset_store = 53;
 
 private:
+    // "Mixer" leads back to the grid, where the panel offers one.
+    bool has_back_button() const;
+
     kel_midi::Parameter* dest_param = nullptr;
     kel_midi::Parameter::Callback_Token token = 0;
     int last_dest = 0;
@@ -50,6 +53,9 @@ public:
     ~Mods() override;
 
     Mod* slot (int i) const { return dynamic_cast<Mod*> (slots[i]); }
+
+    // False while the page shows the panel one slot at a time with no grid to go back to.
+    bool grid_offered = true;
 
     JUCE_DECLARE_NON_COPYABLE (Mods)
 };

@@ -209,13 +209,18 @@ void Reruzov_Setup::macro_view_toggled (juce::ToggleButton& toggle, bool on)
     auto_save();
 }
 
-// The synth pages and the selector bar follow the window's own layout pass.
+// The synth pages and the selector bar follow the window's own layout pass. The page showing
+// everything at once is taller: the window takes the height of the view now chosen.
 void Reruzov_Setup::relayout_window()
 {
     if (auto* w = window())
     {
         w->set_child_visibility();
         w->rebuild_selector();
+
+        if (! w->is_full_screen())
+            w->update_window_size();
+
         w->resized();
     }
 }

@@ -12,12 +12,71 @@ namespace
     constexpr int tablet_title_size = 22;
     constexpr int tablet_height_adjust = 4;
     constexpr int synth_part = 1;   // the image part of a synth-part parameter
+    constexpr float least_title_scale = 0.6f;
+    constexpr int title_button_gap = 2;
+    constexpr float least_text_scale = 0.7f;   // the framework's squeeze before it cuts a text
+    constexpr float least_caption_font = 11.0f;
+
+    bool fits (juce::Label const& label, juce::String const& text, juce::Font const& font)
+    {
+        auto const area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+        return font.getStringWidthFloat (text) * least_text_scale <= (float) area.getWidth();
+    }
 }
+
+// A side header is as wide as a header is high: its title is drawn turned a quarter clockwise,
+// reading downwards in the strip above the header's option button, squeezed a little when it
+// is longer than the strip. Every other label keeps its parent's look.
+class Side_Title_Look : public juce::LookAndFeel_V4
+{
+public:
+    void drawLabel (juce::Graphics& g, juce::Label& label) override
+    {
+        auto const* title = dynamic_cast<kel_gui::MyLabel const*> (&label);
+        auto* parent = label.getParentComponent();
+
+        if (title == nullptr || title->vertical_text != 1 || parent == nullptr)
+        {
+            auto& look = parent != nullptr ? parent->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
+
+            if (&look != this)
+                look.drawLabel (g, label);
+
+            return;
+        }
+
+        g.fillAll (label.findColour (juce::Label::backgroundColourId));
+        auto const length = strip_length (label, *parent);
+        auto const width = label.getWidth();
+
+        if (length <= 0 || width <= 0)
+            return;
+
+        juce::Graphics::ScopedSaveState saved (g);
+        g.addTransform (juce::AffineTransform::rotation (juce::MathConstants<float>::halfPi).translated ((float) width, 0.0f));
+        g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (label.isEnabled() ? 1.0f : 0.5f));
+        g.setFont (label.getFont());
+        g.drawFittedText (label.getText(), { 0, 0, length, width }, juce::Justification::centred, 1, least_title_scale);
+    }
+
+private:
+    // The title's length along the strip, up to the option button below it.
+    static int strip_length (juce::Label const& label, juce::Component const& parent)
+    {
+        auto const* section = dynamic_cast<kel_gui::UIComponent_Section const*> (&parent);
+
+        if (section != nullptr && section->opt_btn.isVisible() && section->opt_btn.getY() > label.getY())
+            return juce::jmin (label.getHeight(), section->opt_btn.getY() - label.getY() - title_button_gap);
+
+        return label.getHeight();
+    }
+};
 
 UIComponent_Section::UIComponent_Section (kel_gui::SynthMain_Interface* page, juce::String const& prefix,
                                           juce::String const& title_text, int section_id, Options const& o)
     : kel_gui::UIComponent_Section (page, prefix, title_text, section_id, o)
 {
+    title.setLookAndFeel (&title_look.get());
     touch_header_step();
 }
 
@@ -25,11 +84,14 @@ UIComponent_Section::UIComponent_Section (kel_app::AudioApp_Interface* app, juce
                                           juce::String const& title_text, int section_id, Options const& o)
     : kel_gui::UIComponent_Section (app, prefix, title_text, section_id, o)
 {
+    title.setLookAndFeel (&title_look.get());
     touch_header_step();
 }
 
 UIComponent_Section::~UIComponent_Section()
 {
+    title.setLookAndFeel (nullptr);
+
     for (auto const& d : dependencies)
         d.watched->remove_value_updated_callback (d.token);
 }
@@ -182,6 +244,40 @@ void UIComponent_Section::process_ab (bool on, bool keep_values)
     {
         d.watched->refresh_val();
         apply (d, d.watched->value_or_default());
+    }
+}
+
+void UIComponent_Section::fit_captions()
+{
+    for (int i = 0; i < num_controls(); ++i)
+    {
+        auto* labelled = dynamic_cast<kel_gui::LabeledControl*> (get_control (i));
+        auto* p = params[i];
+
+        if (labelled == nullptr || p == nullptr || ! labelled->caption_visible || labelled->caption.vertical_text == 1
+            || labelled->caption.getWidth() <= 0)
+            continue;
+
+        auto& caption = labelled->caption;
+        auto const full = labelled->getName();
+        auto const size = (float) labelled->caption_font_size;
+        auto text = full;
+        auto font = juce::Font (size);
+
+        if (! fits (caption, full, font))
+        {
+            if (p->short_label.isNotEmpty() && fits (caption, p->short_label, font))
+                text = p->short_label;
+            else
+                while (font.getHeight() > least_caption_font && ! fits (caption, full, font))
+                    font = font.withHeight (font.getHeight() - 1.0f);
+        }
+
+        if (caption.getText() != text || caption.getFont().getHeight() != font.getHeight())
+        {
+            caption.setText (text, juce::dontSendNotification);
+            caption.setFont (font);
+        }
     }
 }
 

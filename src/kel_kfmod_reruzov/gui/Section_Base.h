@@ -7,6 +7,8 @@
 namespace kel_kf::Reruzov
 {
 
+class Side_Title_Look;
+
 // Who a section is: title, path prefix, section id and the number of parameters registered
 // under the prefix.
 struct Section_Identity
@@ -62,6 +64,10 @@ public:
     void follow (juce::String const& watched, juce::String const& dependent, Enable_When rule);
     // Shows or hides the caption of each control index.
     void set_captions (std::vector<int> const& indexes, bool show);
+    // Each shown caption reads whole at its present width: its full text where it fits, else
+    // the parameter's short caption where it has one and that fits, else the full text in a
+    // smaller font. Run after the section is laid out.
+    void fit_captions();
 
     static bool is_touch_layout();
 
@@ -78,6 +84,8 @@ private:
     void apply (Dependency const& d, int value);
 
     std::vector<Dependency> dependencies;
+    // Draws the title turned along a side header; shared by every section.
+    juce::SharedResourcePointer<Side_Title_Look> title_look;
 
     JUCE_DECLARE_NON_COPYABLE (UIComponent_Section)
 };

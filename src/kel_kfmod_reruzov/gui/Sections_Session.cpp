@@ -91,7 +91,8 @@ void Delay::resized()
     lists.flexDirection = outer.flexDirection = Dir::column;
     lists.items.add (item (get_control (1), 1));
     lists.items.add (item (get_control (4), 1));
-    top.items.add (juce::FlexItem (lists).withFlex (1.0f, 1.0f, 0.0f));
+    // The lists keep room for their captions and a readable choice on narrow pages.
+    top.items.add (juce::FlexItem (lists).withFlex (1.0f, 1.0f, 0.0f).withMinWidth ((float) delay_caption_w + 80.0f));
 
     for (auto i : { 0, 2, 3, 5 })
         top.items.add (item (get_control (i), 1));

@@ -19,6 +19,7 @@ namespace
     constexpr int list_caption_w = 95;
     constexpr int filter_caption_w = 60;
     constexpr int chorus_caption_w = 45;
+    constexpr float desktop_syncs_flex = 2.5f;
 
     constexpr Identity osc_id { "Osc", "/osc", 0, 9 };
     constexpr Identity lfo_id { "LFO", "/lfo", 2, 13 };
@@ -74,10 +75,6 @@ Osc::Osc (kel_gui::SynthMain_Interface* page, int index)
 {
     collect (osc_id.expected);
     follow ("/wave", "/pulsew", Enable_When::at_least_3);
-
-    // "Pitch Bend" does not fit the ninth column.
-    if (auto* bend = dynamic_cast<kel_gui::LabelSlider*> (control_of ("/pitchbend")))
-        bend->caption.setText ("Bend", juce::dontSendNotification);
 }
 
 void Osc::resized()
@@ -221,7 +218,8 @@ void LFO::resized()
     for (auto const* suffix : { "/phase", "/slew", "/delay" })
         row.items.add (item (control_of (suffix), 1, m));
 
-    row.items.add (item (syncs, phone ? 2.2f : 2.0f, m));
+    // The lists' column is wide enough for their captions at the left: "Delay Sync" reads whole.
+    row.items.add (item (syncs, phone ? 2.2f : tablet ? 2.0f : desktop_syncs_flex, m));
     row.items.add (item (control_of ("/rate"), 1, m));
     row.items.add (item (flags, phone ? 1.4f : 1.0f, m));
     row.performLayout (area.toFloat());
@@ -286,7 +284,8 @@ Dist::Dist (kel_gui::SynthMain_Interface* page)
     if (kel_app::AppState::m_phone)
         set_captions ({ 0 }, false);
 
-    if (is_touch_layout())
+    // Tablets keep the header on top; phones keep the side strip.
+    if (kel_app::AppState::m_tablet)
         compact_header = false;
 
     // A narrow section: small header buttons, the title at the left.
@@ -296,7 +295,20 @@ Dist::Dist (kel_gui::SynthMain_Interface* page)
 
 void Dist::resized()
 {
-    simple_layout (Dir::column, { { 1, 1 }, { 1 } }, { 1.5f, 1.0f }, {}, {}, {});
+    if (! is_touch_layout())
+        return simple_layout (Dir::column, { { 1, 1 }, { 1 } }, { 1.5f, 1.0f }, {}, {}, {});
+
+    auto area = draw_label();
+
+    if (area.isEmpty())
+        return;
+
+    juce::FlexBox column;
+    column.flexDirection = Dir::column;
+    column.items.add (item (get_control (0), 0.2f, { 0, 5, 0, 5 }));
+    column.items.add (item (get_control (1), 0.3f));
+    column.items.add (item (get_control (2), 0.5f));
+    column.performLayout (area.toFloat());
 }
 
 //==============================================================================================
@@ -309,24 +321,81 @@ Chorus::Chorus (kel_gui::SynthMain_Interface* page)
     follow ("/sync", "/rate", Enable_When::zero);
 
     if (is_touch_layout())
-    {
-        compact_header = false;
         label_left = true;
-    }
 
+    if (kel_app::AppState::m_tablet)
+        compact_header = false;
+
+    // Desktop: the captions at the lists' left; a tablet's narrow column: above them.
     if (kel_app::AppState::m_phone)
         set_captions ({ 0, 1 }, false);
     else
         for (auto i : { 0, 1 })
-            set_has_label (i, true, kel_gui::LabeledControl::Pos::left, chorus_caption_w, -1, -1, -1);
+            set_has_label (i, true, is_touch_layout() ? kel_gui::LabeledControl::Pos::above : kel_gui::LabeledControl::Pos::left,
+                           chorus_caption_w, -1, -1, -1);
 }
 
 void Chorus::resized()
 {
+    if (kel_app::AppState::m_tablet && ! kel_app::AppState::m_phone)
+        return tablet_layout();
+
+    if (kel_app::AppState::m_phone)
+        return phone_layout();
+
     if (full_screen (synth_page))
         simple_layout (Dir::column, { { 1, 1 }, { 1, 1 }, { 1, 1 }, { 1 } }, { 3.0f, 1, 1, 1 }, {}, {}, {});
     else
         simple_layout (Dir::column, { { 1, 1 }, { 1 }, { 1 }, { 1 }, { 1 }, { 1 } }, { 3.0f, 1, 1, 1, 1, 1 }, {}, {}, {});
+}
+
+// Type over Sync and Depth over Level, beside Rate, Feedback and Delay.
+void Chorus::tablet_layout()
+{
+    auto area = draw_label();
+
+    if (area.isEmpty())
+        return;
+
+    juce::FlexBox lists, depth_level, left, right, row;
+    lists.flexDirection = depth_level.flexDirection = left.flexDirection = right.flexDirection = Dir::column;
+    lists.items.add (item (get_control (0), 1));
+    lists.items.add (item (get_control (1), 1));
+    depth_level.items.add (item (get_control (4), 0.4f));
+    depth_level.items.add (item (get_control (6), 0.6f));
+    left.items.add (item (lists, 0.35f, { 0, 0, 2, 5 }));
+    left.items.add (item (depth_level, 0.65f));
+
+    for (auto i : { 2, 3, 5 })
+        right.items.add (item (get_control (i), 1));
+
+    row.items.add (item (left, 1.2f, { 0, 0, 2, 0 }));
+    row.items.add (item (right, 1, { 0, 0, 2, 0 }));
+    row.performLayout (area.toFloat());
+}
+
+// Type, Sync and Level; Rate over Depth; Feedback over Delay.
+void Chorus::phone_layout()
+{
+    auto area = draw_label();
+
+    if (area.isEmpty())
+        return;
+
+    juce::FlexBox first, second, third, row;
+    first.flexDirection = second.flexDirection = third.flexDirection = Dir::column;
+    first.items.add (item (get_control (0), 0.2f));
+    first.items.add (item (get_control (1), 0.2f));
+    first.items.add (item (get_control (6), 0.6f));
+    second.items.add (item (get_control (2), 1));
+    second.items.add (item (get_control (4), 1));
+    third.items.add (item (get_control (3), 1));
+    third.items.add (item (get_control (5), 1));
+
+    for (auto* column : { &first, &second, &third })
+        row.items.add (item (*column, 1, { 0, 0, 2, 0 }));
+
+    row.performLayout (area.toFloat());
 }
 
 //==============================================================================================
@@ -406,7 +475,23 @@ Voice::Voice (kel_gui::SynthMain_Interface* page)
 
 void Voice::resized()
 {
-    if (full_screen (synth_page))
+    if (is_touch_layout())
+    {
+        auto area = draw_label();
+
+        if (area.isEmpty())
+            return;
+
+        juce::FlexBox glide, column;
+        column.flexDirection = Dir::column;
+        glide.items.add (item (get_control (2), 1));
+        glide.items.add (item (get_control (3), 1));
+        column.items.add (item (get_control (0), 0.2f, { 0, 5, 0, 5 }));
+        column.items.add (item (get_control (1), 0.3f));
+        column.items.add (item (glide, 0.5f));
+        column.performLayout (area.toFloat());
+    }
+    else if (full_screen (synth_page))
         simple_layout (Dir::column, { { 1, 1 }, { 1, 1 } }, { 1.5f, 1 }, {}, {}, {});
     else
         simple_layout (Dir::column, { { 1, 1 }, { 1 }, { 1 } }, { 1.5f, 1, 1 }, {}, {}, {});

@@ -70,6 +70,10 @@ class Chorus : public UIComponent_Section
 public:
     explicit Chorus (kel_gui::SynthMain_Interface* page);
     void resized() override;
+
+private:
+    void tablet_layout();
+    void phone_layout();
 };
 
 class EQ : public UIComponent_Section

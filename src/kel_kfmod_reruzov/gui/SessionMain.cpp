@@ -185,7 +185,7 @@ void Session::timerCallback()
     pending_programs.pop_front();
 
     // The device takes program changes apart: the next, or anything after, waits its gap.
-    startTimer (recall_gap_ms);
+    startTimer (recall_gap);
 }
 
 void Session::preset_renamed (int, int, juce::String const& name)
@@ -308,6 +308,10 @@ void Session::mark_dirty()
 {
     if (auto* registry = get_registry())
         registry->update_dirty_state (true, nullptr);
+
+    // The changed session is kept for the next run.
+    if (auto* window = dynamic_cast<MainGUI*> (main_gui))
+        window->save_sessions();
 }
 
 void Session::set_preset (int synth, int value)
@@ -425,6 +429,7 @@ void Session::resized()
         for (auto* box : { &p1, &p2, &p3 })
             box->performLayout (below);
 
+        fit_captions();
         return;
     }
 
@@ -449,6 +454,14 @@ void Session::resized()
                                     static_cast<juce::Component*> (&synth1_patch_list),
                                     static_cast<juce::Component*> (&synth2_patch_list) })
             c->setVisible (true);
+
+    fit_captions();
+}
+
+void Session::fit_captions()
+{
+    for (auto* s : sections_in_order())
+        s->fit_captions();
 }
 
 } // namespace kel_kf::Reruzov

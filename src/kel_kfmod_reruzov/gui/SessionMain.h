@@ -28,6 +28,10 @@ public:
     static constexpr int recall_gap_ms = 10;
     static constexpr int num_programs = 64;
 
+    // The pause the timer keeps between two recalled program changes. Tests that step the timer
+    // themselves set it long, so a slow message loop cannot fire the real one in between.
+    int recall_gap = recall_gap_ms;
+
     explicit Session (kel_app::AudioApp_Interface* app);
     ~Session() override;
 
@@ -80,6 +84,7 @@ private:
     };
 
     std::vector<UIComponent_Section*> sections_in_order();
+    void fit_captions();
     void recall (Reruzov_Session& session);
     void send_program (Program const& p);
     void mark_dirty();

@@ -59,6 +59,7 @@ public:
     void perform_desktop_layout (juce::Rectangle<int> area) override;
     void perform_tablet_layout (juce::Rectangle<int> area) override;
     void perform_phone_layout (juce::Rectangle<int> area, int page) override;
+    void perform_full_layout (juce::Rectangle<int> area);
     void set_macro_bounds (bool single) override;
     void set_mod_bounds (bool single) override;
     std::vector<std::pair<int, int>> get_size (int target) override;
@@ -97,6 +98,8 @@ private:
     bool full() const;
     bool show_macro_mod() const;
     bool overlay() const;
+    void offer_panel_grids();
+    void show_panels (bool grid_offered, bool single_macro_view, bool single_mod_view);
     void host_combos();
     void apply_pair_visibility (kel_gui::UIComponent_Section& first, kel_gui::UIComponent_Section& second, int in_view,
                                 int layout_for_pair);

@@ -29,7 +29,7 @@ namespace
         return item (c, grow).withMinWidth (200.0f).withMinHeight (25.0f);
     }
 
-    constexpr int full_panels_share = 40;   // percent of the page under the sections when full
+    constexpr int full_panels_share = 30;   // percent of the page under the sections when full
 
     bool tablet() { return kel_app::AppState::m_tablet; }
     bool phone() { return kel_app::AppState::m_phone; }
@@ -189,17 +189,12 @@ void SynthMain::resized()
     else if (tablet())
         perform_tablet_layout (r);
     else if (full())
-    {
-        // Sections, macros and mods together: the sections above, the macro and mod panels
-        // side by side below them.
-        auto sections_area = r;
-        auto panels = sections_area.removeFromBottom (r.getHeight() * full_panels_share / 100);
-        perform_desktop_layout (sections_area.withTrimmedBottom (2));
-        macro_panel->setBounds (panels.removeFromLeft (panels.getWidth() * 2 / 5).withTrimmedRight (2));
-        mod_panel->setBounds (panels);
-    }
+        perform_full_layout (r);
     else
         perform_desktop_layout (r);
+
+    if (! full())
+        offer_panel_grids();
 
     if (! full())
     {
@@ -232,6 +227,42 @@ void SynthMain::resized()
         lfo2.setBounds (lfo1.getBounds());
         env3.setBounds (filter_env.getBounds());
     }
+
+    for (auto* s : all_own_sections())
+        static_cast<UIComponent_Section*> (s)->fit_captions();
+}
+
+// Sections, macros and mods together: the sections above; below them one macro and one mod
+// slot side by side, each with its chooser, since a grid of eight macros or twenty slots does
+// not read in the room that is left.
+void SynthMain::perform_full_layout (juce::Rectangle<int> area)
+{
+    auto panels = area.removeFromBottom (area.getHeight() * full_panels_share / 100);
+    perform_desktop_layout (area.withTrimmedBottom (2));
+    macro_panel->setBounds (panels.removeFromLeft (panels.getWidth() / 2).withTrimmedRight (2));
+    mod_panel->setBounds (panels);
+    show_panels (false, true, true);
+}
+
+// Out of the full view the panels show their grids again, or the single item the page asked for.
+void SynthMain::offer_panel_grids()
+{
+    if (! macros()->grid_offered || ! mods()->grid_offered)
+        show_panels (true, single_macro, single_mod);
+}
+
+// Each panel in its view; the headers are rebuilt, since "Mixer" comes and goes with the grid.
+void SynthMain::show_panels (bool grid_offered, bool single_macro_view, bool single_mod_view)
+{
+    macros()->grid_offered = mods()->grid_offered = grid_offered;
+    macro_panel->show_single (single_macro_view);
+    mod_panel->show_single (single_mod_view);
+
+    for (auto* m : macro_panel->macros)
+        m->populate_custom_buttons (true);
+
+    for (auto* s : mod_panel->slots)
+        s->populate_custom_buttons (true);
 }
 
 void SynthMain::perform_desktop_layout (juce::Rectangle<int> area)
@@ -253,9 +284,10 @@ void SynthMain::perform_desktop_layout (juce::Rectangle<int> area)
     d.items.add (item (eq, 0.3f));
     d.items.add (item (mixer, 0.3f));
 
-    auto const is_full = full();
-    row.items.add (item (a, is_full ? 0.4f : 0.45f));
-    row.items.add (item (b, is_full ? 0.2f : 0.25f, { 0, 2, 0, 2 }));
+    // The full view keeps these widths: narrower envelope and filter columns cut the filter's
+    // lists at the window's width.
+    row.items.add (item (a, 0.45f));
+    row.items.add (item (b, 0.25f, { 0, 2, 0, 2 }));
     row.items.add (item (d, 0.3f));
 
     if (macro_bar_shown())

@@ -281,8 +281,8 @@ int Parameter::set_val (int value)
         dirty = now_dirty;
 
     // The control is read on the message thread only: the MIDI input thread sets values too.
-    if (was_dirty != now_dirty && owner != nullptr && juce::MessageManager::existsAndIsCurrentThread()
-        && control != nullptr)
+    if (was_dirty != now_dirty && owner != nullptr && control != nullptr
+        && juce::MessageManager::existsAndIsCurrentThread())
     {
         if (auto* hub = owner->get_midi_proc())
             if (auto* app = hub->get_app())

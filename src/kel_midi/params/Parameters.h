@@ -475,7 +475,6 @@ private:
     bool follows_host_pushes (Parameter const& p) const;
     int m_host_free_slots = 0;                                      // message thread
     std::vector<std::unique_ptr<Parameter>> m_host_placeholders;    // message thread
-    static std::atomic<int> s_host_map_calls;
 
     // Steps of rand and morph (Parameters_Rand.cpp).
     struct Rand_Sources;

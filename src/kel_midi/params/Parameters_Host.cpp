@@ -7,7 +7,6 @@
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_midi/MIDIProcessor.h"
 
-#include <iostream>
 #include <stdexcept>
 
 namespace kel_midi
@@ -38,15 +37,12 @@ namespace
 
 }
 
-std::atomic<int> Parameters::s_host_map_calls { 0 };
-
 //==============================================================================
 // Building the host parameters
 
 int Parameters::create_host_map (int reserved)
 {
     auto const n = reserved == -1 ? 32 : reserved;
-    auto const calls = ++s_host_map_calls;
     auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr;
 
     // Host parameters belong to the controller's processor: without either nothing is published.
@@ -65,8 +61,6 @@ int Parameters::create_host_map (int reserved)
     for (auto* p : params)
         if (p != nullptr && p->index != -1 && p->host_automatable)
             flagged.push_back (p);
-
-    std::cerr << "create_host_map: " << flagged.size() << " entries, " << calls << std::endl;
 
     auto const total = assign_host_slots (flagged, n);
 

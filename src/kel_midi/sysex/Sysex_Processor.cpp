@@ -271,11 +271,13 @@ int Sysex_Processor::read_placed (Parameter const& p, Sysex_Buffer const& buffer
 
     auto const eight_bit = sysex_8bit_data.load();
     auto const value = Sysex_Codec::read (source, place, Sysex_Codec::Read_Options().eight_bit_data (eight_bit));
+    // The type's own bound, looked up here: this runs for every value of a whole image.
+    auto const& bound = info_of (place.type).image_max;
 
-    if (value == unset || ! Sysex_Codec::is_range_checked (place.type))
+    if (value == unset || ! bound.is_checked())
         return value;
 
-    auto const high = Sysex_Codec::default_max (place.type, eight_bit);
+    auto const high = bound.resolve (eight_bit ? 255 : 127);
 
     if (value >= 0 && value <= high)
         return value;
@@ -409,14 +411,46 @@ namespace
     }
 }
 
+namespace
+{
+    // A parameter is a large object, and a conversion reads fields of it that lie on several
+    // cache lines. Asking for them a few parameters ahead lets those lines arrive while the
+    // parameters before are converted, instead of each conversion waiting on its own. Only a
+    // hint to the processor's cache: nothing is read or written.
+    void prefetch_conversion_fields (Parameter const& p)
+    {
+        __builtin_prefetch (&p.min);
+        __builtin_prefetch (&p.value_table);
+        __builtin_prefetch (&p.sysex_offset);
+        __builtin_prefetch (&p.ui_refresh_on_change);
+        __builtin_prefetch (&p.val);
+        __builtin_prefetch (&p.dirty);
+    }
+
+    // How many parameters ahead a conversion asks for them.
+    constexpr size_t prefetch_distance = 4;
+}
+
 template <typename Visit>
 void Sysex_Processor::for_each_placed (Sysex_Buffer const& layout, int type, int index, Visit&& visit) const
 {
     auto const placed = placed_in (layout);
+    auto const& params = *placed;
+    auto const count = params.size();
 
-    for (auto* p : *placed)
-        if (p->sysex_part == type && p->sysex_index == index)
-            visit (*p, role_of (*p));
+    for (size_t i = 0; i < std::min (prefetch_distance, count); ++i)
+        prefetch_conversion_fields (*params[i]);
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i + prefetch_distance < count)
+            prefetch_conversion_fields (*params[i + prefetch_distance]);
+
+        auto& p = *params[i];
+
+        if (p.sysex_part == type && p.sysex_index == index)
+            visit (p, role_of (p));
+    }
 }
 
 //==============================================================================

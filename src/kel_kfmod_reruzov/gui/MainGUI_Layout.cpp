@@ -1,0 +1,195 @@
+// The Reruzov window's layout: where its pages, status bar and selector bar go and which of
+// them show, on the desktop, tablets and phones.
+
+#include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/SessionMain.h"
+#include "kel_kfmod_reruzov/gui/StatusBar.h"
+#include "kel_kfmod_reruzov/gui/SynthMain.h"
+#include "kel_kfmod_reruzov/MIDIProcessor.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_gui/setup/TabletSetup.h"
+
+namespace kel_kf::Reruzov
+{
+
+namespace
+{
+    // The synth pages show in the synth-page views and on the V-Mod page, not over the other
+    // pages of the window.
+    bool synth_pages_eligible (int generic_mode)
+    {
+        using W = kel_gui::MainGUI_Base;
+
+        switch (generic_mode)
+        {
+            case W::view_perform:
+            case W::view_keys:
+            case W::view_drumpad:
+            case W::view_vmacros:
+            case W::view_user:
+            case W::view_midi_monitor:
+            case W::view_organiser:
+                return false;
+            default:
+                return true;
+        }
+    }
+}
+
+std::vector<std::array<int, 4>> MainGUI::perform_layout (int flag)
+{
+    MainGUI_Base::perform_layout (flag);
+
+    if (view_mode != ViewMode::session)
+        if (auto* page = get_synth_page (selected_synth == part_synth2 ? 1 : 0))
+            page->perform_layout (flag);
+
+    if (session_page != nullptr)
+        session_page->resized();
+
+    if (get_view_mode() != view_perform)
+        get_xy_panel().toFront (false);
+
+    if (auto* setup = get_tablet_setup())
+        setup->toFront (false);
+
+    refresh_patches_button();
+
+    if (auto* bar = get_main_selector())
+        bar->toFront (false);
+
+    return {};
+}
+
+// The patches button opens the list of what is edited: patches or sessions.
+void MainGUI::refresh_patches_button()
+{
+    auto* patches = get_patches_button();
+
+    if (patches == nullptr)
+        return;
+
+    patches->setEnabled ((view_mode == ViewMode::synth || view_mode == ViewMode::session) && ! is_settings_shown());
+
+    if (is_touch())
+    {
+        auto const text = view_mode == ViewMode::session ? "Sessions" : get_view_mode() == view_seq ? "Seqs" : "Patches";
+
+        if (patches->getButtonText() != text)
+            patches->setButtonText (text);
+    }
+}
+
+void MainGUI::main_gui_resized (juce::Rectangle<int> const& area)
+{
+    for (auto* page : std::initializer_list<juce::Component*> { synth_page_1.get(), synth_page_2.get(), session_page.get() })
+        if (page != nullptr)
+        {
+            page->setBounds (area);
+            page->resized();
+        }
+
+    status_bar->resized();
+}
+
+void MainGUI::set_child_visibility()
+{
+    MainGUI_Base::set_child_visibility();
+    auto const generic_mode = get_view_mode();
+    auto const eligible = ! is_patch_view() && synth_pages_eligible (generic_mode) && view_mode != ViewMode::session;
+
+    for (int i = 0; i < 2; ++i)
+        if (auto* page = get_synth_page (i))
+        {
+            page->setVisible (eligible && selected_synth == i);
+            // "Show Multi Macro/Mod" takes the Mixer's Macro and Mod buttons away.
+            page->mixer.populate_custom_buttons (false);
+            page->set_child_visibility();
+        }
+
+    if (session_page != nullptr)
+    {
+        session_page->setVisible (generic_mode != view_perform && view_mode == ViewMode::session && ! is_patch_view());
+        session_page->set_child_visibility();
+    }
+
+    if (auto* expand = get_expand_button())
+        expand->setVisible (is_desktop() && generic_mode != view_perform);
+
+    if (view_mode == ViewMode::session && generic_mode != view_perform && generic_mode != view_user && is_desktop())
+        status_bar->setVisible (true);
+
+    get_organiser().setVisible (generic_mode == view_organiser);
+}
+
+void MainGUI::set_mobile_layout (int layout)
+{
+    for (auto* page : { synth_page_1.get(), synth_page_2.get() })
+        if (page != nullptr)
+            page->set_mobile_layout (layout);
+}
+
+void MainGUI::set_view (bool)
+{
+    perform_layout (-1);
+
+    if (auto* bar = get_selector())
+        bar->show_buttons();
+}
+
+void MainGUI::create_sub_panel (bool force)
+{
+    if (get_view_mode() != view_perform)
+        MainGUI_Base::create_sub_panel (force);
+}
+
+int MainGUI::get_editor_main_panel_h() const
+{
+    auto const base = show_macro_bar ? 625 : 550;
+    auto const* hub = app != nullptr ? dynamic_cast<MIDIProcessor const*> (app->get_midi_proc()) : nullptr;
+    auto const mode = get_view_mode();
+
+    if (mode == view_perform || mode == view_organiser || view_mode == ViewMode::session || hub == nullptr
+        || ! hub->show_full_synth)
+        return base;
+
+    return 760;
+}
+
+std::array<int, 4> MainGUI::get_seq_dims() const
+{
+    auto& self = const_cast<MainGUI&> (*this);
+    auto const startup = kel_app::AppState::m_startup_bounds;
+
+    if (kel_app::AppState::m_tablet)
+    {
+        auto const x = self.get_main_view_left_pos (false);
+        return { x, (int) (0.2 * startup.getHeight()), startup.getWidth() - x, (int) (0.8 * startup.getHeight()) };
+    }
+
+    if (! is_seq_shown())
+        return { 0, 0, 1, 1 };
+
+    auto const x = self.get_main_view_left_pos (false);
+    auto const sub = is_full();
+    return { x, sub ? get_main_panel_h() + get_sub_panel_h() + 5 : 0, get_main_panel_w() - x, sub ? 390 : get_main_panel_h() };
+}
+
+std::array<int, 4> MainGUI::get_common_seq_dims() const
+{
+    auto& self = const_cast<MainGUI&> (*this);
+    auto const startup = kel_app::AppState::m_startup_bounds;
+
+    if (kel_app::AppState::m_tablet)
+    {
+        auto const x = self.get_main_view_left_pos (false);
+        return { x, 0, startup.getWidth() - x, (int) (0.2 * startup.getHeight()) };
+    }
+
+    if (! is_seq_shown())
+        return { 0, 0, 1, 1 };
+
+    return { 670, get_main_panel_h() + 10, get_main_panel_w() - 670, get_sub_panel_h() - 5 };
+}
+
+} // namespace kel_kf::Reruzov

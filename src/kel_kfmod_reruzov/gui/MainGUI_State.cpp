@@ -1,0 +1,145 @@
+// What the Reruzov window keeps: the synth colours and the sessions, in the application state
+// and the settings file.
+
+#include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/SessionMain.h"
+#include "kel_kfmod_reruzov/gui/SynthMain.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_app/SafeFile.h"
+#include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/patches/Preset.h"
+
+namespace kel_kf::Reruzov
+{
+
+namespace
+{
+    constexpr auto colour_s1 = "colour_s1";
+    constexpr auto colour_s2 = "colour_s2";
+    constexpr auto sessions_file_name = "sessions.xml";
+    constexpr auto sessions_tag = "Knobforge-Sessions";
+    // A sessions file is a few hundred kilobytes at most.
+    constexpr juce::int64 max_sessions_file_size = 16 * 1024 * 1024;
+}
+
+void MainGUI::init (kel_app::Sequencer_Interface* sequencer, bool full_gui, juce::StringArray const& synth_names,
+                    kel_gui::Presets_UI::Options const& patch_bar_options)
+{
+    MainGUI_Base::init (sequencer, full_gui, synth_names, patch_bar_options);
+    colour_part_buttons();
+    load_sessions();
+}
+
+juce::File MainGUI::get_sessions_file() const
+{
+    auto const root = app != nullptr ? app->get_storage_root() : juce::String();
+    return juce::File::isAbsolutePath (root) ? juce::File (root).getChildFile (sessions_file_name) : juce::File();
+}
+
+juce::Result MainGUI::save_sessions()
+{
+    auto const file = get_sessions_file();
+
+    if (file == juce::File())
+        return juce::Result::fail ("no storage folder");
+
+    if (! file.getParentDirectory().createDirectory())
+        return juce::Result::fail ("cannot make " + file.getParentDirectory().getFullPathName());
+
+    juce::XmlElement document (sessions_tag);
+    session_presets->store (document, 0, session_presets->size());
+    auto const written = kel_app::write_file_atomically (file, document.toString());
+
+    if (written.failed())
+        juce::Logger::writeToLog ("Sessions: " + written.getErrorMessage());
+
+    return written;
+}
+
+// A file that is too big or not a sessions file is reported and left as it is; the sessions
+// keep what they hold.
+juce::Result MainGUI::load_sessions()
+{
+    auto const file = get_sessions_file();
+
+    if (! file.existsAsFile())
+        return juce::Result::ok();
+
+    auto fail = [&file] (juce::String const& why)
+    {
+        juce::Logger::writeToLog ("Sessions: " + file.getFullPathName() + " " + why);
+        return juce::Result::fail (why);
+    };
+
+    if (file.getSize() > max_sessions_file_size)
+        return fail ("is too big");
+
+    auto const document = juce::parseXML (file);
+
+    if (document == nullptr || ! document->hasTagName (sessions_tag))
+        return fail ("is not a sessions file");
+
+    session_presets->restore (*document);
+    return juce::Result::ok();
+}
+
+void MainGUI::store (juce::XmlElement& state)
+{
+    auto const* hub = app != nullptr ? dynamic_cast<kel_midi::MIDIProcessor const*> (app->get_midi_proc()) : nullptr;
+
+    // The colours travel with a save of everything, settings included.
+    if (hub != nullptr && hub->store_settings)
+    {
+        if (synth_page_1 != nullptr)
+            state.setAttribute (colour_s1, (int) synth_page_1->get_colour().getARGB());
+
+        if (synth_page_2 != nullptr)
+            state.setAttribute (colour_s2, (int) synth_page_2->get_colour().getARGB());
+    }
+
+    session_presets->store (state, 0, session_presets->size());
+}
+
+void MainGUI::restore (juce::XmlElement const& state)
+{
+    MainGUI_Base::restore (state);
+
+    if (! colours_from_props && state.hasAttribute (colour_s1) && state.hasAttribute (colour_s2) && app != nullptr)
+    {
+        auto& app_state = app->get_app_state();
+        app_state.set_colour (0, juce::Colour ((juce::uint32) state.getIntAttribute (colour_s1)));
+        app_state.set_colour (1, juce::Colour ((juce::uint32) state.getIntAttribute (colour_s2)));
+        colour_part_buttons();
+        sendLookAndFeelChange();
+    }
+
+    colours_from_props = false;
+    session_presets->restore (state);
+
+    // Session 0 is in the editor after a restore.
+    if (auto* session = dynamic_cast<kel_midi::Preset*> (session_presets->get (0, kel_app::Presets_Interface::Lookup::load)))
+    {
+        kel_midi::Preset::LoadGUIOptions options;
+        session->load_gui (options);
+    }
+}
+
+void MainGUI::restore_props (juce::PropertiesFile const& props)
+{
+    MainGUI_Base::restore_props (props);
+    colour_part_buttons();
+    colours_from_props = true;
+}
+
+void MainGUI::lookAndFeelChanged()
+{
+    colour_part_buttons();
+}
+
+void MainGUI::colour_part_buttons()
+{
+    colour_selector_button (synth1_button, get_map_colour (0));
+    colour_selector_button (synth2_button, get_map_colour (1));
+}
+
+} // namespace kel_kf::Reruzov

@@ -1,0 +1,157 @@
+// The Reruzov view inside the window's synth-page view: which part is edited (synth 1, synth 2
+// or the session) and how a synth page shows (sections, macros or mod matrix at full size).
+
+#include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/SessionMain.h"
+#include "kel_kfmod_reruzov/gui/SynthMain.h"
+#include "kel_kfmod_reruzov/gui/StatusBar.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/Presets.h"
+#include "kel_midi/sysex/Sysex_Processor.h"
+
+namespace kel_kf::Reruzov
+{
+
+using kel_midi::Sysex_Kind;
+
+namespace
+{
+    bool is_vpage (int generic_mode)
+    {
+        return generic_mode == kel_gui::MainGUI_Base::view_vmacros || generic_mode == kel_gui::MainGUI_Base::view_vmods;
+    }
+}
+
+kel_gui::Presets_UI::Options MainGUI::patch_bar_options (bool session) const
+{
+    auto const* controller = dynamic_cast<App const*> (app);
+    auto options = controller != nullptr ? controller->patch_bar_options() : kel_gui::Presets_UI::Options();
+
+    if (session)
+        options.has_fetch = options.has_upload = options.has_sysex = options.has_audition = false;
+
+    return options;
+}
+
+void MainGUI::select_mode (ViewMode mode, int synth)
+{
+    auto* hub = app != nullptr ? dynamic_cast<kel_midi::MIDIProcessor*> (app->get_midi_proc()) : nullptr;
+    auto* bar = get_patch_bar();
+
+    if (mode != ViewMode::session)
+    {
+        // The view buttons choose how the synth shows.
+        auto const shown = macro_button.getToggleState() ? ViewMode::macro
+                           : mod_button.getToggleState() ? ViewMode::mod
+                                                         : ViewMode::synth;
+        set_mode (shown, synth);
+        bind_patches (synth == -1 && hub != nullptr ? hub->get_current_instance() : synth);
+        (synth != 0 ? synth2_button : synth1_button).setToggleState (true, juce::dontSendNotification);
+    }
+    else
+    {
+        if (get_view_mode() != view_synth)
+            MainGUI_Base::set_view_mode (view_synth);
+
+        set_mode (ViewMode::session, -1);
+
+        if (hub != nullptr)
+            hub->set_current_sysex_buf (kind_number (Sysex_Kind::session), 0);
+
+        if (bar != nullptr)
+            bar->set_presets (session_page.get(), false, session_presets.get(), 0, patch_bar_options (true), {});
+
+        session_button.setToggleState (true, juce::dontSendNotification);
+    }
+
+    if (is_full_screen())
+        resized();
+    else
+        update_window_size();
+}
+
+// The patch bar edits the patches of the synth, and the hub's current image is that synth's.
+void MainGUI::bind_patches (int synth)
+{
+    auto* hub = app != nullptr ? dynamic_cast<kel_midi::MIDIProcessor*> (app->get_midi_proc()) : nullptr;
+
+    if (hub != nullptr)
+        hub->set_current_sysex_buf (kind_number (Sysex_Kind::patch), synth);
+
+    if (auto* bar = get_patch_bar(); bar != nullptr && app != nullptr)
+        bar->set_presets (this, false, dynamic_cast<kel_midi::Presets*> (app->get_presets()), synth,
+                          patch_bar_options (false), {});
+}
+
+void MainGUI::set_mode (ViewMode mode, int synth)
+{
+    if (is_vpage (get_view_mode()))
+        return;
+
+    if (selected_synth != part_session)
+        prev_selected_synth = selected_synth;
+
+    if (mode == ViewMode::session)
+    {
+        // The session has no synth: one given is only remembered for the way back, and nothing
+        // is fetched while the session shows.
+        if (synth != -1)
+            prev_selected_synth = synth;
+
+        set_selected_synth (part_session);
+    }
+    else
+    {
+        if (synth == -1 && selected_synth == part_session)
+            synth = prev_selected_synth;
+
+        if (synth != -1 && synth != selected_synth)
+        {
+            set_selected_synth (synth);
+            fetch_selected_patch();
+        }
+
+        if (selected_synth == part_synth1 || selected_synth == part_synth2)
+            show_synth (selected_synth);
+    }
+
+    for (auto* page : { synth_page_1.get(), synth_page_2.get() })
+        if (page != nullptr)
+            page->set_mode ((int) mode);
+
+    prev_view_mode = view_mode;
+    view_mode = mode;
+    set_sub_mode (get_sub_mode(), false);
+    set_child_visibility();
+    // A touch window keeps its size on a view change, so no layout pass renames the button.
+    refresh_patches_button();
+}
+
+// The device's current patch of the selected synth replaces the editor's; the reply is applied
+// by the device layer when it comes.
+void MainGUI::fetch_selected_patch()
+{
+    auto* hub = app != nullptr ? dynamic_cast<kel_midi::MIDIProcessor*> (app->get_midi_proc()) : nullptr;
+
+    if (auto* sysex = hub != nullptr ? hub->get_sysex_processor() : nullptr)
+        sysex->fetch_sysex_buf (kind_number (Sysex_Kind::patch), selected_synth, kel_midi::Sysex_Processor::Fetch::single());
+}
+
+void MainGUI::set_view_mode (int mode)
+{
+    MainGUI_Base::set_view_mode (mode);
+
+    if (mode == view_setup || mode == view_midi_monitor)
+    {
+        set_child_visibility();
+        return;
+    }
+
+    // Back from another page shows the Reruzov view as it was; the session keeps its synth
+    // remembered.
+    auto const synth = view_mode == ViewMode::session ? prev_selected_synth : selected_synth;
+    set_mode (view_mode, synth);
+}
+
+} // namespace kel_kf::Reruzov

@@ -1,0 +1,229 @@
+#include "kel_kfmod_reruzov/gui/StatusBar.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/SessionMain.h"
+#include "kel_kfmod_reruzov/gui/SynthMain.h"
+
+namespace kel_kf::Reruzov
+{
+
+namespace
+{
+    bool is_phone() { return kel_app::AppState::m_phone; }
+    bool is_desktop() { return ! kel_app::AppState::m_tablet && ! kel_app::AppState::m_phone; }
+
+    // Share of the width the patch bar takes on touch layouts (all of it on phones and with the
+    // tablet performance layout).
+    constexpr float touch_bar_share = 0.6f;
+
+    juce::FlexItem grow_item (juce::Component& c, float grow)
+    {
+        return juce::FlexItem (c).withFlex (grow, 1.0f, 0.0f);
+    }
+
+    // x and width of c in the coordinates of the bar (x 0, width 0 without c).
+    juce::Rectangle<int> column_of (juce::Component const& bar, juce::Component const* c)
+    {
+        if (c == nullptr)
+            return {};
+
+        auto const x = bar.getLocalPoint (c, juce::Point<int>()).x;
+        return { x, 0, c->getWidth(), 0 };
+    }
+
+    // The grid of a list shown in the status bar opens over host.
+    void host_grid (kel_gui::MultiCombo& combo, juce::Component& host)
+    {
+        auto& grid = combo.get_grid();
+
+        if (grid.getParentComponent() == &host)
+            host.removeChildComponent (&grid);
+
+        host.addChildComponent (grid);
+        combo.popup_host = &host;
+        combo.popup_bounds = &host;
+    }
+}
+
+StatusBar::StatusBar (kel_app::AudioApp_Interface* app, MainGUI& window)
+    : kel_gui::StatusBar (app, &window, nullptr), reruzov_window (window)
+{
+}
+
+bool StatusBar::tablet_perform() const
+{
+    auto* a = reruzov_window.get_app();
+    return a != nullptr && (bool) a->get_app_state().get_setting ("tablet_perform", false);
+}
+
+bool StatusBar::host_patch_bar()
+{
+    auto* bar = reruzov_window.get_patch_bar();
+
+    if (bar == nullptr)
+        return false;
+
+    // With the sub-panel open the window holds the patch bar there, unless its content leaves
+    // the patches to the status bar.
+    auto const hosted = ! reruzov_window.is_patch_view()
+                        && (! reruzov_window.is_full() || reruzov_window.show_presets_on_status_bar());
+
+    if (hosted)
+        addAndMakeVisible (*bar);
+
+    bar->set_minimal (hosted, true);
+    return hosted;
+}
+
+void StatusBar::fill_info_row (juce::FlexBox& row)
+{
+    auto* page = reruzov_window.get_synth_page (0) != nullptr ? reruzov_window.get_synth_page (0)
+                                                               : reruzov_window.get_synth_page (1);
+    auto* session = reruzov_window.get_session_page();
+
+    if (reruzov_window.get_reruzov_view_mode() == App::ViewMode::session)
+    {
+        if (session == nullptr)
+            return;
+
+        auto* editor = reruzov_window.get_app() != nullptr ? reruzov_window.get_app()->getActiveEditor() : nullptr;
+        auto& host = editor != nullptr ? static_cast<juce::Component&> (*editor) : reruzov_window.get_content_component();
+        row.items.add (grow_item (session->patch_load_mode_list, 0.3f));
+        row.items.add (grow_item (session->synth1_patch_list, 0.2f));
+        row.items.add (grow_item (session->synth2_patch_list, 0.2f));
+
+        for (auto* list : { &session->patch_load_mode_list, &session->synth1_patch_list, &session->synth2_patch_list })
+        {
+            addAndMakeVisible (*list);
+            host_grid (*list, host);
+        }
+
+        return;
+    }
+
+    if (page == nullptr)
+        return;
+
+    auto const tp = tablet_perform();
+
+    // Touch layouts with the performance layout leave the patch information on the page.
+    if (! is_desktop() && tp)
+        return;
+
+    row.items.add (grow_item (page->name_label, 0.2f));
+
+    if (! tp)
+    {
+        row.items.add (grow_item (page->genre_combo, 0.2f).withMargin ({ 0.0f, 2.0f, 0.0f, 2.0f }));
+        row.items.add (grow_item (page->category_combo, 0.2f));
+    }
+
+    for (juce::Component* c : { static_cast<juce::Component*> (&page->name_label),
+                                static_cast<juce::Component*> (&page->genre_combo),
+                                static_cast<juce::Component*> (&page->category_combo) })
+        addAndMakeVisible (c);
+
+    for (auto* combo : { &page->genre_combo, &page->category_combo })
+        host_grid (*combo, reruzov_window.get_content_component());
+}
+
+StatusBar::Areas StatusBar::compute_areas (bool session_view, bool tp) const
+{
+    auto* page = reruzov_window.get_synth_page (0) != nullptr ? reruzov_window.get_synth_page (0)
+                                                               : reruzov_window.get_synth_page (1);
+    auto* session = reruzov_window.get_session_page();
+    auto const amp = column_of (*this, page != nullptr ? &page->amp_env : nullptr);
+    auto const chorus = column_of (*this, page != nullptr ? &page->chorus : nullptr);
+    auto const drum = column_of (*this, session != nullptr ? &session->drum_1 : nullptr);
+    auto const sidechain = column_of (*this, session != nullptr ? &session->sidechain_1 : nullptr);
+    auto const w = getWidth(), h = getHeight();
+    auto const f = is_phone() || tp ? 1.0f : touch_bar_share;
+    auto const by_session = session_view && ! tp;
+
+    Areas a;
+
+    if (is_desktop())
+    {
+        auto const column = by_session ? drum : amp;
+        a.patch_bar_w = juce::jmax (column.getX() - patch_bar_gap, 0);
+        a.info = { column.getX(), 0, juce::jmax (column.getWidth(), 0), h };
+    }
+    else
+    {
+        a.patch_bar_w = juce::jmax ((int) ((float) w * f), 0);
+
+        // The session lists stand over the first drum section, but never over the patch bar:
+        // on a narrow screen that section starts left of the bar's end.
+        if (by_session)
+        {
+            auto const x = juce::jmax (drum.getX(), a.patch_bar_w + 2);
+            a.info = { x, 0, juce::jmax (drum.getRight() - x, 0), h };
+        }
+        else
+            a.info = { (int) ((float) w * f + 2.0f), 0, juce::jmax ((int) ((1.0 - (double) f) * w - 2.0), 0), h };
+    }
+
+    auto const right = session_view ? sidechain : chorus;
+    a.right = { right.getX(), 0, juce::jmax (right.getWidth(), 0), h };
+    return a;
+}
+
+void StatusBar::resized()
+{
+    removeAllChildren();
+
+    auto const desktop = is_desktop();
+    auto const session_view = reruzov_window.get_reruzov_view_mode() == App::ViewMode::session;
+    auto const tp = tablet_perform();
+
+    if (desktop)
+        addAndMakeVisible (version_label);
+
+    auto const hosted = host_patch_bar();
+    juce::FlexBox info_row;
+
+    if (! is_phone())
+        fill_info_row (info_row);
+
+    areas = compute_areas (session_view, tp);
+    auto const h = getHeight();
+
+    if (hosted)
+    {
+        juce::FlexBox bar_row;
+        bar_row.items.add (grow_item (*reruzov_window.get_patch_bar(), 4.0f));
+        bar_row.performLayout (juce::Rectangle<int> (0, 0, areas.patch_bar_w, h));
+
+        if (desktop)
+            addAndMakeVisible (zoom_slider);
+    }
+
+    if (! is_phone())
+        info_row.performLayout (areas.info);
+
+    juce::FlexBox right;
+    right.items.add (juce::FlexItem().withFlex (4.0f, 1.0f, 0.0f));
+    right.items.add (grow_item (zoom_slider, 1.0f).withMinWidth (100.0f).withMaxWidth (100.0f));
+    right.items.add (grow_item (version_label, 1.0f).withMinWidth (80.0f).withMaxWidth (80.0f));
+
+    if (desktop)
+    {
+        right.items.add (grow_item (help_button, 1.0f).withMinWidth (0.0f).withMaxWidth (55.0f));
+        addAndMakeVisible (help_button);
+    }
+
+    right.performLayout (areas.right);
+}
+
+void StatusBar::format_patch_info (juce::Rectangle<int> const& area)
+{
+    if (is_phone())
+        return;
+
+    juce::FlexBox row;
+    fill_info_row (row);
+    row.performLayout (area);
+}
+
+} // namespace kel_kf::Reruzov
