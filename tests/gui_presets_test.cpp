@@ -83,7 +83,10 @@ struct Patch_World
         cutoff.add (registry);
         cutoff_param = registry.get_params().back();
 
+        bank.midi_proc = &hub;
         bank.set_num (patches, banks, 1);
+        // The scratch patch that single-patch files pass through, as the application makes it.
+        bank.set_temp_preset (0, new Preset (&hub, 0, "Temp Patch 1", "Reruzov Patch"));
 
         for (int i = 0; i < patches; ++i)
         {

@@ -29,7 +29,13 @@ struct Shift_Held
 class WindowPartsTest : public kf_test::ReruzovPagesTest
 {
 protected:
-    void SetUp() override { start_pages(); }
+    // The editor holds the device's patch, which differs from the slot: every part change would
+    // ask. The musician here answers yes unless a test scripts otherwise.
+    void SetUp() override
+    {
+        start_pages();
+        script_guard ({});
+    }
 
     ~WindowPartsTest() override
     {
@@ -410,6 +416,7 @@ TEST_F (WindowPartsTest, ZezoziFetchesTheOtherPart)
 {
     stop();
     start_pages (Mode::zezozi);
+    script_guard ({});
     auto& w = *gui();
     EXPECT_EQ (fetches_after ([&] { click (w.synth2_button); }), (std::vector<Bytes> { fetch_of (1) }));
     auto& drum_1 = *w.get_perf_mixer()->channels[2];

@@ -58,6 +58,7 @@ TEST_F (WindowRouteTest, SelectorButtonsReachEachPage)
         auto* b = bar_button (s.button);
         ASSERT_NE (b, nullptr);
         ASSERT_TRUE (shown (*b));
+        m_dialogs->script (0);      // "Ok" when asked to leave the edited patch
         b->triggerClick();
         kf_test::pump_pending();
         EXPECT_TRUE (s.shown());

@@ -312,7 +312,11 @@ void Presets_UI::set_presets (kel_midi::Preset::Listener* listener, bool notify,
     m_load_sysex_patch.text = "Load Sysex " + presets->get_patch_name();
     m_load_sysex_patch.setButtonText (m_load_sysex_patch.text);
 
-    presets->midi_proc = get_hub();
+    // The bar and its bank answer to one hub; a bar without one takes the bank's.
+    if (auto* hub = get_hub())
+        presets->midi_proc = hub;
+    else
+        midi_proc = presets->midi_proc;
 
     // The bank's custom attributes are read once per run, at its first binding.
     auto& attributes = presets->get_custom_attributes();
