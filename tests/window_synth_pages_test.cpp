@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 
@@ -457,13 +459,10 @@ TEST_F (WindowSynthPagesTest, DestinationFromAnotherThreadIsShownOnTheMessageThr
 {
     auto& tab = *page (1)->macros()->macro (0)->tab (0);
     auto* dest = tab.get_params()[0];
-    std::atomic<bool> on_message_thread { true };
-    juce::Thread::launch ([&]
-    {
-        dest->set_val (7, kel_midi::Set::no_dirty_notice);
-        on_message_thread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-    });
-    ASSERT_TRUE (kf_test::pump_until ([&] { return tab.is_mapped() && tab.get_control (1)->isEnabled(); }));
+    std::thread setter ([dest] { dest->set_val (7, kel_midi::Set::no_dirty_notice); });
+    auto const shown = kf_test::pump_until ([&] { return tab.is_mapped() && tab.get_control (1)->isEnabled(); });
+    setter.join();
+    EXPECT_TRUE (shown);
 }
 
 // Single and combined views of the macro panel, and the single mod slot.

@@ -209,7 +209,9 @@ public:
     virtual void storage_root_set() {}
     virtual juce::String get_properties_file_name (bool) const { return m_app_state->get_app_name(); }
     void hiResTimerCallback() override;
-    void handleAsyncUpdate() override {}
+    // A host that restores its state on a thread of its own: the hub's listeners (the settings
+    // pages among them) hear of it on the message thread.
+    void handleAsyncUpdate() override { tell_hub_state_changed(); }
 
     kel_midi::MIDIProcessor* get_hub() const;
     // The user's control pages and snapshots; their pages exist once the layout page built them.
@@ -281,6 +283,7 @@ protected:
     void store_instance_state (juce::XmlElement& element);
     void store_favourites_state (juce::XmlElement& element);
     void restore_instance_state (juce::XmlElement const& per_instance);
+    void tell_hub_state_changed();
     // "current_preset" when it names a slot of the bank, else -1.
     int restored_preset_number (juce::XmlElement const& state) const;
     // Patch slots (AudioApp_Base_Slots.cpp)

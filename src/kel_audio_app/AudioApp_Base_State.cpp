@@ -179,8 +179,16 @@ void AudioApp_Base::restore_instance_state (juce::XmlElement const& per_instance
             hub->get_port (kel_midi::Port_Role::synth)->set_channel (0, *channel);
     }
 
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        tell_hub_state_changed();
+    else
+        triggerAsyncUpdate();
+}
+
+void AudioApp_Base::tell_hub_state_changed()
+{
     // The listener list calls the most recently added first.
-    if (hub != nullptr)
+    if (auto* hub = get_hub())
         hub->call_listeners ([hub] (kel_midi::MIDIProcessor::Listener& l) { l.midi_processor_state_changed (hub); });
 }
 
