@@ -465,6 +465,42 @@ TEST_F (WindowSynthPagesTest, DestinationFromAnotherThreadIsShownOnTheMessageThr
     EXPECT_TRUE (shown);
 }
 
+// With values shown, a destination's knobs carry their value boxes under them while tabbed and
+// left of their sliders when the destinations are stacked; the position's box stands left in the
+// panel and under the slider alone.
+TEST_F (WindowSynthPagesTest, MacroValueBoxesFollowTheView)
+{
+    auto& p = *page (0);
+    auto* setup = dynamic_cast<kel_gui::Setup*> (gui()->get_settings_page());
+    ASSERT_NE (setup, nullptr);
+    setup->show_vals_toggle.setToggleState (true, juce::sendNotificationSync);
+    gui()->set_mode (ViewMode::macro, 0);
+    auto& macro = *p.macros()->macro (0);
+    auto box_of = [] (juce::Component* c) { return dynamic_cast<kel_gui::LabelSlider&> (*c).slider.getTextBoxPosition(); };
+    auto relayout = [&p] (bool tabbed)
+    {
+        p.macros()->tabbed = tabbed;
+
+        for (auto* m : p.macros()->macros)
+        {
+            m->populate_custom_buttons (true);
+            m->resized();
+        }
+    };
+
+    relayout (false);
+    EXPECT_EQ (box_of (macro.tab (0)->get_control (1)), juce::Slider::TextBoxLeft) << "stacked";
+    relayout (true);
+    EXPECT_EQ (box_of (macro.tab (0)->get_control (1)), juce::Slider::TextBoxBelow) << "tabbed";
+    EXPECT_EQ (box_of (macro.get_control (0)), juce::Slider::TextBoxLeft) << "position in the panel";
+
+    gui()->set_mode (ViewMode::synth, 0);
+    p.show_single_macro (true, 0, -1);
+    EXPECT_EQ (box_of (macro.get_control (0)), juce::Slider::TextBoxBelow) << "position alone";
+    p.show_single_macro (false, -1, -1);
+    setup->show_vals_toggle.setToggleState (false, juce::sendNotificationSync);
+}
+
 // Single and combined views of the macro panel, and the single mod slot.
 TEST_F (WindowSynthPagesTest, SingleAndCombinedViews)
 {

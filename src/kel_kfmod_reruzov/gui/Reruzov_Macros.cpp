@@ -31,6 +31,21 @@ namespace
 
     bool touch() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
 
+    // Where a control's value box stands while values are shown: left of its slider, or under
+    // (or over) it as the settings say.
+    void place_value_box (kel_gui::UIComponent_Section& s, int control, bool left)
+    {
+        auto* p = s.get_params()[control];
+        auto* registry = s.get_registry();
+
+        if (p == nullptr || registry == nullptr || (p->value_box_left == left && p->value_box_width == -1))
+            return;
+
+        p->value_box_left = left;
+        p->value_box_width = -1;
+        registry->update_text_box (*p);
+    }
+
     // Every parameter whose macro destination number is one of the two values on the instance
     // redraws its mapping mark.
     void refresh_macro_targets (kel_midi::Parameters& registry, int instance, int a, int b)
@@ -143,6 +158,7 @@ void MacroTab::set_display_type (bool tabbed)
         {
             s->slider.setSliderStyle (tabbed ? juce::Slider::RotaryVerticalDrag : juce::Slider::LinearHorizontal);
             s->set_has_label (true, pos, size, -1, -1, -1, {});
+            place_value_box (*this, i, ! tabbed);
         }
     }
 }
@@ -322,6 +338,9 @@ void Macro::refresh_tab_status()
 void Macro::resized()
 {
     set_label_colour (owner.instance, 0.8f);
+
+    if (num_controls() > 0)
+        place_value_box (*this, 0, ! single_view);
 
     if (owner.tabbed)
     {
