@@ -206,6 +206,16 @@ protected:
     }
 
     // A parameter of synth part 1 moved away from its stored value.
+    // The window at the pictures' size with one edit shown on the sections and the patch bar.
+    void show_an_edit()
+    {
+        window().setSize (1200, 700);
+        mark_all_clean();
+        make_dirty();
+        window().update_dirty_state (Refresh::sections | Refresh::notify);
+        kf_test::pump_pending();
+    }
+
     void make_dirty() const
     {
         auto& p = param ("/s1/filter/cutoff");
@@ -704,11 +714,7 @@ TEST_F (WindowPatchTest, BrowserChangesSelectTheComboItemsWithoutCallingBack)
 TEST_F (WindowPatchTest, ScreenshotShowsTheDirtyMarkOnThePatchBar)
 {
     auto& w = window();
-    w.setSize (1200, 700);
-    mark_all_clean();
-    make_dirty();
-    w.update_dirty_state (Refresh::sections | Refresh::notify);
-    kf_test::pump_pending();
+    show_an_edit();
     ASSERT_TRUE (bar().is_dirty());
 
     // The status bar with the compact patch bar: Store shows the dirty mark in dark red.
@@ -729,11 +735,7 @@ TEST_F (WindowPatchTest, ScreenshotShowsTheDirtyMarkOnThePatchBar)
 TEST_F (WindowPatchTest, ScreenshotsOfTheBarsFormsTheStoreMarkAndTheAuditionPanel)
 {
     auto& w = window();
-    w.setSize (1200, 700);
-    mark_all_clean();
-    make_dirty();
-    w.update_dirty_state (Refresh::sections | Refresh::notify);
-    kf_test::pump_pending();
+    show_an_edit();
     ASSERT_TRUE (bar().is_dirty());
     ASSERT_TRUE (bar().m_minimal);
 

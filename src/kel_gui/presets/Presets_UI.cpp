@@ -794,23 +794,29 @@ void Presets_UI::select_from_patch_combo()
         return;
     }
 
-    juce::Component::SafePointer<Presets_UI> self (this);
-    auto* hub = get_hub();
-    auto const decide = [self, within] (bool ok)
+    ask_hub_to_load ([within] (Presets_UI& bar, bool ok)
     {
-        if (self == nullptr)
-            return;
-
         if (ok)
-            self->patch_picked (within);
+            bar.patch_picked (within);
         else
-            self->show_current_in_combos();
+            bar.show_current_in_combos();
+    });
+}
+
+// The hub may hold the load back (a transfer under way): the answer comes to a bar still there.
+void Presets_UI::ask_hub_to_load (std::function<void (Presets_UI&, bool)> decide)
+{
+    juce::Component::SafePointer<Presets_UI> self (this);
+    auto answer = [self, decide = std::move (decide)] (bool ok)
+    {
+        if (self != nullptr)
+            decide (*self, ok);
     };
 
-    if (hub != nullptr)
-        hub->can_load_preset (decide);
+    if (auto* hub = get_hub())
+        hub->can_load_preset (answer);
     else
-        decide (true);
+        answer (true);
 }
 
 void Presets_UI::comboBoxChanged (juce::ComboBox* combo)
@@ -839,22 +845,13 @@ void Presets_UI::comboBoxChanged (juce::ComboBox* combo)
         return;
     }
 
-    juce::Component::SafePointer<Presets_UI> self (this);
-    auto const decide = [self, bank] (bool ok)
+    ask_hub_to_load ([bank] (Presets_UI& bar, bool ok)
     {
-        if (self == nullptr)
-            return;
-
         if (ok)
-            self->bank_picked (bank);
+            bar.bank_picked (bank);
         else
-            self->m_banks_combo.setSelectedId (self->m_current_bank + 1, juce::dontSendNotification);
-    };
-
-    if (auto* hub = get_hub())
-        hub->can_load_preset (decide);
-    else
-        decide (true);
+            bar.m_banks_combo.setSelectedId (bar.m_current_bank + 1, juce::dontSendNotification);
+    });
 }
 
 void Presets_UI::inc_preset (bool)

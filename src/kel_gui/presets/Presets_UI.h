@@ -350,6 +350,7 @@ private:
     // Colours Store and Save Bank and remembers the modified state.
     void show_modified (bool modified);
     void select_from_patch_combo();
+    void ask_hub_to_load (std::function<void (Presets_UI&, bool)> decide);
     // Hears the dirty notices of the application's registry (once per registry).
     void listen_to_registry();
     void bind_guards();
