@@ -884,7 +884,7 @@ TEST_F (PatchBarTest, EachFormShowsItsControlsWholeAndApart)
             }
 
             if (c.patch_view)
-                EXPECT_GE (child->getX(), Presets_UI::patch_view_inset);     // clear of the window's logo
+                EXPECT_GE (child->getX(), bar.patch_view_inset());     // clear of the window's logo
         }
 
         auto const top = bar.m_patch_combo.getY();
@@ -912,7 +912,7 @@ TEST_F (PatchBarTest, EachFormShowsItsControlsWholeAndApart)
             EXPECT_EQ (grid, bar.get_viewer_area());
             EXPECT_GE (grid.getY(), bar.m_patch_combo.getBottom());
             EXPECT_GT (grid.getHeight(), c.h * 3 / 4);
-            EXPECT_GE (grid.getX(), Presets_UI::patch_view_inset);
+            EXPECT_GE (grid.getX(), bar.patch_view_inset());
             EXPECT_EQ (bar.m_viewer.m_labels[1]->getText(), "Patch 2");
             EXPECT_TRUE (grid.contains (bar.m_viewer.m_labels[63]->getBounds() + grid.getPosition()));
             kf_test::save_png (bar.createComponentSnapshot (bar.getLocalBounds()), "patch_bar_patch_view.png");
@@ -992,7 +992,7 @@ TEST_F (PatchBarTest, TabletPatchViewPlacesTheGridAndTheWholeBankButtons)
         EXPECT_EQ (bar.m_viewer.m_cols, 4);
 
         if (patches == 64)
-            kf_test::save_png (bar.createComponentSnapshot (bar.getLocalBounds()), "patch_grid_tablet.png");
+            kf_test::save_png (bar.createComponentSnapshot (bar.getLocalBounds()), "patch_bar_grid_tablet.png");
     }
 }
 

@@ -5,6 +5,7 @@
 #include "kel_gui/presets/Presets_UI.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/gui/StatusBar.h"
+#include "support/Legibility.h"
 #include "support/ReruzovPages.h"
 
 #include <gtest/gtest.h>
@@ -288,6 +289,35 @@ TEST_F (WindowPageLayoutTest, TabletAndPhoneStripTakeTheirOwnPlace)
     press (Window::item_hide);
     EXPECT_FALSE (xy.isVisible());
     EXPECT_EQ (page_bottom(), full);
+}
+
+// Tablets: "Patches" gives the window to the patch bar's grid of the whole bank, with its bank
+// buttons; pressed again it gives the page back.
+TEST_F (WindowPageLayoutTest, TabletPatchesButtonOpensTheGrid)
+{
+    if (! kel_app::AppState::m_tablet || kel_app::AppState::m_phone)
+        GTEST_SKIP() << "tablet process only";
+
+    auto& w = *gui();
+    refresh();
+    auto* patches = w.get_patches_button();
+    ASSERT_NE (patches, nullptr);
+    patches->triggerClick();
+    pump_pending();
+    ASSERT_TRUE (w.is_patch_view());
+    auto& bar = *w.get_patch_bar();
+    EXPECT_TRUE (bar.m_viewer.isVisible());
+    EXPECT_EQ (bar.getBounds(), w.getLocalBounds());
+    // The logo and "Patches" stay over the bar's left edge: the grid starts right of them.
+    EXPECT_GE (w.getLocalArea (&bar, bar.m_viewer.getBounds()).getX(), patches->getRight());
+    EXPECT_TRUE (bar.m_upload_all.isVisible() && bar.m_fetch_all.isVisible() && bar.m_init_all.isVisible());
+    EXPECT_EQ (kf_test::cut_texts (bar).joinIntoString ("\n"), "");
+    shoot (w, "patch_grid_tablet.png");
+
+    patches->triggerClick();
+    pump_pending();
+    EXPECT_FALSE (w.is_patch_view());
+    EXPECT_TRUE (page (0)->isVisible());
 }
 
 // Phones: the status bar holds only the patch bar, across its whole width; the view buttons

@@ -1214,12 +1214,20 @@ void Presets_UI::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::black);
 }
 
+int Presets_UI::patch_view_inset() const
+{
+    auto* application = const_cast<Presets_UI&> (*this).get_app();
+    auto* window = application != nullptr ? application->get_main_gui_interface() : nullptr;
+    auto const left = window != nullptr ? window->get_main_view_left_pos (true) : 0;
+    return left > 0 ? left : default_patch_view_inset;
+}
+
 juce::Rectangle<int> Presets_UI::get_viewer_area() const
 {
     if (! patch_view)
         return {};
 
-    return getLocalBounds().withTrimmedLeft (patch_view_inset).withTrimmedTop (row_h + 2 * gap).reduced (gap, 0)
+    return getLocalBounds().withTrimmedLeft (patch_view_inset()).withTrimmedTop (row_h + 2 * gap).reduced (gap, 0)
         .withTrimmedBottom (gap);
 }
 
@@ -1235,7 +1243,7 @@ void Presets_UI::layout_touch_patch_view()
     auto column = area.removeFromRight (column_w);
     column.removeFromTop (juce::jmin (phone ? touch_column_top_phone : touch_column_top_tablet, column.getHeight()));
     area.removeFromRight (gap);
-    area.removeFromLeft (juce::jmax (0, patch_view_inset - gap));
+    area.removeFromLeft (juce::jmax (0, patch_view_inset() - gap));
 
     juce::FlexBox box;
     box.flexDirection = juce::FlexBox::Direction::column;
@@ -1309,7 +1317,7 @@ void Presets_UI::resized()
         auto area = getLocalBounds().reduced (gap);
 
         if (patch_view)
-            area = area.withTrimmedLeft (juce::jmax (0, patch_view_inset - gap));
+            area = area.withTrimmedLeft (juce::jmax (0, patch_view_inset() - gap));
 
         if (rows.size() == 1)
         {

@@ -104,8 +104,10 @@ public:
     static constexpr juce::uint32 modifier_button_colour = 0xff404050;
     // Height of a row of controls in the full form and the patch view.
     static constexpr int row_h = 30;
-    // In the patch view the window keeps its logo and buttons over the bar's left edge.
-    static constexpr int patch_view_inset = 70;
+    // In the patch view the window keeps its logo and buttons over the bar's left edge: the
+    // bar's controls start where the window's pages do (70 without a window).
+    static constexpr int default_patch_view_inset = 70;
+    int patch_view_inset() const;
 
     // One control of a layout row: it grows by grow shares between min_w (raised to what its
     // text needs) and max_w (0: no limit).
