@@ -7,6 +7,8 @@
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
 
+#include <utility>
+
 namespace kel_gui
 {
 
@@ -252,11 +254,12 @@ void BulkPresetTask::finish (bool completed)
         }
     }
 
-    if (m_on_complete)
-        m_on_complete (ok, *this);
+    // Both calls are let go once made: what they hold ends with the run.
+    if (auto complete = std::exchange (m_on_complete, nullptr))
+        complete (ok, *this);
 
-    if (m_on_finished)
-        m_on_finished();
+    if (auto finished = std::exchange (m_on_finished, nullptr))
+        finished();
 }
 
 } // namespace kel_gui

@@ -35,9 +35,10 @@ void Presets_UI::start_task (std::shared_ptr<BulkPresetTask> task)
 
     m_bulk_task = task;
     juce::Component::SafePointer<Presets_UI> self (this);
-    task->launch (*d, [self, task]
+    // The task keeps this call: it holds the task weakly, or the two would keep each other.
+    task->launch (*d, [self, ended = std::weak_ptr<BulkPresetTask> (task)]
     {
-        if (self != nullptr && self->m_bulk_task == task)
+        if (self != nullptr && self->m_bulk_task == ended.lock())
             self->m_bulk_task.reset();
     });
 }
