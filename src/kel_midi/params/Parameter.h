@@ -70,7 +70,7 @@ constexpr bool is_choice_knob (Control_Kind kind) noexcept
 // Threads: values are set on the MIDI input thread, the message thread and the host's thread.
 // The value and state fields that cross threads are Relaxed atomics; the value callbacks have
 // their own lock; the bound control is touched only on the message thread.
-class Parameter : public kel_app::Parameter_Interface
+class alignas (64) Parameter : public kel_app::Parameter_Interface
 {
 public:
     // Marks "no value" wherever a value is passed.
@@ -226,8 +226,8 @@ private:
 
 public:
     // What every whole-image conversion reads, kept together at the front of this large object
-    // so that converting one value touches few of its cache lines. The value callbacks' count
-    // follows them.
+    // so that converting one value touches two of its cache lines (the object starts on a line).
+    // The value callbacks' count follows them.
 
     // Value and state
     Relaxed<int> val { 0 };
@@ -248,13 +248,11 @@ public:
     bool use_midi_offset = false;
     bool clamp_to_max = false;
 
-    juce::Component* control = nullptr;   // message thread
     Parameters* owner = nullptr;
 
     // Range
     int min = 0, max = 127;
     int midi_min = -1, midi_max = -1;
-    int alt_midi_min = -1, alt_midi_max = -1;
     int value_offset = -1;
     int midi_offset = 0;
     int nrpn_msb = -1;
@@ -280,11 +278,10 @@ public:
     {
         auto const* front = reinterpret_cast<char const*> (this);
         auto const* last = reinterpret_cast<char const*> (&value_callbacks) + sizeof (std::atomic<size_t>) - 1;
-        // Three lines hold them wherever the object starts (it is aligned to 16 bytes at least).
-        jassert (last - front < 2 * 64 + 16);
+        // Two lines hold them: the object starts on a line.
+        jassert (last - front < 2 * 64);
 
         __builtin_prefetch (front);
-        __builtin_prefetch (front + 64);
         __builtin_prefetch (last);
     }
 
@@ -293,6 +290,7 @@ public:
     int cc = -1;
     int other_control = -1;
     int nrpn_lsb = -1;
+    int alt_midi_min = -1, alt_midi_max = -1;
     int default_val = 0;
     int midi_centre = -1;
     double scale = 1.0;
@@ -398,6 +396,7 @@ public:
     juce::String stored_text;   // message thread
     Relaxed<bool> needs_repaint { false };
     Relaxed<bool> update_from_host { false };
+    juce::Component* control = nullptr;   // message thread
     Relaxed<bool> hub_flag { true };
     std::function<bool (int)> control_hook;
     std::function<bool (int)> host_hook;
