@@ -80,12 +80,8 @@ UIListener* Parameter::Callbacks::remove (Callback_Token token)
     return nullptr;
 }
 
-void Parameter::Callbacks::call (int value) const
+void Parameter::Callbacks::call_each (int value) const
 {
-    // Most parameters have no callback: their values change without taking the lock.
-    if (m_count.load() == 0)
-        return;
-
     std::lock_guard<std::recursive_mutex> const lock (m_lock);
 
     // By index: a callback may add another one while this runs.
@@ -270,31 +266,19 @@ void Parameter::notify_dirty()
         owner->update_dirty_state (true, this);
 }
 
-int Parameter::set_val (int value)
+void Parameter::set_dirty_mark (bool now_dirty)
 {
-    // Plain loads and stores, no read-modify-write: the MIDI input and message threads may both
-    // set a value, and the last store wins either way. A whole patch sets hundreds of values.
-    auto const now_dirty = value != stored_val;
-    auto const was_dirty = dirty.load();
-
-    if (was_dirty != now_dirty)
-        dirty = now_dirty;
+    dirty = now_dirty;
 
     // The control is read on the message thread only: the MIDI input thread sets values too.
-    if (was_dirty != now_dirty && owner != nullptr && control != nullptr
-        && juce::MessageManager::existsAndIsCurrentThread())
-    {
-        if (auto* hub = owner->get_midi_proc())
-            if (auto* app = hub->get_app())
-                if (static_cast<bool> (app->get_app_state().get_setting ("param_show_dirty")))
-                    if (auto* ci = get_control_interface())
-                        ci->ci_set_dirty (now_dirty);
-    }
+    if (owner == nullptr || control == nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
 
-    auto const old = val.load();
-    val = value;
-    prev_val = old;
-    return old;
+    if (auto* hub = owner->get_midi_proc())
+        if (auto* app = hub->get_app())
+            if (static_cast<bool> (app->get_app_state().get_setting ("param_show_dirty")))
+                if (auto* ci = get_control_interface())
+                    ci->ci_set_dirty (now_dirty);
 }
 
 bool Parameter::set_val (int value, Set how)
@@ -353,137 +337,153 @@ bool Parameter::set_val (juce::String const& text, Set how)
 }
 
 //==============================================================================
-std::pair<int, int> Parameter::midi_bounds (bool alternative) const
+namespace
 {
-    auto lo = midi_min, hi = midi_max;
-
-    if (alternative)
+    // The MIDI range, with the alternative bounds that are set when asked for.
+    inline std::pair<int, int> midi_bounds (Parameter const& p, bool alternative)
     {
-        if (alt_midi_min != -1) lo = alt_midi_min;
-        if (alt_midi_max != -1) hi = alt_midi_max;
+        auto lo = p.midi_min, hi = p.midi_max;
+
+        if (alternative)
+        {
+            if (p.alt_midi_min != -1) lo = p.alt_midi_min;
+            if (p.alt_midi_max != -1) hi = p.alt_midi_max;
+        }
+
+        return { lo, hi };
     }
 
-    return { lo, hi };
-}
-
-bool Parameter::table_in_fourteen_bits() const
-{
-    return nrpn_msb != -1 && fourteen_bit && fourteen_bit_enabled && owner != nullptr && owner->context.fourteen_bit_mode;
-}
-
-int Parameter::value_from_device (int m, bool alternative_range) const
-{
-    auto const sign = info_of (sysex_type).sign;
-
-    if (sign == SysexSign::word)
-        return m < 4097 ? m : m - 8192;
-
-    if (sign == SysexSign::byte)
-        return m < 65 ? m : m - 128;
-
-    if (midi_min != -1 && midi_max != -1)
+    // In the registry's 14-bit mode an NRPN parameter's table values are sent times 128.
+    bool table_in_fourteen_bits (Parameter const& p)
     {
-        auto const [lo, hi] = midi_bounds (alternative_range);
-
-        if (m < lo || m > hi)
-            return 0;
-
-        if (hi == lo)
-            return min;
-
-        return round_even ((m - lo) / static_cast<double> (hi - lo) * (max - min) + min);
+        return p.nrpn_msb != -1 && p.fourteen_bit && p.fourteen_bit_enabled && p.owner != nullptr
+               && p.owner->context.fourteen_bit_mode;
     }
 
-    if (use_midi_offset)
-        return m - midi_offset;
+    // The steps of get_val_from_midi (file-local, so that the conversions of a whole image run
+    // them without a call each): the device value unsigned, scaled or offset, then looked up in
+    // the value table.
+    inline int value_from_device (Parameter const& p, int m, bool alternative_range)
+    {
+        auto const sign = info_of (p.sysex_type).sign;
 
-    if (bipolar)
-        return value_offset != 0 ? m - value_offset : m + min;
+        if (sign == SysexSign::word)
+            return m < 4097 ? m : m - 8192;
 
-    return m - (value_offset == -1 ? 0 : value_offset);
-}
+        if (sign == SysexSign::byte)
+            return m < 65 ? m : m - 128;
 
-int Parameter::table_index_of (int v) const
-{
-    if (table_in_fourteen_bits() && is_choice_knob (kind))
-        v /= 128;
+        if (p.midi_min != -1 && p.midi_max != -1)
+        {
+            auto const [lo, hi] = midi_bounds (p, alternative_range);
 
-    auto const size = value_table.size();
+            if (m < lo || m > hi)
+                return 0;
 
-    for (size_t i = 0; i < size; ++i)
-        if (value_table[i] == v)
-            return static_cast<int> (i);
+            if (hi == lo)
+                return p.min;
 
-    // Between two entries: the lower one's index.
-    for (size_t i = 0; size >= 2 && i + 1 < size; ++i)
-        if (value_table[i] <= v && v < value_table[i + 1])
-            return static_cast<int> (i);
+            return round_even ((m - lo) / static_cast<double> (hi - lo) * (p.max - p.min) + p.min);
+        }
 
-    return v;
+        if (p.use_midi_offset)
+            return m - p.midi_offset;
+
+        if (p.bipolar)
+            return p.value_offset != 0 ? m - p.value_offset : m + p.min;
+
+        return m - (p.value_offset == -1 ? 0 : p.value_offset);
+    }
+
+    int table_index_of (Parameter const& p, int v)
+    {
+        if (table_in_fourteen_bits (p) && is_choice_knob (p.kind))
+            v /= 128;
+
+        auto const& table = p.value_table;
+        auto const size = table.size();
+
+        for (size_t i = 0; i < size; ++i)
+            if (table[i] == v)
+                return static_cast<int> (i);
+
+        // Between two entries: the lower one's index.
+        for (size_t i = 0; size >= 2 && i + 1 < size; ++i)
+            if (table[i] <= v && v < table[i + 1])
+                return static_cast<int> (i);
+
+        return v;
+    }
+
+    forcedinline int value_of_midi (Parameter const& p, int m, Midi_Encoding encoding)
+    {
+        auto v = value_from_device (p, m, kel_app::has (encoding, Midi_Encoding::alternative_range));
+
+        if (! p.value_table.empty())
+            v = table_index_of (p, v);
+
+        if (v >= p.min && v <= p.max)
+            return v;
+
+        // The device's sysex layer offers no value of its own for out-of-range readings.
+        return p.clamp_to_max ? p.max : p.min;
+    }
+
+    // The steps of get_midi_val: the value signed, scaled or offset, then through the table.
+    int device_value_of (Parameter const& p, int v, bool alternative_range)
+    {
+        auto const sign = info_of (p.sysex_type).sign;
+
+        if (sign == SysexSign::word)
+            return v < 0 ? v + (alternative_range ? 65536 : 8192) : v;
+
+        if (sign == SysexSign::byte)
+            return v < 0 ? v + 256 : v;
+
+        if (p.midi_min != -1 && p.midi_max != -1)
+        {
+            auto const [lo, hi] = midi_bounds (p, alternative_range);
+
+            if (v < p.min || v > p.max)
+                return 0;
+
+            if (p.max == p.min)
+                return lo;
+
+            return round_even ((v - p.min) / static_cast<double> (p.max - p.min) * (hi - lo) + lo);
+        }
+
+        // A stored value may be any int: the sums saturate rather than overflow, and the caller's
+        // clamp does the rest.
+        if (p.use_midi_offset)
+            return saturating_sum (v, p.midi_offset);
+
+        if (p.bipolar)
+            return p.value_offset != 0 ? saturating_sum (v, p.value_offset) : saturating_sum (v, -(juce::int64) p.min);
+
+        return saturating_sum (v, p.value_offset == -1 ? 0 : p.value_offset);
+    }
+
+    int table_entry_at (Parameter const& p, int m, bool alternative_table)
+    {
+        auto const entry = [m] (std::vector<int> const& table)
+        {
+            return juce::isPositiveAndBelow (m, (int) table.size()) ? table[(size_t) m] : 0;
+        };
+
+        if (alternative_table)
+            return p.alt_value_table.empty() ? m : entry (p.alt_value_table);
+
+        if (p.value_table.empty())
+            return m;
+
+        return table_in_fourteen_bits (p) ? entry (p.value_table) * 128 : entry (p.value_table);
+    }
 }
 
 int Parameter::get_val_from_midi (int m, Midi_Encoding encoding) const
 {
-    auto v = value_from_device (m, kel_app::has (encoding, Midi_Encoding::alternative_range));
-
-    if (! value_table.empty())
-        v = table_index_of (v);
-
-    if (v >= min && v <= max)
-        return v;
-
-    // The device's sysex layer offers no value of its own for out-of-range readings.
-    return clamp_to_max ? max : min;
-}
-
-int Parameter::device_value_of (int v, bool alternative_range) const
-{
-    auto const sign = info_of (sysex_type).sign;
-
-    if (sign == SysexSign::word)
-        return v < 0 ? v + (alternative_range ? 65536 : 8192) : v;
-
-    if (sign == SysexSign::byte)
-        return v < 0 ? v + 256 : v;
-
-    if (midi_min != -1 && midi_max != -1)
-    {
-        auto const [lo, hi] = midi_bounds (alternative_range);
-
-        if (v < min || v > max)
-            return 0;
-
-        if (max == min)
-            return lo;
-
-        return round_even ((v - min) / static_cast<double> (max - min) * (hi - lo) + lo);
-    }
-
-    // A stored value may be any int: the sums saturate rather than overflow, and the caller's
-    // clamp does the rest.
-    if (use_midi_offset)
-        return saturating_sum (v, midi_offset);
-
-    if (bipolar)
-        return value_offset != 0 ? saturating_sum (v, value_offset) : saturating_sum (v, -(juce::int64) min);
-
-    return saturating_sum (v, value_offset == -1 ? 0 : value_offset);
-}
-
-int Parameter::table_entry_at (int m, bool alternative_table) const
-{
-    auto const entry = [m] (std::vector<int> const& table)
-    {
-        return juce::isPositiveAndBelow (m, (int) table.size()) ? table[(size_t) m] : 0;
-    };
-
-    if (alternative_table)
-        return alt_value_table.empty() ? m : entry (alt_value_table);
-
-    if (value_table.empty())
-        return m;
-
-    return table_in_fourteen_bits() ? entry (value_table) * 128 : entry (value_table);
+    return value_of_midi (*this, m, encoding);
 }
 
 int Parameter::get_midi_val (int v, Midi_Encoding encoding) const
@@ -496,7 +496,7 @@ int Parameter::get_midi_val (int v, Midi_Encoding encoding) const
             return 0;
     }
 
-    auto const m = table_entry_at (device_value_of (v, kel_app::has (encoding, Midi_Encoding::alternative_range)),
+    auto const m = table_entry_at (*this, device_value_of (*this, v, kel_app::has (encoding, Midi_Encoding::alternative_range)),
                                    kel_app::has (encoding, Midi_Encoding::alternative_table));
 
     // Signed types carry their negatives folded into the device value: it is handed on as it is.
@@ -531,7 +531,7 @@ int Parameter::value_or_default() const
 
 bool Parameter::set_val_from_midi (int m, Set how, Midi_Encoding encoding)
 {
-    auto const v = get_val_from_midi (m, encoding);
+    auto const v = value_of_midi (*this, m, encoding);
 
     if (v == val)
         return false;
@@ -578,15 +578,6 @@ bool Parameter::set_val_from_midi (int m, Set how, Midi_Encoding encoding)
 }
 
 //==============================================================================
-void Parameter::mark_refresh_pending()
-{
-    awaiting_update = true;
-    update_from_midi = false;
-
-    if (ui_refresh_on_change)
-        ui_refresh = true;
-}
-
 void Parameter::set_awaiting_update()
 {
     awaiting_update = true;
@@ -639,11 +630,6 @@ void Parameter::remove_value_updated_callback (Callback_Token token)
     if (auto* listener = value_callbacks.remove (token))
         if (owner != nullptr)
             owner->remove_updates (listener);
-}
-
-void Parameter::refresh_val()
-{
-    value_callbacks.call (val);
 }
 
 void Parameter::update_options (ParameterMap const& map)

@@ -70,7 +70,7 @@ constexpr bool is_choice_knob (Control_Kind kind) noexcept
 // Threads: values are set on the MIDI input thread, the message thread and the host's thread.
 // The value and state fields that cross threads are Relaxed atomics; the value callbacks have
 // their own lock; the bound control is touched only on the message thread.
-class Parameter : public kel_app::Parameter_Interface
+class alignas (64) Parameter : public kel_app::Parameter_Interface
 {
 public:
     // Marks "no value" wherever a value is passed.
@@ -115,7 +115,21 @@ public:
     void add (Parameters& registry);
 
     // Raw store: no range check, no callbacks. Returns the previous value.
-    int set_val (int value);
+    int set_val (int value)
+    {
+        // Plain loads and stores, no read-modify-write: the MIDI input and message threads may
+        // both set a value, and the last store wins either way. A whole patch sets hundreds of
+        // values, so this stays inline; only a change of the dirty mark goes further.
+        auto const now_dirty = value != stored_val;
+
+        if (dirty.load() != now_dirty)
+            set_dirty_mark (now_dirty);
+
+        auto const old = val.load();
+        val = value;
+        prev_val = old;
+        return old;
+    }
     // Checked set: refuses values out of range or unchanged; notifies callbacks and listeners.
     bool set_val (int value, Set how);
     // Set from a fraction 0..1 of the range.
@@ -145,7 +159,14 @@ public:
     void set_awaiting_update();
     // A value set outside the control (a snapshot, a macro, the host): the control awaits its
     // refresh, which is not one from MIDI.
-    void mark_refresh_pending();
+    void mark_refresh_pending()
+    {
+        awaiting_update = true;
+        update_from_midi = false;
+
+        if (ui_refresh_on_change)
+            ui_refresh = true;
+    }
 
     // Calls the callback after every change, on the thread that made it. The token removes it.
     Callback_Token set_value_updated_callback (Value_Callback callback, bool call_now);
@@ -154,7 +175,8 @@ public:
     // After this returns the callback is not running and is never called again; updates queued
     // for a listener are dropped.
     void remove_value_updated_callback (Callback_Token token);
-    void refresh_val();
+    // Calls the callbacks with the current value.
+    void refresh_val() { value_callbacks.call (val); }
 
     void update_options (ParameterMap const& map);
     void dump() const;
@@ -168,36 +190,118 @@ public:
     bool is_fourteen_bit_knob() const;
     Control_Interface* get_control_interface() const;
 
+private:
+    // Value callbacks with their tokens; copies get their own lock and the callbacks' copies.
+    class Callbacks
+    {
+    public:
+        struct Entry
+        {
+            Callback_Token token;
+            Value_Callback callback;
+            UIListener* listener;
+        };
+
+        Callbacks() = default;
+        Callbacks (Callbacks const& other);
+        Callbacks& operator= (Callbacks const& other);
+
+        Callback_Token add (Value_Callback callback, UIListener* listener);
+        UIListener* remove (Callback_Token token);
+        // Most parameters have no callback: their values change without taking the lock.
+        void call (int value) const
+        {
+            if (m_count.load() != 0)
+                call_each (value);
+        }
+
+    private:
+        void call_each (int value) const;
+
+        // First: a call reads only the count when there is no entry.
+        std::atomic<size_t> m_count { 0 };   // the entries' count, written under m_lock
+        mutable std::recursive_mutex m_lock;
+        std::vector<Entry> m_entries;   // guarded by m_lock
+    };
+
+public:
+    // What every whole-image conversion reads, kept together at the front of this large object
+    // so that converting one value touches two of its cache lines (the object starts on a line).
+    // The value callbacks' count follows them.
+
+    // Value and state
+    Relaxed<int> val { 0 };
+    Relaxed<int> prev_val { 0 };
+    Relaxed<int> stored_val { 0 };
+    Relaxed<bool> dirty { false };
+    Relaxed<bool> awaiting_update { false };
+    Relaxed<bool> update_from_midi { false };
+    Relaxed<bool> ui_refresh { false };
+    bool ui_refresh_on_change = false;
+
+    // Encodings
+    bool bipolar = false;
+    bool byte_cc_pair = false;
+    bool fourteen_bit = false;
+    bool fourteen_bit_enabled = false;
+    bool byte_range = false;
+    bool use_midi_offset = false;
+    bool clamp_to_max = false;
+
+    Parameters* owner = nullptr;
+
+    // Range
+    int min = 0, max = 127;
+    int midi_min = -1, midi_max = -1;
+    int value_offset = -1;
+    int midi_offset = 0;
+    int nrpn_msb = -1;
+    Control_Kind kind = Control_Kind::rotary_knob;
+
+    // Place in the image
+    SysexType sysex_type = SysexType::none;
+    int sysex_part = -1;
+    int sysex_index = -1;
+    int sysex_offset = -1;
+    int bit_first = -1, bit_last = -1;
+
+    std::vector<int> value_table;
+
+private:
+    Callbacks value_callbacks;
+
+public:
+    // Asks the processor's cache for the lines of the fields above, callbacks' count included:
+    // a conversion calls it a few parameters ahead, so the lines arrive while the parameters
+    // before are converted. Only a hint: nothing is read or written.
+    void prefetch_conversion_fields() const
+    {
+        auto const* front = reinterpret_cast<char const*> (this);
+        auto const* last = reinterpret_cast<char const*> (&value_callbacks) + sizeof (std::atomic<size_t>) - 1;
+        // Two lines hold them: the object starts on a line.
+        jassert (last - front < 2 * 64);
+
+        __builtin_prefetch (front);
+        __builtin_prefetch (last);
+    }
+
     // Addressing and range
     int channel_index = -1;
     int cc = -1;
     int other_control = -1;
-    int nrpn_msb = -1, nrpn_lsb = -1;
-    int min = 0, max = 127;
-    int midi_min = -1, midi_max = -1;
+    int nrpn_lsb = -1;
     int alt_midi_min = -1, alt_midi_max = -1;
     int default_val = 0;
-    int value_offset = -1;
     int midi_centre = -1;
-    int midi_offset = 0;
     double scale = 1.0;
-    std::vector<int> value_table;
     std::vector<int> alt_value_table;
-    bool bipolar = false;
     bool application_level = false;
-    bool byte_cc_pair = false;
-    bool fourteen_bit = false;
     bool fine_range = false;
     bool no_sysex = false;
     bool global_a = false, global_b = false;
     bool device_flags[3] = { true, true, true };
     bool midi_range_is_fine = true;
     juce::String text_a;
-    SysexType sysex_type = SysexType::none;
-    int sysex_part = -1;
-    int sysex_index = -1;
-    int sysex_offset = -1;
-    int bit_first = -1, bit_last = -1;
     int macro_dest_index = -1, macro_dest_instance = -1;
     int mod_dest_index = -1, mod_dest_instance = -1, mod_dest_group = 0;
     int fixed_data_msb = -1;    // NRPN data-entry MSB the device always uses for this parameter
@@ -231,7 +335,6 @@ public:
     Relaxed<bool> skip_awaiting_once { false };
     Relaxed<bool> from_midi_echo { false };
     Relaxed<juce::int64> last_midi_time { 0 };
-    Relaxed<bool> ui_refresh { false };
 
     juce::String key;
     juce::String osc_address;
@@ -258,16 +361,13 @@ public:
     juce::int64 int_key = -1;
 
     // Behaviour bytes
-    bool ui_refresh_on_change = false;
     bool always_show_value = false;
     bool value_box_left = false;
     bool osc_active = false;
-    bool fourteen_bit_enabled = false;
     bool context_flag_a = false;
     bool context_flag_a_given = false;
     bool in_bulk_a = true, in_bulk_b = true;
     bool has_value_label = true;
-    bool clamp_to_max = false;
     bool bracket_name = true;
     bool carried_a = true;
     bool context_flag_b = false;
@@ -281,32 +381,22 @@ public:
     bool repaint_after_set = false;
     bool host_automatable = false;
     bool host_automatable_given = false;
-    bool byte_range = false;
     bool no_dirty = false;
 
     int value_box_width = -1;
     int ui_section = -1;
     int table_first = -1, table_last = -1;
     std::function<void()> presentation_fn_a, presentation_fn_b;
-    bool use_midi_offset = false;
-    Control_Kind kind = Control_Kind::rotary_knob;
     bool relative = false;
     Relaxed<int> relative_delta { 0 };
     juce::AudioProcessorParameter* host_param = nullptr;
 
     // Values and state
-    Relaxed<int> val { 0 };
-    Relaxed<int> prev_val { 0 };
-    Relaxed<int> stored_val { 0 };
     juce::String text_val;      // message thread
     juce::String stored_text;   // message thread
-    Relaxed<bool> dirty { false };
-    Relaxed<bool> awaiting_update { false };
     Relaxed<bool> needs_repaint { false };
-    Relaxed<bool> update_from_midi { false };
     Relaxed<bool> update_from_host { false };
     juce::Component* control = nullptr;   // message thread
-    Parameters* owner = nullptr;
     Relaxed<bool> hub_flag { true };
     std::function<bool (int)> control_hook;
     std::function<bool (int)> host_hook;
@@ -357,31 +447,6 @@ public:
 private:
     friend class Parameters;
 
-    // Value callbacks with their tokens; copies get their own lock and the callbacks' copies.
-    class Callbacks
-    {
-    public:
-        struct Entry
-        {
-            Callback_Token token;
-            Value_Callback callback;
-            UIListener* listener;
-        };
-
-        Callbacks() = default;
-        Callbacks (Callbacks const& other);
-        Callbacks& operator= (Callbacks const& other);
-
-        Callback_Token add (Value_Callback callback, UIListener* listener);
-        UIListener* remove (Callback_Token token);
-        void call (int value) const;
-
-    private:
-        mutable std::recursive_mutex m_lock;
-        std::vector<Entry> m_entries;   // guarded by m_lock
-        std::atomic<size_t> m_count { 0 };   // the entries' count, written under m_lock
-    };
-
     // The awaiting timer belongs to one parameter: a copy starts without one.
     class Owned_Timer
     {
@@ -397,22 +462,12 @@ private:
         std::unique_ptr<MyLambdaInvoker> m_timer;
     };
 
-    // The MIDI range, with the alternative bounds that are set when asked for.
-    std::pair<int, int> midi_bounds (bool alternative) const;
-    // In the registry's 14-bit mode an NRPN parameter's table values are sent times 128.
-    bool table_in_fourteen_bits() const;
-    // The steps of get_val_from_midi: the device value unsigned, scaled or offset, then looked
-    // up in the value table.
-    int value_from_device (int midi, bool alternative_range) const;
-    int table_index_of (int value) const;
-    // The steps of get_midi_val: the value signed, scaled or offset, then through the table.
-    int device_value_of (int value, bool alternative_range) const;
-    int table_entry_at (int index, bool alternative_table) const;
     int range_low() const;
     int range_high() const;
     void notify_dirty();
+    // Stores the dirty mark and shows it on the bound control.
+    void set_dirty_mark (bool now_dirty);
 
-    Callbacks value_callbacks;
     Owned_Timer awaiting_timer;
 };
 

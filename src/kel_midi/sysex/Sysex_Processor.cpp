@@ -262,7 +262,7 @@ namespace
     }
 }
 
-int Sysex_Processor::read_placed (Parameter const& p, Sysex_Buffer const& buffer, Sysex_Codec::Image_View source)
+inline int Sysex_Processor::read_placed (Parameter const& p, Sysex_Buffer const& buffer, Sysex_Codec::Image_View source)
 {
     auto const place = place_of (p);
 
@@ -282,11 +282,17 @@ int Sysex_Processor::read_placed (Parameter const& p, Sysex_Buffer const& buffer
     if (value >= 0 && value <= high)
         return value;
 
-    // Rare: the full value, for the replacement and the monitor's line.
+    return replace_placed_out_of_range (p, buffer, source, value, high);
+}
+
+int Sysex_Processor::replace_placed_out_of_range (Parameter const& p, Sysex_Buffer const& buffer,
+                                                  Sysex_Codec::Image_View source, int value, int high)
+{
+    // The full value, for the replacement and the monitor's line.
     return replace_out_of_range (buffer, Sysex_Value::of (p), source, value, 0, high);
 }
 
-bool Sysex_Processor::write_placed (Parameter const& p, Sysex_Buffer& buffer, int device_value, juce::uint8* image)
+inline bool Sysex_Processor::write_placed (Parameter const& p, Sysex_Buffer& buffer, int device_value, juce::uint8* image)
 {
     auto const place = place_of (p);
 
@@ -413,21 +419,7 @@ namespace
 
 namespace
 {
-    // A parameter is a large object, and a conversion reads fields of it that lie on several
-    // cache lines. Asking for them a few parameters ahead lets those lines arrive while the
-    // parameters before are converted, instead of each conversion waiting on its own. Only a
-    // hint to the processor's cache: nothing is read or written.
-    void prefetch_conversion_fields (Parameter const& p)
-    {
-        __builtin_prefetch (&p.min);
-        __builtin_prefetch (&p.value_table);
-        __builtin_prefetch (&p.sysex_offset);
-        __builtin_prefetch (&p.ui_refresh_on_change);
-        __builtin_prefetch (&p.val);
-        __builtin_prefetch (&p.dirty);
-    }
-
-    // How many parameters ahead a conversion asks for them.
+    // How many parameters ahead a conversion asks for the fields it reads.
     constexpr size_t prefetch_distance = 4;
 }
 
@@ -439,12 +431,12 @@ void Sysex_Processor::for_each_placed (Sysex_Buffer const& layout, int type, int
     auto const count = params.size();
 
     for (size_t i = 0; i < std::min (prefetch_distance, count); ++i)
-        prefetch_conversion_fields (*params[i]);
+        params[i]->prefetch_conversion_fields();
 
     for (size_t i = 0; i < count; ++i)
     {
         if (i + prefetch_distance < count)
-            prefetch_conversion_fields (*params[i + prefetch_distance]);
+            params[i + prefetch_distance]->prefetch_conversion_fields();
 
         auto& p = *params[i];
 
@@ -509,7 +501,7 @@ void Sysex_Processor::load_name (Parameter& p, juce::String const& name)
     mark_for_refresh (p);
 }
 
-bool Sysex_Processor::load_value (Parameter& p, Sysex_Buffer const& buffer, juce::uint8 const* source, bool notify_all)
+inline bool Sysex_Processor::load_value (Parameter& p, Sysex_Buffer const& buffer, juce::uint8 const* source, bool notify_all)
 {
     auto const device_value = read_placed (p, buffer, { source != nullptr ? source : buffer.get_image(), buffer.get_image_length() });
 
@@ -566,7 +558,7 @@ int Sysex_Processor::store_sysex_buffer_from_gui (Parameters*, juce::uint8* imag
     return count;
 }
 
-bool Sysex_Processor::store_value (Parameter& p, Sysex_Buffer& buffer, juce::uint8* target)
+inline bool Sysex_Processor::store_value (Parameter& p, Sysex_Buffer& buffer, juce::uint8* target)
 {
     // Only differing bytes are written.
     auto const device_value = p.get_midi_val (p.val);

@@ -393,6 +393,9 @@ private:
     int read_placed (Parameter const& parameter, Sysex_Buffer const& buffer, Sysex_Codec::Image_View source);
     bool write_placed (Parameter const& parameter, Sysex_Buffer& buffer, int device_value, juce::uint8* image);
 
+    // A placed value read outside its range: read_placed's rare path, kept out of its way.
+    int replace_placed_out_of_range (Parameter const& parameter, Sysex_Buffer const& buffer,
+                                     Sysex_Codec::Image_View source, int read, int high);
     // Steps of get_sysex_buf for a value outside its range.
     int replace_out_of_range (Sysex_Buffer const& buffer, Sysex_Value const& value, Sysex_Codec::Image_View source,
                               int read, int low, int high);
