@@ -131,7 +131,8 @@ TEST_F (HostBridgeTest, ClassesAndDefaults)
     EXPECT_NE (dynamic_cast<kel_midi::KnobforgeHostChoice*> (capital.host_param), nullptr) << "names compare exactly";
 
     ASSERT_NE (dynamic_cast<juce::AudioParameterChoice*> (zero.host_param), nullptr);
-    EXPECT_EQ (range_of (zero).convertFrom0to1 (zero.host_param->getDefaultValue()), 1.0f) << "a default of 0 is published as 1";
+    // The advertised default is the value the parameter starts at, so a host's reset gives it back.
+    EXPECT_EQ (range_of (zero).convertFrom0to1 (zero.host_param->getDefaultValue()), 0.0f) << "a default of 0 is published as 0";
     EXPECT_EQ (range_of (two).convertFrom0to1 (two.host_param->getDefaultValue()), 2.0f);
 
     EXPECT_EQ (none.host_param, nullptr) << "a choice control without names";

@@ -776,6 +776,8 @@ TEST_F (ReruzovDeviceTest, HostProgramChangesPickTheApplicationsLists)
     m_hub->remove_listener (&listener);
 }
 
+// The host's state holds both parts as they sound: each taken from the parameters, whether or
+// not an editor is open. With the patches asked for, each goes back to the device.
 TEST_F (ReruzovDeviceTest, HostStateKeepsBothPartsAndSendsThemBack)
 {
     start_and_fetch (Mode::reruzov, [] (EmulatedDevice& device)
@@ -785,17 +787,13 @@ TEST_F (ReruzovDeviceTest, HostStateKeepsBothPartsAndSendsThemBack)
     });
 
     auto* app = static_cast<kel_kf::Reruzov::App*> (m_processor->get_app());
-    juce::XmlElement state ("Knobforge-Reruzov");
+    auto& cutoff_1 = *m_params->get_param_ ("/s1/filter/cutoff");
+    auto& cutoff_2 = *m_params->get_param_ ("/s2/filter/cutoff");
+    cutoff_1.set_val (33);
+    cutoff_2.set_val (44);
 
-    // Without an editor the edit buffers go as they are.
-    auto& edit = *dynamic_cast<kel_midi::Preset*> (m_bank->get_temp_preset (0));
-    edit.set_name ("Edited", kel_midi::Preset::Rename::name_only);
-    edit.set_val ("/s1/filter/cutoff", 33, false);
+    juce::XmlElement state ("Knobforge-Reruzov");
     app->store_current_state (state);
-    ASSERT_NE (state.getChildByName ("current_state_0"), nullptr);
-    ASSERT_NE (state.getChildByName ("current_state_1"), nullptr);
-    EXPECT_EQ (state.getChildByName ("current_state_0")->getStringAttribute ("name"), "Edited");
-    ASSERT_NE (state.getChildByName ("per_instance"), nullptr);
 
     // The parts stand in for the generic edit buffer: nothing else, and nothing twice.
     juce::StringArray tags;
@@ -804,51 +802,60 @@ TEST_F (ReruzovDeviceTest, HostStateKeepsBothPartsAndSendsThemBack)
         tags.add (child->getTagName());
 
     EXPECT_EQ (tags, juce::StringArray ({ "current_state_0", "current_state_1", "per_instance" }));
+    EXPECT_EQ (state.getChildByName ("current_state_0")->getStringAttribute ("name"), "One");
+    EXPECT_EQ (state.getChildByName ("current_state_1")->getStringAttribute ("name"), "Two");
 
-    // Restoring without the parts sends nothing.
+    // Restoring without the patches sends nothing.
     m_device->clear_received();
     app->restore_current_state (state, Restore::ports_only);
     settle();
     EXPECT_TRUE (sysex_got().empty());
 
-    // With them, part 0 gets the stored patch, and the device is asked for it again.
+    // With them, each part gets its stored patch, and the device is asked for it again.
+    cutoff_1.set_val (1);
+    cutoff_2.set_val (2);
     app->restore_current_state (state, Restore::patches | Restore::fetch_after);
     settle();
+    EXPECT_EQ ((int) cutoff_1.val, 33);
+    EXPECT_EQ ((int) cutoff_2.val, 44);
+
     auto const got = sysex_got();
-    ASSERT_GE (got.size(), 3u);
+    ASSERT_GE (got.size(), 4u);
     EXPECT_EQ (Bytes (got[0].begin() + 6, got[0].begin() + 9), (Bytes { 0x00, 0x00, 0x00 }));
     EXPECT_EQ (got[0][9 + 64], 33);
     EXPECT_EQ (got[1], (header() + Bytes { 0x40, 0x00, 0xf7 }));
     EXPECT_EQ (Bytes (got[2].begin() + 6, got[2].begin() + 9), (Bytes { 0x00, 0x01, 0x00 }));
+    EXPECT_EQ (got[2][9 + 64], 44);
+    EXPECT_EQ (got[3], (header() + Bytes { 0x40, 0x01, 0xf7 }));
     exchange();
 }
 
-// A host state with two different parts comes back as two parts: each into its own edit buffer,
-// so saving again gives both back (part 0 was lost to part 1 when both went into buffer 0).
+// A host state with two different parts comes back as two parts, into the parameters and each
+// into its own edit buffer, so saving again gives both back (part 0 was lost to part 1 when
+// both went through buffer 0). Without the patches asked for, the device hears nothing.
 TEST_F (ReruzovDeviceTest, HostStateRestoresEachPartIntoItsOwnBuffer)
 {
     start_and_fetch (Mode::reruzov);
     auto* app = static_cast<kel_kf::Reruzov::App*> (m_processor->get_app());
-    auto& first = *dynamic_cast<kel_midi::Preset*> (m_bank->get_temp_preset (0));
-    auto& second = *dynamic_cast<kel_midi::Preset*> (m_bank->get_temp_preset (1));
-    first.set_name ("Lead", kel_midi::Preset::Rename::name_only);
-    first.set_val ("/s1/filter/cutoff", 33, false);
-    second.set_name ("Bass", kel_midi::Preset::Rename::name_only);
-    second.set_val ("/s1/filter/cutoff", 44, false);
+    auto& cutoff_1 = *m_params->get_param_ ("/s1/filter/cutoff");
+    auto& cutoff_2 = *m_params->get_param_ ("/s2/filter/cutoff");
+    cutoff_1.set_val (33);
+    cutoff_2.set_val (44);
 
     juce::XmlElement saved ("Knobforge-Reruzov");
     app->store_current_state (saved);
 
-    first.set_name ("Changed", kel_midi::Preset::Rename::name_only);
-    first.set_val ("/s1/filter/cutoff", 1, false);
-    second.set_name ("Changed too", kel_midi::Preset::Rename::name_only);
-    app->restore_current_state (saved, Restore::patches);
-    exchange();
+    cutoff_1.set_val (1);
+    cutoff_2.set_val (2);
+    m_device->clear_received();
+    app->restore_current_state (saved, Restore::sound);
+    settle();
+    EXPECT_TRUE (sysex_got().empty());
 
-    EXPECT_EQ (first.get_name (kel_midi::Preset::Name::plain), "Lead");
-    EXPECT_EQ (first.get_val ("/s1/filter/cutoff"), 33);
-    EXPECT_EQ (second.get_name (kel_midi::Preset::Name::plain), "Bass");
-    EXPECT_EQ (second.get_val ("/s1/filter/cutoff"), 44);
+    EXPECT_EQ ((int) cutoff_1.val, 33);
+    EXPECT_EQ ((int) cutoff_2.val, 44);
+    EXPECT_EQ (dynamic_cast<kel_midi::Preset*> (m_bank->get_temp_preset (0))->get_val ("/s1/filter/cutoff"), 33);
+    EXPECT_EQ (dynamic_cast<kel_midi::Preset*> (m_bank->get_temp_preset (1))->get_val ("/s1/filter/cutoff"), 44);
 
     juce::XmlElement again ("Knobforge-Reruzov");
     app->store_current_state (again);

@@ -37,7 +37,9 @@ public:
 
     // What save_gui captures: every parameter of the part, or only_changed (those whose value
     // differs from the stored one); update_dirty then refreshes the registry's dirty state.
-    enum class Save : unsigned { all = 0, only_changed = 1, update_dirty = 2 };
+    // keep_stored takes a copy and leaves the parameters' stored values (what the editor's
+    // dirty marks compare with) as they are: a copy is not a store.
+    enum class Save : unsigned { all = 0, only_changed = 1, update_dirty = 2, keep_stored = 4 };
 
     // How set_category, set_genre and set_rating apply a value: none keeps it in the bank's
     // custom attributes; as_parameter sets the patch's own parameter instead (ratings have

@@ -33,13 +33,16 @@ class AudioApp_Base : public kel_app::App_Base,
 {
 public:
     // What restore_current_state takes from a host's saved state besides the instance's ports;
-    // combine with |. patches: the saved patches; fetch_after: the device's images of the
-    // restored patches are fetched back once they are sent.
+    // combine with |. patches: the saved patches, loaded and sent to the device; fetch_after:
+    // the device's images of the restored patches are fetched back once they are sent; sound:
+    // the saved patches go back into the parameters (and the host's) even when they are not
+    // sent, so the project sounds as it was saved.
     enum class Restore : unsigned
     {
         ports_only = 0,
         patches = 1,
-        fetch_after = 2
+        fetch_after = 2,
+        sound = 4
     };
 
     // What a controller is made of. The controller owns the bank, the state and the platform

@@ -6,6 +6,7 @@
 #include "kel_app/XmlText.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/MessageBytes.h"
+#include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
 
 #include <cstring>
@@ -34,15 +35,26 @@ namespace
         return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
     }
 
-    // The bank's first patch into the parameters, as the window's start-up loads it.
-    void load_first_patch (AudioApp_Base& app)
+    // A new plug-in instance starts at the values its host parameters advertise as their
+    // defaults, both synth parts and the session: a host's "reset to default" and its generic
+    // controls then agree with the plug-in. What the host restores comes after this.
+    void start_at_defaults (AudioApp_Base& app)
     {
-        using Lookup = kel_app::Presets_Interface::Lookup;
-        auto* bank = app.get_presets();
-        auto* first = bank != nullptr && bank->size() > 0 ? bank->get (0, Lookup::make_current | Lookup::load_now) : nullptr;
+        if (auto* registry = dynamic_cast<kel_midi::Parameters*> (app.get_params()))
+            registry->set_all_defaults();
+    }
 
-        if (auto* patch = dynamic_cast<kel_midi::Preset*> (first))
-            patch->load_gui (kel_midi::Preset::LoadGUIOptions::as_stored (0, nullptr));
+    // A host saves and restores the state on a thread of its own, which on Linux is not the
+    // plug-in's message thread. The model and the window belong to the message thread, so that
+    // thread is held (JUCE's message manager lock) while the host's thread reads or writes them.
+    std::unique_ptr<juce::MessageManagerLock> hold_message_thread()
+    {
+        auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+
+        if (messages == nullptr || messages->isThisTheMessageThread() || messages->currentThreadHasLockedMessageManager())
+            return nullptr;
+
+        return std::make_unique<juce::MessageManagerLock>();
     }
 
     // The standalone window was placed while its editor was still empty; once the main window
@@ -125,13 +137,12 @@ void AudioProcessor_Base::init()
 
     m_app->init (true);
 
-    // The processor goes to its host next. The values its build set, and those the window's
-    // start-up will load, reach the host parameters now, while nothing listens to them; the host
-    // reads them as it sets the instance up. Left to the message loop, they would be announced
-    // from the plug-in's own message thread (on Linux not the host's) while the host is still
-    // building its tables for the instance.
+    // The processor goes to its host next. The values it starts at reach the host parameters
+    // now, while nothing listens to them; the host reads them as it sets the instance up. Left
+    // to the message loop, they would be announced from the plug-in's own message thread (on
+    // Linux not the host's) while the host is still building its tables for the instance.
     if (is_plugin_build (*this))
-        load_first_patch (*m_app);
+        start_at_defaults (*m_app);
 
     if (auto* hub = m_app->get_hub())
         hub->apply_host_pushes();
@@ -291,7 +302,10 @@ void AudioProcessor_Base::getStateInformation (juce::MemoryBlock& block)
     juce::XmlElement root (m_app->get_app_state().get_app_name());
 
     if (is_plugin_build (*this))
+    {
+        auto const held = hold_message_thread();
         m_app->store_current_state (root);
+    }
 
     auto const text = root.toString();
     block.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
@@ -317,10 +331,11 @@ void AudioProcessor_Base::setStateInformation (void const* data, int size)
 
     if (is_plugin_build (*this))
     {
+        auto const held = hold_message_thread();
         using Restore = AudioApp_Base::Restore;
         auto const load_patch = static_cast<bool> (m_app->get_app_state().get_setting ("plugin_load_at_startup"));
         auto const patches = load_patch ? Restore::patches : Restore::ports_only;
-        m_app->restore_current_state (*root, patches | Restore::fetch_after);
+        m_app->restore_current_state (*root, patches | Restore::fetch_after | Restore::sound);
         m_listeners.call ([] (Listener& l) { l.plugin_state_restored(); });
     }
 

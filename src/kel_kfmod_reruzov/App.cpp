@@ -215,36 +215,33 @@ void App::adopt_presets (std::vector<std::unique_ptr<kel_midi::Preset>>& made)
             m_presets->add (patch.release(), false);
 }
 
+kel_midi::Preset* App::part_edit_buffer (int part) const
+{
+    // Each synth part has an edit buffer of its own, so capturing one part never overwrites
+    // what the other holds.
+    return m_presets != nullptr ? dynamic_cast<kel_midi::Preset*> (m_presets->get_temp_preset (part)) : nullptr;
+}
+
 void App::store_current_state (juce::XmlElement& state)
 {
-    auto* temp = m_presets != nullptr ? dynamic_cast<kel_midi::Preset*> (m_presets->get_temp_preset (0)) : nullptr;
-
-    if (temp != nullptr)
+    for (int part = 0; part < 2; ++part)
     {
-        auto const add = [&state] (kel_midi::Preset& patch, int part)
-        {
-            auto* child = state.createNewChildElement ("current_state_" + juce::String (part));
-            patch.store (*child);
-            child->setAttribute ("name", patch.get_name (kel_midi::Preset::Name::plain));
-        };
+        auto* patch = part_edit_buffer (part);
 
-        if (m_processor != nullptr && m_processor->getActiveEditor() != nullptr)
-        {
-            // The parts as they are being edited.
-            for (int part = 0; part < 2; ++part)
-            {
-                temp->clear_values();
-                temp->save_gui (part, kel_midi::Preset::Save::update_dirty);
-                add (*temp, part);
-            }
-        }
-        else
-        {
-            add (*temp, 0);
+        if (patch == nullptr)
+            continue;
 
-            if (auto* second = dynamic_cast<kel_midi::Preset*> (m_presets->get_temp_preset (1)))
-                add (*second, 1);
-        }
+        // The part as it sounds now, whether or not an editor is open: a host usually saves
+        // its project with the plug-in's window closed. A copy leaves the editor's dirty marks.
+        patch->clear_values();
+        patch->save_gui (part, kel_midi::Preset::Save::keep_stored);
+
+        if (m_main_gui != nullptr)
+            m_main_gui->save (*patch);
+
+        auto* child = state.createNewChildElement ("current_state_" + juce::String (part));
+        patch->store (*child);
+        child->setAttribute ("name", patch->get_name (kel_midi::Preset::Name::plain));
     }
 
     // The parts stand in for the generic edit buffer: the instance's ports follow them alone.
@@ -256,28 +253,41 @@ bool App::restore_current_state (juce::XmlElement const& state, Restore what)
 {
     auto* hub = get_hub();
     auto* sysex = hub != nullptr ? hub->get_sysex_processor() : nullptr;
+    auto* registry = dynamic_cast<kel_midi::Parameters*> (get_params());
+    auto const load = kel_app::has (what, Restore::patches) || kel_app::has (what, Restore::sound);
+    bool restored = false;
 
-    if (kel_app::has (what, Restore::patches) && m_presets != nullptr && sysex != nullptr)
+    for (int part = 0; part < 2 && load && sysex != nullptr && registry != nullptr; ++part)
     {
-        for (int part = 0; part < 2; ++part)
-        {
-            // Each part goes back into its own edit buffer, which the next save stores again.
-            auto const* child = kel_app::find_child_ignoring_case (state, "current_state_" + juce::String (part));
-            auto* temp = dynamic_cast<kel_midi::Preset*> (m_presets->get_temp_preset (part));
+        auto const* child = kel_app::find_child_ignoring_case (state, "current_state_" + juce::String (part));
+        auto* patch = part_edit_buffer (part);
 
-            if (child == nullptr || temp == nullptr)
-                continue;
+        if (child == nullptr || patch == nullptr)
+            continue;
 
-            temp->set_defaults ({});
-            temp->restore (*child);
-            temp->set_name (child->getStringAttribute ("name"), kel_midi::Preset::Rename::name_only);
-            temp->to_sysex();
-            sysex->send_sysex_buf (kind_number (Sysex_Kind::patch), part, temp->sysex_buf.get_image(), -1);
+        // The saved part is the sound of the project: it goes back into its edit buffer and
+        // into the parameters, as stored values, so the editor starts clean.
+        patch->set_defaults ({});
+        patch->restore (*child);
+        patch->set_name (child->getStringAttribute ("name"), kel_midi::Preset::Rename::name_only);
+        patch->load_gui (kel_midi::Preset::LoadGUIOptions::as_stored (part, nullptr));
+        restored = true;
 
-            if (kel_app::has (what, Restore::fetch_after))
-                sysex->fetch_sysex_buf (kind_number (Sysex_Kind::patch), part, kel_midi::Sysex_Processor::Fetch::single());
-        }
+        // The device gets it only when the user asked for patches to be loaded at start-up.
+        if (! kel_app::has (what, Restore::patches))
+            continue;
+
+        patch->to_sysex();
+        sysex->send_sysex_buf (kind_number (Sysex_Kind::patch), part, patch->sysex_buf.get_image(), -1);
+
+        if (kel_app::has (what, Restore::fetch_after))
+            sysex->fetch_sysex_buf (kind_number (Sysex_Kind::patch), part, kel_midi::Sysex_Processor::Fetch::single());
     }
+
+    // The host reads the restored values from its parameters once the state is in; they are
+    // set now, on the thread that restores, not left to the message loop.
+    if (restored)
+        registry->push_to_host();
 
     // The parts are restored here; the generic state keeps only the ports.
     auto const rest = kel_app::has (what, Restore::fetch_after) ? Restore::fetch_after : Restore::ports_only;

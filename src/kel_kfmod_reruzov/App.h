@@ -28,7 +28,10 @@ public:
     ~App() override;
 
     void init_app (bool) override;
-    // The host's saved state: both synth parts as patches, and the instance's ports.
+    // The host's saved state: both synth parts as patches (each as it sounds now, taken from
+    // the parameters), and the instance's ports. The restore puts the parts back into the
+    // parameters and the host's parameters, and sends them to the device with
+    // Restore::patches.
     void store_current_state (juce::XmlElement& state) override;
     bool restore_current_state (juce::XmlElement const& state, Restore what) override;
     // Synth 2's EQ high gain moves its slider, so the value takes the control's path.
@@ -69,6 +72,8 @@ private:
     std::unique_ptr<kel_midi::Preset> make_init_preset (int slot);
     // Appends the made patches that continue the bank. Message thread.
     void adopt_presets (std::vector<std::unique_ptr<kel_midi::Preset>>& made);
+    // The edit buffer of a synth part (0 or 1): the bank's temporary patch of that number.
+    kel_midi::Preset* part_edit_buffer (int part) const;
     // Clears the hub's pointer to the link, then deletes the link.
     void drop_bootloader();
 

@@ -234,6 +234,9 @@ public:
     virtual int paste (Bulk_Options const& how, Value_Store* store = nullptr);
     virtual int reset (Bulk_Options const& how);
     virtual int set_defaults (Bulk_Options const& how);
+    // Every parameter of every part and of the session at its default, stored values too, as a
+    // new plug-in instance starts; nothing is sent or announced. Returns how many changed.
+    int set_all_defaults();
     // 0 admits every synth instance; n admits instance n only.
     void set_match_prefix (int instance);
     juce::String const& get_match_prefix() const { return m_match_prefix; }

@@ -453,6 +453,25 @@ int Parameters::set_defaults (Bulk_Options const& how)
     }, how);
 }
 
+int Parameters::set_all_defaults()
+{
+    int count = 0;
+
+    for (auto* p : params)
+    {
+        // Texts and names have no number to reset; a default of -1 means there is none.
+        if (p == nullptr || p->index == -1 || p->sysex_type == SysexType::text || p->sysex_type == SysexType::name
+            || ! (uses_fine_range (*p) || p->default_val != -1))
+            continue;
+
+        auto const v = stored_default (*p);
+        p->stored_val = v;
+        count += p->set_val (v, Set::no_dirty_notice) ? 1 : 0;
+    }
+
+    return count;
+}
+
 //==============================================================================
 // Whole images through the device's sysex layer
 

@@ -168,7 +168,9 @@ juce::AudioProcessorParameter* Parameters::make_host_parameter (Parameter& p) co
         if (p.choice_names.size() < 2)
             return nullptr;
 
-        return new KnobforgeHostChoice (&p, name, name, p.choice_names, d == 0 ? 1 : d, {});
+        // The default the host is told is the value the parameter starts at: a host's "reset to
+        // default" must give that value back, not the next choice.
+        return new KnobforgeHostChoice (&p, name, name, p.choice_names, juce::jlimit (0, p.choice_names.size() - 1, d), {});
     }
 
     if (p.max <= p.min)

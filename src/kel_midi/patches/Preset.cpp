@@ -622,7 +622,7 @@ void Preset::save_vmacro_names()
             vmacro_names.set (i, macro->name);
 }
 
-bool Preset::save_value (Parameter& p, Parameter& q, juce::String const& key)
+bool Preset::save_value (Parameter& p, Parameter& q, juce::String const& key, Save what)
 {
     if (p.sysex_type == SysexType::text)
         return set_val (key, q.text_val, true);
@@ -634,21 +634,25 @@ bool Preset::save_value (Parameter& p, Parameter& q, juce::String const& key)
     }
 
     auto const v = q.value_or_default();
+    auto const keep_stored = kel_app::has (what, Save::keep_stored);
     auto const it = values.find (key);
 
     if (it != values.end())
     {
-        p.stored_val = it->second;
+        if (! keep_stored)
+            p.stored_val = it->second;
 
         if (it->second == v)
             return false;
     }
-    else
+    else if (! keep_stored)
     {
         p.stored_val = 0;
     }
 
-    q.stored_val = v;
+    if (! keep_stored)
+        q.stored_val = v;
+
     set_val (key, v, true);
     return true;
 }
@@ -681,7 +685,7 @@ int Preset::save_gui (int part, Save what)
         auto* q = params->get_param_ (p->key.startsWith ("/s2") ? p->key : massage_param_name (p->key, part));
 
         // Both synth parts store under the first part's keys, where loading reads them.
-        if (q != nullptr && save_value (*p, *q, two_parts ? first_part_key (p->key) : p->key))
+        if (q != nullptr && save_value (*p, *q, two_parts ? first_part_key (p->key) : p->key, what))
             ++count;
     }
 

@@ -222,7 +222,7 @@ private:
 
     // save_gui's steps: the custom macro names, and one parameter's value, true when it changed.
     void save_vmacro_names();
-    bool save_value (Parameter& p, Parameter& q, juce::String const& key);
+    bool save_value (Parameter& p, Parameter& q, juce::String const& key, Save what);
 
     // The steps of store and restore, one child element each.
     void store_values (juce::XmlElement& patch) const;

@@ -1,0 +1,319 @@
+// A DAW's life with the plug-in: values set from the host, the project saved with the plug-in
+// window open or closed, closed, and reopened in a new instance that gets the saved state and
+// the host's values in either order.
+
+#include "Vst3HostFixture.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+using namespace kf_vst3_host;
+
+enum class Window { closed, open };
+
+char const* name_of (Window window)
+{
+    return window == Window::open ? "window open" : "window closed";
+}
+
+// What a DAW sets before it saves: a value of each synth part and one of the session.
+struct HostValue
+{
+    char const* name;
+    float value;
+};
+
+HostValue const k_host_values[] = {
+    { "S1 Filter Res", 1.0f },
+    { "S2 Filter Cutoff", 0.25f },
+    { "Mixer Synth1", 0.5f },
+};
+
+juce::AudioProcessorParameter* find_parameter (juce::AudioPluginInstance& plugin, juce::String const& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (100) == name)
+            return p;
+
+    return nullptr;
+}
+
+void host_sets (juce::AudioProcessorParameter& p, float value)
+{
+    p.beginChangeGesture();
+    p.setValueNotifyingHost (value);
+    p.endChangeGesture();
+}
+
+std::vector<float> values_of (juce::AudioPluginInstance& plugin)
+{
+    std::vector<float> values;
+
+    for (auto* p : plugin.getParameters())
+        values.push_back (p->getValue());
+
+    return values;
+}
+
+// The host restores every value it stored, as a DAW does on reopening a project.
+void host_restores (juce::AudioPluginInstance& plugin, std::vector<float> const& values)
+{
+    auto const& parameters = plugin.getParameters();
+
+    for (int i = 0; i < parameters.size() && i < (int) values.size(); ++i)
+        parameters[i]->setValueNotifyingHost (values[(size_t) i]);
+}
+
+// Names and values of the parameters whose value is not the expected one (within half a step
+// of the parameter); the first few.
+juce::String differences (juce::AudioPluginInstance& plugin, std::vector<float> const& expected)
+{
+    auto const& parameters = plugin.getParameters();
+    juce::StringArray lines;
+    int count = 0;
+
+    for (int i = 0; i < parameters.size() && i < (int) expected.size(); ++i)
+    {
+        // The host keeps the fraction it set; the plug-in snaps it to its parameter's steps.
+        auto const value = parameters[i]->getValue();
+        auto const steps = parameters[i]->getNumSteps();
+        // A host that does not know the steps gets the half step of a 7-bit value.
+        auto const half_step = 0.5f / (float) (steps > 1 && steps < 0x7fffffff ? steps - 1 : 127);
+
+        if (std::abs (value - expected[(size_t) i]) <= half_step + 1.0e-6f)
+            continue;
+
+        if (++count <= 8)
+            lines.add (parameters[i]->getName (100) + ": " + juce::String (value) + " for " + juce::String (expected[(size_t) i]));
+    }
+
+    if (count > 8)
+        lines.add ("and " + juce::String (count - 8) + " more");
+
+    return lines.joinIntoString ("; ");
+}
+
+// The plug-in's editor as a DAW opens it: the host's view makes the plug-in create its editor.
+struct OpenEditor
+{
+    explicit OpenEditor (juce::AudioPluginInstance& plugin)
+        : editor (plugin.createEditorIfNeeded())
+    {
+        pump (200);
+    }
+
+    ~OpenEditor()
+    {
+        editor.reset();
+        pump();
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+juce::XmlElement const* part_state (PluginState const& state, int part)
+{
+    return state.xml != nullptr ? state.xml->getChildByName ("current_state_" + juce::String (part)) : nullptr;
+}
+
+juce::XmlElement const* part_values (PluginState const& state, int part)
+{
+    auto const* element = part_state (state, part);
+    return element != nullptr ? element->getChildByName ("Parameters") : nullptr;
+}
+
+void expect_same_parts (PluginState const& a, PluginState const& b)
+{
+    for (int part = 0; part < 2; ++part)
+    {
+        SCOPED_TRACE ("part " + juce::String (part + 1));
+        auto const* left = part_state (a, part);
+        auto const* right = part_state (b, part);
+        ASSERT_NE (left, nullptr) << a.text;
+        ASSERT_NE (right, nullptr) << b.text;
+        EXPECT_TRUE (left->isEquivalentTo (right, false)) << left->toString() << "\nagainst\n" << right->toString();
+    }
+}
+
+bool is_silent (juce::AudioPluginInstance& plugin, int blocks)
+{
+    plugin.prepareToPlay (k_rate, k_block);
+    auto const channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (channels, k_block);
+    bool silent = true;
+
+    for (int b = 0; b < blocks && silent; ++b)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, k_block);
+
+        juce::MidiBuffer midi;
+
+        if (b % 100 == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+
+        plugin.processBlock (buffer, midi);
+        silent = buffer.getMagnitude (0, k_block) == 0.0f;
+    }
+
+    plugin.releaseResources();
+    return silent;
+}
+
+class Vst3HostDaw : public Vst3Host
+{
+protected:
+    // A new instance with the values of the table set from the host; their values as the
+    // plug-in took them.
+    std::unique_ptr<juce::AudioPluginInstance> create_with_host_values()
+    {
+        auto plugin = create();
+
+        if (plugin == nullptr)
+            return plugin;
+
+        for (auto const& v : k_host_values)
+        {
+            auto* p = find_parameter (*plugin, v.name);
+            EXPECT_NE (p, nullptr) << v.name;
+
+            if (p != nullptr)
+                host_sets (*p, v.value);
+        }
+
+        pump();
+        return plugin;
+    }
+};
+
+TEST_F (Vst3HostDaw, EveryAdvertisedDefaultIsTheStartingValue)
+{
+    auto plugin = create();
+    ASSERT_NE (plugin, nullptr);
+    pump (200);
+
+    juce::StringArray wrong;
+
+    for (auto* p : plugin->getParameters())
+        if (std::abs (p->getDefaultValue() - p->getValue()) > 1.0e-6f)
+            wrong.add (p->getName (100) + " advertises " + juce::String (p->getDefaultValue()) + ", starts at "
+                       + juce::String (p->getValue()));
+
+    EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " of " << plugin->getParameters().size() << ": "
+                                  << wrong.joinIntoString ("; ").substring (0, 2000);
+    destroy (plugin);
+}
+
+TEST_F (Vst3HostDaw, StateHoldsBothPartsAndSavingTwiceGivesTheSame)
+{
+    auto plugin = create_with_host_values();
+    ASSERT_NE (plugin, nullptr);
+
+    auto const closed = read_state (*plugin);
+    ASSERT_STATE_OK (closed);
+    EXPECT_EQ (read_state (*plugin).text, closed.text) << "saved twice with the window closed";
+
+    for (int part = 0; part < 2; ++part)
+    {
+        SCOPED_TRACE ("part " + juce::String (part + 1));
+        auto const* values = part_values (closed, part);
+        ASSERT_NE (values, nullptr) << closed.text;
+
+        // The host's values differ from the defaults, so each part stores them.
+        EXPECT_GT (values->getNumAttributes(), 0) << part_state (closed, part)->toString();
+
+        int zeros = 0;
+
+        for (int i = 0; i < values->getNumAttributes(); ++i)
+            zeros += values->getAttributeValue (i) == "0" ? 1 : 0;
+
+        EXPECT_LT (zeros, 10) << "values written as 0: " << part_state (closed, part)->toString().substring (0, 600);
+    }
+
+    {
+        OpenEditor const window (*plugin);
+        ASSERT_NE (window.editor, nullptr);
+
+        auto const open = read_state (*plugin);
+        ASSERT_STATE_OK (open);
+        EXPECT_EQ (read_state (*plugin).text, open.text) << "saved twice with the window open";
+        expect_same_parts (closed, open);
+    }
+
+    expect_same_parts (closed, read_state (*plugin));
+    destroy (plugin);
+}
+
+TEST_F (Vst3HostDaw, ReopenedProjectKeepsWhatTheHostSaved)
+{
+    enum class Order { state_first, values_first };
+
+    for (auto const saved_with : { Window::closed, Window::open })
+        for (auto const reopened_with : { Window::closed, Window::open })
+            for (auto const order : { Order::state_first, Order::values_first })
+            {
+                SCOPED_TRACE (juce::String ("saved with ") + name_of (saved_with) + ", reopened with "
+                              + name_of (reopened_with) + (order == Order::state_first ? ", state first" : ", values first"));
+
+                auto first = create_with_host_values();
+                ASSERT_NE (first, nullptr);
+                std::unique_ptr<OpenEditor> first_window;
+
+                if (saved_with == Window::open)
+                    first_window = std::make_unique<OpenEditor> (*first);
+
+                auto const saved_values = values_of (*first);
+                auto const saved_state = read_state (*first);
+                ASSERT_STATE_OK (saved_state);
+                juce::MemoryBlock project;
+                first->getStateInformation (project);
+                first_window.reset();
+                destroy (first);
+
+                auto second = create();
+                ASSERT_NE (second, nullptr);
+                std::unique_ptr<OpenEditor> second_window;
+
+                if (reopened_with == Window::open)
+                    second_window = std::make_unique<OpenEditor> (*second);
+
+                if (order == Order::values_first)
+                    host_restores (*second, saved_values);
+
+                second->setStateInformation (project.getData(), (int) project.getSize());
+
+                if (order == Order::state_first)
+                    host_restores (*second, saved_values);
+
+                pump (200);
+                EXPECT_EQ (differences (*second, saved_values), "");
+                expect_same_parts (saved_state, read_state (*second));
+
+                second_window.reset();
+                destroy (second);
+            }
+}
+
+TEST_F (Vst3HostDaw, ReopenedProjectPlaysSilently)
+{
+    auto first = create_with_host_values();
+    ASSERT_NE (first, nullptr);
+    juce::MemoryBlock project;
+    first->getStateInformation (project);
+    destroy (first);
+
+    auto second = create();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (project.getData(), (int) project.getSize());
+    pump();
+    EXPECT_TRUE (is_silent (*second, 1000));
+    destroy (second);
+}
+
+} // namespace
