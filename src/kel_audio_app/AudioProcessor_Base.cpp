@@ -75,6 +75,9 @@ AudioProcessor_Base::AudioProcessor_Base()
 
 AudioProcessor_Base::~AudioProcessor_Base()
 {
+    // A host may destroy the instance on its own thread: the window and its timers go with the
+    // controller, so the message thread is held while they do.
+    auto const held = hold_message_thread();
     cancelPendingUpdate();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 

@@ -33,6 +33,11 @@ juce::File XdgPaths::assets_folder() const
     if (beside.isDirectory())
         return beside;
 
+    // A plug-in bundle (<name>.vst3/Contents/<architecture>/<name>.so) carries them in its own
+    // resources folder, so a host that loads the bundle from anywhere finds them.
+    if (auto const contents = exe_dir.getParentDirectory(); contents.getFileName() == "Contents")
+        return contents.getChildFile ("Resources").getChildFile ("assets");
+
     return exe_dir.getParentDirectory().getChildFile ("share").getChildFile (m_app_folder_name).getChildFile ("assets");
 }
 

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdio>
+#include <iostream>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -166,6 +169,58 @@ bool is_silent (juce::AudioPluginInstance& plugin, int blocks)
     return silent;
 }
 
+// What the process writes to its standard error while the capture lives (the plug-in's lines
+// among it).
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture()
+    {
+        std::fflush (stderr);
+        m_saved = ::dup (2);
+
+        if (m_file != nullptr)
+            ::dup2 (::fileno (m_file), 2);
+    }
+
+    ~StandardErrorCapture()
+    {
+        std::cerr.flush();
+        std::fflush (stderr);
+
+        if (m_saved != -1)
+        {
+            ::dup2 (m_saved, 2);
+            ::close (m_saved);
+        }
+
+        if (m_file != nullptr)
+            std::fclose (m_file);
+    }
+
+    juce::String text() const
+    {
+        std::cerr.flush();
+        std::fflush (stderr);
+
+        if (m_file == nullptr)
+            return {};
+
+        std::string bytes;
+        std::rewind (m_file);
+
+        for (int c = std::fgetc (m_file); c != EOF; c = std::fgetc (m_file))
+            bytes.push_back ((char) c);
+
+        std::fseek (m_file, 0, SEEK_END);
+        return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+    }
+
+private:
+    std::FILE* m_file = std::tmpfile();
+    int m_saved = -1;
+};
+
 class Vst3HostDaw : public Vst3Host
 {
 protected:
@@ -191,6 +246,24 @@ protected:
         return plugin;
     }
 };
+
+// A host that loads the bundle from wherever it lies finds the skin in the bundle itself.
+TEST_F (Vst3HostDaw, BundleCarriesItsSkin)
+{
+    auto const skin = juce::File (k_bundle).getChildFile ("Contents/Resources/assets/Zuvazared");
+    EXPECT_TRUE (skin.getChildFile ("knob_big.png").existsAsFile()) << skin.getFullPathName();
+
+    StandardErrorCapture const errors;
+    auto plugin = create();
+    ASSERT_NE (plugin, nullptr);
+    {
+        OpenEditor const window (*plugin);
+        EXPECT_NE (window.editor, nullptr);
+    }
+    destroy (plugin);
+
+    EXPECT_FALSE (errors.text().contains ("Cannot load asset")) << errors.text().substring (0, 1200);
+}
 
 TEST_F (Vst3HostDaw, EveryAdvertisedDefaultIsTheStartingValue)
 {
