@@ -377,4 +377,60 @@ TEST_F (HostOnDeviceTest, DeviceValuesReachTheHostAndItsEchoStaysHome)
     EXPECT_TRUE (kf_test::pump_until ([cutoff_1] { return cutoff_1->host_param->getValue() == range_of (*cutoff_1).convertTo0to1 (33.0f); }));
 }
 
+// A project reopened with "plugin_load_at_startup" on sends both saved parts to the device, each
+// as the exact image of its edit buffer (the device then holds it); with it off the parts come
+// back into the editor and the host, and the device is left alone.
+TEST_F (HostOnDeviceTest, ReopenedPartsReachTheDeviceWhenAskedTo)
+{
+    start_and_fetch (Mode::reruzov);
+    auto& app_state = m_processor->get_app()->get_app_state();
+    auto& cutoff_1 = *m_params->get_param_ ("/s1/filter/cutoff");
+    auto& cutoff_2 = *m_params->get_param_ ("/s2/filter/cutoff");
+    cutoff_1.set_val (33);
+    cutoff_2.set_val (44);
+
+    juce::MemoryBlock project;
+    m_processor->getStateInformation (project);
+
+    for (auto const load : { false, true })
+    {
+        SCOPED_TRACE (load ? "load at start-up" : "device keeps its own");
+        cutoff_1.set_val (1);
+        cutoff_2.set_val (2);
+        app_state.set_setting ("plugin_load_at_startup", load, false);
+        m_device->clear_received();
+
+        m_processor->setStateInformation (project.getData(), (int) project.getSize());
+        settle();
+        EXPECT_EQ ((int) cutoff_1.val, 33);
+        EXPECT_EQ ((int) cutoff_2.val, 44);
+        EXPECT_FLOAT_EQ (cutoff_2.host_param->getValue(), range_of (cutoff_2).convertTo0to1 (44.0f));
+
+        if (! load)
+        {
+            EXPECT_TRUE (sysex_got().empty());
+            continue;
+        }
+
+        auto const got = sysex_got();
+        ASSERT_GE (got.size(), 4u);
+
+        for (int part = 0; part < 2; ++part)
+        {
+            SCOPED_TRACE ("part " + juce::String (part + 1));
+            auto const& edit = dynamic_cast<kel_midi::Preset&> (*m_bank->get_temp_preset (part));
+            auto const* image = edit.sysex_buf.get_image();
+            ASSERT_NE (image, nullptr);
+            Bytes const expected (image, image + edit.sysex_buf.get_image_length());
+            auto const& replace = got[(size_t) part * 2];
+
+            EXPECT_EQ (Bytes (replace.begin() + 6, replace.begin() + 9), (Bytes { 0x00, (juce::uint8) part, 0x00 }));
+            EXPECT_EQ (replace[9 + 64], part == 0 ? 33 : 44);
+            EXPECT_EQ (m_device->current_patch (part), expected);
+        }
+
+        exchange();
+    }
+}
+
 } // namespace
