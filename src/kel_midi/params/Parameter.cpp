@@ -263,7 +263,7 @@ Parameter::Control_Interface* Parameter::get_control_interface() const
 void Parameter::notify_dirty()
 {
     if (owner != nullptr)
-        owner->update_dirty_state (true, this);
+        owner->notify_dirty_state (*this);
 }
 
 void Parameter::set_dirty_mark (bool now_dirty)

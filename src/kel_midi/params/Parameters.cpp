@@ -435,8 +435,24 @@ void Parameters::remove_updates (UIListener* listener)
                      m_updates.end());
 }
 
+void Parameters::notify_dirty_state (Parameter& changed)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        update_dirty_state (true, &changed);
+        return;
+    }
+
+    m_dirty_notice_changed = &changed;
+    m_dirty_notice_pending = true;
+    triggerAsyncUpdate();
+}
+
 void Parameters::handleAsyncUpdate()
 {
+    if (m_dirty_notice_pending.exchange (false))
+        update_dirty_state (true, m_dirty_notice_changed.exchange (nullptr));
+
     // One at a time: a listener told of one update may go away and drop the ones after it.
     for (;;)
     {

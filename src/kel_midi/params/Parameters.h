@@ -139,6 +139,10 @@ public:
     // Recomputes the dirty flag: whether a parameter of the current part differs from its
     // stored value. With tell the listeners hear it.
     bool update_dirty_state (bool tell, kel_app::Parameter_Interface* changed) override;
+    // update_dirty_state (true, changed) on the message thread: at once when called there, else
+    // posted (a host sets values on its own thread; the walk and the listeners are the message
+    // thread's). Any thread.
+    void notify_dirty_state (Parameter& changed);
     void refresh_dirty() override {}
     bool is_dirty() const override { return m_dirty; }
     void set_bank_num (int bank) override { m_bank_num = bank; }
@@ -460,8 +464,11 @@ private:
     // the current part and selected by the options.
     bool takes_part_in_bulk (Parameter& parameter, Bulk_Options const& how);
 
-    bool m_dirty = false;
+    std::atomic<bool> m_dirty { false };     // written on the message thread, read anywhere
     int m_bank_num = 0;
+    // A dirty notice posted from another thread, and the parameter that changed last.
+    std::atomic<bool> m_dirty_notice_pending { false };
+    std::atomic<Parameter*> m_dirty_notice_changed { nullptr };
     // Parameters of earlier sets, kept alive until the registry goes (see retire_parameter_set).
     std::vector<std::unique_ptr<Parameter>> m_retired;
     int m_restore_checksum = 0;
