@@ -389,12 +389,19 @@ TEST_F (ControllerTest, InstancesShareOneProcessWideState)
     EXPECT_EQ (second.get_app()->get_plugin_instance(), first.get_app()->get_plugin_instance() + 1);
     EXPECT_EQ (kel_app::AppState::m_p_instance, global);
 
-    // Closing one instance leaves the other's process-wide state alone.
+    auto const skins = kel_audio_app::AudioApp_Base::m_skins.size();
+    ASSERT_GT (skins, 0u);
+    auto const first_skin = kel_audio_app::AudioApp_Base::m_skins.front().m_id;
+
+    // Closing one instance leaves the other's process-wide state and skins alone.
     m_processors.erase (m_processors.begin());
     EXPECT_EQ (kel_app::AppState::m_p_instance, global);
     EXPECT_EQ (global->get_app_name(), "Knobforge-Reruzov");
+    EXPECT_EQ (kel_audio_app::AudioApp_Base::m_skins.size(), skins);
+    EXPECT_EQ (second.get_app()->get_skin (first_skin).m_id, first_skin);
 
     m_processors.clear();
+    EXPECT_TRUE (kel_audio_app::AudioApp_Base::m_skins.empty());
     EXPECT_EQ (kel_app::AppState::m_p_instance, nullptr);
     EXPECT_EQ (kel_audio_app::AppState::m_p_audio_proc, nullptr);
 }

@@ -14,6 +14,7 @@ namespace kel_audio_app
 {
 
 int AudioApp_Base::m_plugin_instance_count = 0;
+int AudioApp_Base::m_live_controllers = 0;
 std::vector<kel_app::Skin> AudioApp_Base::m_skins;
 
 AudioApp_Base::AudioApp_Base (Parts parts)
@@ -56,6 +57,7 @@ AudioApp_Base::AudioApp_Base (Parts parts)
     }
 
     m_plugin_instance = ++m_plugin_instance_count;
+    ++m_live_controllers;
 
     kel_midi::Presets::Names const favourites { "Favourites", "Favourite", "Favourites" };
     m_favourites = std::make_unique<kel_midi::Presets> (favourites, 16, 1, 0);
@@ -91,7 +93,10 @@ AudioApp_Base::~AudioApp_Base()
     m_user_layout.reset();
     m_app_state.reset();
 
-    m_skins.clear();
+    // Another instance of the process still draws with the skins.
+    if (--m_live_controllers == 0)
+        m_skins.clear();
+
     m_restored_state.reset();
 }
 

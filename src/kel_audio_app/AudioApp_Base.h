@@ -225,7 +225,10 @@ public:
     juce::PropertiesFile* get_settings_file() { return m_settings_file.get(); }
 
     static int m_plugin_instance_count;
+    // Shared by every controller of the process (two plug-in instances in one host): emptied
+    // when the last controller goes. Message thread.
     static std::vector<kel_app::Skin> m_skins;
+    static int m_live_controllers;
 
 protected:
     juce::String m_storage_root;
