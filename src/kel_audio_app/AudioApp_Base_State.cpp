@@ -4,6 +4,7 @@
 #include "kel_app/XmlText.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
+#include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
 
@@ -224,6 +225,10 @@ void AudioApp_Base::load_plugin_state()
     kel_midi::Preset::LoadGUIOptions options;
     options.set_stored = true;
     patch->load_gui (options);
+
+    // The host reads the loaded values from its parameters once the state is in.
+    if (auto* registry = dynamic_cast<kel_midi::Parameters*> (m_params))
+        registry->push_to_host();
 
     m_has_plugin_loaded_state = true;
 }
