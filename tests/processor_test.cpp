@@ -489,11 +489,11 @@ TEST_F (ControllerTest, Accessors)
     app->add_skin (skin);
     EXPECT_EQ (app->get_skin (7).m_corner_size, 5);
 
-    // Destroying any controller empties the skin list.
+    // The list is the process's: another instance that closes leaves it to this one.
     auto& other = make_processor();
     other.get_app()->add_skin (skin);
     m_processors.pop_back();
-    EXPECT_EQ (app->get_skin (7).m_id, -1);
+    EXPECT_EQ (app->get_skin (7).m_corner_size, 5);
 }
 
 TEST_F (ControllerTest, WindowIsBuiltByTheAsynchronousUpdate)
