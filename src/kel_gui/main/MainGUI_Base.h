@@ -282,7 +282,7 @@ public:
     // Called once, at the first paint of any window of the process, when set (the standalone's
     // start-up measurement sets it). Message thread.
     static std::function<void()> on_first_paint;
-    void paintOverChildren (juce::Graphics&) override {}
+    void paintOverChildren (juce::Graphics&) override;
     void lookAndFeelChanged() override;
     std::vector<std::array<int, 4>> perform_layout (int) override;
     virtual void main_gui_resized (juce::Rectangle<int> const& area) = 0;
@@ -363,8 +363,22 @@ public:
     void mm_load_sysex (juce::String const&) override {}
     void mm_set_save_sysex (bool) override {}
 
-    void show_help (bool show) override { m_help_shown = show; }
+    // The numbered tips over the pages (MainGUI_Base_Help.cpp). One line as drawn: already
+    // numbered, at its offset below the status bar, green when highlighted.
+    struct HelpEntry
+    {
+        juce::String text;
+        int x = 0;
+        int y = 0;
+        bool highlighted = false;
+    };
+
+    // Appends a line numbered after the last one of the process; restart numbers from 1 again.
+    void add_help_text (juce::String const& text, bool restart, bool = false);
+    // Shows or hides the tips: the synth page is dimmed and disabled, the selector bar disabled.
+    void show_help (bool show) override;
     bool is_help_shown() const { return m_help_shown; }
+    juce::Array<HelpEntry> const& get_help_entries() const { return m_help_entries; }
 
     // SubPanel::Listener
     void sp_show_sub_panel (bool show) override { show_sub_panel (show); }
@@ -659,6 +673,8 @@ private:
     void run_startup();
     void show_basic_operation();
     void show_startup_help();
+    // The tips init registers, numbered without gaps for the lines this window leaves out.
+    void register_help_texts();
     void show_update_notice();
     void refresh_mapping_marks();
     void run_plugin_restored();
@@ -752,6 +768,8 @@ private:
     SynthSeq m_synth_seq;
     Tuning m_tuning;
     AlphaEffect m_help_effect;
+    juce::Array<HelpEntry> m_help_entries;   // registered once, by init
+    int m_help_font_size = 20;
     bool m_full_screen = false;
     std::atomic<bool> m_monitor_refresh_pending { false };   // set on the hub's threads
     juce::Rectangle<int> m_saved_bounds;

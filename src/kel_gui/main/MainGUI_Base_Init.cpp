@@ -79,6 +79,8 @@ void MainGUI_Base::init (kel_app::Sequencer_Interface*, bool full_gui, juce::Str
     if (get_switch ("has_presets"))
         init_patch_bar();
 
+    register_help_texts();
+
     init_selector_bars (full_gui);
     init_editors();
     rebuild_mappable_lists();
