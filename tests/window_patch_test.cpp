@@ -804,12 +804,39 @@ TEST_F (WindowPatchTest, ScreenshotsOfTheBarsFormsTheStoreMarkAndTheAuditionPane
     EXPECT_EQ (panel->title_label.getText(), "Audition Patches");
     EXPECT_EQ (panel->slot_labels[0]->getText(), "1: " + slot (0).get_name (kel_app::Preset_Interface::Name::plain));
     EXPECT_TRUE (w.getLocalBounds().contains (panel->getBounds()));
-    kf_test::save_png (w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f), "audition.png");
+    EXPECT_FALSE (panel->bank_selector.isVisible()) << "one bank: no bank choice";
+
+    // Patch names in the bank's sysex files lie where its image layout puts them.
+    auto const* layout = m_layer->get_buffers().get (m_bank->get_sysex_cat(), 0);
+    ASSERT_NE (layout, nullptr);
+    ASSERT_NE (panel->preview_browser, nullptr);
+    EXPECT_EQ (panel->preview_browser->sysex_name_offset,
+               layout->get_name_offset() != -1 ? layout->get_name_offset() : layout->get_header_length() + 1);
+    kf_test::save_png (w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f), "tools_audition.png");
 
     // Escape closes it.
     EXPECT_TRUE (panel->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     kf_test::pump_pending();
     EXPECT_FALSE (panel->isVisible());
+}
+
+// The window takes drags from the patch browser and the organiser, and only those.
+TEST_F (WindowPatchTest, WindowAcceptsDragsFromTheBrowsersOnly)
+{
+    struct Case
+    {
+        char const* description;
+        bool accepted;
+    };
+
+    for (auto const& c : { Case { "PresetBrowser", true }, Case { "PresetBrowser 3", true }, Case { "PresetOrganiser", true },
+                           Case { "Preset", false }, Case { "Audition", false }, Case { "", false } })
+    {
+        SCOPED_TRACE (c.description);
+        juce::DragAndDropTarget::SourceDetails const details (juce::var (c.description), nullptr, {});
+        EXPECT_EQ (window().isInterestedInDragSource (details), c.accepted);
+        window().itemDropped (details);   // handed on or refused; nothing breaks either way
+    }
 }
 
 //==============================================================================================

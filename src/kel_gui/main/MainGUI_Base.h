@@ -385,8 +385,9 @@ public:
     void sp_show_presets (bool) override;
 
     // juce::DragAndDropTarget: drops between sub-views come with patch browsing.
-    bool isInterestedInDragSource (SourceDetails const&) override { return false; }
-    void itemDropped (SourceDetails const&) override {}
+    // Drags from the patch browser or the organiser go to the window's first browser.
+    bool isInterestedInDragSource (SourceDetails const& details) override { return m_browser.is_interested (details); }
+    void itemDropped (SourceDetails const& details) override;
     bool keyPressed (juce::KeyPress const&) override { return false; }
 
     virtual juce::Colour get_perform_colour (kel_midi::Parameter const*) { return juce::Colours::white; }

@@ -541,4 +541,11 @@ void MainGUI_Base::pb_rating_updated (int index, int rating)
         select_item (m_status_bar->get_rating_combo(), num_ratings - 1 - rating);
 }
 
+void MainGUI_Base::itemDropped (SourceDetails const& details)
+{
+    // The browser takes drags of both kinds; the organiser hands its own to it.
+    if (m_browser.is_interested (details))
+        m_browser.item_dropped (details);
+}
+
 } // namespace kel_gui

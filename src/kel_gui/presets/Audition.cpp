@@ -201,9 +201,19 @@ void Audition::open (kel_midi::Presets* bank_to_show, Presets_UI* bar, int selec
     PreviewFileBrowserComponent::Filter filter;
     filter.file_type = file_type;
 
+    // Where patch names lie in the bank's sysex files: the layout's own name offset, else just
+    // past its header. Without a layout for the bank's kind, no name is read from sysex files.
+    preview_browser->sysex_name_offset = -1;
+
     if (auto* layer = midi_proc != nullptr ? midi_proc->get_sysex_processor() : nullptr)
+    {
         if (auto* layout = layer->get_buffers().get (bank->get_sysex_cat(), 0))
+        {
             filter.sysex_size = layout->get_dump_size();
+            preview_browser->sysex_name_offset = layout->get_name_offset() != -1 ? layout->get_name_offset()
+                                                                                 : layout->get_header_length() + 1;
+        }
+    }
 
     preview_browser->bank = bank;
     preview_browser->set_filter (filter);
