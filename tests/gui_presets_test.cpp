@@ -4,6 +4,7 @@
 
 #include "kel_gui/presets/Audition.h"
 #include "kel_gui/presets/Favourites.h"
+#include "kel_gui/presets/PathList.h"
 #include "kel_gui/presets/PresetBrowser.h"
 #include "kel_gui/presets/Presets_UI.h"
 #include "kel_gui/setup/Setup.h"
@@ -1330,6 +1331,118 @@ TEST_F (PatchBarTest, TabletSetupHoldsTheSettingsPage)
         EXPECT_EQ (shared.getParentComponent(), &holder);
     }
     EXPECT_EQ (shared.getParentComponent(), nullptr);   // given back, not deleted
+}
+
+//==============================================================================
+// The search folder list
+
+class PathListTest : public kf_test::TempHomeTest, public kel_gui::PathList::Listener
+{
+protected:
+    PathListTest()
+    {
+        list.add_listener (this);
+        list.setBounds (0, 0, 500, 100);
+    }
+
+    ~PathListTest() override { list.remove_listener (this); }
+
+    void pl_rescan() override { calls.add ("rescan"); }
+    void pl_add_path (juce::String const& path) override { calls.add ("add " + path); }
+    void pl_remove_path (int index) override { calls.add ("remove " + juce::String (index)); }
+
+    kf_test::FakeDialogs& dialogs() { return *dynamic_cast<kf_test::FakeDialogs*> (app.get_platform_layers().dialogs.get()); }
+
+    static juce::StringArray folders (int n)
+    {
+        juce::StringArray paths;
+
+        for (int i = 0; i < n; ++i)
+            paths.add ("/home/user/Patches/Folder " + juce::String (i + 1));
+
+        return paths;
+    }
+
+    kf_test::StateOnlyApp app { "Reruzov" };
+    kel_gui::PathList list { &app };
+    juce::StringArray calls;
+};
+
+TEST_F (PathListTest, RowsShowPathsCountsAndTheirPlace)
+{
+    EXPECT_EQ (list.getName(), "PathList");
+    list.populate ({}, {});
+    EXPECT_EQ (list.row_panel.getHeight(), 0) << "no folders: an empty list";
+    EXPECT_TRUE (list.plus_button.isVisible());
+    EXPECT_TRUE (list.scan_button.isVisible());
+
+    // A count of -1 hides that row's count only; no counts at all hide them all.
+    list.populate (folders (3), { 12, -1, 0 });
+    ASSERT_EQ (list.row_panel.row_list.size(), 3);
+    auto const& rows = list.row_panel.row_list;
+    EXPECT_EQ (rows[0]->name_label.getText(), "/home/user/Patches/Folder 1");
+    EXPECT_EQ (rows[0]->count_label.getText(), "12");
+    EXPECT_TRUE (rows[0]->count_label.isVisible());
+    EXPECT_FALSE (rows[1]->count_label.isVisible());
+    EXPECT_TRUE (rows[2]->count_label.isVisible());
+    EXPECT_EQ (rows[2]->count_label.getText(), "0");
+
+    // The buttons take at most 100 wide, the list the rest after a gap of 5; rows 20 high.
+    EXPECT_EQ (list.plus_button.getBounds(), juce::Rectangle<int> (0, 0, 100, 25));
+    EXPECT_EQ (list.scan_button.getBounds(), juce::Rectangle<int> (0, 25, 100, 25));
+    EXPECT_EQ (list.viewport.getX(), 105);
+    EXPECT_EQ (list.row_panel.getHeight(), 60);
+
+    for (int i = 0; i < rows.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (rows[i]->getBounds(), juce::Rectangle<int> (0, 20 * i, list.row_panel.getWidth(), 20));
+        EXPECT_EQ (rows[i]->remove_button.getWidth(), 50);
+    }
+
+    // Without a count the name takes the count's place.
+    EXPECT_GT (rows[1]->name_label.getWidth(), rows[0]->name_label.getWidth());
+    EXPECT_EQ (rows[0]->count_label.getWidth(), 75);
+
+    list.populate (folders (2), {});
+    EXPECT_FALSE (list.row_panel.row_list[0]->count_label.isVisible());
+    EXPECT_FALSE (list.row_panel.row_list[1]->count_label.isVisible());
+}
+
+TEST_F (PathListTest, TenFoldersScrollToTheLast)
+{
+    list.populate (folders (10), {});
+    EXPECT_EQ (list.row_panel.getHeight(), 200);
+    auto const& view = list.viewport;
+    EXPECT_EQ (view.getViewPositionY(), 200 - view.getViewHeight()) << "the last row is in view";
+    EXPECT_GT (view.getViewPositionY(), 0);
+
+    kf_test::save_png (list.createComponentSnapshot (list.getLocalBounds(), true, 1.0f), "path_list.png");
+}
+
+TEST_F (PathListTest, ButtonsReportTheirRequests)
+{
+    list.populate (folders (3), { 1, 2, 3 });
+
+    // "X" on the third row asks to remove folder 2.
+    list.row_panel.row_list[2]->remove_button.triggerClick();
+    list.scan_button.triggerClick();
+    kf_test::pump_pending();
+    EXPECT_EQ (calls, juce::StringArray ({ "remove 2", "rescan" }));
+
+    // "+": the folder chooser; cancelled, nothing is asked for.
+    calls.clear();
+    list.plus_button.triggerClick();
+    kf_test::pump_pending();
+    ASSERT_FALSE (dialogs().records().empty());
+    EXPECT_EQ (dialogs().last().title, "Select folder to search");
+    EXPECT_TRUE (calls.isEmpty());
+
+    auto const chosen = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Chosen");
+    dialogs().script (chosen);
+    list.plus_button.triggerClick();
+    kf_test::pump_pending();
+    EXPECT_EQ (calls, juce::StringArray ({ "add " + chosen.getFullPathName() }));
 }
 
 } // namespace
