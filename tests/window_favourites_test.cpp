@@ -19,13 +19,7 @@ using Name = kel_app::Preset_Interface::Name;
 class WindowFavouritesTest : public kf_test::ReruzovPagesTest
 {
 protected:
-    void SetUp() override
-    {
-        start_pages();
-        gui()->stopTimer();
-        exchange();
-        m_device->clear_received();
-    }
+    void SetUp() override { start_pages_quiet(); }
 
     kel_midi::Presets& list (bool plugin) const
     {

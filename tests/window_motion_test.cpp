@@ -180,13 +180,7 @@ TEST_F (WindowMotionTest, SendPutsBothDataIntoTheTemporaryPatchAndWithoutOneDoes
 class WindowMotionOnDeviceTest : public kf_test::ReruzovPagesTest
 {
 protected:
-    void SetUp() override
-    {
-        start_pages();
-        gui()->stopTimer();
-        exchange();
-        m_device->clear_received();
-    }
+    void SetUp() override { start_pages_quiet(); }
 };
 
 TEST_F (WindowMotionOnDeviceTest, LoadAndSaveLeaveBothSidesUntouched)
