@@ -3,6 +3,9 @@
 // the 50 ms echo window on the fake clock, and pushes to the host.
 
 #include "kel_app/AppState.h"
+#include "kel_gui/main/MainGUI_Base.h"
+#include "kel_midi/Presets.h"
+#include "kel_midi/patches/Preset.h"
 #include "kel_midi/params/KnobforgeHost.h"
 #include "kel_midi/params/Parameters.h"
 #include "support/MessagePump.h"
@@ -375,6 +378,29 @@ TEST_F (HostOnDeviceTest, DeviceValuesReachTheHostAndItsEchoStaysHome)
     slot (5).load_gui ({});
     EXPECT_EQ ((int) cutoff_1->val, 33);
     EXPECT_TRUE (kf_test::pump_until ([cutoff_1] { return cutoff_1->host_param->getValue() == range_of (*cutoff_1).convertTo0to1 (33.0f); }));
+}
+
+// A favourite recalled in a plug-in reaches the host at once, not only with the queued push that
+// follows every patch load; a parameter without a host slot is left out.
+TEST_F (HostOnDeviceTest, ARecalledFavouriteIsPushedToTheHostAtOnce)
+{
+    start_and_fetch (Mode::reruzov);
+    auto* window = dynamic_cast<kel_gui::MainGUI_Base*> (m_processor->get_app()->get_main_gui_interface());
+    auto* favourites = dynamic_cast<kel_midi::Presets*> (m_processor->get_app()->get_favourites());
+    ASSERT_TRUE (window != nullptr && favourites != nullptr);
+    ASSERT_EQ (window->get_current_synth_instance(), 0);
+    auto& cutoff = *m_params->get_param_ ("/s1/filter/cutoff");
+    ASSERT_NE (cutoff.host_param, nullptr);
+    kf_test::pump_pending();
+    ASSERT_NE (cutoff.host_param->getValue(), range_of (cutoff).convertTo0to1 (42.0f));
+
+    auto& fave = *dynamic_cast<kel_midi::Preset*> (favourites->get (2, kel_midi::Presets::Lookup::in_memory));
+    fave.set_val (cutoff.key, 42, false);
+    fave.set_name ("Host Fave", kel_app::Preset_Interface::Rename::name_only);
+    window->favourite_selected (2, false);
+
+    EXPECT_EQ ((int) cutoff.val, 42);
+    EXPECT_EQ (cutoff.host_param->getValue(), range_of (cutoff).convertTo0to1 (42.0f));
 }
 
 // A project reopened with "plugin_load_at_startup" on sends both saved parts to the device, each

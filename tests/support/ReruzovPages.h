@@ -41,6 +41,15 @@ protected:
         m_device->clear_received();
     }
 
+    // start_pages, then the test drives the window's ticks and the device has received nothing.
+    void start_pages_quiet (Mode mode = Mode::reruzov)
+    {
+        start_pages (mode);
+        gui()->stopTimer();
+        exchange();
+        m_device->clear_received();
+    }
+
     kel_kf::Reruzov::MainGUI* gui() const
     {
         return dynamic_cast<kel_kf::Reruzov::MainGUI*> (m_processor->get_app()->get_main_gui_interface());

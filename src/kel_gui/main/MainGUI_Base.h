@@ -440,6 +440,32 @@ public:
     void pb_rating_updated (int index, int rating) override;
 
     //==========================================================================================
+    // Favourites (MainGUI_Base_Favourites.cpp). Message thread. A slot outside the chosen
+    // list is refused and changes nothing. Stores capture, and recalls load and send, the part
+    // in view; every store or clear in the application list rewrites "favourites.xml".
+
+    void store_favourite (int slot, bool plugin, kel_midi::Preset* patch) override;
+    void clear_favourite (int slot, bool plugin) override;
+    void favourite_selected (int slot, bool plugin) override;
+    void pb_store_favourite (int slot, bool plugin, kel_midi::Preset* patch) override;
+
+    //==========================================================================================
+    // Motion and sequencer data between a patch and their editors (MainGUI_Base_Motion.cpp).
+    // Message thread. Without the options that declare them nothing moves; only the slots both
+    // sides have are copied.
+
+    void load_motion (kel_app::Preset_Interface const& patch) override;
+    void save_motion (kel_app::Preset_Interface& patch) override;
+    void load_synth_seq (kel_app::Preset_Interface const& patch) override;
+    void save_synth_seq (kel_app::Preset_Interface& patch) override;
+    void send_motion() override { send_current_preset (false); }
+    void send_synth_seq() override { send_current_preset (false); }
+    // Captures the part in view into the bank's temporary patch 0 with the window's patch data
+    // and sends its image to that part of the device's edit buffer; without a temporary patch
+    // nothing is sent.
+    void send_current_preset (bool);
+
+    //==========================================================================================
     // Hub and keyboard events (MainGUI_Base_Hub.cpp). Message thread, except the hub's
     // notices, which may come on its threads and hand themselves over.
 
@@ -727,6 +753,8 @@ private:
     void show_needs_send (bool needs);
     void load_program_change (kel_midi::Preset& patch, int part, bool send);
     bool is_existing_part (int part);
+    // Rebuilds the patch's image and sends it to that part of the device's edit buffer.
+    void send_to_part (kel_midi::Preset& patch, int part);
     // ---- end of hub helpers ----
     // ---- Mapping helpers (MainGUI_Base_Mapping.cpp) ----
     // Each refuses an index outside its pads, controls or slots and then changes nothing.
@@ -746,6 +774,12 @@ private:
                            kel_midi::Parameter const& parameter) const;
     static bool section_excluded (std::vector<bool> const& mask, int section);
     // ---- end of mapping helpers ----
+    // ---- Favourites helpers (MainGUI_Base_Favourites.cpp) ----
+    kel_midi::Presets* favourites_list (bool plugin) const;
+    // The slot's patch, or null (logged) when the list has no such slot.
+    kel_midi::Preset* favourite_slot (int slot, bool plugin, bool make_current);
+    void save_favourites_file();
+    // ---- end of favourites helpers ----
     // ---- Settings page helpers (MainGUI_Base_Setup.cpp) ----
     // Prepares the settings page at start-up (with "has_setup"): synth names, layout, port lists,
     // the page as listener of the hub and of ports 0 and 2, toggles from the settings, remote

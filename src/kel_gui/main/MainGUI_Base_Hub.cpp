@@ -147,9 +147,15 @@ void MainGUI_Base::load_program_change (kel_midi::Preset& patch, int part, bool 
     options.set_stored = true;
     patch.load_gui (options);
 
+    if (send)
+        send_to_part (patch, part);
+}
+
+void MainGUI_Base::send_to_part (kel_midi::Preset& patch, int part)
+{
     auto* h = hub();
 
-    if (! send || h == nullptr)
+    if (h == nullptr)
         return;
 
     patch.to_sysex();
@@ -158,8 +164,8 @@ void MainGUI_Base::load_program_change (kel_midi::Preset& patch, int part, bool 
     if (image == nullptr)
         return;
 
-    // The device layer's send_synth goes to the part in view; the sysex layer reaches the part
-    // the patch was loaded into.
+    // The device layer's send_synth goes to the hub's own part; the sysex layer reaches the
+    // part given.
     if (auto* sysex = h->get_sysex_processor())
         sysex->send_sysex_buf (patch.sysex_buf.get_type(), part, image, -1);
     else

@@ -1,0 +1,238 @@
+// Motion and sequencer data between a patch and the window's editors, and the editors' "Send":
+// on a generic window whose options declare both editors, and on the Reruzov window, which
+// declares neither, against the emulated device.
+
+#include "kel_gui/main/MainGUI_Base.h"
+#include "kel_midi/Presets.h"
+#include "kel_midi/patches/MotionData.h"
+#include "kel_midi/patches/Preset.h"
+#include "kel_midi/patches/SynthSeqData.h"
+#include "support/ReruzovPages.h"
+#include "support/StateOnlyApp.h"
+#include "support/TestWindow.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using kel_midi::MotionData;
+using kel_midi::Preset;
+
+// Four motion lanes of eight steps (one value each) and a synth sequencer, declared by the
+// options; a bank whose temporary patch 0 carries both data.
+class Motion_App : public kf_test::StateOnlyApp
+{
+public:
+    Motion_App() : StateOnlyApp ("Reruzov")
+    {
+        m_options.motion_slots = 4;
+        m_options.motion_banks = 4;
+        m_options.motion_steps = 8;
+        m_options.motion_sub_steps = 1;
+        m_options.synth_seq.zezozi = 1;
+        m_presets = std::make_unique<kel_midi::Presets> (kel_midi::Presets::Names { "Patches", "Patch", "Patches" }, 4, 0, 1);
+        new_temp();
+    }
+
+    Preset* with_step_data (Preset* patch) const
+    {
+        patch->motion = std::make_unique<MotionData> (MotionData::Description::from_options (m_options), juce::StringArray());
+        patch->seq = std::make_unique<kel_midi::SynthSeqData> (4, 16);
+        return patch;
+    }
+
+    Preset& temp() { return *dynamic_cast<Preset*> (m_presets->get_temp_preset (0)); }
+    void drop_temp() { m_presets->set_temp_preset (0, nullptr); }
+    void new_temp() { m_presets->set_temp_preset (0, with_step_data (new Preset (nullptr, 0, "Temp", ""))); }
+};
+
+class WindowMotionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        kf_test::rebuild_window (window, app, true);
+        ASSERT_TRUE (window->get_motion().is_configured());
+        ASSERT_EQ (window->get_motion().bank.data.size(), 4u);
+    }
+
+    ~WindowMotionTest() override { window.reset(); }
+
+    // A patch whose lane 1 automates parameter 12 with its own values.
+    std::unique_ptr<Preset> patch_with_motion()
+    {
+        auto patch = std::unique_ptr<Preset> (app.with_step_data (new Preset (nullptr, 1, "Moving", "")));
+        auto& slot = patch->motion->slots[1];
+        slot.param = 12;
+        slot.on = false;
+        slot.smooth = false;
+        slot.values = { 1, 2, 3, 4, 5, 6, 7, 8 };
+        slot.steps_on = { true, false, true, false, true, false, true, false };
+        patch->motion->step_flags = { false, true, true, true, true, true, true, false };
+        patch->seq->tempo = 133.0f;
+        patch->seq->tracks[0].steps[3].note = 61;
+        return patch;
+    }
+
+    Motion_App app;
+    std::unique_ptr<kf_test::Test_Window> window;
+};
+
+TEST_F (WindowMotionTest, ALoadThenASaveCarriesBothDataUnchanged)
+{
+    auto& w = *window;
+    auto source = patch_with_motion();
+    w.get_motion().set_unsent (true);
+    w.get_synth_seq().set_unsent (true);
+
+    w.load_motion (*source);
+    w.load_synth_seq (*source);
+
+    auto const& lane = w.get_motion().bank.data[1];
+    EXPECT_EQ (lane.param, 12);
+    EXPECT_FALSE (lane.enabled);
+    EXPECT_FALSE (lane.smoothed);
+    EXPECT_EQ (lane.vals, source->motion->slots[1].values);
+    EXPECT_EQ (lane.enables, source->motion->slots[1].steps_on);
+    EXPECT_EQ (w.get_motion().global_step_enables, source->motion->step_flags);
+    EXPECT_EQ (w.get_synth_seq().seq_data.tracks[0].steps[3].note, 61);
+    EXPECT_FALSE (w.get_motion().is_unsent()) << "\"Send\" turns dark grey on a load";
+    EXPECT_FALSE (w.get_synth_seq().is_unsent());
+
+    auto target = std::unique_ptr<Preset> (app.with_step_data (new Preset (nullptr, 2, "Target", "")));
+    w.save_motion (*target);
+    w.save_synth_seq (*target);
+    juce::XmlElement a ("P"), b ("P");
+    source->motion->store (a);
+    source->seq->store (a);
+    target->motion->store (b);
+    target->seq->store (b);
+    EXPECT_EQ (b.toString(), a.toString());
+}
+
+// A lane without step enables saves as every step on, as many as the patch slot's steps.
+TEST_F (WindowMotionTest, AnEmptyStepEnableListSavesAsAllStepsOn)
+{
+    auto& w = *window;
+    w.get_motion().bank.data[2].enables.clear();
+    w.get_motion().bank.data[2].param = 7;
+    auto patch = patch_with_motion();
+    patch->motion->slots[2].steps_on = { false, false };
+
+    w.save_motion (*patch);
+
+    EXPECT_EQ (patch->motion->slots[2].steps_on, std::vector<bool> (8, true));
+    EXPECT_EQ (patch->motion->slots[2].param, 7);
+}
+
+// Only the slots both have are copied, either way: a patch with fewer slots than the editor's
+// lanes, or with more.
+TEST_F (WindowMotionTest, OnlyTheSlotsBothSidesHaveAreCopied)
+{
+    auto& w = *window;
+    auto patch = patch_with_motion();
+    patch->motion->slots.erase (patch->motion->slots.begin() + 2, patch->motion->slots.end());
+
+    w.get_motion().bank.data[3].param = 9;
+    w.load_motion (*patch);
+    EXPECT_EQ (w.get_motion().bank.data[1].param, 12);
+    EXPECT_EQ (w.get_motion().bank.data[3].param, 9) << "the editor's lane beyond the patch's slots stays";
+    w.save_motion (*patch);
+    EXPECT_EQ (patch->motion->slots.size(), 2u);
+
+    auto wide = patch_with_motion();
+    auto extra = wide->motion->slots[0];
+    extra.param = 40;
+    wide->motion->slots.push_back (extra);
+    w.load_motion (*wide);
+    w.save_motion (*wide);
+    EXPECT_EQ (w.get_motion().bank.data.size(), 4u);
+    EXPECT_EQ (wide->motion->slots[4].param, 40) << "the patch's slot beyond the editor's lanes stays";
+}
+
+// "Send" in either editor captures the whole patch into temporary patch 0 with both data.
+TEST_F (WindowMotionTest, SendPutsBothDataIntoTheTemporaryPatchAndWithoutOneDoesNothing)
+{
+    auto& w = *window;
+    auto source = patch_with_motion();
+    w.load_motion (*source);
+    w.load_synth_seq (*source);
+
+    for (auto* send : { &w.get_motion().send_button, &w.get_synth_seq().send_button })
+    {
+        app.new_temp();
+        send->triggerClick();
+        kf_test::pump_pending();
+        EXPECT_EQ (app.temp().motion->slots[1].param, 12);
+        EXPECT_EQ (app.temp().motion->slots[1].values, source->motion->slots[1].values);
+        EXPECT_EQ (app.temp().seq->tracks[0].steps[3].note, 61);
+    }
+
+    app.drop_temp();
+    w.send_current_preset (false);      // nothing to capture into: nothing happens
+    EXPECT_EQ (app.get_presets()->get_temp_preset (0), nullptr);
+}
+
+//==============================================================================================
+// The Reruzov window declares no motion and no sequencer
+
+class WindowMotionOnDeviceTest : public kf_test::ReruzovPagesTest
+{
+protected:
+    void SetUp() override { start_pages_quiet(); }
+};
+
+TEST_F (WindowMotionOnDeviceTest, LoadAndSaveLeaveBothSidesUntouched)
+{
+    auto& w = *gui();
+    ASSERT_EQ (m_processor->get_app()->get_options().motion_slots, 0);
+    auto& patch = slot (3);
+    ASSERT_EQ (patch.motion, nullptr);
+    patch.motion = std::make_unique<MotionData> (MotionData::Description { 1, 4, 127, 2, 1 }, juce::StringArray());
+    patch.motion->slots[0].param = 5;
+    patch.seq = std::make_unique<kel_midi::SynthSeqData> (4, 16);
+    patch.seq->tempo = 99.0f;
+    auto const enables = w.get_motion().global_step_enables;
+    auto const tempo = w.get_synth_seq().seq_data.tempo;
+
+    w.load_motion (patch);
+    w.load_synth_seq (patch);
+    w.save_motion (patch);
+    w.save_synth_seq (patch);
+
+    EXPECT_EQ (w.get_motion().global_step_enables, enables);
+    EXPECT_EQ (w.get_synth_seq().seq_data.tempo, tempo);
+    EXPECT_EQ (patch.motion->slots[0].param, 5);
+    EXPECT_EQ (patch.seq->tempo, 99.0f);
+    patch.motion.reset();
+    patch.seq.reset();
+}
+
+// "Send" captures the part in view and the device's edit buffer of that part receives it.
+TEST_F (WindowMotionOnDeviceTest, SendSendsThePartInViewToThatPart)
+{
+    auto& w = *gui();
+    m_params->get_param_ ("/s1/filter/cutoff")->set_val (21);
+    m_params->get_param_ ("/s2/filter/cutoff")->set_val (88);
+    auto* temp = dynamic_cast<Preset*> (m_bank->get_temp_preset (0));
+    ASSERT_NE (temp, nullptr);
+
+    for (int part : { 1, 0 })
+    {
+        SCOPED_TRACE (part);
+        w.show_synth (part, false, false);
+        m_device->clear_received();
+        w.send_motion();
+        exchange();
+
+        EXPECT_EQ (temp->get_values().at ("/s1/filter/cutoff"), part == 1 ? 88 : 21);
+        auto const* image = temp->sysex_buf.get_image();
+        ASSERT_NE (image, nullptr);
+        Bytes const sent (image, image + kf_test::EmulatedDevice::patch_size);
+        EXPECT_EQ (sysex_got(), std::vector<Bytes> { kf_test::EmulatedDevice::patch_dump (Mode::reruzov, part, sent) });
+        EXPECT_EQ (m_device->current_patch (part), sent);
+    }
+}
+
+} // namespace
