@@ -41,17 +41,30 @@ namespace
             panel.restore (*element);
     }
 
-    // The parameter with that id (-1 and unknown ids: none).
-    kel_midi::Parameter const* param_with_id (kel_midi::Parameters const* registry, int id)
+    // The parameter with that id (-1 and unknown ids: none). The parts of a patch share their
+    // ids: the one of the part in view is taken, else the first.
+    kel_midi::Parameter const* param_with_id (kel_midi::MIDIProcessor const& hub, int id)
     {
+        auto const* registry = hub.get_params();
+
         if (registry == nullptr || id < 0)
             return nullptr;
 
+        kel_midi::Parameter const* first = nullptr;
+
         for (auto const* p : registry->get_params())
-            if (p != nullptr && p->id == id)
+        {
+            if (p == nullptr || p->id != id)
+                continue;
+
+            if (p->sysex_index == hub.current_instance)
                 return p;
 
-        return nullptr;
+            if (first == nullptr)
+                first = p;
+        }
+
+        return first;
     }
 
     void select_index (juce::ComboBox& combo, int index)
@@ -119,16 +132,16 @@ void MainGUI_Base::load (kel_app::Preset_Interface const& patch)
 {
     auto const* preset = dynamic_cast<kel_midi::Preset const*> (&patch);
 
-    if (preset != nullptr && get_switch ("has_xy"))
+    auto const* h = hub();
+
+    if (preset != nullptr && h != nullptr && get_switch ("has_xy"))
     {
-        auto const* h = hub();
-        auto const* registry = h != nullptr ? h->get_params() : nullptr;
         auto& panel = m_xy_panel;
 
         for (size_t slot = 0; slot < panel.patch_set.size() && slot < preset->xy_slots.size(); ++slot)
         {
             auto const& record = preset->xy_slots[slot];
-            auto const* p = param_with_id (registry, record.param);
+            auto const* p = param_with_id (*h, record.param);
             panel.patch_set[slot] = p != nullptr ? p->mapping_name : juce::String();
             panel.range_low[slot] = record.min;
             panel.range_high[slot] = record.max;
