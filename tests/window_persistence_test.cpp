@@ -163,6 +163,9 @@ TEST_F (WindowPersistenceTest, ZoomXYAndControlBankSurviveARestart)
     w.uic_map_xy (cutoff, true, 1, true, true);
     w.uic_map_custom (resonance, 2, true);
     ASSERT_FLOAT_EQ (w.get_zoom(), 1.3f);
+    // The registry goes with the application: its names are kept here.
+    auto const xy_name = cutoff->mapping_name;
+    auto const bank_key = resonance->key;
 
     // Saved at once, the two mappings as XML text in the default format.
     auto& on_disk = settings();
@@ -183,8 +186,8 @@ TEST_F (WindowPersistenceTest, ZoomXYAndControlBankSurviveARestart)
     start_pages();
     auto& again = *gui();
     EXPECT_FLOAT_EQ (again.get_zoom(), 1.3f);
-    EXPECT_EQ (again.get_xy_panel().get_assignments (true)[(size_t) xy_slot], cutoff->mapping_name);
-    EXPECT_EQ (again.get_perform_controls().get_assigned_key (2), resonance->key);
+    EXPECT_EQ (again.get_xy_panel().get_assignments (true)[(size_t) xy_slot], xy_name);
+    EXPECT_EQ (again.get_perform_controls().get_assigned_key (2), bank_key);
 }
 
 // The zoom of a state is taken only while a load of everything restores settings, and only a
