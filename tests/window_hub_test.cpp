@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -489,6 +491,174 @@ TEST_F (WindowHubTest, ProgramChangeFromAnotherThreadLoadsOnTheMessageThreadInto
     ASSERT_EQ (sent.size(), 1u);
     auto const prefix = header() + Bytes { 0x00, 0x00, 0x00 };
     EXPECT_TRUE (sent[0].size() > prefix.size() && std::equal (prefix.begin(), prefix.end(), sent[0].begin()));
+}
+
+//==============================================================================================
+// MIDI monitor buttons: the window carries them out on the hub, its sysex layer and the device
+
+TEST_F (WindowHubTest, MonitorFetchSavesAndLoadsSysexThroughTheSwitches)
+{
+    auto& monitor = gui()->get_midi_monitor();
+    auto const saved = kf_test::EmulatedDevice::patch_image ("Saved", 77);
+    auto const fetch_file = m_home.documents().getChildFile ("patch_fetch.syx");
+    fetch_file.deleteFile();
+
+    for (int part : { 0, 1 })
+        m_device->set_current_patch (part, saved);
+
+    // "Save Sysex" on: each fetched image is written as it comes.
+    monitor.save_sysex_button.triggerClick();
+    kf_test::pump_pending();
+    EXPECT_TRUE (m_layer->save_fetched_payload.load());
+
+    // "Fetch": the device is asked for its whole state, part 1 then part 0, and nothing else.
+    monitor.fetch_button.triggerClick();
+    kf_test::pump_pending();
+    exchange();
+    EXPECT_EQ (sysex_got(), (std::vector<Bytes> { header() + Bytes { 0x40, 0x01, 0xf7 }, header() + Bytes { 0x40, 0x00, 0xf7 } }));
+    ASSERT_TRUE (fetch_file.existsAsFile());
+    juce::MemoryBlock written;
+    ASSERT_TRUE (fetch_file.loadFileAsData (written));
+    auto const* first = static_cast<juce::uint8 const*> (written.getData());
+    EXPECT_EQ (Bytes (first, first + written.getSize()), saved);
+
+    // "Save Sysex" off: the next fetch leaves the file as it is.
+    monitor.save_sysex_button.triggerClick();
+    kf_test::pump_pending();
+    EXPECT_FALSE (m_layer->save_fetched_payload.load());
+
+    for (int part : { 0, 1 })
+        m_device->set_current_patch (part, kf_test::EmulatedDevice::patch_image ("Other", 5));
+
+    monitor.fetch_button.triggerClick();
+    kf_test::pump_pending();
+    exchange();
+    ASSERT_EQ (value ("/s1/filter/cutoff"), 5);
+    juce::MemoryBlock unchanged;
+    ASSERT_TRUE (fetch_file.loadFileAsData (unchanged));
+    EXPECT_EQ (unchanged, written);
+
+    // "Load Sysex" (no path): the saved image comes into the editor as if the device had sent it.
+    m_device->clear_received();
+    monitor.load_sysex_button.triggerClick();
+    kf_test::pump_pending();
+    exchange();
+    EXPECT_EQ (value ("/s1/filter/cutoff"), 77);
+    EXPECT_TRUE (sysex_got().empty()) << "a loaded file asks the device nothing";
+
+    // "Diff Sysex": the hub compares fetched images while it is on.
+    for (auto const on : { true, false })
+    {
+        monitor.diff_sysex_button.triggerClick();
+        kf_test::pump_pending();
+        EXPECT_EQ (m_hub->get_monitor().hold.load(), on);
+        EXPECT_EQ (monitor.diff_sysex_button.getToggleState(), on);
+    }
+}
+
+TEST_F (WindowHubTest, MonitorSaveOutputAndScan)
+{
+    auto& monitor = gui()->get_midi_monitor();
+    m_hub->add_monitor_message ("a line to keep");
+    m_dialogs->clear();
+
+    // "Save Output": the monitor in "midi_mon.txt", and the user told where.
+    monitor.save_output_button.triggerClick();
+    kf_test::pump_pending();
+    auto const file = m_home.documents().getChildFile ("midi_mon.txt");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (file.loadFileAsString().contains ("a line to keep"));
+    ASSERT_EQ (m_dialogs->records().size(), 1u);
+    EXPECT_EQ (m_dialogs->last().title, "MIDI Monitor");
+    EXPECT_EQ (m_dialogs->last().text, "Output written to:\n" + file.getFullPathName());
+
+    // "Scan": this device has no parameter under the scan's key; nothing starts, the monitor
+    // says why and the device hears nothing.
+    ASSERT_EQ (m_params->get_param_ (Window::scan_key), nullptr);
+    monitor.scan_button.triggerClick();
+    kf_test::pump_pending();
+    exchange();
+    EXPECT_FALSE (m_layer->is_scanning());
+    EXPECT_TRUE (monitor_has (juce::String ("scan: no parameter ") + Window::scan_key));
+    EXPECT_TRUE (sysex_got().empty());
+}
+
+// "Clear" while the device floods the input with controllers: every entry before the clear goes
+// with its row, what came after stays listed, and the view ends at the last row.
+TEST_F (WindowHubTest, MonitorClearUnderAFloodKeepsListAndRowsInStep)
+{
+    auto& w = *gui();
+    auto& monitor = w.get_midi_monitor();
+    monitor.setBounds (0, 0, 800, 300);
+    auto& entries = m_hub->get_monitor();
+
+    // The device's controllers until the flood ends (also when an assertion leaves early).
+    struct Flood
+    {
+        explicit Flood (kf_test::EmulatedDevice& device)
+            : thread ([this, &device] {
+                  for (int i = 0; on; ++i)
+                  {
+                      device.send_unsolicited ({ 0xb0, 0x4a, (juce::uint8) (i & 0x7f) });
+                      // Paced like a dense stream from the device, so the input keeps up.
+                      std::this_thread::sleep_for (std::chrono::microseconds (100));
+                  }
+              })
+        {
+        }
+
+        ~Flood() { stop(); }
+
+        void stop()
+        {
+            on = false;
+
+            if (thread.joinable())
+                thread.join();
+        }
+
+        std::atomic<bool> on { true };
+        std::thread thread;
+    } flood (*m_device);
+
+    ASSERT_TRUE (kf_test::pump_until ([&] { return entries.snapshot().size() > 50; }));
+
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE (round);
+        w.handleCommandMessage (Window::command_monitor_refresh);
+        ASSERT_GT (monitor.get_rows().size(), 0);
+        monitor.clear_button.triggerClick();
+        kf_test::pump_pending();
+        auto const cleared_after = entries.changes_since (0).cleared_after;
+
+        for (int i = 0; i < monitor.get_rows().size(); ++i)
+            ASSERT_GT (monitor.get_rows().get_row (i)->get_serial(), cleared_after) << "row " << i;
+
+        // What came after the clear is listed whole, in order (a full list drops its oldest).
+        auto const left = entries.snapshot();
+
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            ASSERT_GT (left[i].serial, cleared_after);
+            ASSERT_EQ (left[i].serial, left.front().serial + i);
+        }
+
+        auto& viewport = monitor.get_viewport();
+        EXPECT_EQ (viewport.getViewPositionY(), juce::jmax (0, monitor.get_rows().getHeight() - viewport.getViewHeight()));
+        ASSERT_TRUE (kf_test::pump_until ([&] { return entries.snapshot().size() > 10; }));
+    }
+
+    flood.stop();
+    exchange();
+
+    // Quiet again: a clear leaves nothing, and the view is at its top.
+    monitor.clear_button.triggerClick();
+    kf_test::pump_pending();
+    EXPECT_TRUE (entries.snapshot().empty());
+    EXPECT_EQ (monitor.get_rows().size(), 0);
+    EXPECT_EQ (monitor.get_rows().get_total_height(), 0);
+    EXPECT_EQ (monitor.get_viewport().getViewPositionY(), 0);
 }
 
 //==============================================================================================

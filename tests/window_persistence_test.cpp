@@ -1,6 +1,8 @@
 // What the Reruzov window keeps: the synth colours and the sessions in the application state,
-// the colours from the settings file, and the sessions across a restart of the application.
+// the colours from the settings file, the sessions, the zoom, the global XY set and the control
+// bank across a restart of the application, and the XY pads with each patch.
 
+#include "kel_gui/status/StatusBar.h"
 #include "kel_kfmod_reruzov/Reruzov_Session.h"
 #include "support/ReruzovPages.h"
 
@@ -20,6 +22,9 @@ protected:
     {
         return *dynamic_cast<Reruzov_Session*> (gui()->get_session_bank().get (index, kel_app::Presets_Interface::Lookup::load));
     }
+
+    kel_midi::Parameter* param (juce::String const& key) const { return m_params->get_param_ (key); }
+    juce::PropertiesFile& settings() const { return *m_processor->get_app()->get_app_state().get_settings_file(); }
 
     juce::Colour map_colour (int i) const { return m_processor->get_app()->get_app_state().get_colour (i); }
 
@@ -139,6 +144,155 @@ TEST_F (WindowPersistenceTest, SessionEditSurvivesARestart)
     EXPECT_TRUE (gui()->load_sessions().failed());
     EXPECT_EQ (file.loadFileAsString(), "<NotSessions/>");
     EXPECT_EQ (stored (3).program_1, 7);
+}
+
+// A zoom, a global XY mapping and a control-bank assignment made in the window are there again
+// after the application was closed and started again over the same home.
+TEST_F (WindowPersistenceTest, ZoomXYAndControlBankSurviveARestart)
+{
+    auto& w = *gui();
+    auto* bar = w.get_status_bar();
+    ASSERT_NE (bar, nullptr);
+    auto* cutoff = param ("/s1/filter/cutoff");
+    auto* resonance = param ("/s1/filter/res");
+    ASSERT_TRUE (cutoff != nullptr && resonance != nullptr);
+    auto const xy_slot = kel_gui::XYPanel::slot_index (1, true);
+
+    bar->get_zoom_slider().setValue (1.3, juce::dontSendNotification);
+    w.handleCommandMessage (kel_gui::MainGUI_Base::command_zoom);
+    w.uic_map_xy (cutoff, true, 1, true, true);
+    w.uic_map_custom (resonance, 2, true);
+    ASSERT_FLOAT_EQ (w.get_zoom(), 1.3f);
+    // The registry goes with the application: its names are kept here.
+    auto const xy_name = cutoff->mapping_name;
+    auto const bank_key = resonance->key;
+
+    // Saved at once, the two mappings as XML text in the default format.
+    auto& on_disk = settings();
+    EXPECT_FALSE (on_disk.needsToBeSaved());
+    EXPECT_NEAR (on_disk.getDoubleValue ("zoom_"), 1.3, 1e-6);
+
+    for (auto const* key : { "xy_global", "perform_controls" })
+    {
+        SCOPED_TRACE (key);
+        auto const text = on_disk.getValue (key);
+        EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+        auto const element = juce::parseXML (text);
+        ASSERT_NE (element, nullptr);
+        EXPECT_EQ (element->getTagName(), key);
+    }
+
+    stop();
+    start_pages();
+    auto& again = *gui();
+    EXPECT_FLOAT_EQ (again.get_zoom(), 1.3f);
+    EXPECT_EQ (again.get_xy_panel().get_assignments (true)[(size_t) xy_slot], xy_name);
+    EXPECT_EQ (again.get_perform_controls().get_assigned_key (2), bank_key);
+}
+
+// The zoom of a state is taken only while a load of everything restores settings, and only a
+// positive number; the window keeps nothing else there.
+TEST_F (WindowPersistenceTest, StateZoomIsTakenOnlyWhenValid)
+{
+    auto& w = *gui();
+    kel_app::AppState::m_standalone = true;
+
+    struct Case
+    {
+        char const* zoom;
+        bool restoring;
+        float expected;
+    };
+
+    Case const cases[] = {
+        { "1.25", true, 1.25f }, { "1.5", false, 1.25f }, { "abc", true, 1.25f }, { "0", true, 1.25f },
+        { "-2", true, 1.25f },   { "inf", true, 1.25f },  { "nan", true, 1.25f }, { "0.8", true, 0.8f },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.zoom) + (c.restoring ? " restoring settings" : " plain restore"));
+        m_hub->restore_settings = c.restoring;
+        juce::XmlElement state ("State");
+        state.setAttribute ("zoom", c.zoom);
+        w.restore (state);
+        EXPECT_FLOAT_EQ (w.get_zoom(), c.expected);
+    }
+
+    m_hub->restore_settings = false;
+    juce::XmlElement stored ("State");
+    w.store (stored);
+    EXPECT_FALSE (stored.hasAttribute ("zoom"));
+}
+
+// The patch's XY records take the panel's patch set and ranges, and give them back unchanged;
+// loading also shows the patch's rating in the status bar.
+TEST_F (WindowPersistenceTest, PatchXYRecordsSurviveSaveAndLoad)
+{
+    auto& w = *gui();
+    auto& panel = w.get_xy_panel();
+    // The two parts share their parameter ids: the records name parameters of the part in view.
+    auto const keys = { "/s1/filter/cutoff", "/s1/filter/res", "/s1/filter/drive" };
+    juce::StringArray names;
+
+    for (auto const* key : keys)
+    {
+        ASSERT_NE (param (key), nullptr) << key;
+        names.add (param (key)->mapping_name);
+    }
+
+    ASSERT_TRUE (panel.map_control (false, 0, false, names[0]).wasOk());
+    ASSERT_TRUE (panel.map_control (false, 0, true, names[1]).wasOk());
+    ASSERT_TRUE (panel.map_control (false, 3, true, names[2]).wasOk());
+    ASSERT_TRUE (panel.map_control (true, 2, false, names[1]).wasOk()) << "the global set stays out of the patch";
+
+    for (size_t i = 0; i < panel.range_low.size(); ++i)
+    {
+        panel.range_low[i] = (int) i;
+        panel.range_high[i] = 90 + (int) i;
+    }
+
+    auto const patch_set = panel.get_assignments (false);
+    auto const low = panel.range_low;
+    auto const high = panel.range_high;
+    auto& patch = slot (3);
+    w.save (patch);
+
+    EXPECT_EQ (patch.xy_slots[0].param, param (keys.begin()[0])->id);
+    EXPECT_EQ (patch.xy_slots[1].param, param (keys.begin()[1])->id);
+    EXPECT_EQ (patch.xy_slots[7].param, param (keys.begin()[2])->id);
+    EXPECT_EQ (patch.xy_slots[4].param, -1);
+    EXPECT_EQ (patch.xy_slots[5].min, 5);
+    EXPECT_EQ (patch.xy_slots[5].max, 95);
+
+    auto& other = patch;
+
+    for (size_t i = 0; i < panel.range_low.size(); ++i)
+    {
+        panel.patch_set[i].clear();
+        panel.range_low[i] = panel.range_high[i] = 50;
+    }
+
+    struct Rating
+    {
+        int rating, index;
+    };
+
+    for (auto const r : { Rating { 0, 4 }, Rating { 4, 0 }, Rating { 2, 2 } })
+    {
+        SCOPED_TRACE (r.rating);
+        other.set_rating (r.rating, kel_app::Preset_Interface::Attribute::none);
+        w.load (other);
+        EXPECT_EQ (panel.get_assignments (false), patch_set);
+        EXPECT_EQ (panel.range_low, low);
+        EXPECT_EQ (panel.range_high, high);
+        EXPECT_EQ (w.get_status_bar()->get_rating_combo().getSelectedItemIndex(), r.index);
+    }
+
+    // The pads show the patch's set after the load.
+    ASSERT_FALSE (panel.global);
+    EXPECT_EQ (panel.xy_pads[0]->x_param_id, param (keys.begin()[0])->id);
+    EXPECT_EQ (panel.xy_pads[3]->y_param_id, param (keys.begin()[2])->id);
 }
 
 } // namespace

@@ -219,3 +219,72 @@ TEST_F (WindowScreensTest, PhoneFrame)
 }
 
 } // namespace
+
+namespace
+{
+
+// The MIDI monitor as a musician reaches it: "MIDI Monitor" ticked on the settings page, the
+// application started again, "MIDI Mon" on the main bar, and the rows of a "Fetch".
+TEST_F (WindowScreensTest, ToolsMonitorAfterFetch)
+{
+    auto* settings = gui()->get_settings_page();
+    ASSERT_NE (settings, nullptr);
+    // On the main bar: placed there and visible (the window is not on a desktop here).
+    auto on_bar = [this] (juce::Component& c) {
+        return c.isVisible() && c.getParentComponent() == gui()->get_main_selector() && ! c.getBounds().isEmpty();
+    };
+    EXPECT_FALSE (on_bar (gui()->get_item (Window::item_midi_monitor)));
+    settings->show_midi_monitor_toggle.triggerClick();
+    kf_test::pump_pending();
+    ASSERT_FALSE (m_dialogs->records().empty());
+    EXPECT_EQ (m_dialogs->last().text, "Please restart the application.");
+
+    stop();
+    SetUp();
+    auto& w = *gui();
+    auto& item = w.get_item (Window::item_midi_monitor);
+    ASSERT_TRUE (on_bar (item)) << "the bar offers the monitor after the restart";
+    item.setToggleState (true, juce::dontSendNotification);
+    w.selector_pressed (&item);
+    ASSERT_EQ (w.get_view_mode(), Window::view_midi_monitor);
+
+    auto& monitor = w.get_midi_monitor();
+    m_hub->get_monitor().clear();
+    monitor.fetch_button.triggerClick();
+    kf_test::pump_pending();
+    exchange();
+    w.handleCommandMessage (Window::command_monitor_refresh);
+    kf_test::pump_pending();
+    auto& rows = monitor.get_rows();
+    ASSERT_GE (rows.size(), 2) << "the two requests and the device's answers";
+
+    // The page fills the main area inside the window; its strip and rows are inside the page.
+    ASSERT_TRUE (monitor.isVisible());
+    EXPECT_TRUE (w.getLocalBounds().contains (monitor.getBounds()));
+    EXPECT_TRUE (monitor.getLocalBounds().contains (monitor.clear_button.getBounds()));
+    EXPECT_TRUE (monitor.getLocalBounds().contains (monitor.get_viewport().getBounds()));
+
+    auto const image = w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f);
+    kf_test::save_png (image, "tools_monitor.png");
+
+    // Each row in view shows its own background over most of its band (the text takes the rest).
+    auto const view = w.getLocalArea (&monitor.get_viewport(), monitor.get_viewport().getLocalBounds());
+    int probed = 0;
+
+    for (int i = 0; i < rows.size(); ++i)
+    {
+        auto* row = rows.get_row (i);
+        auto const band = w.getLocalArea (row, row->getLocalBounds()).getIntersection (view);
+
+        if (band.getHeight() < row->getHeight())
+            continue;
+
+        SCOPED_TRACE (i);
+        ++probed;
+        EXPECT_GT (pixels_near (image, band, row->get_background(), 2), band.getWidth() * band.getHeight() / 3);
+    }
+
+    EXPECT_GE (probed, 2);
+}
+
+} // namespace

@@ -102,8 +102,9 @@ MIDIProcessor::Monitor_Messages::Changes MIDIProcessor::Monitor_Messages::change
 
 void MIDIProcessor::Monitor_Messages::clear()
 {
+    std::deque<Monitor_Message> released;   // freed after the lock is let go
     std::lock_guard<std::recursive_mutex> const lock (m_lock);
-    m_messages.clear();
+    m_messages.swap (released);
     m_cleared_after = m_next_serial - 1;
 }
 

@@ -337,31 +337,47 @@ public:
     static int host_value_offset (double normalised, int min, int max);
 
     //==========================================================================================
-    // Model contract still neutral here: window data, properties and patterns come with their
-    // own pages.
+    // Window state: the zoom in the whole-application state, the global XY set and the control
+    // bank in the settings file, the XY pads with each patch. Patterns come with their own pages.
 
-    void restore (juce::XmlElement const&) override {}
+    // The zoom from the state (only while a load of everything restores settings), then
+    // post_create. Message thread.
+    void restore (juce::XmlElement const& state) override;
+    // The window keeps nothing in the state.
     void store (juce::XmlElement&) override {}
     void set_loading_pattern (bool) override {}
     void set_pattern (int, bool) override {}
     void set_pattern_bank (int, bool) override {}
-    void save (kel_app::Preset_Interface&) override {}
-    void load (kel_app::Preset_Interface const&) override {}
+    // The patch's XY pad records from and into the XY panel's patch set; load also sets the
+    // status bar's category, genre and rating. Message thread.
+    void save (kel_app::Preset_Interface& patch) override;
+    void load (kel_app::Preset_Interface const& patch) override;
     kel_app::AudioApp_Interface* get_app() override { return app; }
     kel_app::PatternSeqUI_Interface* get_common_seq_ui() override { return nullptr; }
     kel_app::PatternSeqUI_Interface* get_seq_ui() override { return nullptr; }
-    void restore_props (juce::PropertiesFile const&) override {}
-    void store_props (juce::PropertiesFile&) override {}
+    // The global XY set and the control bank from the settings file, and the synth buttons'
+    // colours. The zoom key is read by the application (AudioApp_Base::restore_saved_zoom).
+    void restore_props (juce::PropertiesFile const& props) override;
+    // "zoom_" + the application type's suffix, "xy_global" and "perform_controls".
+    void store_props (juce::PropertiesFile& props) override;
     void custom_button_pressed (juce::String const&, int, bool) override {}
 
-    // MIDI monitor actions come with the monitor's own work; the window hears them now.
-    void mm_clear() override {}
-    void mm_save() override {}
-    void mm_fetch() override {}
-    void mm_scan() override {}
-    void mm_diff_sysex (bool) override {}
-    void mm_load_sysex (juce::String const&) override {}
-    void mm_set_save_sysex (bool) override {}
+    // MIDI monitor actions, carried out on the hub and its sysex layer. Message thread.
+    // Empties the hub's monitor under its lock and scrolls the view to the end.
+    void mm_clear() override;
+    // Writes the monitor to "midi_mon.txt"; the hub names the file to the user.
+    void mm_save() override;
+    // Asks the device for its full state.
+    void mm_fetch() override;
+    // Starts the diagnostic control scan of scan_key; an unknown key is refused with a monitor line.
+    void mm_scan() override;
+    // Compares each fetched image with the previous one (the monitor then keeps only forced lines).
+    void mm_diff_sysex (bool on) override;
+    // Loads a sysex file as if the device had sent it; empty: "patch_fetch.syx" in the documents.
+    void mm_load_sysex (juce::String const& path) override;
+    // The hub also writes each fetched image to "patch_fetch.syx".
+    void mm_set_save_sysex (bool on) override;
+    static constexpr char const* scan_key = "/t1/lfo/int";
 
     // The numbered tips over the pages (MainGUI_Base_Help.cpp). One line as drawn: already
     // numbered, at its offset below the status bar, green when highlighted.

@@ -1,0 +1,167 @@
+// What the window keeps outside itself: the zoom, the global XY set and the control bank in the
+// settings file, the zoom in the whole-application state, and the XY pads with each patch.
+// Message thread.
+
+#include "kel_gui/main/MainGUI_Base.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_app/BrowserDB_Interface.h"
+#include "kel_gui/status/StatusBar.h"
+#include "kel_midi/params/Parameters.h"
+#include "kel_midi/patches/Preset.h"
+
+namespace kel_gui
+{
+
+namespace
+{
+    constexpr char const* xy_global_key = "xy_global";
+    constexpr char const* perform_controls_key = "perform_controls";
+
+    juce::String zoom_key() { return "zoom_" + kel_app::AppState::get_apptype_suffix(); }
+
+    // The element a panel fills, in the default XML text format.
+    template <typename Panel>
+    juce::String as_xml_text (char const* tag, Panel const& panel)
+    {
+        juce::XmlElement element (tag);
+        panel.store (element);
+        return element.toString();
+    }
+
+    // A panel restores from the key's XML text; a missing key or text that does not parse
+    // leaves it as it is.
+    template <typename Panel>
+    void restore_from_text (juce::PropertiesFile const& props, char const* key, Panel& panel)
+    {
+        if (! props.containsKey (key))
+            return;
+
+        if (auto const element = juce::parseXML (props.getValue (key)))
+            panel.restore (*element);
+    }
+
+    // The parameter with that id (-1 and unknown ids: none). The parts of a patch share their
+    // ids: the one of the part in view is taken, else the first.
+    kel_midi::Parameter const* param_with_id (kel_midi::MIDIProcessor const& hub, int id)
+    {
+        auto const* registry = hub.get_params();
+
+        if (registry == nullptr || id < 0)
+            return nullptr;
+
+        kel_midi::Parameter const* first = nullptr;
+
+        for (auto const* p : registry->get_params())
+        {
+            if (p == nullptr || p->id != id)
+                continue;
+
+            if (p->sysex_index == hub.current_instance)
+                return p;
+
+            if (first == nullptr)
+                first = p;
+        }
+
+        return first;
+    }
+
+    void select_index (juce::ComboBox& combo, int index)
+    {
+        combo.setSelectedId (combo.getItemId (index), juce::dontSendNotification);
+    }
+} // namespace
+
+void MainGUI_Base::store_props (juce::PropertiesFile& props)
+{
+    if (! is_ext_app())
+        props.setValue (zoom_key(), (double) m_zoom);
+
+    if (get_switch ("has_xy"))
+        props.setValue (xy_global_key, as_xml_text (xy_global_key, m_xy_panel));
+
+    if (get_switch ("has_perf_controls"))
+        props.setValue (perform_controls_key, as_xml_text (perform_controls_key, m_perform_controls));
+}
+
+void MainGUI_Base::restore_props (juce::PropertiesFile const& props)
+{
+    // The zoom key was read by the application before the window was built.
+    MainGUI_Base::lookAndFeelChanged();
+
+    if (get_switch ("has_xy"))
+        restore_from_text (props, xy_global_key, m_xy_panel);
+
+    if (get_switch ("has_perf_controls"))
+        restore_from_text (props, perform_controls_key, m_perform_controls);
+}
+
+void MainGUI_Base::restore (juce::XmlElement const& state)
+{
+    auto const* h = hub();
+    auto const zoom_kept = kel_app::AppState::m_standalone || kel_app::AppState::m_vst;
+
+    // Text that is not a positive number is refused by set_zoom; the zoom stays.
+    if (h != nullptr && h->restore_settings && zoom_kept && state.hasAttribute ("zoom"))
+        set_zoom ((float) state.getDoubleAttribute ("zoom"), Zoom::store_only);
+
+    post_create();
+}
+
+void MainGUI_Base::save (kel_app::Preset_Interface& patch)
+{
+    auto* preset = dynamic_cast<kel_midi::Preset*> (&patch);
+
+    if (preset == nullptr || ! get_switch ("has_xy"))
+        return;
+
+    // The patch's own set, whichever set the pads show.
+    auto const mapped = m_xy_panel.get_mapped (false);
+
+    for (size_t slot = 0; slot < mapped.size() && slot < preset->xy_slots.size(); ++slot)
+    {
+        auto& record = preset->xy_slots[slot];
+        record.param = mapped[slot] != nullptr ? mapped[slot]->id : -1;
+        record.min = m_xy_panel.range_low[slot];
+        record.max = m_xy_panel.range_high[slot];
+    }
+}
+
+void MainGUI_Base::load (kel_app::Preset_Interface const& patch)
+{
+    auto const* preset = dynamic_cast<kel_midi::Preset const*> (&patch);
+
+    auto const* h = hub();
+
+    if (preset != nullptr && h != nullptr && get_switch ("has_xy"))
+    {
+        auto& panel = m_xy_panel;
+
+        for (size_t slot = 0; slot < panel.patch_set.size() && slot < preset->xy_slots.size(); ++slot)
+        {
+            auto const& record = preset->xy_slots[slot];
+            auto const* p = param_with_id (*h, record.param);
+            panel.patch_set[slot] = p != nullptr ? p->mapping_name : juce::String();
+            panel.range_low[slot] = record.min;
+            panel.range_high[slot] = record.max;
+        }
+
+        panel.use_global (panel.global, false);
+    }
+
+    if (! get_switch ("has_patch_browse") || m_status_bar == nullptr || app == nullptr)
+        return;
+
+    auto const* db = app->get_browser_db (false);
+
+    if (db != nullptr && db->has_custom_category())
+        select_index (m_status_bar->get_category_combo(), juce::jmax (0, patch.get_category (false)));
+
+    if (db != nullptr && db->has_custom_genre())
+        select_index (m_status_bar->get_genre_combo(), juce::jmax (0, patch.get_genre (false)));
+
+    select_index (m_status_bar->get_rating_combo(), 4 - patch.get_rating());
+}
+
+} // namespace kel_gui
