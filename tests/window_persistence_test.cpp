@@ -293,6 +293,13 @@ TEST_F (WindowPersistenceTest, PatchXYRecordsSurviveSaveAndLoad)
     ASSERT_FALSE (panel.global);
     EXPECT_EQ (panel.xy_pads[0]->x_param_id, param (keys.begin()[0])->id);
     EXPECT_EQ (panel.xy_pads[3]->y_param_id, param (keys.begin()[2])->id);
+
+    // Picking the slot on the patch bar brings its mapping along with its sound.
+    for (auto& name : panel.patch_set)
+        name.clear();
+
+    ASSERT_TRUE (w.get_patch_bar()->load_preset (3, false, false, false));
+    EXPECT_EQ (panel.get_assignments (false), patch_set);
 }
 
 } // namespace

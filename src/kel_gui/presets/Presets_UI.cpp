@@ -556,8 +556,15 @@ bool Presets_UI::load_preset (int index, bool load, bool, bool)
     m_current_name = patch->get_name (kel_app::Preset_Interface::Name::plain);
     m_patch_num.setText (juce::String (index + 1), juce::dontSendNotification);
 
-    // The patch's load puts its values into the live parameters and tells the listener.
+    // The patch's load puts its values into the live parameters and tells the listener; the
+    // window takes what the patch keeps of its own (the XY pads' mapping).
     patch->load_gui (kel_midi::Preset::LoadGUIOptions::as_stored (juce::jmax (0, m_synth), m_listener));
+
+    auto* application = get_app();
+
+    if (auto* window = application != nullptr ? application->get_main_gui_interface() : nullptr;
+        window != nullptr && ! m_options.tuning_tables)
+        window->load (*patch);
 
     if (load && ! m_options.tuning_tables)
         send_current();
