@@ -66,11 +66,6 @@ namespace
 
         return first;
     }
-
-    void select_index (juce::ComboBox& combo, int index)
-    {
-        combo.setSelectedId (combo.getItemId (index), juce::dontSendNotification);
-    }
 } // namespace
 
 void MainGUI_Base::store_props (juce::PropertiesFile& props)
@@ -156,12 +151,12 @@ void MainGUI_Base::load (kel_app::Preset_Interface const& patch)
     auto const* db = app->get_browser_db (false);
 
     if (db != nullptr && db->has_custom_category())
-        select_index (m_status_bar->get_category_combo(), juce::jmax (0, patch.get_category (false)));
+        select_item (m_status_bar->get_category_combo(), juce::jmax (0, patch.get_category (false)));
 
     if (db != nullptr && db->has_custom_genre())
-        select_index (m_status_bar->get_genre_combo(), juce::jmax (0, patch.get_genre (false)));
+        select_item (m_status_bar->get_genre_combo(), juce::jmax (0, patch.get_genre (false)));
 
-    select_index (m_status_bar->get_rating_combo(), 4 - patch.get_rating());
+    select_item (m_status_bar->get_rating_combo(), 4 - patch.get_rating());
 }
 
 } // namespace kel_gui

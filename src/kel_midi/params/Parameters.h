@@ -263,6 +263,7 @@ public:
     static int value_of (Parameter const& parameter);
     static bool has_midi_mapping (Parameter const& parameter);
     static bool uses_fine_range (Parameter const& parameter);
+    static bool has_default (Parameter const& parameter);
     static int stored_default (Parameter const& parameter);
     static bool differs_from_stored (Parameter const& parameter);
     bool belongs_to_current_part (Parameter const& parameter) const;

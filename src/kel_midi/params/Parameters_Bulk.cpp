@@ -39,6 +39,12 @@ bool Parameters::uses_fine_range (Parameter const& p)
            && ! (p.fourteen_bit_table && ! p.value_table.empty());
 }
 
+bool Parameters::has_default (Parameter const& p)
+{
+    // A default of -1 means there is none, unless the value is kept at the fine resolution.
+    return uses_fine_range (p) || p.default_val != -1;
+}
+
 int Parameters::stored_default (Parameter const& p)
 {
     return uses_fine_range (p) ? p.default_val * 128 : p.default_val;
@@ -341,8 +347,7 @@ bool Parameters::takes_part_in_bulk (Parameter& p, Bulk_Options const& how)
     static std::vector<bool> const no_mask;
 
     return p.index != -1 && (p.in_bulk_a || p.in_bulk_b) && belongs_to_current_part (p)
-           && match_section (p, no_mask, how) && ! (how.notify && p.control == nullptr)
-           && (uses_fine_range (p) || p.default_val != -1);
+           && match_section (p, no_mask, how) && ! (how.notify && p.control == nullptr) && has_default (p);
 }
 
 int Parameters::iterate_parameters (juce::String const&, Visitor const& visit, Bulk_Options const& how)
@@ -459,9 +464,9 @@ int Parameters::set_all_defaults()
 
     for (auto* p : params)
     {
-        // Texts and names have no number to reset; a default of -1 means there is none.
+        // Texts and names have no number to reset.
         if (p == nullptr || p->index == -1 || p->sysex_type == SysexType::text || p->sysex_type == SysexType::name
-            || ! (uses_fine_range (*p) || p->default_val != -1))
+            || ! has_default (*p))
             continue;
 
         auto const v = stored_default (*p);
