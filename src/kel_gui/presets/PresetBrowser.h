@@ -2,27 +2,42 @@
 
 #include "kel_app/BrowserDB_Interface.h"
 #include "kel_gui/buttons/MyTextButton.h"
+#include "kel_gui/combos/MultiCombo.h"
+#include "kel_gui/combos/SelectionComponent.h"
+#include "kel_gui/controls/MyLabel.h"
 #include "kel_gui/panels/UIComponent_Base.h"
+#include "kel_gui/presets/FileBrowserComponent.h"
+#include "kel_gui/presets/PathList.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
-namespace kel_midi { class Preset; }
+namespace kel_midi { class Preset; class Presets; }
 
 namespace kel_gui
 {
 
-// The patch browser ("Browser") and the patch organiser ("Organiser", organiser flag set): a
-// list of patches from which a click loads a patch into the editor through the listener.
+// The panel in which the user finds patches and sorts the patch bank. It lists patches from
+// the bank in use ("Internal") or from the browser database of patch files in the user's
+// folders ("Storage"), narrowed by category, genre, pack and rating filters and a search text;
+// a click on a result loads it into the editor and the synth through the listener. It also
+// carries the search-folder list ("DB"), a context menu for ratings, categories, genres,
+// renaming, init, upload and favourites, the organiser grid ("Organise") in which the bank is
+// rearranged by dragging, and an embedded file browser ("Files") whose auditioned patch ">>"
+// copies into the selected slot.
 //
-// What it does today: populate lists the names of the application's patch bank (the internal
-// source); a click reports pb_internal_selection. The storage source (browser database), the
-// filters, the context menu, the organiser grid and drag and drop are later work.
+// The window builds two: "Browser" and "Organiser" (organiser flag set, which only changes the
+// layout). The organiser grid is shown over the window, above the panel.
 //
 // Threads: the message thread only.
 class PresetBrowser : public UIComponent_Base,
-                      public juce::ListBoxModel,
-                      public juce::Button::Listener
+                      public juce::Button::Listener,
+                      public juce::ComboBox::Listener,
+                      public SelectionComponent::Listener,
+                      public PathList::Listener,
+                      public juce::Label::Listener,
+                      public FileBrowserComponent::Listener
 {
 public:
     // What the browser asks of the window; every operation has an empty default, so a listener
@@ -31,55 +46,187 @@ public:
     {
     public:
         virtual ~Listener() = default;
-        virtual void pb_internal_selection (int /*index*/, bool /*send*/, bool /*refresh_names*/) {}
-        virtual void pb_storage_selection (kel_app::BrowserDB_Interface::Entry const* /*entry*/, bool /*load*/) {}
-        virtual void pb_store_favourite (int /*slot*/, bool /*plugin*/, kel_midi::Preset* /*patch*/) {}
+        virtual void pb_internal_selection (int /*slot*/, bool /*load*/, bool /*refresh_names*/) {}
         virtual void pb_swap_presets (int /*from*/, int /*to*/) {}
+        virtual void pb_storage_selection (kel_app::BrowserDB_Interface::Entry const* /*entry*/, bool /*load*/) {}
+        // patch null: the editor's current patch.
+        virtual void pb_store_favourite (int /*slot*/, bool /*plugin*/, kel_midi::Preset* /*patch*/) {}
         virtual void pb_showing_organise (bool /*showing*/) {}
+        // all, bank (-1: none), slots, then called when done.
         virtual void pb_init_preset (bool, int, std::vector<int> const& /*slots*/, std::function<void()> /*done*/) {}
         virtual void pb_upload_preset (bool, int, std::vector<int> const& /*slots*/, bool, std::function<void()>) {}
-        virtual void pb_category_updated (int /*index*/, int /*category*/) {}
-        virtual void pb_genre_updated (int /*index*/, int /*genre*/) {}
-        virtual void pb_rating_updated (int /*index*/, int /*rating*/) {}
+        // slot -1: the Storage patch loaded last.
+        virtual void pb_category_updated (int /*slot*/, int /*category*/) {}
+        virtual void pb_genre_updated (int /*slot*/, int /*genre*/) {}
+        virtual void pb_rating_updated (int /*slot*/, int /*rating*/) {}
         virtual void pb_patch_loaded (juce::String const& /*name*/) {}
+        // Asked before the file browser may replace the editor's patch; answer(true) goes on.
+        virtual void pb_may_replace_patch (std::function<void (bool)> answer) { answer (true); }
     };
 
-    static constexpr int row_h = 22;
-    static constexpr int button_h = 30;
+    // How a patch dragged inside the organiser lands: swapped with the target (plain), copied
+    // over it (Shift) or inserted before it, shifting the patches in between up (Command).
+    enum class Move { swap, copy, insert };
+
+    // The bank slots a drop writes, each with the slot whose old contents it takes. Empty when
+    // the drop changes nothing.
+    struct Move_Plan
+    {
+        struct Write { int slot, from; };
+        std::vector<Write> writes;
+    };
+
+    // What a drop inside the organiser does, worked out before anything is written: selected
+    // slots (any order) moved to target in a bank of size slots. A block that would run past
+    // the bank, or an insert at or after the first selected slot, gives an empty plan.
+    static Move_Plan plan_move (std::vector<int> selected, int target, Move how, int size);
+
+    static constexpr juce::uint32 duplicate_colour = 0xff6f4f4f;
+    static constexpr float accent_darken = 0.71428573f;   // 5/7
 
     PresetBrowser (juce::String const& name, bool organiser);
     ~PresetBrowser() override;
 
-    // Fills the list with the names of the application's patch bank (no application: empty),
-    // each as "<number>: <name>" with slot 0 numbered first_slot_number.
-    void populate();
-    // Whether a drag comes from a browser or an organiser ("PresetBrowser..." or "PresetOrganiser...").
-    bool is_interested (juce::DragAndDropTarget::SourceDetails const& details) const;
-    // Takes a drop from a browser or an organiser; handling it is later work (nothing happens).
-    void item_dropped (juce::DragAndDropTarget::SourceDetails const& details);
-    // Opens or closes the organise view and tells the listener.
-    void show_organise (bool show);
-    bool is_showing_organise() const { return showing_organise; }
-
-    juce::StringArray const& get_names() const { return names; }
-
-    // juce::ListBoxModel
-    int getNumRows() override { return names.size(); }
-    void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
-    void listBoxItemClicked (int row, juce::MouseEvent const&) override;
-
-    void buttonClicked (juce::Button* button) override;
     void resized() override;
+    void ui_post_create() override;
+    virtual void set_child_visibility();
+
+    // Rebuilds the folder list and the result grid from the source, the filters and the search.
+    void populate();
+    // Refreshes the organiser grid; with also_results the result grid shows the whole bank too.
+    void refresh_org (bool also_results);
+    // Which Storage results also exist in the bank, and the grid's colours.
+    void refresh_browser();
+    bool is_custom_category() const;
+    bool is_custom_genre() const;
+    void update_packs();
+
+    // Organiser
+    void show_organise (bool on);
+    bool is_showing_organise() const { return organiser_grid.isVisible(); }
+    bool is_interested (juce::DragAndDropTarget::SourceDetails const& details) const;
+    // The drop position is taken in the organiser grid's parent's coordinates.
+    void item_dropped (juce::DragAndDropTarget::SourceDetails const& details);
+
+    // Context menu and attributes
+    void show_rhm (bool organiser_grid, int index, juce::String const& = {});
+    // The menu as it would be shown; the choice handler runs the chosen id.
+    juce::PopupMenu build_rhm (bool organiser_grid, int index);
+    void handle_rhm (int id);
+    void rename (int slot);
+    int get_attribute (kel_app::BrowserDB_Interface::CustomAttrib attribute, int index, bool internal) const;
+    void set_attribute (kel_app::BrowserDB_Interface::CustomAttrib attribute, std::vector<int> const& targets,
+                        int value, bool internal);
+    juce::StringArray get_categories() const;
+    juce::StringArray get_genres() const;
+
+    // The one mapping from a grid's item to a bank slot: a result item through the results'
+    // slots (Internal), an organiser item through the bank shown. -1 when there is none.
+    int result_slot (int index) const;
+    int organiser_slot (int index) const;
+    // A Storage result's database id; empty when there is none.
+    juce::String result_id (int index) const;
+    // Where the organiser's first item lies in the bank.
+    int organiser_first_slot() const;
+
+    // Listeners
+    void buttonClicked (juce::Button* button) override;
+    void comboBoxChanged (juce::ComboBox* combo) override;
+    void labelTextChanged (juce::Label* label) override;
+    void selection_clicked (juce::Component* grid, int index, juce::String const& text, int modifiers) override;
+    void selection_released (juce::Component*, int, juce::String const&) override {}
+    juce::Array<juce::Colour> get_selection_colour_map (juce::Component*) override { return {}; }
+    void pl_rescan() override;
+    void pl_add_path (juce::String const& path) override;
+    void pl_remove_path (int index) override;
+    void afbl_patch_loaded (juce::String const& name) override;
+    void afbl_transfer_completed() override;
 
     Listener* listener = nullptr;   // the window; not owned
-    bool organiser;                 // the organiser's layout
-    bool showing_organise = false;  // the organise view is open
-    int first_slot_number = 1;      // number shown for slot 0, as in the patch bar
-    juce::ListBox list { "Patches", this };
+
+    MyTextButton source_button { "Internal" };
+    MyTextButton db_button { "DB" };
     MyTextButton organise_button { "Organise" };
+    MyTextButton files_button { "Files" };
+    MultiCombo category_combo { "Category" };
+    MultiCombo genre_combo { "Genre" };
+    MultiCombo pack_combo { "Pack" };
+    MultiCombo rating_combo { "Rating" };
+    MultiCombo bank_combo { "Bank" };
+    MyLabel filter_label { "FilterLabel", "Filter", false, nullptr };
+    MyLabel filter_edit { "Filter", "", false, nullptr };
+    MyTextButton transfer_button { ">>" };
+    SelectionComponent results_list { "Presets" };
+    SelectionComponent organiser_grid { "Org" };
+    PathList path_list { nullptr };
+    FileBrowserComponent file_browser;
+
+    std::vector<int> result_slots;      // bank slot of each result item (Internal)
+    juce::StringArray result_ids;       // database id of each result item (Storage)
+    std::vector<bool> result_in_bank;   // per Storage result: a bank patch has its name
+    bool storage = false;
+    bool files_shown = false;
+    bool show_paths = false;
+    bool organiser;
+    // Apply the category and genre selectors even when the database keeps no lists of its own.
+    bool category_filter_on = false;
+    bool genre_filter_on = false;
+    juce::String search_text;
+    int grid_columns = 8, grid_columns_files = 8, grid_rows = 8, org_columns_bank = 8, org_rows_bank = 8;
+    int big_cell_width = 100, big_cell_height = 25, full_columns = 16;
+    juce::String selected_id;
+    int selected_slot = 0;
+    int org_bank = -1;
 
 private:
-    juce::StringArray names;
+    kel_midi::Presets* bank() const;
+    kel_app::BrowserDB_Interface* database() const;
+    void auto_save (int slot);
+    // refresh_org with the result grid too exactly when the source is the bank.
+    void refresh_after_change() { refresh_org (! storage); }
+
+    void build_children();
+    void build_rating_combo();
+    void fill_list_combo (MultiCombo& combo, juce::StringArray const& items, int columns, int rows);
+    void set_result_drag (bool on);
+    void set_organiser_drag();
+    juce::Array<juce::Colour> result_colours (int first, int count) const;
+    juce::Array<juce::Colour> organiser_colours (int first, int count) const;
+
+    // The values the filters stand for.
+    struct Filter_Values
+    {
+        int category = -1, genre = -1, rating = -3, pack = -1;
+    };
+    Filter_Values filter_values() const;
+    kel_app::BrowserDB_Interface::FilterResults query_storage() const;
+    void mark_in_bank (juce::StringArray const& names, juce::StringArray* tooltips);
+
+    // Organiser geometry, by the bank's size.
+    void place_organiser_paged (int per_bank);
+    void place_organiser_big();
+    juce::Component* organiser_host() const;
+
+    // Drops
+    int drop_target (juce::Point<int> position_in_host) const;
+    void drop_from_results (int target);
+    void drop_in_organiser (int target, Move how);
+    std::vector<int> dragged_results() const;
+    void tell_user (juce::String const& title, juce::String const& text);
+
+    // The menu's captured state, for the choice handler.
+    struct Menu_State
+    {
+        std::vector<int> targets;
+        bool internal = true;
+        bool organiser_grid = false;
+        int clicked = -1;
+    };
+    Menu_State menu_state;
+    void init_or_upload (int id);
+    void add_attribute_menus (juce::PopupMenu& menu, Menu_State const& state, bool single);
+    void add_favourite_menus (juce::PopupMenu& menu);
+    void store_favourite (int favourite, bool plugin);
 
     JUCE_DECLARE_NON_COPYABLE (PresetBrowser)
 };

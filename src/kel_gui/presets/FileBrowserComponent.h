@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace kel_midi { class MIDIProcessor; class Presets; }
+
+namespace kel_gui
+{
+
+// A file browser for auditioning patch files on disk. It lists only files that hold one patch
+// of the bank it is bound to (an XML patch file whose root tag is "Knobforge-" + the bank's
+// type, any case, or a .syx file of exactly one patch's size), plays the highlighted file on
+// the synth (loaded into the bank's temporary patch 0, shown in the editor and sent to the
+// synth as its current patch, no slot touched), remembers the last folder highlighted in the
+// setting "audition_path", and on request copies the auditioned patch into a bank slot after
+// asking the user. The patch browser and the audition panel each own one.
+//
+// Threads: isFileSuitable runs on the browser's scanning thread and reads only the filter, a
+// copy taken under its own lock, and the file; everything else runs on the message thread.
+class FileBrowserComponent : public juce::FileBrowserComponent
+{
+public:
+    // Larger files are never read to decide whether they are listed.
+    static constexpr juce::int64 max_listed_file_size = 16 * 1024 * 1024;
+
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void afbl_patch_loaded (juce::String const& name) = 0;
+        virtual void afbl_transfer_completed() = 0;
+    };
+
+    // What a file must be to be listed: an XML patch file whose root tag is "Knobforge-" +
+    // type_name (any case; none when type_name is empty), or a sysex file of exactly syx_size
+    // bytes (none when it is -1).
+    struct Filter
+    {
+        juce::String type_name;
+        juce::int64 syx_size = -1;
+    };
+
+    // Open mode, files selectable, tree view, read-only file name box, rooted at root (the
+    // user's Documents folder when it is not a folder).
+    explicit FileBrowserComponent (juce::File const& root = {});
+    ~FileBrowserComponent() override;
+
+    // Binds the browser to a bank: its filter from the bank's sysex layout and names, the
+    // listener, and the root from "audition_path" when that is a folder; then rescans.
+    void bind (kel_midi::MIDIProcessor* hub, kel_midi::Presets* bank, Listener* listener);
+    Filter get_filter() const;
+
+    // The file rule, on the scanning thread.
+    bool isFileSuitable (juce::File const& file) const override;
+    // A highlighted file is auditioned; a highlighted folder becomes "audition_path".
+    void selectionChanged() override;
+
+    // Plays a patch file on the synth; false (nothing changed, nothing sent) when it is not
+    // one of the bank's patches.
+    bool audition (juce::File const& file);
+    // Whether temporary patch 0 holds a patch this browser auditioned.
+    bool has_auditioned() const { return auditioned; }
+    // Asks "Transfer", then copies the auditioned patch into slot, rebuilds its image and writes
+    // its file. False (nothing asked) when nothing was auditioned or the slot is outside the bank.
+    bool do_transfer (int slot);
+
+    kel_midi::MIDIProcessor* midi_processor = nullptr;   // not owned
+    kel_midi::Presets* presets = nullptr;                // not owned
+    Listener* listener = nullptr;                        // not owned
+
+private:
+    void set_filter (Filter filter);
+
+    juce::CriticalSection mutable m_filter_lock;
+    Filter m_filter;                                     // m_filter_lock
+    bool auditioned = false;
+
+    JUCE_DECLARE_NON_COPYABLE (FileBrowserComponent)
+};
+
+} // namespace kel_gui
