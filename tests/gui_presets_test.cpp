@@ -1447,3 +1447,48 @@ TEST_F (PathListTest, ButtonsReportTheirRequests)
 }
 
 } // namespace
+
+// What a drop inside the organiser writes, worked out before anything is written: each slot
+// written takes the old contents of one slot, and no patch is lost or doubled unless copied.
+TEST (OrganiserMovePlan, EveryMoveKeepsEachPatchOnceUnlessItCopies)
+{
+    using Move = kel_gui::PresetBrowser::Move;
+
+    struct Case
+    {
+        char const* what;
+        std::vector<int> selected;
+        int target;
+        Move how;
+        std::vector<int> after;   // slots 0 ... 9: whose old contents each holds
+    };
+
+    Case const cases[] = {
+        { "swap 5 onto 2", { 5 }, 2, Move::swap, { 0, 1, 5, 3, 4, 2, 6, 7, 8, 9 } },
+        { "swap 5, 6 onto 6", { 5, 6 }, 6, Move::swap, { 0, 1, 2, 3, 4, 7, 5, 6, 8, 9 } },
+        { "swap 6, 5 given out of order", { 6, 5 }, 6, Move::swap, { 0, 1, 2, 3, 4, 7, 5, 6, 8, 9 } },
+        { "swap 1, 3 onto 2", { 1, 3 }, 2, Move::swap, { 0, 2, 1, 3, 4, 5, 6, 7, 8, 9 } },
+        { "copy 5 onto 2", { 5 }, 2, Move::copy, { 0, 1, 5, 3, 4, 5, 6, 7, 8, 9 } },
+        { "copy 1, 2, 3 onto 2", { 1, 2, 3 }, 2, Move::copy, { 0, 1, 1, 2, 3, 5, 6, 7, 8, 9 } },
+        { "insert 5 at 2", { 5 }, 2, Move::insert, { 0, 1, 5, 2, 3, 4, 6, 7, 8, 9 } },
+        { "insert 3, 6 at 1", { 3, 6 }, 1, Move::insert, { 0, 3, 6, 1, 2, 4, 5, 7, 8, 9 } },
+        { "insert at the first selected", { 5 }, 5, Move::insert, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
+        { "insert after the selected", { 2 }, 5, Move::insert, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
+        { "swap past the end", { 1, 2 }, 9, Move::swap, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
+        { "copy past the end", { 1, 2, 3 }, 8, Move::copy, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
+        { "a selected slot outside the bank", { 4, 12 }, 0, Move::swap, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
+        { "nothing selected", {}, 0, Move::swap, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<int> bank { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+        auto const old = bank;
+
+        for (auto const& w : kel_gui::PresetBrowser::plan_move (c.selected, c.target, c.how, (int) bank.size()).writes)
+            bank[(size_t) w.slot] = old[(size_t) w.from];
+
+        EXPECT_EQ (bank, c.after);
+    }
+}

@@ -62,15 +62,6 @@ protected:
 
     kel_midi::Parameter& param (juce::String const& key) const { return *m_params->get_param_ (key); }
 
-    // Shown in the window: it and every parent up to the window are visible, with a size.
-    bool shown (juce::Component& c) const
-    {
-        for (auto* p = &c; p != nullptr && p != gui(); p = p->getParentComponent())
-            if (! p->isVisible() || p->getBounds().isEmpty())
-                return false;
-
-        return true;
-    }
 };
 
 //==============================================================================================

@@ -16,15 +16,6 @@ class WindowRouteTest : public kf_test::ReruzovPagesTest
 protected:
     void SetUp() override { start_pages(); }
 
-    // Shown in the window: it and every parent up to the window are visible, with a size.
-    bool shown (juce::Component& c) const
-    {
-        for (auto* p = &c; p != nullptr && p != gui(); p = p->getParentComponent())
-            if (! p->isVisible() || p->getBounds().isEmpty())
-                return false;
-
-        return true;
-    }
 
     kel_gui::MyTextButton* bar_button (juce::String const& text)
     {

@@ -120,6 +120,16 @@ protected:
         pump_pending();
     }
 
+    // Shown in the window: it and every parent up to the window are visible, with a size.
+    bool shown (juce::Component& c) const
+    {
+        for (auto* p = &c; p != nullptr && p != gui(); p = p->getParentComponent())
+            if (! p->isVisible() || p->getBounds().isEmpty())
+                return false;
+
+        return true;
+    }
+
     void shoot (juce::Component& c, juce::String const& name)
     {
         pump_pending();

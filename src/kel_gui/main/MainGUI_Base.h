@@ -440,6 +440,7 @@ public:
     void pb_swap_presets (int from, int to) override;
     void pb_showing_organise (bool showing) override;
     void pb_patch_loaded (juce::String const& name) override;
+    void pb_may_replace_patch (std::function<void (bool)> answer) override;
     void pl_parameter_updated (kel_midi::Parameter* parameter) override;
     juce::String get_section_name (int section, bool) const override;
     void add_value_listeners() override;

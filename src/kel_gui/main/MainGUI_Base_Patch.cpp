@@ -332,6 +332,14 @@ void MainGUI_Base::pb_showing_organise (bool showing)
         m_main_selector->setEnabled (! showing);
 }
 
+void MainGUI_Base::pb_may_replace_patch (std::function<void (bool)> answer)
+{
+    if (m_patch_bar == nullptr)
+        return answer (true);
+
+    m_patch_bar->can_change_preset (std::move (answer));
+}
+
 void MainGUI_Base::pb_patch_loaded (juce::String const& name)
 {
     update_dirty_state (Dirty_Refresh::notify);

@@ -276,6 +276,10 @@ void MainGUI_Base::set_sub_panel_visibility (bool touch)
     m_favourites.setVisible (sub == sub_faves && items);
     m_browser.setVisible (sub == sub_browse && items);
 
+    // The organiser belongs to the browser: it closes with it.
+    if (! m_browser.isVisible() && m_browser.is_showing_organise())
+        m_browser.show_organise (false);
+
     for (auto item : { item_xy, item_xy_perf, item_perf, item_rand_morph, item_faves, item_settings, item_browse,
                        item_sub_midi_monitor })
         get_item (item).setVisible (items);

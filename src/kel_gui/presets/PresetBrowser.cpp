@@ -79,8 +79,11 @@ void PresetBrowser::build_children()
     for (auto* b : { &db_button, &organise_button, &files_button })
         b->setClickingTogglesState (true);
 
+    // Picks are acted on as they are pressed, with the keys and button held then.
     results_list.listener = this;
     organiser_grid.listener = this;
+    results_list.report_on_release = false;
+    organiser_grid.report_on_release = false;
     results_list.set_colour_map_callback ([this] (juce::StringArray const&, int first, int count)
                                           { return result_colours (first, count); });
     organiser_grid.set_colour_map_callback ([this] (juce::StringArray const&, int first, int count)
@@ -136,7 +139,7 @@ void PresetBrowser::ui_post_create()
 {
     UIComponent_Base::ui_post_create();
 
-    if (is_custom_category())
+    if (is_custom_category() || category_filter_on)
     {
         juce::StringArray items { "[All]" };
         items.addArray (get_categories());
@@ -144,7 +147,7 @@ void PresetBrowser::ui_post_create()
         category_combo.addListener (this);
     }
 
-    if (is_custom_genre())
+    if (is_custom_genre() || genre_filter_on)
     {
         juce::StringArray items { "[All]" };
         items.addArray (get_genres());
@@ -186,15 +189,30 @@ void PresetBrowser::update_packs()
     fill_list_combo (pack_combo, items, 16, 16);
 }
 
-juce::StringArray PresetBrowser::slot_labels (kel_midi::Presets const& b, int first, int end)
+juce::StringArray PresetBrowser::slot_labels (std::vector<int> const& slots) const
 {
     juce::StringArray labels;
+    auto const* b = bank();
 
-    for (int i = first; i < juce::jmin (end, b.size()); ++i)
-        if (auto const* patch = static_cast<kel_app::Presets_Interface const&> (b).get (i, true))
-            labels.add (patch->get_name (kel_app::Preset_Interface::Name::with_slot));
+    if (b == nullptr)
+        return labels;
+
+    for (auto s : slots)
+        if (auto const* patch = static_cast<kel_app::Presets_Interface const&> (*b).get (s, true))
+            labels.add (juce::String (first_slot_number + s) + ": " + patch->get_name (kel_app::Preset_Interface::Name::plain));
 
     return labels;
+}
+
+std::vector<int> PresetBrowser::slot_range (int first, int end) const
+{
+    std::vector<int> slots;
+    auto const* b = bank();
+
+    for (int s = first; b != nullptr && s < juce::jmin (end, b->size()); ++s)
+        slots.push_back (s);
+
+    return slots;
 }
 
 kel_midi::Presets* PresetBrowser::bank() const
@@ -386,18 +404,14 @@ void PresetBrowser::populate()
     else if (auto* b = bank(); b != nullptr && database() != nullptr)
     {
         auto const v = filter_values();
-        auto results = b->get_filtered_presets (*database(), { -1, v.category, v.genre, v.rating, search_text });
-        result_slots = results.positions;
-        items = results.names;
+        result_slots = b->get_filtered_presets (*database(), { -1, v.category, v.genre, v.rating, search_text }).positions;
+        items = slot_labels (result_slots);
     }
     else if (b != nullptr)
     {
         // No database: the whole bank, unfiltered.
-        items = slot_labels (*b, 0, b->size());
-        result_slots.clear();
-
-        for (int i = 0; i < items.size(); ++i)
-            result_slots.push_back (i);
+        result_slots = slot_range (0, b->size());
+        items = slot_labels (result_slots);
     }
 
     results_list.set_tooltips (tooltips);
@@ -421,12 +435,11 @@ void PresetBrowser::populate()
 void PresetBrowser::refresh_org (bool also_results)
 {
     auto* b = bank();
-    auto const* db = database();
 
-    if (b == nullptr || db == nullptr)
+    if (b == nullptr)
         return;
 
-    auto const all = b->get_filtered_presets (*db, {});
+    auto const all = slot_range (0, b->size());
 
     if (organiser_grid.isVisible())
     {
@@ -438,8 +451,8 @@ void PresetBrowser::refresh_org (bool also_results)
     if (also_results)
     {
         // The result grid shows the whole bank: its slot table follows.
-        result_slots = all.positions;
-        results_list.set_items (all.names, false, true);
+        result_slots = all;
+        results_list.set_items (slot_labels (all), false, true);
         set_result_drag (is_showing_organise());
     }
     else if (storage)

@@ -172,6 +172,7 @@ public:
     // Apply the category and genre selectors even when the database keeps no lists of its own.
     bool category_filter_on = false;
     bool genre_filter_on = false;
+    int first_slot_number = 1;          // the number shown for slot 0, as the patch bar shows it
     juce::String search_text;
     int grid_columns = 8, grid_columns_files = 8, grid_rows = 8, org_columns_bank = 8, org_rows_bank = 8;
     int big_cell_width = 100, big_cell_height = 25, full_columns = 16;
@@ -181,8 +182,9 @@ public:
 
 private:
     kel_midi::Presets* bank() const;
-    // The slots' names with their slot labels, as the patch bar shows them.
-    static juce::StringArray slot_labels (kel_midi::Presets const& bank, int first, int end);
+    // "<number>: <name>" of each slot, numbered as the patch bar numbers them.
+    juce::StringArray slot_labels (std::vector<int> const& slots) const;
+    std::vector<int> slot_range (int first, int end) const;
     kel_app::BrowserDB_Interface* database() const;
     void auto_save (int slot);
     // refresh_org with the result grid too exactly when the source is the bank.

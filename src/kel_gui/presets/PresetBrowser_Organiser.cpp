@@ -115,21 +115,13 @@ juce::Component* PresetBrowser::organiser_host() const
 juce::StringArray PresetBrowser::organiser_names() const
 {
     auto* b = bank();
-    auto const* db = database();
 
     if (b == nullptr)
         return {};
 
-    if (db == nullptr)
-    {
-        auto const per_bank = org_bank < 0 || b->get_num_banks() < 2 ? b->size() : b->get_max_size() / b->get_num_banks();
-        auto const first = juce::jmax (0, org_bank) * per_bank;
-        return slot_labels (*b, first, first + per_bank);
-    }
-
-    kel_midi::Presets::Filter filter;
-    filter.bank = org_bank;
-    return b->get_filtered_presets (*db, filter).names;
+    auto const per_bank = org_bank < 0 || b->get_num_banks() < 2 ? b->size() : b->get_max_size() / b->get_num_banks();
+    auto const first = org_bank < 0 ? 0 : org_bank * per_bank;
+    return slot_labels (slot_range (first, first + per_bank));
 }
 
 void PresetBrowser::show_organise (bool on)
@@ -495,6 +487,7 @@ void PresetBrowser::drop_in_organiser (int target, std::vector<int> const& items
             write_slot (w.slot, old[w.from]);
 
     refresh_after_change();
+    organiser_grid.set_selected_item_index (target - organiser_first_slot(), false);
 
     if (auto* a = get_app())
         a->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::sections

@@ -83,6 +83,10 @@ MainGUI::MainGUI (kel_app::AudioApp_Interface* app)
 
     build_view_buttons();
     tell_controller (selected_synth);
+
+    // The browser filters by the patches' own categories and genres too.
+    get_browser().category_filter_on = true;
+    get_browser().genre_filter_on = true;
 }
 
 // Each session starts at the registry's defaults, with the session image laid out; the live

@@ -1,0 +1,299 @@
+// The patch browser and its organiser in the Reruzov window against the emulated device: the
+// route to them ("Full", "Browse"), what a click on a result sends, the filters, the search
+// folders, the file browser's guard and the organiser's drops, each checked in the bank, in the
+// slot files and at the device.
+
+#include "kel_audio_app/BrowserDB.h"
+#include "kel_gui/presets/PresetBrowser.h"
+#include "kel_midi/Presets.h"
+#include "kel_midi/patches/FileIO.h"
+#include "kel_midi/patches/Preset.h"
+#include "support/ReruzovPages.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using kel_gui::MainGUI_Base;
+using kel_gui::PresetBrowser;
+using Rename = kel_app::Preset_Interface::Rename;
+using Name = kel_app::Preset_Interface::Name;
+
+class WindowBrowserTest : public kf_test::ReruzovPagesTest
+{
+protected:
+    void SetUp() override
+    {
+        start_pages_quiet();
+
+        // Every slot differs from the others: its cutoff is its number, its name says it.
+        for (int s = 0; s < m_bank->size(); ++s)
+        {
+            slot (s).set_val ("/s1/filter/cutoff", s, false);
+            slot (s).set_name ("Slot " + juce::String (s), Rename::name_only);
+            slot (s).to_sysex();
+        }
+
+        m_bank->set_update_hashes (true);
+    }
+
+    PresetBrowser& browser() const { return gui()->get_browser(); }
+    kel_audio_app::BrowserDB& db() const
+    {
+        return *dynamic_cast<kel_audio_app::BrowserDB*> (m_processor->get_app()->get_browser_db (false));
+    }
+
+    // "Full", then "Browse", as a musician opens the browser.
+    void open_browser()
+    {
+        auto& w = *gui();
+        auto* full = w.get_expand_button();
+        ASSERT_NE (full, nullptr);
+        ASSERT_EQ (full->getButtonText(), "Full");
+        full->triggerClick();
+        kf_test::pump_pending();
+        auto& browse = w.get_item (MainGUI_Base::item_browse);
+        ASSERT_TRUE (shown (browse)) << "\"Browse\" is offered";
+        browse.triggerClick();
+        kf_test::pump_pending();
+        ASSERT_TRUE (shown (browser()));
+    }
+
+    // A click on a grid's item as the mouse makes it: press, then release.
+    static void click (kel_gui::SelectionComponent& grid, int item, juce::ModifierKeys mods = {})
+    {
+        auto const cell = item - grid.get_first_index();
+        ASSERT_TRUE (juce::isPositiveAndBelow (cell, grid.get_num_cells()));
+        auto* label = grid.get_cell (cell);
+        juce::ModifierKeys::currentModifiers = mods;
+        grid.label_clicked (label, label->getText(), mods.getRawFlags(), false);
+        juce::ModifierKeys::currentModifiers = {};
+        grid.label_released (label, label->getText(), false);
+    }
+
+    Bytes image_of (int s) const
+    {
+        auto& patch = slot (s);
+        patch.to_sysex();
+        auto const* image = patch.sysex_buf.get_image();
+        return Bytes (image, image + kf_test::EmulatedDevice::patch_size);
+    }
+
+    juce::String name_of (int s) const { return slot (s).get_name (Name::plain); }
+
+    juce::File slot_file (int s) const { return m_bank->get_slot_file (s); }
+};
+
+//==============================================================================================
+// The route and the result grid
+
+TEST_F (WindowBrowserTest, FullThenBrowseShowsTheBankAndAClickLoadsThatSlotIntoEditorAndDevice)
+{
+    open_browser();
+    auto& b = browser();
+    ASSERT_EQ (b.results_list.get_items().size(), m_bank->size());
+    EXPECT_EQ (b.results_list.get_items()[3], "4: Slot 3") << "numbered as the patch bar numbers them";
+    shoot (*gui(), "browser_internal.png");
+    shoot (*gui(), "browser_lists.png");
+
+    struct Case { char const* what; int item; juce::ModifierKeys mods; int sent_slot; };
+    Case const cases[] = {
+        { "a click on 5", 5, {}, 5 },
+        { "a click on 12", 12, {}, 12 },
+        { "a right click never loads", 7, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), -1 },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        m_device->clear_received();
+        click (b.results_list, c.item, c.mods);
+        kf_test::pump_pending();
+        exchange();
+
+        if (c.sent_slot == -1)
+        {
+            EXPECT_TRUE (sysex_got().empty());
+            continue;
+        }
+
+        EXPECT_EQ (sysex_got(), std::vector<Bytes> { kf_test::EmulatedDevice::patch_dump (Mode::reruzov, 0, image_of (c.sent_slot)) });
+        EXPECT_EQ (value ("/s1/filter/cutoff"), c.sent_slot);
+        EXPECT_EQ (b.selected_slot, c.sent_slot);
+    }
+
+    // Past the results: nothing read, nothing sent.
+    m_device->clear_received();
+    b.selection_clicked (&b.results_list, m_bank->size() + 3, {}, 0);
+    b.selection_clicked (&b.results_list, -1, {}, 0);
+    kf_test::pump_pending();
+    exchange();
+    EXPECT_TRUE (sysex_got().empty());
+}
+
+//==============================================================================================
+// The organiser
+
+class WindowOrganiserTest : public WindowBrowserTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowBrowserTest::SetUp();
+        open_browser();
+        browser().organise_button.triggerClick();
+        kf_test::pump_pending();
+    }
+
+    kel_gui::SelectionComponent& grid() const { return browser().organiser_grid; }
+
+    // The window-relative centre of an organiser item's cell.
+    juce::Point<int> centre_of (int item) const
+    {
+        auto* cell = grid().get_cell (item - grid().get_first_index());
+        return gui()->getLocalArea (cell, cell->getLocalBounds()).getCentre();
+    }
+
+    // Drags the given items of a grid (the first is the one grabbed) onto an organiser item,
+    // with these keys held as it is let go.
+    void drag (kel_gui::SelectionComponent& from, std::vector<int> const& items, int onto, juce::ModifierKeys mods = {})
+    {
+        std::vector<bool> flags ((size_t) from.get_items().size(), false);
+
+        for (auto i : items)
+            flags[(size_t) i] = true;
+
+        from.set_selected (flags);
+        auto* grabbed = from.get_cell (items.front() - from.get_first_index());
+        auto const description = &from == &grid() ? "PresetOrganiser" : "PresetBrowser";
+        juce::DragAndDropTarget::SourceDetails const details (juce::var (description), grabbed, centre_of (onto));
+        ASSERT_TRUE (gui()->isInterestedInDragSource (details));
+        juce::ModifierKeys::currentModifiers = mods;
+        gui()->itemDropped (details);
+        juce::ModifierKeys::currentModifiers = {};
+        kf_test::pump_pending();
+    }
+
+    std::vector<juce::String> names (int first, int count) const
+    {
+        std::vector<juce::String> n;
+
+        for (int s = first; s < first + count; ++s)
+            n.push_back (name_of (s));
+
+        return n;
+    }
+};
+
+TEST_F (WindowOrganiserTest, OrganiseShowsTheBankOverTheWindowWithDuplicatesMarkedAndHidesItAgain)
+{
+    slot (10).set_name ("Twin", Rename::name_only);
+    slot (20).set_name ("Twin", Rename::name_only);
+    browser().refresh_org (true);
+    kf_test::pump_pending();
+
+    ASSERT_TRUE (shown (grid()));
+    EXPECT_EQ (grid().getParentComponent(), gui());
+    EXPECT_EQ (grid().get_items().size(), 64);
+    EXPECT_EQ (grid().get_items()[20], "21: Twin");
+
+    // Over the window, above the browser, every cell whole.
+    auto const area = grid().getBounds();
+    auto const panel = gui()->getLocalArea (&browser(), browser().getLocalBounds());
+    EXPECT_TRUE (gui()->getLocalBounds().contains (area)) << area.toString();
+    EXPECT_LE (area.getBottom(), panel.getY()) << area.toString() << " over " << panel.toString();
+
+    for (int c = 0; c < grid().get_num_cells(); ++c)
+        EXPECT_TRUE (grid().getLocalBounds().contains (grid().get_cell (c)->getBounds())) << c;
+
+    // The later copy of a name is coloured as a duplicate, the first copy is not.
+    auto const image = gui()->createComponentSnapshot (gui()->getLocalBounds(), true, 1.0f);
+    auto const cell_area = [this] (int item)
+    {
+        auto* cell = grid().get_cell (item);
+        return gui()->getLocalArea (cell, cell->getLocalBounds());
+    };
+    juce::Colour const duplicate (PresetBrowser::duplicate_colour);
+    EXPECT_GT (kf_test::pixels_near (image, cell_area (20), duplicate, 16), cell_area (20).getWidth() * 5);
+    EXPECT_LT (kf_test::pixels_near (image, cell_area (10), duplicate, 16), 10);
+    shoot (*gui(), "organiser_64.png");
+
+    // Results can be dragged while the organiser shows, and no longer once it is off.
+    EXPECT_EQ (browser().results_list.get_cell (0)->texts[kel_gui::MyLabel::text_drag], "PresetBrowser");
+    browser().organise_button.triggerClick();
+    kf_test::pump_pending();
+    EXPECT_FALSE (grid().isVisible());
+    EXPECT_EQ (browser().results_list.get_cell (0)->texts[kel_gui::MyLabel::text_drag], "");
+    EXPECT_TRUE (gui()->get_patch_bar()->isEnabled());
+}
+
+TEST_F (WindowOrganiserTest, DropsMoveWholePatchesAndLoseNone)
+{
+    auto const cmd = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
+    auto const shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    auto& results = browser().results_list;
+
+    struct Case
+    {
+        char const* what;
+        std::function<void()> drop;
+        int first;                          // the slots checked: first ...
+        std::vector<juce::String> expected; // ... their names after the drop
+        bool warned = false;                // the user was told why nothing happened
+    };
+
+    auto const old = [] (int s) { return "Slot " + juce::String (s); };
+    Case const cases[] = {
+        { "plain 5 onto 2 swaps", [&] { drag (grid(), { 5 }, 2); }, 2, { old (5), old (3), old (4), old (2) } },
+        { "Shift 5 onto 2 copies", [&] { drag (grid(), { 5 }, 2, shift); }, 2, { old (5), old (3), old (4), old (5) } },
+        { "Cmd 5 onto 2 inserts", [&] { drag (grid(), { 5 }, 2, cmd); }, 2, { old (5), old (2), old (3), old (4) } },
+        { "Cmd 2 onto 5 does nothing", [&] { drag (grid(), { 2 }, 5, cmd); }, 2, { old (2), old (3), old (4), old (5) } },
+        { "5 and 6 onto 6 swap without a loss", [&] { drag (grid(), { 5, 6 }, 6); }, 5, { old (7), old (5), old (6) } },
+        { "Shift 10, 11, 12 onto 11 copy what they were", [&] { drag (grid(), { 10, 11, 12 }, 11, shift); },
+          10, { old (10), old (10), old (11), old (12) } },
+        { "a block past the end writes nothing", [&] { drag (grid(), { 5, 6, 7 }, 62, shift); },
+          61, { old (61), old (62), old (63) }, true },
+        { "three results onto 10", [&] { drag (results, { 1, 2, 3 }, 10); }, 10, { old (1), old (2), old (3) } },
+        { "results 10, 11, 12 onto 11", [&] { drag (results, { 10, 11, 12 }, 11); }, 10, { old (10), old (10), old (11), old (12) } },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        for (int s = 0; s < m_bank->size(); ++s)
+            slot (s).set_name (old (s), Rename::name_only);
+
+        browser().refresh_org (true);
+        m_dialogs->clear();
+        c.drop();
+        EXPECT_EQ (names (c.first, (int) c.expected.size()), c.expected);
+        EXPECT_EQ (m_dialogs->records().size(), c.warned ? 1u : 0u);
+
+        // Every written slot is in its file.
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            if (c.expected[i] != old (c.first + (int) i))
+                EXPECT_TRUE (slot_file (c.first + (int) i).loadFileAsString().contains (c.expected[i])) << c.first + (int) i;
+    }
+}
+
+// A swap carries the whole patch: its values and its XY entries go with its name.
+TEST_F (WindowOrganiserTest, ASwapCarriesValuesAndXYEntries)
+{
+    slot (5).xy_slots[0].param = 7;
+    slot (5).xy_slots[0].max = 64;
+    slot (2).xy_slots[0] = {};
+    auto const five = slot (5).get_values();
+    auto const two = slot (2).get_values();
+
+    drag (grid(), { 5 }, 2);
+    EXPECT_EQ (slot (2).xy_slots[0].param, 7);
+    EXPECT_EQ (slot (2).xy_slots[0].max, 64);
+    EXPECT_EQ (slot (5).xy_slots[0].param, -1);
+    EXPECT_EQ (slot (2).get_values(), five);
+    EXPECT_EQ (slot (5).get_values(), two);
+    EXPECT_EQ (grid().get_selected_index(), 2) << "the organiser shows where the patch went";
+}
+
+} // namespace
