@@ -36,6 +36,7 @@ protected:
         }
 
         m_bank->set_update_hashes (true);
+        gui()->get_patch_bar()->set_preset_names (true);
     }
 
     PresetBrowser& browser() const { return gui()->get_browser(); }
@@ -130,6 +131,129 @@ TEST_F (WindowBrowserTest, FullThenBrowseShowsTheBankAndAClickLoadsThatSlotIntoE
     kf_test::pump_pending();
     exchange();
     EXPECT_TRUE (sysex_got().empty());
+}
+
+//==============================================================================================
+// Storage and its search folders
+
+// A folder of patch files the database can index: a bank file of three patches, the first
+// named as no bank patch is, the other two as bank slots 4 and 5 are.
+class WindowStorageTest : public WindowBrowserTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowBrowserTest::SetUp();
+        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("My Patches");
+        ASSERT_TRUE (folder.createDirectory());
+        slot (3).set_name ("Lush Strings", Rename::name_only);
+        ASSERT_TRUE (kel_midi::FileIO::save_bank_file (folder.getChildFile ("Pads.xml"), *m_bank, 3, 3, false));
+        slot (3).set_name ("Slot 3", Rename::name_only);
+        open_browser();
+    }
+
+    // "+" in the folder list, answered with the folder (or cancelled without one).
+    void add_folder (std::optional<juce::File> chosen)
+    {
+        if (chosen)
+            m_dialogs->script (*chosen);
+
+        browser().path_list.plus_button.triggerClick();
+        kf_test::pump_pending();
+    }
+
+    int row_count() const { return browser().path_list.row_panel.row_list.size(); }
+
+    juce::File folder;
+};
+
+TEST_F (WindowStorageTest, FoldersAreAddedScannedListedAndKeptAcrossARestart)
+{
+    auto& b = browser();
+    EXPECT_FALSE (b.db_button.isEnabled()) << "only in Storage";
+    b.source_button.triggerClick();
+    kf_test::pump_pending();
+    ASSERT_EQ (b.source_button.getButtonText(), "Storage");
+    ASSERT_TRUE (b.db_button.isEnabled());
+    EXPECT_TRUE (b.pack_combo.isEnabled());
+    b.db_button.triggerClick();
+    kf_test::pump_pending();
+    ASSERT_TRUE (shown (b.path_list));
+    EXPECT_FALSE (b.results_list.isVisible());
+
+    // Cancelled: nothing is added.
+    m_dialogs->clear();
+    add_folder (std::nullopt);
+    ASSERT_EQ (m_dialogs->records().size(), 1u);
+    EXPECT_EQ (m_dialogs->last().title, "Select folder to search");
+    EXPECT_EQ (db().get_paths().size(), 0);
+    EXPECT_EQ (row_count(), 0);
+
+    add_folder (folder);
+    ASSERT_EQ (db().get_paths(), juce::StringArray { folder.getFullPathName() });
+    ASSERT_EQ (row_count(), 1);
+    EXPECT_EQ (b.path_list.row_panel.row_list[0]->name_label.getText(), folder.getFullPathName());
+
+    b.path_list.scan_button.triggerClick();
+    ASSERT_TRUE (kf_test::pump_until ([this] { return ! db().is_scanning(); }));
+    kf_test::pump_pending();
+    ASSERT_EQ (row_count(), 1);
+    EXPECT_EQ (b.path_list.row_panel.row_list[0]->count_label.getText(), "3");
+    shoot (*gui(), "browser_paths.png");
+
+    stop();
+    start_pages_quiet();
+    EXPECT_EQ (db().get_paths(), juce::StringArray { folder.getFullPathName() }) << "still searched after a restart";
+}
+
+TEST_F (WindowStorageTest, StorageListsTheFilesMarksThoseInTheBankAndAClickLoadsOne)
+{
+    auto& b = browser();
+    db().add_path (folder.getFullPathName());
+    db().scan();
+    ASSERT_TRUE (kf_test::pump_until ([this] { return ! db().is_scanning(); }));
+    b.update_packs();
+    b.source_button.triggerClick();
+    kf_test::pump_pending();
+
+    auto const items = b.results_list.get_items();
+    ASSERT_EQ (items.size(), 3);
+    auto const lush = items.indexOf ("Lush Strings");
+    auto const four = items.indexOf ("Slot 4");
+    ASSERT_GE (lush, 0);
+    ASSERT_GE (four, 0);
+    EXPECT_FALSE (b.result_in_bank[(size_t) lush]);
+    EXPECT_TRUE (b.result_in_bank[(size_t) four]);
+
+    // The bank's own names show in the darkened accent colour.
+    shoot (*gui(), "browser_storage.png");
+    auto const image = gui()->createComponentSnapshot (gui()->getLocalBounds(), true, 1.0f);
+    auto const cell_area = [&b, this] (int item)
+    {
+        auto* cell = b.results_list.get_cell (item);
+        return gui()->getLocalArea (cell, cell->getLocalBounds());
+    };
+    auto const accent = kel_gui::SelectionComponent::scaled (juce::Colours::magenta, PresetBrowser::accent_darken);
+    EXPECT_GT (kf_test::pixels_near (image, cell_area (four), accent, 16), cell_area (four).getWidth() * 5);
+    EXPECT_LT (kf_test::pixels_near (image, cell_area (lush), accent, 16), 10);
+
+    // A click loads the file into the editor; the bank keeps its slots.
+    m_device->clear_received();
+    click (b.results_list, lush);
+    kf_test::pump_pending();
+    exchange();
+    EXPECT_EQ (value ("/s1/filter/cutoff"), 3);
+    EXPECT_EQ (b.selected_id, b.result_ids[lush]);
+    EXPECT_EQ (name_of (3), "Slot 3");
+
+    // A search narrows the list; Internal lists the bank again.
+    b.filter_edit.setText ("lush", juce::sendNotificationSync);
+    EXPECT_EQ (b.results_list.get_items(), juce::StringArray { "Lush Strings" });
+    b.source_button.triggerClick();
+    kf_test::pump_pending();
+    b.filter_edit.setText ("", juce::sendNotificationSync);
+    EXPECT_EQ (b.results_list.get_items().size(), m_bank->size());
+    EXPECT_FALSE (b.pack_combo.isEnabled());
 }
 
 //==============================================================================================

@@ -176,7 +176,7 @@ void PathList::buttonClicked (juce::Button* button)
     if (button != &plus_button)
         return;
 
-    auto* dialogs = dialogs_of (app);
+    auto* dialogs = dialogs_of (get_app());
 
     if (dialogs == nullptr)
         return;
