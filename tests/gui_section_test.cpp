@@ -36,7 +36,6 @@ protected:
 
     kel_app::AudioApp_Interface* app() const { return m_processor->get_app(); }
     kel_gui::MainGUI_Base& window() const { return *dynamic_cast<kel_gui::MainGUI_Base*> (app()->get_main_gui_interface()); }
-    kel_midi::Parameter& param (juce::String const& key) const { return *m_params->get_param_ (key); }
 
     static UIComponent_Section::Options part (int instance)
     {

@@ -133,6 +133,117 @@ TEST_F (WindowBrowserTest, FullThenBrowseShowsTheBankAndAClickLoadsThatSlotIntoE
     EXPECT_TRUE (sysex_got().empty());
 }
 
+// Every filter narrows the bank's list; all of them apply together.
+TEST_F (WindowBrowserTest, FiltersNarrowTheBankTogether)
+{
+    using Attribute = kel_app::Preset_Interface::Attribute;
+    slot (7).set_rating (4, Attribute::none);
+    slot (9).set_rating (0, Attribute::none);
+    slot (12).set_category (2, Attribute::as_parameter);
+    open_browser();
+    auto& b = browser();
+    ASSERT_TRUE (shown (b.category_combo)) << "the window filters by the patches' own categories";
+
+    struct Case
+    {
+        char const* what;
+        int rating_item, category_item;
+        char const* search;
+        std::vector<int> slots;
+    };
+
+    std::vector<int> unrated;
+
+    for (int s = 0; s < m_bank->size(); ++s)
+        if (s != 7 && s != 9)
+            unrated.push_back (s);
+
+    Case const cases[] = {
+        { "no filter", 0, 0, "", {} },
+        { "five stars", 1, 0, "", { 7 } },
+        { "one star", 5, 0, "", { 9 } },
+        { "unrated", 6, 0, "", unrated },
+        { "rated", 7, 0, "", { 7, 9 } },
+        { "category 2", 0, 3, "", { 12 } },
+        { "search", 0, 0, "slot 1", { 1, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 } },
+        { "search and category", 0, 3, "slot 1", { 12 } },
+        { "search and rated", 7, 0, "slot 1", {} },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        b.rating_combo.select_grid_index (c.rating_item, juce::sendNotificationSync);
+        b.category_combo.select_grid_index (c.category_item, juce::sendNotificationSync);
+        b.filter_edit.setText (c.search, juce::sendNotificationSync);
+        auto expected = c.slots;
+
+        if (c.rating_item == 0 && c.category_item == 0 && juce::String (c.search).isEmpty())
+            for (int s = 0; s < m_bank->size(); ++s)
+                expected.push_back (s);
+
+        EXPECT_EQ (b.result_slots, expected);
+        EXPECT_EQ (b.results_list.get_items().size(), (int) expected.size());
+    }
+}
+
+// "Files" shows the file browser, whose auditions replace the editor's patch: with unstored
+// changes it asks first, and Cancel leaves it off. ">>" copies nothing before an audition.
+TEST_F (WindowBrowserTest, FilesAsksBeforeAnEditedPatchCanBeReplacedAndTransfersOnlyAnAudition)
+{
+    open_browser();
+    auto& b = browser();
+
+    struct Case { char const* what; bool dirty; std::optional<int> answer; bool asked, shown; };
+    Case const cases[] = {
+        { "clean", false, std::nullopt, false, true },
+        { "edited, Cancel", true, 1, true, false },
+        { "edited, Escape", true, std::nullopt, true, false },
+        { "edited, Ok", true, 0, true, true },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (b.files_button.getToggleState())
+        {
+            b.files_button.triggerClick();
+            kf_test::pump_pending();
+        }
+
+        ASSERT_FALSE (b.file_browser.isVisible());
+
+        if (c.dirty)
+            param ("/s1/filter/cutoff").set_val (77, kel_midi::Set::notify_dirty);
+        else
+            gui()->get_patch_bar()->load_preset (0, false);
+
+        ASSERT_EQ (m_params->is_dirty(), c.dirty);
+        m_dialogs->clear();
+
+        if (c.answer)
+            m_dialogs->script (*c.answer);
+
+        b.files_button.triggerClick();
+        kf_test::pump_pending();
+        EXPECT_EQ (m_dialogs->records().size(), c.asked ? 1u : 0u);
+        EXPECT_EQ (b.files_button.getToggleState(), c.shown);
+        EXPECT_EQ (b.files_shown, c.shown);
+        EXPECT_EQ (shown (b.file_browser), c.shown);
+        EXPECT_EQ (shown (b.transfer_button), c.shown);
+    }
+
+    // Nothing auditioned yet: ">>" asks nothing and writes nothing.
+    auto const before = image_of (4);
+    b.selected_slot = 4;
+    m_dialogs->clear();
+    b.transfer_button.triggerClick();
+    kf_test::pump_pending();
+    EXPECT_TRUE (m_dialogs->records().empty());
+    EXPECT_EQ (image_of (4), before);
+}
+
 //==============================================================================================
 // Storage and its search folders
 

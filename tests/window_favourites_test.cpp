@@ -60,7 +60,6 @@ protected:
         return Bytes (image, image + kf_test::EmulatedDevice::patch_size);
     }
 
-    kel_midi::Parameter& param (juce::String const& key) const { return *m_params->get_param_ (key); }
 
 };
 

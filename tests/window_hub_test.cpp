@@ -54,7 +54,6 @@ protected:
         thread.join();
     }
 
-    kel_midi::Parameter& param (juce::String const& key) const { return *m_params->get_param_ (key); }
 
     // The patch bar with its Send button offered, laid out at the window's width.
     kel_gui::Presets_UI& bar_with_send()

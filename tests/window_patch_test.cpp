@@ -186,7 +186,6 @@ protected:
     kel_gui::Presets_UI& bar() const { return *window().get_patch_bar(); }
     kel_gui::StatusBar& status() const { return *window().get_status_bar(); }
     kel_audio_app::BrowserDB& db() const { return *dynamic_cast<kel_audio_app::BrowserDB*> (app()->get_browser_db (false)); }
-    kel_midi::Parameter& param (juce::String const& key) const { return *m_params->get_param_ (key); }
     kel_midi::Preset& current() const { return *dynamic_cast<kel_midi::Preset*> (app()->get_presets_in_use()->get (false)); }
 
     // Every parameter equals its stored value, and every virtual macro its patch's name.

@@ -181,6 +181,7 @@ protected:
 
     Bytes header() const { return EmulatedDevice::header (m_device->mode()); }
     int value (juce::String const& key) const { return (int) m_params->get_param_ (key)->val; }
+    kel_midi::Parameter& param (juce::String const& key) const { return *m_params->get_param_ (key); }
 
     bool monitor_has (juce::String const& text) const
     {
