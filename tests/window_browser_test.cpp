@@ -312,6 +312,14 @@ TEST_F (WindowStorageTest, FoldersAreAddedScannedListedAndKeptAcrossARestart)
     EXPECT_EQ (b.path_list.row_panel.row_list[0]->count_label.getText(), "3");
     shoot (*gui(), "browser_paths.png");
 
+    // "X" on a second folder's row removes that folder alone.
+    add_folder (folder.getParentDirectory());
+    ASSERT_EQ (row_count(), 2);
+    b.path_list.row_panel.row_list[1]->remove_button.triggerClick();
+    kf_test::pump_pending();
+    EXPECT_EQ (db().get_paths(), juce::StringArray { folder.getFullPathName() });
+    EXPECT_EQ (row_count(), 1);
+
     stop();
     start_pages_quiet();
     EXPECT_EQ (db().get_paths(), juce::StringArray { folder.getFullPathName() }) << "still searched after a restart";

@@ -126,7 +126,7 @@ void PathList::populate (juce::StringArray const& paths, juce::Array<int> const&
 
     for (int k = 0; k < paths.size(); ++k)
     {
-        auto const count = counts.isEmpty() ? -1 : counts[k];
+        auto const count = juce::isPositiveAndBelow (k, counts.size()) ? counts[k] : -1;
         auto* row = row_panel.row_list.add (new Row (*this, paths[k], count, k));
         row_panel.addAndMakeVisible (row);
     }

@@ -683,10 +683,18 @@ void PresetBrowser::pl_add_path (juce::String const& path)
 
 void PresetBrowser::pl_remove_path (int index)
 {
-    if (auto* db = database())
-        db->remove_path (index);
+    // Posted: the rows are rebuilt after the click of the row's own "X" has ended.
+    juce::Component::SafePointer<PresetBrowser> self (this);
+    juce::MessageManager::callAsync ([self, index]
+    {
+        if (self == nullptr)
+            return;
 
-    populate();
+        if (auto* db = self->database())
+            db->remove_path (index);
+
+        self->populate();
+    });
 }
 
 void PresetBrowser::afbl_patch_loaded (juce::String const& name)
