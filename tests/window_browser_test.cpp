@@ -4,6 +4,7 @@
 // slot files and at the device.
 
 #include "kel_audio_app/BrowserDB.h"
+#include "kel_kfmod_reruzov/App.h"
 #include "kel_gui/presets/PresetBrowser.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/FileIO.h"
@@ -537,6 +538,46 @@ TEST_F (WindowOrganiserTest, ASwapCarriesValuesAndXYEntries)
     EXPECT_EQ (slot (2).get_values(), five);
     EXPECT_EQ (slot (5).get_values(), two);
     EXPECT_EQ (grid().get_selected_index(), 2) << "the organiser shows where the patch went";
+}
+
+// A bank of two banks: shown whole, the organiser stacks both pages; with one bank picked, its
+// cells stand for that bank's slots in clicks and drops alike.
+TEST_F (WindowOrganiserTest, ABankShownAloneMapsItsCellsToItsSlots)
+{
+    auto* controller = dynamic_cast<kel_kf::Reruzov::App*> (m_processor->get_app());
+    ASSERT_NE (controller, nullptr);
+    controller->grow_presets (128, 2);
+    ASSERT_TRUE (kf_test::pump_until ([this] { return m_bank->size() == 128; }));
+
+    for (int s = 0; s < m_bank->size(); ++s)
+        slot (s).set_name ("Slot " + juce::String (s), Rename::name_only);
+
+    auto& b = browser();
+    b.show_organise (true);
+    ASSERT_EQ (grid().get_items().size(), 128);
+    EXPECT_EQ (grid().get_used_rows(), 16) << "two pages of the result grid's size";
+    EXPECT_TRUE (gui()->getLocalBounds().contains (grid().getBounds())) << grid().getBounds().toString();
+    ASSERT_TRUE (shown (b.bank_combo));
+    shoot (*gui(), "organiser_128.png");
+
+    b.bank_combo.select_grid_index (2, juce::sendNotificationSync);
+    kf_test::pump_pending();
+    ASSERT_EQ (b.org_bank, 1);
+    ASSERT_EQ (grid().get_items().size(), 64);
+    EXPECT_EQ (grid().get_items()[0], "65: Slot 64");
+    EXPECT_EQ (b.organiser_slot (2), 66);
+    EXPECT_EQ (b.organiser_slot (64), -1);
+
+    drag (grid(), { 5 }, 2);
+    EXPECT_EQ (name_of (66), "Slot 69");
+    EXPECT_EQ (name_of (69), "Slot 66");
+    EXPECT_EQ (name_of (2), "Slot 2");
+
+    // A click loads that bank's slot.
+    m_device->clear_received();
+    click (grid(), 7);
+    kf_test::pump_pending();
+    EXPECT_EQ (b.selected_slot, 71);
 }
 
 } // namespace

@@ -177,6 +177,8 @@ void PresetBrowser::fill_bank_combo()
             items.add (b->get_bank_name (i));
 
     fill_list_combo (bank_combo, items, 1, items.size());
+    org_bank = juce::jlimit (-1, items.size() - 2, org_bank);
+    bank_combo.select_grid_index (org_bank + 1, juce::dontSendNotification);
 }
 
 void PresetBrowser::update_packs()

@@ -133,6 +133,10 @@ void PresetBrowser::show_organise (bool on)
         listener->pb_showing_organise (on);
 
     auto* b = bank();
+
+    if (on && b != nullptr && bank_combo.getNumItems() != b->get_num_banks() + 1)
+        fill_bank_combo();
+
     bank_combo.setEnabled (on);
     bank_combo.setVisible (on && b != nullptr && b->get_num_banks() > 1);
 
