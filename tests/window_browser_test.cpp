@@ -245,6 +245,64 @@ TEST_F (WindowBrowserTest, FilesAsksBeforeAnEditedPatchCanBeReplacedAndTransfers
     EXPECT_EQ (image_of (4), before);
 }
 
+// The category and genre filters show where they apply: always in the window's browser,
+// which filters by the patches' own lists too, and in the organiser's panel only with the
+// database's own lists; the rating filter follows its switch. Nothing overlaps.
+TEST_F (WindowBrowserTest, FiltersShowWhereTheyApplyAndNothingOverlaps)
+{
+    using Custom = kel_app::BrowserDB_Interface::Custom;
+    auto& state = m_processor->get_app()->get_app_state();
+
+    struct Case { char const* what; Custom lists; bool rating; bool organiser_category, organiser_genre; };
+    Case const cases[] = {
+        { "no lists of its own", Custom::none, true, false, false },
+        { "its own categories", Custom::category, true, true, false },
+        { "both lists, no rating", Custom::category | Custom::genre, false, true, true },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        db().set_custom (c.lists);
+        state.set_switch ("browser_has_rating", c.rating);
+
+        for (auto* panel : { &gui()->get_browser(), &gui()->get_organiser() })
+        {
+            panel->ui_post_create();
+            panel->setBounds (0, 0, 900, 200);
+            panel->resized();
+        }
+
+        auto& b = gui()->get_browser();
+        auto& o = gui()->get_organiser();
+        EXPECT_TRUE (b.category_combo.isVisible());
+        EXPECT_TRUE (b.genre_combo.isVisible());
+        EXPECT_EQ (o.category_combo.isVisible(), c.organiser_category);
+        EXPECT_EQ (o.genre_combo.isVisible(), c.organiser_genre);
+        EXPECT_EQ (b.rating_combo.isVisible(), c.rating);
+
+        for (auto* panel : { &b, &o })
+        {
+            auto const children = panel->getChildren();
+
+            for (int i = 0; i < children.size(); ++i)
+            {
+                auto const* one = children[i];
+
+                if (! one->isVisible() || one->getBounds().isEmpty())
+                    continue;
+
+                EXPECT_TRUE (panel->getLocalBounds().contains (one->getBounds())) << one->getName();
+
+                for (int j = i + 1; j < children.size(); ++j)
+                    if (children[j]->isVisible() && ! children[j]->getBounds().isEmpty())
+                        EXPECT_FALSE (one->getBounds().intersects (children[j]->getBounds()))
+                            << panel->getName() << ": " << one->getName() << " and " << children[j]->getName();
+            }
+        }
+    }
+}
+
 //==============================================================================================
 // Storage and its search folders
 
