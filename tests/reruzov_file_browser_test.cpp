@@ -53,13 +53,18 @@ juce::String listed_names (FileBrowserComponent& browser)
     return names.joinIntoString (" ");
 }
 
-juce::FileTreeComponent& tree_of (FileBrowserComponent& browser)
+// Highlights a file in the browser's tree as a click does, once the tree shows it.
+bool highlight (FileBrowserComponent& browser, juce::File const& file)
 {
     for (auto* child : browser.getChildren())
         if (auto* tree = dynamic_cast<juce::FileTreeComponent*> (child))
-            return *tree;
+            return kf_test::pump_until ([&]
+            {
+                tree->setSelectedFile (file);
+                return browser.getHighlightedFile() == file;
+            });
 
-    throw std::logic_error ("no tree");
+    return false;
 }
 
 class FileBrowserOnDevice : public kf_test::ReruzovOnDeviceTest
@@ -271,10 +276,8 @@ TEST_F (FileBrowserOnDevice, HighlightingAFolderRemembersItAndAFileAuditionsIt)
     auto const file = xml_file ("lead.xml", "Lead", 33);
     auto& b = bound_browser();
     ASSERT_EQ (listed_names (b), "lead.xml");
-    auto& tree = tree_of (b);
 
-    tree.setSelectedFile (sub);
-    ASSERT_EQ (b.getHighlightedFile(), sub);
+    ASSERT_TRUE (highlight (b, sub));
     EXPECT_EQ (setting ("audition_path"), sub.getFullPathName());
     EXPECT_TRUE (sysex_got().empty());
 
@@ -285,8 +288,7 @@ TEST_F (FileBrowserOnDevice, HighlightingAFolderRemembersItAndAFileAuditionsIt)
     EXPECT_TRUE (app_state->get_settings_file()->getFile().loadFileAsString().contains (sub.getFullPathName()));
     EXPECT_FALSE (b.has_auditioned());
 
-    tree.setSelectedFile (file);
-    ASSERT_EQ (b.getHighlightedFile(), file);
+    ASSERT_TRUE (highlight (b, file));
     exchange();
     EXPECT_EQ (setting ("audition_path"), sub.getFullPathName());
     EXPECT_EQ (listener.loaded, juce::StringArray { "Lead" });
