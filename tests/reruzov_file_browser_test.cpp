@@ -181,13 +181,13 @@ TEST_F (FileBrowserOnDevice, ListsOnlyFilesHoldingOnePatchOfTheBank)
         { "case.xml", [&] { return xml_file ("case.xml", "Pad", 10, "KNOBFORGE-dozezarezuvaze-PATCH"); }, true },
         { "session.xml", [&] { return xml_file ("session.xml", "Pad", 10, "Knobforge-Sessions-Session"); }, false },
         { "text.xml", [&] { auto f = folder.getChildFile ("text.xml"); f.replaceWithText ("Pad, 10"); return f; }, false },
-        { "PATCH.XML", [&] { return xml_file ("PATCH.XML", "Pad", 10); }, false },
+        { "LOUD.XML", [&] { return xml_file ("LOUD.XML", "Pad", 10); }, false },
         { "patch.txt", [&] { return xml_file ("patch.txt", "Pad", 10); }, false },
         { "one.syx", [&] { return bytes_file ("one.syx", patch_dump); }, true },
         { "zeros.syx", [&] { return bytes_file ("zeros.syx", Bytes (patch_dump.size(), 0)); }, true },
         { "short.syx", [&] { return bytes_file ("short.syx", Bytes (patch_dump.begin(), patch_dump.end() - 1)); }, false },
         { "bank.syx", [&] { return bytes_file ("bank.syx", bank_dump); }, false },
-        { "ONE.SYX", [&] { return bytes_file ("ONE.SYX", patch_dump); }, false },
+        { "LOUD.SYX", [&] { return bytes_file ("LOUD.SYX", patch_dump); }, false },
         // A patch file's start in front of 16 MiB of nothing: refused by its size, never read.
         { "huge.xml", [&]
           {
@@ -198,7 +198,12 @@ TEST_F (FileBrowserOnDevice, ListsOnlyFilesHoldingOnePatchOfTheBank)
           }, false },
     };
 
+    // Built on the given folder (else the documents folder), with the look of the panel.
     FileBrowserComponent unbound (folder);
+    EXPECT_EQ (unbound.getRoot(), folder);
+    EXPECT_EQ (FileBrowserComponent().getRoot(), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    EXPECT_EQ (unbound.findColour (juce::FileBrowserComponent::currentPathBoxBackgroundColourId), juce::Colours::black);
+    EXPECT_EQ (unbound.findColour (juce::FileBrowserComponent::filenameBoxTextColourId), juce::Colours::white);
     EXPECT_EQ (unbound.get_filter().syx_size, -1);
     juce::StringArray expected;
 
@@ -212,6 +217,9 @@ TEST_F (FileBrowserOnDevice, ListsOnlyFilesHoldingOnePatchOfTheBank)
         if (c.listed)
             expected.add (c.name);
     }
+
+    unbound.refresh();
+    EXPECT_EQ (listed_names (unbound), "");
 
     auto& bound = bound_browser();
     EXPECT_EQ (bound.get_filter().type_name, "DozezarEzuvaze-Patch");
