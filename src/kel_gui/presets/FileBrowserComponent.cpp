@@ -55,6 +55,29 @@ namespace
         return bank != nullptr ? dynamic_cast<kel_midi::Preset*> (bank->get_temp_preset (0)) : nullptr;
     }
 
+    // One patch of the bank: its XML files' type (bank name and patch word), its sysex dump's size.
+    FileBrowserComponent::Filter filter_for (kel_midi::MIDIProcessor* hub, kel_midi::Presets const* bank)
+    {
+        FileBrowserComponent::Filter filter;
+
+        if (bank != nullptr)
+            filter.type_name = bank->get_name() + "-" + bank->get_patch_name();
+
+        if (auto const* layout = layout_of (hub, bank))
+            filter.syx_size = layout->get_dump_size();
+
+        return filter;
+    }
+
+    // The folder last highlighted ("audition_path") when it still is one; else none.
+    juce::File remembered_folder (kel_midi::MIDIProcessor* hub)
+    {
+        auto* app = app_of (hub);
+        auto const saved = app != nullptr ? app->get_app_state().get_setting_with_default ("audition_path", "").toString()
+                                          : juce::String();
+        return juce::File::isAbsolutePath (saved) && juce::File (saved).isDirectory() ? juce::File (saved) : juce::File();
+    }
+
     // The editor takes the patch as it stands, clean.
     kel_midi::Preset::LoadGUIOptions as_audition()
     {
@@ -94,24 +117,10 @@ void FileBrowserComponent::bind (kel_midi::MIDIProcessor* hub, kel_midi::Presets
     midi_processor = hub;
     presets = bank;
     listener = new_listener;
+    set_filter (filter_for (hub, bank));
 
-    Filter filter;
-
-    if (bank != nullptr)
-        filter.type_name = bank->get_name() + "-" + bank->get_patch_name();
-
-    if (auto const* layout = layout_of (hub, bank))
-        filter.syx_size = layout->get_dump_size();
-
-    set_filter (std::move (filter));
-
-    if (auto* app = app_of (hub))
-    {
-        auto const saved = app->get_app_state().get_setting_with_default ("audition_path", "").toString();
-
-        if (saved.isNotEmpty() && juce::File::isAbsolutePath (saved) && juce::File (saved).isDirectory())
-            setRoot (juce::File (saved));
-    }
+    if (auto const folder = remembered_folder (hub); folder != juce::File())
+        setRoot (folder);
 
     // Whatever was scanned before is judged again by the bank's rule.
     refresh();
