@@ -805,12 +805,12 @@ TEST_F (WindowPatchTest, ScreenshotsOfTheBarsFormsTheStoreMarkAndTheAuditionPane
     EXPECT_TRUE (w.getLocalBounds().contains (panel->getBounds()));
     EXPECT_FALSE (panel->bank_selector.isVisible()) << "one bank: no bank choice";
 
-    // Patch names in the bank's sysex files lie where its image layout puts them.
+    // Its file browser lists the bank's own patch files: one patch dump's size, the bank's type.
     auto const* layout = m_layer->get_buffers().get (m_bank->get_sysex_cat(), 0);
     ASSERT_NE (layout, nullptr);
-    ASSERT_NE (panel->preview_browser, nullptr);
-    EXPECT_EQ (panel->preview_browser->sysex_name_offset,
-               layout->get_name_offset() != -1 ? layout->get_name_offset() : layout->get_header_length() + 1);
+    ASSERT_NE (panel->file_browser, nullptr);
+    EXPECT_EQ (panel->file_browser->get_filter().syx_size, layout->get_dump_size());
+    EXPECT_EQ (panel->file_browser->get_filter().type_name, m_bank->get_name() + "-" + m_bank->get_patch_name());
     kf_test::save_png (w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f), "tools_audition.png");
 
     // Escape closes it.

@@ -1,5 +1,6 @@
 // Entry points of the browser database's readers: its saved entries ("browserdb.xml"), its
-// search folders ("db_paths") and the patch files a scan reads from a search folder.
+// search folders ("db_paths") and the patch files a scan reads from a search folder; and the
+// patch files the audition file browser lists and plays.
 
 #include "fuzz/FuzzApp.h"
 #include "fuzz/targets.h"
@@ -8,6 +9,8 @@
 
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_audio_app/BrowserDB.h"
+#include "kel_gui/presets/FileBrowserComponent.h"
+#include "support/FakeDialogs.h"
 
 namespace kf_fuzz
 {
@@ -81,6 +84,43 @@ int browser_scan_file (uint8_t const* data, size_t size)
     db->read_paths_text ("<Paths><Paths path_0=\"" + folder.getFullPathName() + "\"/></Paths>");
     db->scan_now();
     query (*db);
+    pump();
+    return 0;
+}
+
+int audition_file (uint8_t const* data, size_t size)
+{
+    auto& a = app (App::Mode::reruzov);
+    auto const folder = scratch_folder ("audition");
+    folder.deleteRecursively();
+    folder.createDirectory();
+
+    // A browser bound as the patch browser binds its own; its scan judges the files too.
+    kel_gui::FileBrowserComponent browser (folder);
+    browser.bind (a.hub, a.bank, nullptr);
+
+    // The bytes as an XML file, as a sysex file, and cut or padded to one dump so that the sysex
+    // file passes the size rule and is read.
+    juce::MemoryBlock sized (data, size);
+    sized.setSize ((size_t) juce::jmax ((juce::int64) 0, browser.get_filter().syx_size), true);
+    folder.getChildFile ("input.xml").replaceWithData (data, size);
+    folder.getChildFile ("input.syx").replaceWithData (data, size);
+    folder.getChildFile ("sized.syx").replaceWithData (sized.getData(), sized.getSize());
+
+    for (auto const* name : { "input.xml", "input.syx", "sized.syx" })
+    {
+        auto const file = folder.getChildFile (name);
+        browser.isFileSuitable (file);
+        browser.audition (file);
+    }
+
+    // The alerts go to the application's fake dialogs, which would keep every one of them.
+    if (auto* dialogs = dynamic_cast<kf_test::FakeDialogs*> (a.processor->get_app()->get_platform_layers().dialogs.get()))
+    {
+        dialogs->dismiss_all();
+        dialogs->clear();
+    }
+
     pump();
     return 0;
 }

@@ -260,6 +260,10 @@ void file_seeds (Seeds& seeds)
         auto const text = single->toString();
         seeds.add ("single_patch_file", "default_patch.xml", text);
         seeds.add ("browser_scan_file", "default_patch.xml", text);
+
+        // The audition file browser lists patch files under the bank's name and patch word.
+        single->setTagName ("Knobforge-" + a.bank->get_name() + "-" + a.bank->get_patch_name());
+        seeds.add ("audition_file", "default_patch.xml", single->toString());
         seeds.add ("bank_xml", "slot_file.xml", text);
 
         juce::XmlElement element ("Patch");
@@ -318,6 +322,7 @@ void file_seeds (Seeds& seeds)
 
         seeds.add ("browser_scan_file", "three_dumps.syx", dumps);
         seeds.add ("browser_scan_file", "one_dump.syx", Bytes (dumps.begin(), dumps.begin() + 350));
+        seeds.add ("audition_file", "one_dump.syx", Bytes (dumps.begin(), dumps.begin() + 350));
         seeds.add ("browser_scan_file", "partial_last.syx", Bytes (dumps.begin(), dumps.end() - 120));
     }
 

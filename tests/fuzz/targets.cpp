@@ -29,6 +29,7 @@ std::vector<Target> const& targets()
         { "browser_db_file", browser_db_file },
         { "browser_db_paths", browser_db_paths },
         { "browser_scan_file", browser_scan_file },
+        { "audition_file", audition_file },
         { "tuning_text", tuning_text },
         { "settings_texts", settings_texts },
         { "bootloader_dump", bootloader_dump },

@@ -51,6 +51,9 @@ int raw_sysex_file (uint8_t const* data, size_t size);
 int browser_db_file (uint8_t const* data, size_t size);
 int browser_db_paths (uint8_t const* data, size_t size);
 int browser_scan_file (uint8_t const* data, size_t size);
+// A file in the audition file browser's folder: the file rule, and an audition of it as an XML
+// and as a sysex patch file.
+int audition_file (uint8_t const* data, size_t size);
 
 // A tuning table's stored text, applied and dumped for the device.
 int tuning_text (uint8_t const* data, size_t size);

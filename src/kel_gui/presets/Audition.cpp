@@ -1,11 +1,9 @@
 #include "kel_gui/presets/Audition.h"
 #include "kel_gui/presets/Presets_UI.h"
-#include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
-#include "kel_midi/patches/FileIO.h"
-#include "kel_midi/sysex/Sysex_Processor.h"
+#include "kel_midi/patches/Preset.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
 
@@ -21,48 +19,6 @@ namespace
     {
         return hub != nullptr ? hub->get_app() : nullptr;
     }
-}
-
-//==============================================================================
-// The file browser
-
-void PreviewFileBrowserComponent::set_filter (Filter filter)
-{
-    {
-        juce::ScopedLock const lock (m_filter_lock);
-        m_filter = std::move (filter);
-    }
-
-    refresh();
-}
-
-PreviewFileBrowserComponent::Filter PreviewFileBrowserComponent::get_filter() const
-{
-    juce::ScopedLock const lock (m_filter_lock);
-    return m_filter;
-}
-
-bool PreviewFileBrowserComponent::isFileSuitable (juce::File const& file) const
-{
-    auto const filter = get_filter();
-    auto const size = file.getSize();
-
-    if (file.hasFileExtension ("syx"))
-        return filter.sysex_size > 0 && size == filter.sysex_size;
-
-    if (! file.hasFileExtension ("xml") || filter.file_type.isEmpty() || size > max_listed_file_size)
-        return false;
-
-    auto const root = juce::XmlDocument (file).getDocumentElement (true);   // the root tag only
-    return root != nullptr && root->getTagName().equalsIgnoreCase ("Knobforge-" + filter.file_type);
-}
-
-void PreviewFileBrowserComponent::selectionChanged()
-{
-    juce::FileBrowserComponent::selectionChanged();
-
-    if (on_highlight && getNumSelectedFiles() > 0)
-        on_highlight (getSelectedFile (0));
 }
 
 //==============================================================================
@@ -143,38 +99,15 @@ void Audition::show_selected_preset (int index)
 
 void Audition::make_browser()
 {
-    if (preview_browser != nullptr)
+    if (file_browser != nullptr)
         return;
 
-    auto start = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    auto* app = app_of (midi_proc);
-    auto const saved = app != nullptr ? app->get_app_state().get_setting_with_default ("audition_path", "").toString()
-                                      : juce::String();
-
-    if (saved.isNotEmpty() && juce::File::isAbsolutePath (saved) && juce::File (saved).isDirectory())
-        start = juce::File (saved);
-
-    auto const browser_flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                       | juce::FileBrowserComponent::useTreeView | juce::FileBrowserComponent::filenameBoxIsReadOnly;
-    preview_browser = std::make_unique<PreviewFileBrowserComponent> (browser_flags, start);
-    preview_browser->setFilenameBoxLabel ({});
-    preview_browser->setColour (juce::FileBrowserComponent::currentPathBoxTextColourId, juce::Colours::white);
-    preview_browser->setColour (juce::FileBrowserComponent::currentPathBoxBackgroundColourId, juce::Colours::black);
-    preview_browser->setColour (juce::FileBrowserComponent::filenameBoxBackgroundColourId, juce::Colours::transparentBlack);
-    preview_browser->setColour (juce::FileBrowserComponent::filenameBoxTextColourId, juce::Colours::white);
-
-    juce::Component::SafePointer<Audition> self (this);
-    preview_browser->on_highlight = [self] (juce::File const& file)
-    {
-        if (self != nullptr)
-            self->audition (file);
-    };
-
-    addAndMakeVisible (*preview_browser);
+    file_browser = std::make_unique<FileBrowserComponent>();
+    addAndMakeVisible (*file_browser);
 }
 
 void Audition::open (kel_midi::Presets* bank_to_show, Presets_UI* bar, int selected_slot, int first,
-                     juce::String const& file_type)
+                     juce::String const&)
 {
     if (bank_to_show == nullptr || patches_per_page <= 0)
         return;
@@ -196,27 +129,7 @@ void Audition::open (kel_midi::Presets* bank_to_show, Presets_UI* bar, int selec
     bank_selector.setVisible (bank_count >= 2);
 
     make_browser();
-
-    // The kind of file that holds one of the bank's patches.
-    PreviewFileBrowserComponent::Filter filter;
-    filter.file_type = file_type;
-
-    // Where patch names lie in the bank's sysex files: the layout's own name offset, else just
-    // past its header. Without a layout for the bank's kind, no name is read from sysex files.
-    preview_browser->sysex_name_offset = -1;
-
-    if (auto* layer = midi_proc != nullptr ? midi_proc->get_sysex_processor() : nullptr)
-    {
-        if (auto* layout = layer->get_buffers().get (bank->get_sysex_cat(), 0))
-        {
-            filter.sysex_size = layout->get_dump_size();
-            preview_browser->sysex_name_offset = layout->get_name_offset() != -1 ? layout->get_name_offset()
-                                                                                 : layout->get_header_length() + 1;
-        }
-    }
-
-    preview_browser->bank = bank;
-    preview_browser->set_filter (filter);
+    file_browser->bind (midi_proc, bank, this);
     title_label.setText ("Audition " + bank->get_plural_name(), juce::dontSendNotification);
 
     set_preset_names();
@@ -241,57 +154,10 @@ void Audition::close()
     setVisible (false);
 }
 
-bool Audition::audition (juce::File const& file)
+void Audition::afbl_patch_loaded (juce::String const&)
 {
-    auto* app = app_of (midi_proc);
-
-    if (! file.existsAsFile())
-    {
-        if (app != nullptr && file.isDirectory())
-            app->get_app_state().set_setting ("audition_path", file.getFullPathName(), true);
-
-        return false;
-    }
-
-    auto* scratch = bank != nullptr ? dynamic_cast<kel_midi::Preset*> (bank->get_temp_preset (0)) : nullptr;
-    auto* layer = midi_proc != nullptr ? midi_proc->get_sysex_processor() : nullptr;
-
-    if (scratch == nullptr || layer == nullptr)
-        return false;
-
-    if (file.hasFileExtension ("xml"))
-    {
-        if (! kel_midi::FileIO::load_single (file, *scratch, true))
-            return false;
-
-        scratch->load_gui ({});
-        scratch->to_sysex();
-    }
-    else
-    {
-        auto* layout = layer->get_buffers().get (bank->get_sysex_cat(), 0);
-
-        if (layout == nullptr)
-            return false;
-
-        auto const dump = kel_midi::FileIO::load_single_sysex (file, layout->get_dump_size(), layout->get_header_template(),
-                                                                true, {});
-
-        if ((int) dump.size() < layout->get_header_length() + layout->get_image_length())
-            return false;
-
-        scratch->sysex_buf.set_image (dump.data() + layout->get_header_length(), layout->get_image_length());
-        scratch->from_sysex (kel_midi::Preset::ImageName::take, -1);
-        scratch->load_gui ({});
-    }
-
-    auditioned = true;
-    layer->send_sysex_buf (bank->get_sysex_cat(), 0, scratch->sysex_buf.get_image(), -1);
-
-    if (app != nullptr)
+    if (auto* app = app_of (midi_proc))
         app->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::notify);
-
-    return true;
 }
 
 bool Audition::do_transfer()
@@ -300,7 +166,8 @@ bool Audition::do_transfer()
     auto* scratch = bank != nullptr ? dynamic_cast<kel_midi::Preset*> (bank->get_temp_preset (0)) : nullptr;
 
     // Nothing auditioned, or no slot to put it in: nothing is overwritten.
-    if (! auditioned || selected_in_page() < 0 || scratch == nullptr || ! juce::isPositiveAndBelow (slot, bank->size()))
+    if (file_browser == nullptr || ! file_browser->has_auditioned() || selected_in_page() < 0 || scratch == nullptr
+        || ! juce::isPositiveAndBelow (slot, bank->size()))
         return false;
 
     auto* target = dynamic_cast<kel_midi::Preset*> (bank->get (slot, kel_app::Presets_Interface::Lookup::load_now));
@@ -455,8 +322,8 @@ void Audition::resized()
 
     auto left = column_box();
 
-    if (preview_browser != nullptr)
-        left.items.add (FlexItem (*preview_browser).withFlex (1.0f).withMargin ({ 0, 0, 0, 20 }));
+    if (file_browser != nullptr)
+        left.items.add (FlexItem (*file_browser).withFlex (1.0f).withMargin ({ 0, 0, 0, 20 }));
 
     left.items.add (FlexItem (buttons).withFlex (1.0f).withMaxHeight (25.0f).withMargin ({ 5, 0, 5, 0 }));
 

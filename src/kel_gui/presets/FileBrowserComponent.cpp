@@ -1,4 +1,13 @@
 #include "kel_gui/presets/FileBrowserComponent.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/Presets.h"
+#include "kel_midi/patches/FileIO.h"
+#include "kel_midi/patches/Preset.h"
+#include "kel_midi/sysex/Sysex_Processor.h"
+#include "platform/Dialogs.h"
+#include "platform/Platform.h"
 
 namespace kel_gui
 {
@@ -9,30 +18,112 @@ namespace
                                   | juce::FileBrowserComponent::useTreeView
                                   | juce::FileBrowserComponent::filenameBoxIsReadOnly;
 
+    // The base browser starts scanning its first folder on its own thread while it is still
+    // being built, before this class can answer for the file rule. It is therefore started on a
+    // path that is no folder and lies in none, so that it has nothing to scan; the real root
+    // follows once the browser is whole.
+    juce::File const& nothing_to_scan()
+    {
+        static juce::File const none ("/dev/null/none");
+        return none;
+    }
+
     juce::File root_or_documents (juce::File const& root)
     {
         return root.isDirectory() ? root : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     }
+
+    kel_app::AudioApp_Interface* app_of (kel_midi::MIDIProcessor* hub)
+    {
+        return hub != nullptr ? hub->get_app() : nullptr;
+    }
+
+    kel_midi::Sysex_Processor* layer_of (kel_midi::MIDIProcessor* hub)
+    {
+        return hub != nullptr ? hub->get_sysex_processor() : nullptr;
+    }
+
+    // The layout of one patch dump of the bank's kind; null when the device has none.
+    kel_midi::Sysex_Buffer const* layout_of (kel_midi::MIDIProcessor* hub, kel_midi::Presets const* bank)
+    {
+        auto* layer = layer_of (hub);
+        return layer != nullptr && bank != nullptr ? layer->get_buffers().get (bank->get_sysex_cat(), 0) : nullptr;
+    }
+
+    kel_midi::Preset* scratch_of (kel_midi::Presets* bank)
+    {
+        return bank != nullptr ? dynamic_cast<kel_midi::Preset*> (bank->get_temp_preset (0)) : nullptr;
+    }
+
+    // One patch of the bank: its XML files' type (bank name and patch word), its sysex dump's size.
+    FileBrowserComponent::Filter filter_for (kel_midi::MIDIProcessor* hub, kel_midi::Presets const* bank)
+    {
+        FileBrowserComponent::Filter filter;
+
+        if (bank != nullptr)
+            filter.type_name = bank->get_name() + "-" + bank->get_patch_name();
+
+        if (auto const* layout = layout_of (hub, bank))
+            filter.syx_size = layout->get_dump_size();
+
+        return filter;
+    }
+
+    // The folder last highlighted ("audition_path") when it still is one; else none.
+    juce::File remembered_folder (kel_midi::MIDIProcessor* hub)
+    {
+        auto* app = app_of (hub);
+        auto const saved = app != nullptr ? app->get_app_state().get_setting_with_default ("audition_path", "").toString()
+                                          : juce::String();
+        return juce::File::isAbsolutePath (saved) && juce::File (saved).isDirectory() ? juce::File (saved) : juce::File();
+    }
+
+    // The editor takes the patch as it stands, clean.
+    kel_midi::Preset::LoadGUIOptions as_audition()
+    {
+        kel_midi::Preset::LoadGUIOptions options;
+        options.set_stored = true;
+        return options;
+    }
 }
 
+//==============================================================================
 FileBrowserComponent::FileBrowserComponent (juce::File const& root)
-    : juce::FileBrowserComponent (browser_flags, root_or_documents (root), nullptr, nullptr)
+    : juce::FileBrowserComponent (browser_flags, nothing_to_scan(), nullptr, nullptr)
 {
+    setFileName ({});
+    setFilenameBoxLabel ({});
+    setColour (currentPathBoxBackgroundColourId, juce::Colours::black);
+    setColour (currentPathBoxTextColourId, juce::Colours::white);
+    setColour (filenameBoxBackgroundColourId, juce::Colours::transparentBlack);
+    setColour (filenameBoxTextColourId, juce::Colours::white);
+    setRoot (root_or_documents (root));
 }
 
-FileBrowserComponent::~FileBrowserComponent() = default;
+FileBrowserComponent::~FileBrowserComponent()
+{
+    // The scanning thread asks isFileSuitable until the base browser stops it, which is after
+    // this part is gone: it is stopped here, while the whole browser still answers.
+    for (auto* child : getChildren())
+        if (auto* list = dynamic_cast<juce::DirectoryContentsDisplayComponent*> (child))
+            list->directoryContentsList.getTimeSliceThread().stopThread (10000);
+}
 
-void FileBrowserComponent::bind (kel_midi::MIDIProcessor* hub, kel_midi::Presets* bank, Listener* l)
+//==============================================================================
+// Binding and the file rule
+
+void FileBrowserComponent::bind (kel_midi::MIDIProcessor* hub, kel_midi::Presets* bank, Listener* new_listener)
 {
     midi_processor = hub;
     presets = bank;
-    listener = l;
-}
+    listener = new_listener;
+    set_filter (filter_for (hub, bank));
 
-FileBrowserComponent::Filter FileBrowserComponent::get_filter() const
-{
-    juce::ScopedLock const lock (m_filter_lock);
-    return m_filter;
+    if (auto const folder = remembered_folder (hub); folder != juce::File())
+        setRoot (folder);
+
+    // Whatever was scanned before is judged again by the bank's rule.
+    refresh();
 }
 
 void FileBrowserComponent::set_filter (Filter filter)
@@ -41,9 +132,160 @@ void FileBrowserComponent::set_filter (Filter filter)
     m_filter = std::move (filter);
 }
 
-bool FileBrowserComponent::isFileSuitable (juce::File const&) const { return false; }
-void FileBrowserComponent::selectionChanged() { juce::FileBrowserComponent::selectionChanged(); }
-bool FileBrowserComponent::audition (juce::File const&) { return false; }
-bool FileBrowserComponent::do_transfer (int) { return false; }
+FileBrowserComponent::Filter FileBrowserComponent::get_filter() const
+{
+    juce::ScopedLock const lock (m_filter_lock);
+    return m_filter;
+}
+
+bool FileBrowserComponent::isFileSuitable (juce::File const& file) const
+{
+    auto const filter = get_filter();
+    auto const extension = file.getFileExtension();
+
+    if (extension == ".xml")
+    {
+        // A file too big to be one patch is not opened at all; of the rest only the root tag is read.
+        if (filter.type_name.isEmpty() || file.getSize() > max_listed_file_size)
+            return false;
+
+        auto const root = juce::XmlDocument (file).getDocumentElement (true);
+        return root != nullptr && root->getTagName().equalsIgnoreCase ("Knobforge-" + filter.type_name);
+    }
+
+    return extension == ".syx" && filter.syx_size > 0 && file.getSize() == filter.syx_size;
+}
+
+//==============================================================================
+// Auditions
+
+void FileBrowserComponent::selectionChanged()
+{
+    juce::FileBrowserComponent::selectionChanged();
+
+    auto const file = getHighlightedFile();
+
+    if (file.getFullPathName().isEmpty())
+        return;
+
+    if (file.existsAsFile())
+    {
+        audition (file);
+        return;
+    }
+
+    if (auto* app = app_of (midi_processor))
+        app->get_app_state().set_setting ("audition_path", file.getFullPathName(), true);
+}
+
+bool FileBrowserComponent::audition (juce::File const& file)
+{
+    auto* scratch = scratch_of (presets);
+    auto* layer = layer_of (midi_processor);
+
+    if (scratch == nullptr || layer == nullptr || ! file.existsAsFile())
+        return false;
+
+    auto const name = file.getFileExtension() == ".xml" ? load_xml (file, *scratch) : load_sysex (file, *scratch);
+
+    if (! name)
+        return false;
+
+    auditioned = true;
+    layer->send_sysex_buf (presets->get_sysex_cat(), 0, scratch->sysex_buf.get_image(), -1);
+
+    if (listener != nullptr)
+        listener->afbl_patch_loaded (*name);
+
+    return true;
+}
+
+std::optional<juce::String> FileBrowserComponent::load_xml (juce::File const& file, kel_midi::Preset& scratch)
+{
+    if (! kel_midi::FileIO::load_single (file, scratch, true))
+        return std::nullopt;
+
+    scratch.load_gui (as_audition());
+    scratch.to_sysex();
+
+    if (! scratch.sysex_buf.has_image())
+        return std::nullopt;
+
+    return scratch.get_name (kel_app::Preset_Interface::Name::plain);
+}
+
+std::optional<juce::String> FileBrowserComponent::load_sysex (juce::File const& file, kel_midi::Preset& scratch)
+{
+    auto const* layout = layout_of (midi_processor, presets);
+
+    if (layout == nullptr)
+        return std::nullopt;
+
+    auto const dump = kel_midi::FileIO::load_single_sysex (file, layout->get_dump_size(), layout->get_header_template(),
+                                                           false, {});
+
+    // Only a whole dump is taken: header and image, never bytes past what was read.
+    if ((int) dump.size() < layout->get_header_length() + layout->get_image_length())
+        return std::nullopt;
+
+    if (! scratch.sysex_buf.has_image())
+        scratch.sysex_buf.set_payload (*layout);
+
+    scratch.sysex_buf.set_image (dump.data() + layout->get_header_length(), layout->get_image_length());
+    scratch.from_sysex (kel_app::Preset_Interface::ImageName::take, -1);
+    scratch.load_gui (as_audition());
+    return scratch.sysex_buf.get_name();
+}
+
+//==============================================================================
+// Transfer
+
+bool FileBrowserComponent::do_transfer (int slot)
+{
+    using Name = kel_app::Preset_Interface::Name;
+    auto* scratch = scratch_of (presets);
+
+    // Nothing of ours in the scratch patch, or no such slot: nothing to ask, nothing overwritten.
+    if (! auditioned || scratch == nullptr || ! juce::isPositiveAndBelow (slot, presets->size()))
+        return false;
+
+    auto const* target = presets->get (slot, kel_app::Presets_Interface::Lookup::load_now);
+    auto* platform = midi_processor != nullptr ? midi_processor->get_platform() : nullptr;
+
+    if (target == nullptr || platform == nullptr || platform->dialogs == nullptr)
+        return false;
+
+    auto const question = "Do you want to replace the contents of: " + target->get_name (Name::with_slot) + " with "
+                          + scratch->get_name (Name::plain);
+    juce::Component::SafePointer<FileBrowserComponent> self (this);
+    platform->dialogs->ask_ok_cancel ("Transfer", question, "Ok", "Cancel", [self, slot] (bool ok)
+    {
+        if (ok && self != nullptr)
+            self->complete_transfer (slot);
+    });
+
+    return true;
+}
+
+void FileBrowserComponent::complete_transfer (int slot)
+{
+    // Fetched again: the bank may have changed while the question was open.
+    auto* scratch = scratch_of (presets);
+    auto* target = scratch != nullptr && juce::isPositiveAndBelow (slot, presets->size())
+                       ? dynamic_cast<kel_midi::Preset*> (presets->get (slot, kel_app::Presets_Interface::Lookup::load_now))
+                       : nullptr;
+
+    if (target == nullptr)
+        return;
+
+    target->set (*scratch);
+    target->to_sysex();
+
+    if (auto* app = app_of (midi_processor))
+        app->do_auto_save_new (slot, kel_app::AudioApp_Interface::Auto_Save::none);
+
+    if (listener != nullptr)
+        listener->afbl_transfer_completed();
+}
 
 } // namespace kel_gui

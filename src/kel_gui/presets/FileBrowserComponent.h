@@ -3,8 +3,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 
-namespace kel_midi { class MIDIProcessor; class Presets; }
+namespace kel_midi { class MIDIProcessor; class Preset; class Presets; }
 
 namespace kel_gui
 {
@@ -72,6 +73,12 @@ public:
 
 private:
     void set_filter (Filter filter);
+    // A file into the scratch patch and the editor, its image built; the name to report, or
+    // nothing (and, for a sysex file, the scratch patch unchanged) when it is not one of the bank's.
+    std::optional<juce::String> load_xml (juce::File const& file, kel_midi::Preset& scratch);
+    std::optional<juce::String> load_sysex (juce::File const& file, kel_midi::Preset& scratch);
+    // "Ok" to the transfer question.
+    void complete_transfer (int slot);
 
     juce::CriticalSection mutable m_filter_lock;
     Filter m_filter;                                     // m_filter_lock
