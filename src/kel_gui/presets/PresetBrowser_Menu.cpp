@@ -527,10 +527,10 @@ void PresetBrowser::rename (int slot)
     });
 }
 
-int PresetBrowser::patch_name_length() const
+int PresetBrowser::patch_name_length()
 {
     constexpr int fallback = 16;
-    auto const* hub = app != nullptr ? dynamic_cast<kel_midi::MIDIProcessor const*> (app->get_midi_proc()) : nullptr;
+    auto* hub = get_hub();
     auto const* layer = hub != nullptr ? hub->get_sysex_processor() : nullptr;
     auto const* layout = layer != nullptr ? layer->get_buffers().get (0, 0) : nullptr;
 
@@ -552,7 +552,8 @@ kel_platform::Dialogs* PresetBrowser::menu_dialogs()
 
 kel_audio_app::AppState const* PresetBrowser::audio_state() const
 {
-    return app != nullptr ? dynamic_cast<kel_audio_app::AppState const*> (&app->get_app_state()) : nullptr;
+    auto* a = const_cast<PresetBrowser*> (this)->get_app();
+    return a != nullptr ? dynamic_cast<kel_audio_app::AppState const*> (&a->get_app_state()) : nullptr;
 }
 
 bool PresetBrowser::get_app_switch (juce::String const& name)
