@@ -1157,7 +1157,8 @@ TEST_F (PatchBarTest, BrowserTakesOnlyBrowserAndOrganiserDrags)
         return juce::DragAndDropTarget::SourceDetails (text, &source, {});
     };
 
-    EXPECT_TRUE (browser.is_interested (details ("PresetBrowser:3")));
+    EXPECT_TRUE (browser.is_interested (details ("PresetBrowser")));
+    EXPECT_FALSE (browser.is_interested (details ("PresetBrowser:3")));
     EXPECT_TRUE (browser.is_interested (details ("PresetOrganiser")));
     EXPECT_FALSE (browser.is_interested (details ("Preset")));
     EXPECT_FALSE (browser.is_interested (details ("Audition")));
@@ -1200,14 +1201,14 @@ TEST_F (PatchBarTest, BrowserNumbersRowsFromTheFirstSlotNumber)
     kel_gui::PresetBrowser browser ("Browser", false);
     host.addAndMakeVisible (browser);
     browser.populate();
-    EXPECT_EQ (browser.get_names(), (juce::StringArray { "1: Init P1", "2: Init P2", "3: Init P3" }));
+    EXPECT_EQ (browser.results_list.get_items(), (juce::StringArray { "1: Init P1", "2: Init P2", "3: Init P3" }));
 
     // The same numbers as the patch bar's list of the same bank.
     Presets_UI bar (&app, 64);
     bar.init (64, 1, 1);
     bar.set_presets (nullptr, false, dynamic_cast<Presets*> (app.get_presets()), 0, {}, {});
     bar.load_preset (2, false);
-    EXPECT_EQ (bar.m_patch_combo.getText(), browser.get_names()[2]);
+    EXPECT_EQ (bar.m_patch_combo.getText(), browser.results_list.get_items()[2]);
 }
 
 TEST_F (PatchBarTest, AuditionShowsOnePageOfTheBank)

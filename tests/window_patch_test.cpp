@@ -533,7 +533,7 @@ TEST_F (WindowPatchTest, TheOrganiserLocksThePageThePatchBarAndTheSelector)
     EXPECT_TRUE (pages[1].enabled);
     EXPECT_FALSE (bar().isEnabled());
     EXPECT_FALSE (window().get_main_selector()->isEnabled());
-    EXPECT_EQ (window().get_organiser().get_names().size(), m_bank->size()) << "filled as it opens";
+    EXPECT_EQ (window().get_organiser().results_list.get_items().size(), m_bank->size()) << "filled as it opens";
 
     window().pb_showing_organise (false);
     EXPECT_TRUE (pages[0].enabled);
@@ -829,7 +829,7 @@ TEST_F (WindowPatchTest, WindowAcceptsDragsFromTheBrowsersOnly)
         bool accepted;
     };
 
-    for (auto const& c : { Case { "PresetBrowser", true }, Case { "PresetBrowser 3", true }, Case { "PresetOrganiser", true },
+    for (auto const& c : { Case { "PresetBrowser", true }, Case { "PresetBrowser 3", false }, Case { "PresetOrganiser", true },
                            Case { "Preset", false }, Case { "Audition", false }, Case { "", false } })
     {
         SCOPED_TRACE (c.description);

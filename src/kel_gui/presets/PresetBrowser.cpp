@@ -1,99 +1,690 @@
 #include "kel_gui/presets/PresetBrowser.h"
+#include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
-#include "kel_app/Presets_Interface.h"
+#include "kel_app/MainGUI_Interface.h"
+#include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/Presets.h"
+#include "kel_midi/patches/Preset.h"
 
 namespace kel_gui
 {
 
+namespace
+{
+    constexpr int column_w = 100;
+    constexpr int result_cell_w = 50;
+    constexpr int cell_h = 25;
+    constexpr float combo_h = 40.0f;
+    constexpr int combo_caption_h = 15;
+    constexpr int combo_caption_font = 13;
+
+    juce::StringArray const rating_items { "[All]", "*****", "****", "***", "**", "*", "[None]", "[Rated]" };
+
+    juce::FlexItem item (juce::Component& c, float max_h, float top = 0.0f)
+    {
+        return juce::FlexItem (c).withFlex (1.0f, 1.0f).withMaxHeight (max_h)
+                   .withMargin (juce::FlexItem::Margin (top, 0.0f, 0.0f, 0.0f));
+    }
+
+    juce::FlexItem spacer (float max_h, float top)
+    {
+        return juce::FlexItem().withFlex (1.0f, 1.0f).withMaxHeight (max_h)
+                   .withMargin (juce::FlexItem::Margin (top, 0.0f, 0.0f, 0.0f));
+    }
+}
+
+//==============================================================================
+// Construction
+
 PresetBrowser::PresetBrowser (juce::String const& name, bool organiser_layout)
     : UIComponent_Base (nullptr, name), organiser (organiser_layout)
 {
-    list.setRowHeight (row_h);
-    list.setColour (juce::ListBox::backgroundColourId, juce::Colours::black);
-    addAndMakeVisible (list);
-
-    organise_button.setClickingTogglesState (true);
-    organise_button.addListener (this);
-    addAndMakeVisible (organise_button);
+    setName (name);
+    build_children();
+    build_rating_combo();
 }
 
 PresetBrowser::~PresetBrowser()
 {
-    organise_button.removeListener (this);
-    list.setModel (nullptr);
+    for (auto* b : { &source_button, &db_button, &organise_button, &files_button, &transfer_button })
+        b->removeListener (this);
+
+    for (auto* c : { &category_combo, &genre_combo, &pack_combo, &rating_combo, &bank_combo })
+        c->removeListener (this);
+
+    filter_edit.removeListener (this);
+    path_list.remove_listener (this);
+
+    if (auto* host = organiser_grid.getParentComponent())
+        host->removeChildComponent (&organiser_grid);
 }
 
-void PresetBrowser::populate()
+void PresetBrowser::build_children()
 {
-    names.clear();
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &source_button, &category_combo, &genre_combo,
+                                                                        &filter_label, &filter_edit, &pack_combo,
+                                                                        &results_list, &db_button, &organise_button,
+                                                                        &files_button, &rating_combo })
+        addAndMakeVisible (c);
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &bank_combo, &path_list, &file_browser,
+                                                                        &transfer_button })
+        addChildComponent (c);
+
+    add_component (&path_list, false);
+
+    // "Internal" while off, "Storage" while on.
+    source_button.set_toggle (true, { "Internal", "Storage" });
+
+    for (auto* b : { &db_button, &organise_button, &files_button })
+        b->setClickingTogglesState (true);
+
+    results_list.listener = this;
+    organiser_grid.listener = this;
+    results_list.set_colour_map_callback ([this] (juce::StringArray const&, int first, int count)
+                                          { return result_colours (first, count); });
+    organiser_grid.set_colour_map_callback ([this] (juce::StringArray const&, int first, int count)
+                                            { return organiser_colours (first, count); });
+
+    for (auto* c : { &pack_combo, &bank_combo })
+        c->setEnabled (false);
+
+    db_button.setEnabled (false);
+
+    for (auto* b : { &source_button, &db_button, &organise_button, &files_button, &transfer_button })
+        b->addListener (this);
+
+    bank_combo.addListener (this);
+    path_list.add_listener (this);
+
+    for (auto* c : { &category_combo, &genre_combo, &pack_combo, &rating_combo, &bank_combo })
+        c->set_has_label_top (true, combo_caption_h, combo_caption_font);
+
+    filter_edit.setEditable (true, false, false);
+    filter_edit.setColour (juce::Label::textWhenEditingColourId, juce::Colours::white);
+    filter_edit.setColour (juce::Label::textColourId, juce::Colours::white);
+    auto const field = juce::Colours::darkgrey.withMultipliedBrightness (accent_darken);
+    filter_edit.setColour (juce::Label::backgroundColourId, field);
+    filter_edit.setColour (juce::Label::backgroundWhenEditingColourId, field);
+    filter_edit.setColour (juce::TextEditor::backgroundColourId, field);
+    filter_edit.addListener (this);
+    filter_label.setJustificationType (juce::Justification::centred);
+    filter_label.setColour (juce::Label::textColourId, juce::Colours::white);
+}
+
+void PresetBrowser::build_rating_combo()
+{
+    fill_list_combo (rating_combo, rating_items, 1, rating_items.size());
+    rating_combo.addListener (this);
+}
+
+// A combo whose grid drops down over the window (or over the panel while it has no parent).
+void PresetBrowser::fill_list_combo (MultiCombo& combo, juce::StringArray const& items, int columns, int rows)
+{
+    SelectionComponent::Options options;
+    options.cell_h = 20;
+    options.match_combo = true;
+    combo.init (columns, rows, items, options);
+    combo.select_grid_index (0, juce::dontSendNotification);
+
+    auto* host = getParentComponent() != nullptr ? getParentComponent() : static_cast<juce::Component*> (this);
+    combo.popup_host = host;
+    combo.popup_bounds = host;
+}
+
+void PresetBrowser::ui_post_create()
+{
+    UIComponent_Base::ui_post_create();
+
+    if (is_custom_category())
+    {
+        juce::StringArray items { "[All]" };
+        items.addArray (get_categories());
+        fill_list_combo (category_combo, items, 1, items.size());
+        category_combo.addListener (this);
+    }
+
+    if (is_custom_genre())
+    {
+        juce::StringArray items { "[All]" };
+        items.addArray (get_genres());
+        fill_list_combo (genre_combo, items, 1, items.size());
+        genre_combo.addListener (this);
+    }
+
+    // The grids drop down over the window now that the panel sits in it.
+    fill_list_combo (rating_combo, rating_items, 1, rating_items.size());
+    update_packs();
+    pack_combo.addListener (this);
+    fill_bank_combo();
 
     if (auto* a = get_app())
-        if (auto const* bank = static_cast<kel_app::AudioApp_Interface const*> (a)->get_presets())
-        {
-            // Numbered as the patch bar numbers them, from the first slot's number.
-            names = bank->get_names (-1, false);
+        file_browser.bind (get_hub() != nullptr ? get_hub() : nullptr, bank(), this);
 
-            for (int i = 0; i < names.size(); ++i)
-                names.set (i, juce::String (first_slot_number + i) + ": " + names[i]);
-        }
-
-    list.updateContent();
-    list.repaint();
+    set_child_visibility();
 }
 
-bool PresetBrowser::is_interested (juce::DragAndDropTarget::SourceDetails const& details) const
+void PresetBrowser::fill_bank_combo()
 {
-    auto const description = details.description.toString();
-    return description.startsWith ("PresetBrowser") || description.startsWith ("PresetOrganiser");
+    // "[All]" shows the whole bank in the organiser; each bank on its own otherwise.
+    juce::StringArray items { "[All]" };
+
+    if (auto* b = bank(); b != nullptr && b->get_num_banks() > 1)
+        for (int i = 0; i < b->get_num_banks(); ++i)
+            items.add (b->get_bank_name (i));
+
+    fill_list_combo (bank_combo, items, 1, items.size());
 }
 
-void PresetBrowser::item_dropped (juce::DragAndDropTarget::SourceDetails const&)
+void PresetBrowser::update_packs()
 {
-    // Dropping onto the list (re-ordering, storing into a slot) is not handled yet.
+    juce::StringArray items { "[All]" };
+
+    if (auto const* db = database())
+        items.addArray (db->get_packs (true));
+
+    fill_list_combo (pack_combo, items, 16, 16);
 }
 
-void PresetBrowser::show_organise (bool show)
+juce::StringArray PresetBrowser::slot_labels (kel_midi::Presets const& b, int first, int end)
 {
-    if (organise_button.getToggleState() != show)
-        organise_button.setToggleState (show, juce::dontSendNotification);
+    juce::StringArray labels;
 
-    showing_organise = show;
+    for (int i = first; i < juce::jmin (end, b.size()); ++i)
+        if (auto const* patch = static_cast<kel_app::Presets_Interface const&> (b).get (i, true))
+            labels.add (patch->get_name (kel_app::Preset_Interface::Name::with_slot));
 
-    if (listener != nullptr)
-        listener->pb_showing_organise (show);
+    return labels;
 }
 
-void PresetBrowser::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
+kel_midi::Presets* PresetBrowser::bank() const
 {
-    if (! juce::isPositiveAndBelow (row, names.size()))
-        return;
-
-    if (selected)
-        g.fillAll (juce::Colours::darkgrey);
-
-    g.setColour (juce::Colours::white);
-    g.setFont ((float) height * 0.7f);
-    g.drawText (names[row], 4, 0, width - 8, height, juce::Justification::centredLeft, true);
+    auto* a = const_cast<PresetBrowser*> (this)->get_app();
+    return a != nullptr ? dynamic_cast<kel_midi::Presets*> (a->get_presets_in_use()) : nullptr;
 }
 
-void PresetBrowser::listBoxItemClicked (int row, juce::MouseEvent const&)
+kel_app::BrowserDB_Interface* PresetBrowser::database() const
 {
-    if (listener != nullptr && juce::isPositiveAndBelow (row, names.size()))
-        listener->pb_internal_selection (row, false, false);
+    auto* a = const_cast<PresetBrowser*> (this)->get_app();
+    return a != nullptr ? a->get_browser_db (false) : nullptr;
 }
 
-void PresetBrowser::buttonClicked (juce::Button* button)
+void PresetBrowser::auto_save (int slot)
 {
-    if (button == &organise_button)
-        show_organise (organise_button.getToggleState());
+    if (auto* a = get_app())
+        a->do_auto_save_new (slot, kel_app::AudioApp_Interface::Auto_Save::none);
+}
+
+bool PresetBrowser::is_custom_category() const
+{
+    auto* a = const_cast<PresetBrowser*> (this)->get_app();
+
+    if (a == nullptr || ! a->get_app_state().get_switch ("has_patch_browse"))
+        return false;
+
+    auto const* db = a->get_browser_db (false);
+    return db != nullptr && db->has_custom_category();
+}
+
+bool PresetBrowser::is_custom_genre() const
+{
+    auto* a = const_cast<PresetBrowser*> (this)->get_app();
+
+    if (a == nullptr || ! a->get_app_state().get_switch ("has_patch_browse"))
+        return false;
+
+    auto const* db = a->get_browser_db (false);
+    return db != nullptr && db->has_custom_genre();
+}
+
+//==============================================================================
+// Layout
+
+void PresetBrowser::set_child_visibility()
+{
+    results_list.setVisible (! show_paths);
+    path_list.setVisible (show_paths);
+    category_combo.setVisible (is_custom_category() || category_filter_on);
+    genre_combo.setVisible (is_custom_genre() || genre_filter_on);
+
+    auto* a = get_app();
+    rating_combo.setVisible (a != nullptr && a->get_app_state().get_switch ("browser_has_rating"));
 }
 
 void PresetBrowser::resized()
 {
-    auto area = getLocalBounds().reduced (2);
-    organise_button.setBounds (area.removeFromTop (button_h).removeFromLeft (120));
-    area.removeFromTop (2);
-    list.setBounds (area);
+    auto const has_rating = rating_combo.isVisible();
+    juce::FlexBox first, second, outer;
+    first.flexDirection = second.flexDirection = juce::FlexBox::Direction::column;
+
+    first.items.add (item (source_button, 25.0f));
+    first.items.add (category_combo.isVisible() ? item (category_combo, combo_h, 5.0f) : spacer (combo_h, 5.0f));
+    first.items.add (genre_combo.isVisible() ? item (genre_combo, combo_h, 5.0f) : spacer (combo_h, 5.0f));
+    first.items.add (item (pack_combo, combo_h, 5.0f));
+    first.items.add (item (db_button, 20.0f, 5.0f));
+
+    auto& search_column = organiser ? first : second;
+
+    if (! organiser)
+        second.items.add (item (organise_button, 25.0f));
+
+    search_column.items.add (item (filter_label, 15.0f, 5.0f));
+    search_column.items.add (item (filter_edit, 20.0f, 5.0f));
+
+    if (has_rating)
+        search_column.items.add (item (rating_combo, combo_h, 5.0f));
+
+    // "Files" and, while organising, the bank combo close the second column.
+    second.items.add (item (files_button, 20.0f, 5.0f));
+
+    if (bank_combo.isVisible())
+        second.items.add (item (bank_combo, combo_h, 5.0f));
+
+    outer.items.add (juce::FlexItem (first).withFlex (1.0f, 1.0f).withMaxWidth ((float) column_w));
+    outer.items.add (juce::FlexItem (second).withFlex (1.0f, 1.0f).withMaxWidth ((float) column_w)
+                         .withMargin (juce::FlexItem::Margin (0.0f, 0.0f, 0.0f, 5.0f)));
+    outer.items.add (juce::FlexItem (results_list).withFlex (1.0f, 1.0f)
+                         .withMargin (juce::FlexItem::Margin (0.0f, 0.0f, 0.0f, 5.0f)));
+
+    auto area = getLocalBounds().reduced (0, 2);
+
+    // The file browser and ">>" take the right of the panel while "Files" is on.
+    if (files_shown)
+    {
+        auto files = area.removeFromRight (juce::jmax (0, area.getWidth() * 2 / 5));
+        transfer_button.setBounds (files.removeFromLeft (40).withSizeKeepingCentre (36, 30));
+        file_browser.setBounds (files);
+    }
+
+    outer.performLayout (area);
+    path_list.setBounds (results_list.getBounds());
+}
+
+//==============================================================================
+// Lists
+
+PresetBrowser::Filter_Values PresetBrowser::filter_values() const
+{
+    Filter_Values v;
+    auto const rating_index = rating_combo.get_selected_grid_index();
+
+    // Item 1 is rating 4 (five stars) down to item 5 rating 0; item 6 unrated, 7 any rated.
+    v.rating = rating_index <= 0 ? -3 : 5 - rating_index;
+
+    if (category_filter_on || is_custom_category())
+        v.category = category_combo.get_selected_grid_index() - 1;
+
+    if (genre_filter_on || is_custom_genre())
+        v.genre = genre_combo.get_selected_grid_index() - 1;
+
+    v.pack = pack_combo.get_selected_grid_index() - 1;
+    v.category = juce::jmax (-1, v.category);
+    v.genre = juce::jmax (-1, v.genre);
+    v.pack = juce::jmax (-1, v.pack);
+    return v;
+}
+
+kel_app::BrowserDB_Interface::FilterResults PresetBrowser::query_storage() const
+{
+    auto const* db = database();
+
+    if (db == nullptr)
+        return {};
+
+    auto const v = filter_values();
+    return db->get_filtered_presets (-1, v.category, v.genre, v.rating, v.pack, search_text, {});
+}
+
+// Flags the Storage results whose name a bank patch has, and with tooltips names that slot.
+void PresetBrowser::mark_in_bank (juce::StringArray const& names, juce::StringArray* tooltips)
+{
+    result_in_bank.clear();
+    auto* b = bank();
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        auto const found = b != nullptr ? b->name_exists (names[i]) : -1;
+        result_in_bank.push_back (found != -1);
+
+        if (found == -1 || tooltips == nullptr)
+            continue;
+
+        auto const* patch = dynamic_cast<kel_midi::Preset const*> (
+            static_cast<kel_app::Presets_Interface const&> (*b).get (found, true));
+        auto const where = patch != nullptr ? patch->get_preset_name (-1, true) : juce::String (found + 1);
+        auto const tip = (*tooltips)[i] + "; Internal location: " + where;
+
+        if (i < tooltips->size())
+            tooltips->set (i, tip);
+        else
+            tooltips->add (tip);
+    }
+}
+
+void PresetBrowser::populate()
+{
+    if (auto const* db = database())
+    {
+        juce::Array<int> counts;
+
+        for (auto c : db->get_counts())
+            counts.add (c);
+
+        path_list.populate (db->get_paths(), counts);
+    }
+
+    juce::StringArray items, tooltips;
+
+    if (storage)
+    {
+        auto results = query_storage();
+        result_ids = results.ids;
+        items = results.names;
+        tooltips = results.descriptions;
+        mark_in_bank (items, &tooltips);
+    }
+    else if (auto* b = bank(); b != nullptr && database() != nullptr)
+    {
+        auto const v = filter_values();
+        auto results = b->get_filtered_presets (*database(), { -1, v.category, v.genre, v.rating, search_text });
+        result_slots = results.positions;
+        items = results.names;
+    }
+    else if (b != nullptr)
+    {
+        // No database: the whole bank, unfiltered.
+        items = slot_labels (*b, 0, b->size());
+        result_slots.clear();
+
+        for (int i = 0; i < items.size(); ++i)
+            result_slots.push_back (i);
+    }
+
+    results_list.set_tooltips (tooltips);
+    SelectionComponent::Options options;
+    options.cell_w = result_cell_w;
+    options.cell_h = cell_h;
+    options.font_size = 15;
+    options.justification = juce::Justification::centredLeft;
+    options.multi_select = true;
+    options.multi_initial = false;
+    options.exclusive_click = true;
+    options.right_click = true;
+    options.fill_width = true;
+    options.fit_width = false;
+    options.reference = &results_list;
+    results_list.init (files_shown ? grid_columns_files : grid_columns, grid_rows, items, options);
+    results_list.do_flex_layout (true);
+    set_result_drag (is_showing_organise());
+}
+
+void PresetBrowser::refresh_org (bool also_results)
+{
+    auto* b = bank();
+    auto const* db = database();
+
+    if (b == nullptr || db == nullptr)
+        return;
+
+    auto const all = b->get_filtered_presets (*db, {});
+
+    if (organiser_grid.isVisible())
+    {
+        organiser_grid.set_items (organiser_names(), false, false);
+        set_organiser_drag();
+        organiser_grid.refresh_colour_map();
+    }
+
+    if (also_results)
+    {
+        // The result grid shows the whole bank: its slot table follows.
+        result_slots = all.positions;
+        results_list.set_items (all.names, false, true);
+        set_result_drag (is_showing_organise());
+    }
+    else if (storage)
+    {
+        refresh_browser();
+    }
+}
+
+void PresetBrowser::refresh_browser()
+{
+    auto const results = query_storage();
+    mark_in_bank (results.names, nullptr);
+    results_list.refresh_colour_map();
+}
+
+juce::Array<juce::Colour> PresetBrowser::result_colours (int first, int count) const
+{
+    juce::Array<juce::Colour> colours;
+
+    if (! storage)
+        return colours;
+
+    auto* a = const_cast<PresetBrowser*> (this)->get_app();
+    auto const base = SelectionComponent::brightened (getLookAndFeel().findColour (juce::ComboBox::backgroundColourId), 0.1f);
+    auto const accent = a != nullptr ? SelectionComponent::scaled (a->get_app_state().m_extra_colour, accent_darken)
+                                     : base;
+
+    for (int i = first; i < first + count; ++i)
+        colours.add (juce::isPositiveAndBelow (i, (int) result_in_bank.size()) && result_in_bank[(size_t) i] ? accent : base);
+
+    return colours;
+}
+
+//==============================================================================
+// The one mapping from grid items to the bank
+
+int PresetBrowser::result_slot (int index) const
+{
+    return ! storage && juce::isPositiveAndBelow (index, (int) result_slots.size()) ? result_slots[(size_t) index] : -1;
+}
+
+juce::String PresetBrowser::result_id (int index) const
+{
+    return storage && juce::isPositiveAndBelow (index, result_ids.size()) ? result_ids[index] : juce::String();
+}
+
+int PresetBrowser::organiser_first_slot() const
+{
+    auto* b = bank();
+
+    if (b == nullptr || org_bank < 0 || b->get_num_banks() < 2)
+        return 0;
+
+    return org_bank * (b->get_max_size() / b->get_num_banks());
+}
+
+int PresetBrowser::organiser_slot (int index) const
+{
+    auto* b = bank();
+
+    if (b == nullptr || ! juce::isPositiveAndBelow (index, organiser_grid.get_items().size()))
+        return -1;
+
+    auto const slot = organiser_first_slot() + index;
+    return juce::isPositiveAndBelow (slot, b->size()) ? slot : -1;
+}
+
+//==============================================================================
+// Events
+
+void PresetBrowser::buttonClicked (juce::Button* button)
+{
+    auto const on = button->getToggleState();
+
+    if (button == &source_button)
+    {
+        storage = on;
+        pack_combo.setEnabled (on);
+        db_button.setEnabled (on);
+        show_paths = on && db_button.getToggleState();
+        populate();
+        set_child_visibility();
+    }
+    else if (button == &db_button)
+    {
+        show_paths = on;
+        populate();
+        set_child_visibility();
+    }
+    else if (button == &organise_button)
+    {
+        show_organise (on);
+    }
+    else if (button == &files_button)
+    {
+        set_files_shown (on);
+    }
+    else if (button == &transfer_button)
+    {
+        file_browser.do_transfer (selected_slot);
+    }
+}
+
+// "Files" on asks first when the editor's patch has unstored changes: an audition replaces it.
+void PresetBrowser::set_files_shown (bool on)
+{
+    auto const apply = [this] (bool show)
+    {
+        files_shown = show;
+        files_button.setToggleState (show, juce::dontSendNotification);
+        file_browser.setVisible (show);
+        transfer_button.setVisible (show);
+        populate();
+        resized();
+    };
+
+    if (! on || listener == nullptr)
+        return apply (on);
+
+    juce::Component::SafePointer<PresetBrowser> self (this);
+    files_button.setToggleState (false, juce::dontSendNotification);
+    listener->pb_may_replace_patch ([self, apply] (bool ok)
+    {
+        if (self != nullptr)
+            apply (ok);
+    });
+}
+
+void PresetBrowser::comboBoxChanged (juce::ComboBox* combo)
+{
+    if (combo == &bank_combo)
+    {
+        org_bank = bank_combo.get_selected_grid_index() - 1;
+
+        if (is_showing_organise())
+            show_organise (true);
+
+        return;
+    }
+
+    populate();
+}
+
+void PresetBrowser::labelTextChanged (juce::Label* label)
+{
+    if (label != &filter_edit)
+        return;
+
+    search_text = filter_edit.getText();
+    populate();
+}
+
+void PresetBrowser::selection_clicked (juce::Component* grid, int index, juce::String const&, int modifiers)
+{
+    if (index == -1)
+        return;
+
+    auto const mods = juce::ModifierKeys (modifiers);
+
+    if (mods.isRightButtonDown())
+        return show_rhm (grid == &organiser_grid, index);
+
+    if (grid == &organiser_grid)
+        return organiser_clicked (index, mods);
+
+    if (storage)
+    {
+        auto const id = result_id (index);
+        auto* db = database();
+        auto const* entry = db != nullptr && id.isNotEmpty() ? db->get_entry (pack_combo.get_selected_grid_index(), id)
+                                                             : nullptr;
+
+        if (entry != nullptr && listener != nullptr)
+        {
+            selected_id = id;
+            listener->pb_storage_selection (entry, true);
+        }
+
+        return;
+    }
+
+    auto const slot = result_slot (index);
+
+    if (slot == -1)
+        return;
+
+    selected_slot = slot;
+
+    if (listener != nullptr)
+        listener->pb_internal_selection (slot, true, false);
+}
+
+void PresetBrowser::organiser_clicked (int index, juce::ModifierKeys mods)
+{
+    auto const slot = organiser_slot (index);
+
+    if (slot == -1)
+        return;
+
+    selected_slot = slot;
+
+    if (listener != nullptr)
+        listener->pb_internal_selection (slot, true, false);
+
+    if (mods.isShiftDown() && mods.isCommandDown())
+        rename (slot);
+}
+
+//==============================================================================
+// Search folders and the file browser
+
+void PresetBrowser::pl_rescan()
+{
+    if (auto* db = database())
+        db->scan();
+
+    update_packs();
+    populate();
+}
+
+void PresetBrowser::pl_add_path (juce::String const& path)
+{
+    if (auto* db = database())
+        db->add_path (path);
+
+    populate();
+}
+
+void PresetBrowser::pl_remove_path (int index)
+{
+    if (auto* db = database())
+        db->remove_path (index);
+
+    populate();
+}
+
+void PresetBrowser::afbl_patch_loaded (juce::String const& name)
+{
+    if (listener != nullptr)
+        listener->pb_patch_loaded (name);
+}
+
+void PresetBrowser::afbl_transfer_completed()
+{
+    refresh_after_change();
 }
 
 } // namespace kel_gui

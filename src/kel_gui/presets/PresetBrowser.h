@@ -8,12 +8,13 @@
 #include "kel_gui/panels/UIComponent_Base.h"
 #include "kel_gui/presets/FileBrowserComponent.h"
 #include "kel_gui/presets/PathList.h"
+#include "kel_midi/patches/Preset.h"
 
 #include <functional>
 #include <optional>
 #include <vector>
 
-namespace kel_midi { class Preset; class Presets; }
+namespace kel_midi { class Presets; }
 namespace kel_audio_app { class AppState; }
 namespace kel_platform { class Dialogs; }
 
@@ -91,7 +92,7 @@ public:
 
     void resized() override;
     void ui_post_create() override;
-    virtual void set_child_visibility();
+    void set_child_visibility() override;
 
     // Rebuilds the folder list and the result grid from the source, the filters and the search.
     void populate();
@@ -105,7 +106,7 @@ public:
 
     // Organiser
     void show_organise (bool on);
-    bool is_showing_organise() const { return organiser_grid.isVisible(); }
+    bool is_showing_organise() const { return organise_button.getToggleState(); }
     bool is_interested (juce::DragAndDropTarget::SourceDetails const& details) const;
     // The drop position is taken in the organiser grid's parent's coordinates.
     void item_dropped (juce::DragAndDropTarget::SourceDetails const& details);
@@ -182,6 +183,8 @@ public:
 
 private:
     kel_midi::Presets* bank() const;
+    // The slots' names with their slot labels, as the patch bar shows them.
+    static juce::StringArray slot_labels (kel_midi::Presets const& bank, int first, int end);
     kel_app::BrowserDB_Interface* database() const;
     void auto_save (int slot);
     // refresh_org with the result grid too exactly when the source is the bank.
@@ -189,6 +192,9 @@ private:
 
     void build_children();
     void build_rating_combo();
+    void fill_bank_combo();
+    void set_files_shown (bool on);
+    void organiser_clicked (int index, juce::ModifierKeys mods);
     void fill_list_combo (MultiCombo& combo, juce::StringArray const& items, int columns, int rows);
     void set_result_drag (bool on);
     void set_organiser_drag();
@@ -205,15 +211,21 @@ private:
     void mark_in_bank (juce::StringArray const& names, juce::StringArray* tooltips);
 
     // Organiser geometry, by the bank's size.
-    void place_organiser_paged (int per_bank);
-    void place_organiser_big();
+    void place_organiser_paged (juce::StringArray const& names);
+    void place_organiser_big (juce::StringArray const& names);
     juce::Component* organiser_host() const;
+    juce::StringArray organiser_names() const;
 
     // Drops
     int drop_target (juce::Point<int> position_in_host) const;
-    void drop_from_results (int target);
-    void drop_in_organiser (int target, Move how);
-    std::vector<int> dragged_results() const;
+    static Move move_for (juce::ModifierKeys mods);
+    std::vector<int> dragged_items (SelectionComponent& grid, juce::Component* source) const;
+    void drop_from_results (int target, std::vector<int> const& items);
+    void copy_slots (int target, std::vector<int> const& items);
+    void copy_entries (int target, std::vector<kel_app::BrowserDB_Interface::Entry const*> const& entries);
+    void drop_in_organiser (int target, std::vector<int> const& items, Move how);
+    kel_midi::Preset* patch_at (int slot) const;
+    void write_slot (int slot, kel_midi::Preset::PresetData const& data);
     void tell_user (juce::String const& title, juce::String const& text);
 
     // The menu's captured state, for the choice handler.

@@ -194,6 +194,15 @@ void Preset::set (kel_app::Preset_Interface const& other_interface)
     mark_names_stale();
 }
 
+void Preset::set_data (PresetData const& data)
+{
+    name = data.name;
+    values = data.values;
+    texts = data.texts;
+    xy_slots = data.xy_slots;
+    mark_names_stale();
+}
+
 void Preset::swap (kel_app::Preset_Interface& other_interface)
 {
     auto& other = dynamic_cast<Preset&> (other_interface);

@@ -135,6 +135,19 @@ public:
     using Values = std::map<juce::String, int, Key_Less>;
     using Texts = std::map<juce::String, juce::String, Key_Less>;
 
+    // What a move between slots carries of a patch: its name, values, texts and XY entries.
+    struct PresetData
+    {
+        juce::String name;
+        Values values;
+        Texts texts;
+        std::array<XYSlot, num_xy_slots> xy_slots;
+    };
+
+    PresetData get_data() const { return { name, values, texts, xy_slots }; }
+    // Takes the data over; the sysex image is not rebuilt.
+    void set_data (PresetData const& data);
+
     Values const& get_values() const { return values; }
     // Forgets every stored value and text, and the name.
     void clear_values()

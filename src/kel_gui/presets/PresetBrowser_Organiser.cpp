@@ -1,0 +1,536 @@
+// The organiser: the bank slot by slot in a grid over the window, rearranged by dragging
+// patches into it from the result grid (copies) or inside it (swap, copy, insert).
+
+#include "kel_gui/presets/PresetBrowser.h"
+#include "kel_app/App_Base.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_app/MainGUI_Interface.h"
+#include "kel_midi/Presets.h"
+#include "kel_midi/patches/Preset.h"
+#include "platform/Dialogs.h"
+
+#include <algorithm>
+#include <map>
+
+namespace kel_gui
+{
+
+namespace
+{
+    constexpr int org_cell_w = 50;
+    constexpr int org_cell_h = 25;
+    constexpr int max_pages = 3;
+    constexpr int max_full_rows = 29;
+
+    std::vector<int> sorted_unique (std::vector<int> v)
+    {
+        std::sort (v.begin(), v.end());
+        v.erase (std::unique (v.begin(), v.end()), v.end());
+        return v;
+    }
+
+    bool holds (std::vector<int> const& v, int x) { return std::find (v.begin(), v.end(), x) != v.end(); }
+}
+
+//==============================================================================
+// What a move writes
+
+PresetBrowser::Move_Plan PresetBrowser::plan_move (std::vector<int> selected, int target, Move how, int size)
+{
+    selected = sorted_unique (std::move (selected));
+    auto const n = (int) selected.size();
+
+    if (n == 0 || target < 0 || selected.front() < 0 || selected.back() >= size)
+        return {};
+
+    // Old contents, new place: every slot written takes the old contents of `from`.
+    std::vector<int> places, from;
+
+    if (how == Move::insert)
+    {
+        if (target >= selected.front())
+            return {};
+
+        // The slots from the target to the last selected one: the dragged patches first, then the
+        // others in their old order.
+        for (int s = target; s <= selected.back(); ++s)
+            places.push_back (s);
+
+        from = selected;
+
+        for (auto s : places)
+            if (! holds (selected, s))
+                from.push_back (s);
+    }
+    else
+    {
+        if (target + n > size)
+            return {};
+
+        for (int i = 0; i < n; ++i)
+        {
+            places.push_back (target + i);
+            from.push_back (selected[(size_t) i]);
+        }
+
+        // A swap puts the patches it displaces into the places the dragged ones left, in order.
+        if (how == Move::swap)
+        {
+            std::vector<int> displaced, left;
+
+            for (auto s : places)
+                if (! holds (selected, s))
+                    displaced.push_back (s);
+
+            for (auto s : selected)
+                if (! holds (places, s))
+                    left.push_back (s);
+
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                places.push_back (left[i]);
+                from.push_back (displaced[i]);
+            }
+        }
+    }
+
+    Move_Plan plan;
+
+    for (size_t i = 0; i < places.size(); ++i)
+        if (places[i] != from[i])
+            plan.writes.push_back ({ places[i], from[i] });
+
+    return plan;
+}
+
+//==============================================================================
+// Showing the organiser
+
+juce::Component* PresetBrowser::organiser_host() const
+{
+    return getParentComponent() != nullptr ? getParentComponent() : const_cast<PresetBrowser*> (this);
+}
+
+juce::StringArray PresetBrowser::organiser_names() const
+{
+    auto* b = bank();
+    auto const* db = database();
+
+    if (b == nullptr)
+        return {};
+
+    if (db == nullptr)
+    {
+        auto const per_bank = org_bank < 0 || b->get_num_banks() < 2 ? b->size() : b->get_max_size() / b->get_num_banks();
+        auto const first = juce::jmax (0, org_bank) * per_bank;
+        return slot_labels (*b, first, first + per_bank);
+    }
+
+    kel_midi::Presets::Filter filter;
+    filter.bank = org_bank;
+    return b->get_filtered_presets (*db, filter).names;
+}
+
+void PresetBrowser::show_organise (bool on)
+{
+    if (organise_button.getToggleState() != on)
+        organise_button.setToggleState (on, juce::dontSendNotification);
+
+    if (listener != nullptr)
+        listener->pb_showing_organise (on);
+
+    auto* b = bank();
+    bank_combo.setEnabled (on);
+    bank_combo.setVisible (on && b != nullptr && b->get_num_banks() > 1);
+
+    if (! on || b == nullptr)
+    {
+        organiser_grid.setVisible (false);
+        set_result_drag (false);
+        resized();
+        return;
+    }
+
+    auto const per_bank = org_bank == -1 || b->get_num_banks() < 2 ? b->size() : b->get_max_size() / b->get_num_banks();
+    auto const names = organiser_names();
+
+    if (per_bank == 64 || per_bank == 128)
+        place_organiser_paged (names);
+    else
+        place_organiser_big (names);
+
+    set_organiser_drag();
+    set_result_drag (true);
+    organiser_grid.setVisible (true);
+    organiser_grid.toFront (false);
+    resized();
+}
+
+namespace
+{
+    SelectionComponent::Options organiser_options (int cell_w, int cell_h)
+    {
+        SelectionComponent::Options options;
+        options.cell_w = cell_w;
+        options.cell_h = cell_h;
+        options.font_size = 13;
+        options.justification = juce::Justification::centredLeft;
+        options.multi_select = true;
+        options.multi_initial = false;
+        options.exclusive_click = true;
+        options.right_click = true;
+        options.fit_width = false;
+        options.first_number = -1;
+        return options;
+    }
+}
+
+// 64 or 128 patches a bank: cells of 50 by 25 over the result grid's width, up to three pages
+// of the result grid's size stacked above the panel.
+void PresetBrowser::place_organiser_paged (juce::StringArray const& names)
+{
+    auto* b = bank();
+    auto* host = organiser_host();
+    auto const all_banks = org_bank == -1;
+    auto const rows = all_banks ? grid_rows : org_rows_bank;
+    auto const columns = all_banks ? grid_columns : org_columns_bank;
+    auto const pages = juce::jlimit (1, max_pages, b->get_max_size() / juce::jmax (1, rows * columns));
+    auto const grid_rows_shown = all_banks ? rows * pages : rows;
+
+    auto options = organiser_options (org_cell_w, org_cell_h);
+    options.fill_width = true;
+    options.fill_height = true;
+    options.reference = &organiser_grid;
+    organiser_grid.init (columns, grid_rows_shown, names, options);
+
+    if (organiser_grid.getParentComponent() != host)
+        host->addChildComponent (organiser_grid);
+
+    auto const results = host->getLocalArea (&results_list, results_list.getLocalBounds());
+    auto const wanted = grid_rows_shown * (org_cell_h + options.row_gap) + 2 * options.margin_y;
+    auto const h = juce::jmax (0, juce::jmax (pages * results.getHeight(), wanted));
+    auto const top = juce::jmax (0, results.getY() - h - 5);
+    organiser_grid.setBounds (results.getX(), top, results.getWidth(), juce::jmin (h, results.getY() - top - 5));
+    organiser_grid.do_flex_layout (true);
+    organiser_grid.show_selection (false, false);
+}
+
+// Other bank sizes: cells of big_cell_width by big_cell_height filling the window above the
+// panel, or in full screen full_columns columns over the whole width.
+void PresetBrowser::place_organiser_big (juce::StringArray const& names)
+{
+    auto* b = bank();
+    auto* host = organiser_host();
+    auto const panel_top = host == this ? 0 : getY();
+    auto const left = host == this ? 0 : getX();
+    auto const width = juce::jmax (0, host->getWidth() - left);
+    auto const full = juce::Desktop::getInstance().getKioskModeComponent() != nullptr;
+
+    int columns, rows, cell_w, cell_h;
+
+    if (full)
+    {
+        columns = full_columns;
+        rows = juce::jmin (max_full_rows, (b->get_max_size() - 1) / full_columns) + 1;
+        cell_w = width / columns;
+        cell_h = juce::jmax (1, panel_top / rows);
+    }
+    else
+    {
+        cell_w = big_cell_width;
+        cell_h = big_cell_height;
+        columns = juce::jmax (1, width / cell_w);
+        rows = juce::jmax (1, panel_top / cell_h);
+    }
+
+    auto options = organiser_options (cell_w, cell_h);
+    organiser_grid.init (columns, rows, names, options);
+
+    if (organiser_grid.getParentComponent() != host)
+        host->addChildComponent (organiser_grid);
+
+    auto const grid_w = columns * cell_w;
+    auto const grid_h = juce::jmin (panel_top, rows * cell_h);
+    organiser_grid.setBounds (full ? left : host->getWidth() - grid_w, juce::jmax (0, panel_top - grid_h), grid_w, grid_h);
+    organiser_grid.do_flex_layout (true);
+    organiser_grid.show_selection (false, false);
+}
+
+void PresetBrowser::set_organiser_drag()
+{
+    for (int c = 0; c < organiser_grid.get_num_cells(); ++c)
+        organiser_grid.get_cell (c)->set_text_for (MyLabel::text_drag, "PresetOrganiser");
+}
+
+void PresetBrowser::set_result_drag (bool on)
+{
+    for (int c = 0; c < results_list.get_num_cells(); ++c)
+        results_list.get_cell (c)->set_text_for (MyLabel::text_drag, on ? "PresetBrowser" : "");
+}
+
+juce::Array<juce::Colour> PresetBrowser::organiser_colours (int first, int count) const
+{
+    juce::Array<juce::Colour> colours;
+    colours.insertMultiple (0, juce::Colours::darkslategrey, count);
+
+    if (auto* b = bank())
+    {
+        auto const offset = organiser_first_slot();
+
+        for (auto d : b->get_duplicates (false))
+            if (d - offset >= first && d - offset < first + count)
+                colours.set (d - offset - first, juce::Colour (duplicate_colour));
+    }
+
+    return colours;
+}
+
+//==============================================================================
+// Drops
+
+bool PresetBrowser::is_interested (juce::DragAndDropTarget::SourceDetails const& details) const
+{
+    auto const description = details.description.toString();
+    return description == "PresetBrowser" || description == "PresetOrganiser";
+}
+
+// The organiser item under a point of the host; -1 on no item (an arrow, an empty cell, outside).
+int PresetBrowser::drop_target (juce::Point<int> position_in_host) const
+{
+    auto const p = organiser_grid.getLocalPoint (organiser_host(), position_in_host);
+    auto const page = organiser_grid.get_page();
+    auto const pages = organiser_grid.get_page_count();
+    auto const cells = organiser_grid.get_num_cells();
+
+    for (int c = 0; c < cells; ++c)
+    {
+        auto const* cell = organiser_grid.get_cell (c);
+
+        if (! cell->isVisible() || ! cell->getBounds().contains (p))
+            continue;
+
+        auto const arrow = pages > 1 && ((c == 0 && page > 0) || (c == cells - 1 && page < pages - 1));
+        auto const index = organiser_grid.get_first_index() + c;
+        return arrow || ! juce::isPositiveAndBelow (index, organiser_grid.get_items().size()) ? -1 : index;
+    }
+
+    return -1;
+}
+
+void PresetBrowser::item_dropped (juce::DragAndDropTarget::SourceDetails const& details)
+{
+    if (organiser_grid.get_num_cells() == 0 || ! organiser_grid.isVisible())
+        return;
+
+    auto const index = drop_target (details.localPosition);
+    auto const target = organiser_slot (index);
+
+    if (target == -1)
+        return;
+
+    auto const description = details.description.toString();
+
+    if (description == "PresetBrowser")
+        drop_from_results (target, dragged_items (results_list, details.sourceComponent.get()));
+    else if (description == "PresetOrganiser")
+        drop_in_organiser (target, dragged_items (organiser_grid, details.sourceComponent.get()),
+                           move_for (juce::ModifierKeys::currentModifiers));
+}
+
+PresetBrowser::Move PresetBrowser::move_for (juce::ModifierKeys mods)
+{
+    if (mods.isCommandDown())
+        return Move::insert;
+
+    return mods.isShiftDown() ? Move::copy : Move::swap;
+}
+
+// The items a drag carries: the grid's selection when the dragged cell is part of it, else the
+// dragged cell's item alone.
+std::vector<int> PresetBrowser::dragged_items (SelectionComponent& grid, juce::Component* source) const
+{
+    auto selected = grid.get_selected_indexes();
+    int dragged = -1;
+
+    for (int c = 0; c < grid.get_num_cells(); ++c)
+        if (grid.get_cell (c) == source)
+            dragged = grid.get_first_index() + c;
+
+    if (dragged == -1 || holds (selected, dragged))
+        return sorted_unique (selected);
+
+    return { dragged };
+}
+
+void PresetBrowser::drop_from_results (int target, std::vector<int> const& items)
+{
+    auto* b = bank();
+    auto* db = database();
+
+    if (b == nullptr || items.empty())
+        return;
+
+    if (target + (int) items.size() > b->size())
+        return tell_user ("Organise", "The " + juce::String ((int) items.size()) + " "
+                                          + b->get_plural_name().toLowerCase() + " do not fit: the bank ends at "
+                                          + juce::String (b->size()) + ".");
+
+    // Every source is found before anything is written.
+    std::vector<kel_app::BrowserDB_Interface::Entry const*> entries;
+
+    for (auto item : items)
+    {
+        if (! storage)
+        {
+            if (result_slot (item) == -1)
+                return;
+
+            continue;
+        }
+
+        auto const* entry = db != nullptr && result_id (item).isNotEmpty()
+                                ? db->get_entry (pack_combo.get_selected_grid_index(), result_id (item)) : nullptr;
+
+        if (entry == nullptr || ! juce::File (entry->path).existsAsFile())
+            return tell_user ("Organise", "A patch file of the drop was not found; nothing was copied.");
+
+        entries.push_back (entry);
+    }
+
+    storage ? copy_entries (target, entries) : copy_slots (target, items);
+
+    refresh_after_change();
+    organiser_grid.set_selected_item_index (target - organiser_first_slot(), false);
+
+    if (auto* a = get_app())
+        a->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::sections
+                               | kel_app::MainGUI_Interface::Dirty_Refresh::notify);
+}
+
+// Bank slots copied from snapshots taken first, so a source the copy overwrites is read whole.
+void PresetBrowser::copy_slots (int target, std::vector<int> const& items)
+{
+    auto* b = bank();
+    std::vector<kel_midi::Preset::PresetData> sources;
+
+    for (auto item : items)
+    {
+        if (listener != nullptr)
+            listener->pb_internal_selection (result_slot (item), true, true);
+
+        sources.push_back (patch_at (result_slot (item))->get_data());
+    }
+
+    for (size_t i = 0; i < sources.size(); ++i)
+        write_slot (target + (int) i, sources[i]);
+
+    juce::ignoreUnused (b);
+}
+
+// Database entries loaded one by one into the temporary patch and copied from there, with
+// their attributes.
+void PresetBrowser::copy_entries (int target, std::vector<kel_app::BrowserDB_Interface::Entry const*> const& entries)
+{
+    using Attribute = kel_app::Preset_Interface::Attribute;
+    auto* b = bank();
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (listener != nullptr)
+            listener->pb_storage_selection (entries[i], true);
+
+        auto const* temp = dynamic_cast<kel_midi::Preset*> (b->get_temp_preset (0));
+        auto* patch = patch_at (target + (int) i);
+
+        if (temp == nullptr || patch == nullptr)
+            continue;
+
+        patch->set (*temp);
+
+        if (is_custom_category())
+            patch->set_category (entries[i]->custom_category, Attribute::save);
+
+        if (is_custom_genre())
+            patch->set_genre (entries[i]->custom_genre, Attribute::save);
+
+        patch->set_rating (entries[i]->rating, Attribute::save);
+        patch->to_sysex();
+        auto_save (target + (int) i);
+    }
+}
+
+void PresetBrowser::drop_in_organiser (int target, std::vector<int> const& items, Move how)
+{
+    auto* b = bank();
+
+    if (b == nullptr || items.empty())
+        return;
+
+    std::vector<int> slots;
+
+    for (auto item : items)
+        if (auto const slot = organiser_slot (item); slot != -1)
+            slots.push_back (slot);
+
+    if (how != Move::insert && target + (int) slots.size() > b->size())
+        return tell_user ("Organise", "The " + juce::String ((int) slots.size()) + " "
+                                          + b->get_plural_name().toLowerCase() + " do not fit: the bank ends at "
+                                          + juce::String (b->size()) + ".");
+
+    auto const plan = plan_move (slots, target, how, b->size());
+
+    if (plan.writes.empty())
+        return;
+
+    // Every slot read is taken before any is written.
+    std::map<int, kel_midi::Preset::PresetData> old;
+
+    for (auto const& w : plan.writes)
+        if (auto const* p = patch_at (w.from))
+            old[w.from] = p->get_data();
+
+    for (auto const& w : plan.writes)
+        if (old.count (w.from) != 0)
+            write_slot (w.slot, old[w.from]);
+
+    refresh_after_change();
+
+    if (auto* a = get_app())
+        a->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::sections
+                               | kel_app::MainGUI_Interface::Dirty_Refresh::notify);
+
+    if (listener != nullptr)
+        listener->pb_swap_presets (-1, target);
+}
+
+kel_midi::Preset* PresetBrowser::patch_at (int slot) const
+{
+    auto* b = bank();
+
+    if (b == nullptr || ! juce::isPositiveAndBelow (slot, b->size()))
+        return nullptr;
+
+    return dynamic_cast<kel_midi::Preset*> (b->get (slot, kel_app::Presets_Interface::Lookup::load_now));
+}
+
+void PresetBrowser::write_slot (int slot, kel_midi::Preset::PresetData const& data)
+{
+    if (auto* patch = patch_at (slot))
+    {
+        patch->set_data (data);
+        patch->to_sysex();
+        auto_save (slot);
+    }
+}
+
+void PresetBrowser::tell_user (juce::String const& title, juce::String const& text)
+{
+    auto* base = dynamic_cast<kel_app::App_Base*> (get_app());
+    auto* dialogs = base != nullptr ? base->get_platform_layers().dialogs.get() : nullptr;
+
+    if (dialogs != nullptr)
+        dialogs->show_warning (title, text, nullptr);
+}
+
+} // namespace kel_gui
