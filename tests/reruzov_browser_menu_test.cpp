@@ -115,6 +115,7 @@ protected:
         bar = std::make_unique<Presets_UI> (m_processor->get_app(), m_bank->get_max_size());
         bar->init (m_bank->get_max_size(), m_bank->get_num_banks(), m_bank->get_num_write_banks());
         bar->set_presets (nullptr, false, m_bank, 0, {}, {});
+        bar->load_preset (1, false);     // a clean editor: the bar asks nothing before an init
         recorder.bar = bar.get();
 
         browser = std::make_unique<PresetBrowser> ("Browser", false);

@@ -254,10 +254,7 @@ void PresetBrowser::handle_rhm (int id)
 
 int PresetBrowser::target_slot (int index) const
 {
-    if (menu_state.organiser_grid)
-        return organiser_slot (index);
-
-    return storage ? -1 : result_slot (index);
+    return menu_state.organiser_grid ? organiser_slot (index) : result_slot (index);
 }
 
 std::vector<int> PresetBrowser::target_slots() const
