@@ -253,7 +253,8 @@ private:
     void tell_attribute (kel_app::BrowserDB_Interface::CustomAttrib attribute, int slot, int value);
     // The longest patch name the device's patch image holds.
     int patch_name_length();
-    kel_platform::Dialogs* menu_dialogs();
+    // The platform's dialogs; null without an application.
+    kel_platform::Dialogs* dialogs();
     kel_audio_app::AppState const* audio_state() const;
     bool get_app_switch (juce::String const& name);
 

@@ -498,7 +498,7 @@ void PresetBrowser::rename (int slot)
         return;
 
     auto const* patch = b->get (slot, Lookup::load_now);
-    auto* d = menu_dialogs();
+    auto* d = dialogs();
 
     if (patch == nullptr || d == nullptr)
         return;
@@ -534,17 +534,10 @@ int PresetBrowser::patch_name_length()
     return layout != nullptr && layout->get_name_length() > 0 ? layout->get_name_length() : fallback;
 }
 
-kel_platform::Dialogs* PresetBrowser::menu_dialogs()
+kel_platform::Dialogs* PresetBrowser::dialogs()
 {
-    auto* hub = get_hub();
-
-    if (auto* platform = hub != nullptr ? hub->get_platform() : nullptr; platform != nullptr && platform->dialogs)
-        return platform->dialogs.get();
-
-    if (auto* app_base = dynamic_cast<kel_app::App_Base*> (get_app()))
-        return app_base->get_platform_layers().dialogs.get();
-
-    return nullptr;
+    auto* base = dynamic_cast<kel_app::App_Base*> (get_app());
+    return base != nullptr ? base->get_platform_layers().dialogs.get() : nullptr;
 }
 
 kel_audio_app::AppState const* PresetBrowser::audio_state() const
