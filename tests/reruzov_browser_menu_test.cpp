@@ -435,6 +435,31 @@ TEST_F (BrowserMenuOnDevice, AFavouriteTakesTheClickedBankPatchNotTheEditors)
     choose (true, 9, 0x24);
     EXPECT_EQ (recorder.calls, juce::StringArray ("favourite 4 Patch 9"));
     EXPECT_EQ (cutoff_of (*m_processor->get_app()->get_favourites()->get (4, true)), 9);
+
+    // In a plug-in the plug-in list takes it the same way.
+    kel_app::AppState::m_vst3 = true;
+    recorder.calls.clear();
+    choose (true, 11, 0x41);
+    kel_app::AppState::m_vst3 = false;
+    EXPECT_EQ (recorder.calls, juce::StringArray ("plugin favourite 1 Patch 11"));
+    auto const* plugin_favourite = m_processor->get_app()->get_plugin_favourites()->get (1, true);
+    EXPECT_EQ (plugin_favourite->get_name (Name::plain), "Patch 11");
+    EXPECT_EQ (cutoff_of (*plugin_favourite), 11);
+}
+
+TEST_F (BrowserMenuOnDevice, AMenuLeftOpenWhenThePanelGoesChoosesNothing)
+{
+    build();
+    browser->show_rhm (false, 4);
+    kf_test::pump_pending();
+
+    window->removeChildComponent (browser.get());
+    browser.reset();
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the menu was shown";
+    kf_test::pump_pending();
+
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+    EXPECT_TRUE (recorder.calls.isEmpty());
 }
 
 //==============================================================================
@@ -545,6 +570,14 @@ TEST_F (BrowserMenuOnStorage, AFavouriteTakesTheClickedEntryAndTheEditBufferKeep
     EXPECT_EQ (cutoff_of (*scratch), 3);
     EXPECT_TRUE (sysex_got().empty()) << "a right click loads nothing";
     EXPECT_EQ (value ("/s1/filter/cutoff"), 2);
+
+    // A cell with no entry behind it, or an entry gone from the database, stores nothing.
+    recorder.calls.clear();
+    choose (false, 2, 0x26);
+    browser->result_ids.set (0, "0000");
+    choose (false, 0, 0x26);
+    EXPECT_TRUE (recorder.calls.isEmpty());
+    EXPECT_EQ (scratch->get_name (Name::plain), "Auditioned");
 }
 
 //==============================================================================
