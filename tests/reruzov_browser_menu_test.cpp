@@ -14,15 +14,13 @@
 namespace
 {
 
+using kel_gui::PresetBrowser;
+using kel_gui::Presets_UI;
 using kf_test::EmulatedDevice;
 using kf_test::operator+;
-using Mode = EmulatedDevice::Mode;
-using Bytes = EmulatedDevice::Bytes;
 using Answer = kf_test::FakeDialogs::Answer;
 using Attrib = kel_app::BrowserDB_Interface::CustomAttrib;
 using Name = kel_app::Preset_Interface::Name;
-using kel_gui::PresetBrowser;
-using kel_gui::Presets_UI;
 
 juce::String joined (std::vector<int> const& slots)
 {
