@@ -99,7 +99,9 @@ void FakeDialogs::ask_ok_cancel (juce::String const& title, juce::String const& 
 void FakeDialogs::ask_text (juce::String const& title, juce::String const& text, juce::String const& initial_text,
                             std::function<void (bool, juce::String const&)> on_answer)
 {
-    open ({ Kind::text_entry, title, text, { "OK", "Cancel" } }, [on_answer, initial_text] (Answer const* answer)
+    Record record { Kind::text_entry, title, text, { "OK", "Cancel" } };
+    record.initial = initial_text;
+    open (std::move (record), [on_answer, initial_text] (Answer const* answer)
     {
         if (auto const* typed = as<juce::String> (answer))
             on_answer (true, *typed);
@@ -112,6 +114,7 @@ void FakeDialogs::ask_text (Text_Prompt const& prompt, std::function<void (bool,
 {
     Record record { Kind::text_entry, prompt.title, prompt.text, { "Ok", "Cancel" } };
     record.max_length = prompt.max_length;
+    record.initial = prompt.initial;
     open (std::move (record), [on_answer, prompt] (Answer const* answer)
     {
         if (auto const* typed = as<juce::String> (answer))

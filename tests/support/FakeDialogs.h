@@ -24,6 +24,7 @@ public:
         juce::StringArray buttons;
         juce::File start;       // where a chooser opened
         int max_length = -1;    // a text prompt's limit
+        juce::String initial;   // what a text prompt's field held when it opened
     };
 
     // An int answers a box of buttons with the index of the one pressed.

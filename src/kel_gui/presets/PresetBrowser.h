@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace kel_midi { class Presets; }
+namespace kel_audio_app { class AppState; }
+namespace kel_platform { class Dialogs; }
 
 namespace kel_gui
 {
@@ -241,6 +243,22 @@ private:
     void add_attribute_menus (juce::PopupMenu& menu, Menu_State const& state, bool single);
     void add_favourite_menus (juce::PopupMenu& menu);
     void store_favourite (int favourite, bool plugin);
+    void add_organiser_menus (juce::PopupMenu& menu, kel_midi::Presets const& bank, int count, bool single);
+    // The bank slot behind an item of the grid the menu was opened on; -1 when there is none.
+    int target_slot (int index) const;
+    std::vector<int> target_slots() const;
+    // Loads a database entry into edit buffer 0 for use, then puts the buffer back as it was.
+    void with_entry_loaded (juce::String const& id, std::function<void (kel_midi::Preset&)> const& use);
+    void set_bank_attribute (kel_app::BrowserDB_Interface::CustomAttrib attribute, std::vector<int> const& targets, int value);
+    void set_database_attribute (kel_app::BrowserDB_Interface::CustomAttrib attribute, std::vector<int> const& targets,
+                                 int value);
+    void tell_attribute (kel_app::BrowserDB_Interface::CustomAttrib attribute, int slot, int value);
+    // The longest patch name the device's patch image holds.
+    int patch_name_length();
+    // The platform's dialogs; null without an application.
+    kel_platform::Dialogs* dialogs();
+    kel_audio_app::AppState const* audio_state() const;
+    bool get_app_switch (juce::String const& name);
 
     JUCE_DECLARE_NON_COPYABLE (PresetBrowser)
 };
