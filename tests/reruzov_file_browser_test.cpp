@@ -5,7 +5,10 @@
 #include "kel_gui/presets/Audition.h"
 #include "kel_gui/presets/FileBrowserComponent.h"
 #include "kel_midi/patches/FileIO.h"
+#include "platform/JuceDialogs.h"
+#include "platform/Platform.h"
 #include "support/ReruzovOnDevice.h"
+#include "support/Screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -479,6 +482,47 @@ TEST_F (FileBrowserOnDevice, TransferAnswerHoldsTheBrowserWeakly)
     exchange();
     EXPECT_EQ (slot (5).get_name (Name::plain), "Xml Lead");
     EXPECT_EQ (cutoff_of (slot (5)), 17);
+}
+
+// For review: the transfer question as the platform's own alert shows it. Its Cancel keeps the slot.
+TEST_F (FileBrowserOnDevice, TransferQuestionInTheRealAlertRendersForReview)
+{
+    auto& platform = *m_hub->get_platform();
+    std::unique_ptr<kel_platform::Dialogs> real = std::make_unique<kel_platform::JuceDialogs> (*m_info);
+    std::swap (platform.dialogs, real);
+
+    auto& b = bound_browser();
+    ASSERT_TRUE (b.audition (xml_file ("pad.xml", "Xml Pad", 42)));
+    auto const before = bank_state();
+    EXPECT_TRUE (b.do_transfer (3));
+
+    juce::AlertWindow* alert = nullptr;
+    ASSERT_TRUE (kf_test::pump_until ([&]
+    {
+        alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        return alert != nullptr;
+    }));
+    EXPECT_EQ (alert->getName(), "Transfer");
+    EXPECT_TRUE (alert->getDescription().contains ("Do you want to replace the contents of: "
+                                                   + slot (3).get_name (Name::with_slot) + " with Xml Pad"));
+    kf_test::pump_pending();
+    kf_test::save_png (alert->createComponentSnapshot (alert->getLocalBounds()), "browser_transfer_question.png");
+
+    juce::TextButton* cancel = nullptr;
+
+    for (int i = 0; i < alert->getNumChildComponents(); ++i)
+        if (auto* button = dynamic_cast<juce::TextButton*> (alert->getChildComponent (i)))
+            if (button->getButtonText() == "Cancel")
+                cancel = button;
+
+    ASSERT_NE (cancel, nullptr);
+    cancel->triggerClick();
+    EXPECT_TRUE (kf_test::pump_until ([&] { return platform.dialogs->num_open() == 0; }));
+    exchange();
+    EXPECT_EQ (bank_state(), before);
+    EXPECT_EQ (listener.transfers, 0);
+
+    std::swap (platform.dialogs, real);
 }
 
 //==============================================================================
