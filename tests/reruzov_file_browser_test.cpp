@@ -183,6 +183,14 @@ TEST_F (FileBrowserOnDevice, ListsOnlyFilesHoldingOnePatchOfTheBank)
         { "patch.xml", [&] { return xml_file ("patch.xml", "Pad", 10); }, true },
         { "case.xml", [&] { return xml_file ("case.xml", "Pad", 10, "KNOBFORGE-dozezarezuvaze-PATCH"); }, true },
         { "session.xml", [&] { return xml_file ("session.xml", "Pad", 10, "Knobforge-Sessions-Session"); }, false },
+        // As this application saves one patch, and as it saves a bank.
+        { "saved.xml", [&] { return xml_file ("saved.xml", "Pad", 10, "Knobforge-DozezarEzuvaze"); }, true },
+        { "bankfile.xml", [&]
+          {
+              auto f = folder.getChildFile ("bankfile.xml");
+              EXPECT_TRUE (kel_midi::FileIO::save_bank_file (f, *m_bank, 0, 3, false));
+              return f;
+          }, false },
         { "text.xml", [&] { auto f = folder.getChildFile ("text.xml"); f.replaceWithText ("Pad, 10"); return f; }, false },
         { "LOUD.XML", [&] { return xml_file ("LOUD.XML", "Pad", 10); }, false },
         { "patch.txt", [&] { return xml_file ("patch.txt", "Pad", 10); }, false },

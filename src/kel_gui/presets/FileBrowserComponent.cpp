@@ -61,7 +61,10 @@ namespace
         FileBrowserComponent::Filter filter;
 
         if (bank != nullptr)
+        {
             filter.type_name = bank->get_name() + "-" + bank->get_patch_name();
+            filter.list_name = bank->get_name();
+        }
 
         if (auto const* layout = layout_of (hub, bank))
             filter.syx_size = layout->get_dump_size();
@@ -138,6 +141,12 @@ FileBrowserComponent::Filter FileBrowserComponent::get_filter() const
     return m_filter;
 }
 
+bool FileBrowserComponent::holds_one_patch (juce::File const& file)
+{
+    auto const whole = juce::XmlDocument (file).getDocumentElement();
+    return whole != nullptr && whole->getNumChildElements() == 1 && whole->getChildByName ("Patch") != nullptr;
+}
+
 bool FileBrowserComponent::isFileSuitable (juce::File const& file) const
 {
     auto const filter = get_filter();
@@ -150,7 +159,16 @@ bool FileBrowserComponent::isFileSuitable (juce::File const& file) const
             return false;
 
         auto const root = juce::XmlDocument (file).getDocumentElement (true);
-        return root != nullptr && root->getTagName().equalsIgnoreCase ("Knobforge-" + filter.type_name);
+
+        if (root == nullptr)
+            return false;
+
+        if (root->getTagName().equalsIgnoreCase ("Knobforge-" + filter.type_name))
+            return true;
+
+        // The bank's own root holds one patch in a saved patch file, many in a bank file.
+        return filter.list_name.isNotEmpty() && root->getTagName().equalsIgnoreCase ("Knobforge-" + filter.list_name)
+               && holds_one_patch (file);
     }
 
     return extension == ".syx" && filter.syx_size > 0 && file.getSize() == filter.syx_size;

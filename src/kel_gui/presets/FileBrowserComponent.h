@@ -35,12 +35,16 @@ public:
     };
 
     // What a file must be to be listed: an XML patch file whose root tag is "Knobforge-" +
-    // type_name (any case; none when type_name is empty), or a sysex file of exactly syx_size
-    // bytes (none when it is -1).
+    // type_name (any case; none when type_name is empty) or a single-patch file of the bank, or
+    // a sysex file of exactly syx_size bytes (none when it is -1).
     struct Filter
     {
         juce::String type_name;
         juce::int64 syx_size = -1;
+        // The bank's own name: the files this application saves for one patch carry it as their
+        // root tag ("Knobforge-" + list_name) with exactly one "Patch" inside; bank files carry
+        // the same root with many.
+        juce::String list_name;
     };
 
     // Open mode, files selectable, tree view, read-only file name box, rooted at root (the
@@ -73,6 +77,8 @@ public:
 
 private:
     void set_filter (Filter filter);
+    // Whether an XML file's root holds exactly one "Patch" element.
+    static bool holds_one_patch (juce::File const& file);
     // A file into the scratch patch and the editor, its image built; the name to report, or
     // nothing (and, for a sysex file, the scratch patch unchanged) when it is not one of the bank's.
     std::optional<juce::String> load_xml (juce::File const& file, kel_midi::Preset& scratch);

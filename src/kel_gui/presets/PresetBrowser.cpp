@@ -372,12 +372,11 @@ void PresetBrowser::mark_in_bank (juce::StringArray const& names, juce::StringAr
         auto const* patch = dynamic_cast<kel_midi::Preset const*> (
             static_cast<kel_app::Presets_Interface const&> (*b).get (found, true));
         auto const where = patch != nullptr ? patch->get_preset_name (-1, true) : juce::String (found + 1);
-        auto const tip = (*tooltips)[i] + "; Internal location: " + where;
+        // One tooltip per result: a shorter list of descriptions is padded first.
+        while (tooltips->size() <= i)
+            tooltips->add ({});
 
-        if (i < tooltips->size())
-            tooltips->set (i, tip);
-        else
-            tooltips->add (tip);
+        tooltips->set (i, (*tooltips)[i] + "; Internal location: " + where);
     }
 }
 
