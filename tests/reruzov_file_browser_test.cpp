@@ -7,6 +7,7 @@
 #include "kel_midi/patches/FileIO.h"
 #include "platform/JuceDialogs.h"
 #include "platform/Platform.h"
+#include "support/RealDialogs.h"
 #include "support/ReruzovOnDevice.h"
 #include "support/Screenshots.h"
 
@@ -56,19 +57,7 @@ juce::String listed_names (FileBrowserComponent& browser)
     return names.joinIntoString (" ");
 }
 
-// Highlights a file in the browser's tree as a click does, once the tree shows it.
-bool highlight (FileBrowserComponent& browser, juce::File const& file)
-{
-    for (auto* child : browser.getChildren())
-        if (auto* tree = dynamic_cast<juce::FileTreeComponent*> (child))
-            return kf_test::pump_until ([&]
-            {
-                tree->setSelectedFile (file);
-                return browser.getHighlightedFile() == file;
-            });
-
-    return false;
-}
+using kf_test::highlight;
 
 class FileBrowserOnDevice : public kf_test::ReruzovOnDeviceTest
 {
@@ -504,25 +493,15 @@ TEST_F (FileBrowserOnDevice, TransferQuestionInTheRealAlertRendersForReview)
     auto const before = bank_state();
     EXPECT_TRUE (b.do_transfer (3));
 
-    juce::AlertWindow* alert = nullptr;
-    ASSERT_TRUE (kf_test::pump_until ([&]
-    {
-        alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-        return alert != nullptr;
-    }));
+    auto* alert = kf_test::wait_for_alert();
+    ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "Transfer");
     EXPECT_TRUE (alert->getDescription().contains ("Do you want to replace the contents of: "
                                                    + slot (3).get_name (Name::with_slot) + " with Xml Pad"));
     kf_test::pump_pending();
     kf_test::save_png (alert->createComponentSnapshot (alert->getLocalBounds()), "browser_transfer_question.png");
 
-    juce::TextButton* cancel = nullptr;
-
-    for (int i = 0; i < alert->getNumChildComponents(); ++i)
-        if (auto* button = dynamic_cast<juce::TextButton*> (alert->getChildComponent (i)))
-            if (button->getButtonText() == "Cancel")
-                cancel = button;
-
+    auto* cancel = kf_test::alert_button (*alert, "Cancel");
     ASSERT_NE (cancel, nullptr);
     cancel->triggerClick();
     EXPECT_TRUE (kf_test::pump_until ([&] { return platform.dialogs->num_open() == 0; }));

@@ -9,6 +9,9 @@
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
+#include "platform/JuceDialogs.h"
+#include "platform/Platform.h"
+#include "support/RealDialogs.h"
 #include "support/ReruzovPages.h"
 
 #include <gtest/gtest.h>
@@ -301,6 +304,105 @@ TEST_F (WindowBrowserTest, FiltersShowWhereTheyApplyAndNothingOverlaps)
             }
         }
     }
+}
+
+// The platform's own dialogs in place of the scripted ones while it lives.
+struct Real_Dialogs
+{
+    explicit Real_Dialogs (kel_platform::Platform& p, kel_platform::PlatformInfo const& info)
+        : platform (p), real (std::make_unique<kel_platform::JuceDialogs> (info))
+    {
+        std::swap (platform.dialogs, real);
+    }
+
+    ~Real_Dialogs() { std::swap (platform.dialogs, real); }
+
+    kel_platform::Platform& platform;
+    std::unique_ptr<kel_platform::Dialogs> real;
+};
+
+// "Files": a highlighted patch file plays on the synth; ">>" asks through the platform's alert
+// and copies it into the slot clicked last.
+TEST_F (WindowBrowserTest, FilesAuditionAFileAndTransferItIntoTheSlotClickedLast)
+{
+    auto const folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Auditions");
+    ASSERT_TRUE (folder.createDirectory());
+    auto& scratch = *dynamic_cast<kel_midi::Preset*> (m_bank->get_temp_preset (1));
+    scratch.set (slot (0));
+    scratch.set_name ("Warm Pad", Rename::name_only);
+    scratch.set_val ("/s1/filter/cutoff", 42, false);
+    auto const file = folder.getChildFile ("Warm Pad.xml");
+    ASSERT_TRUE (file.replaceWithText (kel_midi::FileIO::make_single (scratch)->toString()));
+
+    open_browser();
+    auto& b = browser();
+    click (b.results_list, 4);
+    kf_test::pump_pending();
+    b.files_button.triggerClick();
+    kf_test::pump_pending();
+    ASSERT_TRUE (shown (b.file_browser));
+    b.file_browser.setRoot (folder);
+
+    m_device->clear_received();
+    ASSERT_TRUE (kf_test::highlight (b.file_browser, file));
+    kf_test::pump_pending();
+    exchange();
+    EXPECT_EQ (value ("/s1/filter/cutoff"), 42);
+    ASSERT_EQ (sysex_got().size(), 1u) << "the audition reached the synth";
+    EXPECT_EQ (sysex_got()[0][6], 0x00) << "as its edit buffer";
+    EXPECT_EQ (name_of (4), "Slot 4") << "no slot changes by listening";
+    shoot (*gui(), "browser_files.png");
+
+    Real_Dialogs dialogs (*m_hub->get_platform(), *m_info);
+    b.transfer_button.triggerClick();
+    auto* alert = kf_test::wait_for_alert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Transfer");
+    EXPECT_TRUE (alert->getDescription().endsWith ("Do you want to replace the contents of: 5: Slot 4 with Warm Pad"))
+        << "the slot named as the list numbers it: " << alert->getDescription();
+    kf_test::pump_pending();
+    kf_test::save_png (alert->createComponentSnapshot (alert->getLocalBounds()), "browser_transfer.png");
+    auto* ok = kf_test::alert_button (*alert, "Ok");
+    ASSERT_NE (ok, nullptr);
+    ok->triggerClick();
+    ASSERT_TRUE (kf_test::pump_until ([this] { return m_hub->get_platform()->dialogs->num_open() == 0; }));
+    kf_test::pump_pending();
+
+    EXPECT_EQ (name_of (4), "Warm Pad");
+    EXPECT_EQ (slot (4).get_val ("/s1/filter/cutoff"), 42);
+    EXPECT_TRUE (slot_file (4).loadFileAsString().contains ("Warm Pad"));
+    EXPECT_EQ (b.results_list.get_items()[4], "5: Warm Pad") << "the list shows the new name";
+}
+
+// Shift and Command on an organiser cell load it and open the rename prompt, here the
+// platform's own; Ok renames the slot and writes its file.
+TEST_F (WindowBrowserTest, RenameFromTheOrganiserThroughThePlatformsPrompt)
+{
+    open_browser();
+    auto& b = browser();
+    b.organise_button.triggerClick();
+    kf_test::pump_pending();
+    Real_Dialogs dialogs (*m_hub->get_platform(), *m_info);
+
+    click (b.organiser_grid, 6, juce::ModifierKeys (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::commandModifier));
+    auto* alert = kf_test::wait_for_alert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Rename Patch");
+    auto* field = alert->getTextEditor (kel_platform::JuceDialogs::text_field_name);
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->getText(), "Slot 6");
+    field->setText ("Glass Bells");
+    kf_test::pump_pending();
+    kf_test::save_png (alert->createComponentSnapshot (alert->getLocalBounds()), "browser_rename.png");
+    auto* ok = kf_test::alert_button (*alert, "Ok");
+    ASSERT_NE (ok, nullptr);
+    ok->triggerClick();
+    ASSERT_TRUE (kf_test::pump_until ([this] { return m_hub->get_platform()->dialogs->num_open() == 0; }));
+    kf_test::pump_pending();
+
+    EXPECT_EQ (name_of (6), "Glass Bells");
+    EXPECT_TRUE (slot_file (6).loadFileAsString().contains ("Glass Bells"));
+    EXPECT_EQ (b.organiser_grid.get_items()[6], "7: Glass Bells");
 }
 
 //==============================================================================================

@@ -273,7 +273,8 @@ bool FileBrowserComponent::do_transfer (int slot)
     if (target == nullptr || platform == nullptr || platform->dialogs == nullptr)
         return false;
 
-    auto const question = "Do you want to replace the contents of: " + target->get_name (Name::with_slot) + " with "
+    auto const slot_name = describe_slot ? describe_slot (slot) : target->get_name (Name::with_slot);
+    auto const question = "Do you want to replace the contents of: " + slot_name + " with "
                           + scratch->get_name (Name::plain);
     juce::Component::SafePointer<FileBrowserComponent> self (this);
     platform->dialogs->ask_ok_cancel ("Transfer", question, "Ok", "Cancel", [self, slot] (bool ok)

@@ -74,6 +74,9 @@ public:
     kel_midi::MIDIProcessor* midi_processor = nullptr;   // not owned
     kel_midi::Presets* presets = nullptr;                // not owned
     Listener* listener = nullptr;                        // not owned
+    // How the transfer question names a slot (unset: its name with the bank's slot label), so
+    // that it matches the list the slot was picked from.
+    std::function<juce::String (int slot)> describe_slot;
 
 private:
     void set_filter (Filter filter);

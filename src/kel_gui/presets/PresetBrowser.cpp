@@ -42,6 +42,9 @@ PresetBrowser::PresetBrowser (juce::String const& name, bool organiser_layout)
     setName (name);
     build_children();
     build_rating_combo();
+
+    // The transfer question names the slot as the lists here number it.
+    file_browser.describe_slot = [this] (int slot) { return slot_labels ({ slot })[0]; };
 }
 
 PresetBrowser::~PresetBrowser()
