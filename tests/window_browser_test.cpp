@@ -504,6 +504,9 @@ TEST_F (WindowStorageTest, StorageListsTheFilesMarksThoseInTheBankAndAClickLoads
     ASSERT_GE (four, 0);
     EXPECT_FALSE (b.result_in_bank[(size_t) lush]);
     EXPECT_TRUE (b.result_in_bank[(size_t) four]);
+    EXPECT_TRUE (b.results_list.get_cell (four)->getTooltip().endsWith ("; Internal location: 5: Slot 4"))
+        << b.results_list.get_cell (four)->getTooltip();
+    EXPECT_FALSE (b.results_list.get_cell (lush)->getTooltip().contains ("Internal location"));
 
     // The bank's own names show in the darkened accent colour.
     shoot (*gui(), "browser_storage.png");

@@ -164,8 +164,7 @@ void PresetBrowser::ui_post_create()
     pack_combo.addListener (this);
     fill_bank_combo();
 
-    if (auto* a = get_app())
-        file_browser.bind (get_hub() != nullptr ? get_hub() : nullptr, bank(), this);
+    file_browser.bind (get_hub(), bank(), this);
 
     set_child_visibility();
 }
@@ -372,9 +371,8 @@ void PresetBrowser::mark_in_bank (juce::StringArray const& names, juce::StringAr
         if (found == -1 || tooltips == nullptr)
             continue;
 
-        auto const* patch = dynamic_cast<kel_midi::Preset const*> (
-            static_cast<kel_app::Presets_Interface const&> (*b).get (found, true));
-        auto const where = patch != nullptr ? patch->get_preset_name (-1, true) : juce::String (found + 1);
+        // The slot as the lists here number it.
+        auto const where = slot_labels ({ found })[0];
         // One tooltip per result: a shorter list of descriptions is padded first.
         while (tooltips->size() <= i)
             tooltips->add ({});

@@ -2,7 +2,6 @@
 // patches into it from the result grid (copies) or inside it (swap, copy, insert).
 
 #include "kel_gui/presets/PresetBrowser.h"
-#include "kel_app/App_Base.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_app/MainGUI_Interface.h"
@@ -523,11 +522,8 @@ void PresetBrowser::write_slot (int slot, kel_midi::Preset::PresetData const& da
 
 void PresetBrowser::tell_user (juce::String const& title, juce::String const& text)
 {
-    auto* base = dynamic_cast<kel_app::App_Base*> (get_app());
-    auto* dialogs = base != nullptr ? base->get_platform_layers().dialogs.get() : nullptr;
-
-    if (dialogs != nullptr)
-        dialogs->show_warning (title, text, nullptr);
+    if (auto* d = dialogs())
+        d->show_warning (title, text, nullptr);
 }
 
 } // namespace kel_gui
