@@ -274,6 +274,8 @@ void AudioApp_Base::release_laf()
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == m_look_and_feel.get())
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 
+    // A pop-up menu still open draws with the look and feel: it closes first.
+    juce::PopupMenu::dismissAllActiveMenus();
     m_look_and_feel.reset();
 }
 
