@@ -88,6 +88,23 @@ protected:
     juce::String name_of (int s) const { return slot (s).get_name (Name::plain); }
 
     juce::File slot_file (int s) const { return m_bank->get_slot_file (s); }
+
+    // Saves the platform's alert for review, then presses one of its buttons and waits until
+    // every dialog has closed.
+    bool shoot_and_press (juce::AlertWindow& alert, juce::String const& picture, juce::String const& button)
+    {
+        kf_test::pump_pending();
+        kf_test::save_png (alert.createComponentSnapshot (alert.getLocalBounds()), picture);
+        auto* b = kf_test::alert_button (alert, button);
+
+        if (b == nullptr)
+            return false;
+
+        b->triggerClick();
+        auto const closed = kf_test::pump_until ([this] { return m_hub->get_platform()->dialogs->num_open() == 0; });
+        kf_test::pump_pending();
+        return closed;
+    }
 };
 
 //==============================================================================================
@@ -360,13 +377,7 @@ TEST_F (WindowBrowserTest, FilesAuditionAFileAndTransferItIntoTheSlotClickedLast
     EXPECT_EQ (alert->getName(), "Transfer");
     EXPECT_TRUE (alert->getDescription().endsWith ("Do you want to replace the contents of: 5: Slot 4 with Warm Pad"))
         << "the slot named as the list numbers it: " << alert->getDescription();
-    kf_test::pump_pending();
-    kf_test::save_png (alert->createComponentSnapshot (alert->getLocalBounds()), "browser_transfer.png");
-    auto* ok = kf_test::alert_button (*alert, "Ok");
-    ASSERT_NE (ok, nullptr);
-    ok->triggerClick();
-    ASSERT_TRUE (kf_test::pump_until ([this] { return m_hub->get_platform()->dialogs->num_open() == 0; }));
-    kf_test::pump_pending();
+    ASSERT_TRUE (shoot_and_press (*alert, "browser_transfer.png", "Ok"));
 
     EXPECT_EQ (name_of (4), "Warm Pad");
     EXPECT_EQ (slot (4).get_val ("/s1/filter/cutoff"), 42);
@@ -392,13 +403,7 @@ TEST_F (WindowBrowserTest, RenameFromTheOrganiserThroughThePlatformsPrompt)
     ASSERT_NE (field, nullptr);
     EXPECT_EQ (field->getText(), "Slot 6");
     field->setText ("Glass Bells");
-    kf_test::pump_pending();
-    kf_test::save_png (alert->createComponentSnapshot (alert->getLocalBounds()), "browser_rename.png");
-    auto* ok = kf_test::alert_button (*alert, "Ok");
-    ASSERT_NE (ok, nullptr);
-    ok->triggerClick();
-    ASSERT_TRUE (kf_test::pump_until ([this] { return m_hub->get_platform()->dialogs->num_open() == 0; }));
-    kf_test::pump_pending();
+    ASSERT_TRUE (shoot_and_press (*alert, "browser_rename.png", "Ok"));
 
     EXPECT_EQ (name_of (6), "Glass Bells");
     EXPECT_TRUE (slot_file (6).loadFileAsString().contains ("Glass Bells"));

@@ -193,6 +193,23 @@ void PresetBrowser::update_packs()
     fill_list_combo (pack_combo, items, 16, 16);
 }
 
+// Both grids: cells of the given size, text on the left, several picked with Shift or Command,
+// the right button reported too.
+SelectionComponent::Options PresetBrowser::grid_options (int cell_w, int cell_h, int font_size)
+{
+    SelectionComponent::Options options;
+    options.cell_w = cell_w;
+    options.cell_h = cell_h;
+    options.font_size = font_size;
+    options.justification = juce::Justification::centredLeft;
+    options.multi_select = true;
+    options.multi_initial = false;
+    options.exclusive_click = true;
+    options.right_click = true;
+    options.fit_width = false;
+    return options;
+}
+
 juce::StringArray PresetBrowser::slot_labels (std::vector<int> const& slots) const
 {
     juce::StringArray labels;
@@ -237,25 +254,22 @@ void PresetBrowser::auto_save (int slot)
         a->do_auto_save_new (slot, kel_app::AudioApp_Interface::Auto_Save::none);
 }
 
-bool PresetBrowser::is_custom_category() const
+// The database while browsing is switched on.
+kel_app::BrowserDB_Interface const* PresetBrowser::browsing_database() const
 {
     auto* a = const_cast<PresetBrowser*> (this)->get_app();
+    return a != nullptr && a->get_app_state().get_switch ("has_patch_browse") ? a->get_browser_db (false) : nullptr;
+}
 
-    if (a == nullptr || ! a->get_app_state().get_switch ("has_patch_browse"))
-        return false;
-
-    auto const* db = a->get_browser_db (false);
+bool PresetBrowser::is_custom_category() const
+{
+    auto const* db = browsing_database();
     return db != nullptr && db->has_custom_category();
 }
 
 bool PresetBrowser::is_custom_genre() const
 {
-    auto* a = const_cast<PresetBrowser*> (this)->get_app();
-
-    if (a == nullptr || ! a->get_app_state().get_switch ("has_patch_browse"))
-        return false;
-
-    auto const* db = a->get_browser_db (false);
+    auto const* db = browsing_database();
     return db != nullptr && db->has_custom_genre();
 }
 
@@ -417,17 +431,8 @@ void PresetBrowser::populate()
     }
 
     results_list.set_tooltips (tooltips);
-    SelectionComponent::Options options;
-    options.cell_w = result_cell_w;
-    options.cell_h = cell_h;
-    options.font_size = 15;
-    options.justification = juce::Justification::centredLeft;
-    options.multi_select = true;
-    options.multi_initial = false;
-    options.exclusive_click = true;
-    options.right_click = true;
+    auto options = grid_options (result_cell_w, cell_h, 15);
     options.fill_width = true;
-    options.fit_width = false;
     options.reference = &results_list;
     results_list.init (files_shown ? grid_columns_files : grid_columns, grid_rows, items, options);
     results_list.do_flex_layout (true);

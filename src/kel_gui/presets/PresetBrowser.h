@@ -83,6 +83,8 @@ public:
     // slots (any order) moved to target in a bank of size slots. A block that would run past
     // the bank, or an insert at or after the first selected slot, gives an empty plan.
     static Move_Plan plan_move (std::vector<int> selected, int target, Move how, int size);
+    // The options both grids are built with.
+    static SelectionComponent::Options grid_options (int cell_w, int cell_h, int font_size);
 
     static constexpr juce::uint32 duplicate_colour = 0xff6f4f4f;
     static constexpr float accent_darken = 0.71428573f;   // 5/7
@@ -184,6 +186,7 @@ public:
 
 private:
     kel_midi::Presets* bank() const;
+    kel_app::BrowserDB_Interface const* browsing_database() const;
     // "<number>: <name>" of each slot, numbered as the patch bar numbers them.
     juce::StringArray slot_labels (std::vector<int> const& slots) const;
     std::vector<int> slot_range (int first, int end) const;

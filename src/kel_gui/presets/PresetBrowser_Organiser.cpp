@@ -166,16 +166,7 @@ namespace
 {
     SelectionComponent::Options organiser_options (int cell_w, int cell_h)
     {
-        SelectionComponent::Options options;
-        options.cell_w = cell_w;
-        options.cell_h = cell_h;
-        options.font_size = 13;
-        options.justification = juce::Justification::centredLeft;
-        options.multi_select = true;
-        options.multi_initial = false;
-        options.exclusive_click = true;
-        options.right_click = true;
-        options.fit_width = false;
+        auto options = PresetBrowser::grid_options (cell_w, cell_h, 13);
         options.first_number = -1;
         return options;
     }
