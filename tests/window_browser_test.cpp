@@ -748,4 +748,48 @@ TEST_F (WindowOrganiserTest, ABankShownAloneMapsItsCellsToItsSlots)
     EXPECT_EQ (b.selected_slot, 71);
 }
 
+// A bank of another size: cells of 100 by 25 over the window above the panel, right-aligned;
+// in full screen 16 columns over the whole width, as many rows as the bank needs.
+TEST_F (WindowOrganiserTest, ABankOfAnotherSizeFillsTheWindowAboveThePanel)
+{
+    auto* controller = dynamic_cast<kel_kf::Reruzov::App*> (m_processor->get_app());
+    ASSERT_NE (controller, nullptr);
+    controller->grow_presets (100, 1);
+    ASSERT_TRUE (kf_test::pump_until ([this] { return m_bank->size() == 100; }));
+    auto& b = browser();
+
+    for (bool full : { false, true })
+    {
+        SCOPED_TRACE (full ? "full screen" : "windowed");
+        gui()->show_full_screen (full);
+        kf_test::pump_pending();
+        b.show_organise (true);
+        ASSERT_EQ (grid().get_items().size(), 100);
+
+        auto const panel = gui()->getLocalArea (&b, b.getLocalBounds());
+        auto const area = grid().getBounds();
+        EXPECT_LE (area.getBottom(), panel.getY()) << area.toString();
+        EXPECT_GE (area.getY(), 0);
+        EXPECT_TRUE (gui()->getLocalBounds().contains (area)) << area.toString();
+
+        if (full)
+        {
+            EXPECT_EQ (grid().get_used_columns(), 16);
+            EXPECT_EQ (grid().get_used_rows(), 7) << "(100 - 1) / 16 + 1";
+        }
+        else
+        {
+            EXPECT_EQ (grid().get_cell_w(), 100);
+            EXPECT_EQ (area.getRight(), gui()->getWidth()) << "right-aligned";
+            shoot (*gui(), "organiser_100.png");
+        }
+
+        // The last slot has a cell of its own on the first page, and a drop there reaches it.
+        drag (grid(), { 0 }, 99, juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
+        EXPECT_EQ (name_of (99), name_of (0));
+    }
+
+    gui()->show_full_screen (false);
+}
+
 } // namespace

@@ -211,7 +211,9 @@ void PresetBrowser::place_organiser_big (juce::StringArray const& names)
     auto const panel_top = host == this ? 0 : getY();
     auto const left = host == this ? 0 : getX();
     auto const width = juce::jmax (0, host->getWidth() - left);
-    auto const full = juce::Desktop::getInstance().getKioskModeComponent() != nullptr;
+    auto* a = get_app();
+    auto const* window = a != nullptr ? a->get_main_gui_interface() : nullptr;
+    auto const full = window != nullptr && window->is_full_screen();
 
     int columns, rows, cell_w, cell_h;
 
@@ -224,10 +226,11 @@ void PresetBrowser::place_organiser_big (juce::StringArray const& names)
     }
     else
     {
+        // No more rows than the bank fills: the window above them stays in view.
         cell_w = big_cell_width;
         cell_h = big_cell_height;
         columns = juce::jmax (1, width / cell_w);
-        rows = juce::jmax (1, panel_top / cell_h);
+        rows = juce::jlimit (1, juce::jmax (1, panel_top / cell_h), (names.size() + columns - 1) / columns);
     }
 
     auto options = organiser_options (cell_w, cell_h);
