@@ -324,4 +324,69 @@ TEST_F (PatchBarOnDevice, ARawReplaySendsOnlyWholeMessagesAtLeast100msApart)
     EXPECT_GE (sysex[1].time_ms - sysex[0].time_ms, 90.0);
 }
 
+//==============================================================================
+// Binding
+
+// With a parameter prefix, a binding marks the bar from what the registry counts as edited
+// under it; it posts nothing when the bar already shows that.
+TEST_F (PatchBarOnDevice, ABindingWithAPrefixMarksTheBarFromTheRegistrysCount)
+{
+    struct Case { char const* what; bool edited; bool shown_dirty; bool dirty_after; };
+    Case const cases[] = {
+        { "edited, shown clean", true, false, true },
+        { "clean, shown dirty", false, true, false },
+        { "edited, shown dirty", true, true, true },
+        { "clean, shown clean", false, false, false },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        bar->load_preset (1, false);
+
+        if (c.edited)
+            param ("/s1/filter/cutoff").set_val (99);
+
+        Presets_UI fresh (m_processor->get_app(), m_bank->get_max_size());
+        fresh.init (m_bank->get_max_size(), m_bank->get_num_banks(), m_bank->get_num_write_banks());
+        fresh.handleCommandMessage (c.shown_dirty ? Presets_UI::mark_modified : Presets_UI::mark_clean);
+        ASSERT_EQ (fresh.is_dirty(), c.shown_dirty);
+        fresh.set_presets (nullptr, false, m_bank, 0, {}, "/s1");
+        kf_test::pump_pending();
+        EXPECT_EQ (fresh.is_dirty(), c.dirty_after);
+    }
+}
+
+// A custom attributes file that cannot be read survives a binding, a rating change and a save
+// byte for byte; the user is told once, and the holder stays unloaded.
+TEST_F (PatchBarOnDevice, AnUnreadableCustomAttributesFileIsKeptAndReportedOnce)
+{
+    auto& attributes = m_bank->get_custom_attributes();
+    auto const file = juce::File (m_processor->get_app()->get_storage_root()).getChildFile (m_bank->get_name() + "_custom.xml");
+    juce::String const broken = "<AttributesDB><Patches><Patch name=\"Init P1\" rating=\"3\"";
+    ASSERT_TRUE (file.replaceWithText (broken));
+    attributes.loaded = false;
+
+    auto const bind = [this]
+    {
+        Presets_UI fresh (m_processor->get_app(), m_bank->get_max_size());
+        fresh.init (m_bank->get_max_size(), m_bank->get_num_banks(), m_bank->get_num_write_banks());
+        fresh.set_presets (nullptr, false, m_bank, 0, {}, {});
+    };
+
+    bind();
+    ASSERT_EQ (m_dialogs->records().size(), 1u);
+    EXPECT_EQ (m_dialogs->last().title, "Custom Attributes");
+    EXPECT_TRUE (m_dialogs->last().text.contains (file.getFileName()));
+    EXPECT_FALSE (attributes.loaded);
+
+    slot (1).set_rating (4, kel_app::Preset_Interface::Attribute::save);
+    EXPECT_FALSE (attributes.save());
+    EXPECT_EQ (file.loadFileAsString(), broken);
+
+    bind();
+    EXPECT_EQ (m_dialogs->records().size(), 1u) << "told once";
+    EXPECT_EQ (file.loadFileAsString(), broken);
+}
+
 } // namespace

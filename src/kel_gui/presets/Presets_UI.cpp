@@ -264,10 +264,29 @@ void Presets_UI::fill_upload_combos()
     }
 
     m_current_bank = 0;
+
+    for (auto* combo : { &m_upload_patch_combo, &m_banks_combo, &m_upload_bank_combo })
+        host_popup (*combo);
+}
+
+// A combo's grid drops down over the whole window (the bar while it has none), in front of
+// what the window already holds.
+void Presets_UI::host_popup (MultiCombo& combo)
+{
+    auto* window = get_main_gui();
+    juce::Component* host = window != nullptr ? static_cast<juce::Component*> (window) : this;
+    auto& grid = combo.get_grid();
+
+    if (grid.getParentComponent() != nullptr)
+        grid.getParentComponent()->removeChildComponent (&grid);
+
+    host->addChildComponent (grid);
+    combo.popup_host = host;
+    combo.popup_bounds = host;
 }
 
 void Presets_UI::set_presets (kel_midi::Preset::Listener* listener, bool notify, kel_midi::Presets* presets, int synth,
-                              Options const& options, juce::String const&, bool)
+                              Options const& options, juce::String const& prefix, bool)
 {
     m_options = options;
     listen_to_registry();
@@ -318,13 +337,7 @@ void Presets_UI::set_presets (kel_midi::Preset::Listener* listener, bool notify,
     else
         midi_proc = presets->midi_proc;
 
-    // The bank's custom attributes are read once per run, at its first binding.
-    auto& attributes = presets->get_custom_attributes();
-
-    if (auto* a = get_app(); a != nullptr && ! attributes.loaded && a->get_storage_root().isNotEmpty())
-        presets->load_custom_attributes (juce::File (a->get_storage_root()));
-
-    attributes.loaded = true;
+    load_custom_attributes (*presets);
 
     m_listener = listener;
     m_current = cur0;
@@ -353,6 +366,42 @@ void Presets_UI::set_presets (kel_midi::Preset::Listener* listener, bool notify,
 
     show_current_in_combos();
     bind_guards();
+    refresh_dirty_under (prefix);
+}
+
+// The bank's custom attributes are read once per run, at its first binding. A file that cannot
+// be read stays as it is: the holder stays unloaded, so nothing is saved over it, and the user
+// is told once.
+void Presets_UI::load_custom_attributes (kel_midi::Presets& presets)
+{
+    auto& attributes = presets.get_custom_attributes();
+    auto* a = get_app();
+
+    if (a == nullptr || attributes.loaded || a->get_storage_root().isEmpty())
+        return;
+
+    if (presets.load_custom_attributes (juce::File (a->get_storage_root())) || attributes.reported)
+        return;
+
+    attributes.reported = true;
+
+    if (auto* d = dialogs())
+        d->show_warning ("Custom Attributes", attributes.last_error(), {});
+}
+
+// With a parameter prefix, the bar's dirty mark follows what the registry counts under it.
+void Presets_UI::refresh_dirty_under (juce::String const& prefix)
+{
+    auto* registry = get_registry();
+
+    if (prefix.isEmpty() || registry == nullptr)
+        return;
+
+    auto const dirty = registry->get_num_dirty (-1, prefix) != 0;
+    registry->update_dirty_state (dirty, nullptr);
+
+    if (m_dirty != dirty)
+        postCommandMessage (dirty ? mark_modified : mark_clean);
 }
 
 void Presets_UI::bind_guards()

@@ -356,6 +356,9 @@ private:
     // Hears the dirty notices of the application's registry (once per registry).
     void listen_to_registry();
     void bind_guards();
+    void host_popup (MultiCombo& combo);
+    void load_custom_attributes (kel_midi::Presets& presets);
+    void refresh_dirty_under (juce::String const& prefix);
     kel_platform::Dialogs* dialogs();
     // The patch at slot of the bound bank, loaded; null when there is none.
     kel_midi::Preset* patch_at (int slot);

@@ -34,6 +34,7 @@ public:
     juce::String path;                                  // absolute path of the attributes file
     std::map<juce::String, Attributes> entries;         // by patch name
     bool loaded = false;                                // the file was read, or found missing
+    bool reported = false;                              // the user was told it could not be read
 
     // Reads the file at `path` into `entries` (an entry from the file replaces the one of the
     // same name; entries only in memory stay). A missing file reads as empty. Returns false,
