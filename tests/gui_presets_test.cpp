@@ -1454,3 +1454,49 @@ TEST (OrganiserMovePlan, EveryMoveKeepsEachPatchOnceUnlessItCopies)
         EXPECT_EQ (bank, c.after);
     }
 }
+
+// On tablets and phones Store's long press reaches the bar, so do the "All" buttons' in bank
+// mode, and Load Bank toggles until the first bar is bound; the desktop has none of it.
+TEST_F (PatchBarTest, TouchRulesOfTheBarOnTabletAndPhone)
+{
+    auto const touch = kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
+    kel_gui::presets_use_tablet_browser = false;
+    Patch_World w (16, 2);
+    Presets_UI bar (&w.app, w.bank.size());
+    bar.init (w.bank.get_max_size(), w.bank.get_num_banks(), 2);
+
+    EXPECT_EQ (bar.m_store.long_press_armed(), touch);
+    EXPECT_EQ (bar.m_store_to.isVisible(), ! touch);
+    EXPECT_EQ (bar.m_load_bank.getClickingTogglesState(), touch);
+    EXPECT_EQ (bar.m_upload_all.getButtonText(), kel_app::AppState::m_phone ? "Upld All" : "Upload All");
+
+    if (touch)
+        EXPECT_EQ (bar.m_load_bank.findColour (juce::TextButton::textColourOnId), juce::Colours::azure);
+
+    for (bool banks : { true, false })
+    {
+        SCOPED_TRACE (banks ? "bank mode" : "no banks");
+        bar.set_use_banks (banks);
+
+        for (auto* b : { &bar.m_init_all, &bar.m_fetch_all, &bar.m_upload_all })
+            EXPECT_EQ (b->long_press_armed(), banks && touch) << b->getButtonText();
+    }
+
+    bar.set_presets (nullptr, false, &w.bank, 0, {}, {});
+    bar.load_preset (1, false);
+    w.edit (55);
+
+    if (touch)
+    {
+        // Held long enough: the bar asks for a name, as SHIFT+Store does, and stores the edit.
+        w.dialogs().script (juce::String ("Held"));
+        bar.m_store.start_long_press();
+        bar.m_store.timerCallback (kel_gui::Touch_Base::long_press_timer);
+        EXPECT_EQ (w.name_of (1), "Held");
+        EXPECT_EQ (w.cutoff_of (1), 55);
+    }
+
+    Presets_UI later (&w.app, w.bank.size());
+    later.init (w.bank.get_max_size(), w.bank.get_num_banks(), 2);
+    EXPECT_FALSE (later.m_load_bank.getClickingTogglesState()) << "a bar was bound already";
+}

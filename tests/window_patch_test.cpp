@@ -522,6 +522,18 @@ TEST_F (WindowPatchTest, StorageSelectionLoadsTheFileAndShowsItsEntry)
     status().remove_listener (&heard);
 }
 
+// The bar's slot and bank grids drop down over the whole window, hidden until opened.
+TEST_F (WindowPatchTest, TheBarsGridsDropDownOverTheWindow)
+{
+    for (auto* combo : { &bar().m_upload_patch_combo, &bar().m_banks_combo, &bar().m_upload_bank_combo })
+    {
+        SCOPED_TRACE (combo->getName());
+        EXPECT_EQ (combo->get_grid().getParentComponent(), &window());
+        EXPECT_FALSE (combo->get_grid().isVisible());
+        EXPECT_EQ (combo->popup_host, &window());
+    }
+}
+
 TEST_F (WindowPatchTest, TheOrganiserLocksThePageThePatchBarAndTheSelector)
 {
     Fake_Page pages[] = { Fake_Page (m_params), Fake_Page (m_params) };

@@ -159,12 +159,7 @@ void Presets_UI::init (int max_size, int num_banks, int num_write_banks, bool)
     addChildComponent (m_viewer);   // the patch view's grid
 
     if (touch)
-    {
-        m_store_to.setVisible (false);
-
-        if (kel_app::AppState::m_phone)
-            m_upload_all.setButtonText ("Upld All");
-    }
+        apply_touch_rules();
 
     if (m_use_banks)
     {
@@ -173,9 +168,35 @@ void Presets_UI::init (int max_size, int num_banks, int num_write_banks, bool)
     }
 }
 
+// Tablets and phones: no Store To; Store's long press reaches the bar; Load Bank toggles until
+// the first bar is bound; a phone's Upload All is shortened.
+void Presets_UI::apply_touch_rules()
+{
+    m_store_to.setVisible (false);
+    m_store.long_press_enabled = true;
+    m_store.long_press_listener = this;
+
+    if (! presets_use_tablet_browser)
+    {
+        m_load_bank.setClickingTogglesState (true);
+        m_load_bank.setColour (juce::TextButton::textColourOnId, juce::Colours::azure);
+    }
+
+    if (kel_app::AppState::m_phone)
+        m_upload_all.setButtonText ("Upld All");
+}
+
 void Presets_UI::set_use_banks (bool use_banks, bool)
 {
     m_use_banks = use_banks;
+
+    // In bank mode the "All" buttons' long presses reach the bar on touch layouts.
+    for (auto* b : { &m_init_all, &m_fetch_all, &m_upload_all })
+    {
+        b->long_press_enabled = use_banks && touch_layout();
+        b->long_press_listener = this;
+    }
+
     auto const bank_words = use_banks && m_bank_count >= 2;
     auto const cmd = juce::String ("CMD");
     auto const all_on_shift = m_options.upload_all_on_shift;
@@ -273,8 +294,14 @@ void Presets_UI::fill_upload_combos()
 // what the window already holds.
 void Presets_UI::host_popup (MultiCombo& combo)
 {
-    auto* window = get_main_gui();
-    juce::Component* host = window != nullptr ? static_cast<juce::Component*> (window) : this;
+    juce::Component* host = get_main_gui();
+
+    if (auto* a = get_app(); host == nullptr && a != nullptr)
+        host = dynamic_cast<juce::Component*> (a->get_main_gui_interface());
+
+    if (host == nullptr)
+        host = this;
+
     auto& grid = combo.get_grid();
 
     if (grid.getParentComponent() != nullptr)

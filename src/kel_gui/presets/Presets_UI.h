@@ -356,6 +356,7 @@ private:
     // Hears the dirty notices of the application's registry (once per registry).
     void listen_to_registry();
     void bind_guards();
+    void apply_touch_rules();
     void host_popup (MultiCombo& combo);
     void load_custom_attributes (kel_midi::Presets& presets);
     void refresh_dirty_under (juce::String const& prefix);
