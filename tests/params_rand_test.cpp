@@ -399,3 +399,62 @@ TEST_F (RandOnDeviceTest, ExclusionsAreStoredEvenWhenEmpty)
 }
 
 } // namespace
+
+// The LFO flags travel only inside a part's image: a morph that changes one sends the image
+// once, when the move ends; a randomise that changes one sends it at its end.
+TEST_F (RandOnDeviceTest, AFlagThatTravelsOnlyInTheImageReachesTheDeviceOnceTheMoveEnds)
+{
+    auto& registry = *m_hub->get_params();
+    auto* flag = m_params->get_param_ ("/s1/lfo1/oneshot");
+    ASSERT_NE (flag, nullptr);
+    ASSERT_TRUE (flag->image_only);
+
+    for (auto const& [index, on] : { std::pair { 0, 0 }, std::pair { 1, 1 } })
+    {
+        slot (index).set_val (flag->key, on, false);
+        slot (index).to_sysex();
+    }
+
+    // The part's image as the editor's values render it.
+    auto const image_dump = [this]
+    {
+        Bytes image (kf_test::EmulatedDevice::patch_size, 0);
+        m_params->store_gui_to_sysex (image.data());
+        return kf_test::EmulatedDevice::patch_dump (Mode::reruzov, 0, image);
+    };
+
+    m_device->clear_received();
+    Parameters::Morph_Options how;
+    how.send = true;
+
+    for (float position = 0.0f; position <= 127.0f; position += 1.0f)
+    {
+        how.position = position;
+        registry.morph (slot (0), slot (1), how);
+    }
+
+    settle();
+    EXPECT_EQ (value (flag->key), 1) << "the editor follows the morph";
+    EXPECT_TRUE (sysex_got().empty()) << "nothing while the move goes on";
+
+    EXPECT_TRUE (registry.end_morph());
+    settle();
+    EXPECT_EQ (sysex_got(), std::vector<Bytes> { image_dump() });
+
+    m_device->clear_received();
+    EXPECT_FALSE (registry.end_morph()) << "sent once";
+    settle();
+    EXPECT_TRUE (sysex_got().empty());
+
+    // A randomise of the flag alone sends the image at its end.
+    m_device->clear_received();
+    Options only_flag;
+    only_flag.section = flag->ui_section;
+    only_flag.name_filter = flag->key;
+    only_flag.send = true;
+    rng->script ({ 500, 0 });   // taken part; drawn at the bottom of its range
+    registry.rand (args (0, 100, 0, 0, 0), only_flag);
+    settle();
+    ASSERT_EQ (value (flag->key), 0);
+    EXPECT_EQ (sysex_got(), std::vector<Bytes> { image_dump() });
+}

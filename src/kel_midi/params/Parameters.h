@@ -335,6 +335,9 @@ public:
     void rand (Rand_Args args, Rand_Options const& how);
     // The number of parameters it changed.
     int morph (Preset& first, Preset& second, Morph_Options const& how);
+    // Called once a morph move ends: when the move changed a value that travels only inside the
+    // part's image, the image is rendered and sent once. True when it was sent.
+    bool end_morph();
     // Whether a raw value drawn for the parameter is converted to its internal value first.
     virtual bool normalise_rand (Parameter const*, int) { return true; }
     // The excluded parameters ("exclude_rand" or "exclude_morph") and both section masks
@@ -446,6 +449,10 @@ protected:
     std::unique_ptr<Sysex_Buffers> sysex_buffers;
 
 private:
+    // A randomise or morph changed a value that travels only inside the image, and the device
+    // has not had the image since. Message thread.
+    bool m_image_behind = false;
+
     // The steps of add_data_entry: the derived names, the lookup maps, the place in the image.
     void give_names (Parameter& parameter);
     void file_by_names (Parameter* parameter);

@@ -188,8 +188,12 @@ void Parameters::rand (Rand_Args args, Rand_Options const& how)
     if (args.mode != 3)
         push_to_host();
 
-    if (how.send && rand_as_sysex)
+    // A value that travels only inside the image reaches the device with the whole image.
+    if (how.send && (rand_as_sysex || m_image_behind))
+    {
+        m_image_behind = false;
         send_sysex_buf (true);
+    }
 }
 
 bool Parameters::rand_by_sections (Rand_Args const& args, Rand_Options const& how)
@@ -466,6 +470,7 @@ void Parameters::rand_apply (Parameter& p, int value, bool raw, Rand_Args const&
         p.set_val (v, Set::notify_dirty);
         midi_proc->output_control (p);
         midi_proc->pause_after_bulk_value (p);
+        m_image_behind = m_image_behind || p.image_only;
     }
 
     if (how.update)
@@ -530,6 +535,7 @@ int Parameters::morph (Preset& first, Preset& second, Morph_Options const& how)
         {
             bulk_send (*p, v);
             mark_awaiting (*p);
+            m_image_behind = m_image_behind || p->image_only;
         }
         else
         {
@@ -544,6 +550,16 @@ int Parameters::morph (Preset& first, Preset& second, Morph_Options const& how)
         send_sysex_buf (true);
 
     return changed;
+}
+
+bool Parameters::end_morph()
+{
+    if (! m_image_behind)
+        return false;
+
+    m_image_behind = false;
+    send_sysex_buf (true);
+    return true;
 }
 
 //==============================================================================
