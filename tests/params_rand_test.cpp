@@ -458,3 +458,83 @@ TEST_F (RandOnDeviceTest, AFlagThatTravelsOnlyInTheImageReachesTheDeviceOnceTheM
     ASSERT_EQ (value (flag->key), 0);
     EXPECT_EQ (sysex_got(), std::vector<Bytes> { image_dump() });
 }
+
+// A whole sweep between two patches that differ in every value of the first part: the device
+// gets each changed value once, every controller's values in one direction, and the editor
+// ends on the second patch.
+TEST_F (RandOnDeviceTest, AMorphSweepSendsEachChangedValueOnceInOrder)
+{
+    auto& registry = *m_hub->get_params();
+
+    // Values sent on their own (the image-only flags have their own test above).
+    auto const differing = [] (kel_midi::Parameter const* p)
+    {
+        return p != nullptr && p->key.startsWith ("/s1/") && p->max > p->min && ! p->image_only;
+    };
+
+    for (auto* p : registry.get_params())
+        if (differing (p))
+        {
+            slot (0).set_val (p->key, p->min, false);
+            slot (1).set_val (p->key, p->max, false);
+        }
+
+    slot (0).to_sysex();
+    slot (1).to_sysex();
+    m_device->clear_received();
+
+    Parameters::Morph_Options how;
+    how.send = true;
+    int changed = 0;
+
+    for (int step = 0; step <= 127; ++step)
+    {
+        how.position = (float) step;
+        changed += registry.morph (slot (0), slot (1), how);
+    }
+
+    registry.end_morph();
+    settle();
+    ASSERT_GT (changed, 1000);
+
+    // Every controller's values as the device got them, by channel: plain CCs by number, NRPNs
+    // by address.
+    std::map<int, std::vector<int>> by_controller;
+    int nrpn = 0;
+    int sent = 0;
+
+    for (auto const& m : device_got())
+    {
+        if (m.size() != 3 || (m[0] & 0xf0) != 0xb0)
+            continue;
+
+        auto const channel = (m[0] & 0x0f) << 20;
+
+        if (m[1] == 0x63)
+            nrpn = (m[2] << 7) | (nrpn & 0x7f);
+        else if (m[1] == 0x62)
+            nrpn = (nrpn & ~0x7f) | m[2];
+        else if (m[1] == 0x06)
+            by_controller[channel | 0x10000 | nrpn].push_back (m[2] << 7), ++sent;
+        else if (m[1] == 0x26 && ! by_controller[channel | 0x10000 | nrpn].empty())
+            by_controller[channel | 0x10000 | nrpn].back() |= m[2];
+        else
+            by_controller[channel | m[1]].push_back (m[2]), ++sent;
+    }
+
+    EXPECT_EQ (sent, changed) << "each changed value once";
+
+    for (auto const& [controller, values] : by_controller)
+    {
+        SCOPED_TRACE (controller);
+        auto const rising = values.back() >= values.front();
+
+        for (size_t i = 1; i < values.size(); ++i)
+            EXPECT_TRUE (rising ? values[i] > values[i - 1] : values[i] < values[i - 1]) << i;
+    }
+
+    // Every value the sweep moved ends on the second patch's.
+    for (auto* p : registry.get_params())
+        if (differing (p) && (int) p->val != p->min)
+            EXPECT_EQ ((int) p->val, slot (1).get_val (p->key)) << p->key;
+}
