@@ -3,12 +3,15 @@
 #include "kel_midi/Presets.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
+#include "kel_kfmod_reruzov/Sysex_Processor.h"
+#include "support/EmulatedDevice.h"
+#include "support/MessagePump.h"
 
 #include <benchmark/benchmark.h>
 
 // A morph sweep: the morph position stepped from 0 to 127 between two patches that differ in
 // every value of the first part, each changed value sent through the loopback backend to a
-// connected device. Goal: 100,000 values a second or better handed to the backend.
+// connected (emulated) device. Goal: 100,000 values a second or better handed to the backend.
 
 namespace
 {
@@ -18,16 +21,23 @@ struct Morph_App : kf_bench::Reruzov_Bench_App
     Morph_App()
     {
         hub = dynamic_cast<kel_midi::MIDIProcessor*> (controller->get_midi_proc());
-        auto* loopback = dynamic_cast<kel_platform::LoopbackMidiBackend*> (hub->get_platform()->midi.get());
-        device = &loopback->add_device ("Reruzov");
-        device->set_receiver ([this] (juce::MidiMessage const&) { ++received; });
+        auto& loopback = *dynamic_cast<kel_platform::LoopbackMidiBackend*> (hub->get_platform()->midi.get());
+        device = std::make_unique<kf_test::EmulatedDevice> (loopback, kf_test::EmulatedDevice::Mode::reruzov);
 
+        // The device appears after start-up, as the tests' device does: the port looks again.
         auto& port = *hub->get_port (0);
-        port.match_names = { "Reruzov" };
+        auto const name = kf_test::EmulatedDevice::port_name (kf_test::EmulatedDevice::Mode::reruzov);
+        port.match_names = { name };
         kel_midi::MIDIPort::Scan_Options rescan;
         rescan.force = true;
         port.scan_devices (rescan);
-        port.open_out ("Reruzov", false);
+        port.open_in (name, false);
+        port.open_out (name, false);
+        kf_test::pump_until ([&port] { return port.status.load() == kel_midi::MIDIPort::CONNECTED; }, 10000);
+        auto* layer = dynamic_cast<kel_kf::Reruzov::Sysex_Processor*> (hub->get_sysex_processor());
+        kf_test::pump_until ([layer] { return layer != nullptr && layer->is_startup_done(); }, 20000);
+        loopback.flush();
+        kf_test::pump_pending();
 
         auto* bank = dynamic_cast<kel_midi::Presets*> (controller->get_presets());
         first = dynamic_cast<kel_midi::Preset*> (bank->get (0, kel_midi::Presets::Lookup::load_now));
@@ -42,6 +52,7 @@ struct Morph_App : kf_bench::Reruzov_Bench_App
 
         first->to_sysex();
         second->to_sysex();
+        device->clear_received();
     }
 
     // One sweep from the first patch to the second and back to the start; the values changed.
@@ -65,10 +76,9 @@ struct Morph_App : kf_bench::Reruzov_Bench_App
     }
 
     kel_midi::MIDIProcessor* hub = nullptr;
-    kel_platform::LoopbackMidiBackend::Loopback_Device* device = nullptr;
+    std::unique_ptr<kf_test::EmulatedDevice> device;
     kel_midi::Preset* first = nullptr;
     kel_midi::Preset* second = nullptr;
-    std::atomic<long> received { 0 };
 };
 
 void BM_MorphSweep (benchmark::State& s)
@@ -82,8 +92,14 @@ void BM_MorphSweep (benchmark::State& s)
     auto* loopback = dynamic_cast<kel_platform::LoopbackMidiBackend*> (app.hub->get_platform()->midi.get());
     loopback->flush();
 
-    if (values == 0 || app.received.load() < values)
-        s.SkipWithError ("a changed value did not reach the backend");
+    auto const received = (long) app.device->received().size();
+
+    if (values == 0 || received < values)
+    {
+        auto const why = "of " + std::to_string (values) + " changed values " + std::to_string (received)
+                         + " messages reached the device";
+        s.SkipWithError (why.c_str());
+    }
 
     s.counters["values_per_second"] = benchmark::Counter ((double) values, benchmark::Counter::kIsRate);
     s.counters["values_per_sweep"] = (double) values / (double) s.iterations();
