@@ -69,6 +69,15 @@ TEST_F (ReruzovTuningTest, StartUpGivesTheHubABankWithOnlyTheTemporaryTable)
     EXPECT_EQ (temp->get_name(), "Temp Tuning");
     EXPECT_TRUE (temp->temporary);
 
+    // The window offers no "Tuning" and its tuning page stays an empty black page.
+    auto* window = dynamic_cast<kel_gui::MainGUI_Base*> (m_processor->get_app()->get_main_gui_interface());
+    ASSERT_NE (window, nullptr);
+    EXPECT_FALSE (window->get_item (kel_gui::MainGUI_Base::item_tuning).isVisible());
+    auto& page = window->get_tuning_page();
+    EXPECT_TRUE (page.note_rows.isEmpty());
+    EXPECT_EQ (page.tuning_bar, nullptr);
+    EXPECT_EQ (page.getNumChildComponents(), 0);
+
     // Nothing to send and nothing to take: both refused with a line, nothing reaches the device.
     EXPECT_FALSE (m_layer->upload_tuning (0, -1));
     EXPECT_TRUE (monitor_has ("Tuning upload refused: no tuning table 1"));

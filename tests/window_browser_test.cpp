@@ -9,8 +9,6 @@
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
-#include "platform/JuceDialogs.h"
-#include "platform/Platform.h"
 #include "support/RealDialogs.h"
 #include "support/ReruzovPages.h"
 
@@ -89,21 +87,9 @@ protected:
 
     juce::File slot_file (int s) const { return m_bank->get_slot_file (s); }
 
-    // Saves the platform's alert for review, then presses one of its buttons and waits until
-    // every dialog has closed.
     bool shoot_and_press (juce::AlertWindow& alert, juce::String const& picture, juce::String const& button)
     {
-        kf_test::pump_pending();
-        kf_test::save_png (alert.createComponentSnapshot (alert.getLocalBounds()), picture);
-        auto* b = kf_test::alert_button (alert, button);
-
-        if (b == nullptr)
-            return false;
-
-        b->triggerClick();
-        auto const closed = kf_test::pump_until ([this] { return m_hub->get_platform()->dialogs->num_open() == 0; });
-        kf_test::pump_pending();
-        return closed;
+        return kf_test::shoot_and_press (alert, picture, button, *m_hub->get_platform()->dialogs);
     }
 };
 
@@ -323,21 +309,6 @@ TEST_F (WindowBrowserTest, FiltersShowWhereTheyApplyAndNothingOverlaps)
     }
 }
 
-// The platform's own dialogs in place of the scripted ones while it lives.
-struct Real_Dialogs
-{
-    explicit Real_Dialogs (kel_platform::Platform& p, kel_platform::PlatformInfo const& info)
-        : platform (p), real (std::make_unique<kel_platform::JuceDialogs> (info))
-    {
-        std::swap (platform.dialogs, real);
-    }
-
-    ~Real_Dialogs() { std::swap (platform.dialogs, real); }
-
-    kel_platform::Platform& platform;
-    std::unique_ptr<kel_platform::Dialogs> real;
-};
-
 // "Files": a highlighted patch file plays on the synth; ">>" asks through the platform's alert
 // and copies it into the slot clicked last.
 TEST_F (WindowBrowserTest, FilesAuditionAFileAndTransferItIntoTheSlotClickedLast)
@@ -370,7 +341,7 @@ TEST_F (WindowBrowserTest, FilesAuditionAFileAndTransferItIntoTheSlotClickedLast
     EXPECT_EQ (name_of (4), "Slot 4") << "no slot changes by listening";
     shoot (*gui(), "browser_files.png");
 
-    Real_Dialogs dialogs (*m_hub->get_platform(), *m_info);
+    kf_test::Real_Dialogs dialogs (*m_hub->get_platform(), *m_info);
     b.transfer_button.triggerClick();
     auto* alert = kf_test::wait_for_alert();
     ASSERT_NE (alert, nullptr);
@@ -393,7 +364,7 @@ TEST_F (WindowBrowserTest, RenameFromTheOrganiserThroughThePlatformsPrompt)
     auto& b = browser();
     b.organise_button.triggerClick();
     kf_test::pump_pending();
-    Real_Dialogs dialogs (*m_hub->get_platform(), *m_info);
+    kf_test::Real_Dialogs dialogs (*m_hub->get_platform(), *m_info);
 
     click (b.organiser_grid, 6, juce::ModifierKeys (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::commandModifier));
     auto* alert = kf_test::wait_for_alert();

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "kel_gui/presets/FileBrowserComponent.h"
+#include "platform/JuceDialogs.h"
+#include "platform/Platform.h"
 #include "support/MessagePump.h"
+#include "support/Screenshots.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -43,6 +46,39 @@ inline juce::TextButton* alert_button (juce::AlertWindow& alert, juce::String co
                 return button;
 
     return nullptr;
+}
+
+// The platform's own dialogs in place of the scripted ones while it lives.
+struct Real_Dialogs
+{
+    explicit Real_Dialogs (kel_platform::Platform& p, kel_platform::PlatformInfo const& info)
+        : platform (p), real (std::make_unique<kel_platform::JuceDialogs> (info))
+    {
+        std::swap (platform.dialogs, real);
+    }
+
+    ~Real_Dialogs() { std::swap (platform.dialogs, real); }
+
+    kel_platform::Platform& platform;
+    std::unique_ptr<kel_platform::Dialogs> real;
+};
+
+// Saves the platform's alert for review, then presses one of its buttons and waits until
+// every dialog of dialogs has closed.
+inline bool shoot_and_press (juce::AlertWindow& alert, juce::String const& picture, juce::String const& button,
+                             kel_platform::Dialogs const& dialogs)
+{
+    pump_pending();
+    save_png (alert.createComponentSnapshot (alert.getLocalBounds()), picture);
+    auto* b = alert_button (alert, button);
+
+    if (b == nullptr)
+        return false;
+
+    b->triggerClick();
+    auto const closed = pump_until ([&dialogs] { return dialogs.num_open() == 0; });
+    pump_pending();
+    return closed;
 }
 
 } // namespace kf_test
