@@ -4,6 +4,7 @@
 #include "kel_app/AppState.h"
 #include "kel_midi/FixedMessages.h"
 #include "kel_midi/patches/Tuning.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "support/ReruzovOnDevice.h"
 
 namespace
@@ -219,6 +220,39 @@ TEST_F (ReruzovTuningTest, FaultyDumpsLeaveTheTablesAsTheyWere)
             EXPECT_EQ (table (j).get_name(), "Init Table " + juce::String (j + 1));
         }
     }
+}
+
+// A tuning bar's Upload sends the stored table of its current slot as a tuning dump; its Fetch
+// asks the synth for that table, whose dump replaces it.
+TEST_F (ReruzovTuningTest, TheTuningBarUploadsAndFetchesItsCurrentTable)
+{
+    give_tables (3);
+    table (1).table.name = "Stretch";
+    table (1).table.entries[60] = { 60, 61, 129 };
+
+    kel_gui::Presets_UI::Options options;
+    options.tuning_tables = true;
+    options.has_load_save = true;
+    options.fixed_load_save_labels = true;
+    options.can_change = [] (kel_gui::Presets_UI::Continuation k) { k (true); return true; };   // a clean table
+    kel_gui::Presets_UI bar (m_processor->get_app(), m_hub->tunings->get_max_size());
+    bar.init (m_hub->tunings->get_max_size(), 1, -1);
+    bar.set_presets (nullptr, false, m_hub->tunings.get(), 0, options, {});
+    bar.m_current = 1;
+
+    m_device->clear_received();
+    bar.buttonClicked (&bar.m_upload);
+    exchange();
+    EXPECT_EQ (device_got(), std::vector<Bytes> { table (1).table.create_dump (1) });
+    EXPECT_TRUE (m_dialogs->records().empty()) << "a table goes without the patch upload's question";
+
+    m_device->set_tuning (2, EmulatedDevice::tuning_body ("From Synth"));
+    m_device->clear_received();
+    bar.buttonClicked (&bar.m_fetch);
+    exchange();
+    EXPECT_EQ (device_got(), (std::vector<Bytes> { { 0xf0, 0x7e, 0x00, 0x08, 0x00, 0x02, 0xf7 } }));
+    kf_test::pump_pending();
+    EXPECT_EQ (table (1).table.name, "From Synth");
 }
 
 } // namespace

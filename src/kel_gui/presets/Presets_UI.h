@@ -357,6 +357,8 @@ private:
     void listen_to_registry();
     void bind_guards();
     void apply_touch_rules();
+    void fetch_tuning();
+    void upload_tuning();
     void host_popup (MultiCombo& combo);
     void load_custom_attributes (kel_midi::Presets& presets);
     void refresh_dirty_under (juce::String const& prefix);

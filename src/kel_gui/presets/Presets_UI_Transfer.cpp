@@ -2,6 +2,7 @@
 // task behind a progress window; and the replay of a sysex backup.
 
 #include "kel_gui/presets/Presets_UI.h"
+#include "kel_midi/FixedMessages.h"
 #include "kel_gui/presets/BulkPresetTask.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -52,6 +53,9 @@ void Presets_UI::fetch_patch (bool all, bool bank)
         return;
 
     auto* layer = get_hub() != nullptr ? get_hub()->get_sysex_processor() : nullptr;
+
+    if (m_options.tuning_tables)
+        return fetch_tuning();
 
     if (! all && ! bank)
     {
@@ -138,12 +142,38 @@ void Presets_UI::finish_fetch (bool ok, int done_steps, int steps, bool bank)
 //==============================================================================
 // Upload
 
+// A tuning bar asks the synth for the table of its current slot (MIDI Tuning Standard dump
+// request); the synth's dump reloads the edit table when it arrives.
+void Presets_UI::fetch_tuning()
+{
+    auto* hub = get_hub();
+
+    if (hub == nullptr || ! juce::isPositiveAndBelow (m_current + 1, 128))
+        return;
+
+    auto request = kel_midi::FETCH_TUNING;
+    request[5] = (juce::uint8) (m_current + 1);
+    hub->output_sysex_msg (0, request.data(), (int) request.size(), 0);
+}
+
+// A tuning bar sends the stored table of its current slot as a MIDI Tuning Standard dump.
+void Presets_UI::upload_tuning()
+{
+    auto* layer = get_hub() != nullptr ? get_hub()->get_sysex_processor() : nullptr;
+
+    if (layer != nullptr && m_current >= 0)
+        layer->upload_tuning (m_current, -1);
+}
+
 void Presets_UI::upload_patch (bool all, int bank, int dest_bank, std::vector<int> slots)
 {
     auto* d = dialogs();
 
     if (m_presets == nullptr || d == nullptr)
         return;
+
+    if (m_options.tuning_tables)
+        return upload_tuning();
 
     auto const single = ! all && bank == -1 && slots.empty();
 

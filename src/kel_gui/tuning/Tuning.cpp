@@ -226,10 +226,6 @@ void Tuning::build_bar (int tables)
     bar_options.fixed_load_save_labels = true;
     bar_options.auto_save_flag = true;
     bar_options.tuning_tables = true;
-    // The bar's device transfers speak the synth's patch messages, not the tuning dumps: they
-    // stay off until the bar sends and asks for tables.
-    bar_options.has_fetch = false;
-    bar_options.has_upload = false;
     juce::Component::SafePointer<Tuning> self (this);
     bar_options.can_change = [self] (Presets_UI::Continuation k) { return self != nullptr && self->can_change (std::move (k)); };
 
