@@ -487,6 +487,30 @@ TEST (GuiRandPanel, EachModeShowsAndPlacesItsOwnControls)
     }
 }
 
+TEST (GuiRandPanel, TabletRowsSideBySideWithoutUndo)
+{
+    if (! kel_app::AppState::m_tablet)
+        GTEST_SKIP() << "runs in the tablet process (gui_tablet)";
+
+    RandControls rand (nullptr);
+    MorphControls morph (nullptr);
+    rand.init();
+    rand.setBounds (0, 0, 800, 90);
+    morph.setBounds (0, 0, 800, 90);
+
+    EXPECT_TRUE (rand.m_undo_button.getBounds().isEmpty()) << "no room for Undo on touch layouts";
+    EXPECT_GT (rand.m_exclude_button.getX(), rand.m_affinity_slider.getRight()) << "the buttons right of the mode row";
+    EXPECT_LT (rand.m_exclude_button.getBottom(), rand.m_rand_button.getY() + 1) << "Exclude Rand over Rand";
+    EXPECT_LT (rand.m_clip_toggle.getBottom(), rand.m_dials_only_toggle.getY() + 1) << "the toggles in a column";
+    EXPECT_GE (rand.m_mode_combo.getY(), 10) << "lists keep 10 pixels above and below";
+    EXPECT_GT (morph.m_exclude_button.getX(), morph.m_preset2_combo.getRight());
+
+    for (auto* panel : { (juce::Component*) &rand, (juce::Component*) &morph })
+        for (auto* child : panel->getChildren())
+            if (child->isVisible() && ! child->getBounds().isEmpty())
+                EXPECT_TRUE (panel->getLocalBounds().contains (child->getBounds())) << child->getName();
+}
+
 TEST (GuiPatchLists, RowsFollowTheNamesAndSelectionsStayInsideTheList)
 {
     struct Case { int names; int rows; int second; };
