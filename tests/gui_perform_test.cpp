@@ -319,20 +319,27 @@ TEST (GuiXYPad, DraggingDrivesBothAxesAndAValueFromElsewhereMovesThePuck)
 }
 
 //==============================================================================
-// Listener lists of the randomise and morph panels
+// The randomise and morph panels on their own
 
-struct Exclusion_Listener : kel_gui::RandControls::Listener, kel_gui::MorphControls::Listener
+using kel_gui::MorphControls;
+using kel_gui::RandControls;
+
+// Records which listener heard which exclusion news, in the order heard.
+struct Exclusion_Listener : RandControls::Listener, MorphControls::Listener
 {
-    void exclude_rand (bool on) override { rand_calls.push_back (on); }
-    void exclude_morph (bool on) override { morph_calls.push_back (on); }
-    std::vector<bool> rand_calls, morph_calls;
+    Exclusion_Listener (char const* n, std::vector<std::string>& l) : name (n), log (l) {}
+    void exclude_rand (bool on) override { log.push_back (name + " rand " + (on ? "on" : "off")); }
+    void exclude_morph (bool on) override { log.push_back (name + " morph " + (on ? "on" : "off")); }
+    std::string name;
+    std::vector<std::string>& log;
 };
 
-TEST (GuiExclusionPanels, EachToggleTellsEveryListenerOnceWhateverTimesItWasAdded)
+TEST (GuiExclusionPanels, EachListenerHearsOnceTheLastAddedFirst)
 {
-    kel_gui::RandControls rand (nullptr);
-    kel_gui::MorphControls morph (nullptr);
-    Exclusion_Listener first, second;
+    RandControls rand (nullptr);
+    MorphControls morph (nullptr);
+    std::vector<std::string> log;
+    Exclusion_Listener first ("first", log), second ("second", log);
 
     for (auto* l : { &first, &first, &second })
     {
@@ -343,31 +350,217 @@ TEST (GuiExclusionPanels, EachToggleTellsEveryListenerOnceWhateverTimesItWasAdde
     EXPECT_EQ (rand.num_listeners(), 2);
     EXPECT_EQ (morph.num_listeners(), 2);
 
-    rand.exclude_toggle.setToggleState (true, juce::sendNotificationSync);
-    morph.exclude_toggle.setToggleState (true, juce::sendNotificationSync);
-    morph.exclude_toggle.setToggleState (false, juce::sendNotificationSync);
+    rand.m_exclude_button.setToggleState (true, juce::sendNotificationSync);
+    morph.m_exclude_button.setToggleState (true, juce::sendNotificationSync);
+    morph.m_exclude_button.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (log, (std::vector<std::string> { "second rand on", "first rand on", "second morph on", "first morph on",
+                                                "second morph off", "first morph off" }));
 
-    EXPECT_EQ (first.rand_calls, std::vector<bool> { true });
-    EXPECT_EQ (second.rand_calls, std::vector<bool> { true });
-    EXPECT_EQ (first.morph_calls, (std::vector<bool> { true, false }));
-
-    rand.remove_listener (&first);
-    rand.exclude_toggle.setToggleState (false, juce::sendNotificationSync);
-    EXPECT_EQ (first.rand_calls, std::vector<bool> { true });
-    EXPECT_EQ (second.rand_calls, (std::vector<bool> { true, false }));
+    log.clear();
+    rand.remove_listener (&second);
+    rand.m_exclude_button.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (log, std::vector<std::string> { "first rand off" });
 }
 
-TEST (GuiExclusionPanels, RandInitFillsTheModesAndADrawWithoutAHubDoesNothing)
+TEST (GuiRandPanel, AFreshPanelShowsItsDefaults)
 {
-    kel_gui::RandControls rand (nullptr);
-    rand.init (false);
-    EXPECT_EQ (rand.mode_combo.getNumItems(), kel_gui::RandControls::mode_names().size());
-    EXPECT_EQ (rand.get_mode(), 0);
-    EXPECT_EQ (rand.get_amount(), kel_gui::RandControls::default_amount);
+    RandControls rand (nullptr);
+    rand.init();
 
+    EXPECT_EQ (rand.m_mode_combo.getName(), "rand_type");
+    EXPECT_EQ (rand.m_mode_combo.get_grid().get_items(), (juce::StringArray { "Abs", "Rel", "Preset" }));
+    EXPECT_EQ (rand.m_mode_combo.get_grid().get_num_cells(), 4) << "1 column, 4 rows";
+    EXPECT_EQ (rand.m_mode_combo.getText(), "Abs");
+    EXPECT_EQ (rand.get_mode(), RandControls::Mode::absolute);
+    EXPECT_EQ (rand.m_direction_combo.get_grid().get_items(), (juce::StringArray { "Up", "Down", "Up/Down" }));
+    EXPECT_EQ (rand.m_direction_combo.getText(), "Up/Down");
+    EXPECT_EQ (rand.m_source_combo.getText(), "Internal");
+    EXPECT_FALSE (rand.m_undo_button.isEnabled());
+    EXPECT_TRUE (rand.m_clip_toggle.getToggleState());
+    EXPECT_TRUE (rand.m_dials_only_toggle.getToggleState());
+    EXPECT_EQ (rand.m_dials_only_toggle.getButtonText(), "Dials Only");
+    EXPECT_FALSE (rand.is_excluding());
+    EXPECT_TRUE (rand.m_exclude_button.getClickingTogglesState());
+
+    struct Slider_Case { char const* name; kel_gui::MySlider& slider; double low, high, value; bool bipolar; char const* tooltip; };
+    Slider_Case const sliders[] = {
+        { "pce", rand.m_percent_slider, 0, 100, 100, false, "%age" },
+        { "noise", rand.m_noise_slider, -50, 50, 0, true, "Noise" },
+        { "affinity", rand.m_affinity_slider, -50, 50, 0, true, "Affinity" },
+        { "rel_pce", rand.m_max_move_slider, 5, 50, 5, false, "Max movement %age" },
+    };
+
+    for (auto const& c : sliders)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (c.slider.getName(), c.name);
+        EXPECT_EQ (c.slider.getMinimum(), c.low);
+        EXPECT_EQ (c.slider.getMaximum(), c.high);
+        EXPECT_EQ (c.slider.getValue(), c.value);
+        EXPECT_EQ (c.slider.bipolar, c.bipolar);
+        EXPECT_EQ (c.slider.getTooltip(), c.tooltip);
+        EXPECT_EQ (c.slider.getTextBoxPosition(), juce::Slider::TextBoxLeft);
+    }
+
+    // Without a registry nothing is randomised and nothing is recorded.
     kel_midi::Parameters::forget_last_rand_args();
-    rand.do_rand (kel_midi::Parameters::all_sections, {}, true, false);
+    rand.do_rand (kel_midi::Parameters::all_sections, {}, false, true);
     EXPECT_FALSE (kel_midi::Parameters::last_rand_args().has_value());
+    EXPECT_FALSE (rand.m_undo_button.isEnabled());
+}
+
+TEST (GuiMorphPanel, AFreshPanelShowsItsDefaults)
+{
+    MorphControls morph (nullptr);
+    EXPECT_EQ (morph.m_morph_slider.getValue(), 0.0);
+    EXPECT_EQ (morph.m_morph_slider.getMaximum(), 127.0);
+    EXPECT_EQ (morph.m_morph_slider.getTextBoxPosition(), juce::Slider::NoTextBox);
+    EXPECT_EQ (morph.m_noise_slider.getValue(), 0.0);
+    EXPECT_TRUE (morph.m_noise_slider.bipolar);
+    EXPECT_TRUE (morph.m_dials_only_toggle.getToggleState());
+    EXPECT_EQ (morph.m_exclude_button.getButtonText(), "Exclude Morph");
+    EXPECT_FALSE (morph.is_excluding());
+    EXPECT_EQ (morph.m_num_items, 64);
+    EXPECT_TRUE (morph.m_refresh_sysex);
+    EXPECT_EQ (morph.m_callback, nullptr);
+    EXPECT_EQ (morph.m_morph_slider.getBounds(), juce::Rectangle<int> (137, 0, 254, 20));
+    EXPECT_EQ (morph.m_exclude_button.getBounds(), juce::Rectangle<int> (548, 0, 52, 20));
+}
+
+// The x of each control that lies in the row at y, left to right.
+std::vector<juce::Component*> row_at (juce::Component& panel, int y)
+{
+    std::vector<juce::Component*> row;
+
+    for (auto* c : panel.getChildren())
+        if (c->isVisible() && c->getY() <= y && c->getBottom() > y && c->getWidth() > 0)
+            row.push_back (c);
+
+    std::sort (row.begin(), row.end(), [] (auto* a, auto* b) { return a->getX() < b->getX(); });
+    return row;
+}
+
+TEST (GuiRandPanel, EachModeShowsAndPlacesItsOwnControls)
+{
+    if (kel_app::AppState::m_tablet || kel_app::AppState::m_phone)
+        GTEST_SKIP() << "the desktop layout";
+
+    RandControls rand (nullptr);
+    rand.init();
+    rand.set_patch_names ({ "One", "Two", "Three" });
+    rand.setBounds (0, 0, 600, 55);
+
+    struct Case
+    {
+        RandControls::Mode mode;
+        std::vector<juce::Component*> mode_row, button_row;
+    };
+
+    Case const cases[] = {
+        { RandControls::Mode::relative,
+          { &rand.m_mode_combo, &rand.m_max_move_slider, &rand.m_direction_combo, &rand.m_noise_slider },
+          { &rand.m_clip_toggle, &rand.m_dials_only_toggle, &rand.m_exclude_button, &rand.m_rand_button, &rand.m_undo_button } },
+        { RandControls::Mode::preset,
+          { &rand.m_mode_combo, &rand.m_noise_slider, &rand.m_preset1_combo, &rand.m_affinity_slider, &rand.m_preset2_combo },
+          { &rand.m_dials_only_toggle, &rand.m_exclude_button, &rand.m_rand_button, &rand.m_undo_button } },
+        { RandControls::Mode::absolute,
+          { &rand.m_mode_combo, &rand.m_percent_slider, &rand.m_affinity_slider },
+          { &rand.m_clip_toggle, &rand.m_dials_only_toggle, &rand.m_exclude_button, &rand.m_rand_button, &rand.m_undo_button } },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE ((int) c.mode);
+        rand.m_mode_combo.select_grid_index ((int) c.mode, juce::sendNotificationSync);
+        ASSERT_EQ (rand.get_mode(), c.mode);
+        EXPECT_EQ (row_at (rand, 10), c.mode_row) << "the mode row, left to right";
+        EXPECT_EQ (row_at (rand, 40), c.button_row) << "the button row, left to right";
+        EXPECT_FALSE (rand.m_source_combo.isVisible());
+        EXPECT_FALSE (rand.m_max_presets_slider.isVisible());
+
+        // Everything shown lies inside the panel and the two rows keep apart.
+        for (auto* child : rand.getChildren())
+            if (child->isVisible())
+                EXPECT_TRUE (rand.getLocalBounds().contains (child->getBounds())) << child->getName();
+
+        EXPECT_LE (rand.m_mode_combo.getBottom() + 5, rand.m_rand_button.getY());
+    }
+}
+
+TEST (GuiRandPanel, TabletRowsSideBySideWithoutUndo)
+{
+    if (! kel_app::AppState::m_tablet)
+        GTEST_SKIP() << "runs in the tablet process (gui_tablet)";
+
+    RandControls rand (nullptr);
+    MorphControls morph (nullptr);
+    rand.init();
+    rand.setBounds (0, 0, 800, 90);
+    morph.setBounds (0, 0, 800, 90);
+
+    EXPECT_TRUE (rand.m_undo_button.getBounds().isEmpty()) << "no room for Undo on touch layouts";
+    EXPECT_GT (rand.m_exclude_button.getX(), rand.m_affinity_slider.getRight()) << "the buttons right of the mode row";
+    EXPECT_LT (rand.m_exclude_button.getBottom(), rand.m_rand_button.getY() + 1) << "Exclude Rand over Rand";
+    EXPECT_LT (rand.m_clip_toggle.getBottom(), rand.m_dials_only_toggle.getY() + 1) << "the toggles in a column";
+    EXPECT_GE (rand.m_mode_combo.getY(), 10) << "lists keep 10 pixels above and below";
+    EXPECT_GT (morph.m_exclude_button.getX(), morph.m_preset2_combo.getRight());
+
+    for (auto* panel : { (juce::Component*) &rand, (juce::Component*) &morph })
+        for (auto* child : panel->getChildren())
+            if (child->isVisible() && ! child->getBounds().isEmpty())
+                EXPECT_TRUE (panel->getLocalBounds().contains (child->getBounds())) << child->getName();
+}
+
+TEST (GuiPatchLists, RowsFollowTheNamesAndSelectionsStayInsideTheList)
+{
+    struct Case { int names; int rows; int second; };
+    Case const cases[] = {
+        { 0, 1, -1 },      // no patch: nothing selected
+        { 1, 1, 0 },       // one patch: both lists on it
+        { 5, 1, 1 },       // fewer than 8: one row all the same
+        { 16, 2, 1 },
+        { 20, 2, 1 },
+        { 130, 12, 1 },    // at most 12 rows; the rest on further pages
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.names);
+        juce::StringArray names;
+
+        for (int i = 0; i < c.names; ++i)
+            names.add ("Patch " + juce::String (i));
+
+        RandControls rand (nullptr);
+        MorphControls morph (nullptr);
+        rand.set_patch_names (names);
+        morph.set_patch_names (names);
+
+        for (auto const& pair : { std::pair { &rand.m_preset1_combo, &rand.m_preset2_combo },
+                            std::pair { &morph.m_preset1_combo, &morph.m_preset2_combo } })
+        {
+            EXPECT_EQ (pair.first->get_grid().get_num_cells(), 8 * c.rows);
+            EXPECT_EQ (pair.first->getNumItems(), c.names);
+            EXPECT_EQ (pair.first->get_selected_grid_index(), c.names > 0 ? 0 : -1);
+            EXPECT_EQ (pair.second->get_selected_grid_index(), c.second);
+            EXPECT_EQ (pair.second->getText(), names[c.second]);
+        }
+
+        EXPECT_EQ (morph.m_num_items, c.names);
+        EXPECT_EQ (rand.m_max_presets_slider.getMinimum(), 1.0);
+        EXPECT_EQ (rand.m_max_presets_slider.getValue(), juce::jmax (1, c.names));
+    }
+
+    // The performance page's numbered items.
+    MorphControls morph (nullptr);
+    morph.set_num_items (16);
+    EXPECT_EQ (morph.m_preset1_combo.get_grid().get_items()[15], "16");
+    EXPECT_EQ (morph.m_preset1_combo.get_grid().get_num_cells(), 16);
+    EXPECT_EQ (morph.m_preset1_combo.getText(), "1");
+    EXPECT_EQ (morph.m_preset2_combo.getText(), "2");
+    morph.set_num_items (0);
+    EXPECT_EQ (morph.m_num_items, 1) << "at least one item";
+    EXPECT_EQ (morph.m_preset2_combo.getText(), "1");
 }
 
 //==============================================================================
@@ -582,25 +775,86 @@ TEST_F (GuiPerformDeviceTest, AControlThatGoesAwayLeavesNoDanglingAssignment)
     EXPECT_EQ (bank->get_assigned (1), nullptr);
 }
 
-TEST_F (GuiPerformDeviceTest, RandomisingUsesThePanelsModeAndAmount)
+// The performance page's morph panel: the page morphs its own value banks.
+struct Page_Callback : kel_gui::Morph_Callback
 {
-    kel_gui::RandControls rand (app());
-    rand.init (false);
-    rand.midi_hub = m_hub;
-    rand.mode_combo.setSelectedItemIndex (1, juce::dontSendNotification);
-    rand.amount_slider.setValue (30.0, juce::dontSendNotification);
-    kel_midi::Parameters::forget_last_rand_args();
-    auto const undo_before = m_params->num_rand_undo_steps();
+    bool morph (juce::String const& name, int position, int noise) override
+    {
+        morphs.push_back ({ name, position, noise });
+        return true;
+    }
 
-    rand.do_rand (kel_midi::Parameters::all_sections, "cutoff", false, false);
+    void show_exclude (bool on) override { excludes.push_back (on); }
 
-    auto const args = kel_midi::Parameters::last_rand_args();
-    ASSERT_TRUE (args.has_value());
-    EXPECT_EQ (args->mode, 1);
-    EXPECT_EQ (args->a, 30);
-    EXPECT_TRUE (args->dials_only) << "without all, only dials";
-    EXPECT_EQ (m_params->num_rand_undo_steps(), undo_before + 1) << "a randomise can be undone";
-    kel_midi::Parameters::forget_last_rand_args();
+    struct Morph { juce::String name; int position, noise; bool operator== (Morph const& o) const { return name == o.name && position == o.position && noise == o.noise; } };
+    std::vector<Morph> morphs;
+    std::vector<bool> excludes;
+};
+
+// The panel as the performance page configures it: its members, then set_num_items.
+void configure_as_performance_page (MorphControls& morph, Page_Callback& page, bool exclusion)
+{
+    morph.m_callback = &page;
+    morph.m_name = "Perform";
+    morph.m_layout = MorphControls::Layout::vertical;
+    morph.m_callback_exclude = exclusion;
+    morph.m_morph_slider.setSliderStyle (juce::Slider::LinearVertical);
+    morph.m_noise_slider.setVisible (false);
+    morph.m_dials_only_toggle.setVisible (false);
+    morph.m_exclude_button.setVisible (exclusion);
+    morph.set_num_items (16);
+}
+
+TEST_F (GuiPerformDeviceTest, ThePerformancePagesMorphPanelOnlyTellsThePage)
+{
+    Page_Callback callback;
+    MorphControls morph (app());
+    configure_as_performance_page (morph, callback, true);
+    morph.m_noise_slider.setValue (-7, juce::dontSendNotification);
+    auto const before = param (cutoff).val;
+
+    morph.m_morph_slider.setValue (64, juce::sendNotificationSync);
+    morph.m_morph_slider.setValue (127, juce::sendNotificationSync);
+    exchange();
+    EXPECT_EQ (callback.morphs, (std::vector<Page_Callback::Morph> { { "Perform", 64, -7 }, { "Perform", 127, -7 } }));
+    EXPECT_TRUE (device_got().empty()) << "the registry does not morph";
+    EXPECT_EQ (param (cutoff).val, before);
+
+    morph.m_exclude_button.setToggleState (true, juce::sendNotificationSync);
+    morph.m_exclude_button.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (callback.excludes, (std::vector<bool> { true, false }));
+    EXPECT_EQ (knob->mapping_target, nullptr) << "the registry's picking is left alone";
+    EXPECT_FALSE (app()->get_app_state().m_exclude_morph);
+    EXPECT_FALSE (app()->get_app_state().has_setting ("morph_sections")) << "nothing saved";
+}
+
+TEST_F (GuiPerformDeviceTest, ThePerformancePagesVerticalLayout)
+{
+    struct Case { bool exclusion; juce::Rectangle<int> first, slider, second; };
+    Case const cases[] = {
+        { true, { 0, 0, 50, 20 }, { 0, 10, 60, 242 }, { 0, 257, 50, 20 } },
+        { false, { 0, 0, 50, 20 }, { 0, 10, 60, 265 }, { 0, 280, 50, 20 } },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.exclusion);
+        Page_Callback callback;
+        MorphControls morph (app());
+        configure_as_performance_page (morph, callback, c.exclusion);
+        morph.setBounds (0, 0, 60, 300);
+        EXPECT_EQ (morph.m_preset1_combo.getBounds(), c.first);
+        EXPECT_EQ (morph.m_morph_slider.getBounds(), c.slider);
+        EXPECT_EQ (morph.m_preset2_combo.getBounds(), c.second);
+
+        if (! c.exclusion)
+            continue;
+
+        EXPECT_EQ (morph.m_exclude_button.getBounds(), juce::Rectangle<int> (0, 278, 50, 22));
+        morph.m_morph_slider.setValue (90, juce::dontSendNotification);
+        morph.m_preset2_combo.select_grid_index (5, juce::dontSendNotification);
+        kf_test::save_png (morph.createComponentSnapshot (morph.getLocalBounds()), "morph_panel_vertical.png");
+    }
 }
 
 TEST_F (GuiPerformDeviceTest, PictureOfThePanels)
@@ -623,7 +877,7 @@ TEST_F (GuiPerformDeviceTest, PictureOfThePanels)
     bank->setBounds (0, 260, 700, 150);
     bank->map_control (0, knob.get());
     kel_gui::RandControls rand (app());
-    rand.init (false);
+    rand.init();
     rand.setBounds (0, 420, 700, 60);
     kel_gui::MorphControls morph (app());
     morph.setBounds (0, 490, 700, 60);

@@ -632,10 +632,17 @@ TEST_F (GuiSectionTest, TitleClicksInTheExclusionModesToggleTheSharedMaskEntry)
         { "morph", kel_app::Mapping_Interface::MAPPING_EXCLUDE_MORPH, synth2.get(), &masks.morph_section_mask, 4 },
     };
 
+    auto& state = app()->get_app_state();
+    auto const set_mode = [&state] (kel_app::Mapping_Interface::MappingMode mode)
+    {
+        state.m_exclude_rand = mode == kel_app::Mapping_Interface::MAPPING_EXCLUDE_RAND;
+        state.m_exclude_morph = mode == kel_app::Mapping_Interface::MAPPING_EXCLUDE_MORPH;
+    };
+
     for (auto const& c : cases)
     {
         SCOPED_TRACE (c.label);
-        window().exclusion_mode = c.mode;
+        set_mode (c.mode);
         ASSERT_LT (c.entry, c.mask->size());
         auto const before = (bool) (*c.mask)[c.entry];
         c.section->label_clicked (&c.section->title, c.section->get_name(), 0, false);
@@ -657,7 +664,7 @@ TEST_F (GuiSectionTest, TitleClicksInTheExclusionModesToggleTheSharedMaskEntry)
     EXPECT_EQ (synth1->title.findColour (juce::Label::backgroundColourId), synth1->title.base_colours[0]);
 
     // Outside the exclusion modes a title click does nothing to the masks.
-    window().exclusion_mode = kel_app::Mapping_Interface::MAPPING_NONE;
+    set_mode (kel_app::Mapping_Interface::MAPPING_NONE);
     auto const kept = masks.rand_section_mask;
     synth1->label_clicked (&synth1->title, "Filter", 0, false);
     EXPECT_EQ (masks.rand_section_mask, kept);

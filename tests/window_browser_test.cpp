@@ -50,16 +50,7 @@ protected:
     // "Full", then "Browse", as a musician opens the browser.
     void open_browser()
     {
-        auto& w = *gui();
-        auto* full = w.get_expand_button();
-        ASSERT_NE (full, nullptr);
-        ASSERT_EQ (full->getButtonText(), "Full");
-        full->triggerClick();
-        kf_test::pump_pending();
-        auto& browse = w.get_item (MainGUI_Base::item_browse);
-        ASSERT_TRUE (shown (browse)) << "\"Browse\" is offered";
-        browse.triggerClick();
-        kf_test::pump_pending();
+        open_from_full (MainGUI_Base::item_browse);
         ASSERT_TRUE (shown (browser()));
     }
 

@@ -245,16 +245,7 @@ TEST_F (WindowFavouritesTest, ANameRecallsIntoThePartInViewAndTheDeviceGetsItsIm
 TEST_F (WindowFavouritesTest, ScreenshotOfThePanelAfterAPlus)
 {
     auto& w = *gui();
-    auto* full = w.get_expand_button();
-    ASSERT_NE (full, nullptr);
-    ASSERT_EQ (full->getButtonText(), "Full");
-    full->triggerClick();
-    kf_test::pump_pending();
-
-    auto& faves = w.get_item (MainGUI_Base::item_faves);
-    ASSERT_TRUE (shown (faves)) << "\"Faves\" is offered";
-    faves.triggerClick();
-    kf_test::pump_pending();
+    open_from_full (MainGUI_Base::item_faves);
 
     auto& panel = w.get_favourites();
     ASSERT_TRUE (shown (panel));

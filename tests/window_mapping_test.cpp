@@ -52,14 +52,6 @@ public:
 
 using kf_test::items_of;
 
-// Counts the notifications a button sends.
-struct Click_Counter : juce::Button::Listener
-{
-    void buttonClicked (juce::Button*) override { ++clicks; }
-    void buttonStateChanged (juce::Button*) override {}
-    int clicks = 0;
-};
-
 class WindowMappingTest : public kf_test::ReruzovOnDeviceTest
 {
 protected:
@@ -665,45 +657,6 @@ TEST_F (WindowMappingTest, AVirtualMacroNameSetsTheCustomFlagAndAnEmptyOneHandsT
     }
 
     macro.dests[0].param = nullptr;
-}
-
-TEST_F (WindowMappingTest, ExclusionNewsSwitchTheWindowsTogglesOffWithoutNotification)
-{
-    struct Case
-    {
-        char const* label;
-        juce::Button& toggle;
-        std::function<void (bool)> call;
-    };
-
-    Case const cases[] = {
-        { "randomise", window().get_rand_controls().exclude_toggle, [this] (bool on) { window().exclude_rand (on); } },
-        { "morph", window().get_morph_controls().exclude_toggle, [this] (bool on) { window().exclude_morph (on); } },
-    };
-
-    for (auto const& c : cases)
-    {
-        SCOPED_TRACE (c.label);
-        Click_Counter counter;
-        c.toggle.setToggleState (true, juce::dontSendNotification);
-        c.toggle.addListener (&counter);
-
-        c.call (false);
-        EXPECT_TRUE (c.toggle.getToggleState()) << "off news leave the toggle";
-        c.call (true);
-        EXPECT_FALSE (c.toggle.getToggleState());
-        EXPECT_EQ (counter.clicks, 0);
-
-        c.toggle.removeListener (&counter);
-
-        // The window's own toggle, clicked on, stays on and highlights the headers.
-        c.toggle.setToggleState (false, juce::dontSendNotification);
-        c.toggle.triggerClick();
-        kf_test::pump_pending();
-        EXPECT_TRUE (c.toggle.getToggleState()) << "the window does not answer its own panel";
-        c.toggle.triggerClick();
-        kf_test::pump_pending();
-    }
 }
 
 } // namespace

@@ -416,8 +416,8 @@ TEST (WindowView, LeavingTheExclusionSubModesEndsTheirMapping)
         SCOPED_TRACE (c.name);
         Hub_Window_Fixture f;
         auto& window = f.build();
-        window.get_rand_controls().exclude_toggle.setToggleState (true, juce::dontSendNotification);
-        window.get_morph_controls().exclude_toggle.setToggleState (true, juce::dontSendNotification);
+        window.get_rand_controls().m_exclude_button.setToggleState (true, juce::dontSendNotification);
+        window.get_morph_controls().m_exclude_button.setToggleState (true, juce::dontSendNotification);
         window.set_sub_mode (c.from, false);
         f.control.calls.clear();
 
@@ -434,9 +434,9 @@ TEST (WindowView, ExclusionFollowsThePanelsToggle)
 
     window.set_sub_mode (Window::sub_rand, false);
     EXPECT_EQ (f.control.mapping_target, nullptr);
-    EXPECT_EQ (window.get_rand_controls().midi_hub, f.app.hub);
+    EXPECT_EQ (window.get_rand_controls().get_hub(), f.app.hub);
 
-    window.get_rand_controls().exclude_toggle.setToggleState (true, juce::dontSendNotification);
+    window.get_rand_controls().m_exclude_button.setToggleState (true, juce::dontSendNotification);
     window.set_sub_mode (Window::sub_rand, false);
     EXPECT_EQ (f.control.mapping_target, f.app.registry);
     EXPECT_EQ (f.control.mapping_mode, Mapping::MAPPING_EXCLUDE_RAND);

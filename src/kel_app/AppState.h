@@ -94,6 +94,12 @@ public:
     juce::Colour m_option_colour { juce::Colours::white };
     juce::Colour m_mapping_colour { 0x00000000 };
 
+    // The randomise and the morph panel's exclusion modes: while one is on, a click on a
+    // section header's title toggles that section in the registry's randomise or morph mask.
+    // Set by the panels. Message thread.
+    bool m_exclude_rand = false;
+    bool m_exclude_morph = false;
+
     // Process-wide: the instance the processor created, and the wrapper it runs in.
     static AppState* m_p_instance;
     static bool m_standalone, m_vst, m_vst3, m_au;

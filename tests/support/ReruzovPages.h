@@ -130,6 +130,21 @@ protected:
         return true;
     }
 
+    // "Full", then the item, as a musician opens a panel of the sub-panel area.
+    void open_from_full (kel_gui::MainGUI_Base::Item item)
+    {
+        auto& w = *gui();
+        auto* full = w.get_expand_button();
+        ASSERT_NE (full, nullptr);
+        ASSERT_EQ (full->getButtonText(), "Full");
+        full->triggerClick();
+        pump_pending();
+        auto& button = w.get_item (item);
+        ASSERT_TRUE (shown (button)) << "\"" << button.getButtonText() << "\" is offered";
+        button.triggerClick();
+        pump_pending();
+    }
+
     void shoot (juce::Component& c, juce::String const& name)
     {
         pump_pending();

@@ -77,8 +77,6 @@ class MainGUI_Base : public kel_app::MainGUI_Interface,
                      public Motion::Listener,
                      public SynthSeq::Listener,
                      public VMacro::Listener,
-                     public RandControls::Listener,
-                     public MorphControls::Listener,
                      public kel_midi::MIDIProcessor::Listener,
                      public Favourites::Listener,
                      public StatusBar::Listener,
@@ -536,8 +534,6 @@ public:
     void uic_map_mod (kel_midi::Parameter* parameter, int slot, bool clear) override;
     UIControl::MappedInfo uic_get_mapped_info (kel_midi::Parameter const* parameter) override;
     void highlight_section_labels (bool on, int mode);
-    void exclude_rand (bool on) override;
-    void exclude_morph (bool on) override;
     void vmacro_name_changed (int index, juce::String const& name) override;
     juce::StringArray xyp_get_rand_assignments() override;
     kel_midi::Parameter* xyp_get_rand_assignment (juce::String const& name, bool) override;
@@ -560,7 +556,6 @@ public:
     {
         return m_rand_panel.getParentComponent() == this ? &m_rand_panel : nullptr;
     }
-    kel_app::Mapping_Interface::MappingMode exclusion_mode = kel_app::Mapping_Interface::MAPPING_NONE;
     void set_num_synth_instances (int count) { m_options.num_synth_instances = count; m_instances_set = true; }
     int get_num_synth_instances() const;
     int get_mapping_refreshes() const { return m_mapping_refreshes; }
@@ -646,6 +641,7 @@ private:
     void configure_items();
     void finish_construction();
     // init steps.
+    void link_exclusion_panels();
     void init_logo_and_info (bool phone);
     void init_patch_bar();
     // The audition panel, hidden until the patch bar's Audition opens it.

@@ -62,11 +62,13 @@ void MainGUI_Base::init (kel_app::Sequencer_Interface*, bool full_gui, juce::Str
     if (get_switch ("has_rand"))
     {
         addChildComponent (m_rand_panel);
-        m_rand_panel.init (false);
+        m_rand_panel.init();
     }
 
     if (get_switch ("has_morph"))
         addChildComponent (m_morph_panel);
+
+    link_exclusion_panels();
 
     create_synth_main (false);
     auto const main_panel_h = get_main_panel_h();
@@ -102,6 +104,14 @@ void MainGUI_Base::init (kel_app::Sequencer_Interface*, bool full_gui, juce::Str
     }
 
     set_child_visibility();
+}
+
+// The registry picks for one exclusion at a time: one panel's exclusion going on first ends the
+// other's, through its own off path, which saves what was picked.
+void MainGUI_Base::link_exclusion_panels()
+{
+    m_rand_panel.on_exclusion_starting = [this] { m_morph_panel.end_exclusion(); };
+    m_morph_panel.on_exclusion_starting = [this] { m_rand_panel.end_exclusion(); };
 }
 
 void MainGUI_Base::init_logo_and_info (bool phone)

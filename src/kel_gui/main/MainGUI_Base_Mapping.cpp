@@ -430,18 +430,6 @@ bool MainGUI_Base::section_excluded (std::vector<bool> const& mask, int section)
     return juce::isPositiveAndNotGreaterThan (section, 127) && section < (int) mask.size() && mask[(size_t) section];
 }
 
-void MainGUI_Base::exclude_rand (bool on)
-{
-    if (on)
-        m_rand_panel.exclude_toggle.setToggleState (false, juce::dontSendNotification);
-}
-
-void MainGUI_Base::exclude_morph (bool on)
-{
-    if (on)
-        m_morph_panel.exclude_toggle.setToggleState (false, juce::dontSendNotification);
-}
-
 //==============================================================================================
 // Virtual macro names and the XY panel's questions
 

@@ -164,12 +164,8 @@ void MainGUI_Base::apply_exclusion (int mode)
 
     auto* registry = hub() != nullptr ? m_hub->get_params() : nullptr;
     auto& panel = rand ? static_cast<UIComponent_Base&> (m_rand_panel) : static_cast<UIComponent_Base&> (m_morph_panel);
-    auto& hub_ref = rand ? m_rand_panel.midi_hub : m_morph_panel.midi_hub;
-    auto const exclude = rand ? m_rand_panel.exclude_toggle.getToggleState() : m_morph_panel.exclude_toggle.getToggleState();
+    auto const exclude = rand ? m_rand_panel.is_excluding() : m_morph_panel.is_excluding();
     auto const mapping = rand ? Mapping::MAPPING_EXCLUDE_RAND : Mapping::MAPPING_EXCLUDE_MORPH;
-
-    if (hub_ref == nullptr)
-        hub_ref = m_hub;
 
     if (registry != nullptr)
         registry->map_control (exclude ? registry : nullptr, exclude, mapping);

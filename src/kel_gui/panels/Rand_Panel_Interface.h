@@ -10,8 +10,9 @@ class Rand_Panel_Interface
 {
 public:
     virtual ~Rand_Panel_Interface() = default;
-    // all: every parameter of the section, not only its dials; update: the controls follow.
-    virtual void do_rand (int section_index, juce::String const& key_filter, bool all, bool update) = 0;
+    // ignore_dials_only: every kind of control of the section, whatever the panel's "Dials
+    // Only" says; send: the new values go to the device.
+    virtual void do_rand (int section_index, juce::String const& key_filter, bool ignore_dials_only, bool send) = 0;
 };
 
 } // namespace kel_gui

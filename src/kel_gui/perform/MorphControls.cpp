@@ -1,51 +1,256 @@
 #include "kel_gui/perform/MorphControls.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/params/Parameters.h"
 
 namespace kel_gui
 {
 
 namespace
 {
-    constexpr int gap = 4;
+    using Mapping = kel_app::Mapping_Interface;
 }
 
 MorphControls::MorphControls (kel_app::AudioApp_Interface* application)
     : UIComponent_Base (application, "MorphControls")
 {
-    morph_slider.setRange (0.0, 127.0, 1.0);
-    morph_slider.setSliderStyle (juce::Slider::LinearHorizontal);
-    morph_slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 40, 20);
+    auto const phone = kel_app::AppState::m_phone;
 
-    exclude_toggle.addListener (this);
-    addAndMakeVisible (exclude_toggle);
-    addAndMakeVisible (morph_slider);
+    perform_panel::set_up_slider (m_noise_slider, { "Noise", -50, 50, 0, true });
+    perform_panel::set_up_slider (m_morph_slider, { "Morph %age", 0, 127, 0, false, false });
+    m_preset1_combo.setTooltip (TRANS ("1st preset"));
+    m_preset2_combo.setTooltip (TRANS ("2nd preset"));
+    m_exclude_button.setTooltip (TRANS ("Exclude parameters"));
+    m_exclude_button.setButtonText (TRANS (phone ? "Excl" : "Exclude Morph"));
+    m_exclude_button.setClickingTogglesState (true);
+    perform_panel::set_up_toggle (m_dials_only_toggle, "Dials Only", {});
+
+    m_morph_slider.addListener (this);
+    m_preset1_combo.addListener (this);
+    m_preset2_combo.addListener (this);
+    m_exclude_button.addListener (this);
+
+    // The position first: in the vertical layout the lists lie over its ends.
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &m_morph_slider, &m_noise_slider, &m_preset1_combo, &m_preset2_combo, &m_dials_only_toggle, &m_exclude_button })
+        addAndMakeVisible (c);
+
+    m_noise_slider.setBounds (0, 0, 82, 20);
+    m_preset1_combo.setBounds (84, 0, 48, 20);
+    m_morph_slider.setBounds (137, 0, 254, 20);
+    m_preset2_combo.setBounds (394, 0, 48, 20);
+    m_dials_only_toggle.setBounds (448, 0, 88, 20);
+    m_exclude_button.setBounds (548, 0, 52, 20);
 }
 
 MorphControls::~MorphControls()
 {
-    exclude_toggle.removeListener (this);
+    m_morph_slider.removeListener (this);
+    m_preset1_combo.removeListener (this);
+    m_preset2_combo.removeListener (this);
+    m_exclude_button.removeListener (this);
 }
+
+MainGUI_Base* MorphControls::window()
+{
+    if (main_gui == nullptr)
+        main_gui = findParentComponentOfClass<MainGUI_Base>();
+
+    return main_gui;
+}
+
+//==============================================================================
+// The two lists
+
+void MorphControls::set_num_items (int count)
+{
+    juce::StringArray numbers;
+
+    for (int i = 1; i <= juce::jmax (1, count); ++i)
+        numbers.add (juce::String (i));
+
+    fill_lists (numbers);
+}
+
+void MorphControls::set_patch_names (juce::StringArray const& names)
+{
+    fill_lists (names);
+}
+
+void MorphControls::fill_lists (juce::StringArray const& items)
+{
+    m_num_items = items.size();
+
+    for (auto* combo : { &m_preset1_combo, &m_preset2_combo })
+        perform_panel::attach_popup (*combo, *this, window());
+
+    perform_panel::fill_patch_lists (m_preset1_combo, m_preset2_combo, items);
+}
+
+//==============================================================================
+// Morph
+
+void MorphControls::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == &m_morph_slider)
+        morph();
+    else
+        UIComponent_Base::sliderValueChanged (slider);
+}
+
+void MorphControls::morph()
+{
+    auto const position = (int) m_morph_slider.getValue();
+    auto const noise = (int) m_noise_slider.getValue();
+
+    if (m_callback != nullptr)
+    {
+        m_callback->morph (m_name, position, noise);
+        return;
+    }
+
+    auto* registry = get_registry();
+
+    if (registry == nullptr)
+        return;
+
+    using perform_panel::Image;
+    auto const image = m_refresh_sysex ? Image::rendered : Image::as_is;
+    auto* first = perform_panel::picked_patch (m_preset1_combo, window(), image);
+    auto* second = perform_panel::picked_patch (m_preset2_combo, window(), image);
+
+    // A list without a selection, or one that names a slot the bank no longer has: no morph.
+    if (first == nullptr || second == nullptr)
+        return;
+
+    kel_midi::Parameters::Morph_Options how;
+    how.position = (float) position;
+    how.noise = noise;
+    how.dials_only = m_dials_only_toggle.getToggleState();
+    how.send = true;
+    registry->morph (*first, *second, how);
+}
+
+void MorphControls::comboBoxChanged (juce::ComboBox* combo)
+{
+    if (combo == &m_preset1_combo || combo == &m_preset2_combo)
+        perform_panel::picked_patch (*static_cast<MultiCombo*> (combo), window(), perform_panel::Image::rendered);
+}
+
+//==============================================================================
+// Exclusion
 
 void MorphControls::buttonClicked (juce::Button* button)
 {
-    if (button != &exclude_toggle)
+    if (button != &m_exclude_button)
         return;
 
-    auto const on = exclude_toggle.getToggleState();
+    auto const on = is_excluding();
 
-    if (auto* window = main_gui != nullptr ? main_gui : findParentComponentOfClass<MainGUI_Base>())
-        window->highlight_section_labels (on, kel_app::Mapping_Interface::MAPPING_EXCLUDE_MORPH);
+    if (m_callback_exclude)
+    {
+        if (m_callback != nullptr)
+            m_callback->show_exclude (on);
 
-    listeners.call ([on] (Listener& l) { l.exclude_morph (on); });
+        return;
+    }
+
+    if (on && on_exclusion_starting)
+        on_exclusion_starting();
+
+    set_exclusion (on);
 }
+
+void MorphControls::set_exclusion (bool on)
+{
+    perform_panel::switch_exclusion (*this, window(), Mapping::MAPPING_EXCLUDE_MORPH, on);
+    m_listeners.call ([on] (Listener& l) { l.exclude_morph (on); });
+}
+
+void MorphControls::end_exclusion()
+{
+    if (! is_excluding() || m_callback_exclude)
+        return;
+
+    m_exclude_button.setToggleState (false, juce::dontSendNotification);
+    set_exclusion (false);
+}
+
+//==============================================================================
+// Layout
 
 void MorphControls::resized()
 {
-    juce::FlexBox row;
-    row.alignItems = juce::FlexBox::AlignItems::center;
-    row.items.add (juce::FlexItem (exclude_toggle).withFlex (1.0f).withHeight (28.0f));
-    row.items.add (juce::FlexItem (morph_slider).withFlex (2.0f).withHeight (28.0f).withMargin (juce::FlexItem::Margin (0, 0, 0, gap)));
-    row.performLayout (getLocalBounds().reduced (gap));
+    if (m_layout == Layout::vertical)
+        lay_out_vertical();
+    else
+        lay_out_horizontal();
+}
+
+void MorphControls::lay_out_vertical()
+{
+    auto const w = getWidth(), h = getHeight();
+    auto const e = m_callback_exclude ? 23 : 0;
+    m_preset1_combo.setBounds (0, 0, 50, 20);
+    m_morph_slider.setBounds (0, 10, w, h - 35 - e);
+    m_preset2_combo.setBounds (0, h - 20 - e, 50, 20);
+
+    if (m_callback_exclude)
+        m_exclude_button.setBounds (0, h - 22, 50, 22);
+}
+
+void MorphControls::lay_out_horizontal()
+{
+    auto const touch = kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
+    auto const phone = kel_app::AppState::m_phone;
+    auto const list_margin = touch ? 10.0f : 0.0f;
+    auto const list = [list_margin] (juce::Component& c)
+    {
+        return juce::FlexItem (c).withFlex (1.0f).withMaxWidth (100.0f).withMaxHeight (25.0f)
+            .withMargin ({ list_margin, 0, list_margin, 0 });
+    };
+
+    m_morph_row = {};
+    m_morph_row.flexDirection = juce::FlexBox::Direction::row;
+    m_morph_row.items.add (juce::FlexItem (m_noise_slider).withFlex (1.5f).withMargin ({ 0, 10, 0, 0 }));
+    m_morph_row.items.add (list (m_preset1_combo));
+    m_morph_row.items.add (juce::FlexItem (m_morph_slider).withFlex (phone ? 3.0f : 5.0f).withMargin ({ 0, 10, 0, 10 }));
+    m_morph_row.items.add (list (m_preset2_combo));
+
+    m_option_row = {};
+    m_option_row.flexDirection = phone ? juce::FlexBox::Direction::column : juce::FlexBox::Direction::row;
+
+    if (phone)
+    {
+        m_option_row.items.add (juce::FlexItem (m_dials_only_toggle).withFlex (1.0f));
+        m_option_row.items.add (juce::FlexItem (m_exclude_button).withFlex (1.0f));
+    }
+    else
+    {
+        m_option_row.items.add (juce::FlexItem (m_dials_only_toggle).withFlex (1.5f));
+        m_option_row.items.add (juce::FlexItem (m_exclude_button).withFlex (1.2f).withMaxHeight (25.0f)
+                                    .withMargin ({ list_margin, 0, list_margin, 2 }));
+    }
+
+    juce::FlexBox panel;
+
+    if (! touch)
+    {
+        panel.flexDirection = juce::FlexBox::Direction::column;
+        panel.items.add (juce::FlexItem (m_morph_row).withFlex (1.0f).withMaxHeight (25.0f).withMargin ({ 0, 0, 5, 0 }));
+        panel.items.add (juce::FlexItem (m_option_row).withFlex (1.0f).withMaxHeight (25.0f));
+    }
+    else
+    {
+        panel.flexDirection = juce::FlexBox::Direction::row;
+        panel.items.add (juce::FlexItem (m_morph_row).withFlex (4.0f));
+        auto options = juce::FlexItem (m_option_row).withFlex (1.0f);
+        panel.items.add (phone ? options.withMaxWidth (75.0f).withMargin ({ 0, 0, 0, 5 }) : options);
+    }
+
+    panel.performLayout (getLocalBounds());
 }
 
 } // namespace kel_gui

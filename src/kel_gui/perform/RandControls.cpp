@@ -1,107 +1,398 @@
 #include "kel_gui/perform/RandControls.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_midi/MIDIProcessor.h"
-#include "kel_midi/params/Parameters.h"
 
 namespace kel_gui
 {
 
 namespace
 {
-    constexpr int gap = 4;
+    using Parameters = kel_midi::Parameters;
+    using Mapping = kel_app::Mapping_Interface;
+
+    int whole (juce::Slider const& slider) { return (int) slider.getValue(); }   // truncated towards 0
+    int flag (juce::Button const& button) { return button.getToggleState() ? 1 : 0; }
+
+    juce::FlexItem slider_item (juce::Component& c, float grow)
+    {
+        return juce::FlexItem (c).withFlex (grow).withMargin ({ 0, 10, 0, 10 });
+    }
+
+    juce::FlexItem list_item (juce::Component& c, float grow, float min_w, bool touch)
+    {
+        auto const margin = touch ? 10.0f : 0.0f;
+        return juce::FlexItem (c).withFlex (grow).withMinWidth (min_w).withMaxHeight (25.0f).withMargin ({ margin, 0, margin, 0 });
+    }
+
+    bool touch_device() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
 }
 
 RandControls::RandControls (kel_app::AudioApp_Interface* application)
     : UIComponent_Base (application, "RandControls")
 {
-    amount_slider.setRange (0.0, 100.0, 1.0);
-    amount_slider.setSliderStyle (juce::Slider::LinearHorizontal);
-    amount_slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 40, 20);
-    amount_slider.setValue (default_amount, juce::dontSendNotification);
+    using perform_panel::set_up_slider;
+    auto const phone = kel_app::AppState::m_phone;
 
-    exclude_toggle.addListener (this);
-    rand_button.addListener (this);
+    m_rand_button.setTooltip (TRANS ("Randomise"));
+    m_undo_button.setTooltip (TRANS ("Undo"));
+    m_undo_button.setEnabled (false);
+    m_mode_combo.setTooltip (TRANS ("Random mode"));
+    set_up_slider (m_percent_slider, { "%age", 0, 100, 100 });
+    set_up_slider (m_noise_slider, { "Noise", -50, 50, 0, true });
+    perform_panel::set_up_toggle (m_clip_toggle, "Clip", "Clip out of bound values");
+    perform_panel::set_up_toggle (m_dials_only_toggle, phone ? "Dials" : "Dials Only", "Only randomise dial controls");
+    m_source_combo.setTooltip (TRANS ("Source for presets"));
+    set_up_slider (m_affinity_slider, { "Affinity", -50, 50, 0, true });
+    m_direction_combo.setTooltip (TRANS ("Randomisation direction"));
+    m_preset1_combo.setTooltip (TRANS ("1st preset"));
+    m_preset2_combo.setTooltip (TRANS ("2nd preset"));
+    m_exclude_button.setTooltip (TRANS ("Exclude parameters"));
+    m_exclude_button.setClickingTogglesState (true);
+    set_up_slider (m_max_move_slider, { "Max movement %age", 5, 50, 5 });
+    set_up_slider (m_max_presets_slider, { "Max number of presets to use", 0, 10, 0 });
 
-    for (juce::Component* c : { (juce::Component*) &exclude_toggle, (juce::Component*) &rand_button,
-                                (juce::Component*) &mode_combo, (juce::Component*) &amount_slider })
+    if (phone)
+    {
+        m_exclude_button.text = TRANS ("Excl");
+        m_exclude_button.setButtonText (m_exclude_button.text);
+    }
+
+    for (auto* b : { &m_rand_button, &m_undo_button, &m_exclude_button })
+        b->addListener (this);
+
+    for (auto* c : { &m_mode_combo, &m_source_combo, &m_direction_combo, &m_preset1_combo, &m_preset2_combo })
+        c->addListener (this);
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &m_rand_button, &m_undo_button, &m_mode_combo, &m_percent_slider, &m_noise_slider, &m_clip_toggle,
+             &m_dials_only_toggle, &m_source_combo, &m_affinity_slider, &m_direction_combo, &m_preset1_combo,
+             &m_preset2_combo, &m_exclude_button, &m_max_move_slider, &m_max_presets_slider })
         addAndMakeVisible (c);
+
+    show_mode_controls (Mode::absolute);
 }
 
 RandControls::~RandControls()
 {
-    exclude_toggle.removeListener (this);
-    rand_button.removeListener (this);
+    for (auto* b : { &m_rand_button, &m_undo_button, &m_exclude_button })
+        b->removeListener (this);
+
+    for (auto* c : { &m_mode_combo, &m_source_combo, &m_direction_combo, &m_preset1_combo, &m_preset2_combo })
+        c->removeListener (this);
 }
 
-void RandControls::init (bool)
+MainGUI_Base* RandControls::window()
 {
-    mode_combo.clear (juce::dontSendNotification);
-    mode_combo.addItemList (mode_names(), 1);
-    mode_combo.setSelectedItemIndex (0, juce::dontSendNotification);
-    amount_slider.setValue (default_amount, juce::dontSendNotification);
+    if (main_gui == nullptr)
+        main_gui = findParentComponentOfClass<MainGUI_Base>();
+
+    return main_gui;
 }
 
-int RandControls::get_mode() const
+//==============================================================================
+// Set-up
+
+void RandControls::init()
 {
-    return juce::jmax (0, mode_combo.getSelectedItemIndex());
+    fill_fixed_list (m_mode_combo, { "Abs", "Rel", "Preset" }, 4);
+    fill_fixed_list (m_direction_combo, { "Up", "Down", "Up/Down" }, 3);
+    fill_fixed_list (m_source_combo, { "Internal", "Storage", "Both" }, 3);
+    m_mode_combo.select_grid_index ((int) Mode::absolute, juce::dontSendNotification);
+    m_direction_combo.select_grid_index (2, juce::dontSendNotification);
+    show_mode_controls (Mode::absolute);
 }
 
-int RandControls::get_amount() const
+void RandControls::init (MainGUI_Base* w, kel_midi::MIDIProcessor* hub)
 {
-    return juce::roundToInt (amount_slider.getValue());
+    UIComponent_Base::init (w, hub);
+    init();
 }
 
-void RandControls::do_rand (int section, juce::String const& filter, bool all, bool update)
+void RandControls::fill_fixed_list (MultiCombo& combo, juce::StringArray const& items, int rows)
 {
-    auto* hub = midi_hub != nullptr ? midi_hub : get_hub();
-    auto* registry = hub != nullptr ? hub->get_params() : nullptr;
+    juce::StringArray translated;
+
+    for (auto const& item : items)
+        translated.add (TRANS (item));
+
+    perform_panel::attach_popup (combo, *this, window());
+    SelectionComponent::Options options;
+    options.match_combo = true;
+    options.fill_combo = true;
+    combo.init (1, rows, translated, options);
+}
+
+void RandControls::set_patch_names (juce::StringArray const& names)
+{
+    for (auto* combo : { &m_preset1_combo, &m_preset2_combo })
+        perform_panel::attach_popup (*combo, *this, window());
+
+    perform_panel::fill_patch_lists (m_preset1_combo, m_preset2_combo, names);
+    // A range needs two ends: with one patch it reads 1 of 1 .. 2.
+    auto const count = juce::jmax (1, names.size());
+    m_max_presets_slider.setRange (1.0, juce::jmax (2, count), 1.0);
+    m_max_presets_slider.setValue (count, juce::dontSendNotification);
+}
+
+//==============================================================================
+// Randomise and undo
+
+RandControls::Mode RandControls::get_mode() const
+{
+    auto const index = m_mode_combo.get_selected_grid_index();
+    return juce::isPositiveAndNotGreaterThan (index, (int) Mode::preset) ? (Mode) index : Mode::none;
+}
+
+Parameters::Rand_Args RandControls::read_args (Mode mode) const
+{
+    Parameters::Rand_Args args;
+    args.mode = (int) mode;
+
+    switch (mode)
+    {
+        case Mode::absolute:
+            args.a = whole (m_percent_slider);
+            args.b = whole (m_affinity_slider);
+            args.c = flag (m_clip_toggle);
+            break;
+        case Mode::relative:
+            args.a = whole (m_max_move_slider);
+            args.b = flag (m_clip_toggle);
+            args.c = m_direction_combo.getSelectedItemIndex();
+            args.d = whole (m_noise_slider);
+            break;
+        case Mode::preset:
+            args.a = m_preset1_combo.get_selected_grid_index();
+            args.b = m_preset2_combo.get_selected_grid_index();
+            args.c = whole (m_affinity_slider);
+            args.d = whole (m_noise_slider);
+            break;
+        case Mode::none:
+            break;
+    }
+
+    return args;
+}
+
+void RandControls::do_rand (int section, juce::String const& name, bool ignore_dials_only, bool send)
+{
+    auto* registry = get_registry();
 
     if (registry == nullptr)
         return;
 
-    kel_midi::Parameters::Rand_Args args;
-    args.mode = get_mode();
-    args.a = get_amount();
-    args.dials_only = ! all;
+    auto args = read_args (get_mode());
+    args.dials_only = m_dials_only_toggle.getToggleState() && ! ignore_dials_only;
 
-    kel_midi::Parameters::Rand_Options how;
+    Parameters::Rand_Options how;
     how.section = section;
-    how.name_filter = filter;
-    how.send = true;
-    how.update = update;
+    how.name_filter = name;
+    how.send = send;
+    how.update = true;
     how.undo = true;
-    registry->rand (args, how);
+
+    if (run_rand)
+        run_rand (*registry, args, how);
+    else
+        registry->rand (args, how);
+
+    refresh_undo();
 }
+
+void RandControls::refresh_undo()
+{
+    auto* registry = get_registry();
+    m_undo_button.setEnabled (registry != nullptr && registry->num_rand_undo_steps() > 0);
+}
+
+void RandControls::undo()
+{
+    auto* registry = get_registry();
+
+    if (registry == nullptr)
+        return;
+
+    // The values from before the newest randomisation, shown, then the whole patch as the
+    // device takes it.
+    registry->undo_rand (false);
+    registry->update_ui (true);
+    registry->send_sysex_buf (true);
+    refresh_undo();
+
+    if (auto* w = window())
+        w->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::sections
+                               | kel_app::MainGUI_Interface::Dirty_Refresh::notify);
+}
+
+//==============================================================================
+// Exclusion
+
+void RandControls::set_exclusion (bool on)
+{
+    perform_panel::switch_exclusion (*this, window(), Mapping::MAPPING_EXCLUDE_RAND, on);
+    m_listeners.call ([on] (Listener& l) { l.exclude_rand (on); });
+}
+
+void RandControls::end_exclusion()
+{
+    if (! is_excluding())
+        return;
+
+    m_exclude_button.setToggleState (false, juce::dontSendNotification);
+    set_exclusion (false);
+}
+
+//==============================================================================
+// Clicks and picks
 
 void RandControls::buttonClicked (juce::Button* button)
 {
-    if (button == &rand_button)
+    if (button == &m_rand_button)
     {
-        do_rand (kel_midi::Parameters::all_sections, {}, false, true);
+        auto* registry = get_registry();
+        do_rand (Parameters::all_sections, registry != nullptr ? registry->get_match_prefix() : juce::String(), false, true);
     }
-    else if (button == &exclude_toggle)
+    else if (button == &m_undo_button)
     {
-        auto const on = exclude_toggle.getToggleState();
-
-        if (auto* window = main_gui != nullptr ? main_gui : findParentComponentOfClass<MainGUI_Base>())
-            window->highlight_section_labels (on, kel_app::Mapping_Interface::MAPPING_EXCLUDE_RAND);
-
-        listeners.call ([on] (Listener& l) { l.exclude_rand (on); });
+        undo();
     }
+    else if (button == &m_exclude_button)
+    {
+        auto const on = is_excluding();
+
+        if (on && on_exclusion_starting)
+            on_exclusion_starting();
+
+        set_exclusion (on);
+    }
+}
+
+void RandControls::comboBoxChanged (juce::ComboBox* combo)
+{
+    if (combo == &m_mode_combo)
+    {
+        show_mode_controls (get_mode());
+        resized();
+    }
+    else if (combo == &m_preset1_combo || combo == &m_preset2_combo)
+    {
+        perform_panel::picked_patch (*static_cast<MultiCombo*> (combo), window(), perform_panel::Image::rendered);
+    }
+}
+
+//==============================================================================
+// Layout
+
+void RandControls::show_mode_controls (Mode mode)
+{
+    struct Row
+    {
+        juce::Component* control;
+        bool shown[3];   // Abs, Rel, Preset
+    };
+
+    Row const rows[] = {
+        { &m_percent_slider, { true, false, false } },
+        { &m_max_move_slider, { false, true, false } },
+        { &m_affinity_slider, { true, false, true } },
+        { &m_noise_slider, { false, true, true } },
+        { &m_direction_combo, { false, true, false } },
+        { &m_clip_toggle, { true, true, false } },
+        { &m_preset1_combo, { false, false, true } },
+        { &m_preset2_combo, { false, false, true } },
+        { &m_source_combo, { false, false, false } },
+        { &m_max_presets_slider, { false, false, false } },
+    };
+
+    auto const column = mode == Mode::none ? 0 : (int) mode;
+
+    for (auto const& row : rows)
+        row.control->setVisible (row.shown[column]);
+}
+
+void RandControls::lay_out_mode_row (Mode mode, bool touch)
+{
+    m_mode_row = {};
+    m_mode_row.flexDirection = juce::FlexBox::Direction::row;
+    auto& items = m_mode_row.items;
+    items.add (list_item (m_mode_combo, 0.5f, 50.0f, touch));
+
+    switch (mode)
+    {
+        case Mode::relative:
+            items.add (slider_item (m_max_move_slider, 2.5f));
+            items.add (list_item (m_direction_combo, 0.9f, 50.0f, touch));
+            items.add (slider_item (m_noise_slider, 2.5f));
+            break;
+        case Mode::preset:
+            items.add (slider_item (m_noise_slider, 3.0f));
+            items.add (list_item (m_preset1_combo, 1.0f, 15.0f, touch));
+            items.add (slider_item (m_affinity_slider, 3.0f));
+            items.add (list_item (m_preset2_combo, 1.0f, 15.0f, touch));
+            break;
+        case Mode::absolute:
+        case Mode::none:
+            items.add (slider_item (m_percent_slider, 3.0f));
+            items.add (slider_item (m_affinity_slider, 3.0f));
+            break;
+    }
+}
+
+void RandControls::lay_out_button_row (Mode mode, bool touch)
+{
+    m_toggle_group = {};
+    m_toggle_group.flexDirection = touch ? juce::FlexBox::Direction::column : juce::FlexBox::Direction::row;
+
+    if (mode != Mode::preset)
+        m_toggle_group.items.add (juce::FlexItem (m_clip_toggle).withFlex (1.0f));
+
+    m_toggle_group.items.add (juce::FlexItem (m_dials_only_toggle).withFlex (1.0f).withMinWidth (50.0f));
+
+    m_button_row = {};
+    m_button_row.flexDirection = juce::FlexBox::Direction::row;
+    m_button_row.items.add (juce::FlexItem (m_toggle_group).withFlex (1.0f).withMinWidth (50.0f));
+
+    if (! touch)
+    {
+        for (auto* b : { &m_exclude_button, &m_rand_button, &m_undo_button })
+            m_button_row.items.add (juce::FlexItem (*b).withFlex (1.5f).withMinWidth (50.0f).withMaxHeight (25.0f));
+
+        return;
+    }
+
+    // Touch layouts have no room for "Undo".
+    m_touch_buttons = {};
+    m_touch_buttons.flexDirection = juce::FlexBox::Direction::column;
+    m_touch_buttons.items.add (juce::FlexItem (m_exclude_button).withFlex (1.0f));
+    m_touch_buttons.items.add (juce::FlexItem (m_rand_button).withFlex (1.0f));
+    m_button_row.items.add (juce::FlexItem (m_touch_buttons).withFlex (1.0f).withMinWidth (40.0f));
 }
 
 void RandControls::resized()
 {
-    juce::FlexBox row;
-    row.alignItems = juce::FlexBox::AlignItems::center;
-    auto const item = [] (juce::Component& c, float w) {
-        return juce::FlexItem (c).withFlex (w).withHeight (28.0f).withMargin (juce::FlexItem::Margin (0, gap, 0, 0));
-    };
-    row.items.add (item (exclude_toggle, 1.2f));
-    row.items.add (item (mode_combo, 1.0f));
-    row.items.add (item (amount_slider, 1.6f));
-    row.items.add (item (rand_button, 0.6f));
-    row.performLayout (getLocalBounds().reduced (gap));
+    auto const touch = touch_device();
+    auto const mode = get_mode();
+    lay_out_mode_row (mode, touch);
+    lay_out_button_row (mode, touch);
+
+    juce::FlexBox panel;
+
+    if (touch)
+    {
+        panel.flexDirection = juce::FlexBox::Direction::row;
+        panel.items.add (juce::FlexItem (m_mode_row).withFlex (kel_app::AppState::m_phone ? 3.0f : 4.0f));
+        panel.items.add (juce::FlexItem (m_button_row).withFlex (1.0f));
+    }
+    else
+    {
+        panel.flexDirection = juce::FlexBox::Direction::column;
+        panel.items.add (juce::FlexItem (m_mode_row).withFlex (1.0f).withMaxHeight (25.0f).withMargin ({ 0, 0, 5, 0 }));
+        panel.items.add (juce::FlexItem (m_button_row).withFlex (1.0f).withMaxHeight (25.0f));
+    }
+
+    panel.performLayout (getLocalBounds());
 }
 
 } // namespace kel_gui

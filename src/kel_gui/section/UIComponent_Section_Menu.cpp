@@ -253,11 +253,11 @@ void UIComponent_Section::label_clicked (MyLabel*, juce::String const& text, int
     }
     else if (text == "A/B")
         process_ab (! ab_on, false);
-    else if (registry != nullptr && main_gui != nullptr)
+    else if (auto* a = get_app(); registry != nullptr && a != nullptr)
     {
-        if (main_gui->exclusion_mode == MAPPING_EXCLUDE_RAND)
+        if (a->get_app_state().m_exclude_rand)
             toggle_section_mask (*registry, registry->rand_section_mask);
-        else if (main_gui->exclusion_mode == MAPPING_EXCLUDE_MORPH)
+        else if (a->get_app_state().m_exclude_morph)
             toggle_section_mask (*registry, registry->morph_section_mask);
     }
 
