@@ -42,10 +42,6 @@ protected:
             slot (s).set_val (cutoff_key, s, false);
             slot (s).set_name ("Slot " + juce::String (s), Rename::name_only);
         }
-
-        // What the patch bar's binding hands the panels.
-        rand().set_patch_names (m_bank->get_names (-1, false));
-        morph().set_patch_names (m_bank->get_names (-1, false));
     }
 
     RandControls& rand() const { return gui()->get_rand_controls(); }
@@ -109,6 +105,23 @@ protected:
 
 //==============================================================================================
 // The route, the layout and the pictures
+
+// The window's patch bar hands both panels the bank's patches as it binds the bank, numbered as
+// the bar numbers them; Max Preset reaches the bank's size.
+TEST_F (WindowRandMorphTest, TheBarsBindingFillsThePanelsPatchLists)
+{
+    for (auto* list : { &morph().m_preset1_combo, &morph().m_preset2_combo, &rand().m_preset1_combo,
+                        &rand().m_preset2_combo })
+    {
+        SCOPED_TRACE (list->getName());
+        ASSERT_EQ (list->get_grid().get_items().size(), m_bank->size());
+        EXPECT_TRUE (list->get_grid().get_items()[4].startsWith ("5: "));
+    }
+
+    EXPECT_EQ (morph().m_preset1_combo.get_selected_grid_index(), 0);
+    EXPECT_EQ (morph().m_preset2_combo.get_selected_grid_index(), 1);
+    EXPECT_EQ (rand().m_max_presets_slider.getMaximum(), m_bank->size());
+}
 
 TEST_F (WindowRandMorphTest, RandMorphShowsBothPanelsWholeInsideTheWindow)
 {

@@ -131,6 +131,28 @@ void MorphControls::morph()
     how.dials_only = m_dials_only_toggle.getToggleState();
     how.send = true;
     registry->morph (*first, *second, how);
+
+    // A move made in one step (a click, a key, the host) ends here; a drag ends when let go.
+    if (! m_dragging)
+        registry->end_morph();
+}
+
+void MorphControls::sliderDragStarted (juce::Slider* slider)
+{
+    if (slider == &m_morph_slider)
+        m_dragging = true;
+}
+
+// Values that travel only inside the part's image reach the device once the move ends.
+void MorphControls::sliderDragEnded (juce::Slider* slider)
+{
+    if (slider != &m_morph_slider)
+        return;
+
+    m_dragging = false;
+
+    if (auto* registry = get_registry(); registry != nullptr && m_callback == nullptr)
+        registry->end_morph();
 }
 
 void MorphControls::comboBoxChanged (juce::ComboBox* combo)

@@ -67,6 +67,8 @@ public:
 
     // juce::Slider::Listener: the position morphs; other sliders are the base's.
     void sliderValueChanged (juce::Slider* slider) override;
+    void sliderDragStarted (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider* slider) override;
     // juce::ComboBox::Listener: a patch pick renders that patch's image.
     void comboBoxChanged (juce::ComboBox* combo) override;
     // juce::Button::Listener: "Exclude Morph".
@@ -94,6 +96,7 @@ public:
     juce::ToggleButton m_dials_only_toggle { "Dials only" };
 
 private:
+    bool m_dragging = false;    // the morph slider is held: the move has not ended
     MainGUI_Base* window();
     void morph();
     void set_exclusion (bool on);

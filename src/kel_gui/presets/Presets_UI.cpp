@@ -290,14 +290,22 @@ void Presets_UI::fill_upload_combos()
         host_popup (*combo);
 }
 
+// The main window: the one this bar was given, else the application's (a bar bound while the
+// window is still being built has not been given it yet).
+MainGUI_Base* Presets_UI::window()
+{
+    if (auto* given = get_main_gui())
+        return given;
+
+    auto* a = get_app();
+    return a != nullptr ? dynamic_cast<MainGUI_Base*> (a->get_main_gui_interface()) : nullptr;
+}
+
 // A combo's grid drops down over the whole window (the bar while it has none), in front of
 // what the window already holds.
 void Presets_UI::host_popup (MultiCombo& combo)
 {
-    juce::Component* host = get_main_gui();
-
-    if (auto* a = get_app(); host == nullptr && a != nullptr)
-        host = dynamic_cast<juce::Component*> (a->get_main_gui_interface());
+    juce::Component* host = window();
 
     if (host == nullptr)
         host = this;
@@ -374,6 +382,7 @@ void Presets_UI::set_presets (kel_midi::Preset::Listener* listener, bool notify,
     m_viewer.m_listener = listener;
     presets_use_tablet_browser = true;
 
+    feed_rand_and_morph (*presets);
     perform_layout (-1);
     set_preset_names (true);
 
@@ -394,6 +403,29 @@ void Presets_UI::set_presets (kel_midi::Preset::Listener* listener, bool notify,
     show_current_in_combos();
     bind_guards();
     refresh_dirty_under (prefix);
+}
+
+// The window's randomise and morph panels pick their patches from the bank bound last, named
+// as this bar numbers them.
+void Presets_UI::feed_rand_and_morph (kel_midi::Presets const& presets)
+{
+    auto* main_window = window();
+    auto* a = get_app();
+
+    if (main_window == nullptr || a == nullptr || m_options.tuning_tables)
+        return;
+
+    auto names = presets.get_names (-1, false);
+    auto const first = m_options.first_slot_number == -1 ? 1 : m_options.first_slot_number;
+
+    for (int i = 0; i < names.size(); ++i)
+        names.set (i, juce::String (first + i) + ": " + names[i]);
+
+    if (a->get_app_state().get_switch ("has_morph"))
+        main_window->get_morph_controls().set_patch_names (names);
+
+    if (a->get_app_state().get_switch ("has_rand"))
+        main_window->get_rand_controls().set_patch_names (names);
 }
 
 // The bank's custom attributes are read once per run, at its first binding. A file that cannot

@@ -357,8 +357,10 @@ private:
     void listen_to_registry();
     void bind_guards();
     void apply_touch_rules();
+    void feed_rand_and_morph (kel_midi::Presets const& presets);
     void fetch_tuning();
     void upload_tuning();
+    MainGUI_Base* window();
     void host_popup (MultiCombo& combo);
     void load_custom_attributes (kel_midi::Presets& presets);
     void refresh_dirty_under (juce::String const& prefix);
