@@ -1499,4 +1499,18 @@ TEST_F (PatchBarTest, TouchRulesOfTheBarOnTabletAndPhone)
     Presets_UI later (&w.app, w.bank.size());
     later.init (w.bank.get_max_size(), w.bank.get_num_banks(), 2);
     EXPECT_FALSE (later.m_load_bank.getClickingTogglesState()) << "a bar was bound already";
+
+    if (kel_app::AppState::m_tablet)
+    {
+        // The bar as a tablet shows it: no Store To, every shown button whole inside the bar.
+        bar.setSize (1024, 40);
+        bar.resized();
+        EXPECT_FALSE (bar.m_store_to.isVisible());
+
+        for (auto* child : bar.getChildren())
+            if (child->isVisible() && ! child->getBounds().isEmpty())
+                EXPECT_TRUE (bar.getLocalBounds().contains (child->getBounds())) << child->getName();
+
+        kf_test::save_png (bar.createComponentSnapshot (bar.getLocalBounds()), "patch_bar_tablet.png");
+    }
 }

@@ -290,6 +290,13 @@ void Presets_UI::fill_upload_combos()
         host_popup (*combo);
 }
 
+// Store To stands in the bar where the view has it, and on tablets and phones only when the
+// view asks for it there too.
+bool Presets_UI::shows_store_to() const
+{
+    return m_options.has_store_to && (! touch_layout() || m_options.touch_store_to);
+}
+
 // The main window: the one this bar was given, else the application's (a bar bound while the
 // window is still being built has not been given it yet).
 MainGUI_Base* Presets_UI::window()
@@ -415,7 +422,8 @@ void Presets_UI::feed_rand_and_morph (kel_midi::Presets const& presets)
     if (main_window == nullptr || a == nullptr || m_options.tuning_tables)
         return;
 
-    auto names = presets.get_names (-1, false);
+    // No slot file is read for this: the start-up reads them once the window shows.
+    auto names = presets.get_names_without_reading (-1, false);
     auto const first = m_options.first_slot_number == -1 ? 1 : m_options.first_slot_number;
 
     for (int i = 0; i < names.size(); ++i)
@@ -1245,7 +1253,7 @@ std::vector<std::vector<Presets_UI::Row>> Presets_UI::layout_rows()
         add (r, m_prev, o.has_store, 1.0f, arrow_w, 25);
         add (r, m_next, o.has_store, 1.0f, arrow_w, 25);
         add (r, m_store, o.has_store, 1.5f, 0, max_w (75));
-        add (r, m_store_to, o.has_store_to && expanded, 1.5f, 0, 75);
+        add (r, m_store_to, shows_store_to() && expanded, 1.5f, 0, 75);
         add (r, m_init, o.has_init, 1.5f, 0, max_w (50));
         add (r, m_fetch, o.has_fetch && shows_transfers(), 1.5f, 0, max_w (75));
         add (r, m_send, o.has_send && shows_transfers(), 1.5f, 0, max_w (75));
@@ -1281,7 +1289,7 @@ std::vector<std::vector<Presets_UI::Row>> Presets_UI::layout_rows()
     add (store_row, m_prev, o.has_store, 0.3f, arrow_w + 10, 40);
     add (store_row, m_next, o.has_store, 0.3f, arrow_w + 10, 40);
     add (store_row, m_store, o.has_store, 1.0f, 0);
-    add (store_row, m_store_to, o.has_store_to, 1.0f, 0);
+    add (store_row, m_store_to, shows_store_to(), 1.0f, 0);
     add (store_row, m_init, o.has_init, 1.0f, 0);
     add (store_row, m_send, o.has_send && shows_transfers(), 1.0f, 0);
 
@@ -1373,7 +1381,7 @@ void Presets_UI::layout_touch_patch_view()
     add (m_load_bank, true, 1.1f);
     add (m_save_bank, true, 1.1f);
     add (m_store, o.has_store, 1.0f);
-    add (m_store_to, o.has_store_to, 1.0f);
+    add (m_store_to, shows_store_to(), 1.0f);
     add (m_init_all, o.has_init, 1.0f);
     add (m_upload, o.has_upload && shows_transfers(), 1.0f, { phone ? 5.0f : 10.0f, 0, 0, 0 });
     add (m_upload_bank_combo, o.has_upload && m_use_banks, 0.5f, { 0, 0, 2.0f, 0 });

@@ -361,6 +361,7 @@ private:
     void fetch_tuning();
     void upload_tuning();
     MainGUI_Base* window();
+    bool shows_store_to() const;
     void host_popup (MultiCombo& combo);
     void load_custom_attributes (kel_midi::Presets& presets);
     void refresh_dirty_under (juce::String const& prefix);
