@@ -290,8 +290,8 @@ void Presets_UI::fill_upload_combos()
         host_popup (*combo);
 }
 
-// Store To stands in the bar where the view has it, and on tablets and phones only when the
-// view asks for it there too.
+// Store To stands in the bar where the view has it; on tablets and phones the bar (outside the
+// patch grid, which always offers it) shows it only when the view asks for it there too.
 bool Presets_UI::shows_store_to() const
 {
     return m_options.has_store_to && (! touch_layout() || m_options.touch_store_to);
@@ -1381,7 +1381,7 @@ void Presets_UI::layout_touch_patch_view()
     add (m_load_bank, true, 1.1f);
     add (m_save_bank, true, 1.1f);
     add (m_store, o.has_store, 1.0f);
-    add (m_store_to, shows_store_to(), 1.0f);
+    add (m_store_to, o.has_store_to, 1.0f);     // the patch grid always offers it
     add (m_init_all, o.has_init, 1.0f);
     add (m_upload, o.has_upload && shows_transfers(), 1.0f, { phone ? 5.0f : 10.0f, 0, 0, 0 });
     add (m_upload_bank_combo, o.has_upload && m_use_banks, 0.5f, { 0, 0, 2.0f, 0 });
