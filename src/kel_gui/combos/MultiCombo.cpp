@@ -263,6 +263,16 @@ bool MultiCombo::guard_allows() const
     return popup_guard->may_open_plain();
 }
 
+void MultiCombo::drop_down_over (juce::Component& host)
+{
+    if (grid.getParentComponent() != nullptr)
+        grid.getParentComponent()->removeChildComponent (&grid);
+
+    host.addChildComponent (grid);
+    popup_host = &host;
+    popup_bounds = &host;
+}
+
 void MultiCombo::show_popup()
 {
     if (popup_host == nullptr || popup_bounds == nullptr || ! guard_allows())

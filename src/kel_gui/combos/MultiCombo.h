@@ -80,6 +80,9 @@ public:
     juce::Rectangle<int> popup_bounds_in_host() const;
     // Closes the grid without a pick (as when another combo opens its grid).
     void close_popup();
+    // The grid drops down over host from now on: it becomes a hidden child of host, in front of
+    // what host already holds.
+    void drop_down_over (juce::Component& host);
 
     // The grouped menu of the menu entries, and what a choice from it does.
     juce::PopupMenu build_menu() const;

@@ -45,16 +45,7 @@ void set_up_toggle (juce::ToggleButton& toggle, juce::String const& text, juce::
 
 void attach_popup (MultiCombo& combo, juce::Component& panel, MainGUI_Base* window)
 {
-    juce::Component* host = window != nullptr ? &window->get_content_component() : &panel;
-    auto& grid = combo.get_grid();
-
-    // Added again, so that it lies over everything the host already holds.
-    if (grid.getParentComponent() != nullptr)
-        grid.getParentComponent()->removeChildComponent (&grid);
-
-    host->addChildComponent (grid);
-    combo.popup_host = host;
-    combo.popup_bounds = host;
+    combo.drop_down_over (window != nullptr ? window->get_content_component() : panel);
 }
 
 void fill_patch_lists (MultiCombo& first, MultiCombo& second, juce::StringArray const& names)

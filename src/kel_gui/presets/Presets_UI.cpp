@@ -312,19 +312,10 @@ MainGUI_Base* Presets_UI::window()
 // what the window already holds.
 void Presets_UI::host_popup (MultiCombo& combo)
 {
-    juce::Component* host = window();
-
-    if (host == nullptr)
-        host = this;
-
-    auto& grid = combo.get_grid();
-
-    if (grid.getParentComponent() != nullptr)
-        grid.getParentComponent()->removeChildComponent (&grid);
-
-    host->addChildComponent (grid);
-    combo.popup_host = host;
-    combo.popup_bounds = host;
+    if (auto* main_window = window())
+        combo.drop_down_over (*main_window);
+    else
+        combo.drop_down_over (*this);
 }
 
 void Presets_UI::set_presets (kel_midi::Preset::Listener* listener, bool notify, kel_midi::Presets* presets, int synth,
