@@ -133,9 +133,7 @@ void PresetBrowser::fill_list_combo (MultiCombo& combo, juce::StringArray const&
     combo.init (columns, rows, items, options);
     combo.select_grid_index (0, juce::dontSendNotification);
 
-    auto* host = getParentComponent() != nullptr ? getParentComponent() : static_cast<juce::Component*> (this);
-    combo.popup_host = host;
-    combo.popup_bounds = host;
+    combo.drop_down_over (*organiser_host());
 }
 
 void PresetBrowser::ui_post_create()

@@ -220,6 +220,7 @@ private:
     void place_organiser_big (juce::StringArray const& names);
     juce::Component* organiser_host() const;
     juce::StringArray organiser_names() const;
+    int organiser_bank_size() const;
 
     // Drops
     int drop_target (juce::Point<int> position_in_host) const;

@@ -113,14 +113,19 @@ juce::Component* PresetBrowser::organiser_host() const
 
 juce::StringArray PresetBrowser::organiser_names() const
 {
+    auto const first = organiser_first_slot();
+    return slot_labels (slot_range (first, first + organiser_bank_size()));
+}
+
+// The slots the organiser shows: the whole bank, or one of its banks.
+int PresetBrowser::organiser_bank_size() const
+{
     auto* b = bank();
 
     if (b == nullptr)
-        return {};
+        return 0;
 
-    auto const per_bank = org_bank < 0 || b->get_num_banks() < 2 ? b->size() : b->get_max_size() / b->get_num_banks();
-    auto const first = org_bank < 0 ? 0 : org_bank * per_bank;
-    return slot_labels (slot_range (first, first + per_bank));
+    return org_bank == -1 || b->get_num_banks() < 2 ? b->size() : b->get_max_size() / b->get_num_banks();
 }
 
 void PresetBrowser::show_organise (bool on)
@@ -147,7 +152,7 @@ void PresetBrowser::show_organise (bool on)
         return;
     }
 
-    auto const per_bank = org_bank == -1 || b->get_num_banks() < 2 ? b->size() : b->get_max_size() / b->get_num_banks();
+    auto const per_bank = organiser_bank_size();
     auto const names = organiser_names();
 
     if (per_bank == 64 || per_bank == 128)
@@ -400,21 +405,24 @@ void PresetBrowser::drop_from_results (int target, std::vector<int> const& items
 // Bank slots copied from snapshots taken first, so a source the copy overwrites is read whole.
 void PresetBrowser::copy_slots (int target, std::vector<int> const& items)
 {
-    auto* b = bank();
     std::vector<kel_midi::Preset::PresetData> sources;
 
     for (auto item : items)
     {
+        auto const* source = patch_at (result_slot (item));
+
+        // A source that cannot be read: nothing has been written yet, and nothing is.
+        if (source == nullptr)
+            return;
+
         if (listener != nullptr)
             listener->pb_internal_selection (result_slot (item), true, true);
 
-        sources.push_back (patch_at (result_slot (item))->get_data());
+        sources.push_back (source->get_data());
     }
 
     for (size_t i = 0; i < sources.size(); ++i)
         write_slot (target + (int) i, sources[i]);
-
-    juce::ignoreUnused (b);
 }
 
 // Database entries loaded one by one into the temporary patch and copied from there, with
