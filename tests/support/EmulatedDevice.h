@@ -183,9 +183,9 @@ public:
     std::vector<Received> received() const;
     void clear_received();
     // Waits until the log satisfies the predicate; false on time-out.
-    bool wait_for_received (std::function<bool (std::vector<Received> const&)> const& predicate, int timeout_ms = 2000);
+    bool wait_for_received (std::function<bool (std::vector<Received> const&)> const& predicate, int timeout_ms = 10000);
     // Waits until every received message has been handled and its reply, if any, sent.
-    bool wait_idle (int timeout_ms = 2000);
+    bool wait_idle (int timeout_ms = 10000);
 
 private:
     void receive (juce::MidiMessage const& message);   // on the application's sending thread

@@ -4,13 +4,37 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+namespace
+{
+    // Brief output prints a failure where it happens and nothing at the end; a long run's log is
+    // often read from its tail, so the failed tests are named once more after the summary.
+    class Failed_Tests_At_End : public ::testing::EmptyTestEventListener
+    {
+        void OnTestProgramEnd (::testing::UnitTest const& unit_test) override
+        {
+            for (int s = 0; s < unit_test.total_test_suite_count(); ++s)
+            {
+                auto const* suite = unit_test.GetTestSuite (s);
+
+                for (int t = 0; t < suite->total_test_count(); ++t)
+                    if (auto const* info = suite->GetTestInfo (t); info->result()->Failed())
+                        std::printf ("[  FAILED  ] %s.%s\n", suite->name(), info->name());
+            }
+
+            std::fflush (stdout);
+        }
+    };
+}
 
 // Every test binary runs with JUCE initialised on the main thread, which is the message thread.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append (new Failed_Tests_At_End);
 
     // The touch layout is chosen once for the whole process, as the application does.
     if (auto const* form = std::getenv ("KF_TEST_FORM_FACTOR"); form != nullptr)
