@@ -848,8 +848,9 @@ void XYUI::resized()
 {
     auto const touch = kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
     auto const rhm = app != nullptr && app->get_app_state().get_switch ("has_control_rhm");
-    m_map_x.setVisible (m_show_map);
-    m_map_y.setVisible (m_show_map);
+    // With the pad's right-click menu on the desktop the Map buttons get no place: not shown.
+    m_map_x.setVisible (m_show_map && (touch || ! rhm));
+    m_map_y.setVisible (m_show_map && (touch || ! rhm));
     m_x_caption.setVisible (m_show_map && touch);
     m_y_caption.setVisible (m_show_map && touch);
 
