@@ -208,6 +208,31 @@ TEST_F (GuiXYTest, ADragSendsBothParametersThroughTheirControls)
     }
 }
 
+// The benchmark's drag, untimed: every value that changed reaches the device, in order.
+TEST_F (GuiXYTest, AThousandStepDragLosesNoValue)
+{
+    map_both();
+    auto const t = pad().m_travel;
+    std::vector<Bytes> expected;
+
+    for (int step = 0; step < 1000; ++step)
+    {
+        auto const x = step % (2 * t);
+        auto const along = x <= t ? x : 2 * t - x;
+        auto const before = std::pair<int, int> ((int) cutoff().val, (int) res().val);
+        pad().process_mouse (along, t - along);
+
+        if ((int) cutoff().val != before.first)
+            expected.push_back ({ 0xb0, 74, (juce::uint8) (int) cutoff().val });
+
+        if ((int) res().val != before.second)
+            expected.push_back ({ 0xb0, 71, (juce::uint8) (int) res().val });
+    }
+
+    EXPECT_GT (expected.size(), 1000u) << "both axes change on most steps";
+    EXPECT_EQ (sent(), expected);
+}
+
 TEST_F (GuiXYTest, WindowsInversionAndModifierLocksSetTheValues)
 {
     map_both();

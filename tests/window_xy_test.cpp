@@ -149,6 +149,28 @@ TEST_F (WindowXYTest, ShiftXyPerfShowsTheGlobalSetAndAMappingIsSaved)
     EXPECT_EQ (pad.m_y_param, nullptr);
 }
 
+// A pad mapping stored with its patch and a global set are there again after the application
+// was closed and started again over the same home.
+TEST_F (WindowXYTest, PatchAndGlobalMappingsSurviveARestart)
+{
+    auto& w = *gui();
+    auto& cutoff = param ("/s1/filter/cutoff");
+    auto& res = param ("/s1/filter/res");
+    w.uic_map_xy (&cutoff, false, 1, true, true);
+    w.uic_map_xy (&res, true, 3, false, true);
+    auto const cutoff_id = xy().m_names.indexOf (cutoff.mapping_name);
+    auto const res_id = xy().m_names.indexOf (res.mapping_name);
+    w.save (slot (4));
+    ASSERT_TRUE (m_processor->get_app()->do_auto_save_new (4, kel_app::AudioApp_Interface::Auto_Save::none));
+
+    stop();
+    start_pages();
+    ASSERT_TRUE (gui()->get_patch_bar()->load_preset (4, false, false, false));
+    EXPECT_EQ (xy().m_patch_xy.ids[3], cutoff_id);
+    EXPECT_EQ (xy().m_strips[1]->m_pad.m_y_param, m_params->get_param_ ("/s1/filter/cutoff"));
+    EXPECT_EQ (xy().m_global_xy.ids[6], res_id);
+}
+
 TEST_F (WindowXYTest, ThePadMenuOffersTheRegistrysParameters)
 {
     open_from_full (MainGUI_Base::item_xy_perf);
