@@ -7,6 +7,7 @@
 #include "kel_gui/perform/XYUI.h"
 #include "kel_gui/sliders/MySlider.h"
 #include "kel_midi/params/Parameters.h"
+#include "support/Legibility.h"
 #include "support/MenuItems.h"
 #include "support/MessagePump.h"
 #include "support/OscPeer.h"
@@ -713,6 +714,35 @@ TEST_F (GuiXYTest, RangeSlidersSetTheWindowOnRelease)
     EXPECT_TRUE (s.m_range_x.isVisible());
     EXPECT_FALSE (s.m_range_y.isVisible()) << "only mapped axes show their range";
     EXPECT_TRUE (s.getLocalBounds().contains (s.m_range_x.getBounds()));
+}
+
+// Runs in the tablet process: the Map buttons long-press to clear, and with them shown the pad
+// makes room for captions that name the mapped parameters whole.
+TEST_F (GuiXYTest, OnATabletCaptionsAndMapButtonsTakeThePadsPlace)
+{
+    if (! kel_app::AppState::m_tablet)
+        GTEST_SKIP() << "tablet process only";
+
+    map_both (1);
+    auto& s = strip (1);
+    EXPECT_TRUE (s.m_map_x.long_press_enabled);
+    EXPECT_EQ (s.m_map_x.long_press_listener, panel);
+    s.m_show_map = true;
+    s.setSize (240, 120);
+
+    EXPECT_FALSE (s.m_pad.isVisible());
+    for (juce::Component* c : { (juce::Component*) &s.m_map_x, (juce::Component*) &s.m_map_y,
+                                (juce::Component*) &s.m_x_caption, (juce::Component*) &s.m_y_caption })
+    {
+        EXPECT_TRUE (c->isVisible());
+        EXPECT_TRUE (s.getLocalBounds().contains (c->getBounds()));
+    }
+
+    EXPECT_EQ (s.m_x_caption.getText(), cutoff().mapping_name);
+    EXPECT_EQ (s.m_y_caption.getText(), res().mapping_name);
+    EXPECT_TRUE (kf_test::legibility_detail::reads_whole (s.m_x_caption)) << s.m_x_caption.getText();
+    EXPECT_TRUE (kf_test::legibility_detail::reads_whole (s.m_y_caption)) << s.m_y_caption.getText();
+    EXPECT_FALSE (s.m_map_x.getBounds().intersects (s.m_x_caption.getBounds()));
 }
 
 TEST_F (GuiXYTest, ThePuckIsRescaledWithThePad)
