@@ -7,6 +7,7 @@
 #include "kel_gui/perform/XYUI.h"
 #include "kel_gui/sliders/MySlider.h"
 #include "kel_midi/params/Parameters.h"
+#include "support/HeldKeys.h"
 #include "support/Legibility.h"
 #include "support/MenuItems.h"
 #include "support/MessagePump.h"
@@ -27,12 +28,7 @@ using Bytes = kf_test::EmulatedDevice::Bytes;
 constexpr bool axis_x = false;
 constexpr bool axis_y = true;
 
-// Holds modifier keys for the length of a scope, as the user holds them during a click.
-struct Held_Keys
-{
-    explicit Held_Keys (int flags) { juce::ModifierKeys::currentModifiers = juce::ModifierKeys (flags); }
-    ~Held_Keys() { juce::ModifierKeys::currentModifiers = juce::ModifierKeys(); }
-};
+using kf_test::Held_Keys;
 
 constexpr int shift = juce::ModifierKeys::shiftModifier;
 constexpr int cmd = juce::ModifierKeys::commandModifier;

@@ -3,6 +3,7 @@
 // strips read whole, the pad menu offers the registry's parameters, and the global set is saved.
 
 #include "kel_gui/perform/XYPanel.h"
+#include "support/HeldKeys.h"
 #include "support/Legibility.h"
 #include "support/MenuItems.h"
 #include "support/ReruzovPages.h"
@@ -15,12 +16,6 @@ namespace
 using kel_gui::MainGUI_Base;
 using kel_gui::XYPad;
 using kel_gui::XYPanel;
-
-struct Held_Shift
-{
-    Held_Shift() { juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier); }
-    ~Held_Shift() { juce::ModifierKeys::currentModifiers = juce::ModifierKeys(); }
-};
 
 class WindowXYTest : public kf_test::ReruzovPagesTest
 {
@@ -110,7 +105,7 @@ TEST_F (WindowXYTest, ShiftXyPerfShowsTheGlobalSetAndAMappingIsSaved)
     w.get_expand_button()->triggerClick();
     kf_test::pump_pending();
     {
-        Held_Shift shift;
+        kf_test::Held_Keys shift (juce::ModifierKeys::shiftModifier);
         w.get_item (MainGUI_Base::item_xy_perf).triggerClick();
         kf_test::pump_pending();
     }
@@ -140,7 +135,7 @@ TEST_F (WindowXYTest, ShiftXyPerfShowsTheGlobalSetAndAMappingIsSaved)
     w.get_item (MainGUI_Base::item_xy_perf).triggerClick();
     kf_test::pump_pending();
     {
-        Held_Shift shift;
+        kf_test::Held_Keys shift (juce::ModifierKeys::shiftModifier);
         w.get_item (MainGUI_Base::item_xy_perf).triggerClick();
         kf_test::pump_pending();
     }
