@@ -712,6 +712,44 @@ TEST_F (GuiXYTest, RangeSlidersSetTheWindowOnRelease)
     EXPECT_TRUE (s.getLocalBounds().contains (s.m_range_x.getBounds()));
 }
 
+// On the desktop without the pad menu the Map buttons sit under the pad, their texts whole;
+// with the menu they are not shown.
+TEST_F (GuiXYTest, DesktopMapButtonsSitUnderThePadUnlessThePadMenuMaps)
+{
+    if (kel_app::AppState::m_tablet || kel_app::AppState::m_phone)
+        GTEST_SKIP() << "desktop only";
+
+    auto& state = app()->get_app_state();
+    auto const rhm = state.get_switch ("has_control_rhm");
+    auto& s = strip (2);
+    s.m_show_map = true;
+
+    for (auto const menu : { false, true })
+    {
+        SCOPED_TRACE (menu ? "pad menu" : "no pad menu");
+        state.set_switch ("has_control_rhm", menu);
+        s.setSize (165, 250);
+        s.resized();
+        EXPECT_TRUE (s.m_pad.isVisible());
+        EXPECT_FALSE (s.m_x_caption.isVisible());
+
+        for (auto* b : { &s.m_map_x, &s.m_map_y })
+        {
+            EXPECT_EQ (b->isVisible(), ! menu);
+
+            if (menu)
+                continue;
+
+            EXPECT_TRUE (s.getLocalBounds().contains (b->getBounds()));
+            EXPECT_GE (b->getY(), s.m_pad.getBottom());
+            auto const font = b->getLookAndFeel().getTextButtonFont (*b, b->getHeight());
+            EXPECT_LE (font.getStringWidthFloat (b->getButtonText()), (float) b->getWidth());
+        }
+    }
+
+    state.set_switch ("has_control_rhm", rhm);
+}
+
 // Runs in the tablet process: the Map buttons long-press to clear, and with them shown the pad
 // makes room for captions that name the mapped parameters whole.
 TEST_F (GuiXYTest, OnATabletCaptionsAndMapButtonsTakeThePadsPlace)
