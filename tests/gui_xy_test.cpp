@@ -823,4 +823,69 @@ TEST_F (GuiXYTest, ThePadMenuAssignsClearsAndInverts)
     EXPECT_EQ (p.m_y_param, nullptr);
 }
 
+// The window lists no random assignments; a listener that lists some gets the "Random" menu, and
+// an id past its names, or between the menu's ranges, assigns nothing.
+TEST_F (GuiXYTest, TheRandomMenuAssignsWhatTheListenerNames)
+{
+    struct Rand_Listener : XYPanel::Listener
+    {
+        juce::StringArray xyp_get_rand_assignments() override { return { "Filter", "Amp" }; }
+        kel_midi::Parameter* xyp_get_rand_assignment (juce::String const& name, bool first) override
+        {
+            asked.add (name + (first ? " first" : " second"));
+            return first ? x : y;
+        }
+
+        kel_midi::Parameter* x = nullptr;
+        kel_midi::Parameter* y = nullptr;
+        juce::StringArray asked;
+    } listener;
+
+    listener.x = &cutoff();
+    listener.y = &res();
+    auto* const window = panel->m_listener;
+    panel->m_listener = &listener;
+    auto& p = pad (2);
+
+    auto const items = kf_test::items_of (p.build_menu());
+    EXPECT_EQ (items.at (XYPad::random_x + 1).first, "Amp");
+    EXPECT_EQ (items.at (XYPad::random_both_any).first, "Any");
+
+    struct Case
+    {
+        int id;
+        juce::StringArray asked;
+        kel_midi::Parameter* x;
+        kel_midi::Parameter* y;
+    };
+
+    Case const cases[] = {
+        { XYPad::random_x + 1, { "Amp first" }, &cutoff(), nullptr },
+        { XYPad::random_y, { "Filter first" }, nullptr, &cutoff() },
+        { XYPad::random_both_any, { " first", " second" }, &cutoff(), &res() },
+        { XYPad::random_y + 2, {}, nullptr, nullptr },
+        { 9, {}, nullptr, nullptr },
+        { XYPad::random_both + 5, {}, nullptr, nullptr },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        panel->unmap (2, axis_x);
+        panel->unmap (2, axis_y);
+        listener.asked.clear();
+        p.handle_menu (c.id);
+        EXPECT_EQ (listener.asked, c.asked);
+        EXPECT_EQ (p.m_x_param, c.x);
+        EXPECT_EQ (p.m_y_param, c.y);
+    }
+
+    // Both axes only when both have a parameter.
+    listener.y = nullptr;
+    panel->unmap (2, axis_x);
+    p.handle_menu (XYPad::random_both);
+    EXPECT_EQ (p.m_x_param, nullptr);
+    panel->m_listener = window;
+}
+
 } // namespace

@@ -562,33 +562,43 @@ void XYPad::handle_random (int id)
 {
     auto* panel = m_strip->m_panel;
     auto* l = panel->m_listener;
-    auto const names = l != nullptr ? l->xyp_get_rand_assignments() : juce::StringArray();
-    auto const pad = pad_index();
-    auto const name_at = [&names] (int i) { return juce::isPositiveAndBelow (i, names.size()) ? names[i] : juce::String(); };
-    auto const assign = [&] (bool axis_y, kel_midi::Parameter const* p) {
-        if (p != nullptr)
-            panel->map_control (panel->m_global, pad, axis_y, p->mapping_name);
-    };
 
     if (l == nullptr)
         return;
 
-    if (id == random_x_any || (id >= random_x && id < random_y))
-        assign (false, l->xyp_get_rand_assignment (id == random_x_any ? juce::String() : name_at (id - random_x), true));
-    else if (id == random_y_any || (id >= random_y && id < random_both))
-        assign (true, l->xyp_get_rand_assignment (id == random_y_any ? juce::String() : name_at (id - random_y), true));
-    else
-    {
-        auto const name = id == random_both_any ? juce::String() : name_at (id - random_both);
-        auto* x = l->xyp_get_rand_assignment (name, true);
-        auto* y = l->xyp_get_rand_assignment (name, false);
+    // Which axes (0 X, 1 Y, 2 both) and which name: "Any" is the empty name; an id past the
+    // listed names does nothing.
+    auto const names = l->xyp_get_rand_assignments();
+    auto const per_kind = random_y - random_x;
+    auto kind = id - random_x_any;
+    juce::String name;
 
-        if (x != nullptr && y != nullptr)
-        {
-            assign (false, x);
-            assign (true, y);
-        }
+    if (id >= random_x)
+    {
+        kind = juce::jmin (2, (id - random_x) / per_kind);
+        auto const i = id - random_x - kind * per_kind;
+
+        if (! juce::isPositiveAndBelow (i, names.size()))
+            return;
+
+        name = names[i];
     }
+    else if (! juce::isPositiveAndBelow (kind, 3))
+        return;
+
+    auto const pad = pad_index();
+    auto* x = kind != 1 ? l->xyp_get_rand_assignment (name, true) : nullptr;
+    auto* y = kind == 1 ? l->xyp_get_rand_assignment (name, true) : kind == 2 ? l->xyp_get_rand_assignment (name, false) : nullptr;
+
+    // Both axes only when both have a parameter.
+    if (kind == 2 && (x == nullptr || y == nullptr))
+        return;
+
+    if (x != nullptr)
+        panel->map_control (panel->m_global, pad, false, x->mapping_name);
+
+    if (y != nullptr)
+        panel->map_control (panel->m_global, pad, true, y->mapping_name);
 }
 
 void XYPad::handle_menu (int id)
