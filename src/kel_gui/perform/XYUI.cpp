@@ -1,8 +1,6 @@
 #include "kel_gui/perform/XYUI.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
-#include "kel_gui/laf/KnobforgeLookAndFeel.h"
-#include "kel_gui/labelled/Radio.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/perform/XYPanel.h"
 #include "kel_midi/MIDIProcessor.h"
