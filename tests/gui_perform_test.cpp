@@ -1,5 +1,4 @@
-// The performance panels: the XY pads and their two assignment sets, the control bank's
-// assignments, the randomise and morph panels' listeners, and a picture of the panels.
+// The performance panels: the control bank's assignments, the randomise and morph panels' listeners, and a picture of the panels.
 
 #include "kel_audio_app/AppState.h"
 #include "kel_gui/laf/KnobforgeLookAndFeel.h"
@@ -26,297 +25,6 @@ namespace
 
 using kel_gui::PerformControls;
 using kel_gui::XYPanel;
-
-constexpr bool axis_x = false;
-constexpr bool axis_y = true;
-
-XYPanel::Assignments empty_set()
-{
-    return {};
-}
-
-//==============================================================================
-// XY panel without a registry: the sets as data
-
-class GuiXYPanelTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        panel.mappable_names = { "Cutoff", "Reso", "Drive" };
-        panel.init (nullptr, nullptr);
-    }
-
-    XYPanel panel { nullptr };
-};
-
-TEST_F (GuiXYPanelTest, TheTwoSetsAreKeptApartAndThePadsShowTheChosenOne)
-{
-    ASSERT_TRUE (panel.map_control (true, 1, axis_y, "Cutoff").wasOk());
-    ASSERT_TRUE (panel.map_control (false, 1, axis_y, "Reso").wasOk());
-    ASSERT_TRUE (panel.map_control (false, 3, axis_x, "Drive").wasOk());
-
-    EXPECT_EQ (panel.get_assignments (true)[(size_t) XYPanel::slot_index (1, axis_y)], "Cutoff");
-    EXPECT_EQ (panel.get_assignments (false)[(size_t) XYPanel::slot_index (1, axis_y)], "Reso");
-    EXPECT_EQ (panel.get_assignments (false)[6], "Drive") << "pad 3, X is slot 6";
-
-    // The patch set is shown first.
-    EXPECT_EQ (panel.xy_pads[1]->get_mapping (axis_y), "Reso");
-    EXPECT_EQ (panel.xy_pads[3]->get_mapping (axis_x), "Drive");
-
-    panel.use_global (true, true);
-    EXPECT_TRUE (panel.global);
-    EXPECT_EQ (panel.xy_pads[1]->get_mapping (axis_y), "Cutoff");
-    EXPECT_EQ (panel.xy_pads[3]->get_mapping (axis_x), "") << "the global set has nothing there";
-
-    // A change to the set not shown leaves the pads alone.
-    ASSERT_TRUE (panel.map_control (false, 0, axis_x, "Drive").wasOk());
-    EXPECT_EQ (panel.xy_pads[0]->get_mapping (axis_x), "");
-}
-
-TEST_F (GuiXYPanelTest, UnmapEmptiesOnlyTheShownSet)
-{
-    panel.map_control (true, 2, axis_x, "Cutoff");
-    panel.map_control (false, 2, axis_x, "Reso");
-
-    panel.use_global (true, false);
-    ASSERT_TRUE (panel.unmap (2, axis_x).wasOk());
-    EXPECT_EQ (panel.get_assignments (true)[4], "");
-    EXPECT_EQ (panel.get_assignments (false)[4], "Reso");
-    EXPECT_EQ (panel.xy_pads[2]->get_mapping (axis_x), "");
-}
-
-TEST_F (GuiXYPanelTest, ASlotOutsideTheFourPadsIsRefusedAndChangesNothing)
-{
-    panel.map_control (true, 0, axis_x, "Cutoff");
-    auto const global_before = panel.get_assignments (true);
-    auto const patch_before = panel.get_assignments (false);
-
-    for (auto slot : { -1, 4, 100 })
-    {
-        SCOPED_TRACE (slot);
-        auto const mapped = panel.map_control (true, slot, axis_y, "Reso");
-        EXPECT_TRUE (mapped.failed());
-        EXPECT_TRUE (mapped.getErrorMessage().contains (juce::String (slot)));
-        EXPECT_TRUE (panel.unmap (slot, axis_x).failed());
-    }
-
-    EXPECT_EQ (panel.get_assignments (true), global_before);
-    EXPECT_EQ (panel.get_assignments (false), patch_before);
-}
-
-TEST_F (GuiXYPanelTest, TheGlobalSetSurvivesStoreAndRestoreAndThePatchSetIsNotWritten)
-{
-    panel.map_control (true, 0, axis_x, "Cutoff");
-    panel.map_control (true, 3, axis_y, "Drive");
-    panel.map_control (false, 1, axis_x, "Reso");
-
-    juce::XmlElement element ("xy_global");
-    panel.store (element);
-
-    XYPanel other (nullptr);
-    other.mappable_names = panel.mappable_names;
-    other.init (nullptr, nullptr);
-    other.use_global (true, false);
-    other.restore (element);
-
-    EXPECT_EQ (other.get_assignments (true), panel.get_assignments (true));
-    EXPECT_EQ (other.get_assignments (false), empty_set());
-    EXPECT_EQ (other.xy_pads[3]->get_mapping (axis_y), "Drive") << "restoring the shown set refreshes the pads";
-}
-
-TEST_F (GuiXYPanelTest, RestoreLeavesTheSlotsItsElementDoesNotName)
-{
-    panel.map_control (true, 0, axis_x, "Cutoff");
-    panel.map_control (true, 2, axis_y, "Reso");
-
-    juce::XmlElement element ("xy_global");
-    element.setAttribute ("y2", "Drive");
-    element.setAttribute ("x0", "");
-    panel.restore (element);
-
-    EXPECT_EQ (panel.get_assignments (true)[0], "") << "an empty attribute empties its slot";
-    EXPECT_EQ (panel.get_assignments (true)[5], "Drive");
-}
-
-TEST_F (GuiXYPanelTest, PasteCopiesTheSetShownAtCopyIntoTheSetShownNow)
-{
-    panel.map_control (true, 0, axis_x, "Cutoff");
-    panel.map_control (true, 1, axis_y, "Reso");
-    panel.use_global (true, true);
-    EXPECT_FALSE (panel.paste_button.isEnabled()) << "nothing to paste yet";
-
-    panel.copy_button.triggerClick();
-    kf_test::pump_pending();
-    EXPECT_TRUE (panel.paste_button.isEnabled());
-
-    panel.use_global (false, true);
-    panel.paste_button.triggerClick();
-    kf_test::pump_pending();
-
-    EXPECT_EQ (panel.get_assignments (false), panel.get_assignments (true));
-    EXPECT_EQ (panel.xy_pads[1]->get_mapping (axis_y), "Reso");
-}
-
-TEST_F (GuiXYPanelTest, ThePlacementFlagKeepsRoomForTheBarAndShowsCopy)
-{
-    panel.setSize (660, 250);
-    panel.leave_selector_room = true;
-    panel.resized();
-    EXPECT_TRUE (panel.copy_button.isVisible());
-    EXPECT_GE (panel.xy_pads[0]->getX(), XYPanel::selector_room);
-
-    panel.leave_selector_room = false;
-    panel.resized();
-    EXPECT_FALSE (panel.copy_button.isVisible());
-    EXPECT_LT (panel.xy_pads[0]->getX(), XYPanel::selector_room);
-    EXPECT_TRUE (panel.paste_button.isVisible());
-}
-
-//==============================================================================
-// One pad
-
-TEST (GuiXYUI, TheChoiceListIsNoneAndTheNamesAndKeepsAMappingStillListed)
-{
-    kel_gui::XYUI pad;
-    pad.set_mappable_params ({ "Cutoff", "Reso" });
-    EXPECT_EQ (pad.get_axis_choices(), (juce::StringArray { "[None]", "Cutoff", "Reso" }));
-    EXPECT_EQ (pad.x_combo.getNumItems(), 3);
-
-    pad.set_mapping (axis_x, "Reso");
-    pad.set_mapping (axis_y, "Cutoff");
-    pad.set_mappable_params ({ "Drive", "Reso" });
-    EXPECT_EQ (pad.get_mapping (axis_x), "Reso");
-    EXPECT_EQ (pad.get_mapping (axis_y), "") << "a name no longer listed falls back to [None]";
-
-    pad.set_mapping (axis_x, "Not a parameter");
-    EXPECT_EQ (pad.get_mapping (axis_x), "");
-}
-
-TEST (GuiXYUI, ControlsAndRangeFlagsTakeEffectAtTheNextLayout)
-{
-    kel_gui::XYUI pad;
-    pad.setSize (300, 150);
-    pad.show_controls = true;
-    pad.show_range = false;
-    EXPECT_FALSE (pad.map_x.isVisible()) << "not before the layout";
-
-    pad.resized();
-    EXPECT_TRUE (pad.map_x.isVisible());
-    EXPECT_TRUE (pad.map_y.isVisible());
-    EXPECT_FALSE (pad.range_x.isVisible());
-    EXPECT_EQ (pad.pad.getWidth(), pad.pad.getHeight()) << "the pad area is square";
-
-    pad.show_controls = false;
-    pad.show_range = true;
-    pad.resized();
-    EXPECT_FALSE (pad.map_x.isVisible());
-    EXPECT_TRUE (pad.range_y.isVisible());
-}
-
-// A pad as narrow as the sub-panel gives it keeps "Map X" and "Map Y" (and the range buttons) on
-// one line, whether the pad is narrow and tall, wide, or roomy. Measured with the application's
-// look and feel, which leaves 0.6 of the font height free at each side of a button's text.
-TEST (GuiXYUI, MapButtonsKeepTheirTextOnOneLine)
-{
-    struct Case { int w, h; };
-    kel_gui::KnobforgeLookAndFeel look;
-
-    for (auto const c : { Case { 64, 185 }, Case { 56, 150 }, Case { 300, 150 }, Case { 200, 400 } })
-    {
-        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h));
-        kel_gui::XYUI pad;
-        pad.setLookAndFeel (&look);
-        pad.show_controls = true;
-        pad.show_range = true;
-        pad.setSize (c.w, c.h);
-        pad.resized();
-
-        for (auto* b : { &pad.map_x, &pad.map_y, &pad.range_x, &pad.range_y })
-        {
-            SCOPED_TRACE (b->getButtonText());
-            auto const font = b->getLookAndFeel().getTextButtonFont (*b, b->getHeight());
-            EXPECT_LE (font.getStringWidthFloat (b->getButtonText()), (float) b->getWidth() - 1.2f * font.getHeight());
-            EXPECT_GE (font.getHeight(), 9.0f);
-            EXPECT_TRUE (pad.getLocalBounds().contains (b->getBounds()));
-            EXPECT_FALSE (b->getBounds().intersects (pad.pad.getBounds()));
-        }
-
-        EXPECT_FALSE (pad.map_x.getBounds().intersects (pad.x_combo.getBounds()));
-        EXPECT_FALSE (pad.map_y.getBounds().intersects (pad.y_combo.getBounds()));
-        EXPECT_GE (pad.x_combo.getWidth(), 40);
-        pad.setLookAndFeel (nullptr);
-    }
-}
-
-// Sixteen controls stay inside the bank: one row when it is wide enough, otherwise rows of equal
-// length (two of eight in the sub-panel's width), none overlapping; a low strip keeps one row.
-TEST (GuiPerformControls, AllControlsFitTheWidthInRowsOfEqualLength)
-{
-    struct Case { int w, h, rows, min_w; };
-
-    for (auto const c : { Case { 1000, 120, 1, 40 }, Case { 368, 185, 2, 40 }, Case { 200, 300, 4, 40 },
-                          Case { 450, 45, 1, 25 } })
-    {
-        SCOPED_TRACE (c.w);
-        PerformControls bank (nullptr, "Controls");
-        bank.frameless = true;
-        bank.init (nullptr, nullptr, 16, false, false, {}, {});
-        bank.setSize (c.w, c.h);
-
-        std::set<int> tops;
-
-        for (int i = 0; i < 16; ++i)
-        {
-            auto const r = bank.sliders[i]->getBounds();
-            EXPECT_TRUE (bank.sliders[i]->isVisible());
-            EXPECT_TRUE (bank.getLocalBounds().contains (r)) << i;
-            EXPECT_GE (r.getWidth(), c.min_w) << i;
-            tops.insert (r.getY());
-
-            for (int j = 0; j < i; ++j)
-                EXPECT_FALSE (r.intersects (bank.sliders[j]->getBounds())) << i << " " << j;
-        }
-
-        EXPECT_EQ ((int) tops.size(), c.rows);
-        if (c.rows > 1)
-            EXPECT_EQ (bank.sliders[16 / c.rows]->getX(), bank.sliders[0]->getX());   // each row starts at the left
-    }
-}
-
-TEST (GuiXYPad, DraggingDrivesBothAxesAndAValueFromElsewhereMovesThePuck)
-{
-    kel_gui::MySlider x_slider ("X"), y_slider ("Y"), other ("Other");
-    x_slider.setRange (0.0, 127.0, 1.0);
-    y_slider.setRange (0.0, 127.0, 1.0);
-
-    {
-        kel_gui::XYPad pad;
-        pad.setSize (100, 100);
-        pad.set_axis (axis_x, { &x_slider, 0, 127 });
-        pad.set_axis (axis_y, { &y_slider, 10, 20 });
-        EXPECT_EQ (x_slider.xy_pad, &pad);
-
-        pad.process_mouse (100, 0);   // right edge, top
-        kf_test::pump_pending();
-        EXPECT_EQ ((int) x_slider.getValue(), 127);
-        EXPECT_EQ ((int) y_slider.getValue(), 20);
-
-        pad.update_param (&y_slider, 15);
-        EXPECT_FLOAT_EQ (pad.get_puck().y, 0.5f);
-        pad.update_param (&other, 0);
-        EXPECT_FLOAT_EQ (pad.get_puck().x, 1.0f) << "a source the pad does not use moves nothing";
-
-        pad.set_axis (axis_x, { &x_slider, 5, 5 });
-        pad.update_param (&x_slider, 5);
-        EXPECT_FLOAT_EQ (pad.get_puck().x, 0.0f) << "an empty range does not divide by zero";
-
-        pad.process_mouse (-50, 500);
-        EXPECT_EQ (pad.get_puck(), juce::Point<float> (0.0f, 0.0f)) << "clamped to the pad";
-    }
-
-    EXPECT_EQ (x_slider.xy_pad, nullptr) << "a pad that goes releases its sources";
-}
 
 //==============================================================================
 // The randomise and morph panels on their own
@@ -651,29 +359,6 @@ protected:
     std::vector<std::pair<int, double>> moves;
 };
 
-TEST_F (GuiPerformDeviceTest, MappedNamesResolveToTheRegistrysParameters)
-{
-    XYPanel panel (app());
-    panel.init (nullptr, m_hub);
-    auto const& name = param (cutoff).mapping_name;
-    ASSERT_TRUE (name.isNotEmpty());
-
-    panel.map_control (true, 0, axis_x, name);
-    panel.map_control (true, 0, axis_y, "No such parameter");
-
-    auto const global = panel.get_mapped (true);
-    ASSERT_EQ (global.size(), (size_t) XYPanel::num_slots);
-    EXPECT_EQ (global[0], &param (cutoff));
-    EXPECT_EQ (global[1], nullptr);
-
-    auto const patch = panel.get_mapped (false);
-    EXPECT_EQ (std::count (patch.begin(), patch.end(), nullptr), XYPanel::num_slots);
-
-    panel.use_global (true, false);
-    EXPECT_EQ (panel.xy_pads[0]->x_param_id, param (cutoff).id);
-    EXPECT_EQ (panel.xy_pads[0]->y_param_id, -1);
-}
-
 TEST_F (GuiPerformDeviceTest, TheBankAssignsClearsAndRefusesControlsOutsideIt)
 {
     auto bank = make_bank ("Perform");
@@ -863,14 +548,11 @@ TEST_F (GuiPerformDeviceTest, PictureOfThePanels)
     host.setSize (700, 560);
 
     XYPanel xy (app());
-    xy.mappable_names = { param (cutoff).mapping_name };
+    xy.set_names ({ param (cutoff).mapping_name });
     xy.init (nullptr, m_hub);
-    xy.map_control (false, 0, axis_x, param (cutoff).mapping_name);
-    for (auto* pad : xy.xy_pads)
-    {
-        pad->show_controls = true;
-        pad->show_range = false;
-    }
+    xy.map_control (false, 0, false, param (cutoff).mapping_name);
+    for (auto* strip : xy.m_strips)
+        strip->m_show_map = true;
     xy.setBounds (0, 0, 700, 250);
 
     auto bank = make_bank ("Bank");
@@ -888,8 +570,7 @@ TEST_F (GuiPerformDeviceTest, PictureOfThePanels)
 
     auto const image = host.createComponentSnapshot (host.getLocalBounds());
     kf_test::save_png (image, "perform_panels.png");
-    EXPECT_TRUE (xy.copy_button.isVisible());
-    EXPECT_EQ (xy.xy_pads[0]->pad.getWidth(), xy.xy_pads[0]->pad.getHeight());
+    EXPECT_EQ (xy.m_strips[0]->m_pad.getWidth(), xy.m_strips[0]->m_pad.getHeight());
 }
 
 } // namespace

@@ -200,11 +200,14 @@ TEST_F (WindowLayoutTest, XyPerfNeedsTheXySwitch)
         // Both are in their sub-panel form.
         EXPECT_FALSE (w.get_perform_controls().assigned_only);
         EXPECT_TRUE (w.get_perform_controls().frameless);
-        EXPECT_FALSE (w.get_xy_panel().leave_selector_room);
-        EXPECT_FALSE (w.get_xy_panel().copy_button.isVisible());
+        EXPECT_FALSE (w.get_xy_panel().m_show_copy);
+        EXPECT_FALSE (w.get_xy_panel().m_copy.isVisible());
 
-        for (auto* pad : w.get_xy_panel().xy_pads)
-            EXPECT_FALSE (pad->show_range);
+        for (auto* strip : w.get_xy_panel().m_strips)
+        {
+            EXPECT_TRUE (strip->m_show_map);
+            EXPECT_FALSE (strip->m_range_edit);
+        }
     }
 }
 

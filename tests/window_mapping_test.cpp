@@ -283,8 +283,8 @@ TEST_F (WindowMappingTest, OutOfRangeSlotsPadsAndControlsAreRefusedAndChangeNoth
     received();
 
     auto const slots = slot_values();
-    auto const global_set = xy.global_set;
-    auto const patch_set = xy.patch_set;
+    auto const global_ids = xy.m_global_xy.ids;
+    auto const patch_ids = xy.m_patch_xy.ids;
 
     struct Case
     {
@@ -311,8 +311,8 @@ TEST_F (WindowMappingTest, OutOfRangeSlotsPadsAndControlsAreRefusedAndChangeNoth
         SCOPED_TRACE (c.label);
         c.call();
         EXPECT_EQ (slot_values(), slots);
-        EXPECT_EQ (xy.global_set, global_set);
-        EXPECT_EQ (xy.patch_set, patch_set);
+        EXPECT_EQ (xy.m_global_xy.ids, global_ids);
+        EXPECT_EQ (xy.m_patch_xy.ids, patch_ids);
         EXPECT_EQ (perform.get_assigned (0), &cutoff_knob);
         EXPECT_TRUE (page.calls.isEmpty());
         EXPECT_TRUE (received().empty());
@@ -402,22 +402,24 @@ TEST_F (WindowMappingTest, XyAndCustomAssignmentsMapUnmapAndReachTheRecord)
 {
     auto& xy = window().get_xy_panel();
     auto& p = cutoff();
+    auto const name_at = [&xy] (kel_gui::XYMapping const& set, size_t slot) { return xy.m_names[set.ids[slot]]; };
     xy.use_global (false, true);
-    xy.patch_set[3] = res().mapping_name;
+    xy.m_patch_xy.ids[3] = xy.m_names.indexOf (res().mapping_name);
+    ASSERT_GE (xy.m_patch_xy.ids[3], 0);
 
     // Pad 2, Y of the global set while the pads show the patch set.
     window().uic_map_xy (&p, true, 1, true, false);
-    EXPECT_EQ (xy.global_set[3], p.mapping_name);
+    EXPECT_EQ (name_at (xy.m_global_xy, 3), p.mapping_name);
     EXPECT_EQ (window().uic_get_mapped_info (&p).global_xy[3], &p);
     EXPECT_EQ (window().uic_get_mapped_info (&p).xy[3], &res());
 
     window().uic_map_xy (nullptr, true, 1, true, false);
-    EXPECT_TRUE (xy.global_set[3].isEmpty()) << "unmapped from the global set";
-    EXPECT_EQ (xy.patch_set[3], res().mapping_name) << "the patch set keeps its slot";
-    EXPECT_FALSE (xy.global) << "the pads still show the patch set";
+    EXPECT_EQ (xy.m_global_xy.ids[3], -1) << "unmapped from the global set";
+    EXPECT_EQ (name_at (xy.m_patch_xy, 3), res().mapping_name) << "the patch set keeps its slot";
+    EXPECT_FALSE (xy.m_global) << "the pads still show the patch set";
 
     window().uic_map_xy (nullptr, false, 1, true, false);
-    EXPECT_TRUE (xy.patch_set[3].isEmpty());
+    EXPECT_EQ (xy.m_patch_xy.ids[3], -1);
 
     // Custom control 16 takes the knob; a component inside the bound control names its parameter.
     window().uic_map_custom (&p, 15, false);

@@ -290,7 +290,7 @@ TEST_F (WindowPartsTest, ShiftOnXYTogglesTheGlobalSet)
         xy.setToggleState (false, juce::dontSendNotification);
         click (xy);
         EXPECT_EQ (w.is_global_xy_in_use(), global);
-        EXPECT_EQ (w.get_xy_panel().global, global);
+        EXPECT_EQ (w.get_xy_panel().m_global, global);
         EXPECT_EQ (xy.findColour (juce::TextButton::buttonOnColourId),
                    juce::Colour (global ? Window::global_xy_colour : Window::patch_xy_colour));
     }

@@ -156,7 +156,7 @@ TEST_F (WindowPersistenceTest, ZoomXYAndControlBankSurviveARestart)
     auto* cutoff = param ("/s1/filter/cutoff");
     auto* resonance = param ("/s1/filter/res");
     ASSERT_TRUE (cutoff != nullptr && resonance != nullptr);
-    auto const xy_slot = kel_gui::XYPanel::slot_index (1, true);
+    auto const xy_slot = (size_t) kel_gui::XYPanel::slot_of (1, true);
 
     bar->get_zoom_slider().setValue (1.3, juce::dontSendNotification);
     w.handleCommandMessage (kel_gui::MainGUI_Base::command_zoom);
@@ -186,7 +186,9 @@ TEST_F (WindowPersistenceTest, ZoomXYAndControlBankSurviveARestart)
     start_pages();
     auto& again = *gui();
     EXPECT_FLOAT_EQ (again.get_zoom(), 1.3f);
-    EXPECT_EQ (again.get_xy_panel().get_assignments (true)[(size_t) xy_slot], xy_name);
+    auto& panel = again.get_xy_panel();
+    ASSERT_GE (panel.m_global_xy.ids[xy_slot], 0);
+    EXPECT_EQ (panel.m_names[panel.m_global_xy.ids[xy_slot]], xy_name);
     EXPECT_EQ (again.get_perform_controls().get_assigned_key (2), bank_key);
 }
 
@@ -225,53 +227,43 @@ TEST_F (WindowPersistenceTest, StateZoomIsTakenOnlyWhenValid)
     EXPECT_FALSE (stored.hasAttribute ("zoom"));
 }
 
-// The patch's XY records take the panel's patch set and ranges, and give them back unchanged;
-// loading also shows the patch's rating in the status bar.
+// The patch's XY records take the panel's patch set (ids into the pads' name list) and windows,
+// and give them back; loading also shows the patch's rating in the status bar and maps the pads.
 TEST_F (WindowPersistenceTest, PatchXYRecordsSurviveSaveAndLoad)
 {
     auto& w = *gui();
     auto& panel = w.get_xy_panel();
-    // The two parts share their parameter ids: the records name parameters of the part in view.
     auto const keys = { "/s1/filter/cutoff", "/s1/filter/res", "/s1/filter/drive" };
-    juce::StringArray names;
+    std::vector<int> ids;
 
     for (auto const* key : keys)
     {
         ASSERT_NE (param (key), nullptr) << key;
-        names.add (param (key)->mapping_name);
+        ids.push_back (panel.m_names.indexOf (param (key)->mapping_name));
+        ASSERT_GE (ids.back(), 0) << key;
     }
 
-    ASSERT_TRUE (panel.map_control (false, 0, false, names[0]).wasOk());
-    ASSERT_TRUE (panel.map_control (false, 0, true, names[1]).wasOk());
-    ASSERT_TRUE (panel.map_control (false, 3, true, names[2]).wasOk());
-    ASSERT_TRUE (panel.map_control (true, 2, false, names[1]).wasOk()) << "the global set stays out of the patch";
+    ASSERT_TRUE (panel.map_control (false, 0, false, panel.m_names[ids[0]]));
+    ASSERT_TRUE (panel.map_control (false, 0, true, panel.m_names[ids[1]]));
+    ASSERT_TRUE (panel.map_control (false, 3, true, panel.m_names[ids[2]]));
+    ASSERT_TRUE (panel.map_control (true, 2, false, panel.m_names[ids[1]])) << "the global set stays out of the patch";
 
-    for (size_t i = 0; i < panel.range_low.size(); ++i)
+    for (size_t i = 0; i < panel.m_patch_xy.mins.size(); ++i)
     {
-        panel.range_low[i] = (int) i;
-        panel.range_high[i] = 90 + (int) i;
+        panel.m_patch_xy.mins[i] = (int) i;
+        panel.m_patch_xy.maxs[i] = 90 + (int) i;
     }
 
-    auto const patch_set = panel.get_assignments (false);
-    auto const low = panel.range_low;
-    auto const high = panel.range_high;
+    auto const saved = panel.m_patch_xy;
     auto& patch = slot (3);
     w.save (patch);
 
-    EXPECT_EQ (patch.xy_slots[0].param, param (keys.begin()[0])->id);
-    EXPECT_EQ (patch.xy_slots[1].param, param (keys.begin()[1])->id);
-    EXPECT_EQ (patch.xy_slots[7].param, param (keys.begin()[2])->id);
+    EXPECT_EQ (patch.xy_slots[0].param, ids[0]);
+    EXPECT_EQ (patch.xy_slots[1].param, ids[1]);
+    EXPECT_EQ (patch.xy_slots[7].param, ids[2]);
     EXPECT_EQ (patch.xy_slots[4].param, -1);
     EXPECT_EQ (patch.xy_slots[5].min, 5);
     EXPECT_EQ (patch.xy_slots[5].max, 95);
-
-    auto& other = patch;
-
-    for (size_t i = 0; i < panel.range_low.size(); ++i)
-    {
-        panel.patch_set[i].clear();
-        panel.range_low[i] = panel.range_high[i] = 50;
-    }
 
     struct Rating
     {
@@ -281,25 +273,33 @@ TEST_F (WindowPersistenceTest, PatchXYRecordsSurviveSaveAndLoad)
     for (auto const r : { Rating { 0, 4 }, Rating { 4, 0 }, Rating { 2, 2 } })
     {
         SCOPED_TRACE (r.rating);
-        other.set_rating (r.rating, kel_app::Preset_Interface::Attribute::none);
-        w.load (other);
-        EXPECT_EQ (panel.get_assignments (false), patch_set);
-        EXPECT_EQ (panel.range_low, low);
-        EXPECT_EQ (panel.range_high, high);
+        panel.m_patch_xy.reset();
+        patch.set_rating (r.rating, kel_app::Preset_Interface::Attribute::none);
+        w.load (patch);
+        EXPECT_EQ (panel.m_patch_xy.ids, saved.ids);
+        EXPECT_EQ (panel.m_patch_xy.mins, saved.mins);
+        EXPECT_EQ (panel.m_patch_xy.maxs, saved.maxs);
         EXPECT_EQ (w.get_status_bar()->get_rating_combo().getSelectedItemIndex(), r.index);
     }
 
-    // The pads show the patch's set after the load.
-    ASSERT_FALSE (panel.global);
-    EXPECT_EQ (panel.xy_pads[0]->x_param_id, param (keys.begin()[0])->id);
-    EXPECT_EQ (panel.xy_pads[3]->y_param_id, param (keys.begin()[2])->id);
+    // The pads show the patch's set after the load, windows included.
+    ASSERT_FALSE (panel.m_global);
+    EXPECT_EQ (panel.m_strips[0]->m_pad.m_x_param, param (keys.begin()[0]));
+    EXPECT_EQ (panel.m_strips[3]->m_pad.m_y_param, param (keys.begin()[2]));
+    EXPECT_EQ (panel.m_strips[3]->m_pad.m_y_window, (kel_gui::XY_Window { 7, 97 }));
+    EXPECT_EQ (panel.m_strips[3]->m_y_caption.getText(), panel.m_names[ids[2]]);
+
+    // An id beyond the name list (a patch from a device with more parameters) loads unmapped.
+    patch.xy_slots[2].param = panel.m_names.size();
+    w.load (patch);
+    EXPECT_EQ (panel.m_patch_xy.ids[2], -1);
+    EXPECT_EQ (panel.m_strips[1]->m_x_id, -1);
 
     // Picking the slot on the patch bar brings its mapping along with its sound.
-    for (auto& name : panel.patch_set)
-        name.clear();
-
+    patch.xy_slots[2].param = -1;
+    panel.m_patch_xy.reset();
     ASSERT_TRUE (w.get_patch_bar()->load_preset (3, false, false, false));
-    EXPECT_EQ (panel.get_assignments (false), patch_set);
+    EXPECT_EQ (panel.m_patch_xy.ids, saved.ids);
 }
 
 } // namespace

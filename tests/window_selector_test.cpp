@@ -360,7 +360,7 @@ TEST (WindowSelector, ShiftOnXYTogglesTheGlobalMappingAndColoursTheItem)
     }
 
     EXPECT_TRUE (window.is_global_xy());
-    EXPECT_TRUE (window.get_xy_panel().global);
+    EXPECT_TRUE (window.get_xy_panel().m_global);
     EXPECT_EQ (window.get_sub_mode(), Window::sub_xy_perf);
     EXPECT_EQ (item.findColour (juce::TextButton::buttonOnColourId), juce::Colour (0xff204080));
     EXPECT_EQ (item.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff112347));
@@ -590,7 +590,7 @@ TEST (WindowSelector, ExtraChoicesRunTheirItems)
         extra.select_grid_index (extra.get_grid().get_items().indexOf (c.entry), juce::sendNotificationSync);
 
         EXPECT_EQ (window.get_sub_mode(), c.sub_mode);
-        EXPECT_EQ (window.get_xy_panel().global, c.global);
+        EXPECT_EQ (window.get_xy_panel().m_global, c.global);
         // The combo switches the pads only; the window's own flag stays.
         EXPECT_FALSE (window.is_global_xy());
     }

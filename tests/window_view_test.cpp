@@ -468,15 +468,15 @@ TEST (WindowView, CancelMappingSwitchesTheMappingButtonsOff)
 {
     Hub_Window_Fixture f;
     auto& window = f.build();
-    auto* pad = window.get_xy_panel().xy_pads[0];
-    pad->map_x.setToggleState (true, juce::dontSendNotification);
-    pad->map_y.setToggleState (true, juce::dontSendNotification);
+    auto* strip = window.get_xy_panel().m_strips[0];
+    strip->m_map_x.setToggleState (true, juce::dontSendNotification);
+    strip->m_map_y.setToggleState (true, juce::dontSendNotification);
     f.app.registry->map_control (f.app.registry, true, Mapping::MAPPING_XY);
 
     window.cancel_mapping();
 
-    EXPECT_FALSE (pad->map_x.getToggleState());
-    EXPECT_FALSE (pad->map_y.getToggleState());
+    EXPECT_FALSE (strip->m_map_x.getToggleState());
+    EXPECT_FALSE (strip->m_map_y.getToggleState());
     EXPECT_EQ (f.control.mapping_target, nullptr);
     EXPECT_EQ (f.control.mapping_mode, Mapping::MAPPING_NONE);
 

@@ -2,6 +2,7 @@
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/controls/MyLabel.h"
+#include "kel_gui/perform/XYUI.h"
 
 #include <cmath>
 
@@ -322,10 +323,10 @@ void MyTextButton::ci_set_mapping_target (kel_app::Mapping_Interface* target, in
     set_mapping_target (target, static_cast<MappingMode> (mode), selected);
 }
 
-void MyTextButton::ci_update_xy (Control_Interface*, int)
+void MyTextButton::ci_update_xy (Control_Interface* other, int v)
 {
-    // An XY pad that takes this button as a source follows it through its own source record;
-    // the button has nothing to pass on.
+    // The XY pad that uses the button follows it.
+    XYPad::follow (other, v);
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "kel_app/AppState.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/panels/UIComponent_Base.h"
+#include "kel_gui/perform/XYUI.h"
 
 #include <algorithm>
 
@@ -482,6 +483,11 @@ void MultiCombo::ci_set_value (int v)
 {
     select_grid_index (v, juce::dontSendNotification);
     grid.set_selected_item_index (get_selected_grid_index(), false);
+}
+
+void MultiCombo::ci_update_xy (Control_Interface* other, int v)
+{
+    XYPad::follow (other, v);
 }
 
 void MultiCombo::ci_set_mapping_target (kel_app::Mapping_Interface* target, int mode, bool selected)

@@ -101,6 +101,8 @@ public:
     bool ci_can_map() override { return can_map; }
     void ci_repaint() override { repaint(); }
     void ci_set_mapping_target (kel_app::Mapping_Interface* target, int mode, bool selected) override;
+    // The XY pad that uses the combo (or the captioned control around it) follows it.
+    void ci_update_xy (Control_Interface* other, int v) override;
 
     void timerCallback (int id) override { Touch_Base::timerCallback (id); }
 

@@ -131,11 +131,6 @@ void MainGUI_Base::build_items()
         m_items[i] = std::make_unique<MyTextButton> (item_texts[i]);
         m_items[i]->setName (item_texts[i]);
     }
-
-    // On touch layouts the XY pads' controls report their long presses to the panel.
-    if (is_touch())
-        for (auto* pad : m_xy_panel.xy_pads)
-            pad->long_press_listener = &m_xy_panel;
 }
 
 void MainGUI_Base::wire_listeners()
@@ -146,7 +141,7 @@ void MainGUI_Base::wire_listeners()
     m_midi_monitor.add_listener (this);
     m_browser.listener = this;
     m_help_toggle.addListener (this);
-    m_xy_panel.listener = this;
+    m_xy_panel.m_listener = this;
 
     if (! get_switch ("has_patch_browse"))
         return;

@@ -360,11 +360,7 @@ void MainGUI_Base::init_xy_panel (int main_panel_h)
 
     auto const* registry = hub() != nullptr ? m_hub->get_params() : nullptr;
     auto const names = registry != nullptr ? registry->mappable_names : juce::StringArray();
-    m_xy_panel.mappable_names = names;
-
-    for (auto* pad : m_xy_panel.xy_pads)
-        pad->set_mappable_params (names);
-
+    m_xy_panel.set_names (names);
     m_xy_panel.init (this, hub());
 }
 

@@ -373,16 +373,15 @@ void MainGUI_Base::add_sub_panel_item (juce::Component& c, float grow, float max
 // The pads show their controls, not their ranges, and the panel uses its whole area.
 void MainGUI_Base::prepare_xy_for_sub_panel()
 {
-    for (auto* pad : m_xy_panel.xy_pads)
+    for (auto* strip : m_xy_panel.m_strips)
     {
-        pad->show_controls = true;
-        pad->show_range = false;
-        pad->resized();
+        strip->m_show_map = true;
+        strip->m_range_edit = false;
+        strip->resized();
     }
 
-    m_xy_panel.leave_selector_room = false;
+    m_xy_panel.m_show_copy = false;
     m_xy_panel.resized();
-    m_xy_panel.copy_button.setVisible (false);
 }
 
 // Compact faders, every control shown, no frame, no ranges.

@@ -146,17 +146,16 @@ juce::Result MainGUI_Base::map_xy_slot (kel_midi::Parameter const* parameter, bo
         return juce::Result::fail ("XY pad " + juce::String (slot) + " does not exist; nothing mapped");
 
     if (parameter != nullptr)
-        return m_xy_panel.map_control (global, slot, axis, parameter->mapping_name);
-
-    if (m_xy_panel.global == global)
-        return m_xy_panel.unmap (slot, axis);
+        return m_xy_panel.map_control (global, slot, axis, parameter->mapping_name)
+                   ? juce::Result::ok()
+                   : juce::Result::fail ("\"" + parameter->mapping_name + "\" cannot be driven by an XY pad; nothing mapped");
 
     // The panel unmaps only in the set it shows: show the other set for the moment.
-    auto const shown = m_xy_panel.global;
-    m_xy_panel.use_global (global, true);
-    auto const result = m_xy_panel.unmap (slot, axis);
-    m_xy_panel.use_global (shown, true);
-    return result;
+    auto const shown = m_xy_panel.m_global;
+    m_xy_panel.use_global (global, false);
+    m_xy_panel.unmap (slot, axis);
+    m_xy_panel.use_global (shown, false);
+    return juce::Result::ok();
 }
 
 void MainGUI_Base::uic_map_custom (kel_midi::Parameter* parameter, int control, bool save)
@@ -316,7 +315,7 @@ void MainGUI_Base::finish_slot_mapping (kel_midi::Parameter& parameter)
 UIControl::MappedInfo MainGUI_Base::uic_get_mapped_info (kel_midi::Parameter const* parameter)
 {
     UIControl::MappedInfo info;
-    auto const copy_set = [] (auto& target, std::vector<kel_midi::Parameter const*> const& mapped)
+    auto const copy_set = [] (auto& target, auto const& mapped)
     {
         for (size_t i = 0; i < target.size() && i < mapped.size(); ++i)
             target[i] = mapped[i];

@@ -22,7 +22,7 @@ namespace
 
     // The element a panel fills, in the default XML text format.
     template <typename Panel>
-    juce::String as_xml_text (char const* tag, Panel const& panel)
+    juce::String as_xml_text (char const* tag, Panel& panel)
     {
         juce::XmlElement element (tag);
         panel.store (element);
@@ -39,32 +39,6 @@ namespace
 
         if (auto const element = juce::parseXML (props.getValue (key)))
             panel.restore (*element);
-    }
-
-    // The parameter with that id (-1 and unknown ids: none). The parts of a patch share their
-    // ids: the one of the part in view is taken, else the first.
-    kel_midi::Parameter const* param_with_id (kel_midi::MIDIProcessor const& hub, int id)
-    {
-        auto const* registry = hub.get_params();
-
-        if (registry == nullptr || id < 0)
-            return nullptr;
-
-        kel_midi::Parameter const* first = nullptr;
-
-        for (auto const* p : registry->get_params())
-        {
-            if (p == nullptr || p->id != id)
-                continue;
-
-            if (p->sysex_index == hub.current_instance)
-                return p;
-
-            if (first == nullptr)
-                first = p;
-        }
-
-        return first;
     }
 } // namespace
 
@@ -111,15 +85,16 @@ void MainGUI_Base::save (kel_app::Preset_Interface& patch)
     if (preset == nullptr || ! get_switch ("has_xy"))
         return;
 
-    // The patch's own set, whichever set the pads show.
-    auto const mapped = m_xy_panel.get_mapped (false);
+    // The patch's own set, whichever set the pads show: ids and windows; the patch's inversion
+    // flags stay as they are.
+    auto const& set = m_xy_panel.m_patch_xy;
 
-    for (size_t slot = 0; slot < mapped.size() && slot < preset->xy_slots.size(); ++slot)
+    for (size_t slot = 0; slot < set.ids.size() && slot < preset->xy_slots.size(); ++slot)
     {
         auto& record = preset->xy_slots[slot];
-        record.param = mapped[slot] != nullptr ? mapped[slot]->id : -1;
-        record.min = m_xy_panel.range_low[slot];
-        record.max = m_xy_panel.range_high[slot];
+        record.param = set.ids[slot];
+        record.min = set.mins[slot];
+        record.max = set.maxs[slot];
     }
 }
 
@@ -132,17 +107,18 @@ void MainGUI_Base::load (kel_app::Preset_Interface const& patch)
     if (preset != nullptr && h != nullptr && get_switch ("has_xy"))
     {
         auto& panel = m_xy_panel;
+        auto& set = panel.m_patch_xy;
 
-        for (size_t slot = 0; slot < panel.patch_set.size() && slot < preset->xy_slots.size(); ++slot)
+        // A patch's ids count into the pads' name list; one the list does not hold loads unmapped.
+        for (size_t slot = 0; slot < set.ids.size() && slot < preset->xy_slots.size(); ++slot)
         {
             auto const& record = preset->xy_slots[slot];
-            auto const* p = param_with_id (*h, record.param);
-            panel.patch_set[slot] = p != nullptr ? p->mapping_name : juce::String();
-            panel.range_low[slot] = record.min;
-            panel.range_high[slot] = record.max;
+            set.ids[slot] = juce::isPositiveAndBelow (record.param, panel.m_names.size()) ? record.param : -1;
+            set.maxs[slot] = juce::jlimit (0, 100, record.max);
+            set.mins[slot] = juce::jlimit (0, set.maxs[slot], record.min);
         }
 
-        panel.use_global (panel.global, false);
+        panel.use_global (panel.m_global, false);
     }
 
     if (! get_switch ("has_patch_browse") || m_status_bar == nullptr || app == nullptr)

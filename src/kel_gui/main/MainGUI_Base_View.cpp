@@ -552,10 +552,10 @@ void MainGUI_Base::cancel_mapping()
     if (auto* registry = hub() != nullptr ? m_hub->get_params() : nullptr)
         registry->map_control (nullptr, false, Mapping::MAPPING_NONE);
 
-    for (auto* pad : m_xy_panel.xy_pads)
+    for (auto* strip : m_xy_panel.m_strips)
     {
-        pad->map_x.setToggleState (false, juce::dontSendNotification);
-        pad->map_y.setToggleState (false, juce::dontSendNotification);
+        strip->m_map_x.setToggleState (false, juce::dontSendNotification);
+        strip->m_map_y.setToggleState (false, juce::dontSendNotification);
     }
 
     for (auto* button : m_perform_controls.map_buttons)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kel_app/Storage_Interface.h"
 #include "kel_gui/buttons/MyTextButton.h"
 #include "kel_gui/panels/UIComponent_Base.h"
 #include "kel_gui/perform/XYUI.h"
@@ -14,17 +15,32 @@ namespace kel_gui
 
 class MainGUI_Base;
 
-// The four XY pads with their two assignment sets: the global set (kept in the settings) and
-// the patch's set (kept in each patch). Each set names eight parameters by mapping name, two
-// axes per pad (slot pad * 2 + axis, axis false = X, true = Y); the pads show one set at a
-// time. "Copy" takes the shown set, "Paste" puts it into the shown set.
+// One mapping set of the XY pads: slot = pad * 2 + axis (0 X, 1 Y), pads 0..3. An id counts
+// into the panel's name list (-1: unmapped); the window is in percent of the parameter's range.
+struct XYMapping
+{
+    static constexpr int num_slots = 8;
+
+    XYMapping() { reset(); }
+    void reset();
+
+    std::array<int, num_slots> ids;
+    std::array<int, num_slots> mins;
+    std::array<int, num_slots> maxs;
+    std::array<bool, num_slots> inverted;
+};
+
+// The four XY strips and the two mapping sets they show: the patch set (kept in each patch's XY
+// slots by the main window) and the global set (kept in the settings as "xy_global"). One set is
+// active; switching applies it to every pad. Axes are mapped by the pad menu, by a control's
+// mapping menu (through the main window), by pick mode (a Map button, then a control) or at
+// random. "Copy" takes the active set's ids, "Paste" puts them into the active set.
 //
 // Threads: the message thread only.
-class XYPanel : public UIComponent_Base, public juce::Button::Listener
+class XYPanel : public UIComponent_Base, public kel_app::Storage_Base, public juce::Button::Listener
 {
 public:
-    // What the panel asks its owner (the main window); every method has a neutral default so a
-    // listener overrides only what it answers.
+    // The main window: random assignments offered by the pad menu.
     class Listener
     {
     public:
@@ -34,61 +50,72 @@ public:
     };
 
     static constexpr int num_pads = 4;
-    static constexpr int num_slots = num_pads * 2;
-    static constexpr int selector_room = 70;   // left margin kept for the selector bar
-    static constexpr int default_range_low = 0;
-    static constexpr int default_range_high = 100;
-
-    using Assignments = std::array<juce::String, num_slots>;
+    static constexpr int num_slots = XYMapping::num_slots;
 
     explicit XYPanel (kel_app::AudioApp_Interface* app);
     ~XYPanel() override;
 
-    // Keeps the window and hub, hands the mappable names to the pads and shows the current set.
-    void init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub) override;
+    static int slot_of (int pad, bool axis_y) { return pad * 2 + (axis_y ? 1 : 0); }
 
-    // The pads show the global set (true) or the patch's set (false). The second flag is not read.
-    void use_global (bool global, bool);
-    // The eight parameters of one set, resolved by mapping name through the registry (null for
-    // an empty slot, an unknown name or no registry).
-    std::vector<kel_midi::Parameter const*> get_mapped (bool global) const;
-    // Puts the mapping name on slot (pad 0..3) and axis of a set; the pads follow when that set
-    // is shown. An out-of-range slot is refused.
-    juce::Result map_control (bool global, int slot, bool axis, juce::String const& mapping_name);
-    // Empties slot and axis of the shown set. An out-of-range slot is refused.
-    juce::Result unmap (int slot, bool axis);
+    // Keeps window and hub, binds every pad's hidden sliders to its axis parameters by key.
+    void init (MainGUI_Base* gui, kel_midi::MIDIProcessor* hub) override;
+    // Sets the name list (registry order, no "[None]") on the panel and every strip.
+    void set_names (juce::StringArray const& names);
 
-    // Writes the global set into the element as attributes "x0", "y0" ... "x3", "y3".
-    void store (juce::XmlElement& element) const;
-    // Reads the global set from those attributes; a missing attribute leaves its slot.
-    void restore (juce::XmlElement const& element);
+    // Maps m_names[index] onto a pad axis through the active set (-1 unmaps). False, with the
+    // axis left as it was, for a pad or index out of range, an unknown name or a parameter
+    // without a control that a pad can drive.
+    bool map_control (int pad, bool axis_y, int index, bool quiet);
+    // Maps by mapping name onto the given set (the other set is shown only for the moment).
+    bool map_control (bool global, int pad, bool axis_y, juce::String const& name);
+    // Clears an axis in the active set; its window and inversion stay.
+    void unmap (int pad, bool axis_y);
+    // Makes a set active and applies it to the pads; push_host: every host parameter is pushed
+    // to a plug-in host.
+    void use_global (bool global, bool push_host);
+    // The eight parameters of a set (null: unmapped or not found), pad 1 X, pad 1 Y, ...
+    std::vector<kel_midi::Parameter*> get_mapped (bool global) const;
 
-    Assignments const& get_assignments (bool of_global) const { return of_global ? global_set : patch_set; }
-    static int slot_index (int pad, bool axis) { return pad * 2 + (axis ? 1 : 0); }
+    // Pick mode for a pad axis (pad -1 ends it), or a random assignment.
+    void map (int pad, bool axis_y, juce::ComboBox*, bool random);
+    bool control_selected (juce::Component* c, MappingMode, int, int) override;
+    bool long_press_clicked (juce::Component* c) override;
+    bool option_button_clicked (juce::Component*, juce::String const&) override { return false; }
+    void set_reset_vals (int x, int y);
 
-    // juce::Button::Listener: "Copy" and "Paste".
+    XYMapping& active_set() { return m_global ? m_global_xy : m_patch_xy; }
+    // The registry's dirty state is raised (a patch-set edit).
+    void raise_dirty();
+    // After an edit of the global set: the application saves its settings.
+    void save_global();
+
+    // "xy_global": a child "GlobalXY" with the global set's slots.
+    void store (juce::XmlElement& parent) override;
+    void restore (juce::XmlElement const& parent) override;
+
     void buttonClicked (juce::Button* button) override;
-    // juce::Component: "Copy" and "Paste" in a column at the right, the pads in a row.
+    void paint (juce::Graphics&) override {}
     void resized() override;
 
-    Listener* listener = nullptr;                 // not owned
-    juce::StringArray mappable_names;             // the names the pads' axis lists offer
-    juce::OwnedArray<XYUI> xy_pads;               // the four pads
-    bool global = false;                          // the pads show the global set
-    bool leave_selector_room = true;              // room for the selector bar on the left, "Copy" shown
-    Assignments global_set;                       // mapping names; empty: none
-    Assignments patch_set;
-    Assignments clipboard;                        // what "Copy" took
-    bool has_clipboard = false;
-    std::array<int, num_slots> range_low;         // per slot, the patch's range (low)
-    std::array<int, num_slots> range_high;        // per slot, the patch's range (high)
-
-    MyTextButton copy_button { "Copy" };
-    MyTextButton paste_button { "Paste" };
+    bool m_global = false;
+    int m_columns = 4;
+    bool m_show_copy = false;
+    int m_map_pad = -1;
+    bool m_map_axis_y = false;
+    juce::StringArray m_names;
+    std::vector<XYUI*> m_strips;
+    XYMapping m_patch_xy, m_global_xy;
+    std::array<int, num_slots> m_copied_ids;
+    std::array<XYUI, num_pads> m_strip_parts;
+    MyTextButton m_copy { "Copy" };
+    MyTextButton m_paste { "Paste" };
+    Listener* m_listener = nullptr;   // not owned
 
 private:
-    void show_set();
-    Assignments& set_for (bool g) { return g ? global_set : patch_set; }
+    void apply_slot_windows (int pad, XYMapping const& set);
+    void switch_map_buttons_off (MyTextButton const* except);
+    kel_midi::Parameter* find_picked (juce::Component* c) const;
+    void push_host_values();
 
     JUCE_DECLARE_NON_COPYABLE (XYPanel)
 };

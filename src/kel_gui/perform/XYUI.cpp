@@ -1,301 +1,915 @@
 #include "kel_gui/perform/XYUI.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/perform/XYPanel.h"
+#include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/params/Parameters.h"
+
+#include <juce_osc/juce_osc.h>
+
+#include <cmath>
+#include <tuple>
 
 namespace kel_gui
 {
 
 namespace
 {
-    constexpr int control_w = 110;
-    constexpr int row_h = 24;
-    constexpr int gap = 2;
-    constexpr float puck_radius = 6.0f;
-    constexpr int min_combo_w = 50;         // a choice list still shows a few letters
-    constexpr int min_button_font = 9;
+    constexpr char const* osc_address = "/reruzov/xy";
+    constexpr juce::uint32 fill_right = 0xff141414, fill_left = 0xff101010;
+    constexpr juce::uint32 frame_mapped = 0xff808080, frame_unmapped = 0xff555555;
 
-    // The width a button needs for its text on one line (0 for other components).
-    int text_w (juce::Component& c, int h)
+    juce::ModifierKeys modifiers() { return juce::ModifierKeys::currentModifiers; }
+
+    bool has_switch (kel_app::AudioApp_Interface* app, char const* name)
     {
-        auto* b = dynamic_cast<juce::TextButton*> (&c);
-
-        if (b == nullptr || b->getButtonText().isEmpty())
-            return 0;
-
-        auto const font = b->getLookAndFeel().getTextButtonFont (*b, h);
-        return (int) std::ceil (font.getStringWidthFloat (b->getButtonText()) + 1.2f * font.getHeight()) + 4;
+        return app != nullptr && app->get_app_state().get_switch (name);
     }
 
-    int min_w (juce::Component& c, int h)
+    juce::Colour colour_of (kel_midi::Parameters* registry, kel_midi::Parameter const* p)
     {
-        return dynamic_cast<juce::ComboBox*> (&c) != nullptr ? min_combo_w : text_w (c, h);
-    }
+        if (registry == nullptr || p == nullptr || p->colour_index == -1)
+            return juce::Colours::white;
 
-    // Shrinks a button's font until its text fits on one line at its width.
-    void fit_text (juce::Component& c)
-    {
-        auto* b = dynamic_cast<MyTextButton*> (&c);
-
-        if (b == nullptr)
-            return;
-
-        b->font_size = -1;
-
-        for (auto size = (int) b->getLookAndFeel().getTextButtonFont (*b, b->getHeight()).getHeight();
-             size > min_button_font && text_w (*b, b->getHeight()) > b->getWidth(); --size)
-            b->font_size = size - 1;
+        return registry->get_colour (p->colour_index);
     }
 }
 
 //==============================================================================
-// XYPad
+// XYPad: values
 
-XYPad::XYPad() : juce::Component ("XYPad")
+XYPad::XYPad() : UIComponent_Base (nullptr, "XYPad")
 {
-    setColour (padBackgroundColourId, juce::Colour (0xff181818));
-    setColour (padOutlineColourId, juce::Colour (0xff808080));
-    setColour (puckColourId, juce::Colour (0xffe0a030));
+    setSize (160, 170);
+    addChildComponent (m_x_auto);
+    addChildComponent (m_y_auto);
 }
 
 XYPad::~XYPad()
 {
-    release_axis (x_axis);
-    release_axis (y_axis);
+    for (auto axis_y : { false, true })
+        release (axis_y);
 }
 
-void XYPad::release_axis (Axis& a)
+void XYPad::release (bool axis_y)
 {
-    if (a.source != nullptr && a.source->xy_pad == this)
-        a.source->xy_pad = nullptr;
+    auto* s = source_ref (axis_y);
 
-    a.source = nullptr;
+    // A page may have deleted the control already.
+    if (s == nullptr || (axis_y ? m_y_alive : m_x_alive) == nullptr)
+        return;
+
+    listen (s, false);
+
+    if (s->xy_pad == this)
+        s->xy_pad = nullptr;
 }
 
-void XYPad::set_axis (bool axis, Axis const& a)
+float XYPad::fraction (kel_midi::Parameter const& p, int value, XY_Window w)
 {
-    auto& target = axis ? y_axis : x_axis;
-    release_axis (target);
-    target = a;
+    using kel_midi::Parameter;
 
-    if (target.source != nullptr)
-        target.source->xy_pad = this;
+    if (value == Parameter::no_value)
+        value = p.val;
+
+    if (value == Parameter::no_value)
+        return 0.0f;
+
+    auto const span = (double) (p.max - p.min);
+    auto const a = (int) (p.min + span * w.min / 100.0);
+    auto const b = (int) (p.min + span * w.max / 100.0);
+
+    if (value == a)
+        return 0.0f;
+
+    // Both window ends on one value: up to it is the lower end, above it the upper.
+    if (a == b)
+        return value > a ? 1.0f : 0.0f;
+
+    return juce::jlimit (0.0f, 1.0f, (float) (value - a) / (float) (b - a));
 }
 
-void XYPad::update_param (XYSource_Interface const* source, int value)
+int XYPad::value_at (kel_midi::Parameter const& p, XY_Window w, float f)
+{
+    auto const level = (float) (w.min / 100.0 + (w.max - w.min) / 100.0 * (double) f);
+    return p.min + (int) std::nearbyint ((double) (p.max - p.min) * (double) level);
+}
+
+void XYPad::follow (kel_midi::Parameter::Control_Interface* control, int value)
+{
+    if (auto* source = dynamic_cast<XYSource_Interface*> (control); source != nullptr && source->xy_pad != nullptr)
+        source->xy_pad->update_param (source, value);
+}
+
+int XYPad::pad_index() const
+{
+    return m_strip != nullptr ? m_strip->m_index : 0;
+}
+
+kel_midi::Parameter* XYPad::param_of (XYSource_Interface const* source)
+{
+    auto* registry = get_registry();
+
+    if (source == nullptr || registry == nullptr)
+        return nullptr;
+
+    auto const* control = source->xy_control;
+    auto const* parent = control->getParentComponent();
+
+    for (auto* cached : { m_x_param, m_y_param })
+        if (cached != nullptr && (cached->control == control || cached->control == parent))
+            return cached;
+
+    for (auto* p : registry->get_params())
+        if (p != nullptr && p->control != nullptr && (p->control == control || p->control == parent))
+            return p;
+
+    return nullptr;
+}
+
+kel_midi::Parameter* XYPad::axis_param (bool axis_y)
+{
+    auto* registry = get_registry();
+    auto const index = find_control_component (axis_y ? &m_y_auto : &m_x_auto);
+    return registry != nullptr && index != -1 ? registry->get_param (index) : nullptr;
+}
+
+juce::Component* XYPad::real_control (XYSource_Interface const* source) const
 {
     if (source == nullptr)
-        return;
+        return nullptr;
 
-    auto const place = [value] (Axis const& a) {
-        auto const span = a.max - a.min;
-        return span == 0 ? 0.0f : (float) (value - a.min) / (float) span;
-    };
+    if (auto* ci = dynamic_cast<kel_midi::Parameter::Control_Interface*> (source->xy_control))
+        if (auto* real = ci->ci_get_real_control())
+            return real;
 
-    auto p = puck;
-
-    if (source == x_axis.source)
-        p.x = place (x_axis);
-    else if (source == y_axis.source)
-        p.y = place (y_axis);
-    else
-        return;
-
-    set_puck (p);
+    return source->xy_control;
 }
 
-void XYPad::set_puck (juce::Point<float> position)
-{
-    auto const clamped = juce::Point<float> (juce::jlimit (0.0f, 1.0f, position.x), juce::jlimit (0.0f, 1.0f, position.y));
+//==============================================================================
+// XYPad: binding
 
-    if (clamped != puck)
+void XYPad::listen (XYSource_Interface* source, bool on)
+{
+    auto* c = real_control (source);
+
+    if (auto* slider = dynamic_cast<juce::Slider*> (c))
+        on ? slider->addListener (this) : slider->removeListener (this);
+    else if (auto* combo = dynamic_cast<juce::ComboBox*> (c))
+        on ? combo->addListener (this) : combo->removeListener (this);
+    else if (auto* button = dynamic_cast<juce::Button*> (c))
+        on ? button->addListener (this) : button->removeListener (this);
+}
+
+void XYPad::set_control (bool axis_y, XYSource_Interface* source, juce::String const& name, int min, int max,
+                         int value, juce::Colour colour, bool quiet)
+{
+    release (axis_y);
+    auto& current = source_ref (axis_y);
+
+    (axis_y ? m_y_colour : m_x_colour) = colour;
+    current = source;
+    (axis_y ? m_y_alive : m_x_alive) = source != nullptr ? source->xy_control : nullptr;
+    auto caption = source != nullptr ? name : juce::String();
+
+    if (caption == XYUI::none_text)
+        caption = {};
+
+    (axis_y ? m_y_label : m_x_label) = caption;
+    send_osc (juce::OSCMessage (osc_address, pad_index(), juce::String (axis_y ? "y" : "x"), juce::String ("name"), caption));
+
+    if (source != nullptr)
     {
-        puck = clamped;
-        repaint();
+        listen (source, true);
+        source->xy_pad = this;
+        (axis_y ? m_y_travel : m_x_travel) = m_travel;
+
+        if (auto* a = axis_param (axis_y))
+        {
+            auto const* p = param_of (source);
+            a->min = min;
+            a->max = max;
+            a->bipolar = p != nullptr && p->bipolar;
+            a->set_val (p != nullptr ? p->value_or_default() : min);
+            (axis_y ? m_y_auto : m_x_auto).setRange (min, juce::jmax (min + 1, max), 1.0);
+            a->mapping_name = caption.isNotEmpty() ? "[" + caption + "]"
+                                                   : "Xy" + juce::String (pad_index() + 1) + (axis_y ? " Y" : " X");
+        }
+
+        if (! quiet && main_gui != nullptr)
+            main_gui->show_dirty_state (true);
+
+        if (value != -1)
+            update_param (source, value);
     }
+
+    if (auto* a = get_app())
+        a->updateHostDisplay();
+
+    repaint();
 }
 
-int XYPad::value_for (Axis const& a, float position)
+//==============================================================================
+// XYPad: pointer to values
+
+XYPad::Pointer_Axis XYPad::pointer_axis (int c, bool axis_y) const
 {
-    return a.min + juce::roundToInt ((float) (a.max - a.min) * juce::jlimit (0.0f, 1.0f, position));
+    auto const coord = juce::jlimit (0, m_travel, c);
+    auto f = (float) coord / (float) m_travel;
+
+    if (axis_y ? m_y_inverted : m_x_inverted)
+        f = 1.0f - f;
+
+    return { coord, axis_y ? 1.0f - f : f };
 }
 
 void XYPad::process_mouse (int x, int y)
 {
-    if (getWidth() <= 0 || getHeight() <= 0)
+    // Before the strip's first layout there is no travel to measure a position against.
+    if (m_travel <= 0)
         return;
 
-    set_puck ({ (float) x / (float) getWidth(), 1.0f - (float) y / (float) getHeight() });
+    auto const mods = modifiers();
+    auto const shift = mods.isShiftDown(), cmd = mods.isCommandDown();
+    auto const px = pointer_axis (x, false), py = pointer_axis (y, true);
 
-    if (x_axis.source != nullptr)
-        x_axis.source->set_value (value_for (x_axis, puck.x));
+    if (m_x_alive != nullptr && px.coord != m_pos.x && (! cmd || shift))
+    {
+        drive_axis (false, px.f);
+        m_pos.x = px.coord;
+    }
 
-    if (y_axis.source != nullptr)
-        y_axis.source->set_value (value_for (y_axis, puck.y));
+    if (m_y_alive != nullptr && py.coord != m_pos.y && (! shift || cmd))
+    {
+        drive_axis (true, py.f);
+        m_pos.y = py.coord;
+    }
+
+    if (m_reset_mode && shift && cmd)
+        m_reset_pos = m_pos;
+
+    repaint();
+}
+
+void XYPad::drive_axis (bool axis_y, float f)
+{
+    auto* source = source_ref (axis_y);
+    auto* p = param_of (source);
+
+    if (p != nullptr)
+    {
+        auto const v = value_at (*p, window (axis_y), f);
+        p->xy_automation = true;
+
+        if (v != p->value_or_default())
+        {
+            p->gesture_touched = true;
+            p->gesture_released = false;
+            push_value (*source, v);
+            p->gesture_released = true;
+            push_to_host (*p, v, axis_y);
+        }
+
+        // Cleared on every road, so the next change of the control is not taken for ours.
+        p->xy_automation = false;
+    }
+
+    send_val (axis_y, f);
+}
+
+void XYPad::push_value (XYSource_Interface& source, int value)
+{
+    // The pad's own listener runs inside the push: that echo must not move the puck.
+    auto& echo = &source == m_y_source ? m_y_echo : m_x_echo;
+    echo = true;
+    auto* c = real_control (&source);
+
+    if (source.xy_kind == XYSource_Interface::Kind::radio)
+        source.set_value (value);
+    else if (auto* slider = dynamic_cast<juce::Slider*> (c))
+        slider->setValue (value, juce::sendNotificationSync);
+    else if (auto* combo = dynamic_cast<juce::ComboBox*> (c))
+        combo->setSelectedItemIndex (value, juce::sendNotificationSync);
+    else if (auto* button = dynamic_cast<juce::Button*> (c))
+        button->setToggleState (value > 0, juce::sendNotificationSync);
+    else
+        source.set_value (value);
+
+    echo = false;
+}
+
+void XYPad::push_to_host (kel_midi::Parameter& p, int value, bool axis_y)
+{
+    if (! kel_app::AppState::is_plugin())
+        return;
+
+    if (m_midi != nullptr && m_midi->remote_mode.load() == 2)
+    {
+        if (auto* a = axis_param (axis_y))
+            m_midi->output_control (*a, kel_midi::Send_Flags::none);
+
+        return;
+    }
+
+    auto n = p.max == p.min || value == p.min ? 0.0f : (float) (value - p.min) / (float) (p.max - p.min);
+
+    if (n < 0.0f || n > 1.0f)
+        n = 0.0f;
+
+    if (p.host_param != nullptr)
+    {
+        p.host_param->setValue (n);
+        p.host_param->sendValueChangedMessageToListeners (n);
+    }
+}
+
+//==============================================================================
+// XYPad: values to the puck
+
+int XYPad::coord_for (float f, bool axis_y) const
+{
+    auto const p = (int) (f * (float) m_travel);
+    auto const flip = axis_y ? ! m_y_inverted : m_x_inverted;
+    return flip ? m_travel - p : p;
+}
+
+void XYPad::control_moved (kel_midi::Parameter* p, int value, bool axis_y, bool)
+{
+    if (p == nullptr)
+        return;
+
+    auto const f = fraction (*p, value, window (axis_y));
+
+    if (kel_app::AppState::is_plugin() && m_midi != nullptr && m_midi->remote_mode.load() == 1)
+        if (auto* a = axis_param (axis_y); a != nullptr && a->host_param != nullptr)
+        {
+            a->host_param->setValue (f);
+            a->host_param->sendValueChangedMessageToListeners (f);
+        }
+
+    auto& echo = axis_y ? m_y_echo : m_x_echo;
+
+    if (echo)
+    {
+        echo = false;
+        return;
+    }
+
+    if (auto const c = coord_for (f, axis_y); c >= 0)
+        (axis_y ? m_pos.y : m_pos.x) = c;
+
+    repaint();
+}
+
+void XYPad::update_param (XYSource_Interface const* source, int value)
+{
+    if (source == nullptr || (source != m_x_source && source != m_y_source))
+        return;
+
+    auto const axis_y = source == m_y_source;
+    auto* p = param_of (source);
+
+    if (p == nullptr)
+        return;
+
+    auto const f = fraction (*p, value, window (axis_y));
+    auto const c = coord_for (f, axis_y);
+    auto& stored = axis_y ? m_pos.y : m_pos.x;
+
+    if (c == stored || c < 0)
+        return;
+
+    if (auto* a = axis_param (axis_y))
+        a->set_val (value);
+
+    stored = c;
+    repaint();
+    send_val (axis_y, f);
+}
+
+void XYPad::host_automate_update (kel_midi::Parameter* p, int value, bool axis_y)
+{
+    auto* source = source_ref (axis_y);
+
+    if (p == nullptr || source == nullptr)
+        return;
+
+    p->xy_automation = true;
+    push_value (*source, value);
+    p->xy_automation = false;
+    control_moved (p, value, axis_y);
+}
+
+void XYPad::source_changed (bool axis_y, int value)
+{
+    if (m_midi != nullptr && m_midi->remote_mode.load() == 2)
+    {
+        auto& automation = axis_y ? m_y_auto : m_x_auto;
+        automation.setValue (value, juce::dontSendNotification);
+        UIComponent_Base::sliderValueChanged (&automation);
+        return;
+    }
+
+    control_moved (param_of (source_ref (axis_y)), value, axis_y);
+}
+
+void XYPad::sliderValueChanged (juce::Slider* slider)
+{
+    auto const value = (int) slider->getValue();
+
+    if (slider == &m_x_auto || slider == &m_y_auto)
+    {
+        auto const axis_y = slider == &m_y_auto;
+        return host_automate_update (param_of (source_ref (axis_y)), value, axis_y);
+    }
+
+    for (auto axis_y : { false, true })
+        if (slider == real_control (source_ref (axis_y)))
+            source_changed (axis_y, value);
+}
+
+void XYPad::comboBoxChanged (juce::ComboBox* combo)
+{
+    for (auto axis_y : { false, true })
+        if (combo == real_control (source_ref (axis_y)))
+            source_changed (axis_y, combo->getSelectedItemIndex());
+}
+
+void XYPad::buttonClicked (juce::Button* button)
+{
+    for (auto axis_y : { false, true })
+        if (button == real_control (source_ref (axis_y)))
+            source_changed (axis_y, button->getToggleState() ? 1 : 0);
+}
+
+//==============================================================================
+// XYPad: OSC
+
+void XYPad::send_osc (juce::OSCMessage const& message)
+{
+    if (auto* osc = m_midi != nullptr ? m_midi->get_osc() : nullptr; osc != nullptr && osc->is_enabled())
+        osc->send (message);
+}
+
+void XYPad::send_val (bool axis_y, float f)
+{
+    send_osc (juce::OSCMessage (osc_address, pad_index(), juce::String (axis_y ? "y" : "x"), juce::String ("val"), f));
+}
+
+//==============================================================================
+// XYPad: mouse, menu and paint
+
+bool XYPad::long_press_clicked (juce::Component* c)
+{
+    return m_strip != nullptr && m_strip->long_press_clicked (c);
+}
+
+void XYPad::mouseDown (juce::MouseEvent const& e)
+{
+    if (e.mods.isRightButtonDown() && has_switch (get_app(), "has_control_rhm"))
+        return show_rhm();
+
+    mouseDrag (e);
+}
+
+void XYPad::mouseDrag (juce::MouseEvent const& e)
+{
+    if (is_mapped() && (m_strip == nullptr || ! m_strip->m_range_edit))
+        process_mouse (e.x, e.y);
+}
+
+void XYPad::mouseUp (juce::MouseEvent const&)
+{
+    if (m_reset_mode)
+        process_mouse (m_reset_pos.x == -1 ? 0 : m_reset_pos.x, m_reset_pos.y == -1 ? m_size : m_reset_pos.y);
+}
+
+juce::PopupMenu XYPad::random_menu() const
+{
+    juce::PopupMenu random;
+    auto* panel = m_strip != nullptr ? m_strip->m_panel : nullptr;
+    auto const names = panel != nullptr && panel->m_listener != nullptr ? panel->m_listener->xyp_get_rand_assignments()
+                                                                          : juce::StringArray();
+
+    if (names.isEmpty())
+        return random;
+
+    for (auto [title, base, any] : { std::tuple { "Assign X to random", (int) random_x, (int) random_x_any },
+                                     std::tuple { "Assign Y to random", (int) random_y, (int) random_y_any },
+                                     std::tuple { "Assign X & Y to random", (int) random_both, (int) random_both_any } })
+    {
+        juce::PopupMenu sub;
+
+        for (int i = 0; i < names.size(); ++i)
+            sub.addItem (base + i, names[i]);
+
+        sub.addItem (any, TRANS ("Any"));
+        random.addSubMenu (TRANS (title), sub);
+    }
+
+    return random;
+}
+
+juce::PopupMenu XYPad::build_menu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (clear_x, TRANS ("Clear X"));
+    menu.addItem (clear_y, TRANS ("Clear Y"));
+    menu.addItem (clear_both, TRANS ("Clear X & Y"));
+    menu.addSeparator();
+
+    if (auto* registry = get_registry())
+    {
+        std::vector<int> indexes;
+        auto* panel = m_strip != nullptr ? m_strip->m_panel : nullptr;
+
+        for (auto const& name : panel != nullptr ? panel->m_names : juce::StringArray())
+            if (auto* p = registry->get_param_ (name, kel_midi::Parameters::Find_By::mapping_name))
+                indexes.push_back (p->index);
+
+        juce::PopupMenu x, y;
+        registry->get_mappable_params_as_popup (indexes, x, false, {});
+        registry->get_mappable_params_as_popup (indexes, y, true, {});
+        menu.addSubMenu (TRANS ("Assign X"), x);
+        menu.addSubMenu (TRANS ("Assign Y"), y);
+        menu.addSeparator();
+    }
+
+    if (auto random = random_menu(); random.getNumItems() > 0)
+    {
+        menu.addSubMenu (TRANS ("Random"), random);
+        menu.addSeparator();
+    }
+
+    menu.addItem (invert_x, TRANS ("Invert X"), true, m_x_inverted);
+    menu.addItem (invert_y, TRANS ("Invert Y"), true, m_y_inverted);
+    return menu;
+}
+
+void XYPad::show_rhm()
+{
+    juce::Component::SafePointer<XYPad> safe (this);
+    build_menu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [safe] (int id) {
+        if (safe != nullptr)
+            safe->handle_menu (id);
+    });
+}
+
+void XYPad::handle_random (int id)
+{
+    auto* panel = m_strip->m_panel;
+    auto* l = panel->m_listener;
+
+    if (l == nullptr)
+        return;
+
+    // Which axes (0 X, 1 Y, 2 both) and which name: "Any" is the empty name; an id past the
+    // listed names does nothing.
+    auto const names = l->xyp_get_rand_assignments();
+    auto const per_kind = random_y - random_x;
+    auto kind = id - random_x_any;
+    juce::String name;
+
+    if (id >= random_x)
+    {
+        kind = juce::jmin (2, (id - random_x) / per_kind);
+        auto const i = id - random_x - kind * per_kind;
+
+        if (! juce::isPositiveAndBelow (i, names.size()))
+            return;
+
+        name = names[i];
+    }
+    else if (! juce::isPositiveAndBelow (kind, 3))
+        return;
+
+    auto const pad = pad_index();
+    auto* x = kind != 1 ? l->xyp_get_rand_assignment (name, true) : nullptr;
+    auto* y = kind == 1 ? l->xyp_get_rand_assignment (name, true) : kind == 2 ? l->xyp_get_rand_assignment (name, false) : nullptr;
+
+    // Both axes only when both have a parameter.
+    if (kind == 2 && (x == nullptr || y == nullptr))
+        return;
+
+    if (x != nullptr)
+        panel->map_control (panel->m_global, pad, false, x->mapping_name);
+
+    if (y != nullptr)
+        panel->map_control (panel->m_global, pad, true, y->mapping_name);
+}
+
+void XYPad::handle_menu (int id)
+{
+    auto* panel = m_strip != nullptr ? m_strip->m_panel : nullptr;
+    auto* registry = get_registry();
+
+    if (panel == nullptr || id <= 0)
+        return;
+
+    auto const pad = pad_index();
+    auto const assign = [&] (bool axis_y, int index) {
+        if (auto* p = registry != nullptr ? registry->get_param (index) : nullptr)
+            panel->map_control (panel->m_global, pad, axis_y, p->mapping_name);
+    };
+
+    if (id == clear_x || id == clear_both)
+        panel->unmap (pad, false);
+
+    if (id == clear_y || id == clear_both)
+        panel->unmap (pad, true);
+
+    if (id == invert_x || id == invert_y)
+    {
+        auto const axis_y = id == invert_y;
+        auto& flag = axis_y ? m_y_inverted : m_x_inverted;
+        flag = ! flag;
+        panel->active_set().inverted[(size_t) XYPanel::slot_of (pad, axis_y)] = flag;
+
+        if (! panel->m_global)
+            panel->raise_dirty();
+
+        repaint();
+    }
+    else if (id >= assign_y)
+        assign (true, id - assign_y);
+    else if (id >= assign_x)
+        assign (false, id - assign_x);
+    else if (id >= random_x_any)
+        handle_random (id);
+
+    if (panel->m_global)
+        panel->save_global();
+}
+
+void XYPad::lookAndFeelChanged()
+{
+    auto* registry = get_registry();
+
+    if (m_x_param != nullptr)
+        m_x_colour = colour_of (registry, m_x_param);
+
+    if (m_y_param != nullptr)
+        m_y_colour = colour_of (registry, m_y_param);
+
+    repaint();
 }
 
 void XYPad::paint (juce::Graphics& g)
 {
-    auto const area = getLocalBounds().toFloat();
-    g.setColour (findColour (padBackgroundColourId));
-    g.fillRect (area);
-    g.setColour (findColour (padOutlineColourId));
-    g.drawRect (area, 1.0f);
-    g.drawLine (area.getCentreX(), area.getY(), area.getCentreX(), area.getBottom(), 0.5f);
-    g.drawLine (area.getX(), area.getCentreY(), area.getRight(), area.getCentreY(), 0.5f);
+    auto const mapped = is_mapped();
+    auto const alpha = mapped ? 1.0f : 0.5f;
+    auto const square = juce::Rectangle<int> (m_size, m_size);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (fill_left).withAlpha (alpha), 0.0f, 0.0f,
+                                             juce::Colour (fill_right).withAlpha (alpha), (float) m_size, 0.0f, false));
+    g.fillRect (square);
+    g.setColour (juce::Colour (mapped ? frame_mapped : frame_unmapped));
+    g.drawRect (square, 1);
 
-    auto const centre = juce::Point<float> (area.getX() + puck.x * area.getWidth(),
-                                            area.getY() + (1.0f - puck.y) * area.getHeight());
-    g.setColour (findColour (puckColourId));
-    g.fillEllipse (juce::Rectangle<float> (puck_radius * 2, puck_radius * 2).withCentre (centre));
+    if (mapped)
+    {
+        g.setColour (m_puck_colour);
+        g.fillRect (m_pos.x, m_pos.y, puck_size, puck_size);
+    }
+
+    // A caption shrinks until it fits along its edge, so a long name is shown whole.
+    auto const room = (float) juce::jmax (1, m_size - 10);
+    auto const caption_font = [room, this] (juce::String const& text) {
+        juce::Font font ((float) m_size / 10.0f);
+
+        if (auto const w = font.getStringWidthFloat (text); w > room)
+            font.setHeight (juce::jmax (7.0f, font.getHeight() * room / w));
+
+        return font;
+    };
+
+    g.setColour (m_x_colour);
+    g.setFont (caption_font (m_x_label));
+    g.drawSingleLineText (m_x_label, 5, m_size - 5);
+
+    juce::Graphics::ScopedSaveState turned (g);
+    g.addTransform (juce::AffineTransform::rotation (1.5708f));
+    g.setColour (m_y_colour);
+    g.setFont (caption_font (m_y_label));
+    g.drawSingleLineText (m_y_label, 5, -5);
+}
+
+void XYPad::set_size (int size)
+{
+    if (m_size > 0 && size != m_size && m_travel > 0)
+    {
+        auto const scaled = [size, this] (int c) {
+            auto const s = (int) ((double) c * size / m_size);
+            return s >= 0 ? s : c;
+        };
+        m_pos = { scaled (m_pos.x), scaled (m_pos.y) };
+    }
+
+    m_size = size;
+    m_travel = m_x_travel = m_y_travel = juce::jmax (0, size - puck_size);
+    repaint();
 }
 
 //==============================================================================
 // XYUI
 
-XYUI::XYUI (kel_app::AudioApp_Interface* application, int pad_index)
-    : UIComponent_Base (application, "XYUI" + juce::String (pad_index + 1)), index (pad_index)
+XYUI::XYUI() : UIComponent_Base (nullptr, "XYUI")
 {
-    addAndMakeVisible (pad);
+    for (auto* range : { &m_range_x, &m_range_y })
+    {
+        range->setRange (0.0, 100.0, 0.0);
+        range->setMinAndMaxValues (0.0, 100.0, juce::dontSendNotification);
+        range->setColour (juce::Slider::thumbColourId, juce::Colours::white);
+        range->addListener (this);
+    }
 
-    for (auto* button : { &map_x, &map_y })
+    m_range_x.setName ("Range X");
+    m_range_y.setName ("Range Y");
+
+    for (auto* button : { &m_map_x, &m_map_y })
+    {
         button->setClickingTogglesState (true);
+        button->setColour (juce::TextButton::buttonOnColourId, juce::Colours::white);
+        button->shift_text = "Unmap";
+        button->cmd_text = "Invert";
+        button->shift_cmd_text = "Rand";
 
-    for (juce::Component* c : { (juce::Component*) &x_combo, (juce::Component*) &y_combo, (juce::Component*) &map_x,
-                                (juce::Component*) &map_y, (juce::Component*) &range_x, (juce::Component*) &range_y })
-        addChildComponent (c);
+        if (! kel_app::AppState::m_tablet && ! kel_app::AppState::m_phone)
+            button->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff404050));
 
-    fill_combo (x_combo);
-    fill_combo (y_combo);
+        button->addListener (this);
+    }
+
+    for (auto* caption : { &m_x_caption, &m_y_caption })
+    {
+        caption->setFont (juce::Font (15.0f, juce::Font::plain));
+        caption->setColour (juce::Label::textColourId, juce::Colours::white);
+        caption->setMinimumHorizontalScale (0.5f);
+    }
+
+    for (juce::Component* c : { (juce::Component*) &m_pad, (juce::Component*) &m_map_x, (juce::Component*) &m_map_y,
+                                (juce::Component*) &m_x_caption, (juce::Component*) &m_y_caption,
+                                (juce::Component*) &m_range_x, (juce::Component*) &m_range_y })
+        addAndMakeVisible (c);
 }
 
-XYUI::~XYUI() = default;
-
-void XYUI::fill_combo (MultiCombo& combo)
+XYUI::~XYUI()
 {
-    auto const shown = combo.getText();
-    combo.clear (juce::dontSendNotification);
-    combo.addItemList (axis_choices, 1);
-    auto const at = axis_choices.indexOf (shown);
-    combo.setSelectedItemIndex (juce::jmax (0, at), juce::dontSendNotification);
+    for (auto* button : { &m_map_x, &m_map_y })
+        button->removeListener (this);
+
+    for (auto* range : { &m_range_x, &m_range_y })
+        range->removeListener (this);
 }
 
 void XYUI::set_mappable_params (juce::StringArray const& names)
 {
-    axis_choices = { none_choice };
-    axis_choices.addArray (names);
-    fill_combo (x_combo);
-    fill_combo (y_combo);
+    m_names = { none_text };
+    m_names.addArray (names);
 }
 
-void XYUI::set_mapping (bool axis, juce::String const& mapping_name)
+void XYUI::show_mapping (bool axis_y, int id, juce::String const& name)
 {
-    auto const at = mapping_name.isEmpty() ? 0 : axis_choices.indexOf (mapping_name);
-    combo_for (axis).setSelectedItemIndex (juce::jmax (0, at), juce::dontSendNotification);
+    (axis_y ? m_y_id : m_x_id) = id;
+    (axis_y ? m_y_caption : m_x_caption).setText (name.isNotEmpty() ? name : juce::String (none_text), juce::dontSendNotification);
 }
 
-juce::String XYUI::get_mapping (bool axis) const
+void XYUI::buttonClicked (juce::Button* button)
 {
-    auto const at = combo_for (axis).getSelectedItemIndex();
-    return at > 0 ? axis_choices[at] : juce::String();
+    if (button == &m_map_x || button == &m_map_y)
+        map_clicked (button == &m_map_y, *static_cast<MyTextButton*> (button));
 }
 
-void XYUI::set_long_press_listener (Touch_Base::Listener* listener)
+void XYUI::map_clicked (bool axis_y, MyTextButton& button)
 {
-    long_press_listener = listener;
+    if (m_panel == nullptr)
+        return;
 
-    for (auto* button : { &map_x, &map_y, &range_x, &range_y })
+    auto const mods = modifiers();
+    auto const shift = mods.isShiftDown(), cmd = mods.isCommandDown();
+    auto const on = button.getToggleState();
+
+    if (shift && cmd)
     {
-        button->long_press_listener = listener;
-        button->long_press_enabled = listener != nullptr;
+        // The button was on: pick mode was running, and this click only ends it.
+        if (on)
+            m_panel->map (m_index, axis_y, nullptr, true);
+        else
+            m_panel->map (-1, axis_y, nullptr, false);
+
+        button.setToggleState (false, juce::dontSendNotification);
     }
+    else if (cmd)
+    {
+        auto& flag = axis_y ? m_y_inverted : m_x_inverted;
+        flag = ! flag;
+        (axis_y ? m_pad.m_y_inverted : m_pad.m_x_inverted) = flag;
+        auto& c = axis_y ? m_pad.m_pos.y : m_pad.m_pos.x;
+        c = m_pad.m_travel - c;
+        m_pad.repaint();
+    }
+    else if (shift)
+    {
+        m_panel->unmap (m_index, axis_y);
+        m_panel->raise_dirty();
+    }
+    else
+        m_panel->map (on ? m_index : -1, axis_y, nullptr, false);
+}
+
+bool XYUI::long_press_clicked (juce::Component* c)
+{
+    if (m_panel == nullptr || (c != &m_map_x && c != &m_map_y))
+        return false;
+
+    auto& set = m_panel->active_set();
+    auto const s = (size_t) XYPanel::slot_of (m_index, c == &m_map_y);
+    set.ids[s] = -1;
+    set.mins[s] = 0;
+    set.maxs[s] = 100;
+
+    if (! m_panel->m_global)
+        m_panel->raise_dirty();
+
+    m_panel->raise_dirty();
+    return true;
+}
+
+void XYUI::sliderDragEnded (juce::Slider* slider)
+{
+    if (m_panel == nullptr || (slider != &m_range_x && slider != &m_range_y))
+        return;
+
+    auto const axis_y = slider == &m_range_y;
+    auto const w = XY_Window { (int) slider->getMinValue(), (int) slider->getMaxValue() };
+    auto& set = m_panel->active_set();
+    auto const s = (size_t) XYPanel::slot_of (m_index, axis_y);
+    set.mins[s] = w.min;
+    set.maxs[s] = w.max;
+    (axis_y ? m_pad.m_y_window : m_pad.m_x_window) = w;
+
+    if (! m_panel->m_global)
+        m_panel->raise_dirty();
 }
 
 void XYUI::resized()
 {
-    for (auto* c : { (juce::Component*) &x_combo, (juce::Component*) &map_x, (juce::Component*) &y_combo,
-                     (juce::Component*) &map_y })
-        c->setVisible (show_controls);
+    auto const touch = kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
+    auto const rhm = app != nullptr && app->get_app_state().get_switch ("has_control_rhm");
+    // With the pad's right-click menu on the desktop the Map buttons get no place: not shown.
+    m_map_x.setVisible (m_show_map && (touch || ! rhm));
+    m_map_y.setVisible (m_show_map && (touch || ! rhm));
+    m_x_caption.setVisible (m_show_map && touch);
+    m_y_caption.setVisible (m_show_map && touch);
 
-    range_x.setVisible (show_range);
-    range_y.setVisible (show_range);
+    juce::FlexBox box;
+    box.flexDirection = juce::FlexBox::Direction::column;
+    juce::FlexBox rows[2];
 
-    // Rows of two: an axis list with its map button, then the two range buttons.
-    Rows rows;
-
-    if (show_controls)
+    if (! m_show_map)
+        box.items.add (juce::FlexItem (m_pad).withFlex (1.0f));
+    else if (touch)
     {
-        rows.emplace_back (&x_combo, &map_x);
-        rows.emplace_back (&y_combo, &map_y);
+        for (int r = 0; r < 2; ++r)
+        {
+            rows[r].items.add (juce::FlexItem (r == 0 ? m_map_x : m_map_y).withFlex (0.3f));
+            rows[r].items.add (juce::FlexItem (r == 0 ? m_x_caption : m_y_caption).withFlex (0.7f));
+            box.items.add (juce::FlexItem (rows[r]).withFlex (1.0f));
+        }
     }
-
-    if (show_range)
-        rows.emplace_back (&range_x, &range_y);
-
-    auto area = getLocalBounds().reduced (gap);
-
-    if (area.getHeight() > area.getWidth())
-        layout_below (area, rows);
     else
-        layout_beside (area, rows);
-}
-
-void XYUI::layout_below (juce::Rectangle<int> area, Rows const& rows)
-{
-    // A tall pad: the square on top, each pair across the width under it (the list or the
-    // first range button takes three fifths, the second at least what its text needs). A pad
-    // too narrow for a pair side by side puts the two on rows of their own.
-    std::vector<bool> stacked;
-    auto count = 0;
-
-    for (auto const& [left, right] : rows)
     {
-        auto const apart = min_w (*left, row_h) + gap + min_w (*right, row_h) > area.getWidth();
-        stacked.push_back (apart);
-        count += apart ? 2 : 1;
+        box.items.add (juce::FlexItem (m_pad).withFlex (0.8f));
+
+        if (! rhm)
+            for (auto* b : { &m_map_x, &m_map_y })
+                box.items.add (juce::FlexItem (*b).withFlex (0.1f));
     }
 
-    auto const rows_h = count * (row_h + gap);
-    auto const side = juce::jmax (0, juce::jmin (area.getWidth(), area.getHeight() - rows_h));
-    pad.setBounds (area.removeFromTop (side).withSizeKeepingCentre (side, side));
-    area.removeFromTop (gap);
-
-    for (size_t i = 0; i < rows.size(); ++i)
-    {
-        auto [left, right] = rows[i];
-
-        if (stacked[i])
-        {
-            left->setBounds (area.removeFromTop (row_h));
-            area.removeFromTop (gap);
-            right->setBounds (area.removeFromTop (row_h));
-        }
-        else
-        {
-            auto row = area.removeFromTop (row_h);
-            auto const right_w = juce::jmax (row.getWidth() * 2 / 5, min_w (*right, row_h));
-            right->setBounds (row.removeFromRight (right_w).withTrimmedLeft (gap / 2));
-            left->setBounds (row.withTrimmedRight (gap / 2));
-        }
-
-        fit_text (*left);
-        fit_text (*right);
-        area.removeFromTop (gap);
-    }
+    box.performLayout (getLocalBounds());
+    m_pad.setVisible (! m_show_map || ! touch);
+    layout_pad();
 }
 
-void XYUI::layout_beside (juce::Rectangle<int> area, Rows const& rows)
+void XYUI::layout_pad()
 {
-    // A wide pad: the square at the left, the controls in a column beside it.
-    auto const controls_w = rows.empty() ? 0 : juce::jmin (control_w, area.getWidth() / 2);
-    auto const side = juce::jmax (0, juce::jmin (area.getHeight(), area.getWidth() - controls_w));
-    pad.setBounds (area.removeFromLeft (side).withSizeKeepingCentre (side, side));
-    area.removeFromLeft (gap);
+    if (! m_pad.isVisible())
+    {
+        m_range_x.setVisible (false);
+        m_range_y.setVisible (false);
+        return;
+    }
 
-    for (auto const& [left, right] : rows)
-        for (auto* c : { left, right })
-        {
-            c->setBounds (area.removeFromTop (row_h));
-            fit_text (*c);
-            area.removeFromTop (gap);
-        }
+    auto const cell = m_pad.getBounds();
+    auto const size = juce::jmin (cell.getWidth(), cell.getHeight());
+    auto const square = cell.withSizeKeepingCentre (size, size);
+    m_pad.setBounds (square);
+    m_pad.set_size (size);
+
+    m_range_x.setVisible (m_range_edit && m_x_id != -1);
+    m_range_y.setVisible (m_range_edit && m_y_id != -1);
+    m_range_x.setBounds (square.getX() + 40, square.getY() + size - 50, juce::jmax (0, size - 50), 30);
+    m_range_y.setBounds (square.getX() + 20, square.getY(), 30, juce::jmax (0, size - 50));
 }
 
 } // namespace kel_gui

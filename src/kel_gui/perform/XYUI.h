@@ -1,132 +1,209 @@
 #pragma once
 
 #include "kel_gui/buttons/MyTextButton.h"
-#include "kel_gui/combos/MultiCombo.h"
-#include "kel_gui/controls/Touch_Base.h"
 #include "kel_gui/controls/UIControl.h"
 #include "kel_gui/panels/UIComponent_Base.h"
-
-#include <array>
-#include <utility>
-#include <vector>
+#include "kel_gui/sliders/MySlider.h"
+#include "kel_midi/params/Parameter.h"
 
 namespace kel_gui
 {
 
-// The square area of one XY pad: a puck at a position 0..1 on each axis. Dragging moves the
-// puck and drives the controls of the two axes (their XY sources); a value that changed
-// elsewhere moves the puck back through update_param.
+class XYPanel;
+class XYUI;
+
+// The part of a parameter's range that one pad axis covers, in percent of that range.
+struct XY_Window
+{
+    int min = 0;
+    int max = 100;
+
+    bool operator== (XY_Window const& o) const { return min == o.min && max == o.max; }
+};
+
+// The square surface of one XY strip. Each axis drives one control of another page through the
+// control's XYSource_Interface: a drag sets the controls as if the user moved them (so their
+// values reach the device), and a control changed any other way moves the puck. Each axis also
+// owns an axis parameter ("/xy" + pad + "/x" and "/y"), bound to a hidden slider ("AutoX",
+// "AutoY"), which a plug-in host sees. Moves go to the OSC remote as "/reruzov/xy".
+//
+// Coordinates: m_pos is the puck's top-left corner under the pointer, 0..m_travel on each axis;
+// the top of the pad is the upper end of the Y window. Nothing is driven before the strip's
+// layout has given the pad a travel.
 //
 // Threads: the message thread only.
-class XYPad : public juce::Component
+class XYPad : public UIComponent_Base, public juce::ComboBox::Listener, public juce::Button::Listener
 {
 public:
-    enum ColourIds
+    enum Menu_Id
     {
-        padBackgroundColourId = 0x4b31000,
-        padOutlineColourId = 0x4b31001,
-        puckColourId = 0x4b31002
+        clear_x = 1,
+        clear_y = 2,
+        clear_both = 3,
+        invert_x = 4,
+        invert_y = 5,
+        random_x_any = 6,
+        random_y_any = 7,
+        random_both_any = 8,
+        random_x = 20,
+        random_y = 50,
+        random_both = 80,
+        assign_x = 1000,
+        assign_y = 10000
     };
 
-    // The source that one axis drives, and the value range it covers.
-    struct Axis
-    {
-        XYSource_Interface* source = nullptr;   // not owned; null: the axis drives nothing
-        int min = 0;
-        int max = 127;
-    };
+    static constexpr int puck_size = 7;
 
     XYPad();
     ~XYPad() override;
 
-    // Sets the source of an axis (false: X, true: Y); the pad registers itself with it.
-    void set_axis (bool axis, Axis const& a);
-    Axis const& get_axis (bool axis) const { return axis ? y_axis : x_axis; }
-
-    // When source is one of the pad's axes, moves the puck to value's place in that axis's range.
-    void update_param (XYSource_Interface const* source, int value);
-
-    // Puck position, each coordinate clamped to 0..1 (y 1 is the top).
-    void set_puck (juce::Point<float> position);
-    juce::Point<float> get_puck() const { return puck; }
-
-    // Moves the puck to the pixel position and sets both axes' controls to the matching values.
+    // Binds axis Y (else X) to source, or clears it (null): the panel calls it with the mapped
+    // parameter's range and value (-1: the puck stays); quiet: no dirty mark.
+    void set_control (bool axis_y, XYSource_Interface* source, juce::String const& name, int min, int max, int value,
+                      juce::Colour colour, bool quiet);
+    // A pointer position in pad coordinates: drives the mapped controls (Shift: X only, Command:
+    // Y only), sends OSC and moves the puck.
     void process_mouse (int x, int y);
+    // The model changed a source's value: the puck follows.
+    void update_param (XYSource_Interface const* source, int value);
+    // A mapped control reported a new value.
+    void control_moved (kel_midi::Parameter* p, int value, bool axis_y, bool = false);
+    // A plug-in host moved an axis parameter: the axis's control takes the value.
+    void host_automate_update (kel_midi::Parameter* p, int value, bool axis_y);
 
-    // The axis value for a puck coordinate 0..1.
-    static int value_for (Axis const& a, float position);
+    // The right-click menu and its actions by id (0 and unknown ids do nothing).
+    juce::PopupMenu build_menu();
+    void handle_menu (int id);
+    void show_rhm();
+
+    // The share 0..1 of value in an axis window of p's range (value no_value: p's own value).
+    static float fraction (kel_midi::Parameter const& p, int value, XY_Window w);
+    // The value a share 0..1 of the window gives in p's range (nearest, halves to even).
+    static int value_at (kel_midi::Parameter const& p, XY_Window w, float f);
+    // The bound control of a parameter reports a model change: its pad follows, when one uses it.
+    static void follow (kel_midi::Parameter::Control_Interface* control, int value);
+
+    // The registry parameter of a mapped control (the control or its parent is bound).
+    kel_midi::Parameter* param_of (XYSource_Interface const* source);
+    // The axis parameter, bound to the hidden slider of that axis (null before init).
+    kel_midi::Parameter* axis_param (bool axis_y);
+    int pad_index() const;
+    bool is_mapped() const { return m_x_alive != nullptr && m_y_alive != nullptr; }
+    // Lays the square out: size and travels; a changed size rescales the puck.
+    void set_size (int size);
 
     // juce::Component
+    void mouseEnter (juce::MouseEvent const&) override {}
+    void mouseDown (juce::MouseEvent const& e) override;
+    void mouseDrag (juce::MouseEvent const& e) override;
+    void mouseUp (juce::MouseEvent const& e) override;
+    void mouseDoubleClick (juce::MouseEvent const&) override {}
+    void lookAndFeelChanged() override;
     void paint (juce::Graphics& g) override;
-    void mouseDown (juce::MouseEvent const& e) override { process_mouse (e.x, e.y); }
-    void mouseDrag (juce::MouseEvent const& e) override { process_mouse (e.x, e.y); }
+    void resized() override {}
+
+    // Listeners of the mapped controls and the hidden sliders.
+    void sliderValueChanged (juce::Slider* slider) override;
+    void comboBoxChanged (juce::ComboBox* combo) override;
+    void buttonClicked (juce::Button* button) override;
+    bool long_press_clicked (juce::Component* c) override;
+    bool option_button_clicked (juce::Component*, juce::String const&) override { return false; }
+
+    XYUI* m_strip = nullptr;                  // not owned; set by the panel's init
+    kel_midi::MIDIProcessor* m_midi = nullptr;
+    juce::String m_x_label, m_y_label;
+    juce::Colour m_x_colour { juce::Colours::white }, m_y_colour { juce::Colours::white };
+    juce::Colour m_puck_colour { juce::Colours::white };
+    bool m_x_echo = false, m_y_echo = false;  // the next control_moved of that axis is our own push
+    juce::Point<int> m_pos;
+    int m_x_travel = 127, m_y_travel = 127;
+    XY_Window m_x_window, m_y_window;
+    int m_size = 148;
+    int m_travel = 0;
+    bool m_x_inverted = false, m_y_inverted = false;
+    XYSource_Interface* m_x_source = nullptr;  // not owned; null: axis unmapped
+    XYSource_Interface* m_y_source = nullptr;
+    kel_midi::Parameter* m_x_param = nullptr;  // set and cleared by the panel
+    kel_midi::Parameter* m_y_param = nullptr;
+    bool m_reset_mode = false;
+    juce::Point<int> m_reset_pos { -1, -1 };
+    MySlider m_x_auto { "AutoX" };
+    MySlider m_y_auto { "AutoY" };
 
 private:
-    void release_axis (Axis& a);
+    // The mapped controls, while they exist.
+    juce::Component::SafePointer<juce::Component> m_x_alive, m_y_alive;
 
-    Axis x_axis, y_axis;
-    juce::Point<float> puck { 0.5f, 0.5f };
+    struct Pointer_Axis
+    {
+        int coord;   // clamped pointer coordinate
+        float f;     // share of the pad (1 - share for Y), the inversion applied
+    };
+
+    Pointer_Axis pointer_axis (int c, bool axis_y) const;
+    void drive_axis (bool axis_y, float f);
+    void push_value (XYSource_Interface& source, int value);
+    void push_to_host (kel_midi::Parameter& p, int value, bool axis_y);
+    int coord_for (float f, bool axis_y) const;
+    void source_changed (bool axis_y, int value);
+    void listen (XYSource_Interface* source, bool on);
+    void release (bool axis_y);
+    void send_osc (juce::OSCMessage const& message);
+    void send_val (bool axis_y, float f);
+    void handle_random (int id);
+    juce::PopupMenu random_menu() const;
+    juce::Component* real_control (XYSource_Interface const* source) const;
+    XY_Window const& window (bool axis_y) const { return axis_y ? m_y_window : m_x_window; }
+    XYSource_Interface*& source_ref (bool axis_y) { return axis_y ? m_y_source : m_x_source; }
 
     JUCE_DECLARE_NON_COPYABLE (XYPad)
 };
 
-// One XY pad with its mapping controls: the square pad area, the axis choice lists, the "Map X"
-// and "Map Y" toggles and the "Range X" and "Range Y" buttons. The toggles only change state yet
-// (the window switches them off when a mapping ends); the range buttons open nothing yet.
-// show_controls and show_range take effect at the next resized.
+// One of the four strips of the XY panel: the pad, the "Map X" and "Map Y" toggles (pick mode;
+// Shift unmaps, Command inverts, Shift+Command assigns at random), captions of the mapped names
+// (touch devices) and the "Range X" and "Range Y" two-value sliders that set the axis windows.
 //
 // Threads: the message thread only.
-class XYUI : public UIComponent_Base
+class XYUI : public UIComponent_Base, public juce::ComboBox::Listener, public juce::Button::Listener
 {
 public:
-    static constexpr char const* none_choice = "[None]";
+    static constexpr char const* none_text = "[None]";
 
-    explicit XYUI (kel_app::AudioApp_Interface* app = nullptr, int pad_index = 0);
+    XYUI();
     ~XYUI() override;
 
-    // The axis choice lists become "[None]" followed by the names; the shown mappings stay
-    // selected when their names are still listed.
+    // The name list becomes "[None]" followed by names.
     void set_mappable_params (juce::StringArray const& names);
-    juce::StringArray const& get_axis_choices() const { return axis_choices; }
+    // Shows the mapped name of an axis (empty: "[None]") and keeps its id.
+    void show_mapping (bool axis_y, int id, juce::String const& name);
 
-    // Shows the mapping name of an axis (false: X, true: Y) in its choice list; an empty or
-    // unlisted name shows "[None]".
-    void set_mapping (bool axis, juce::String const& mapping_name);
-    // The mapping name shown on an axis (empty for none).
-    juce::String get_mapping (bool axis) const;
-
-    // The pad's buttons report long presses to the listener (null: none).
-    void set_long_press_listener (Touch_Base::Listener* listener);
-
-    // juce::Component: the square pad area with the shown controls under it (a tall pad) or
-    // beside it (a wide one).
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
     void resized() override;
+    void sliderValueChanged (juce::Slider*) override {}
+    void sliderDragEnded (juce::Slider* slider) override;
+    bool long_press_clicked (juce::Component* c) override;
+    void comboBoxChanged (juce::ComboBox*) override {}
+    void buttonClicked (juce::Button* button) override;
 
-    int index;                                   // 0..3 in the XY panel
-    bool show_controls = false;                  // shows the axis lists and map buttons
-    bool show_range = true;                      // shows "Range X" and "Range Y"
-    int x_param_id = -1;                         // parameter id on the X axis (-1: none)
-    int y_param_id = -1;                         // parameter id on the Y axis (-1: none)
-    Touch_Base::Listener* long_press_listener = nullptr;   // not owned
-
-    XYPad pad;
-    MultiCombo x_combo { "X" };
-    MultiCombo y_combo { "Y" };
-    MyTextButton map_x { "Map X" };
-    MyTextButton map_y { "Map Y" };
-    MyTextButton range_x { "Range X" };
-    MyTextButton range_y { "Range Y" };
+    XYPanel* m_panel = nullptr;   // not owned
+    int m_index = -1;
+    juce::Point<int> m_snapshot { -1, -1 };
+    int m_x_id = -1, m_y_id = -1;
+    bool m_x_inverted = false, m_y_inverted = false;
+    bool m_show_map = false;
+    bool m_range_edit = false;
+    juce::Slider m_range_x { juce::Slider::TwoValueHorizontal, juce::Slider::NoTextBox };
+    juce::Slider m_range_y { juce::Slider::TwoValueVertical, juce::Slider::NoTextBox };
+    juce::StringArray m_names { none_text };
+    XYPad m_pad;
+    MyTextButton m_map_x { "Map X" };
+    MyTextButton m_map_y { "Map Y" };
+    juce::Label m_x_caption { "XLabel", none_text };
+    juce::Label m_y_caption { "YLabel", none_text };
 
 private:
-    using Rows = std::vector<std::pair<juce::Component*, juce::Component*>>;
-
-    void layout_below (juce::Rectangle<int> area, Rows const& rows);
-    void layout_beside (juce::Rectangle<int> area, Rows const& rows);
-    void fill_combo (MultiCombo& combo);
-    MultiCombo& combo_for (bool axis) { return axis ? y_combo : x_combo; }
-    MultiCombo const& combo_for (bool axis) const { return axis ? y_combo : x_combo; }
-
-    juce::StringArray axis_choices { none_choice };
+    void map_clicked (bool axis_y, MyTextButton& button);
+    void layout_pad();
 
     JUCE_DECLARE_NON_COPYABLE (XYUI)
 };

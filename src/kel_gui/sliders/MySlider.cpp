@@ -1,6 +1,7 @@
 #include "kel_gui/sliders/MySlider.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
+#include "kel_gui/perform/XYUI.h"
 #include "kel_midi/params/Parameters.h"
 
 #include <cmath>
@@ -131,13 +132,8 @@ void MySlider::ci_set_double_click (bool enabled, double value)
 
 void MySlider::ci_update_xy (Control_Interface* other, int value)
 {
-    auto* source = dynamic_cast<XYSource_Interface*> (other);
-
-    // The XY pad that uses the source follows it (XYPad::update_param) once pads are built.
-    if (source == nullptr || source->xy_pad == nullptr)
-        return;
-
-    juce::ignoreUnused (value);
+    // The XY pad that uses the control follows it.
+    XYPad::follow (other, value);
 }
 
 //==============================================================================
