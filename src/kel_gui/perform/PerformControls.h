@@ -180,13 +180,15 @@ private:
     static Target target_of (juce::Component* control);
 
     int slot_of_control (juce::Component const* control) const;
-    int slot_of_mapped (juce::Component const* control) const;
+    // Whether the control is (a part of) the one mapped to the slot.
+    bool is_mapped_to (juce::Component const* control, int slot) const;
     bool is_touch() const;
     kel_midi::MIDIPort* surface_port() const;
     kel_midi::Parameter* custom_param (int slot) const;
     void make_slot (int i, bool touch, int font_size);
     void add_slot_buttons (int i, bool touch);
     void slot_moved (int slot);
+    void reverse_to_slot (int slot);
     void push_to_control (int slot, int value);
     int mirrored (int slot, int value) const;
     void watch (int slot, juce::Component* control);

@@ -121,25 +121,15 @@ int PerformControls::slot_of_control (juce::Component const* control) const
     return -1;
 }
 
-int PerformControls::slot_of_mapped (juce::Component const* control) const
+bool PerformControls::is_mapped_to (juce::Component const* control, int slot) const
 {
-    if (control == nullptr)
-        return -1;
+    auto* mapped = m_mapped[(size_t) slot].getComponent();
 
-    for (int i = 0; i < (int) m_mapped.size(); ++i)
-    {
-        auto* mapped = m_mapped[(size_t) i].getComponent();
+    if (mapped == nullptr || control == nullptr)
+        return false;
 
-        if (mapped == nullptr)
-            continue;
-
-        auto const t = target_of (mapped);
-
-        if (mapped == control || t.slider == control || t.combo == control || t.button == control)
-            return i;
-    }
-
-    return -1;
+    auto const t = target_of (mapped);
+    return mapped == control || t.slider == control || t.combo == control || t.button == control;
 }
 
 //==============================================================================
@@ -177,9 +167,11 @@ void PerformControls::unwatch (int slot)
 
 void PerformControls::valueChanged (juce::Value& value)
 {
+    // The listeners hear a copy: the slots are found by the value's source. Two slots may
+    // share a control.
     for (int i = 0; i < (int) m_watched.size(); ++i)
-        if (&m_watched[(size_t) i] == &value && m_mapped[(size_t) i] != nullptr)
-            return control_moved (m_mapped[(size_t) i].getComponent());
+        if (m_watched[(size_t) i].refersToSameSourceAs (value) && m_mapped[(size_t) i] != nullptr)
+            reverse_to_slot (i);
 }
 
 //==============================================================================
@@ -357,7 +349,14 @@ void PerformControls::push_to_control (int slot, int value)
 {
     auto* control = m_mapped[(size_t) slot].getComponent();
     auto const t = target_of (control);
-    Drive_Guard drive (find_param (control));
+    auto* p = find_param (control);
+
+    // A value the model does not hold is the user's move, not the echo of the device's last
+    // value (which the control's page would otherwise swallow once).
+    if (p != nullptr && p->val.load() != value)
+        p->update_from_midi = false;
+
+    Drive_Guard drive (p);
     juce::ScopedValueSetter<int> quiet (m_reverse_slot, slot);
 
     if (t.combo != nullptr)
@@ -372,9 +371,14 @@ void PerformControls::push_to_control (int slot, int value)
 
 void PerformControls::control_moved (juce::Component* control)
 {
-    auto const slot = slot_of_mapped (control);
+    for (int i = 0; i < (int) m_mapped.size(); ++i)
+        if (is_mapped_to (control, i))
+            reverse_to_slot (i);
+}
 
-    if (slot < 0 || slot == m_reverse_slot)
+void PerformControls::reverse_to_slot (int slot)
+{
+    if (slot == m_reverse_slot)
         return;
 
     auto* mapped = m_mapped[(size_t) slot].getComponent();
