@@ -48,6 +48,10 @@ PerformControls::~PerformControls()
     for (int i = 0; i < (int) m_mapped.size(); ++i)
         unwatch (i);
 
+    for (auto* control : m_controls)
+        if (auto* wrapped = dynamic_cast<LabelSlider*> (control))
+            wrapped->caption.setLookAndFeel (nullptr);
+
     m_bank_combo.removeListener (this);
 }
 
@@ -136,10 +140,12 @@ void PerformControls::make_slot (int i, bool touch, int font_size)
 
     if (m_keys.isEmpty())
     {
-        auto* wrapped = new LabelSlider (slot_name, m_bipolar, custom_param (i));
+        // The custom parameter is bound from its side; the slot keeps its own colours.
+        auto* wrapped = new LabelSlider (slot_name, m_bipolar, nullptr);
         slider = &wrapped->slider;
         slider->setSliderStyle (juce::Slider::LinearVertical);
         wrapped->set_has_label (true, LabeledControl::Pos::rotated, -1, -1, font_size, -1, {});
+        wrapped->caption.setLookAndFeel (&m_caption_look);
         slider->set_has_label (true, -1, font_size, 0, 0, {});
         m_controls.add (wrapped);
     }
@@ -244,6 +250,17 @@ void PerformControls::add_slot_buttons (int i, bool touch)
 
 //==============================================================================
 // Captions and colours
+
+void PerformControls::Caption_Look::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+    auto const w = label.getWidth(), h = label.getHeight();
+    juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi).translated (0.0f, (float) h));
+    g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (label.isEnabled() ? 1.0f : 0.5f));
+    g.setFont (label.getFont());
+    g.drawFittedText (label.getText(), 0, 0, h, w, juce::Justification::centred, 1, 0.8f);
+}
 
 void PerformControls::set_captions (int slot, juce::String const& text)
 {

@@ -129,6 +129,17 @@ public:
     void buttonClicked (juce::Button* button) override;
     void valueChanged (juce::Value& value) override;
 
+private:
+    // Draws a slot's caption turned a quarter, reading upwards along the slider; declared
+    // before the slots, which use it.
+    class Caption_Look : public juce::LookAndFeel_V4
+    {
+    public:
+        void drawLabel (juce::Graphics& g, juce::Label& label) override;
+    };
+    Caption_Look m_caption_look;
+
+public:
     std::vector<int> m_bank_vals;        // bank b, slot i at b * n + i
     std::vector<int> m_snapshot_vals;
     juce::String m_name;
