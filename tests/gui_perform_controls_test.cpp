@@ -465,6 +465,37 @@ TEST_F (PerformControlsTest, MorphReachesBankBExactlyAndSkipsExcludedSlots)
     }
 }
 
+// The sweep the benchmark times, untimed: every value a mapped slot takes reaches the device, in order.
+TEST_F (PerformControlsTest, AMorphSweepSendsEveryValueOfAMappedSlot)
+{
+    auto& cut = param (cutoff_key);
+    ASSERT_TRUE (bank->map_control (0, knob.get()));
+    bank->m_bank_vals[0] = cut.min;
+    bank->m_bank_vals[16] = cut.max;
+    move_slot (0, cut.min);
+    m_device->clear_received();
+
+    std::vector<Bytes> expected;
+    auto last = cut.min;
+
+    for (int step = 0; step <= 127; ++step)
+    {
+        bank->morph (0, 1, step, 0);
+        kf_test::pump_pending();
+        auto const v = (int) slot (0).getValue();
+
+        if (v != last)
+            expected.push_back (cc_bytes (cut, v));
+
+        last = v;
+    }
+
+    exchange();
+    EXPECT_EQ (last, cut.max);
+    EXPECT_EQ (device_got(), expected);
+    EXPECT_GE (expected.size(), 100u);
+}
+
 TEST_F (PerformControlsTest, SnapshotAndAutoReturn)
 {
     slot (0).setValue (20, juce::dontSendNotification);
