@@ -1,11 +1,9 @@
+#include "Bench_Device.h"
 #include "Reruzov_Bench_App.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
-#include "kel_kfmod_reruzov/Sysex_Processor.h"
-#include "support/EmulatedDevice.h"
-#include "support/MessagePump.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,23 +19,7 @@ struct Morph_App : kf_bench::Reruzov_Bench_App
     Morph_App()
     {
         hub = dynamic_cast<kel_midi::MIDIProcessor*> (controller->get_midi_proc());
-        auto& loopback = *dynamic_cast<kel_platform::LoopbackMidiBackend*> (hub->get_platform()->midi.get());
-        device = std::make_unique<kf_test::EmulatedDevice> (loopback, kf_test::EmulatedDevice::Mode::reruzov);
-
-        // The device appears after start-up, as the tests' device does: the port looks again.
-        auto& port = *hub->get_port (0);
-        auto const name = kf_test::EmulatedDevice::port_name (kf_test::EmulatedDevice::Mode::reruzov);
-        port.match_names = { name };
-        kel_midi::MIDIPort::Scan_Options rescan;
-        rescan.force = true;
-        port.scan_devices (rescan);
-        port.open_in (name, false);
-        port.open_out (name, false);
-        kf_test::pump_until ([&port] { return port.status.load() == kel_midi::MIDIPort::CONNECTED; }, 10000);
-        auto* layer = dynamic_cast<kel_kf::Reruzov::Sysex_Processor*> (hub->get_sysex_processor());
-        kf_test::pump_until ([layer] { return layer != nullptr && layer->is_startup_done(); }, 20000);
-        loopback.flush();
-        kf_test::pump_pending();
+        device = kf_bench::attach_emulated_device (*hub);
 
         auto* bank = dynamic_cast<kel_midi::Presets*> (controller->get_presets());
         first = dynamic_cast<kel_midi::Preset*> (bank->get (0, kel_midi::Presets::Lookup::load_now));

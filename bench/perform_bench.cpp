@@ -1,10 +1,8 @@
+#include "Bench_Device.h"
 #include "Reruzov_Bench_App.h"
 #include "kel_gui/perform/PerformControls.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/params/Parameters.h"
-#include "kel_kfmod_reruzov/Sysex_Processor.h"
-#include "support/EmulatedDevice.h"
-#include "support/MessagePump.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,22 +20,7 @@ struct Perform_App : kf_bench::Reruzov_Bench_App
     Perform_App()
     {
         hub = dynamic_cast<kel_midi::MIDIProcessor*> (controller->get_midi_proc());
-        auto& loopback = *dynamic_cast<kel_platform::LoopbackMidiBackend*> (hub->get_platform()->midi.get());
-        device = std::make_unique<kf_test::EmulatedDevice> (loopback, kf_test::EmulatedDevice::Mode::reruzov);
-
-        auto& port = *hub->get_port (0);
-        auto const name = kf_test::EmulatedDevice::port_name (kf_test::EmulatedDevice::Mode::reruzov);
-        port.match_names = { name };
-        kel_midi::MIDIPort::Scan_Options rescan;
-        rescan.force = true;
-        port.scan_devices (rescan);
-        port.open_in (name, false);
-        port.open_out (name, false);
-        kf_test::pump_until ([&port] { return port.status.load() == kel_midi::MIDIPort::CONNECTED; }, 10000);
-        auto* layer = dynamic_cast<kel_kf::Reruzov::Sysex_Processor*> (hub->get_sysex_processor());
-        kf_test::pump_until ([layer] { return layer != nullptr && layer->is_startup_done(); }, 20000);
-        loopback.flush();
-        kf_test::pump_pending();
+        device = kf_bench::attach_emulated_device (*hub);
 
         page.init (nullptr, hub);
         page.setSize (800, 200);
@@ -45,31 +28,36 @@ struct Perform_App : kf_bench::Reruzov_Bench_App
         bank.setSize (800, 160);
 
         // Sixteen plain 7-bit controller parameters of the first part, each on a slider of the page.
+        // Sixteen plain 7-bit controller parameters of the first part, each on its slider: the
+        // window's own where it has bound one, else one of the page.
         for (auto* p : hub->get_params()->get_params())
         {
-            if (sliders.size() == 16)
+            if (mapped == 16)
                 break;
 
             if (p == nullptr || p->cc < 0 || ! p->key.startsWith ("/s1/") || p->max - p->min < 100 || p->byte_cc_pair
                 || p->fourteen_bit || p->image_only)
                 continue;
 
-            auto* slider = sliders.add (new kel_gui::MySlider (p->key));
-            page.addAndMakeVisible (slider);
+            auto* control = p->control;
 
-            if (! page.add_control_component (slider, p->key, -1) || ! bank.map_control (sliders.size() - 1, slider))
+            if (control == nullptr)
             {
-                sliders.removeLast();
-                continue;
+                auto* slider = sliders.add (new kel_gui::MySlider (p->key));
+                page.addAndMakeVisible (slider);
+                control = page.add_control_component (slider, p->key, -1) ? slider : nullptr;
             }
 
-            auto const slot = sliders.size() - 1;
-            bank.m_bank_vals[(size_t) slot] = p->min;
-            bank.m_bank_vals[(size_t) (16 + slot)] = p->max;
+            if (dynamic_cast<kel_gui::XYSource_Interface*> (control) == nullptr || ! bank.map_control (mapped, control))
+                continue;
+
+            bank.m_bank_vals[(size_t) mapped] = p->min;
+            bank.m_bank_vals[(size_t) (16 + mapped)] = p->max;
+            ++mapped;
         }
 
         kf_test::pump_pending();
-        loopback.flush();
+        dynamic_cast<kel_platform::LoopbackMidiBackend*> (hub->get_platform()->midi.get())->flush();
         device->clear_received();
     }
 
@@ -82,24 +70,25 @@ struct Perform_App : kf_bench::Reruzov_Bench_App
             for (int step = 0; step <= 127; ++step)
             {
                 std::vector<int> before;
-                for (int i = 0; i < sliders.size(); ++i)
+                for (int i = 0; i < mapped; ++i)
                     before.push_back ((int) bank.slot_slider (i)->getValue());
 
-                bank.morph (a, b, step, 0);
-                kf_test::pump_pending();   // the slots' moves, each sent through its control
+                bank.morph (a, b, step, 0);   // each slot's move is sent through its control at once
 
-                for (int i = 0; i < sliders.size(); ++i)
+                for (int i = 0; i < mapped; ++i)
                     changed += (int) bank.slot_slider (i)->getValue() != before[(size_t) i] ? 1 : 0;
             }
 
+        kf_test::pump_pending();   // what the moves posted: the controls' and the slots' notices
         return changed;
     }
 
     kel_midi::MIDIProcessor* hub = nullptr;
     std::unique_ptr<kf_test::EmulatedDevice> device;
-    kel_gui::UIComponent_Base page { nullptr, "Page" };
+    kel_gui::UIComponent_Base page { controller, "Page" };
     juce::OwnedArray<kel_gui::MySlider> sliders;
-    kel_gui::PerformControls bank { nullptr, "Perform" };
+    int mapped = 0;
+    kel_gui::PerformControls bank { controller, "Perform" };
 };
 
 void BM_ControlBankMorphSweep (benchmark::State& s)
@@ -111,12 +100,13 @@ void BM_ControlBankMorphSweep (benchmark::State& s)
         values += app->sweep();
 
     auto* loopback = dynamic_cast<kel_platform::LoopbackMidiBackend*> (app->hub->get_platform()->midi.get());
+    kf_test::pump_pending();
     loopback->flush();
     auto const received = (long) app->device->received().size();
 
-    if (app->sliders.size() < 16 || values == 0 || received < values)
+    if (app->mapped < 16 || values == 0 || received < values)
     {
-        auto const why = std::to_string (app->sliders.size()) + " slots mapped; of " + std::to_string (values)
+        auto const why = std::to_string (app->mapped) + " slots mapped; of " + std::to_string (values)
                          + " slot values " + std::to_string (received) + " messages reached the device";
         s.SkipWithError (why.c_str());
     }

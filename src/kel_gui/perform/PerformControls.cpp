@@ -111,6 +111,7 @@ void PerformControls::init (MainGUI_Base* gui, kel_midi::MIDIProcessor* hub, int
     m_snapshot_vals.assign ((size_t) m_num_controls, 0);
     m_is_custom = m_name == "Perform";
     m_watched.resize ((size_t) m_num_controls);
+    m_links.resize ((size_t) m_num_controls);
 
     auto const touch = is_touch();
     auto const font_size = kel_app::AppState::m_phone ? 14 : 20;

@@ -190,10 +190,21 @@ private:
     };
     static Target target_of (juce::Component* control);
 
+    // What a mapped slot works with, found once when it is mapped.
+    struct Link
+    {
+        Target target;
+        kel_midi::Parameter* param = nullptr;    // P, the mapped control's parameter
+        kel_midi::Parameter* custom = nullptr;   // Q, the slot's custom parameter (custom bank)
+    };
+    // The slot's link while its control exists, else null.
+    Link const* link (int slot) const;
+
     int slot_of_control (juce::Component const* control) const;
     // Whether the control is (a part of) the one mapped to the slot.
     bool is_mapped_to (juce::Component const* control, int slot) const;
     bool is_touch() const;
+    int bank_index (int bank) const;
     kel_midi::MIDIPort* surface_port() const;
     kel_midi::Parameter* custom_param (int slot) const;
     void make_slot (int i, bool touch, int font_size);
@@ -221,6 +232,7 @@ private:
 
     kel_midi::MIDIProcessor* m_hub = nullptr;
     std::vector<juce::Value> m_watched;           // per slot: the mapped control's value object
+    std::vector<Link> m_links;                    // per slot; valid while m_mapped holds the control
     int m_reverse_slot = -1;                      // the slot the reverse path is moving
     std::vector<juce::FlexBox> m_rows;
 

@@ -23,12 +23,20 @@ namespace
 //==============================================================================
 // Banks
 
-void PerformControls::store_bank (int bank)
+// The bank a call names (-1: the current one), or -1 when there is no such bank or no slot.
+int PerformControls::bank_index (int bank) const
 {
     if (bank == -1)
         bank = m_current_bank;
 
-    if (! juce::isPositiveAndBelow (bank, m_num_banks) || m_num_controls <= 0)
+    return juce::isPositiveAndBelow (bank, m_num_banks) && m_num_controls > 0 ? bank : -1;
+}
+
+void PerformControls::store_bank (int bank)
+{
+    bank = bank_index (bank);
+
+    if (bank < 0)
         return;
 
     for (int i = 0; i < m_num_controls; ++i)
@@ -40,10 +48,9 @@ void PerformControls::store_bank (int bank)
 
 void PerformControls::load_bank (int bank)
 {
-    if (bank == -1)
-        bank = m_current_bank;
+    bank = bank_index (bank);
 
-    if (! juce::isPositiveAndBelow (bank, m_num_banks) || m_num_controls <= 0)
+    if (bank < 0)
         return;
 
     for (int i = 0; i < m_num_controls; ++i)
@@ -143,7 +150,8 @@ void PerformControls::morph (int bank_a, int bank_b, int position, int force)
         if (p == 127 || (s > 0 && v > vb) || (s < 0 && v < vb))
             v = vb;
 
-        slot_slider (i)->setValue (v, juce::sendNotificationAsync);
+        // At once: a sweep's every step reaches the mapped controls, none merged into the next.
+        slot_slider (i)->setValue (v, juce::sendNotificationSync);
     }
 }
 
@@ -226,7 +234,7 @@ void PerformControls::store (juce::XmlElement& parent) const
 
 void PerformControls::restore (juce::XmlElement const& parent)
 {
-    auto const* perform = parent.getChildByName ("Perform");
+    juce::XmlElement const* perform = nullptr;
 
     for (auto* child : parent.getChildIterator())
         if (child->getTagName().equalsIgnoreCase ("Perform"))

@@ -121,15 +121,22 @@ int PerformControls::slot_of_control (juce::Component const* control) const
     return -1;
 }
 
+PerformControls::Link const* PerformControls::link (int slot) const
+{
+    return juce::isPositiveAndBelow (slot, (int) m_links.size()) && m_mapped[(size_t) slot] != nullptr
+               ? &m_links[(size_t) slot]
+               : nullptr;
+}
+
 bool PerformControls::is_mapped_to (juce::Component const* control, int slot) const
 {
-    auto* mapped = m_mapped[(size_t) slot].getComponent();
+    auto const* l = link (slot);
 
-    if (mapped == nullptr || control == nullptr)
+    if (l == nullptr || control == nullptr)
         return false;
 
-    auto const t = target_of (mapped);
-    return mapped == control || t.slider == control || t.combo == control || t.button == control;
+    auto const& t = l->target;
+    return m_mapped[(size_t) slot] == control || t.slider == control || t.combo == control || t.button == control;
 }
 
 //==============================================================================
@@ -225,6 +232,7 @@ bool PerformControls::map_control (int slot, juce::Component* control)
         s->setValue (mirrored (slot, v), juce::dontSendNotification);
     }
 
+    m_links[(size_t) slot] = { target_of (control), p, custom_param (slot) };
     watch (slot, control);
 
     if (auto* q = custom_param (slot))
@@ -328,8 +336,8 @@ void PerformControls::sliderValueChanged (juce::Slider* slider)
 
 void PerformControls::slot_moved (int slot)
 {
-    auto* control = m_mapped[(size_t) slot].getComponent();
-    auto* p = find_param (control);
+    auto const* l = link (slot);
+    auto* p = l != nullptr ? l->param : nullptr;
 
     // The reverse path is moving the slot: the control has the value already.
     if (m_reverse_slot != slot)
@@ -347,9 +355,13 @@ void PerformControls::slot_moved (int slot)
 
 void PerformControls::push_to_control (int slot, int value)
 {
-    auto* control = m_mapped[(size_t) slot].getComponent();
-    auto const t = target_of (control);
-    auto* p = find_param (control);
+    auto const* l = link (slot);
+
+    if (l == nullptr)
+        return;
+
+    auto const& t = l->target;
+    auto* p = l->param;
 
     // A value the model does not hold is the user's move, not the echo of the device's last
     // value (which the control's page would otherwise swallow once).
@@ -381,18 +393,17 @@ void PerformControls::reverse_to_slot (int slot)
     if (slot == m_reverse_slot)
         return;
 
-    auto* mapped = m_mapped[(size_t) slot].getComponent();
-    auto const a = target_of (mapped).value();
+    auto const* l = link (slot);
+    auto const a = l != nullptr ? l->target.value() : kel_midi::Parameter::no_value;
 
     if (a == kel_midi::Parameter::no_value)
         return;
 
     auto const e = mirrored (slot, a);
-    auto* p = find_param (mapped);
-    Drive_Guard drive (p);
+    Drive_Guard drive (l->param);
 
-    if (auto* q = custom_param (slot))
-        q->set_val (e, kel_midi::Set::no_dirty_notice);
+    if (l->custom != nullptr)
+        l->custom->set_val (e, kel_midi::Set::no_dirty_notice);
 
     juce::ScopedValueSetter<int> quiet (m_reverse_slot, slot);
     slot_slider (slot)->setValue (e, juce::sendNotificationSync);
