@@ -23,7 +23,16 @@ protected:
     static constexpr char const* cutoff_key = "/s1/filter/cutoff";
     static constexpr char const* res_key = "/s1/filter/res";
 
-    void SetUp() override { start_pages_quiet(); }
+    // The touch start-up size the pages take is the process's: the next tests get theirs back.
+    void SetUp() override
+    {
+        saved_bounds = kel_app::AppState::m_startup_bounds;
+        start_pages_quiet();
+    }
+
+    void TearDown() override { kel_app::AppState::m_startup_bounds = saved_bounds; }
+
+    juce::Rectangle<int> saved_bounds;
 
     PerformControls& bank() const { return gui()->get_perform_controls(); }
     kel_gui::LabelSlider& control_of_key (char const* key) const
