@@ -344,121 +344,10 @@ protected:
     kel_app::AudioApp_Interface* app() const { return m_processor->get_app(); }
     kel_midi::Parameter& param (char const* key) const { return *m_params->get_param_ (key); }
 
-    // A bank of 16 controls as the window builds it, recording the callback.
-    std::unique_ptr<PerformControls> make_bank (juce::String const& name)
-    {
-        auto bank = std::make_unique<PerformControls> (app(), name);
-        bank->init (nullptr, m_hub, 16, false, false, {}, [this] (int c, double v) { moves.emplace_back (c, v); });
-        bank->setSize (800, 120);
-        return bank;
-    }
-
     static constexpr char const* cutoff = "/s1/filter/cutoff";
     std::unique_ptr<kel_gui::UIComponent_Base> page;
     std::unique_ptr<kel_gui::MySlider> knob;
-    std::vector<std::pair<int, double>> moves;
 };
-
-TEST_F (GuiPerformDeviceTest, TheBankAssignsClearsAndRefusesControlsOutsideIt)
-{
-    auto bank = make_bank ("Perform");
-    ASSERT_EQ (bank->get_num_controls(), 16);
-    EXPECT_EQ (bank->sliders.size(), 16);
-    EXPECT_EQ (bank->map_buttons.size(), 16);
-    EXPECT_EQ (bank->range_sliders.size(), 16);
-
-    ASSERT_TRUE (bank->map_control (3, knob.get()).wasOk());
-    EXPECT_EQ (bank->get_assigned (3), knob.get());
-    EXPECT_EQ (bank->get_assigned_key (3), cutoff);
-    EXPECT_TRUE (bank->map_buttons[3]->getToggleState()) << "the mapping mark follows";
-
-    for (auto control : { -1, 16 })
-    {
-        SCOPED_TRACE (control);
-        EXPECT_TRUE (bank->map_control (control, knob.get()).failed());
-        EXPECT_TRUE (bank->clear_control (control).failed());
-        EXPECT_EQ (bank->get_assigned (control), nullptr);
-    }
-
-    ASSERT_TRUE (bank->clear_control (3).wasOk());
-    EXPECT_EQ (bank->get_assigned (3), nullptr);
-    EXPECT_FALSE (bank->map_buttons[3]->getToggleState());
-}
-
-TEST_F (GuiPerformDeviceTest, AMovedBankSliderDrivesItsAssignedControl)
-{
-    auto bank = make_bank ("Perform");
-    bank->map_control (3, knob.get());
-    EXPECT_EQ (bank->sliders[3]->getMaximum(), knob->getMaximum()) << "the slider takes the control's range";
-
-    bank->sliders[3]->setValue (42.0, juce::sendNotificationSync);
-    kf_test::pump_pending();
-    EXPECT_EQ ((int) knob->getValue(), 42);
-    EXPECT_EQ (moves, (std::vector<std::pair<int, double>> { { 3, 42.0 } }));
-
-    bank->sliders[5]->setValue (10.0, juce::sendNotificationSync);
-    EXPECT_EQ ((int) knob->getValue(), 42) << "an unassigned slider drives nothing";
-}
-
-TEST_F (GuiPerformDeviceTest, APerformBankShowsOnlyAssignedControlsUnlessToldOtherwise)
-{
-    auto bank = make_bank ("Perform");
-    bank->map_control (2, knob.get());
-
-    auto const visible = [] (PerformControls const& b) {
-        juce::Array<int> shown;
-        for (int i = 0; i < b.get_num_controls(); ++i)
-            if (b.sliders[i]->isVisible())
-                shown.add (i);
-        return shown;
-    };
-
-    EXPECT_EQ (visible (*bank), juce::Array<int> { 2 });
-
-    bank->assigned_only = false;
-    bank->resized();
-    EXPECT_EQ (visible (*bank).size(), 16);
-
-    auto other = make_bank ("Other");
-    EXPECT_EQ (visible (*other).size(), 16) << "only a bank named Perform hides its unassigned controls";
-
-    bank->range_mode = true;
-    bank->resized();
-    EXPECT_TRUE (bank->range_sliders[0]->isVisible());
-}
-
-TEST_F (GuiPerformDeviceTest, AssignmentsSurviveStoreAndRestoreAndUnknownKeysAreKept)
-{
-    auto bank = make_bank ("Perform");
-    bank->map_control (3, knob.get());
-
-    juce::XmlElement element ("perform_controls");
-    bank->store (element);
-    element.createNewChildElement ("control")->setAttribute ("key", "/no/such/parameter");
-    element.getChildElement (1)->setAttribute ("index", 5);
-    auto* outside = element.createNewChildElement ("control");
-    outside->setAttribute ("index", 40);
-    outside->setAttribute ("key", juce::String (cutoff));
-
-    auto restored = make_bank ("Perform");
-    restored->restore (element);
-    EXPECT_EQ (restored->get_assigned (3), knob.get());
-    EXPECT_EQ (restored->get_assigned (5), nullptr);
-    EXPECT_EQ (restored->get_assigned_key (5), "/no/such/parameter");
-
-    juce::XmlElement again ("perform_controls");
-    restored->store (again);
-    ASSERT_EQ (again.getNumChildElements(), 2) << "the unknown key is written again; index 40 was skipped";
-    EXPECT_EQ (again.getChildElement (1)->getStringAttribute ("key"), "/no/such/parameter");
-}
-
-TEST_F (GuiPerformDeviceTest, AControlThatGoesAwayLeavesNoDanglingAssignment)
-{
-    auto bank = make_bank ("Perform");
-    bank->map_control (1, knob.get());
-    knob.reset();
-    EXPECT_EQ (bank->get_assigned (1), nullptr);
-}
 
 // The performance page's morph panel: the page morphs its own value banks.
 struct Page_Callback : kel_gui::Morph_Callback
@@ -555,7 +444,8 @@ TEST_F (GuiPerformDeviceTest, PictureOfThePanels)
         strip->m_show_map = true;
     xy.setBounds (0, 0, 700, 250);
 
-    auto bank = make_bank ("Bank");
+    auto bank = std::make_unique<PerformControls> (app(), "Bank");
+    bank->init (nullptr, m_hub, 16, false, {});
     bank->setBounds (0, 260, 700, 150);
     bank->map_control (0, knob.get());
     kel_gui::RandControls rand (app());

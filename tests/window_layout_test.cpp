@@ -198,8 +198,8 @@ TEST_F (WindowLayoutTest, XyPerfNeedsTheXySwitch)
         EXPECT_LT (perf->maxWidth, 0.0f) << "no maximum";
         EXPECT_FLOAT_EQ (perf->margin.right, 5.0f);
         // Both are in their sub-panel form.
-        EXPECT_FALSE (w.get_perform_controls().assigned_only);
-        EXPECT_TRUE (w.get_perform_controls().frameless);
+        EXPECT_TRUE (w.get_perform_controls().m_in_sub_panel);
+        EXPECT_FALSE (w.get_perform_controls().m_bar_layout);
         EXPECT_FALSE (w.get_xy_panel().m_show_copy);
         EXPECT_FALSE (w.get_xy_panel().m_copy.isVisible());
 

@@ -313,7 +313,7 @@ TEST_F (WindowMappingTest, OutOfRangeSlotsPadsAndControlsAreRefusedAndChangeNoth
         EXPECT_EQ (slot_values(), slots);
         EXPECT_EQ (xy.m_global_xy.ids, global_ids);
         EXPECT_EQ (xy.m_patch_xy.ids, patch_ids);
-        EXPECT_EQ (perform.get_assigned (0), &cutoff_knob);
+        EXPECT_EQ (perform.m_mapped[0].getComponent(), &cutoff_knob);
         EXPECT_TRUE (page.calls.isEmpty());
         EXPECT_TRUE (received().empty());
     }
@@ -423,10 +423,10 @@ TEST_F (WindowMappingTest, XyAndCustomAssignmentsMapUnmapAndReachTheRecord)
 
     // Custom control 16 takes the knob; a component inside the bound control names its parameter.
     window().uic_map_custom (&p, 15, false);
-    EXPECT_EQ (window().get_perform_controls().get_assigned (15), &cutoff_knob);
+    EXPECT_EQ (window().get_perform_controls().m_mapped[15].getComponent(), &cutoff_knob);
     juce::Component inner;
     res_knob.addChildComponent (inner);
-    ASSERT_TRUE (window().get_perform_controls().map_control (14, &inner).wasOk());
+    ASSERT_TRUE (window().get_perform_controls().map_control (14, &inner));
     auto const info = window().uic_get_mapped_info (&p);
     EXPECT_EQ (info.custom[15], &p);
     EXPECT_EQ (info.custom[14], &res());
@@ -434,7 +434,7 @@ TEST_F (WindowMappingTest, XyAndCustomAssignmentsMapUnmapAndReachTheRecord)
 
     window().uic_map_custom (nullptr, 15, false);
     window().uic_map_custom (nullptr, 14, false);
-    EXPECT_EQ (window().get_perform_controls().get_assigned (15), nullptr);
+    EXPECT_EQ (window().get_perform_controls().m_mapped[15].getComponent(), nullptr);
     EXPECT_EQ (window().uic_get_mapped_info (&p).custom[14], nullptr);
 }
 

@@ -189,7 +189,10 @@ TEST_F (WindowPersistenceTest, ZoomXYAndControlBankSurviveARestart)
     auto& panel = again.get_xy_panel();
     ASSERT_GE (panel.m_global_xy.ids[xy_slot], 0);
     EXPECT_EQ (panel.m_names[panel.m_global_xy.ids[xy_slot]], xy_name);
-    EXPECT_EQ (again.get_perform_controls().get_assigned_key (2), bank_key);
+    auto& bank = again.get_perform_controls();
+    auto const* mapped = bank.find_param (bank.m_mapped[2].getComponent());
+    ASSERT_NE (mapped, nullptr);
+    EXPECT_EQ (mapped->key, bank_key);
 }
 
 // The zoom of a state is taken only while a load of everything restores settings, and only a

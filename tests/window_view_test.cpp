@@ -480,7 +480,7 @@ TEST (WindowView, CancelMappingSwitchesTheMappingButtonsOff)
     EXPECT_EQ (f.control.mapping_target, nullptr);
     EXPECT_EQ (f.control.mapping_mode, Mapping::MAPPING_NONE);
 
-    for (auto* button : window.get_perform_controls().map_buttons)
+    for (auto* button : window.get_perform_controls().m_map_buttons)
         EXPECT_FALSE (button->getToggleState());
 }
 

@@ -13,18 +13,23 @@
 namespace kf_test
 {
 
-// One OSC message as the peer saw it: its address and its float arguments (-1 stands for an
-// argument that is not a float32).
+// One OSC message as the peer saw it: its address, its float arguments (-1 stands for an
+// argument that is not a float32) and every argument as text.
 struct Osc_Received
 {
     juce::String address;
     std::vector<float> args;
+    juce::StringArray words;
 
     static Osc_Received of (juce::OSCMessage const& message)
     {
-        Osc_Received r { message.getAddressPattern().toString(), {} };
+        Osc_Received r { message.getAddressPattern().toString(), {}, {} };
         for (auto const& a : message)
+        {
             r.args.push_back (a.isFloat32() ? a.getFloat32() : -1.0f);
+            r.words.add (a.isFloat32() ? juce::String (a.getFloat32()) : a.isInt32() ? juce::String (a.getInt32())
+                                       : a.isString() ? a.getString() : juce::String ("?"));
+        }
         return r;
     }
 };

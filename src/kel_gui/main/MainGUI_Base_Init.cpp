@@ -330,7 +330,7 @@ void MainGUI_Base::init_editors()
         m_performance_view->init (this, hub());
     }
 
-    m_perform_controls.init (this, hub(), 16, false, false, {}, nullptr);
+    m_perform_controls.init (this, hub(), 16, false, {});
 }
 
 void MainGUI_Base::rebuild_mappable_lists()

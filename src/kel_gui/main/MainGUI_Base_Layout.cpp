@@ -388,11 +388,10 @@ void MainGUI_Base::prepare_xy_for_sub_panel()
 void MainGUI_Base::prepare_perform_for_sub_panel()
 {
     m_perform_controls.set_slider_style (false);
-    m_perform_controls.assigned_only = false;
-    m_perform_controls.frameless = true;
-    m_perform_controls.range_mode = false;
+    m_perform_controls.m_in_sub_panel = true;
+    m_perform_controls.m_bar_layout = false;
 
-    for (auto* slider : m_perform_controls.range_sliders)
+    for (auto* slider : m_perform_controls.m_range_sliders)
         slider->setVisible (false);
 }
 

@@ -164,11 +164,18 @@ void MainGUI_Base::uic_map_custom (kel_midi::Parameter* parameter, int control, 
         return log_refusal (juce::Result::fail ("assignable control " + juce::String (control)
                                                 + " does not exist; nothing mapped"));
 
-    auto const result = parameter != nullptr ? m_perform_controls.map_control (control, parameter->control)
-                                             : m_perform_controls.clear_control (control);
-    log_refusal (result);
+    auto mapped = true;
 
-    if (result.wasOk() && save)
+    if (parameter != nullptr)
+        mapped = m_perform_controls.map_control (control, parameter->control);
+    else
+        m_perform_controls.clear_control (control);
+
+    if (! mapped)
+        log_refusal (juce::Result::fail ("no control of " + parameter->key + " to map onto assignable control "
+                                         + juce::String (control)));
+
+    if (mapped && save)
         auto_save_mapping();
 }
 
@@ -340,24 +347,12 @@ UIControl::MappedInfo MainGUI_Base::uic_get_mapped_info (kel_midi::Parameter con
     return info;
 }
 
-void MainGUI_Base::fill_perform_entries (UIControl::MappedInfo& info, kel_midi::Parameters const& registry) const
+void MainGUI_Base::fill_perform_entries (UIControl::MappedInfo& info, kel_midi::Parameters const&) const
 {
-    for (int i = 0; i < (int) info.custom.size(); ++i)
-    {
-        auto const* assigned = m_perform_controls.get_assigned (i);
+    auto const& mapped = m_perform_controls.m_mapped;
 
-        if (assigned == nullptr)
-            continue;
-
-        auto const* parent = assigned->getParentComponent();
-
-        for (auto* q : registry.get_params())
-            if (q != nullptr && q->control != nullptr && (q->control == assigned || q->control == parent))
-            {
-                info.custom[(size_t) i] = q;
-                break;
-            }
-    }
+    for (size_t i = 0; i < info.custom.size() && i < mapped.size(); ++i)
+        info.custom[i] = m_perform_controls.find_param (mapped[i].getComponent());
 }
 
 void MainGUI_Base::fill_macro_entries (UIControl::MappedInfo& info, kel_midi::Parameters const& registry,

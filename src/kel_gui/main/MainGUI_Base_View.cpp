@@ -558,7 +558,7 @@ void MainGUI_Base::cancel_mapping()
         strip->m_map_y.setToggleState (false, juce::dontSendNotification);
     }
 
-    for (auto* button : m_perform_controls.map_buttons)
+    for (auto* button : m_perform_controls.m_map_buttons)
         button->setToggleState (false, juce::dontSendNotification);
 }
 

@@ -1,278 +1,453 @@
 #include "kel_gui/perform/PerformControls.h"
-#include "kel_gui/controls/UIControl.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_gui/labelled/LabelSlider.h"
+#include "kel_gui/laf/KnobforgeLookAndFeel.h"
+#include "kel_midi/MIDIPort.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/params/Parameters.h"
 
 namespace kel_gui
 {
 
-namespace
-{
-    constexpr int gap = 4;
-    constexpr int button_h = 22;
-    constexpr int range_h = 18;
-    constexpr int compact_gap = 1;
-    constexpr int min_slot_w = 40;
-    constexpr int min_slot_h = 36;      // a fader with its value box under it
-}
+using Auto_Save = kel_app::AudioApp_Interface::Auto_Save;
 
 PerformControls::PerformControls (kel_app::AudioApp_Interface* application, juce::String const& name)
-    : UIComponent_Base (application, name)
+    : UIComponent_Base (application, "PerformControls"), m_name (name)
 {
-    setColour (frameColourId, juce::Colour (0xff808080));
+    m_store_button.setTooltip (TRANS ("Store current patch at selected slot"));
+    m_store_to_button.setButtonText ("Store\nTo");
+    m_store_to_button.setTooltip (TRANS ("Store current buffer to another slot"));
+    m_store_to_button.setClickingTogglesState (true);
+    m_init_button.setTooltip (TRANS ("Initialise patch"));
+
+    for (juce::Button* b : { (juce::Button*) &m_store_button, (juce::Button*) &m_store_to_button, (juce::Button*) &m_init_button })
+    {
+        b->addListener (this);
+        addAndMakeVisible (b);
+    }
+
+    m_bank_combo.setTooltip (TRANS ("1st preset"));
+    juce::StringArray items;
+
+    for (int i = 1; i <= num_banks; ++i)
+        items.add (juce::String (i));
+
+    m_bank_combo.init (4, 4, items, {});
+    m_bank_combo.addListener (this);
+    addAndMakeVisible (m_bank_combo);
+    // Bank 1 reaches the slots once the message loop runs.
+    m_bank_combo.setSelectedId (1, juce::sendNotificationAsync);
 }
 
 PerformControls::~PerformControls()
 {
-    clear_slots();
+    if (auto* port = surface_port())
+        port->learn.disarm (this);
+
+    for (int i = 0; i < (int) m_mapped.size(); ++i)
+        unwatch (i);
+
+    for (auto* control : m_controls)
+        if (auto* wrapped = dynamic_cast<LabelSlider*> (control))
+            wrapped->caption.setLookAndFeel (nullptr);
+
+    m_bank_combo.removeListener (this);
 }
 
-void PerformControls::clear_slots()
+bool PerformControls::is_touch() const
 {
-    for (auto* s : sliders)
-        s->removeListener (this);
-
-    for (auto* b : map_buttons)
-        b->removeListener (this);
-
-    sliders.clear();
-    map_buttons.clear();
-    range_sliders.clear();
-    slots.clear();
+    return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
 }
 
-void PerformControls::style_slider (MySlider& slider)
+kel_midi::MIDIPort* PerformControls::surface_port() const
 {
-    slider.setSliderStyle (knob_style ? juce::Slider::RotaryHorizontalVerticalDrag : juce::Slider::LinearHorizontal);
-    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 40, 16);
+    return m_hub != nullptr ? m_hub->get_port (kel_midi::Port_Role::control_surface) : nullptr;
 }
 
-void PerformControls::init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub, int count, bool, bool,
-                            juce::StringArray const& labels, Change_Callback callback)
+kel_midi::Parameter* PerformControls::custom_param (int slot) const
 {
-    UIComponent_Base::init (window, hub);
-    clear_slots();
-    on_change = std::move (callback);
-    auto const n = juce::jlimit (0, max_controls, count);
-    slots.resize ((size_t) n);
+    auto* registry = m_hub != nullptr ? m_hub->get_params() : nullptr;
+    return m_is_custom && registry != nullptr ? registry->get_param_ ("/custom/" + juce::String (slot + 1)) : nullptr;
+}
 
-    for (int i = 0; i < n; ++i)
+MySlider* PerformControls::slot_slider (int slot) const
+{
+    auto* control = m_controls[slot];
+
+    if (auto* wrapped = dynamic_cast<LabelSlider*> (control))
+        return &wrapped->slider;
+
+    return dynamic_cast<MySlider*> (control);
+}
+
+void PerformControls::save_settings() const
+{
+    if (auto* a = const_cast<PerformControls*> (this)->get_app())
+        a->do_auto_save (Auto_Save::settings_only);
+}
+
+//==============================================================================
+// init
+
+void PerformControls::init (MainGUI_Base* gui, kel_midi::MIDIProcessor* hub, int n, bool bipolar,
+                            juce::StringArray const& keys)
+{
+    UIComponent_Base::init (gui, hub);
+    m_hub = hub;
+
+    // A second call would append a second set of slots.
+    if (m_num_controls >= 0)
+        return;
+
+    for (juce::TextButton* b : { (juce::TextButton*) &m_init_button, &m_store_button, &m_store_to_button })
+        KnobforgeLookAndFeel::set_option_button_laf (get_app(), *b);
+
+    m_num_controls = juce::jlimit (0, max_slots, n);
+    m_bipolar = bipolar;
+    m_keys = keys;
+    m_current_bank = 0;
+    m_bank_vals.assign ((size_t) (num_banks * m_num_controls), 0);
+    m_snapshot_vals.assign ((size_t) m_num_controls, 0);
+    m_is_custom = m_name == "Perform";
+    m_watched.resize ((size_t) m_num_controls);
+    m_links.resize ((size_t) m_num_controls);
+
+    auto const touch = is_touch();
+    auto const font_size = kel_app::AppState::m_phone ? 14 : 20;
+
+    for (int i = 0; i < m_num_controls; ++i)
+        make_slot (i, touch, font_size);
+
+    if (touch)
     {
-        auto const label = labels[i].isNotEmpty() ? labels[i] : juce::String (i + 1);
-        auto* slider = sliders.add (new MySlider (label));
-        slider->setRange (0.0, 127.0, 1.0);
-        style_slider (*slider);
-        slider->addListener (this);
-        addChildComponent (slider);
+        m_page_button = std::make_unique<juce::TextButton> ("Map View");
+        m_page_button->setButtonText ("1 - 8");
+        m_page_button->setClickingTogglesState (true);
+        m_page_button->addListener (this);
+        KnobforgeLookAndFeel::set_option_button_laf (get_app(), *m_page_button);
+        m_page_button->setBounds (2, 0, 70, 46);
+        addAndMakeVisible (*m_page_button);
+    }
 
-        auto* button = map_buttons.add (new MyTextButton ("Map " + label));
-        button->setClickingTogglesState (true);
-        button->addListener (this);
-        addChildComponent (button);
+    set_labels (m_keys);
+}
 
-        auto* range = range_sliders.add (new MySlider ("Range " + label));
-        range->setSliderStyle (juce::Slider::TwoValueHorizontal);
-        range->setRange (0.0, 127.0, 1.0);
-        range->setMinAndMaxValues (0.0, 127.0, juce::dontSendNotification);
+void PerformControls::make_slot (int i, bool touch, int font_size)
+{
+    m_inverted.push_back (false);
+    auto const slot_name = m_name + " " + juce::String (i + 1);
+    MySlider* slider = nullptr;
+
+    if (m_keys.isEmpty())
+    {
+        // The custom parameter is bound from its side; the slot keeps its own colours.
+        auto* wrapped = new LabelSlider (slot_name, m_bipolar, nullptr);
+        slider = &wrapped->slider;
+        slider->setSliderStyle (juce::Slider::LinearVertical);
+        wrapped->set_has_label (true, LabeledControl::Pos::rotated, -1, -1, font_size, -1, {});
+        wrapped->caption.setLookAndFeel (&m_caption_look);
+        slider->set_has_label (true, -1, font_size, 0, 0, {});
+        m_controls.add (wrapped);
+    }
+    else
+    {
+        slider = new MySlider (slot_name);
+        slider->setSliderStyle (juce::Slider::LinearBarVertical);
+        slider->set_has_label (true, -1, font_size, 0, 0, {});
+        m_controls.add (slider);
+    }
+
+    addAndMakeVisible (m_controls.getLast());
+    slider->addListener (this);
+    slider->setColour (juce::Slider::thumbColourId, juce::Colours::darkgrey);
+    slider->bipolar = m_bipolar;
+    slider->setRange (m_bipolar ? -64.0 : 0.0, m_bipolar ? 63.0 : 127.0, 1.0);
+    slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
+    slider->right_click_callback = [safe = SafePointer<PerformControls> (this), i, touch]
+    {
+        if (auto* bank = safe.getComponent())
+            bank->build_slot_menu (i, touch).showMenuAsync (juce::PopupMenu::Options(),
+                [safe, i, touch] (int id)
+                {
+                    if (auto* b = safe.getComponent())
+                        b->handle_slot_menu (i, id, touch);
+                });
+    };
+
+    if (m_name == "Perform")
+        if (auto* q = custom_param (i))
+            q->control = m_controls.getLast();
+
+    if (m_is_custom)
+    {
+        auto* range = m_range_sliders.add (new juce::Slider ("Range"));
+        range->setSliderStyle (juce::Slider::TwoValueVertical);
         addChildComponent (range);
+        range->addListener (this);
+        range->setRange (0.0, 100.0, 0.0);
+        range->setMinAndMaxValues (m_range_min[(size_t) i], m_range_max[(size_t) i], juce::sendNotificationAsync);
+        range->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+        range->setColour (juce::Slider::thumbColourId, juce::Colours::white);
     }
 
-    resized();
-}
-
-void PerformControls::set_slider_style (bool knobs)
-{
-    knob_style = knobs;
-
-    for (auto* s : sliders)
-        style_slider (*s);
-
-    resized();
-}
-
-juce::String PerformControls::key_for (juce::Component* target)
-{
-    auto* registry = get_registry();
-
-    if (registry == nullptr || target == nullptr)
-        return {};
-
-    for (auto* p : registry->get_params())
-        if (p != nullptr && p->control != nullptr
-            && (p->control == target || p->control == target->getParentComponent()))
-            return p->key;
-
-    return {};
-}
-
-juce::Component* PerformControls::control_for_key (juce::String const& key)
-{
-    auto* registry = get_registry();
-    auto* p = registry != nullptr && key.isNotEmpty() ? registry->get_param_ (key) : nullptr;
-    return p != nullptr ? p->control : nullptr;
-}
-
-juce::Result PerformControls::map_control (int control, juce::Component* target)
-{
-    if (! juce::isPositiveAndBelow (control, get_num_controls()))
-        return juce::Result::fail ("Performance control " + juce::String (control) + " does not exist (the bank has "
-                                   + juce::String (get_num_controls()) + ")");
-
-    auto& slot = slots[(size_t) control];
-    slot.assigned = target;
-    slot.key = key_for (target);
-
-    if (auto* source = dynamic_cast<juce::Slider*> (target))
+    if (m_keys.size() > 0)
     {
-        sliders[control]->setRange (source->getRange(), source->getInterval());
-        sliders[control]->setValue (source->getValue(), juce::dontSendNotification);
+        auto* registry = get_registry();
+        auto* p = registry != nullptr ? registry->get_param_ (m_keys[i]) : nullptr;
+        auto* bound = p != nullptr ? p->control : nullptr;
+        auto* source = dynamic_cast<LabelSlider*> (bound) != nullptr ? &dynamic_cast<LabelSlider*> (bound)->slider
+                                                                       : dynamic_cast<MySlider*> (bound);
+
+        if (source != nullptr)
+            slider->getValueObject().referTo (source->getValueObject());
     }
 
-    refresh_midi_mapped_status();
-    resized();
-    return juce::Result::ok();
+    add_slot_buttons (i, touch);
+    m_mapped.emplace_back (nullptr);
 }
 
-juce::Result PerformControls::clear_control (int control)
+void PerformControls::add_slot_buttons (int i, bool touch)
 {
-    return map_control (control, nullptr);
-}
+    auto* map = m_map_buttons.add (new MyTextButton (touch ? "M" + juce::String (i + 1) : juce::String ("Map")));
+    map->setClickingTogglesState (true);
+    map->addListener (this);
+    KnobforgeLookAndFeel::set_option_button_laf (get_app(), *map);
+    addAndMakeVisible (map);
 
-juce::Component* PerformControls::get_assigned (int control) const
-{
-    return juce::isPositiveAndBelow (control, get_num_controls()) ? slots[(size_t) control].assigned.getComponent()
-                                                                    : nullptr;
-}
-
-juce::String PerformControls::get_assigned_key (int control) const
-{
-    return juce::isPositiveAndBelow (control, get_num_controls()) ? slots[(size_t) control].key : juce::String();
-}
-
-void PerformControls::refresh_midi_mapped_status()
-{
-    for (int i = 0; i < get_num_controls(); ++i)
-        map_buttons[i]->setToggleState (get_assigned (i) != nullptr, juce::dontSendNotification);
-
-    repaint();
-}
-
-void PerformControls::store (juce::XmlElement& element) const
-{
-    for (int i = 0; i < get_num_controls(); ++i)
+    if (kel_app::AppState::m_phone)
+        map->font_size = 15;
+    else
     {
-        auto const& key = slots[(size_t) i].key;
-
-        if (key.isEmpty())
-            continue;
-
-        auto* child = element.createNewChildElement ("control");
-        child->setAttribute ("index", i);
-        child->setAttribute ("key", key);
+        map->shift_text = "Unmap";
+        map->cmd_text = "Invert";
     }
-}
 
-void PerformControls::restore (juce::XmlElement const& element)
-{
-    for (auto* child : element.getChildWithTagNameIterator ("control"))
+    if (! touch)
+        map->setColour (juce::TextButton::buttonColourId, juce::Colour (map_button_colour));
+    else
     {
-        auto const index = child->getIntAttribute ("index", -1);
+        map->long_press_listener = this;
+        map->long_press_enabled = true;
 
-        if (! juce::isPositiveAndBelow (index, get_num_controls()))
-            continue;
+        auto* learn = m_learn_buttons.add (new MyTextButton ("L"));
+        learn->setClickingTogglesState (true);
+        learn->addListener (this);
+        learn->long_press_listener = this;
+        learn->long_press_enabled = true;
+        KnobforgeLookAndFeel::set_option_button_laf (get_app(), *learn);
+        addAndMakeVisible (learn);
 
-        auto const key = child->getStringAttribute ("key");
-        auto& slot = slots[(size_t) index];
-        slot.assigned = control_for_key (key);
-        slot.key = key;
+        auto* caption = m_learn_labels.add (new juce::Label ("Label", "[None]"));
+        addAndMakeVisible (caption);
     }
 
-    refresh_midi_mapped_status();
-    resized();
+    auto* exclude = m_exclude_buttons.add (new MyTextButton (kel_app::AppState::m_tablet ? "Excl" : "Exclude"));
+    exclude->setClickingTogglesState (true);
+    exclude->setColour (juce::TextButton::buttonOnColourId, juce::Colours::white);
+    exclude->addListener (this);
+    addChildComponent (exclude);
 }
 
-void PerformControls::buttonClicked (juce::Button*)
+//==============================================================================
+// Captions and colours
+
+void PerformControls::Caption_Look::drawLabel (juce::Graphics& g, juce::Label& label)
 {
-    // A mapping toggle only marks the control while the user picks its target; the window ends
-    // the pick (cancel_mapping) and assigns through map_control.
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+    auto const w = label.getWidth(), h = label.getHeight();
+    juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi).translated (0.0f, (float) h));
+    g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (label.isEnabled() ? 1.0f : 0.5f));
+    g.setFont (label.getFont());
+    g.drawFittedText (label.getText(), 0, 0, h, w, juce::Justification::centred, 1, 0.8f);
 }
 
-void PerformControls::sliderValueChanged (juce::Slider* slider)
+void PerformControls::set_captions (int slot, juce::String const& text)
 {
-    auto const index = sliders.indexOf (dynamic_cast<MySlider*> (slider));
+    auto* slider = slot_slider (slot);
 
-    if (index < 0)
+    if (slider == nullptr)
         return;
 
-    auto const value = slider->getValue();
+    slider->setName (text);
 
-    if (auto* source = dynamic_cast<XYSource_Interface*> (get_assigned (index)))
-        source->set_value (juce::roundToInt (value));
+    if (auto* caption = slider->get_caption())
+        caption->setText (text, juce::dontSendNotification);
 
-    if (on_change)
-        on_change (index, value);
+    if (auto* wrapped = dynamic_cast<LabelSlider*> (m_controls[slot]))
+        wrapped->caption.setText (text, juce::dontSendNotification);
 }
 
-bool PerformControls::slot_shown (int control) const
+void PerformControls::set_labels (juce::StringArray const& labels)
 {
-    return ! (assigned_only && getName() == "Perform") || get_assigned (control) != nullptr;
+    m_labels = labels;
+
+    for (int i = 0; i < m_controls.size(); ++i)
+        set_captions (i, labels[i]);
 }
 
-void PerformControls::paint (juce::Graphics& g)
+void PerformControls::set_colours (juce::Array<juce::Colour> const& colours)
 {
-    UIComponent_Base::paint (g);
-
-    if (! frameless)
+    for (int i = 0; i < m_controls.size(); ++i)
     {
-        g.setColour (findColour (frameColourId));
-        g.drawRect (getLocalBounds(), 1);
+        auto const colour = i < colours.size() ? colours[i] : juce::Colours::white;
+
+        if (auto* wrapped = dynamic_cast<LabeledControl*> (m_controls[i]))
+            wrapped->caption.setColour (juce::Label::textColourId, colour);
+
+        slot_slider (i)->setColour (juce::Slider::thumbColourId, colour);
     }
 }
 
-void PerformControls::resized()
+void PerformControls::set_slider_style (bool bar)
 {
-    auto area = getLocalBounds().reduced (frameless ? compact_gap : gap);
-    juce::Array<int> shown;
+    for (auto* control : m_controls)
+        if (auto* wrapped = dynamic_cast<LabelSlider*> (control))
+        {
+            wrapped->slider.setSliderStyle (bar ? juce::Slider::LinearBarVertical : juce::Slider::LinearVertical);
+            wrapped->slider.show_caption = bar;
 
-    for (int i = 0; i < get_num_controls(); ++i)
-    {
-        auto const visible = slot_shown (i);
-        sliders[i]->setVisible (visible);
-        map_buttons[i]->setVisible (visible && ! frameless);
-        range_sliders[i]->setVisible (visible && range_mode);
+            if (auto* caption = wrapped->slider.get_caption())
+                caption->setVisible (bar);
 
-        if (visible)
-            shown.add (i);
-    }
+            wrapped->caption.setVisible (! bar);
+            wrapped->caption_visible = ! bar;
+            wrapped->slider.resized();
+            wrapped->resized();
+        }
+}
 
-    if (shown.isEmpty())
+void PerformControls::lookAndFeelChanged()
+{
+    UIComponent_Base::lookAndFeelChanged();
+
+    for (int i = 0; i < (int) m_mapped.size(); ++i)
+        if (auto* p = find_param (m_mapped[(size_t) i].getComponent()))
+            slot_slider (i)->setColour (juce::Slider::thumbColourId, p->colour_index == -1 || p->owner == nullptr
+                                                                          ? juce::Colours::white
+                                                                          : p->owner->get_colour (p->colour_index));
+}
+
+//==============================================================================
+// Slot menu and MIDI learn
+
+juce::PopupMenu PerformControls::build_slot_menu (int slot, bool touch)
+{
+    juce::PopupMenu menu;
+
+    if (! juce::isPositiveAndBelow (slot, m_num_controls))
+        return menu;
+
+    if (m_mapped[(size_t) slot] != nullptr)
+        menu.addItem (menu_clear, TRANS ("Clear"));
+
+    if (m_keys.isEmpty())
+        if (auto* registry = get_registry())
+        {
+            juce::PopupMenu assign;
+            registry->get_mappable_params_as_popup (registry->mappable_numbers, assign, false, {});
+            menu.addSubMenu (TRANS ("Assign"), assign);
+            menu.addSeparator();
+        }
+
+    if (touch)
+        return menu;
+
+    auto* port = surface_port();
+    auto const id = port != nullptr ? port->get_callback_id (m_controls[slot]) : -1;
+
+    if (id == -1)
+        menu.addItem (menu_learn, TRANS ("MIDI Learn"));
+    else
+        menu.addItem (menu_unlearn, TRANS ("Unmap") + " " + kel_midi::MIDIProcessor::get_callback_id_str (id, -1));
+
+    return menu;
+}
+
+void PerformControls::handle_slot_menu (int slot, int id, bool)
+{
+    if (id == 0 || ! juce::isPositiveAndBelow (slot, m_num_controls))
         return;
 
-    // As many columns as fit at min_slot_w; the controls go in rows of equal length (two rows of
-    // eight for sixteen controls in a narrow bank), all inside the bank. A bank too low for a
-    // further row keeps fewer rows and narrower controls.
-    auto const fitting = juce::jmax (1, area.getWidth() / min_slot_w);
-    auto const row_count = juce::jlimit (1, juce::jmax (1, area.getHeight() / min_slot_h),
-                                         (shown.size() + fitting - 1) / fitting);
-    auto const per_row = (shown.size() + row_count - 1) / row_count;
-    auto const slot_w = area.getWidth() / per_row;
-    auto const slot_h = area.getHeight() / row_count;
-
-    for (int n = 0; n < shown.size(); ++n)
+    if (id == menu_clear)
     {
-        auto const i = shown[n];
-        auto column = juce::Rectangle<int> (area.getX() + (n % per_row) * slot_w, area.getY() + (n / per_row) * slot_h,
-                                            slot_w, slot_h)
-                          .reduced (compact_gap, 0);
+        clear_control (slot);
 
-        if (! frameless)
-            map_buttons[i]->setBounds (column.removeFromBottom (button_h));
-
-        if (range_mode)
-            range_sliders[i]->setBounds (column.removeFromBottom (range_h));
-
-        sliders[i]->setBounds (column);
+        if (m_keys.isEmpty())
+            save_settings();
     }
+    else if (id == menu_learn)
+        arm_learn (slot, false);
+    else if (id == menu_unlearn)
+    {
+        forget_learnt (slot);
+        save_settings();
+    }
+    else if (id >= menu_assign_base)
+    {
+        auto* registry = get_registry();
+        auto* p = registry != nullptr ? registry->get_param (id - menu_assign_base) : nullptr;
+
+        if (p != nullptr && p->control != nullptr)
+            map_control (slot, p->control);
+    }
+}
+
+void PerformControls::forget_learnt (int slot)
+{
+    auto* port = surface_port();
+    auto const id = port != nullptr ? port->get_callback_id (m_controls[slot]) : -1;
+
+    if (id == -1)
+        return;
+
+    port->set_ch_callback (id, nullptr);
+    port->set_ch_parameter (id, nullptr);
+}
+
+kel_midi::Parameter* PerformControls::learn_param (int slot) const
+{
+    auto* registry = m_hub != nullptr ? m_hub->get_params() : nullptr;
+
+    if (registry == nullptr || ! juce::isPositiveAndBelow (slot, m_num_controls))
+        return nullptr;
+
+    // A knob row's surface controller drives the parameter its key names.
+    if (m_keys.size() > 0)
+        return m_keys[slot].isNotEmpty() ? registry->get_param_ (m_keys[slot]) : nullptr;
+
+    return registry->get_param_ ("/custom/" + juce::String (slot + 1));
+}
+
+void PerformControls::arm_learn (int slot, bool from_learn_button)
+{
+    auto* port = surface_port();
+
+    if (port == nullptr || ! juce::isPositiveAndBelow (slot, m_num_controls))
+        return;
+
+    // The port takes the controller on the MIDI input thread and calls this on the message
+    // thread, unless the bank disarmed it (or went) meanwhile.
+    SafePointer<PerformControls> safe (this);
+    port->learn.arm (this, [safe, port, slot, from_learn_button] (int id)
+    {
+        auto* bank = safe.getComponent();
+
+        if (bank == nullptr)
+            return;
+
+        port->set_ch_callback (id, bank->m_controls[slot]);
+
+        if (auto* p = bank->learn_param (slot))
+        {
+            port->set_ch_parameter (id, p);
+            bank->save_settings();
+        }
+
+        if (from_learn_button)
+            bank->handleCommandMessage (slot);
+    });
 }
 
 } // namespace kel_gui

@@ -1,100 +1,240 @@
 #pragma once
 
 #include "kel_gui/buttons/MyTextButton.h"
+#include "kel_gui/combos/MultiCombo.h"
+#include "kel_gui/combos/SelectionComponent.h"
 #include "kel_gui/panels/UIComponent_Base.h"
 #include "kel_gui/sliders/MySlider.h"
 
-#include <functional>
+#include <memory>
 #include <vector>
 
-namespace kel_midi { class MIDIProcessor; }
+namespace kel_midi { class MIDIPort; class MIDIProcessor; class Parameter; }
 
 namespace kel_gui
 {
 
 class MainGUI_Base;
+class Radio;
 
-// The performance control bank: a row of assignable controls, each a slider with its mapping
-// toggle and an optional range slider. A control is assigned to another control of the editor
-// (a parameter's bound control); moving the slider then sets that control through its XY
-// source, as an XY pad does. Assignments are kept by parameter key so they survive a restart.
+// A bank of assignable sliders (the slots) with 16 stored sets of slot values (the value banks).
+// The window's custom bank "Perform" binds slot n to the parameter "/custom/" + (n + 1) and lets
+// the user map a slot onto any mappable control of another page: the slot then follows that
+// control and drives it, both ways. The knob rows of the performance page ("Macro", "Mod", ...)
+// are built with a list of parameter keys instead and mirror those parameters' controls.
 //
-// Threads: the message thread only.
-class PerformControls : public UIComponent_Base, public juce::Button::Listener
+// Threads: the message thread only. MIDI learn is armed here; the control-surface port hears
+// the controller on the MIDI input thread and hands the learnt id back to the message thread
+// (MIDIPort::Midi_Learn), where the callback registers it and saves.
+class PerformControls : public UIComponent_Base,
+                        public SelectionComponent::Listener,
+                        public juce::Button::Listener,
+                        public juce::ComboBox::Listener,
+                        public juce::Value::Listener
 {
 public:
-    using Change_Callback = std::function<void (int control, double value)>;
+    static constexpr int max_slots = 16;
+    static constexpr int num_banks = 16;
+    static constexpr juce::uint32 frame_colour = 0xff808080;
+    static constexpr juce::uint32 map_button_colour = 0xff404050;
 
-    enum ColourIds
+    // Result ids of the slot menu.
+    enum Slot_Menu_Id : int
     {
-        frameColourId = 0x4b31100
+        menu_clear = 1,
+        menu_learn = 2,
+        menu_unlearn = 3,
+        menu_assign_base = 1000
     };
-
-    static constexpr int max_controls = 64;
 
     PerformControls (kel_app::AudioApp_Interface* app, juce::String const& name);
     ~PerformControls() override;
 
-    // Creates count slots (clamped to 0..max_controls; earlier slots and their assignments
-    // go), labelled from labels where given, else "1", "2" ... on_change hears every slider move
-    // (may be empty). The first flag is not read; nor is the second.
-    void init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub, int count, bool, bool,
-               juce::StringArray const& labels, Change_Callback on_change);
+    // Makes n slots (at most 16; a second call adds nothing). Empty keys: captioned sliders, the
+    // custom bank's bound to "/custom/" + (i + 1). With keys: bars that mirror key i's control.
+    void init (MainGUI_Base* gui, kel_midi::MIDIProcessor* hub, int n, bool bipolar, juce::StringArray const& keys);
     using UIComponent_Base::init;
 
-    // Rotary knobs (true) or horizontal faders (false).
-    void set_slider_style (bool knobs);
+    // Label i on slot i's captions; slots past the list get empty captions.
+    void set_labels (juce::StringArray const& labels);
+    // Colour i as caption text and thumb colour of slot i (white past the list).
+    void set_colours (juce::Array<juce::Colour> const& colours);
+    // Bar (true) or vertical slider style for the captioned slots.
+    void set_slider_style (bool bar);
 
-    // Assigns control to the target (an editor control; null clears). An index outside the
-    // bank is refused.
-    juce::Result map_control (int control, juce::Component* target);
-    juce::Result clear_control (int control);
-    // The component assigned to a control (null: none, or the index is outside the bank).
-    juce::Component* get_assigned (int control) const;
-    // The parameter key kept for a control (empty: none).
-    juce::String get_assigned_key (int control) const;
-    int get_num_controls() const { return (int) slots.size(); }
+    // ---- Mapping and the value path (PerformControls_Mapping.cpp)
 
-    // Marks each mapping toggle on when its control is assigned, and repaints the bank.
+    // Maps the slot onto a bound control; false when no parameter is bound to it or the slot
+    // does not exist.
+    bool map_control (int slot, juce::Component* control);
+    // Frees the slot; the control keeps its value and nothing is sent. A free slot or a slot
+    // outside the bank is left alone.
+    void clear_control (int slot);
+    // A mapped control changed: the slot follows (the reverse path).
+    void control_moved (juce::Component* control);
+    using UIComponent_Base::control_moved;
+    bool control_selected (juce::Component* control, MappingMode mode, int state, int) override;
+    bool long_press_clicked (juce::Component* component) override;
+    // Colours the touch Learn buttons by their controller assignment.
     void refresh_midi_mapped_status();
+    void handleCommandMessage (int slot) override;
 
-    // Writes one child "control" per slot with attributes "index" and "key" (assigned slots only).
-    void store (juce::XmlElement& element) const;
-    // Reads those children; a key that names no parameter of the registry is kept and written
-    // again by store. A child whose index is outside the bank is skipped.
-    void restore (juce::XmlElement const& element);
+    // The parameter bound to the control or its parent (registry order), or null.
+    kel_midi::Parameter* find_param (juce::Component const* control) const;
+    // The slot's slider: the MySlider itself or the LabelSlider's inner one; null outside the bank.
+    MySlider* slot_slider (int slot) const;
+    int get_num_controls() const { return m_num_controls; }
 
-    // juce::Button::Listener: the mapping toggles.
-    void buttonClicked (juce::Button* button) override;
-    // juce::Slider::Listener: a moved slider drives its assigned control and the callback.
-    void sliderValueChanged (juce::Slider* slider) override;
-    // juce::Component
+    // ---- Slot menu and MIDI learn (PerformControls.cpp)
+
+    juce::PopupMenu build_slot_menu (int slot, bool touch);
+    void handle_slot_menu (int slot, int id, bool touch);
+    // Arms MIDI learn for the slot on the control-surface port; from_learn_button: the touch
+    // Learn button asked, and is switched off when the controller arrives.
+    void arm_learn (int slot, bool from_learn_button);
+    // The registry parameter the port enters for a learnt slot: the custom parameter, or on a
+    // knob row the parameter its key names.
+    kel_midi::Parameter* learn_param (int slot) const;
+
+    // ---- Value banks, snapshot, reset and morph; saved state (PerformControls_Banks.cpp)
+
+    void store_bank (int bank);   // -1: the current bank
+    void load_bank (int bank);
+    void selection_clicked (juce::Component*, int index, juce::String const& text, int) override;
+    void selection_released (juce::Component*, int, juce::String const&) override {}
+    juce::Array<juce::Colour> get_selection_colour_map (juce::Component*) override { return {}; }
+    void comboBoxChanged (juce::ComboBox* combo) override;
+    virtual void snapshot_mode (bool on);
+    virtual void reset_mode (bool on);
+    virtual void set_reset_vals();
+    // Moves every slot not excluded from bank a towards bank b; position 0..127 (127: bank b).
+    void morph (int bank_a, int bank_b, int position, int force);
+    void show_exclude (bool on);
+    void sliderDragEnded (juce::Slider* slider) override;
+    // Appends "Perform" with "Controls" (the mappings) and "Banks" to the parent.
+    void store (juce::XmlElement& parent) const;
+    void restore (juce::XmlElement const& parent);
+
+    // ---- Layout (PerformControls_Layout.cpp)
+
     void paint (juce::Graphics& g) override;
     void resized() override;
+    std::vector<std::array<int, 4>> perform_layout (int) override;
+    void show_sliders (bool relayout);
+    void select_zoom (bool on);
+    void lookAndFeelChanged() override;
 
-    bool assigned_only = true;     // a bank named "Perform" shows only its assigned controls
-    bool frameless = false;        // no grey frame, compact layout
-    bool range_mode = false;       // the range sliders are shown
-    bool knob_style = true;        // what set_slider_style chose
-    juce::OwnedArray<MySlider> sliders;          // one per control
-    juce::OwnedArray<MyTextButton> map_buttons;  // one mapping toggle per control
-    juce::OwnedArray<MySlider> range_sliders;    // one per control, hidden unless range_mode
+    // juce listeners
+    void sliderValueChanged (juce::Slider* slider) override;
+    void buttonClicked (juce::Button* button) override;
+    void valueChanged (juce::Value& value) override;
 
 private:
-    struct Slot
+    // Draws a slot's caption turned a quarter, reading upwards along the slider; declared
+    // before the slots, which use it.
+    class Caption_Look : public juce::LookAndFeel_V4
     {
-        juce::Component::SafePointer<juce::Component> assigned;
-        juce::String key;      // the parameter key of the assigned control, when known
+    public:
+        void drawLabel (juce::Graphics& g, juce::Label& label) override;
     };
+    Caption_Look m_caption_look;
 
-    bool slot_shown (int control) const;
-    juce::String key_for (juce::Component* target);
-    juce::Component* control_for_key (juce::String const& key);
-    void clear_slots();
-    void style_slider (MySlider& slider);
+public:
+    std::vector<int> m_bank_vals;        // bank b, slot i at b * n + i
+    std::vector<int> m_snapshot_vals;
+    juce::String m_name;
+    int m_num_controls = -1;
+    int m_num_banks = num_banks;
+    bool m_bar_layout = false;           // set by the performance page
+    bool m_in_sub_panel = false;         // set by the main window
+    int m_current_bank = 0;
+    bool m_show_ranges = false;
+    bool m_show_bank_bar = false;
+    bool m_is_custom = false;
+    bool m_bipolar = false;
+    int m_map_slot = -1;
+    bool m_mapping = false;
+    bool m_store_to = false;
+    bool m_select_mode = false;
+    bool m_exclude_mode = false;
+    std::vector<int> m_range_min = std::vector<int> (max_slots, 0);
+    std::vector<int> m_range_max = std::vector<int> (max_slots, 100);
+    std::vector<bool> m_excluded = std::vector<bool> (max_slots, false);
+    std::vector<bool> m_inverted;
+    std::vector<bool> m_shown = std::vector<bool> (max_slots, false);
+    juce::OwnedArray<juce::Component> m_controls;       // LabelSlider or MySlider
+    juce::OwnedArray<MyTextButton> m_map_buttons;
+    juce::OwnedArray<MyTextButton> m_learn_buttons;     // touch only
+    std::vector<juce::Component::SafePointer<juce::Component>> m_mapped;
+    juce::OwnedArray<MyTextButton> m_exclude_buttons;
+    juce::OwnedArray<juce::Label> m_learn_labels;       // touch only
+    juce::OwnedArray<juce::Slider> m_range_sliders;     // custom bank only
+    juce::StringArray m_labels;
+    juce::StringArray m_keys;
+    std::unique_ptr<juce::TextButton> m_page_button;    // touch only
+    juce::TextButton m_store_button { "Store" };
+    juce::TextButton m_store_to_button { "StoreTo" };
+    MyTextButton m_init_button { "Init" };
+    MultiCombo m_bank_combo { "Preset 1" };
 
-    std::vector<Slot> slots;
-    Change_Callback on_change;
+private:
+    // What a mapped control is made of: the part that holds its value.
+    struct Target
+    {
+        juce::Slider* slider = nullptr;     // slider-like, the radio group's hidden slider
+        juce::ComboBox* combo = nullptr;
+        juce::Button* button = nullptr;
+        Radio* radio = nullptr;
+        int value() const;                  // no_value for anything else
+        int maximum() const;
+    };
+    static Target target_of (juce::Component* control);
+
+    // What a mapped slot works with, found once when it is mapped.
+    struct Link
+    {
+        Target target;
+        kel_midi::Parameter* param = nullptr;    // P, the mapped control's parameter
+        kel_midi::Parameter* custom = nullptr;   // Q, the slot's custom parameter (custom bank)
+    };
+    // The slot's link while its control exists, else null.
+    Link const* link (int slot) const;
+
+    int slot_of_control (juce::Component const* control) const;
+    // Whether the control is (a part of) the one mapped to the slot.
+    bool is_mapped_to (juce::Component const* control, int slot) const;
+    bool is_touch() const;
+    int bank_index (int bank) const;
+    kel_midi::MIDIPort* surface_port() const;
+    kel_midi::Parameter* custom_param (int slot) const;
+    void make_slot (int i, bool touch, int font_size);
+    void add_slot_buttons (int i, bool touch);
+    void slot_moved (int slot);
+    void reverse_to_slot (int slot);
+    void push_to_control (int slot, int value);
+    int mirrored (int slot, int value) const;
+    void watch (int slot, juce::Component* control);
+    void unwatch (int slot);
+    void send_osc (juce::OSCMessage const& message) const;
+    bool osc_allowed (bool need_startup) const;
+    void announce_mapping (int slot, kel_midi::Parameter const& p, juce::Colour colour) const;
+    void save_settings() const;
+    void set_captions (int slot, juce::String const& text);
+    void map_button_clicked (int slot, bool on);
+    void learn_button_clicked (int slot, bool on);
+    void forget_learnt (int slot);
+    void bank_bar_clicked (juce::Button* button);
+    void layout_bar (juce::FlexBox& column);
+    void layout_desktop_sub_panel (juce::FlexBox& column);
+    void layout_touch_sub_panel (juce::FlexBox& column);
+    void place_range_sliders();
+    bool any_shown() const;
+
+    kel_midi::MIDIProcessor* m_hub = nullptr;
+    std::vector<juce::Value> m_watched;           // per slot: the mapped control's value object
+    std::vector<Link> m_links;                    // per slot; valid while m_mapped holds the control
+    int m_reverse_slot = -1;                      // the slot the reverse path is moving
+    std::vector<juce::FlexBox> m_rows;
 
     JUCE_DECLARE_NON_COPYABLE (PerformControls)
 };
