@@ -237,6 +237,36 @@ TEST_F (PerformControlsTest, AMappedSlotDrivesEachKindOfControlAndFollowsTheDevi
     }
 }
 
+// In a plug-in the host sees the custom parameter take the mapped control's place: at the mapping,
+// and on every device move while the host follows the parameters (remote mode 1).
+class PerformControlsPluginTest : public PerformControlsTest
+{
+protected:
+    PerformControlsPluginTest() { m_wrapper = juce::AudioProcessor::wrapperType_VST3; }
+};
+
+TEST_F (PerformControlsPluginTest, TheHostHearsTheCustomParameterInTheControlsRange)
+{
+    ASSERT_TRUE (kel_app::AppState::is_plugin());
+    auto& cut = param (cutoff_key);
+    auto& custom = param ("/custom/4");
+    ASSERT_NE (custom.host_param, nullptr);
+    auto const share = [&] (int v) { return (float) (v - cut.min) / (float) (cut.max - cut.min); };
+
+    from_device (cut.cc, cut.get_midi_val (32));
+    ASSERT_TRUE (bank->map_control (3, knob.get()));
+    EXPECT_FLOAT_EQ (custom.host_param->getValue(), share (32)) << "at the mapping";
+
+    m_hub->remote_mode = 1;
+    from_device (cut.cc, cut.get_midi_val (96));
+    EXPECT_FLOAT_EQ (custom.host_param->getValue(), share (96)) << "a device move, host following";
+
+    m_hub->remote_mode = 2;
+    from_device (cut.cc, cut.get_midi_val (10));
+    EXPECT_EQ ((int) slot (3).getValue(), 10);
+    EXPECT_FLOAT_EQ (custom.host_param->getValue(), share (96)) << "another host mode is not told";
+}
+
 TEST_F (PerformControlsTest, AMappedSlotSwitchesAButtonAsItsOwnClickDoes)
 {
     auto& chorus = param (chorus_key);

@@ -403,10 +403,29 @@ void PerformControls::reverse_to_slot (int slot)
     Drive_Guard drive (l->param);
 
     if (l->custom != nullptr)
+    {
         l->custom->set_val (e, kel_midi::Set::no_dirty_notice);
+        tell_host (*l, e);
+    }
 
     juce::ScopedValueSetter<int> quiet (m_reverse_slot, slot);
     slot_slider (slot)->setValue (e, juce::sendNotificationSync);
+}
+
+// A plug-in whose host follows the parameters (remote mode 1) hears the custom parameter move
+// with its mapped control, in the control's range.
+void PerformControls::tell_host (Link const& l, int value)
+{
+    auto* hub = get_hub();
+    auto* q = l.custom;
+
+    if (! kel_app::AppState::is_plugin() || hub == nullptr || hub->remote_mode.load() != 1 || q == nullptr
+        || q->host_param == nullptr || l.param == nullptr)
+        return;
+
+    auto const f = normalised (value, l.param->min, l.param->max);
+    q->host_param->setValue (f);
+    q->host_param->sendValueChangedMessageToListeners (f);
 }
 
 //==============================================================================
