@@ -446,6 +446,7 @@ TEST_F (GuiPerformDeviceTest, PictureOfThePanels)
 
     auto bank = std::make_unique<PerformControls> (app(), "Bank");
     bank->init (nullptr, m_hub, 16, false, {});
+    bank->set_slider_style (false);   // as the window's sub-panel shows it
     bank->setBounds (0, 260, 700, 150);
     bank->map_control (0, knob.get());
     kel_gui::RandControls rand (app());
