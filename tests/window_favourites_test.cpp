@@ -104,6 +104,20 @@ TEST_F (WindowFavouritesTest, PlusCapturesThePartInViewAndXKeepsItsValuesUnderTh
     EXPECT_TRUE (sysex_got().empty()) << "storing and clearing send nothing";
 }
 
+// The first line where two texts part, with its number: what a long golden comparison reports.
+std::string first_difference (juce::String const& got, juce::String const& want)
+{
+    juce::StringArray a, b;
+    a.addLines (got);
+    b.addLines (want);
+
+    for (int i = 0; i < juce::jmax (a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            return ("line " + juce::String (i + 1) + "\n  written: " + a[i] + "\n  golden:  " + b[i]).toStdString();
+
+    return "the texts differ only in their line ends";
+}
+
 // The application list is written after every store and clear, all sixteen slots; the golden
 // file holds three stores and a clear of a fresh list.
 TEST_F (WindowFavouritesTest, EveryChangeOfTheApplicationListRewritesTheFavouritesFile)
@@ -143,7 +157,7 @@ TEST_F (WindowFavouritesTest, EveryChangeOfTheApplicationListRewritesTheFavourit
     ASSERT_TRUE (golden.existsAsFile()) << golden.getFullPathName();
     juce::MemoryBlock written, expected;
     ASSERT_TRUE (file.loadFileAsData (written) && golden.loadFileAsData (expected));
-    EXPECT_TRUE (written == expected) << "written:\n" << file.loadFileAsString().substring (0, 2000);
+    EXPECT_TRUE (written == expected) << first_difference (file.loadFileAsString(), golden.loadFileAsString());
     EXPECT_TRUE (file.loadFileAsString().contains ("\r\n"));
     EXPECT_FALSE (file.loadFileAsString().replace ("\r\n", "").contains ("\n")) << "every line ends in CR LF";
 }
