@@ -22,9 +22,8 @@ run: deps
 	@if [ -n "$$DISPLAY" ]; then "$(APP)"; \
 	else echo "No display: starting Knobforge-Reruzov under xvfb-run"; $(XVFB) "$(APP)"; fi
 
-# A failing entry runs once more before the run fails, and ctest names both outcomes in its log:
-# the window's favourites test has been seen failing rarely on a loaded machine (a patch captured
-# with two choices still at their defaults) and is being traced.
+# A failing entry runs once more before the run fails; ctest's log keeps both outcomes, so a test
+# that fails only on a loaded machine is still seen and named.
 test: deps
 	cmake -S . -B $(TEST_DIR) $(CLANG) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(TEST_DIR) -j$(JOBS)

@@ -34,6 +34,12 @@ protected:
         start_and_fetch (mode);
         ASSERT_NE (gui(), nullptr);
         ASSERT_TRUE (pump_until ([this] { return gui()->has_started(); }));
+        // A loaded machine may start the window only after the device's start-up: the window
+        // then shows the bank's first patch and fetches the device's state again. Its answer
+        // is in before a test looks.
+        exchange();
+        ASSERT_TRUE (pump_until ([this] { return ! any_value_shielded() && requests_settled(); }));
+        exchange();
         ASSERT_NE (page (0), nullptr);
         ASSERT_NE (page (1), nullptr);
         ASSERT_NE (session(), nullptr);
