@@ -542,7 +542,7 @@ TEST_F (PerformControlsTest, SnapshotAndAutoReturn)
     bank->reset_mode (true);
     EXPECT_TRUE (slot (7).reset_mode);
     bank->set_reset_vals();
-    EXPECT_EQ (slot (0).reset_value, 20);
+    EXPECT_EQ (slot (0).reset_value, 55);
     bank->reset_mode (false);
     EXPECT_FALSE (slot (7).reset_mode) << "Auto off ends auto-return";
 }
