@@ -8,6 +8,7 @@
 #include "kel_gui/perform/XYUI.h"
 #include "kel_gui/setup/Setup.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_Macros.h"
+#include "kel_kfmod_reruzov/gui/PerfMixer.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_PerformanceView.h"
 #include "support/ReruzovPages.h"
 
@@ -227,6 +228,38 @@ TEST_F (WindowPerformancePageTest, BanksAndXyGlobalAct)
         click_shown (v.xy_global_button);
         EXPECT_EQ (xy().m_global, on);
     }
+}
+
+// A channel button mutes its part at the device (level 0, then the remembered level back),
+// blinks red and black while muted, and the mixer's mute button of that part follows.
+TEST_F (WindowPerformancePageTest, ChannelButtonsMuteBlinkAndSetTheMixer)
+{
+    param ("/ss/drum3/level").set_val (90, kel_midi::Set::no_dirty_notice);
+    open_page();
+    auto& v = view();
+    ASSERT_EQ (v.channel_buttons.size(), 6);
+    auto& drum_3 = *v.channel_buttons[4];
+    ASSERT_EQ (drum_3.getButtonText(), "Drum 3");
+    auto& mixer_mute = *gui()->get_perf_mixer()->mute_buttons[4];
+    EXPECT_LE (in_window (drum_3).getBottom(), in_window (macro_row()).getY()) << "the buttons stand above the row";
+
+    EXPECT_EQ (after ([&] { click_shown (drum_3); }), (std::vector<Bytes> { { 0xb9, 45, 0 } }));
+    EXPECT_TRUE (mixer_mute.getToggleState());
+
+    std::vector<juce::Colour> phases;
+
+    for (int tick = 0; tick < 2; ++tick)
+    {
+        v.timerCallback();
+        phases.push_back (drum_3.findColour (juce::TextButton::buttonOnColourId));
+    }
+
+    EXPECT_EQ (phases, (std::vector<juce::Colour> { juce::Colours::red, juce::Colours::black }));
+    shoot_window ("perform_muted.png");
+
+    EXPECT_EQ (after ([&] { click_shown (drum_3); }), (std::vector<Bytes> { { 0xb9, 45, 90 } }));
+    EXPECT_FALSE (mixer_mute.getToggleState());
+    EXPECT_NE (drum_3.findColour (juce::TextButton::buttonOnColourId), juce::Colours::black);
 }
 
 } // namespace
