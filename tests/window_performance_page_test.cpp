@@ -213,8 +213,9 @@ TEST_F (WindowPerformancePageTest, SnapRestoresOnlyWhatItStoredAndExcludesAuto)
     EXPECT_FALSE (knob.reset_mode);
 }
 
-// "Banks" shows the bank's bank bar; "XY Global" switches the pads to the global assignments.
-TEST_F (WindowPerformancePageTest, BanksAndXyGlobalAct)
+// "Banks" shows the bank's bank bar; "Select" puts the bank and the rows in select mode; "XY
+// Global" switches the pads to the global assignments.
+TEST_F (WindowPerformancePageTest, BanksSelectAndXyGlobalAct)
 {
     open_page();
     auto& v = view();
@@ -225,6 +226,10 @@ TEST_F (WindowPerformancePageTest, BanksAndXyGlobalAct)
         click_shown (v.banks_button);
         EXPECT_EQ (bank().m_show_bank_bar, on);
         EXPECT_EQ (bank().m_bank_combo.isVisible(), on);
+        click_shown (v.select_button);
+        EXPECT_EQ (bank().m_select_mode, on);
+        EXPECT_EQ (macro_row().m_select_mode, on);
+        EXPECT_EQ (mod_row().m_select_mode, on);
         click_shown (v.xy_global_button);
         EXPECT_EQ (xy().m_global, on);
     }

@@ -161,7 +161,7 @@ TEST (WindowSelector, PerformAndUserPagesKeepOnlyBackOfTheWindowsItems)
         EXPECT_EQ (window.get_view_mode(), item == Window::item_perform ? Window::view_perform : Window::view_user);
         EXPECT_EQ (texts_of (*window.get_main_selector()),
                    item == Window::item_perform
-                       ? juce::StringArray ({ "Back", "All", "Banks", "XY Global", "Snap", "Auto" })
+                       ? juce::StringArray ({ "Back", "All", "Banks", "Select", "XY Global", "Snap", "Auto" })
                        : juce::StringArray ({ "Back" }));
         EXPECT_TRUE (window.get_item (Window::item_back).getToggleState());
         EXPECT_TRUE (texts_of (window.get_sub_panel_bar()).isEmpty());

@@ -60,7 +60,7 @@ PerformanceView::PerformanceView (kel_app::AudioApp_Interface* application, int 
     if (macro_keys.isEmpty())
         knob_row = KnobRow::vmacro;
 
-    for (auto* b : { &mixer_button, &all_button, &sliders_button, &banks_button, &xy_global_button, &snap_button,
+    for (auto* b : { &mixer_button, &all_button, &sliders_button, &banks_button, &select_button, &xy_global_button, &snap_button,
                      &auto_button })
         b->joins_radio_group = false;
 }
@@ -158,6 +158,8 @@ void PerformanceView::create_selector (Selector_Base& bar, juce::Array<MyTextBut
     if (perform_controls != nullptr)
         add (banks_button, 5.0f);
 
+    add (select_button, 5.0f);
+
     if (xy_panel != nullptr)
         add (xy_global_button, 5.0f);
 
@@ -195,6 +197,15 @@ void PerformanceView::selector_pressed (juce::Button* button)
     {
         perform_controls->m_show_bank_bar = on;
         perform_controls->resized();
+    }
+    else if (button == &select_button)
+    {
+        if (perform_controls != nullptr)
+            perform_controls->select_zoom (on);
+
+        for (auto r : { KnobRow::macro, KnobRow::mod })
+            if (auto* knobs = row (r))
+                knobs->select_zoom (on);
     }
     else if (button == &xy_global_button && xy_panel != nullptr)
     {

@@ -23,7 +23,7 @@ class PerformanceMixer;
 // V-Macro row is the page's own: eight knobs that move the hub's virtual macros.
 //
 // The page adds its items to the window's selector bar: "Mixer", "All" (layout), "Sliders" (knob
-// row), "Banks" (the bank's bank bar), "XY Global" (the pads' global assignments), "Snap" (snapshot of every control shown, restored when it goes off) and "Auto" (controls
+// row), "Banks" (the bank's bank bar), "Select" (pick which slots the bank and rows show), "XY Global" (the pads' global assignments), "Snap" (snapshot of every control shown, restored when it goes off) and "Auto" (controls
 // spring back on release; Shift-click takes the current values as home). Snap and Auto are never
 // on together.
 //
@@ -97,7 +97,7 @@ public:
     juce::OwnedArray<MySlider> macro_knobs;
 
     MyTextButton mixer_button { "Mixer" }, all_button { "All" }, sliders_button { "Sliders" },
-        banks_button { "Banks" }, xy_global_button { "XY Global" }, snap_button { "Snap" }, auto_button { "Auto" };
+        banks_button { "Banks" }, select_button { "Select" }, xy_global_button { "XY Global" }, snap_button { "Snap" }, auto_button { "Auto" };
 
 protected:
     int const row_height;
