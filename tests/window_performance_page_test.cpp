@@ -251,15 +251,20 @@ TEST_F (WindowPerformancePageTest, ChannelButtonsMuteBlinkAndSetTheMixer)
     EXPECT_EQ (after ([&] { click_shown (drum_3); }), (std::vector<Bytes> { { 0xb9, 45, 0 } }));
     EXPECT_TRUE (mixer_mute.getToggleState());
 
+    // The test ticks the blink itself; where the running timer left the phase is not known.
+    v.stopTimer();
     std::vector<juce::Colour> phases;
 
-    for (int tick = 0; tick < 2; ++tick)
+    for (int tick = 0; tick < 3; ++tick)
     {
         v.timerCallback();
         phases.push_back (drum_3.findColour (juce::TextButton::buttonOnColourId));
     }
 
-    EXPECT_EQ (phases, (std::vector<juce::Colour> { juce::Colours::red, juce::Colours::black }));
+    auto const red_first = phases[0] == juce::Colours::red;
+    auto const other = red_first ? juce::Colours::black : juce::Colours::red;
+    EXPECT_EQ (phases, (std::vector<juce::Colour> { phases[0], other, phases[0] }));
+    EXPECT_TRUE (red_first || phases[0] == juce::Colours::black);
     shoot_window ("perform_muted.png");
 
     EXPECT_EQ (after ([&] { click_shown (drum_3); }), (std::vector<Bytes> { { 0xb9, 45, 90 } }));
