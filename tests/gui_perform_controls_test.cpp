@@ -534,10 +534,15 @@ TEST_F (PerformControlsTest, SnapshotAndAutoReturn)
     bank->snapshot_mode (false);
     EXPECT_EQ (slot (0).getValue(), 20.0);
 
+    // Off again, or off without a snapshot stored: the slots keep their values (not 0).
+    slot (0).setValue (55, juce::dontSendNotification);
+    bank->snapshot_mode (false);
+    EXPECT_EQ (slot (0).getValue(), 55.0);
+
     bank->reset_mode (true);
     EXPECT_TRUE (slot (7).reset_mode);
     bank->set_reset_vals();
-    EXPECT_EQ (slot (0).reset_value, 20);
+    EXPECT_EQ (slot (0).reset_value, 55);
     bank->reset_mode (false);
     EXPECT_FALSE (slot (7).reset_mode) << "Auto off ends auto-return";
 }

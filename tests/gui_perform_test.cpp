@@ -300,20 +300,37 @@ TEST (GuiCustomLayout, TheGridNamesEachCellAndAPageThatDoesNotExistShowsNothing)
     }
 }
 
-TEST (GuiPerformanceView, KeepsItsPanelsAndFlagsAndAddsNothingToTheBar)
+// Without key lists the page's only row is the V-Macro one: no "Sliders" and, without a mixer,
+// no "Mixer"; the bar gets the layout list and the two modes.
+TEST (GuiPerformanceView, WithoutKeysOffersTheVMacroRowAndNoMixer)
 {
     XYPanel xy (nullptr);
     PerformControls bank (nullptr, "Perform");
     kel_gui::PerformanceView view (nullptr, 0, &xy, &bank, nullptr, {}, {}, false, 0, false, 0);
-    EXPECT_EQ (view.xy_panel, &xy);
-    EXPECT_EQ (view.perform_controls, &bank);
-    EXPECT_FALSE (view.active);
-    EXPECT_EQ (view.macro_labels.size(), kel_gui::PerformanceView::num_macro_knobs);
+    view.init (nullptr, nullptr);
+    EXPECT_EQ (view.get_knob_row(), kel_gui::PerformanceView::KnobRow::vmacro);
+    EXPECT_EQ (view.get_row_names(), juce::StringArray { "V-Macro" });
 
     kel_gui::Selector_Base bar (juce::Colours::black);
     juce::Array<kel_gui::MyTextButton*> first, second, third;
     view.create_selector (bar, first, second, third, false);
-    EXPECT_TRUE (first.isEmpty() && second.isEmpty() && third.isEmpty());
+    EXPECT_EQ (view.all_button.getParentComponent(), &bar);
+    EXPECT_EQ (view.snap_button.getParentComponent(), &bar);
+    EXPECT_EQ (view.auto_button.getParentComponent(), &bar);
+    EXPECT_EQ (view.sliders_button.getParentComponent(), nullptr);
+    EXPECT_EQ (view.mixer_button.getParentComponent(), nullptr);
+
+    // "All" steps through its three layouts; the mixer layout needs a mixer.
+    for (auto const expected : { kel_gui::PerformanceView::Layout::slider, kel_gui::PerformanceView::Layout::xy,
+                                 kel_gui::PerformanceView::Layout::all })
+    {
+        view.all_button.triggerClick();
+        kf_test::pump_pending();
+        EXPECT_EQ (view.get_layout(), expected);
+    }
+
+    view.set_layout (kel_gui::PerformanceView::Layout::mixer);
+    EXPECT_EQ (view.get_layout(), kel_gui::PerformanceView::Layout::all);
 
     view.set_vmacro_names();   // no hub: the labels keep their texts
     EXPECT_EQ (view.macro_labels[0]->getText(), "V-Macro 1");

@@ -147,7 +147,8 @@ TEST (WindowSelector, WithoutTheMainSelectorSwitchNothingIsBuilt)
     EXPECT_EQ (window.get_selector_left_pos(), 0);
 }
 
-TEST (WindowSelector, PerformAndUserPagesShowOnlyBack)
+// The window keeps only "Back"; the performance page adds its own items after it.
+TEST (WindowSelector, PerformAndUserPagesKeepOnlyBackOfTheWindowsItems)
 {
     for (auto const item : { Window::item_perform, Window::item_user })
     {
@@ -158,7 +159,10 @@ TEST (WindowSelector, PerformAndUserPagesShowOnlyBack)
         click (window.get_item (item));
 
         EXPECT_EQ (window.get_view_mode(), item == Window::item_perform ? Window::view_perform : Window::view_user);
-        EXPECT_EQ (texts_of (*window.get_main_selector()), juce::StringArray ({ "Back" }));
+        EXPECT_EQ (texts_of (*window.get_main_selector()),
+                   item == Window::item_perform
+                       ? juce::StringArray ({ "Back", "All", "Banks", "Select", "XY Global", "Snap", "Auto" })
+                       : juce::StringArray ({ "Back" }));
         EXPECT_TRUE (window.get_item (Window::item_back).getToggleState());
         EXPECT_TRUE (texts_of (window.get_sub_panel_bar()).isEmpty());
     }

@@ -132,6 +132,11 @@ juce::Rectangle<int> MainGUI_Base::main_view_area (bool& touch_sub_open)
 void MainGUI_Base::place_full_pages (juce::Rectangle<int> const& area)
 {
     set_bounds_if (m_performance_view.get(), area);
+
+    // The page places the bank and the XY panel after the sub-panel has had them.
+    if (m_performance_view != nullptr && m_performance_view->active)
+        m_performance_view->resized();
+
     auto const page_area = m_full_screen ? non_negative (area.getX(), area.getY(), area.getWidth(), getHeight()) : area;
 
     for (auto* page : std::initializer_list<juce::Component*> { &m_tuning, m_user_layout.get(), m_keyboard.get(),

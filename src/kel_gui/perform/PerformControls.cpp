@@ -155,6 +155,13 @@ void PerformControls::make_slot (int i, bool touch, int font_size)
         slider = new MySlider (slot_name);
         slider->setSliderStyle (juce::Slider::LinearBarVertical);
         slider->set_has_label (true, -1, font_size, 0, 0, {});
+
+        // The name runs up the bar, centred in it.
+        if (auto* caption = slider->get_caption())
+        {
+            caption->vertical_text = 0;
+            caption->setLookAndFeel (&m_caption_look);
+        }
         m_controls.add (slider);
     }
 

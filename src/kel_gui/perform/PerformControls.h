@@ -142,6 +142,7 @@ private:
 public:
     std::vector<int> m_bank_vals;        // bank b, slot i at b * n + i
     std::vector<int> m_snapshot_vals;
+    bool m_snapshot_taken = false;       // snapshot off restores only values that were stored
     juce::String m_name;
     int m_num_controls = -1;
     int m_num_banks = num_banks;

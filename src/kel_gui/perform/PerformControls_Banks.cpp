@@ -104,6 +104,10 @@ void PerformControls::bank_bar_clicked (juce::Button* button)
 
 void PerformControls::snapshot_mode (bool on)
 {
+    // Off without a stored snapshot would send every slot to 0.
+    if (! on && ! m_snapshot_taken)
+        return;
+
     for (int i = 0; i < m_num_controls; ++i)
     {
         if (on)
@@ -111,6 +115,8 @@ void PerformControls::snapshot_mode (bool on)
         else
             slot_slider (i)->setValue (m_snapshot_vals[(size_t) i], juce::sendNotificationSync);
     }
+
+    m_snapshot_taken = on;
 }
 
 void PerformControls::reset_mode (bool on)

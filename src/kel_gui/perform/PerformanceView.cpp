@@ -1,4 +1,9 @@
 #include "kel_gui/perform/PerformanceView.h"
+#include "kel_app/AppState.h"
+#include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/perform/PerformanceMixer.h"
+#include "kel_gui/perform/XYPanel.h"
+#include "kel_gui/perform/XYUI.h"
 #include "kel_midi/MIDIProcessor.h"
 
 namespace kel_gui
@@ -7,18 +12,30 @@ namespace kel_gui
 namespace
 {
     constexpr int label_h = 20;
-    constexpr int knob_h = 70;
     constexpr int gap = 4;
+
+    juce::StringArray const layout_names { "All", "Slider", "XY" };
 }
 
-PerformanceView::PerformanceView (kel_app::AudioApp_Interface* application, int, XYPanel* xy, PerformControls* controls,
-                                  PerformanceMixer* performance_mixer, juce::StringArray const&,
-                                  juce::StringArray const&, bool, int, bool, int)
+PerformanceView::PerformanceView (kel_app::AudioApp_Interface* application, int top_band, XYPanel* xy,
+                                  PerformControls* controls, PerformanceMixer* performance_mixer,
+                                  juce::StringArray const& macro_key_list, juce::StringArray const& mod_key_list,
+                                  bool has_vmacro_row, int, bool, int)
     : UIComponent_Base (application, "PerformanceView"),
       xy_panel (xy),
       perform_controls (controls),
-      mixer (performance_mixer)
+      mixer (performance_mixer),
+      row_height (juce::jmax (0, top_band)),
+      macro_row (application, "Macro"),
+      mod_row (application, "Mod"),
+      macro_keys (macro_key_list),
+      mod_keys (mod_key_list),
+      has_vmacro (has_vmacro_row)
 {
+    // The page covers the main area but only its own knobs take the mouse: the bank and the XY
+    // panel under it are the window's.
+    setInterceptsMouseClicks (false, true);
+
     for (int i = 0; i < num_macro_knobs; ++i)
     {
         auto const name = default_name (i);
@@ -26,15 +43,26 @@ PerformanceView::PerformanceView (kel_app::AudioApp_Interface* application, int,
         label->setText (name, juce::dontSendNotification);
         label->setJustificationType (juce::Justification::centred);
         label->setColour (juce::Label::textColourId, juce::Colours::white);
-        addAndMakeVisible (label);
+        addChildComponent (label);
 
         auto* knob = macro_knobs.add (new MySlider (name));
         knob->setRange (0.0, 127.0, 1.0);
         knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         knob->setTextBoxStyle (juce::Slider::TextBoxBelow, false, 40, 16);
         knob->addListener (this);
-        addAndMakeVisible (knob);
+        addChildComponent (knob);
     }
+
+    // Without keyed rows the V-Macro knobs are the page's row.
+    if (macro_keys.isEmpty() && mod_keys.isEmpty())
+        has_vmacro = true;
+
+    if (macro_keys.isEmpty())
+        knob_row = KnobRow::vmacro;
+
+    for (auto* b : { &mixer_button, &all_button, &sliders_button, &banks_button, &select_button, &xy_global_button, &snap_button,
+                     &auto_button })
+        b->joins_radio_group = false;
 }
 
 PerformanceView::~PerformanceView()
@@ -46,12 +74,52 @@ PerformanceView::~PerformanceView()
 void PerformanceView::init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub)
 {
     UIComponent_Base::init (window, hub);
+
+    if (window != nullptr)
+    {
+        if (! macro_keys.isEmpty())
+        {
+            window->addChildComponent (macro_row);
+            macro_row.init (window, hub, macro_keys.size(), false, macro_keys);
+        }
+
+        if (! mod_keys.isEmpty())
+        {
+            window->addChildComponent (mod_row);
+            mod_row.init (window, hub, mod_keys.size(), true, mod_keys);
+        }
+    }
+
+    for (auto r : { KnobRow::macro, KnobRow::mod, KnobRow::vmacro })
+        if (row_exists (r))
+            row_names.add (r == KnobRow::macro ? "Macro" : r == KnobRow::mod ? "Mod" : "V-Macro");
+
     set_vmacro_names();
 
     if (auto* h = get_hub())
         for (int i = 0; i < num_macro_knobs && i < kel_midi::MIDIProcessor::num_vmacros; ++i)
             if (auto* macro = h->get_vmacro (i))
                 macro_knobs[i]->setValue (macro->pos, juce::dontSendNotification);
+}
+
+bool PerformanceView::row_exists (KnobRow r) const
+{
+    switch (r)
+    {
+        case KnobRow::macro: return ! macro_keys.isEmpty() && main_gui != nullptr;
+        case KnobRow::mod: return ! mod_keys.isEmpty() && main_gui != nullptr;
+        case KnobRow::vmacro: return has_vmacro;
+    }
+
+    return false;
+}
+
+PerformControls* PerformanceView::row (KnobRow r)
+{
+    if (! row_exists (r))
+        return nullptr;
+
+    return r == KnobRow::macro ? &macro_row : r == KnobRow::mod ? &mod_row : nullptr;
 }
 
 void PerformanceView::set_vmacro_names()
@@ -67,14 +135,360 @@ void PerformanceView::set_vmacro_names()
                                       juce::dontSendNotification);
 }
 
-void PerformanceView::create_selector (Selector_Base&, juce::Array<MyTextButton*>&, juce::Array<MyTextButton*>&,
+//==============================================================================================
+// Selector bar
+
+void PerformanceView::create_selector (Selector_Base& bar, juce::Array<MyTextButton*>&, juce::Array<MyTextButton*>&,
                                        juce::Array<MyTextButton*>&, bool)
 {
+    auto* box = bar.get_new_flex_box (-1);
+    box->flexDirection = juce::FlexBox::Direction::column;
+    auto add = [box] (MyTextButton& b, float bottom_gap) {
+        box->items.add (juce::FlexItem (b).withFlex (1.0f).withMargin ({ 0.0f, 0.0f, bottom_gap, 0.0f }));
+    };
+
+    if (mixer != nullptr)
+        add (mixer_button, 5.0f);
+
+    add (all_button, 0.0f);
+
+    if (row_names.size() > 1)
+        add (sliders_button, 0.0f);
+
+    if (perform_controls != nullptr)
+        add (banks_button, 5.0f);
+
+    add (select_button, 5.0f);
+
+    if (xy_panel != nullptr)
+        add (xy_global_button, 5.0f);
+
+    add (snap_button, 0.0f);
+    add (auto_button, 0.0f);
+    bar.add (juce::FlexItem (*box).withFlex (1.0f), 0, juce::Colours::transparentBlack, 1);
+
+    // The bar makes its buttons toggles: the two lists step through their choices instead.
+    all_button.set_options (layout_names, [this] (int i) { set_layout ((Layout) i); }, false, {});
+
+    if (row_names.size() > 1)
+    {
+        sliders_button.set_options (row_names, [this] (int i) {
+            set_knob_row (row_names[i] == "Macro" ? KnobRow::macro : row_names[i] == "Mod" ? KnobRow::mod : KnobRow::vmacro);
+        }, false, {});
+    }
+
+    bar.enable (&all_button, layout != Layout::mixer);
+    bar.enable (&sliders_button, layout != Layout::mixer);
+    bar.resized();
 }
 
 void PerformanceView::selector_pressed (juce::Button* button)
 {
-    last_pressed = button;
+    auto const on = button->getToggleState();
+
+    if (button == &mixer_button)
+    {
+        if (on)
+            saved_layout = layout;
+
+        set_layout (on ? Layout::mixer : saved_layout);
+    }
+    else if (button == &banks_button && perform_controls != nullptr)
+    {
+        perform_controls->m_show_bank_bar = on;
+        perform_controls->resized();
+    }
+    else if (button == &select_button)
+    {
+        if (perform_controls != nullptr)
+            perform_controls->select_zoom (on);
+
+        for (auto r : { KnobRow::macro, KnobRow::mod })
+            if (auto* knobs = row (r))
+                knobs->select_zoom (on);
+    }
+    else if (button == &xy_global_button && xy_panel != nullptr)
+    {
+        xy_panel->use_global (on, true);
+    }
+    else if (button == &snap_button)
+    {
+        if (on && auto_button.getToggleState())
+        {
+            auto_button.setToggleState (false, juce::dontSendNotification);
+            reset_mode (false);
+        }
+
+        snapshot_mode (on);
+    }
+    else if (button == &auto_button)
+    {
+        if (juce::ModifierKeys::currentModifiers.isShiftDown())
+        {
+            // Shift-click takes the home values and leaves the mode as it was.
+            auto_button.setToggleState (! on, juce::dontSendNotification);
+            set_reset_vals();
+            return;
+        }
+
+        if (on && snap_button.getToggleState())
+        {
+            snap_button.setToggleState (false, juce::dontSendNotification);
+            snapshot_mode (false);
+        }
+
+        reset_mode (on);
+    }
+}
+
+void PerformanceView::set_layout (Layout l)
+{
+    if (l == Layout::mixer && mixer == nullptr)
+        return;
+
+    layout = l;
+
+    if (auto* w = main_gui)
+        if (auto* bar = w->get_main_selector())
+        {
+            bar->enable (&all_button, layout != Layout::mixer);
+            bar->enable (&sliders_button, layout != Layout::mixer);
+        }
+
+    changed_layout();
+}
+
+void PerformanceView::set_knob_row (KnobRow r)
+{
+    if (! row_exists (r))
+        return;
+
+    knob_row = r;
+    resized();
+}
+
+void PerformanceView::changed_layout()
+{
+    if (xy_panel != nullptr)
+    {
+        xy_panel->m_columns = layout == Layout::slider && kel_app::AppState::m_tablet ? 2 : 4;
+        xy_panel->resized();
+    }
+
+    resized();
+}
+
+//==============================================================================================
+// Snapshot and auto-return
+
+void PerformanceView::snapshot_mode (bool on)
+{
+    if (xy_panel != nullptr)
+        for (auto* strip : xy_panel->m_strips)
+        {
+            if (on)
+                strip->m_snapshot = strip->m_pad.m_pos;
+            else if (strip->m_snapshot.x >= 0 && strip->m_snapshot.y >= 0)
+            {
+                strip->m_pad.process_mouse (strip->m_snapshot.x, strip->m_snapshot.y);
+                strip->m_snapshot = { -1, -1 };
+            }
+        }
+
+    if (perform_controls != nullptr)
+        perform_controls->snapshot_mode (on);
+
+    for (auto r : { KnobRow::macro, KnobRow::mod })
+        if (auto* knobs = row (r))
+            knobs->snapshot_mode (on);
+
+    vmacro_snapshot (on);
+}
+
+void PerformanceView::vmacro_snapshot (bool on)
+{
+    if (on)
+    {
+        vmacro_snapshot_vals.clear();
+
+        for (auto* knob : macro_knobs)
+            vmacro_snapshot_vals.push_back ((int) knob->getValue());
+
+        return;
+    }
+
+    for (size_t i = 0; i < vmacro_snapshot_vals.size(); ++i)
+        macro_knobs[(int) i]->setValue (vmacro_snapshot_vals[i], juce::sendNotificationSync);
+
+    vmacro_snapshot_vals.clear();
+}
+
+void PerformanceView::reset_mode (bool on)
+{
+    if (xy_panel != nullptr)
+        for (auto* strip : xy_panel->m_strips)
+            strip->m_pad.m_reset_mode = on;
+
+    if (perform_controls != nullptr)
+        perform_controls->reset_mode (on);
+
+    for (auto r : { KnobRow::macro, KnobRow::mod })
+        if (auto* knobs = row (r))
+            knobs->reset_mode (on);
+
+    for (auto* knob : macro_knobs)
+        knob->reset_mode = on;
+}
+
+void PerformanceView::set_reset_vals()
+{
+    if (xy_panel != nullptr)
+        xy_panel->set_reset_vals (-1, -1);
+
+    if (perform_controls != nullptr)
+        perform_controls->set_reset_vals();
+
+    for (auto r : { KnobRow::macro, KnobRow::mod })
+        if (auto* knobs = row (r))
+            knobs->set_reset_vals();
+
+    for (auto* knob : macro_knobs)
+        knob->reset_value = (int) knob->getValue();
+}
+
+//==============================================================================================
+// Visibility and layout
+
+void PerformanceView::set_child_visibility()
+{
+    auto const on_page = active;
+    show_mixer = on_page && layout == Layout::mixer && mixer != nullptr;
+    show_controls = on_page && (layout == Layout::all || layout == Layout::slider);
+    show_xy = on_page && (layout == Layout::all || layout == Layout::xy);
+    auto const rows = on_page && (layout == Layout::all || layout == Layout::slider);
+
+    macro_row.setVisible (rows && knob_row == KnobRow::macro && row_exists (KnobRow::macro));
+    mod_row.setVisible (rows && knob_row == KnobRow::mod && row_exists (KnobRow::mod));
+
+    auto const vmacro = rows && knob_row == KnobRow::vmacro && row_exists (KnobRow::vmacro);
+
+    for (int i = 0; i < num_macro_knobs; ++i)
+    {
+        macro_labels[i]->setVisible (vmacro);
+        macro_knobs[i]->setVisible (vmacro);
+    }
+
+    if (mixer != nullptr)
+    {
+        if (show_mixer && main_gui != nullptr && mixer->getParentComponent() != main_gui)
+            main_gui->addChildComponent (mixer);
+
+        mixer->setVisible (show_mixer);
+
+        if (show_mixer)
+            mixer->toFront (false);
+    }
+
+    // While the page is shown the window asks the page (show_xy, show_controls).
+    if (on_page)
+    {
+        if (xy_panel != nullptr)
+            xy_panel->setVisible (show_xy);
+
+        if (perform_controls != nullptr)
+            perform_controls->setVisible (show_controls);
+    }
+}
+
+// The bank shows bar sliders without the sub-panel's frame; the pads hide their Copy and Map
+// buttons.
+void PerformanceView::prepare_bank_and_xy()
+{
+    if (perform_controls != nullptr)
+    {
+        perform_controls->set_slider_style (true);
+        perform_controls->m_bar_layout = true;
+        perform_controls->m_in_sub_panel = false;
+    }
+
+    if (xy_panel != nullptr)
+    {
+        xy_panel->m_show_copy = false;
+
+        for (auto* strip : xy_panel->m_strips)
+        {
+            strip->m_show_map = false;
+            strip->resized();
+        }
+    }
+}
+
+juce::Rectangle<int> PerformanceView::top_band_removed() const
+{
+    auto area = getBounds();
+    area.removeFromTop (juce::jmin (row_height, area.getHeight()));
+    return area;
+}
+
+void PerformanceView::place_knob_row (juce::Rectangle<int> area)
+{
+    macro_row.setBounds (area);
+    mod_row.setBounds (area);
+
+    // The V-Macro knobs are the page's children: page coordinates.
+    auto local = area - getPosition();
+    auto const w = local.getWidth() / num_macro_knobs;
+
+    for (int i = 0; i < num_macro_knobs; ++i)
+    {
+        auto cell = local.removeFromLeft (w).reduced (gap / 2, 0);
+        macro_labels[i]->setBounds (cell.removeFromTop (label_h));
+        macro_knobs[i]->setBounds (cell);
+    }
+}
+
+void PerformanceView::resized()
+{
+    set_child_visibility();
+
+    if (! active)
+        return;
+
+    if (show_mixer)
+    {
+        mixer->setBounds (getBounds().reduced (2, 0));
+        return;
+    }
+
+    prepare_bank_and_xy();
+
+    auto area = top_band_removed().withTrimmedRight (2);
+    auto const rows = layout == Layout::all || layout == Layout::slider;
+    juce::FlexBox column;
+    column.flexDirection = juce::FlexBox::Direction::column;
+    juce::Component row_place;   // the knob row's share; copied to every row afterwards
+
+    if (rows)
+        column.items.add (juce::FlexItem (row_place).withFlex (1.0f));
+
+    auto add_panel = [&column] (juce::Component* c) {
+        auto const top = column.items.isEmpty() ? 0.0f : 2.0f;
+        column.items.add (juce::FlexItem (*c).withFlex (1.0f).withMargin ({ top, 0.0f, 0.0f, 0.0f }));
+    };
+
+    if (show_controls && perform_controls != nullptr)
+        add_panel (perform_controls);
+
+    if (show_xy && xy_panel != nullptr)
+        add_panel (xy_panel);
+
+    column.performLayout (area);
+
+    if (rows)
+        place_knob_row (row_place.getBounds());
+
+    if (xy_panel != nullptr)
+        xy_panel->resized();
 }
 
 void PerformanceView::sliderValueChanged (juce::Slider* slider)
@@ -87,19 +501,6 @@ void PerformanceView::sliderValueChanged (juce::Slider* slider)
 
     if (auto* macro = hub->get_vmacro (index))
         macro->set_pos (juce::roundToInt (slider->getValue()), true);
-}
-
-void PerformanceView::resized()
-{
-    auto row = getLocalBounds().reduced (gap).removeFromTop (label_h + knob_h);
-    auto const w = row.getWidth() / num_macro_knobs;
-
-    for (int i = 0; i < num_macro_knobs; ++i)
-    {
-        auto cell = row.removeFromLeft (w).reduced (gap / 2, 0);
-        macro_labels[i]->setBounds (cell.removeFromTop (label_h));
-        macro_knobs[i]->setBounds (cell);
-    }
 }
 
 } // namespace kel_gui

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "kel_gui/buttons/MyTextButton.h"
 #include "kel_gui/controls/MyLabel.h"
 #include "kel_gui/panels/Selector_Base.h"
 #include "kel_gui/panels/UIComponent_Base.h"
+#include "kel_gui/perform/PerformControls.h"
 #include "kel_gui/sliders/MySlider.h"
 
 namespace kel_midi { class MIDIProcessor; }
@@ -12,13 +14,18 @@ namespace kel_gui
 
 class MainGUI_Base;
 class XYPanel;
-class PerformControls;
 class PerformanceMixer;
 
-// The performance page: eight knobs for the virtual macros, each under its macro's name, above
-// the area the XY panel and the control bank take while the page is shown. The page does not
-// own the XY panel, the bank or the mixer; it keeps the visibility the window gives them on
-// this page. Turning a knob moves its virtual macro and sends the macro's destinations.
+// The performance page: one screen for playing a patch. It lays out, in the window's main area,
+// one knob row ("Macro", "Mod" or "V-Macro"), the window's control bank and its XY panel, or the
+// mixer alone, as the page's layout asks. The bank, the XY panel, the mixer and the keyed knob
+// rows are children of the window; the page only places them and decides which are shown. The
+// V-Macro row is the page's own: eight knobs that move the hub's virtual macros.
+//
+// The page adds its items to the window's selector bar: "Mixer", "All" (layout), "Sliders" (knob
+// row), "Banks" (the bank's bank bar), "Select" (pick which slots the bank and rows show), "XY Global" (the pads' global assignments), "Snap" (snapshot of every control shown, restored when it goes off) and "Auto" (controls
+// spring back on release; Shift-click takes the current values as home). Snap and Auto are never
+// on together.
 //
 // Threads: the message thread only.
 class PerformanceView : public UIComponent_Base,
@@ -27,37 +34,61 @@ class PerformanceView : public UIComponent_Base,
 public:
     static constexpr int num_macro_knobs = 8;
 
-    // The row height, the knob rows' key lists and the V-Macro and V-Mod rows with their colour
-    // indexes are not read yet; the panels are not owned.
+    enum class Layout { all = 0, slider = 1, xy = 2, mixer = 3 };
+    enum class KnobRow { macro = 0, mod = 1, vmacro = 2 };
+
+    // The panels are not owned. A knob row whose key list is empty (or whose flag is off) is
+    // not made. The V-Mod flag and both colour indexes are not read.
     PerformanceView (kel_app::AudioApp_Interface* app, int row_height, XYPanel* xy_panel, PerformControls* controls,
                      PerformanceMixer* mixer, juce::StringArray const& macro_keys, juce::StringArray const& mod_keys,
                      bool has_vmacro_row, int vmacro_colour, bool has_vmod_row, int vmod_colour);
     ~PerformanceView() override;
 
-    // Keeps the window and hub and shows the virtual macros' names and positions.
+    // Makes the keyed knob rows (hidden children of the window) and shows the virtual macros'
+    // names and positions.
     void init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub) override;
 
     // Copies the hub's eight virtual macro names onto the knob labels; an unnamed macro shows
     // its default name (no hub: nothing changes).
-    void set_vmacro_names();
+    virtual void set_vmacro_names();
     // "V-Macro " and the macro's number.
     static juce::String default_name (int index) { return "V-Macro " + juce::String (index + 1); }
 
-    // Selector_Base::Listener: the page adds no items of its own to the bar yet.
+    // Selector_Base::Listener: the page's own column of the bar.
     void create_selector (Selector_Base& bar, juce::Array<MyTextButton*>& first, juce::Array<MyTextButton*>& second,
                           juce::Array<MyTextButton*>& third, bool) override;
-    // Remembers the pressed button in last_pressed; the page has no items that act yet.
     void selector_pressed (juce::Button* button) override;
 
-    // juce::Slider::Listener: a macro knob moves its virtual macro.
+    void set_layout (Layout layout);
+    void set_knob_row (KnobRow row);
+    Layout get_layout() const { return layout; }
+    KnobRow get_knob_row() const { return knob_row; }
+    // The rows that exist, in the order Macro, Mod, V-Macro.
+    juce::StringArray const& get_row_names() const { return row_names; }
+    PerformControls* row (KnobRow r);
+
+    // On: every control shown remembers its value. Off: each gets back what it remembered and
+    // sends it; with nothing remembered nothing moves.
+    virtual void snapshot_mode (bool on);
+    // Controls return to their home value on release.
+    virtual void reset_mode (bool on);
+    // The current values become the home values.
+    virtual void set_reset_vals();
+
+    // Decides what is shown (show_xy, show_controls, show_mixer, the row) and applies it.
+    void set_child_visibility() override;
+
+    // juce::Slider::Listener: a V-Macro knob moves its virtual macro.
     void sliderValueChanged (juce::Slider* slider) override;
-    // juce::Component: the knob row at the top.
+    // juce::Component: the rows, the bank, the XY panel or the mixer in the page's area.
     void resized() override;
+    // The page lies over the window's panels it places: it draws nothing of its own.
+    void paint (juce::Graphics&) override {}
 
     bool active = false;          // the page is the window's current view
     bool show_xy = true;          // the XY panel is shown while the page is active
     bool show_controls = true;    // the control bank is shown while the page is active
-    juce::Button* last_pressed = nullptr;   // not owned
+    bool show_mixer = false;
 
     XYPanel* xy_panel;                      // not owned
     PerformControls* perform_controls;      // not owned
@@ -65,7 +96,29 @@ public:
     juce::OwnedArray<MyLabel> macro_labels;
     juce::OwnedArray<MySlider> macro_knobs;
 
+    MyTextButton mixer_button { "Mixer" }, all_button { "All" }, sliders_button { "Sliders" },
+        banks_button { "Banks" }, select_button { "Select" }, xy_global_button { "XY Global" }, snap_button { "Snap" }, auto_button { "Auto" };
+
+protected:
+    int const row_height;
+    PerformControls macro_row, mod_row;
+
 private:
+    bool row_exists (KnobRow r) const;
+    juce::Rectangle<int> top_band_removed() const;
+    void place_knob_row (juce::Rectangle<int> area);
+    void prepare_bank_and_xy();
+    void vmacro_snapshot (bool on);
+    void changed_layout();
+
+    juce::StringArray macro_keys, mod_keys;
+    bool has_vmacro;
+    Layout layout = Layout::all;
+    Layout saved_layout = Layout::all;
+    KnobRow knob_row = KnobRow::macro;
+    juce::StringArray row_names;
+    std::vector<int> vmacro_snapshot_vals;   // empty: no snapshot taken
+
     JUCE_DECLARE_NON_COPYABLE (PerformanceView)
 };
 

@@ -5,7 +5,7 @@
 #include "kel_kfmod_reruzov/gui/SessionMain.h"
 #include "kel_kfmod_reruzov/gui/SynthMain.h"
 #include "kel_kfmod_reruzov/gui/PerfMixer.h"
-#include "kel_gui/perform/PerformanceView.h"
+#include "kel_kfmod_reruzov/gui/Reruzov_PerformanceView.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/Sysex_Processor.h"
@@ -78,24 +78,11 @@ kel_gui::SynthMain_Interface const* MainGUI::get_synth_main (int synth) const
 
 kel_gui::PerformanceView* MainGUI::create_performance_view()
 {
-    juce::StringArray macro_keys, mod_keys;
-
-    for (int synth = 1; synth <= 2; ++synth)
-        for (int macro = 1; macro <= 8; ++macro)
-            macro_keys.add (juce::String::formatted ("/s%d/m%d/pos", synth, macro));
-
-    for (int synth = 1; synth <= 2; ++synth)
-        for (int slot = 12; slot <= 19; ++slot)
-            mod_keys.add (juce::String::formatted ("/s%d/mod%d/depth", synth, slot));
-
     if (perf_mixer != nullptr)
         perf_mixer->bind_to_session ({ get_map_colour (0), get_map_colour (1), juce::Colour (0xffffa500),
                                        juce::Colour (0xffffa500), juce::Colour (0xffffff00), juce::Colour (0xffffff00) });
 
-    constexpr int vmod_colour_index = 5;
-    return new kel_gui::PerformanceView (app, kel_app::AppState::m_tablet ? 35 : 25, &get_xy_panel(), &get_perform_controls(),
-                                         perf_mixer.get(), macro_keys, mod_keys, get_switch ("has_vmacro"), vmod_colour_index,
-                                         get_switch ("has_vmod"), vmod_colour_index);
+    return new Reruzov_PerformanceView (app, *this, get_switch ("has_vmacro"), get_switch ("has_vmod"));
 }
 
 juce::Colour MainGUI::get_perform_colour (kel_midi::Parameter const* parameter)
