@@ -147,7 +147,8 @@ TEST (WindowSelector, WithoutTheMainSelectorSwitchNothingIsBuilt)
     EXPECT_EQ (window.get_selector_left_pos(), 0);
 }
 
-TEST (WindowSelector, PerformAndUserPagesShowOnlyBack)
+// The performance page shows only "Back"; the user layout adds its own items after it.
+TEST (WindowSelector, PerformAndUserPagesShowBackAndTheirOwnItems)
 {
     for (auto const item : { Window::item_perform, Window::item_user })
     {
@@ -158,7 +159,9 @@ TEST (WindowSelector, PerformAndUserPagesShowOnlyBack)
         click (window.get_item (item));
 
         EXPECT_EQ (window.get_view_mode(), item == Window::item_perform ? Window::view_perform : Window::view_user);
-        EXPECT_EQ (texts_of (*window.get_main_selector()), juce::StringArray ({ "Back" }));
+        auto const expected = item == Window::item_perform ? juce::StringArray ({ "Back" })
+                                                           : juce::StringArray ({ "Back", "Edit", "Pages", "Snapshots" });
+        EXPECT_EQ (texts_of (*window.get_main_selector()), expected);
         EXPECT_TRUE (window.get_item (Window::item_back).getToggleState());
         EXPECT_TRUE (texts_of (window.get_sub_panel_bar()).isEmpty());
     }
