@@ -164,6 +164,62 @@ TEST_F (WindowUserLayoutTest, EditViewKeepsMinBelowMaxAndReflowsOnFewerColumns)
     EXPECT_EQ ((int) play_slider (0).getMaximum(), 100);
 }
 
+// Only parameters a cell can play are offered; picking one presets Display and the range from
+// its kind, and a kind without a range leaves them disabled.
+TEST_F (WindowUserLayoutTest, ParamChoicesFollowTheKindOfTheParameter)
+{
+    using Kind = kel_midi::Control_Kind;
+    open_user();
+    auto& l = layout();
+    auto const& offer = l.m_params[CustomLayout::instance_key];
+    auto const& names = l.m_param_names[CustomLayout::instance_key];
+    ASSERT_EQ (offer.size(), names.size());
+    ASSERT_GT (offer.size(), 1);
+    EXPECT_EQ (offer[0], nullptr);
+    EXPECT_EQ (names[0], "None");
+
+    for (int k = 1; k < offer.size(); ++k)
+    {
+        auto const kind = offer[k]->kind;
+        EXPECT_TRUE (kind != Kind::label && kind != Kind::note_slider && kind != Kind::bare_slider
+                     && kind != Kind::label_slider_buttons)
+            << offer[k]->key << " cannot be played from a cell";
+        EXPECT_TRUE (offer[k]->mappable) << offer[k]->key;
+    }
+
+    EXPECT_TRUE (names.contains (param ("/s1/filter/cutoff").mapping_name)) << "names tell the synths apart";
+
+    struct Case { Kind kind; int display; bool ranged; };
+    std::vector<Case> const cases { { Kind::rotary_knob, 0, true }, { Kind::vertical_slider, 1, true },
+                                    { Kind::horizontal_slider, 2, true }, { Kind::choice_knob, 2, true },
+                                    { Kind::combo, 0, false }, { Kind::button, 0, false } };
+    press (l.m_edit_button);
+
+    for (auto const& c : cases)
+    {
+        int k = 1;
+
+        while (k < offer.size() && offer[k]->kind != c.kind)
+            ++k;
+
+        if (k == offer.size())
+            continue;   // the registry has no parameter of this kind
+
+        SCOPED_TRACE (offer[k]->key);
+        l.m_display_combos[0]->select_grid_index (0, juce::dontSendNotification);
+        pick (*l.m_param_combos[0], k);
+        EXPECT_EQ (l.m_param_combos[0]->get_selected_grid_index(), k);
+        EXPECT_EQ (l.m_display_combos[0]->get_selected_grid_index(), c.display);
+        EXPECT_EQ (l.m_min_sliders[0]->isEnabled(), c.ranged);
+        EXPECT_EQ (l.m_display_combos[0]->isEnabled(), c.ranged);
+        EXPECT_EQ ((int) l.m_min_sliders[0]->getValue(), offer[k]->min);
+        EXPECT_EQ ((int) l.m_max_sliders[0]->getValue(), offer[k]->max);
+    }
+
+    pick (*l.m_param_combos[0], 0);
+    EXPECT_FALSE (l.m_min_sliders[0]->isEnabled()) << "\"None\" has no range";
+}
+
 TEST_F (WindowUserLayoutTest, TwelveColumnsShowInTwoHalves)
 {
     open_user();
