@@ -292,6 +292,9 @@ TEST_F (WindowUserLayoutTest, SnapshotsStoreAndRecallThePageAndSurviveARestart)
 
     ASSERT_EQ (m_dialogs->records().size(), 1u);
     EXPECT_EQ (m_dialogs->records()[0].title, "Snapshot");
+    EXPECT_EQ (m_dialogs->records()[0].text, "Please enter snapshot name");
+    EXPECT_EQ (m_dialogs->records()[0].buttons, juce::StringArray ({ "Store", "Cancel", "Clear" }));
+    EXPECT_EQ (m_dialogs->records()[0].initial, "Snapshot 3");
     auto const cutoff = juce::String (param ("/s1/filter/cutoff").index);
     auto const res = juce::String (param ("/s1/filter/res").index);
     // Entries and recalls follow the keys' text order.
@@ -318,9 +321,17 @@ TEST_F (WindowUserLayoutTest, SnapshotsStoreAndRecallThePageAndSurviveARestart)
     tick();
     EXPECT_EQ ((int) play_slider (0).getValue(), 64) << "the control shows the recalled value";
 
-    // Dismissing the name dialog changes nothing.
+    // Dismissing the name dialog changes nothing; Clear empties a snapshot and names it anew.
+    m_dialogs->script (juce::String ("Kept"));
     click_cell (l.m_snapshot_selector, 3, juce::ModifierKeys::shiftModifier);
-    EXPECT_EQ (setting ("layout_snapshot_0_3"), "");
+    ASSERT_NE (setting ("layout_snapshot_0_3"), "");
+    click_cell (l.m_snapshot_selector, 3, juce::ModifierKeys::shiftModifier);
+    EXPECT_NE (setting ("layout_snapshot_0_3"), "") << "dismissed";
+    m_dialogs->script (2);
+    click_cell (l.m_snapshot_selector, 3, juce::ModifierKeys::shiftModifier);
+    EXPECT_FALSE (state().get_settings_file()->containsKey ("layout_snapshot_0_3"));
+    EXPECT_EQ (setting ("layout_snapshot_names_0"), "Snapshot 1,Snapshot 2,Warm_ dark,Snapshot 4,Snapshot 5,Snapshot 6");
+    EXPECT_EQ (l.m_snapshot_selector.get_items()[3], "[Snapshot 4]");
 
     stop();
     start_pages();
@@ -346,6 +357,8 @@ TEST_F (WindowUserLayoutTest, ShiftClickOnAPageNamesIt)
     EXPECT_EQ (l.m_current_page, 3) << "the page is shown first";
     ASSERT_EQ (m_dialogs->records().size(), 1u);
     EXPECT_EQ (m_dialogs->records()[0].title, "User Layout");
+    EXPECT_EQ (m_dialogs->records()[0].buttons, juce::StringArray ({ "Ok", "Cancel" }));
+    EXPECT_EQ (m_dialogs->records()[0].initial, "Page 4");
     EXPECT_EQ (setting ("layout_names"), "Page 1,Page 2,Page 3,Leads,Page 5,Page 6");
     EXPECT_EQ (l.m_page_selector.get_items()[3], "[Leads]") << "a page without parameters is bracketed";
 }

@@ -627,16 +627,33 @@ void CustomLayout::rename (bool snapshot)
     juce::Component::SafePointer<CustomLayout> self (this);
     auto const p = m_current_page;
 
-    d->ask_text (prompt, [self, snapshot, s, p] (bool ok, juce::String const& text) {
-        if (self == nullptr || ! ok || p != self->m_current_page)
-            return;
+    if (snapshot)
+        return d->ask_text_choice (prompt, { "Store", "Cancel", "Clear" }, [self, s, p] (int choice, juce::String const& text) {
+            if (self == nullptr || p != self->m_current_page)
+                return;
 
-        if (snapshot)
-            return self->store_snapshot (s, text);
+            if (choice == store_choice)
+                self->store_snapshot (s, text);
+            else if (choice == clear_choice)
+                self->clear_snapshot (s);
+        });
+
+    d->ask_text_choice (prompt, { "Ok", "Cancel" }, [self, p] (int choice, juce::String const& text) {
+        if (self == nullptr || choice != store_choice || p != self->m_current_page)
+            return;
 
         self->current_page()->name = text;
         self->refresh_page_names (true);
     });
+}
+
+void CustomLayout::clear_snapshot (int s)
+{
+    auto& snapshot = *current_page()->snapshots[(size_t) s];
+    snapshot.values.clear();
+    snapshot.name = m_user_layout.default_snapshot_name (s);
+    m_user_layout.store_snapshots();
+    refresh_snapshot_names (true);
 }
 
 void CustomLayout::store_snapshot (int s, juce::String const& snapshot_name)

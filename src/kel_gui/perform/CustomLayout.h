@@ -35,6 +35,8 @@ public:
     // Which columns the edit view shows when there are more than six.
     static constexpr int edit_columns_per_half = 6;
     static constexpr int none_choice = 0;
+    // The buttons of the name dialog: "Ok" or "Store", "Cancel", and for a snapshot "Clear".
+    static constexpr int store_choice = 0, clear_choice = 2;
     static constexpr char const* instance_key = "[instance]";
 
     CustomLayout (kel_app::AudioApp_Interface* app, kel_midi::UserLayout& layout, bool allow_all);
@@ -123,6 +125,7 @@ private:
     void refresh_page_names (bool store);
     void refresh_snapshot_names (bool store);
     void store_snapshot (int s, juce::String const& snapshot_name);
+    void clear_snapshot (int s);
     void save_flag (juce::String const& key, bool on);
     bool is_touch_device() const;
     kel_platform::Dialogs* dialogs();
