@@ -6,6 +6,7 @@
 #include "kel_gui/perform/CustomLayout.h"
 #include "kel_gui/setup/Setup.h"
 #include "support/FakeDialogs.h"
+#include "support/RealDialogs.h"
 #include "support/ReruzovPages.h"
 
 #include <gtest/gtest.h>
@@ -419,6 +420,42 @@ TEST_F (WindowUserLayoutTest, ClearEmptiesTheGridOnlyAfterOk)
 
     press (l.m_edit_button);
     EXPECT_EQ (setting ("layout_0"), "6,5" + juce::String::repeatedString (",-1", 30));
+}
+
+// The platform's own windows: the snapshot's name dialog with its field and three buttons, and
+// the Paste confirmation; each does what its button says.
+TEST_F (WindowUserLayoutTest, TheRealSnapshotAndPasteDialogs)
+{
+    open_user();
+    assign ({ "/s1/filter/cutoff" });
+    auto& l = layout();
+    press (l.m_snapshots_button);
+    play_slider (0).setValue (77, juce::sendNotificationSync);
+    exchange();
+
+    auto& platform = *m_hub->get_platform();
+    kf_test::Real_Dialogs real (platform, *platform.info);
+    click_cell (l.m_snapshot_selector, 1, juce::ModifierKeys::shiftModifier);
+    auto* alert = kf_test::wait_for_alert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Snapshot");
+    EXPECT_EQ (alert->getTextEditorContents (kel_platform::JuceDialogs::text_field_name), "Snapshot 2");
+
+    for (auto const* text : { "Store", "Cancel", "Clear" })
+        EXPECT_NE (kf_test::alert_button (*alert, text), nullptr) << text;
+
+    alert->getTextEditor (kel_platform::JuceDialogs::text_field_name)->setText ("Open", false);
+    ASSERT_TRUE (kf_test::shoot_and_press (*alert, "user_layout_snapshot_dialog.png", "Store", *platform.dialogs));
+    EXPECT_EQ (setting ("layout_snapshot_0_1"), ":" + juce::String (param ("/s1/filter/cutoff").index) + ":77");
+    EXPECT_EQ (l.m_snapshot_selector.get_items()[1], "Open");
+
+    press (l.m_edit_button);
+    press (l.m_copy_button);
+    press (l.m_paste_button);
+    alert = kf_test::wait_for_alert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Paste User Layout");
+    ASSERT_TRUE (kf_test::shoot_and_press (*alert, "user_layout_paste_dialog.png", "Cancel", *platform.dialogs));
 }
 
 } // namespace
