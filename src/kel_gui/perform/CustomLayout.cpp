@@ -77,7 +77,7 @@ CustomLayout::Limits CustomLayout::limits_for (bool phone)
 }
 
 CustomLayout::CustomLayout (kel_app::AudioApp_Interface* application, kel_midi::UserLayout& layout, bool allow_all)
-    : UIComponent_Section (application, "Custom", "", -1), m_user_layout (layout), m_allow_all (allow_all)
+    : UIComponent_Section (application, "Custom", "", section_number), m_user_layout (layout), m_allow_all (allow_all)
 {
     show_header = false;
     auto const limits = limits_for (kel_app::AppState::m_phone);

@@ -35,6 +35,8 @@ public:
     // Which columns the edit view shows when there are more than six.
     static constexpr int edit_columns_per_half = 6;
     static constexpr int none_choice = 0;
+    // The panel's own section number, apart from the synths' sections and the V-Macros.
+    static constexpr int section_number = 1023;
     // The buttons of the name dialog: "Ok" or "Store", "Cancel", and for a snapshot "Clear".
     static constexpr int store_choice = 0, clear_choice = 2;
     static constexpr char const* instance_key = "[instance]";
