@@ -274,30 +274,39 @@ TEST (GuiPatchLists, RowsFollowTheNamesAndSelectionsStayInsideTheList)
 //==============================================================================
 // The user layout page and the performance page without a hub
 
-TEST (GuiCustomLayout, TheGridNamesEachCellAndAPageThatDoesNotExistShowsNothing)
+// Without a hub nothing is offered: every cell shows "None" and commits as "-1"; a page past
+// the grid limits is shown clamped; an index that names no page shows nothing new.
+TEST (GuiCustomLayout, WithoutParametersEveryCellIsEmptyAndAnOversizedPageIsClamped)
 {
     kel_audio_app::AppState state { nullptr, { "Knobforge-Reruzov", "Reruzov", "Reruzov" } };
     kel_midi::UserLayout layout { state, 6 };
-    layout.init (12, 8);
-    layout.pages[0].cells[1].param = 7;
+    layout.pages.resize (6);
 
     kel_gui::CustomLayout page (nullptr, layout, true);
-    page.setSize (600, 400);
-    auto const texts = page.cell_texts();
-    ASSERT_EQ (texts.size(), 30);
-    EXPECT_EQ (texts[0], "Empty");
-    EXPECT_EQ (texts[1], "#7") << "a cell whose parameter is not resolved shows its index";
-    EXPECT_EQ (page.title.getText(), "Page 1");
+    page.setSize (900, 600);
+    ASSERT_EQ (page.m_param_names[kel_gui::CustomLayout::instance_key], juce::StringArray { "None" });
+    EXPECT_EQ (page.m_param_combos.size(), 96);
+
+    layout.pages[1].columns = 15;
+    layout.pages[1].rows = 9;
+    layout.pages[1].cells.assign (135, { 7, 1, 0, 127 });
+    page.set_page (1);
+    EXPECT_EQ (page.m_columns, 12);
+    EXPECT_EQ (page.m_rows, 8);
+
+    page.toggle_edit_mode();
+    page.toggle_edit_mode();
+    EXPECT_EQ (state.get_setting ("layout_1").toString(), "12,8" + juce::String::repeatedString (",-1", 96))
+        << "a parameter that is not offered is stored as empty";
 
     for (auto bad : { -1, 6 })
     {
         SCOPED_TRACE (bad);
-        layout.current_page = bad;
-        page.resized();
-        EXPECT_TRUE (page.cell_texts().isEmpty());
-        EXPECT_EQ (page.title.getText(), "");
-        page.createComponentSnapshot (page.getLocalBounds());   // paints without touching a page
+        page.set_page (bad);
+        EXPECT_EQ (page.m_current_page, 1);
     }
+
+    page.createComponentSnapshot (page.getLocalBounds());
 }
 
 // Without key lists the page's only row is the V-Macro one: no "Sliders" and, without a mixer,

@@ -147,8 +147,8 @@ TEST (WindowSelector, WithoutTheMainSelectorSwitchNothingIsBuilt)
     EXPECT_EQ (window.get_selector_left_pos(), 0);
 }
 
-// The window keeps only "Back"; the performance page adds its own items after it.
-TEST (WindowSelector, PerformAndUserPagesKeepOnlyBackOfTheWindowsItems)
+// The window keeps only "Back"; the performance page and the user layout add their own items after it.
+TEST (WindowSelector, PerformAndUserPagesShowBackAndTheirOwnItems)
 {
     for (auto const item : { Window::item_perform, Window::item_user })
     {
@@ -159,10 +159,10 @@ TEST (WindowSelector, PerformAndUserPagesKeepOnlyBackOfTheWindowsItems)
         click (window.get_item (item));
 
         EXPECT_EQ (window.get_view_mode(), item == Window::item_perform ? Window::view_perform : Window::view_user);
-        EXPECT_EQ (texts_of (*window.get_main_selector()),
-                   item == Window::item_perform
-                       ? juce::StringArray ({ "Back", "All", "Banks", "Select", "XY Global", "Snap", "Auto" })
-                       : juce::StringArray ({ "Back" }));
+        auto const expected = item == Window::item_perform
+                                  ? juce::StringArray ({ "Back", "All", "Banks", "Select", "XY Global", "Snap", "Auto" })
+                                  : juce::StringArray ({ "Back", "Edit", "Pages", "Snapshots" });
+        EXPECT_EQ (texts_of (*window.get_main_selector()), expected);
         EXPECT_TRUE (window.get_item (Window::item_back).getToggleState());
         EXPECT_TRUE (texts_of (window.get_sub_panel_bar()).isEmpty());
     }

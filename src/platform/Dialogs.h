@@ -51,6 +51,11 @@ public:
                            std::function<void (bool, juce::String const&)> on_answer) = 0;
     // The same with a length limit on the field.
     virtual void ask_text (Text_Prompt const& prompt, std::function<void (bool, juce::String const&)> on_answer) = 0;
+    // A text prompt with its own row of buttons, left to right, the first taking Return;
+    // on_answer(index of the button pressed, the field's text), or (no_choice, the initial text)
+    // when the window was closed or Escape was pressed.
+    virtual void ask_text_choice (Text_Prompt const& prompt, juce::StringArray const& buttons,
+                                  std::function<void (int, juce::String const&)> on_answer) = 0;
     // A warning box with one button per text, left to right; on_answer(index of the button
     // pressed), or no_choice when the box was closed or Escape was pressed.
     virtual void ask_choice (juce::String const& title, juce::String const& text, juce::StringArray const& buttons,

@@ -466,6 +466,30 @@ void JuceDialogs::ask_text (Text_Prompt const& prompt, std::function<void (bool,
     open_modal (*window, on_window_closed (id));
 }
 
+void JuceDialogs::ask_text_choice (Text_Prompt const& prompt, juce::StringArray const& buttons,
+                                   std::function<void (int, juce::String const&)> on_answer)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto* window = new kel_app::KnobforgeDynamicAlertWindow (prompt.title, prompt.text);
+    window->add_text_editor (text_field_name, prompt.initial, prompt.max_length, -1, true);
+
+    // Button i ends the window with i + 1; Escape and closing it end it with cancel_result.
+    for (int i = 0; i < buttons.size(); ++i)
+        window->add_button (buttons[i], i + 1, i == 0 ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress());
+
+    window->pre_launch (false, m_info.user_area());
+
+    auto const id = add (std::make_unique<Window_Dialog> (window, text_field_name,
+                                                          [on_answer, initial = prompt.initial] (int result, juce::String const& typed)
+    {
+        if (on_answer)
+            on_answer (result == cancel_result ? no_choice : result - 1, result == cancel_result ? initial : typed);
+    }));
+
+    open_modal (*window, on_window_closed (id));
+}
+
 void JuceDialogs::ask_choice (juce::String const& title, juce::String const& text, juce::StringArray const& buttons,
                               std::function<void (int)> on_answer)
 {

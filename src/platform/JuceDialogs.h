@@ -38,6 +38,8 @@ public:
                    std::function<void (bool, juce::String const&)> on_answer) override;
     void ask_text (Text_Prompt const& prompt, std::function<void (bool, juce::String const&)> on_answer) override;
     // Buttons answer 1.. as results of the window, so the 0 of Escape and dismissal is no choice.
+    void ask_text_choice (Text_Prompt const& prompt, juce::StringArray const& buttons,
+                          std::function<void (int, juce::String const&)> on_answer) override;
     void ask_choice (juce::String const& title, juce::String const& text, juce::StringArray const& buttons,
                      std::function<void (int)> on_answer) override;
     void choose_file_to_open (juce::String const& title, juce::File const& start, juce::String const& patterns,

@@ -124,6 +124,23 @@ void FakeDialogs::ask_text (Text_Prompt const& prompt, std::function<void (bool,
     });
 }
 
+void FakeDialogs::ask_text_choice (Text_Prompt const& prompt, juce::StringArray const& buttons,
+                                   std::function<void (int, juce::String const&)> on_answer)
+{
+    Record record { Kind::text_entry, prompt.title, prompt.text, buttons };
+    record.max_length = prompt.max_length;
+    record.initial = prompt.initial;
+    open (std::move (record), [on_answer, prompt, count = buttons.size()] (Answer const* answer)
+    {
+        if (auto const* typed = as<juce::String> (answer); typed != nullptr && count > 0)
+            on_answer (0, prompt.max_length >= 0 ? typed->substring (0, prompt.max_length) : *typed);
+        else if (auto const* index = as<int> (answer); index != nullptr && juce::isPositiveAndBelow (*index, count))
+            on_answer (*index, prompt.initial);
+        else
+            on_answer (no_choice, prompt.initial);
+    });
+}
+
 void FakeDialogs::ask_choice (juce::String const& title, juce::String const& text, juce::StringArray const& buttons,
                               std::function<void (int)> on_answer)
 {

@@ -57,6 +57,10 @@ public:
                    std::function<void (bool, juce::String const&)> on_answer) override;
     // A typed answer longer than the prompt's limit is cut, as the field cuts what is typed.
     void ask_text (Text_Prompt const& prompt, std::function<void (bool, juce::String const&)> on_answer) override;
+    // A String answer types it and presses the first button; an int presses that button over
+    // the initial text; no answer is Escape (no_choice).
+    void ask_text_choice (Text_Prompt const& prompt, juce::StringArray const& buttons,
+                          std::function<void (int, juce::String const&)> on_answer) override;
     // An int answer presses that button, true the first; no answer is Escape (no_choice).
     void ask_choice (juce::String const& title, juce::String const& text, juce::StringArray const& buttons,
                      std::function<void (int)> on_answer) override;
