@@ -10,6 +10,7 @@
 #include "kel_kfmod_reruzov/gui/Reruzov_Macros.h"
 #include "kel_kfmod_reruzov/gui/PerfMixer.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_PerformanceView.h"
+#include "support/HeldKeys.h"
 #include "support/ReruzovPages.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ namespace
 
 using Bytes = kf_test::EmulatedDevice::Bytes;
 using kel_gui::MainGUI_Base;
+using kf_test::EmulatedDevice;
 using kel_gui::PerformanceView;
 using Layout = PerformanceView::Layout;
 using KnobRow = PerformanceView::KnobRow;
@@ -61,6 +63,48 @@ protected:
     juce::Rectangle<int> in_window (juce::Component& c) const { return gui()->getLocalArea (&c, c.getLocalBounds()); }
 
     void shoot_window (juce::String const& name) { shoot (*gui(), name); }
+
+    kel_gui::MyTextButton& state_button (juce::String const& text) const
+    {
+        for (auto* b : view().state_buttons)
+            if (b->getButtonText() == text)
+                return *b;
+
+        ADD_FAILURE() << "no state button " << text;
+        return *view().state_buttons[0];
+    }
+
+    // The click a musician makes on a state button, with Shift held or not.
+    void click_state (juce::String const& text, bool shift = false)
+    {
+        auto& b = state_button (text);
+        ASSERT_TRUE (shown (b)) << "\"" << text << "\" is offered";
+        kf_test::Held_Keys const keys (shift ? juce::ModifierKeys::shiftModifier : 0);
+        b.triggerClick();
+        kf_test::pump_pending();
+    }
+
+    // A click on the open list's item (on its first page).
+    void choose (int item)
+    {
+        auto& list = view().list;
+        ASSERT_TRUE (shown (list));
+        ASSERT_LT (item, list.get_num_cells() - 1);
+        list.label_clicked (list.get_cell (item), list.get_items()[item], 0, false);
+        kf_test::pump_pending();
+    }
+
+    Bytes image_of (kel_midi::Preset& preset, int length) const
+    {
+        preset.to_sysex();
+        auto const* image = preset.sysex_buf.get_image();
+        return Bytes (image, image + length);
+    }
+
+    kel_midi::Preset& session_slot (int index) const
+    {
+        return *dynamic_cast<kel_midi::Preset*> (gui()->get_session_bank().get (index, kel_midi::Presets::Lookup::load_now));
+    }
 };
 
 // Each layout as "All" and "Mixer" choose it: what is shown, stacked top to bottom without
@@ -242,8 +286,8 @@ TEST_F (WindowPerformancePageTest, ChannelButtonsMuteBlinkAndSetTheMixer)
     param ("/ss/drum3/level").set_val (90, kel_midi::Set::no_dirty_notice);
     open_page();
     auto& v = view();
-    ASSERT_EQ (v.channel_buttons.size(), 6);
-    auto& drum_3 = *v.channel_buttons[4];
+    ASSERT_EQ (v.state_buttons.size(), 7);
+    auto& drum_3 = *v.state_buttons[4];
     ASSERT_EQ (drum_3.getButtonText(), "Drum 3");
     auto& mixer_mute = *gui()->get_perf_mixer()->mute_buttons[4];
     EXPECT_LE (in_window (drum_3).getBottom(), in_window (macro_row()).getY()) << "the buttons stand above the row";
@@ -270,6 +314,252 @@ TEST_F (WindowPerformancePageTest, ChannelButtonsMuteBlinkAndSetTheMixer)
     EXPECT_EQ (after ([&] { click_shown (drum_3); }), (std::vector<Bytes> { { 0xb9, 45, 90 } }));
     EXPECT_FALSE (mixer_mute.getToggleState());
     EXPECT_NE (drum_3.findColour (juce::TextButton::buttonOnColourId), juce::Colours::black);
+}
+
+// The seven state buttons stand in one row along the page's top edge, "Session" last, clear
+// of the selector bar on whichever side "left_hand" puts it; the new mixer's "Mixer" hides
+// them, and they leave with the page.
+TEST_F (WindowPerformancePageTest, StateButtonRowSitsAlongThePageTopAndHidesOverTheNewMixer)
+{
+    open_page();
+    auto& v = view();
+    juce::StringArray texts;
+
+    for (auto* b : v.state_buttons)
+        texts.add (b->getButtonText());
+
+    EXPECT_EQ (texts, (juce::StringArray { "Synth 1", "Synth 2", "Drum 1", "Drum 2", "Drum 3", "Drum 4", "Session" }));
+    EXPECT_FALSE (state_button ("Session").getClickingTogglesState());
+
+    auto& state = m_processor->get_app()->get_app_state();
+    auto* bar = gui()->get_main_selector();
+    ASSERT_NE (bar, nullptr);
+
+    for (auto const left_hand : { false, true })
+    {
+        SCOPED_TRACE (left_hand);
+        state.set_setting ("left_hand", left_hand);
+        gui()->resized();
+        kf_test::pump_pending();
+        auto const page = v.getBounds();
+        auto const selector = gui()->getLocalArea (bar, bar->getLocalBounds());
+        int right = page.getX();
+
+        for (auto* b : v.state_buttons)
+        {
+            SCOPED_TRACE (b->getButtonText());
+            ASSERT_TRUE (shown (*b));
+            auto const r = in_window (*b);
+            EXPECT_EQ (r.getY(), page.getY());
+            EXPECT_EQ (r.getHeight(), 25);
+            EXPECT_TRUE (page.contains (r)) << r.toString() << " in " << page.toString();
+            EXPECT_FALSE (r.intersects (selector)) << "over the selector bar " << selector.toString();
+            EXPECT_GE (r.getX(), right);
+            right = r.getRight();
+        }
+    }
+
+    state.set_setting ("left_hand", false);
+    ASSERT_TRUE (state.get_switch ("use_new_mixer"));
+    click_shown (v.mixer_button);
+    EXPECT_FALSE (shown (state_button ("Synth 1")));
+    EXPECT_FALSE (shown (state_button ("Session")));
+    click_shown (v.mixer_button);
+    EXPECT_TRUE (shown (state_button ("Synth 1")));
+    EXPECT_TRUE (shown (state_button ("Session")));
+
+    click_shown (gui()->get_item (MainGUI_Base::item_back));
+    EXPECT_NE (gui()->get_view_mode(), MainGUI_Base::view_perform);
+    EXPECT_FALSE (shown (state_button ("Synth 1")));
+}
+
+// Shift-click on "Synth 2" opens the patch bank in 16 columns under the button, in the synth's
+// dimmed colour, without muting; a choice sends that patch to synth 2's part. "Select" held on
+// "Synth 1" (the synth in the editor) loads it into the editor and the patch bar too. A list
+// opens again at the patch last chosen from that button.
+TEST_F (WindowPerformancePageTest, PatchListLoadsTheChosenPatchIntoThatSynth)
+{
+    for (int s = 0; s < 8; ++s)
+        slot (s).set_val ("/s1/filter/cutoff", 10 + s, false);
+
+    open_page();
+    auto& v = view();
+    auto& synth_2 = state_button ("Synth 2");
+    ASSERT_EQ (gui()->get_selected_synth(), 0);
+
+    EXPECT_EQ (after ([&] { click_state ("Synth 2", true); }), std::vector<Bytes> {}) << "no mute";
+    EXPECT_FALSE (synth_2.getToggleState());
+    ASSERT_TRUE (shown (v.list));
+    EXPECT_EQ (v.list_owner, 1);
+    EXPECT_EQ (v.list.get_items(), m_bank->get_names (-1, false));
+    EXPECT_EQ (v.list.get_used_columns(), 16);
+    EXPECT_EQ (v.list.get_selected_index(), 0);
+    auto const dim = kel_gui::SelectionComponent::scaled (gui()->get_map_colour (1), 0.71428573f);
+    EXPECT_EQ (v.list.get_colours()[0], dim);
+    auto const list_at = in_window (v.list);
+    EXPECT_TRUE (gui()->getLocalBounds().contains (list_at)) << list_at.toString();
+    EXPECT_EQ (list_at.getY(), in_window (synth_2).getBottom());
+    shoot_window ("perform_patch_list.png");
+
+    auto const patch_5 = image_of (slot (5), EmulatedDevice::patch_size);
+    after ([&] { choose (5); });
+    EXPECT_EQ (sysex_got(), std::vector<Bytes> { EmulatedDevice::patch_dump (Mode::reruzov, 1, patch_5) });
+    EXPECT_EQ (m_device->current_patch (1), patch_5);
+    EXPECT_FALSE (shown (v.list));
+    EXPECT_EQ (v.list_owner, -1);
+    EXPECT_EQ (value ("/s2/filter/cutoff"), 15);
+    EXPECT_EQ (gui()->get_selected_synth(), 0) << "the editor stays on synth 1";
+
+    click_state ("Synth 2", true);
+    EXPECT_EQ (v.list.get_selected_index(), 5);
+    after ([&] { choose (5); });
+
+    // "Select" held: its option value reads 1.
+    ASSERT_EQ (v.select_button.option_button_name, "selector_select");
+    auto& options = m_processor->get_app()->get_app_state();
+    options.set_option_button_val ("selector_select", 1);
+    click_state ("Synth 1");
+    options.set_option_button_val ("selector_select", 0);
+    EXPECT_FALSE (state_button ("Synth 1").getToggleState());
+    auto const patch_3 = image_of (slot (3), EmulatedDevice::patch_size);
+    after ([&] { choose (3); });
+    EXPECT_EQ (sysex_got(), std::vector<Bytes> { EmulatedDevice::patch_dump (Mode::reruzov, 0, patch_3) });
+    EXPECT_EQ (m_device->current_patch (0), patch_3);
+    EXPECT_EQ (value ("/s1/filter/cutoff"), 13);
+    EXPECT_EQ (gui()->get_patch_bar()->m_patch_num.getText(), "4");
+    EXPECT_EQ (gui()->get_selected_preset (0), 3);
+
+    // Closed without a choice: nothing is loaded.
+    click_state ("Synth 1", true);
+    EXPECT_EQ (after ([&] { v.selection_clicked (&v.list, -1, {}, 0); }), std::vector<Bytes> {});
+    EXPECT_FALSE (shown (v.list));
+}
+
+// "Session" always opens the session bank (8 columns); a choice sends that session to the
+// device and the session page shows it.
+TEST_F (WindowPerformancePageTest, SessionListLoadsTheChosenSession)
+{
+    auto& session_2 = session_slot (2);
+    session_2.set_val ("/ss/pan/synth1", 36, false);
+    session_2.set_name ("Live Set", kel_app::Preset_Interface::Rename::also_in_image);
+    open_page();
+    auto& v = view();
+
+    EXPECT_EQ (after ([&] { click_state ("Session"); }), std::vector<Bytes> {});
+    ASSERT_TRUE (shown (v.list));
+    EXPECT_EQ (v.list_owner, 6);
+    EXPECT_EQ (v.list.get_items(), gui()->get_session_bank().get_names (-1, false));
+    EXPECT_EQ (v.list.get_items()[2], "Live Set");
+    EXPECT_EQ (v.list.get_used_columns(), 8);
+    EXPECT_EQ (v.list.get_colours()[0], kel_gui::SelectionComponent::scaled (gui()->get_map_colour (2), 0.71428573f));
+    EXPECT_TRUE (gui()->getLocalBounds().contains (in_window (v.list)));
+    shoot_window ("perform_session_list.png");
+
+    // The device takes a session as its values: synth 1's pan goes out once, at its stored value.
+    auto const sent = after ([&] { choose (2); });
+    EXPECT_TRUE (sysex_got().empty());
+    EXPECT_EQ (std::count (sent.begin(), sent.end(), Bytes { 0xbf, 117, 100 }), 1);
+    EXPECT_EQ (value ("/ss/pan/synth1"), 36);
+    EXPECT_EQ (session()->get_current_session_index(), 2);
+    EXPECT_EQ (session()->session_name_editor.getText(), "Live Set");
+    EXPECT_FALSE (shown (v.list));
+}
+
+// A drum button opens its list only with the sequencer ("has_seq"): then it offers the drum's
+// sample choices and a choice sends the drum's select control on the drum channel. Without the
+// sequencer a Shift-click mutes as a plain click does.
+TEST_F (WindowPerformancePageTest, DrumListSendsTheDrumsSelectValue)
+{
+    auto& state = m_processor->get_app()->get_app_state();
+    ASSERT_FALSE (state.get_switch ("has_seq")) << "the Reruzov options leave the sequencer off";
+    param ("/ss/drum1/level").set_val (100, kel_midi::Set::no_dirty_notice);
+    open_page();
+    auto& v = view();
+
+    EXPECT_EQ (after ([&] { click_state ("Drum 1", true); }), (std::vector<Bytes> { { 0xb9, 12, 0 } }));
+    EXPECT_FALSE (shown (v.list));
+    EXPECT_EQ (after ([&] { click_state ("Drum 1"); }), (std::vector<Bytes> { { 0xb9, 12, 100 } }));
+
+    state.set_switch ("has_seq", true);
+
+    struct Case { char const* drum; int choice; Bytes sent; };
+    Case const cases[] = {
+        { "Drum 1", 9, { 0xb9, 8, 9 } },
+        { "Drum 2", 0, { 0xb9, 18, 0 } },
+        { "Drum 3", 40, { 0xb9, 44, 40 } },
+        { "Drum 4", 63 - 1, { 0xb9, 50, 62 } },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.drum);
+        auto const drum = juce::String (c.drum).getLastCharacters (1);
+        param ("/ss/drum" + drum + "/select").set_val (c.choice == 0 ? 5 : 0, kel_midi::Set::no_dirty_notice);
+        EXPECT_EQ (after ([&] { click_state (c.drum, true); }), std::vector<Bytes> {});
+        EXPECT_FALSE (state_button (c.drum).getToggleState());
+        ASSERT_TRUE (shown (v.list));
+        EXPECT_EQ (v.list.get_items(), param ("/ss/drum" + drum + "/select").choice_names);
+        EXPECT_EQ (after ([&] { choose (c.choice); }), std::vector<Bytes> { c.sent });
+        EXPECT_EQ (value ("/ss/drum" + drum + "/select"), c.choice);
+    }
+
+    state.set_switch ("has_seq", false);
+}
+
+// Snap keeps the session mixer too: off restores each part's level, effect sends and mute as
+// they were and sends them; off without Snap on leaves everything as it is.
+TEST_F (WindowPerformancePageTest, SnapRestoresAndSendsTheSessionMixer)
+{
+    open_page();
+    auto& v = view();
+    auto* sessions = session();
+    auto* level_1 = kel_kf::Reruzov::PerfMixer::slider_of (sessions->master_section, 0);
+    auto* drum_3_delay = kel_kf::Reruzov::PerfMixer::slider_of (sessions->delay_section, 4 + 6);
+    auto* drum_2_reverb = kel_kf::Reruzov::PerfMixer::slider_of (sessions->reverb_section, 3 + 3);
+    auto* drum_4_level = kel_kf::Reruzov::PerfMixer::slider_of (sessions->drum_4, 5);
+    ASSERT_TRUE (level_1 != nullptr && drum_3_delay != nullptr && drum_2_reverb != nullptr && drum_4_level != nullptr);
+
+    auto set = [this] (juce::Slider* s, int value) {
+        s->setValue (value, juce::sendNotificationSync);
+        exchange();
+    };
+
+    set (level_1, 90);
+    set (drum_3_delay, 20);
+    set (drum_2_reverb, 30);
+    set (drum_4_level, 70);
+
+    // Off with nothing stored: nothing moves, nothing is sent.
+    set (level_1, 95);
+    EXPECT_EQ (after ([&] { v.snapshot_mode (false); }), std::vector<Bytes> {});
+    EXPECT_EQ ((int) level_1->getValue(), 95);
+    set (level_1, 90);
+
+    click_shown (v.snap_button);
+    set (level_1, 50);
+    set (drum_3_delay, 127);
+    set (drum_2_reverb, 0);
+    click_state ("Drum 1");
+    click_state ("Drum 4");
+    set (drum_4_level, 10);
+    exchange();
+
+    auto const got = after ([&] { click_shown (v.snap_button); });
+    // Per part: synth 1's level (channel 16), drum 1 unmuted (its level back, channel 10), drum
+    // 2's reverb send, drum 3's delay send, drum 4's level (also its unmute: sent once).
+    EXPECT_EQ (got, (std::vector<Bytes> { { 0xbf, 12, 90 }, { 0xb9, 12, 100 }, { 0xbf, 106, 30 }, { 0xbf, 115, 20 },
+                                         { 0xb9, 53, 70 } }));
+    EXPECT_EQ ((int) level_1->getValue(), 90);
+    EXPECT_EQ ((int) drum_3_delay->getValue(), 20);
+    EXPECT_EQ ((int) drum_2_reverb->getValue(), 30);
+    EXPECT_EQ ((int) drum_4_level->getValue(), 70);
+    EXPECT_FALSE (state_button ("Drum 1").getToggleState());
+    EXPECT_FALSE (state_button ("Drum 4").getToggleState());
+    EXPECT_FALSE (gui()->get_perf_mixer()->mute_buttons[2]->getToggleState());
+
+    // A second off has nothing stored any more.
+    set (level_1, 60);
+    EXPECT_EQ (after ([&] { v.snapshot_mode (false); }), std::vector<Bytes> {});
 }
 
 } // namespace

@@ -75,6 +75,13 @@ void PerformanceView::init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub)
 {
     UIComponent_Base::init (window, hub);
 
+    // While "Select" is held the application's option value reads 1 (other views ask for it).
+    if (auto* a = get_app())
+    {
+        a->get_app_state().add_option_button (select_option, 0);
+        select_button.option_button_name = select_option;
+    }
+
     if (window != nullptr)
     {
         if (! macro_keys.isEmpty())

@@ -33,6 +33,8 @@ class PerformanceView : public UIComponent_Base,
 {
 public:
     static constexpr int num_macro_knobs = 8;
+    // The application option value that reads 1 while "Select" is held.
+    static constexpr char const* select_option = "selector_select";
 
     enum class Layout { all = 0, slider = 1, xy = 2, mixer = 3 };
     enum class KnobRow { macro = 0, mod = 1, vmacro = 2 };

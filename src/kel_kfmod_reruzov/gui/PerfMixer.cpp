@@ -12,15 +12,15 @@ namespace kel_kf::Reruzov
 namespace
 {
     char const* const strip_names[PerfMixer::num_strips] = { "Synth 1", "Synth 2", "Drum 1", "Drum 2", "Drum 3", "Drum 4" };
+}
 
-    juce::Slider* slider_of (kel_gui::UIComponent_Section& section, int control)
-    {
-        if (! juce::isPositiveAndBelow (control, section.num_controls()))
-            return nullptr;
+juce::Slider* PerfMixer::slider_of (kel_gui::UIComponent_Section& section, int control)
+{
+    if (! juce::isPositiveAndBelow (control, section.num_controls()))
+        return nullptr;
 
-        auto* labelled = dynamic_cast<kel_gui::LabelSlider*> (section.get_control (control));
-        return labelled != nullptr ? &labelled->slider : nullptr;
-    }
+    auto* labelled = dynamic_cast<kel_gui::LabelSlider*> (section.get_control (control));
+    return labelled != nullptr ? &labelled->slider : nullptr;
 }
 
 PerfMixer::PerfMixer (kel_app::AudioApp_Interface* application, Session& session_page)

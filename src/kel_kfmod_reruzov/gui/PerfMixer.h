@@ -35,6 +35,9 @@ public:
     // A strip control moved: its session control sends the shared value.
     void sliderValueChanged (juce::Slider* slider) override;
 
+    // The slider of a session section's control (null: no such control, or not a slider).
+    static juce::Slider* slider_of (kel_gui::UIComponent_Section& section, int control);
+
     Session& session;
     kel_gui::MySlider cutoff_knob { "Cutoff" };
     kel_gui::MySlider res_knob { "Res" };
