@@ -168,6 +168,31 @@ TEST (WindowSelector, PerformAndUserPagesShowBackAndTheirOwnItems)
     }
 }
 
+// A window that makes no performance page (a Reruzov editor of one part) offers no "Perform":
+// no button that would open an empty page; "User" stays.
+TEST (WindowSelector, WithoutAPerformancePageThereIsNoPerformItem)
+{
+    struct No_Page_Window : kf_test::Test_Window
+    {
+        using Test_Window::Test_Window;
+        kel_gui::PerformanceView* create_performance_view() override { return nullptr; }
+    };
+
+    Selector_Fixture f;
+    std::unique_ptr<No_Page_Window> window;
+    Window::Options options;
+    options.keyboard = true;
+    auto& w = kf_test::rebuild_window (window, f.fixture.app, true, options);
+    w.setSize (1200, 800);
+    kf_test::pump_pending();
+
+    ASSERT_EQ (w.get_performance_view(), nullptr);
+    auto const texts = texts_of (*w.get_main_selector());
+    EXPECT_FALSE (texts.contains ("Perform"));
+    EXPECT_TRUE (texts.contains ("User"));
+    EXPECT_FALSE (w.get_item (Window::item_perform).isVisible());
+}
+
 TEST (WindowSelector, LeftHandPutsTheBarsAtTheRightEdge)
 {
     for (auto const left_hand : { false, true })

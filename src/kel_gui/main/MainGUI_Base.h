@@ -870,6 +870,7 @@ private:
     MultiCombo m_extra { "Extra" };
     std::unique_ptr<SynthMain_Interface> m_synth_page;
     std::unique_ptr<PerformanceView> m_performance_view;
+    bool m_perform_page_made = false;   // create_performance_view has run (its page may be null)
     std::unique_ptr<Audition> m_audition;
     std::unique_ptr<VMacros> m_vmacros;
     std::unique_ptr<VMods> m_vmods;

@@ -324,10 +324,19 @@ void MainGUI_Base::init_editors()
     addChildComponent (m_perform_controls);
     m_performance_view.reset (create_performance_view());
 
+    m_perform_page_made = true;
+
     if (m_performance_view != nullptr)
     {
         addChildComponent (*m_performance_view);
         m_performance_view->init (this, hub());
+    }
+    else
+    {
+        get_item (item_perform).setVisible (false);
+
+        if (m_main_selector != nullptr)
+            rebuild_selector();
     }
 
     m_perform_controls.init (this, hub(), 16, false, {});

@@ -255,7 +255,7 @@ std::vector<std::array<int, 4>> MainGUI_Base::perform_layout (int)
             m_settings_page->setVisible (desktop_rule);
     }
 
-    get_item (item_perform).setVisible (! m_patch_view);
+    get_item (item_perform).setVisible (! m_patch_view && (m_performance_view != nullptr || ! m_perform_page_made));
     get_item (item_user).setVisible (! m_patch_view);
 
     if (! m_full_screen)

@@ -249,7 +249,9 @@ void MainGUI_Base::add_page_items (juce::FlexBox& box, juce::Array<MyTextButton*
     auto const audition = get_switch ("tablet_has_audition") && touch;
     auto const tuning = app != nullptr && app->get_options().has_tuning;
     auto const monitor = has_midi_monitor();
-    auto const perf = ! ext && has_perf && ti;
+    // A window that made no performance page has nothing to open (the bar is built before the
+    // page; a window without one rebuilds it then).
+    auto const perf = ! ext && has_perf && ti && (m_performance_view != nullptr || ! m_perform_page_made);
     auto const user = get_switch ("app_has_controls") && ti;
     auto const keys = m_options.keyboard && ti && (ext || has_perf);
     auto const drums = m_options.drum_pads && ti && (ext || has_perf);

@@ -5,6 +5,7 @@
 #include "kel_kfmod_reruzov/gui/SessionMain.h"
 #include "kel_kfmod_reruzov/gui/SynthMain.h"
 #include "kel_kfmod_reruzov/gui/PerfMixer.h"
+#include "kel_kfmod_reruzov/AppState.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_PerformanceView.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
@@ -78,6 +79,12 @@ kel_gui::SynthMain_Interface const* MainGUI::get_synth_main (int synth) const
 
 kel_gui::PerformanceView* MainGUI::create_performance_view()
 {
+    // The page plays both synths and the session: a registry of one part has no page.
+    auto const* state = app != nullptr ? dynamic_cast<AppState const*> (&app->get_app_state()) : nullptr;
+
+    if (state != nullptr && state->get_type() != AppState::synths_and_session)
+        return nullptr;
+
     if (perf_mixer != nullptr)
         perf_mixer->bind_to_session ({ get_map_colour (0), get_map_colour (1), juce::Colour (0xffffa500),
                                        juce::Colour (0xffffa500), juce::Colour (0xffffff00), juce::Colour (0xffffff00) });
