@@ -109,6 +109,20 @@ TEST_F (WindowPerformancePageTest, EachLayoutShowsItsPanelsInThePage)
             bottom = r.getBottom();
         }
 
+        // The strips' knob captions stand above their knobs, clear of them.
+        if (c.mix)
+            for (auto* strip : gui()->get_perf_mixer()->channels)
+                for (auto const& [text, knob] : { std::pair<juce::Component*, juce::Component*> { &strip->pan_caption, &strip->pan },
+                                                  { &strip->delay_caption, &strip->delay },
+                                                  { &strip->reverb_caption, &strip->reverb } })
+                {
+                    if (! shown (*knob))
+                        continue;
+
+                    EXPECT_TRUE (shown (*text)) << knob->getName();
+                    EXPECT_LT (text->getBottom(), knob->getY()) << knob->getName() << " leaves a gap under its caption";
+                }
+
         if (c.shot != nullptr)
             shoot_window (c.shot);
     }
