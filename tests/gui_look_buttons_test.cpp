@@ -454,6 +454,44 @@ TEST_F (LookButtonsTest, ButtonTextFallsBackToItsShortTextAndIsLeftOutWhenTheInd
     EXPECT_FALSE (same_pixels (render (squeezed, 40), render (short_one, 40)));
 }
 
+// Under the framework's look (the selector bar's) a button's short text replaces the text that
+// does not fit, drawn as the framework draws a text; buttons without one are the framework's own.
+TEST (LookFrameworkButtons, ShortTextReplacesATextThatDoesNotFit)
+{
+    juce::LookAndFeel_V4 framework;
+    use_app_colours (framework);
+    auto const render = [&framework] (MyTextButton& button, int w)
+    {
+        Board board (framework);
+        button.setBounds (0, 0, w, 36);
+        return board.render (button);
+    };
+
+    struct Case { char const* name; juce::String text, short_text; int width; bool on; juce::String looks_like; };
+    Case const cases[] = {
+        { "bar width: short text", "Snapshots", "Snaps", 65, false, "Snaps" },
+        { "bar width, on: short text", "Snapshots", "Snaps", 65, true, "Snaps" },
+        { "wide: its text", "Snapshots", "Snaps", 160, false, "Snapshots" },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MyTextButton button (c.text, c.short_text);
+        MyTextButton expected (c.looks_like);
+
+        for (auto* b : { &button, &expected })
+            b->setToggleState (c.on, juce::dontSendNotification);
+
+        // The expected button has no short text: the framework draws it by itself.
+        EXPECT_TRUE (same_pixels (render (button, c.width), render (expected, c.width)));
+    }
+
+    MyTextButton squeezed ("Snapshots");
+    MyTextButton short_one ("Snaps");
+    EXPECT_FALSE (same_pixels (render (squeezed, 65), render (short_one, 65))) << "the long text is cut at bar width";
+}
+
 TEST_F (LookButtonsTest, DisabledButtonTextIsHalfAlpha)
 {
     struct Case { bool enabled; juce::Colour text; };

@@ -457,6 +457,68 @@ TEST_F (GuiPerformDeviceTest, ThePerformancePagesVerticalLayout)
     }
 }
 
+// A page with the V-Mod row (the Reruzov page leaves it off): eight bipolar knobs on the virtual
+// modulators' depths, in the coloured named row that "Sliders" offers, and taken along by
+// select, snapshot and auto-return like the other rows.
+TEST_F (GuiPerformDeviceTest, TheVModRowIsARowLikeTheOthers)
+{
+    auto& state = app()->get_app_state();
+    auto const colour_index = state.get_num_colours();
+    state.set_colour (colour_index, juce::Colour (0xff2080c0));
+
+    struct Case { int colour_index; juce::Colour expected; };
+    for (auto const& c : { Case { colour_index, juce::Colour (0xff2080c0) }, Case { colour_index + 5, juce::Colours::white } })
+    {
+        SCOPED_TRACE (c.colour_index);
+        XYPanel xy (app());
+        PerformControls bank (app(), "Perform");
+        kel_gui::PerformanceView view (app(), 0, &xy, &bank, nullptr, {}, {}, false, 0, true, c.colour_index);
+        view.init (nullptr, m_hub);
+        EXPECT_EQ (view.get_row_names(), (juce::StringArray { "V-Macro", "V-Mod" }));
+        auto* vmod = view.row (kel_gui::PerformanceView::KnobRow::vmod);
+        ASSERT_NE (vmod, nullptr);
+        ASSERT_EQ (vmod->get_num_controls(), 8);
+        EXPECT_TRUE (vmod->m_bipolar);
+        EXPECT_EQ (vmod->m_keys[0], "/vmoda/depth");
+        EXPECT_EQ (vmod->m_keys[7], "/vmodh/depth");
+        EXPECT_EQ (vmod->slot_slider (0)->getMinimum(), -64.0);
+        EXPECT_EQ (vmod->m_labels[0], "V-Mod 1 Depth");
+        EXPECT_EQ (vmod->m_labels[7], "V-Mod 8 Depth");
+        EXPECT_EQ (vmod->slot_slider (3)->findColour (juce::Slider::thumbColourId), c.expected);
+    }
+
+    XYPanel xy (app());
+    PerformControls bank (app(), "Perform");
+    kel_gui::PerformanceView view (app(), 0, &xy, &bank, nullptr, {}, {}, false, 0, true, colour_index);
+    view.init (nullptr, m_hub);
+    view.active = true;
+    kel_gui::Selector_Base bar (juce::Colours::black);
+    juce::Array<kel_gui::MyTextButton*> first, second, third;
+    view.create_selector (bar, first, second, third, false);
+    ASSERT_EQ (view.sliders_button.getParentComponent(), &bar);
+    view.sliders_button.triggerClick();
+    kf_test::pump_pending();
+    ASSERT_EQ (view.get_knob_row(), kel_gui::PerformanceView::KnobRow::vmod);
+    auto& vmod = *view.row (kel_gui::PerformanceView::KnobRow::vmod);
+    EXPECT_TRUE (vmod.isVisible());
+    EXPECT_FALSE (view.macro_knobs[0]->isVisible());
+
+    auto& knob = *vmod.slot_slider (2);
+    knob.setValue (-20, juce::sendNotificationSync);
+    view.snapshot_mode (true);
+    knob.setValue (30, juce::sendNotificationSync);
+    view.snapshot_mode (false);
+    EXPECT_EQ ((int) knob.getValue(), -20) << "the snapshot brings the depth back";
+
+    view.reset_mode (true);
+    EXPECT_TRUE (knob.reset_mode);
+    view.set_reset_vals();
+    EXPECT_EQ (knob.reset_value, -20);
+    view.select_button.setToggleState (true, juce::sendNotificationSync);
+    view.selector_pressed (&view.select_button);
+    EXPECT_TRUE (vmod.m_select_mode);
+}
+
 TEST_F (GuiPerformDeviceTest, PictureOfThePanels)
 {
     juce::Component host;

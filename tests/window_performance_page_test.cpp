@@ -153,6 +153,20 @@ TEST_F (WindowPerformancePageTest, EachLayoutShowsItsPanelsInThePage)
             bottom = r.getBottom();
         }
 
+        // The strips' knob captions stand above their knobs, clear of them.
+        if (c.mix)
+            for (auto* strip : gui()->get_perf_mixer()->channels)
+                for (auto const& [text, knob] : { std::pair<juce::Component*, juce::Component*> { &strip->pan_caption, &strip->pan },
+                                                  { &strip->delay_caption, &strip->delay },
+                                                  { &strip->reverb_caption, &strip->reverb } })
+                {
+                    if (! shown (*knob))
+                        continue;
+
+                    EXPECT_TRUE (shown (*text)) << knob->getName();
+                    EXPECT_LT (text->getBottom(), knob->getY()) << knob->getName() << " leaves a gap under its caption";
+                }
+
         if (c.shot != nullptr)
             shoot_window (c.shot);
     }
@@ -277,6 +291,119 @@ TEST_F (WindowPerformancePageTest, BanksSelectAndXyGlobalAct)
         click_shown (v.xy_global_button);
         EXPECT_EQ (xy().m_global, on);
     }
+}
+
+// "Morph" shows the page's morph panel at the page's left; its position moves the bank's mapped
+// slots from the value bank picked in the first list towards the one picked in the second, and
+// the device gets each moved slot's parameter. A slot equal in both banks sends nothing.
+TEST_F (WindowPerformancePageTest, MorphMovesTheBankBetweenThePickedValueBanks)
+{
+    open_page();
+    auto& v = view();
+    auto& b = bank();
+    auto& cut = param ("/s1/filter/cutoff");
+    auto& res = param ("/s1/filter/res");
+    b.handle_slot_menu (0, kel_gui::PerformControls::menu_assign_base + cut.index, false);
+    b.handle_slot_menu (1, kel_gui::PerformControls::menu_assign_base + res.index, false);
+
+    // Bank 1: cutoff 10; bank 2: cutoff 100; bank 3 keeps zeros. Resonance is 50 in banks 1 and 2.
+    for (auto const& [bank_index, value] : { std::pair { 0, 10 }, std::pair { 1, 100 } })
+    {
+        b.slot_slider (0)->setValue (value, juce::sendNotificationSync);
+        b.slot_slider (1)->setValue (50, juce::sendNotificationSync);
+        b.store_bank (bank_index);
+    }
+    exchange();
+    m_device->clear_received();
+
+    click_shown (v.morph_button);
+    auto& panel = v.m_morph;
+    ASSERT_TRUE (shown (panel));
+    EXPECT_FALSE (panel.m_noise_slider.isVisible());
+    EXPECT_FALSE (panel.m_dials_only_toggle.isVisible());
+    EXPECT_TRUE (shown (panel.m_exclude_button));
+    EXPECT_LE (in_window (panel).getRight(), in_window (bank()).getX()) << "the panel stands left of the bank";
+    EXPECT_LE (panel.getWidth(), 50);
+    EXPECT_TRUE (v.getBounds().contains (in_window (panel)));
+
+    auto cc = [] (kel_midi::Parameter const& p, int value) {
+        return Bytes { 0xb0, (juce::uint8) p.cc, (juce::uint8) p.get_midi_val (value) };
+    };
+    struct Case { char const* what; int second_list; int position; std::vector<Bytes> expected; int cutoff, resonance; };
+    Case const cases[] = {
+        { "half way from 1 to 2", 1, 64, { cc (cut, 55) }, 55, 50 },
+        { "at 2", 1, 127, { cc (cut, 100) }, 100, 50 },
+        { "back at 1", 1, 0, { cc (cut, 10) }, 10, 50 },
+        { "from 1 to 3, all the way", 2, 127, { cc (cut, 0), cc (res, 0) }, 0, 0 },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        panel.m_preset2_combo.select_grid_index (c.second_list, juce::dontSendNotification);
+        EXPECT_EQ (after ([&] { panel.m_morph_slider.setValue (c.position, juce::sendNotificationSync); }), c.expected);
+        EXPECT_EQ ((int) b.slot_slider (0)->getValue(), c.cutoff);
+        EXPECT_EQ ((int) b.slot_slider (1)->getValue(), c.resonance);
+    }
+
+    // The panel's exclusion button switches the bank's: an excluded slot stays where it is.
+    panel.m_morph_slider.setValue (0, juce::sendNotificationSync);
+    panel.m_preset2_combo.select_grid_index (1, juce::dontSendNotification);
+    click_shown (panel.m_exclude_button);
+    ASSERT_TRUE (shown (*b.m_exclude_buttons[0]));
+    b.m_exclude_buttons[0]->setToggleState (true, juce::dontSendNotification);
+    shoot_window ("perform_morph.png");
+    click_shown (panel.m_exclude_button);
+    EXPECT_FALSE (b.m_exclude_buttons[0]->isVisible());
+    EXPECT_TRUE (after ([&] { panel.m_morph_slider.setValue (127, juce::sendNotificationSync); }).empty());
+
+    click_shown (v.morph_button);
+    EXPECT_FALSE (panel.isVisible());
+}
+
+// "Range" gives each mapped, shown bank slot a slider with its window and each mapped pad axis
+// its range slider; unmapped slots and axes get none. Off hides them and saves the windows.
+TEST_F (WindowPerformancePageTest, RangeShowsTheWindowsOfMappedSlotsAndAxesAndSavesThem)
+{
+    open_page();
+    auto& v = view();
+    auto& b = bank();
+    auto& cut = param ("/s1/filter/cutoff");
+    b.handle_slot_menu (0, kel_gui::PerformControls::menu_assign_base + cut.index, false);
+    b.m_range_min[0] = 20;
+    b.m_range_max[0] = 80;
+    ASSERT_TRUE (xy().map_control (false, 0, false, cut.mapping_name));
+    xy().unmap (0, true);
+
+    click_shown (v.range_button);
+    EXPECT_TRUE (b.m_show_ranges);
+    auto& range = *b.m_range_sliders[0];
+    ASSERT_TRUE (shown (range));
+    EXPECT_EQ (range.getSliderStyle(), juce::Slider::TwoValueVertical);
+    EXPECT_EQ ((int) range.getMinValue(), 20);
+    EXPECT_EQ ((int) range.getMaxValue(), 80);
+    EXPECT_TRUE (b.getLocalBounds().contains (range.getBounds()));
+    EXPECT_FALSE (b.m_range_sliders[1]->isVisible()) << "an unmapped slot";
+
+    auto& strip = *xy().m_strips[0];
+    EXPECT_TRUE (strip.m_range_edit);
+    EXPECT_TRUE (shown (strip.m_range_x));
+    EXPECT_FALSE (strip.m_range_y.isVisible()) << "an unmapped axis";
+    shoot_window ("perform_range.png");
+
+    click_shown (v.range_button);
+    EXPECT_FALSE (range.isVisible());
+    EXPECT_FALSE (strip.m_range_x.isVisible());
+    EXPECT_FALSE (strip.m_range_edit);
+    auto* settings = m_processor->get_app()->get_app_state().get_settings_file();
+    ASSERT_NE (settings, nullptr);
+    auto const bank_text = juce::parseXML (settings->getValue ("perform_controls"));
+    ASSERT_NE (bank_text, nullptr) << "the bank's document is in the settings";
+    auto const* perform = bank_text->getChildByName ("Perform");
+    auto const* controls = perform != nullptr ? perform->getChildByName ("Controls") : nullptr;
+    ASSERT_NE (controls, nullptr);
+    EXPECT_EQ (controls->getIntAttribute ("min_0", -1), 20);
+    EXPECT_EQ (controls->getIntAttribute ("max_0", -1), 80);
 }
 
 // A channel button mutes its part at the device (level 0, then the remembered level back),

@@ -160,7 +160,7 @@ TEST (WindowSelector, PerformAndUserPagesShowBackAndTheirOwnItems)
 
         EXPECT_EQ (window.get_view_mode(), item == Window::item_perform ? Window::view_perform : Window::view_user);
         auto const expected = item == Window::item_perform
-                                  ? juce::StringArray ({ "Back", "All", "Banks", "Select", "XY Global", "Snap", "Auto" })
+                                  ? juce::StringArray ({ "Back", "All", "Morph", "Range", "Banks", "Select", "XY Global", "Snap", "Auto" })
                                   : juce::StringArray ({ "Back", "Edit", "Pages", "Snapshots" });
         EXPECT_EQ (texts_of (*window.get_main_selector()), expected);
         EXPECT_TRUE (window.get_item (Window::item_back).getToggleState());

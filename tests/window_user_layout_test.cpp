@@ -3,6 +3,7 @@
 // stored as "layout_" + page and plays the synth with its exact bytes; snapshots named with a
 // Shift-click store and recall the page's values; names, pages and snapshots survive a restart.
 
+#include "kel_app/MainGUI_Interface.h"
 #include "kel_gui/perform/CustomLayout.h"
 #include "kel_gui/setup/Setup.h"
 #include "support/FakeDialogs.h"
@@ -219,6 +220,42 @@ TEST_F (WindowUserLayoutTest, ParamChoicesFollowTheKindOfTheParameter)
 
     pick (*l.m_param_combos[0], 0);
     EXPECT_FALSE (l.m_min_sliders[0]->isEnabled()) << "\"None\" has no range";
+}
+
+// When the window's content changes, the Param choices are the parameter set's as it now is: a
+// cell whose parameter is no longer offered plays nothing. In the edit view the refresh waits for
+// the commit, so an edit under way is kept.
+TEST_F (WindowUserLayoutTest, ParamChoicesFollowTheParameterSetWithoutLosingAnEdit)
+{
+    open_user();
+    assign ({ "/s1/filter/cutoff", "/s1/filter/res" });
+    auto& l = layout();
+    auto& res = param ("/s1/filter/res");
+    auto const content_changed = [this] {
+        gui()->postCommandMessage (kel_app::MainGUI_Interface::command_dynamic_content);
+        kf_test::pump_pending();
+    };
+
+    res.mappable = false;
+    content_changed();
+    EXPECT_EQ (choice_of ("/s1/filter/res"), -1);
+    EXPECT_EQ (l.get_control (1), nullptr) << "the cell of a parameter no longer offered is empty";
+    EXPECT_TRUE (shown (play_slider (0)));
+
+    press (l.m_edit_button);
+    EXPECT_EQ (l.m_param_combos[1]->get_selected_grid_index(), 0) << "\"None\"";
+    pick (*l.m_param_combos[2], choice_of ("/s1/filter/cutoff"));
+    res.mappable = true;
+    content_changed();
+    EXPECT_EQ (choice_of ("/s1/filter/res"), -1) << "not while editing";
+    EXPECT_EQ (l.m_param_combos[2]->get_selected_grid_index(), choice_of ("/s1/filter/cutoff"));
+
+    press (l.m_edit_button);
+    EXPECT_GT (choice_of ("/s1/filter/res"), 0) << "after the commit";
+    auto const cutoff = juce::String (param ("/s1/filter/cutoff").index);
+    EXPECT_EQ (setting ("layout_0"), "6,5," + cutoff + ":0:0:127,-1," + cutoff + ":0:0:127"
+                                         + juce::String::repeatedString (",-1", 27));
+    EXPECT_NE (l.get_control (2), nullptr);
 }
 
 TEST_F (WindowUserLayoutTest, TwelveColumnsShowInTwoHalves)

@@ -2,6 +2,7 @@
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/controls/MyLabel.h"
+#include "kel_gui/laf/KnobforgeLookAndFeel.h"
 #include "kel_gui/perform/XYUI.h"
 
 #include <cmath>
@@ -300,6 +301,33 @@ void MyTextButton::paint (juce::Graphics& g)
 {
     juce::TextButton::paint (g);
     paint_mapping_overlay (g, getLocalBounds().toFloat(), Overlay_Modes::exclusion_and_selection);
+}
+
+void MyTextButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    auto& look = getLookAndFeel();
+
+    if (short_text.isEmpty() || dynamic_cast<KnobforgeLookAndFeel*> (&look) != nullptr)
+        return juce::TextButton::paintButton (g, highlighted, down);
+
+    look.drawButtonBackground (g, *this, findColour (getToggleState() ? buttonOnColourId : buttonColourId), highlighted, down);
+
+    // The framework's text placement, with the text that fits.
+    auto const font = look.getTextButtonFont (*this, getHeight());
+    auto const y_indent = juce::jmin (4, proportionOfHeight (0.3f));
+    auto const corner = juce::jmin (getHeight(), getWidth()) / 2;
+    auto const font_h = juce::roundToInt (font.getHeight() * 0.6f);
+    auto const left = juce::jmin (font_h, 2 + corner / (isConnectedOnLeft() ? 4 : 2));
+    auto const right = juce::jmin (font_h, 2 + corner / (isConnectedOnRight() ? 4 : 2));
+    auto const text_w = getWidth() - left - right;
+
+    if (text_w <= 0)
+        return;
+
+    g.setFont (font);
+    g.setColour (findColour (getToggleState() ? textColourOnId : textColourOffId).withMultipliedAlpha (isEnabled() ? 1.0f : 0.5f));
+    g.drawFittedText (KnobforgeLookAndFeel::fitting_button_text (*this, font, text_w), left, y_indent, text_w,
+                      getHeight() - 2 * y_indent, juce::Justification::centred, 2);
 }
 
 void MyTextButton::handleCommandMessage (int id)

@@ -82,6 +82,9 @@ public:
     void mouseDrag (juce::MouseEvent const& e) override;
     void mouseUp (juce::MouseEvent const& e) override;
     void paint (juce::Graphics& g) override;
+    // Under a look that does not know the short text (the framework's), the short text is drawn
+    // where the text does not fit, as that look places its text.
+    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
     void modifierKeysChanged (juce::ModifierKeys const& mods) override;
     void handleCommandMessage (int id) override;
     void buttonStateChanged() override {}

@@ -128,6 +128,8 @@ public:
     static void set_option_button_laf (kel_app::AudioApp_Interface* app, juce::TextButton& button, bool = false);
     // The same from the option colour itself.
     static void set_option_button_colours (juce::Colour option_colour, juce::TextButton& button);
+    // The button's text, or its short text (MyTextButton) when the text is wider than the width.
+    static juce::String fitting_button_text (juce::TextButton&, juce::Font const&, int available_width);
 
     static constexpr juce::uint32 alert_button_colour = 0xff505050;
     static constexpr juce::uint32 white_option_off_colour = 0xff202020;
@@ -168,7 +170,6 @@ private:
     void draw_vector_button (juce::Graphics&, juce::Button&, juce::Colour base, bool highlighted, bool down);
     void draw_selected_outline (juce::Graphics&, juce::Button&, juce::Colour base, float w, float h, float corner);
     juce::Colour button_text_colour (juce::TextButton&);
-    juce::String fitting_button_text (juce::TextButton&, juce::Font const&, int available_width);
     void draw_toggle_text (juce::Graphics&, juce::ToggleButton&, float font_size, int box_width, bool enabled_look);
     void draw_busy_stripes (juce::Graphics&, juce::ProgressBar&, int width, int height, juce::Colour foreground);
     static Combo_Box_Area combo_box_area (juce::ComboBox&);

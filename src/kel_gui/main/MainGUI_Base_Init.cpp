@@ -541,6 +541,10 @@ void MainGUI_Base::update_dynamic_content()
     for (auto* page : synth_pages)
         if (page != nullptr)
             page->update_dynamic_content();
+
+    // The user layout offers the parameters of the set as it now is.
+    if (m_user_layout != nullptr)
+        m_user_layout->refresh_params();
 }
 
 } // namespace kel_gui

@@ -357,6 +357,22 @@ void CustomLayout::toggle_edit_mode()
         return resized();
 
     commit_grid();
+
+    if (m_params_stale)
+        return refresh_params();
+
+    set_page (m_current_page);
+}
+
+void CustomLayout::refresh_params()
+{
+    m_params_stale = m_edit_mode;
+
+    if (m_edit_mode)
+        return;
+
+    m_param_names[instance_key] = get_params (get_hub(), m_params[instance_key]);
+    create_edit_cells();
     set_page (m_current_page);
 }
 

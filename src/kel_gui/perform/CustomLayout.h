@@ -52,6 +52,9 @@ public:
     juce::StringArray get_params (kel_midi::MIDIProcessor* hub, juce::Array<kel_midi::Parameter*>& out);
     // Rebuilds the Param, Display, Min and Max widgets of every grid position.
     void create_edit_cells();
+    // The parameter set changed: the Param choices are fetched again and the page is shown anew.
+    // In the edit view the refresh waits until the edit is committed, so the edit is not lost.
+    void refresh_params();
     // Enters or leaves the edit view; leaving commits the grid.
     void toggle_edit_mode();
     // Opens the name dialog for the current page, or for the snapshot row's selected cell.
@@ -72,6 +75,8 @@ public:
     void selection_clicked (juce::Component* grid, int index, juce::String const& text, int modifiers) override;
     void selection_released (juce::Component* grid, int index, juce::String const& text) override;
     bool long_press_clicked (juce::Component* component) override;
+    // A broadcast change of the parameter set: refresh_params.
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { refresh_params(); }
     // juce::Slider::Listener: keeps Min not above Max.
     void sliderValueChanged (juce::Slider* slider) override;
 
@@ -111,6 +116,7 @@ public:
     int m_edit_half = 0;
     bool m_allow_all;
     bool m_show_pages = false, m_show_snapshots = false;
+    bool m_params_stale = false;   // a refresh waits for the edit view to close
     kel_app::AppState* m_app_state = nullptr;
 
 private:

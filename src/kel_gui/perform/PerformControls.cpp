@@ -252,6 +252,7 @@ void PerformControls::add_slot_buttons (int i, bool touch)
     auto* exclude = m_exclude_buttons.add (new MyTextButton (kel_app::AppState::m_tablet ? "Excl" : "Exclude"));
     exclude->setClickingTogglesState (true);
     exclude->setColour (juce::TextButton::buttonOnColourId, juce::Colours::white);
+    exclude->setColour (juce::TextButton::textColourOnId, juce::Colours::black);
     exclude->addListener (this);
     addChildComponent (exclude);
 }

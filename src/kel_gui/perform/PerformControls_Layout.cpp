@@ -177,12 +177,22 @@ void PerformControls::layout_touch_sub_panel (juce::FlexBox& column)
     }
 }
 
+// While ranges are shown, each mapped slot whose slider is shown gets its window's slider; in
+// the bar layout it stays below the two caption lines at the bar's top.
 void PerformControls::place_range_sliders()
 {
+    constexpr int bar_caption_h = 50;
+
     for (int i = 0; i < m_range_sliders.size(); ++i)
     {
-        auto const b = m_controls[i]->getBounds();
+        auto b = m_controls[i]->getBounds();
+
+        if (m_bar_layout)
+            b.removeFromTop (juce::jmin (bar_caption_h, b.getHeight() / 2));
+
         m_range_sliders[i]->setBounds (b.getX() + 25, b.getY(), 20, b.getHeight());
+        m_range_sliders[i]->setVisible (m_show_ranges && m_controls[i]->isVisible()
+                                        && m_mapped[(size_t) i].getComponent() != nullptr);
     }
 }
 

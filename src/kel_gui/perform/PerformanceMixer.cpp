@@ -6,6 +6,8 @@ namespace kel_gui
 
 namespace
 {
+    constexpr int knob_caption_gap = 2;
+
     bool phone() { return kel_app::AppState::m_phone; }
 
     juce::Colour text_for (juce::Colour background)
@@ -34,9 +36,19 @@ PerformanceMixer_Channel::PerformanceMixer_Channel (kel_app::AudioApp_Interface*
         knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
         knob->setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
         addChildComponent (*knob);
+    }
 
-        if (o.show_captions && ! phone())
-            knob->set_has_label (true, -1, o.caption_font_size, -1, -1, knob->getName());
+    // Separate labels, not the knobs' own captions: a look that draws a knob over its whole
+    // area would draw the knob's top under its caption.
+    for (auto* text : { &pan_caption, &reverb_caption, &delay_caption })
+    {
+        text->setText (text == &pan_caption ? "Pan" : text == &reverb_caption ? "Reverb" : "Delay",
+                       juce::dontSendNotification);
+        text->setJustificationType (juce::Justification::centredBottom);
+        text->setFont (juce::Font ((float) o.caption_font_size));
+        text->setColour (juce::Label::textColourId, juce::Colours::white);
+        text->setInterceptsMouseClicks (false, false);
+        addChildComponent (*text);
     }
 
     pan.bipolar = true;
@@ -85,18 +97,18 @@ void PerformanceMixer_Channel::resized()
 
     // The desktop pairs delay and reverb on one row; touch layouts give each knob its own.
     juce::FlexBox pan_row, send_row, reverb_row;
-    auto knob_item = [] (juce::Component& c) { return Item (c).withFlex (1.0f, 1.0f, 0.0f).withMargin ({ 2.0f, 0.0f, 0.0f, 0.0f }); };
+    juce::FlexBox boxes[3];
 
     if (pan.isVisible())
-        pan_row.items.add (knob_item (pan));
+        pan_row.items.add (knob_item (pan, pan_caption, boxes[0]));
 
     if (delay.isVisible())
-        send_row.items.add (knob_item (delay));
+        send_row.items.add (knob_item (delay, delay_caption, boxes[1]));
 
     auto& reverb_target = kel_app::AppState::m_tablet || phone_layout ? reverb_row : send_row;
 
     if (reverb.isVisible())
-        reverb_target.items.add (knob_item (reverb));
+        reverb_target.items.add (knob_item (reverb, reverb_caption, boxes[2]));
 
     for (auto* row : { &pan_row, &send_row, &reverb_row })
         if (! row->items.isEmpty())
@@ -106,6 +118,21 @@ void PerformanceMixer_Channel::resized()
         column.items.add (Item (mute).withFlex (1.0f, 1.0f, 0.0f).withMaxHeight (phone_layout ? 25.0f : 50.0f));
 
     column.performLayout (getLocalBounds());
+}
+
+juce::FlexItem PerformanceMixer_Channel::knob_item (MySlider& knob, MyLabel& text, juce::FlexBox& box)
+{
+    auto const captioned = mixer.options.show_captions && ! phone();
+    juce::FlexItem::Margin const margin { 2.0f, 0.0f, 0.0f, 0.0f };
+    text.setVisible (captioned && knob.isVisible());
+
+    if (! captioned)
+        return juce::FlexItem (knob).withFlex (1.0f, 1.0f, 0.0f).withMargin (margin);
+
+    box.flexDirection = juce::FlexBox::Direction::column;
+    box.items.add (juce::FlexItem (text).withHeight ((float) mixer.options.caption_font_size + 2.0f));
+    box.items.add (juce::FlexItem (knob).withFlex (1.0f).withMargin ({ (float) knob_caption_gap, 0.0f, 0.0f, 0.0f }));
+    return juce::FlexItem (box).withFlex (1.0f, 1.0f, 0.0f).withMargin (margin);
 }
 
 //==============================================================================================

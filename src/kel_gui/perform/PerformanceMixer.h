@@ -34,9 +34,15 @@ public:
     MySlider reverb { "Reverb" };
     MySlider delay { "Delay" };
     MyTextButton mute { "Mute" };
+    // The knobs' captions, above each knob and clear of it; none on phones or without captions.
+    MyLabel pan_caption { "Pan caption", nullptr }, reverb_caption { "Reverb caption", nullptr },
+        delay_caption { "Delay caption", nullptr };
     juce::Button* linked_mute = nullptr;   // not owned
 
 private:
+    // The knob, under its caption when it has one.
+    juce::FlexItem knob_item (MySlider& knob, MyLabel& text, juce::FlexBox& box);
+
     JUCE_DECLARE_NON_COPYABLE (PerformanceMixer_Channel)
 };
 

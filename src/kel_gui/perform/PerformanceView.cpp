@@ -1,5 +1,6 @@
 #include "kel_gui/perform/PerformanceView.h"
 #include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/perform/PerformanceMixer.h"
 #include "kel_gui/perform/XYPanel.h"
@@ -15,22 +16,30 @@ namespace
     constexpr int gap = 4;
 
     juce::StringArray const layout_names { "All", "Slider", "XY" };
+    juce::StringArray const knob_row_names { "Macro", "Mod", "V-Macro", "V-Mod" };
+
+    constexpr int morph_items = 16;
+    constexpr float morph_max_width = 50.0f;
 }
 
 PerformanceView::PerformanceView (kel_app::AudioApp_Interface* application, int top_band, XYPanel* xy,
                                   PerformControls* controls, PerformanceMixer* performance_mixer,
                                   juce::StringArray const& macro_key_list, juce::StringArray const& mod_key_list,
-                                  bool has_vmacro_row, int, bool, int)
+                                  bool has_vmacro_row, int, bool has_vmod_row, int vmod_colour_index)
     : UIComponent_Base (application, "PerformanceView"),
       xy_panel (xy),
       perform_controls (controls),
       mixer (performance_mixer),
+      m_morph (application),
       row_height (juce::jmax (0, top_band)),
       macro_row (application, "Macro"),
       mod_row (application, "Mod"),
+      vmod_row (application, "V-Mod"),
       macro_keys (macro_key_list),
       mod_keys (mod_key_list),
-      has_vmacro (has_vmacro_row)
+      has_vmacro (has_vmacro_row),
+      has_vmod (has_vmod_row),
+      vmod_colour (vmod_colour_index)
 {
     // The page covers the main area but only its own knobs take the mouse: the bank and the XY
     // panel under it are the window's.
@@ -60,8 +69,8 @@ PerformanceView::PerformanceView (kel_app::AudioApp_Interface* application, int 
     if (macro_keys.isEmpty())
         knob_row = KnobRow::vmacro;
 
-    for (auto* b : { &mixer_button, &all_button, &sliders_button, &banks_button, &select_button, &xy_global_button, &snap_button,
-                     &auto_button })
+    for (auto* b : { &mixer_button, &all_button, &sliders_button, &morph_button, &range_button, &banks_button, &select_button,
+                     &xy_global_button, &snap_button, &auto_button })
         b->joins_radio_group = false;
 }
 
@@ -97,9 +106,12 @@ void PerformanceView::init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub)
         }
     }
 
-    for (auto r : { KnobRow::macro, KnobRow::mod, KnobRow::vmacro })
+    init_vmod_row (window, hub);
+    set_up_morph_panel (window);
+
+    for (auto r : { KnobRow::macro, KnobRow::mod, KnobRow::vmacro, KnobRow::vmod })
         if (row_exists (r))
-            row_names.add (r == KnobRow::macro ? "Macro" : r == KnobRow::mod ? "Mod" : "V-Macro");
+            row_names.add (knob_row_names[(int) r]);
 
     set_vmacro_names();
 
@@ -109,6 +121,53 @@ void PerformanceView::init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub)
                 macro_knobs[i]->setValue (macro->pos, juce::dontSendNotification);
 }
 
+// Eight bipolar knobs on the virtual modulators' depths, "/vmod" + a..h + "/depth".
+void PerformanceView::init_vmod_row (MainGUI_Base* window, kel_midi::MIDIProcessor* hub)
+{
+    if (! has_vmod)
+        return;
+
+    if (window != nullptr)
+        window->addChildComponent (vmod_row);
+
+    juce::StringArray keys, labels;
+    juce::Array<juce::Colour> colours;
+    auto* a = get_app();
+    auto const colour = a != nullptr && juce::isPositiveAndBelow (vmod_colour, a->get_app_state().get_num_colours())
+                            ? a->get_app_state().get_colour (vmod_colour)
+                            : juce::Colours::white;
+
+    for (int i = 0; i < num_vmod_knobs; ++i)
+    {
+        keys.add ("/vmod" + juce::String::charToString ((juce::juce_wchar) ('a' + i)) + "/depth");
+        labels.add ("V-Mod " + juce::String (i + 1) + " Depth");
+        colours.add (colour);
+    }
+
+    vmod_row.init (window, hub, num_vmod_knobs, true, keys);
+    vmod_row.set_labels (labels);
+    vmod_row.set_colours (colours);
+}
+
+// The vertical morph panel at the page's left: its position morphs the bank, its exclusion
+// button switches the bank's exclusion buttons.
+void PerformanceView::set_up_morph_panel (MainGUI_Base* window)
+{
+    if (window != nullptr)
+        window->addChildComponent (m_morph);
+
+    m_morph.m_callback = this;
+    m_morph.m_layout = MorphControls::Layout::vertical;
+    m_morph.m_name = "Perform";
+    m_morph.m_callback_exclude = true;
+    m_morph.m_exclude_button.setVisible (true);
+    m_morph.m_morph_slider.setSliderStyle (juce::Slider::LinearVertical);
+    m_morph.m_noise_slider.setVisible (false);
+    m_morph.m_dials_only_toggle.setVisible (false);
+    m_morph.set_num_items (morph_items);
+    m_morph.setBounds (0, 0, 55, 535);
+}
+
 bool PerformanceView::row_exists (KnobRow r) const
 {
     switch (r)
@@ -116,6 +175,7 @@ bool PerformanceView::row_exists (KnobRow r) const
         case KnobRow::macro: return ! macro_keys.isEmpty() && main_gui != nullptr;
         case KnobRow::mod: return ! mod_keys.isEmpty() && main_gui != nullptr;
         case KnobRow::vmacro: return has_vmacro;
+        case KnobRow::vmod: return has_vmod;
     }
 
     return false;
@@ -126,7 +186,26 @@ PerformControls* PerformanceView::row (KnobRow r)
     if (! row_exists (r))
         return nullptr;
 
-    return r == KnobRow::macro ? &macro_row : r == KnobRow::mod ? &mod_row : nullptr;
+    switch (r)
+    {
+        case KnobRow::macro: return &macro_row;
+        case KnobRow::mod: return &mod_row;
+        case KnobRow::vmod: return &vmod_row;
+        case KnobRow::vmacro: break;
+    }
+
+    return nullptr;
+}
+
+juce::Array<PerformControls*> PerformanceView::keyed_rows()
+{
+    juce::Array<PerformControls*> rows;
+
+    for (auto r : { KnobRow::macro, KnobRow::mod, KnobRow::vmod })
+        if (auto* knobs = row (r))
+            rows.add (knobs);
+
+    return rows;
 }
 
 void PerformanceView::set_vmacro_names()
@@ -162,6 +241,9 @@ void PerformanceView::create_selector (Selector_Base& bar, juce::Array<MyTextBut
     if (row_names.size() > 1)
         add (sliders_button, 0.0f);
 
+    add (morph_button, 0.0f);
+    add (range_button, 0.0f);
+
     if (perform_controls != nullptr)
         add (banks_button, 5.0f);
 
@@ -180,7 +262,7 @@ void PerformanceView::create_selector (Selector_Base& bar, juce::Array<MyTextBut
     if (row_names.size() > 1)
     {
         sliders_button.set_options (row_names, [this] (int i) {
-            set_knob_row (row_names[i] == "Macro" ? KnobRow::macro : row_names[i] == "Mod" ? KnobRow::mod : KnobRow::vmacro);
+            set_knob_row ((KnobRow) knob_row_names.indexOf (row_names[i]));
         }, false, {});
     }
 
@@ -210,9 +292,16 @@ void PerformanceView::selector_pressed (juce::Button* button)
         if (perform_controls != nullptr)
             perform_controls->select_zoom (on);
 
-        for (auto r : { KnobRow::macro, KnobRow::mod })
-            if (auto* knobs = row (r))
-                knobs->select_zoom (on);
+        for (auto* knobs : keyed_rows())
+            knobs->select_zoom (on);
+    }
+    else if (button == &morph_button)
+    {
+        show_morph (on);
+    }
+    else if (button == &range_button)
+    {
+        show_ranges (on);
     }
     else if (button == &xy_global_button && xy_panel != nullptr)
     {
@@ -286,6 +375,67 @@ void PerformanceView::changed_layout()
 }
 
 //==============================================================================================
+// Morph and range editing
+
+bool PerformanceView::morph (juce::String const& name, int position, int noise)
+{
+    if (name != "Perform")
+        return false;
+
+    if (perform_controls != nullptr)
+        perform_controls->morph (m_morph.m_preset1_combo.get_selected_grid_index(),
+                                 m_morph.m_preset2_combo.get_selected_grid_index(), position, noise);
+
+    return true;
+}
+
+void PerformanceView::show_exclude (bool on)
+{
+    if (perform_controls != nullptr)
+        perform_controls->show_exclude (on);
+}
+
+void PerformanceView::show_morph (bool on)
+{
+    m_show_morph = on;
+    resized();
+}
+
+void PerformanceView::show_ranges (bool on)
+{
+    if (perform_controls != nullptr)
+    {
+        perform_controls->m_show_ranges = on;
+
+        for (int i = 0; i < perform_controls->m_range_sliders.size(); ++i)
+        {
+            auto* range = perform_controls->m_range_sliders[i];
+            range->setSliderStyle (juce::Slider::TwoValueVertical);
+            range->setMinAndMaxValues (perform_controls->m_range_min[(size_t) i], perform_controls->m_range_max[(size_t) i],
+                                       juce::dontSendNotification);
+        }
+
+        perform_controls->resized();
+    }
+
+    if (xy_panel != nullptr)
+        for (auto* strip : xy_panel->m_strips)
+        {
+            strip->m_range_edit = on;
+            strip->resized();
+        }
+
+    // The edited windows are kept: the bank's and the global pad set's in the settings, the
+    // patch pad set's with the patches.
+    if (auto* a = get_app(); a != nullptr && ! on)
+    {
+        using Auto_Save = kel_app::AudioApp_Interface::Auto_Save;
+        a->do_auto_save (Auto_Save::settings_only);
+        a->do_auto_save_new (-1, Auto_Save::whole_state_when_disabled);
+    }
+}
+
+//==============================================================================================
 // Snapshot and auto-return
 
 void PerformanceView::snapshot_mode (bool on)
@@ -305,9 +455,8 @@ void PerformanceView::snapshot_mode (bool on)
     if (perform_controls != nullptr)
         perform_controls->snapshot_mode (on);
 
-    for (auto r : { KnobRow::macro, KnobRow::mod })
-        if (auto* knobs = row (r))
-            knobs->snapshot_mode (on);
+    for (auto* knobs : keyed_rows())
+        knobs->snapshot_mode (on);
 
     vmacro_snapshot (on);
 }
@@ -339,9 +488,8 @@ void PerformanceView::reset_mode (bool on)
     if (perform_controls != nullptr)
         perform_controls->reset_mode (on);
 
-    for (auto r : { KnobRow::macro, KnobRow::mod })
-        if (auto* knobs = row (r))
-            knobs->reset_mode (on);
+    for (auto* knobs : keyed_rows())
+        knobs->reset_mode (on);
 
     for (auto* knob : macro_knobs)
         knob->reset_mode = on;
@@ -355,9 +503,8 @@ void PerformanceView::set_reset_vals()
     if (perform_controls != nullptr)
         perform_controls->set_reset_vals();
 
-    for (auto r : { KnobRow::macro, KnobRow::mod })
-        if (auto* knobs = row (r))
-            knobs->set_reset_vals();
+    for (auto* knobs : keyed_rows())
+        knobs->set_reset_vals();
 
     for (auto* knob : macro_knobs)
         knob->reset_value = (int) knob->getValue();
@@ -376,6 +523,8 @@ void PerformanceView::set_child_visibility()
 
     macro_row.setVisible (rows && knob_row == KnobRow::macro && row_exists (KnobRow::macro));
     mod_row.setVisible (rows && knob_row == KnobRow::mod && row_exists (KnobRow::mod));
+    vmod_row.setVisible (rows && knob_row == KnobRow::vmod && row_exists (KnobRow::vmod));
+    m_morph.setVisible (on_page && m_show_morph);
 
     auto const vmacro = rows && knob_row == KnobRow::vmacro && row_exists (KnobRow::vmacro);
 
@@ -441,6 +590,7 @@ void PerformanceView::place_knob_row (juce::Rectangle<int> area)
 {
     macro_row.setBounds (area);
     mod_row.setBounds (area);
+    vmod_row.setBounds (area);
 
     // The V-Macro knobs are the page's children: page coordinates.
     auto local = area - getPosition();
@@ -463,13 +613,13 @@ void PerformanceView::resized()
 
     if (show_mixer)
     {
-        mixer->setBounds (getBounds().reduced (2, 0));
+        mixer->setBounds (place_morph_panel (getBounds()).withTrimmedLeft (m_show_morph ? 0 : 2));
         return;
     }
 
     prepare_bank_and_xy();
 
-    auto area = top_band_removed().withTrimmedRight (2);
+    auto area = place_morph_panel (top_band_removed());
     auto const rows = layout == Layout::all || layout == Layout::slider;
     juce::FlexBox column;
     column.flexDirection = juce::FlexBox::Direction::column;
@@ -496,6 +646,22 @@ void PerformanceView::resized()
 
     if (xy_panel != nullptr)
         xy_panel->resized();
+}
+
+// The morph panel (when shown) at the left of the area; the rest, less a right margin, for the
+// page's column.
+juce::Rectangle<int> PerformanceView::place_morph_panel (juce::Rectangle<int> area)
+{
+    juce::FlexBox row;
+    row.flexDirection = juce::FlexBox::Direction::row;
+    juce::Component column_place;
+
+    if (m_show_morph)
+        row.items.add (juce::FlexItem (m_morph).withFlex (0.1f).withMaxWidth (morph_max_width).withMargin ({ 0, 2, 0, 0 }));
+
+    row.items.add (juce::FlexItem (column_place).withFlex (m_show_morph ? 0.9f : 1.0f).withMargin ({ 0, 2, 0, 0 }));
+    row.performLayout (area);
+    return column_place.getBounds();
 }
 
 void PerformanceView::sliderValueChanged (juce::Slider* slider)

@@ -4,6 +4,7 @@
 #include "kel_gui/controls/MyLabel.h"
 #include "kel_gui/panels/Selector_Base.h"
 #include "kel_gui/panels/UIComponent_Base.h"
+#include "kel_gui/perform/MorphControls.h"
 #include "kel_gui/perform/PerformControls.h"
 #include "kel_gui/sliders/MySlider.h"
 
@@ -17,18 +18,23 @@ class XYPanel;
 class PerformanceMixer;
 
 // The performance page: one screen for playing a patch. It lays out, in the window's main area,
-// one knob row ("Macro", "Mod" or "V-Macro"), the window's control bank and its XY panel, or the
-// mixer alone, as the page's layout asks. The bank, the XY panel, the mixer and the keyed knob
-// rows are children of the window; the page only places them and decides which are shown. The
-// V-Macro row is the page's own: eight knobs that move the hub's virtual macros.
+// one knob row ("Macro", "Mod", "V-Macro" or "V-Mod"), the window's control bank and its XY panel,
+// or the mixer alone, as the page's layout asks, with the page's morph panel at the left when it
+// is switched on. The bank, the XY panel, the mixer, the morph panel and the keyed knob rows are
+// children of the window; the page only places them and decides which are shown. The V-Macro
+// row is the page's own: eight knobs that move the hub's virtual macros.
 //
 // The page adds its items to the window's selector bar: "Mixer", "All" (layout), "Sliders" (knob
-// row), "Banks" (the bank's bank bar), "Select" (pick which slots the bank and rows show), "XY Global" (the pads' global assignments), "Snap" (snapshot of every control shown, restored when it goes off) and "Auto" (controls
-// spring back on release; Shift-click takes the current values as home). Snap and Auto are never
-// on together.
+// row), "Morph" (the morph panel: the bank moves between two of its value banks), "Range" (each
+// mapped bank slot and pad axis shows its window to edit), "Banks" (the bank's bank bar),
+// "Select" (pick which slots the bank and rows show), "XY Global" (the pads' global
+// assignments), "Snap" (snapshot of every control shown, restored when it goes off) and "Auto"
+// (controls spring back on release; Shift-click takes the current values as home). Snap and
+// Auto are never on together.
 //
 // Threads: the message thread only.
 class PerformanceView : public UIComponent_Base,
+                        public Morph_Callback,
                         public Selector_Base::Listener
 {
 public:
@@ -37,17 +43,19 @@ public:
     static constexpr char const* select_option = "selector_select";
 
     enum class Layout { all = 0, slider = 1, xy = 2, mixer = 3 };
-    enum class KnobRow { macro = 0, mod = 1, vmacro = 2 };
+    enum class KnobRow { macro = 0, mod = 1, vmacro = 2, vmod = 3 };
+    static constexpr int num_vmod_knobs = 8;
 
     // The panels are not owned. A knob row whose key list is empty (or whose flag is off) is
-    // not made. The V-Mod flag and both colour indexes are not read.
+    // not made. The colour indexes count into the application's colour list (past its end:
+    // white); the V-Macro one is not read.
     PerformanceView (kel_app::AudioApp_Interface* app, int row_height, XYPanel* xy_panel, PerformControls* controls,
                      PerformanceMixer* mixer, juce::StringArray const& macro_keys, juce::StringArray const& mod_keys,
                      bool has_vmacro_row, int vmacro_colour, bool has_vmod_row, int vmod_colour);
     ~PerformanceView() override;
 
-    // Makes the keyed knob rows (hidden children of the window) and shows the virtual macros'
-    // names and positions.
+    // Makes the keyed knob rows and the morph panel (hidden children of the window) and shows the
+    // virtual macros' names and positions.
     void init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub) override;
 
     // Copies the hub's eight virtual macro names onto the knob labels; an unnamed macro shows
@@ -65,7 +73,7 @@ public:
     void set_knob_row (KnobRow row);
     Layout get_layout() const { return layout; }
     KnobRow get_knob_row() const { return knob_row; }
-    // The rows that exist, in the order Macro, Mod, V-Macro.
+    // The rows that exist, in the order Macro, Mod, V-Macro, V-Mod.
     juce::StringArray const& get_row_names() const { return row_names; }
     PerformControls* row (KnobRow r);
 
@@ -76,6 +84,16 @@ public:
     virtual void reset_mode (bool on);
     // The current values become the home values.
     virtual void set_reset_vals();
+
+    // Morph_Callback: the panel named "Perform" moves the bank between the value banks picked
+    // in its two lists; other names are not the page's.
+    bool morph (juce::String const& name, int position, int noise) override;
+    // Morph_Callback: the bank's exclusion buttons.
+    void show_exclude (bool on) override;
+    void show_morph (bool on);
+    // Each mapped, shown bank slot and each mapped pad axis shows its window's slider; off asks
+    // the application to save the edited windows.
+    void show_ranges (bool on);
 
     // Decides what is shown (show_xy, show_controls, show_mixer, the row) and applies it.
     void set_child_visibility() override;
@@ -98,12 +116,13 @@ public:
     juce::OwnedArray<MyLabel> macro_labels;
     juce::OwnedArray<MySlider> macro_knobs;
 
-    MyTextButton mixer_button { "Mixer" }, all_button { "All" }, sliders_button { "Sliders" },
-        banks_button { "Banks" }, select_button { "Select" }, xy_global_button { "XY Global" }, snap_button { "Snap" }, auto_button { "Auto" };
+    MyTextButton mixer_button { "Mixer" }, all_button { "All" }, sliders_button { "Sliders" }, morph_button { "Morph" },
+        range_button { "Range" }, banks_button { "Banks" }, select_button { "Select" }, xy_global_button { "XY Global" }, snap_button { "Snap" }, auto_button { "Auto" };
+    MorphControls m_morph;   // the page's morph panel, a child of the window
 
 protected:
     int const row_height;
-    PerformControls macro_row, mod_row;
+    PerformControls macro_row, mod_row, vmod_row;
 
 private:
     bool row_exists (KnobRow r) const;
@@ -112,9 +131,16 @@ private:
     void prepare_bank_and_xy();
     void vmacro_snapshot (bool on);
     void changed_layout();
+    void init_vmod_row (MainGUI_Base* window, kel_midi::MIDIProcessor* hub);
+    void set_up_morph_panel (MainGUI_Base* window);
+    juce::Rectangle<int> place_morph_panel (juce::Rectangle<int> area);
+    // The keyed rows that exist (Macro, Mod, V-Mod).
+    juce::Array<PerformControls*> keyed_rows();
 
     juce::StringArray macro_keys, mod_keys;
-    bool has_vmacro;
+    bool has_vmacro, has_vmod;
+    int vmod_colour;
+    bool m_show_morph = false;
     Layout layout = Layout::all;
     Layout saved_layout = Layout::all;
     KnobRow knob_row = KnobRow::macro;
