@@ -167,7 +167,7 @@ void PerformControls::make_slot (int i, bool touch, int font_size)
 
     addAndMakeVisible (m_controls.getLast());
     slider->addListener (this);
-    slider->setColour (juce::Slider::thumbColourId, juce::Colours::darkgrey);
+    set_slot_colour (*slider, juce::Colours::darkgrey);
     slider->bipolar = m_bipolar;
     slider->setRange (m_bipolar ? -64.0 : 0.0, m_bipolar ? 63.0 : 127.0, 1.0);
     slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
@@ -304,7 +304,7 @@ void PerformControls::set_colours (juce::Array<juce::Colour> const& colours)
         if (auto* wrapped = dynamic_cast<LabeledControl*> (m_controls[i]))
             wrapped->caption.setColour (juce::Label::textColourId, colour);
 
-        slot_slider (i)->setColour (juce::Slider::thumbColourId, colour);
+        set_slot_colour (*slot_slider (i), colour);
     }
 }
 
@@ -332,9 +332,15 @@ void PerformControls::lookAndFeelChanged()
 
     for (int i = 0; i < (int) m_mapped.size(); ++i)
         if (auto* p = find_param (m_mapped[(size_t) i].getComponent()))
-            slot_slider (i)->setColour (juce::Slider::thumbColourId, p->colour_index == -1 || p->owner == nullptr
-                                                                          ? juce::Colours::white
-                                                                          : p->owner->get_colour (p->colour_index));
+            set_slot_colour (*slot_slider (i), p->colour_index == -1 || p->owner == nullptr
+                                                   ? juce::Colours::white
+                                                   : p->owner->get_colour (p->colour_index));
+}
+
+void PerformControls::set_slot_colour (juce::Slider& slider, juce::Colour colour)
+{
+    slider.setColour (juce::Slider::thumbColourId, colour);
+    slider.setColour (juce::Slider::trackColourId, colour);
 }
 
 //==============================================================================

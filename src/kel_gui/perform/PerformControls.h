@@ -83,6 +83,8 @@ public:
     kel_midi::Parameter* find_param (juce::Component const* control) const;
     // The slot's slider: the MySlider itself or the LabelSlider's inner one; null outside the bank.
     MySlider* slot_slider (int slot) const;
+    // A slot's colour: its thumb, and the fill of its bar or track.
+    static void set_slot_colour (juce::Slider& slider, juce::Colour colour);
     int get_num_controls() const { return m_num_controls; }
 
     // ---- Slot menu and MIDI learn (PerformControls.cpp)

@@ -204,7 +204,7 @@ bool PerformControls::map_control (int slot, juce::Component* control)
 
     auto const current = p->val.load();
     s->setValue (current != kel_midi::Parameter::no_value ? current : p->value_or_default(), juce::dontSendNotification);
-    s->setColour (juce::Slider::thumbColourId, colour);
+    set_slot_colour (*s, colour);
     m_mapped[(size_t) slot] = control;
 
     set_captions (slot, p->mapping_name);
@@ -274,7 +274,7 @@ void PerformControls::clear_control (int slot)
 
     auto* s = slot_slider (slot);
     s->setValue (0.0, juce::dontSendNotification);
-    s->setColour (juce::Slider::thumbColourId, juce::Colours::darkgrey);
+    set_slot_colour (*s, juce::Colours::darkgrey);
     m_range_min[(size_t) slot] = 0;
     m_range_max[(size_t) slot] = 100;
 
