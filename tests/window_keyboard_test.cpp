@@ -6,6 +6,8 @@
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "support/MessagePump.h"
 #include "support/ReruzovOnDevice.h"
+#include "support/ReruzovPages.h"
+#include "kel_gui/setup/Setup.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,150 @@ TEST_F (WindowKeyboardTest, DrumPadsPlayOnTheDrumChannel)
             EXPECT_EQ (played ([&] { pads.pads[i]->release(); }), std::vector<Bytes> ({ { off (drum_channel), note, 0 } }));
         }
     }
+}
+
+} // namespace
+
+namespace
+{
+
+using kel_gui::MainGUI_Base;
+
+// The keyboard and drum pads opened as a musician opens them: Settings, "Perform" ticked, then
+// "Keys" or "Drumpad" on the main bar.
+class WindowKeyboardPagesTest : public kf_test::ReruzovPagesTest
+{
+protected:
+    void SetUp() override { start_pages_quiet(); }
+
+    void click_shown (juce::Button& b)
+    {
+        ASSERT_TRUE (shown (b)) << "\"" << b.getButtonText() << "\" is offered";
+        b.triggerClick();
+        kf_test::pump_pending();
+    }
+
+    void open (MainGUI_Base::Item item)
+    {
+        open_from_full (MainGUI_Base::item_settings);
+        auto* settings = gui()->get_settings_page();
+        ASSERT_NE (settings, nullptr);
+        click_shown (settings->desktop_touch_toggle);
+        ASSERT_TRUE (settings->desktop_touch_toggle.getToggleState());
+        click_shown (gui()->get_item (item));
+    }
+
+    void choose_view (Keyboard& k, Keyboard::View view)
+    {
+        ASSERT_TRUE (shown (k.view_mode_combo)) << "ViewMode is offered";
+        k.view_mode_combo.select_grid_index ((int) view, juce::sendNotificationSync);
+        kf_test::pump_pending();
+    }
+
+    juce::Rectangle<int> in_window (juce::Component& c) const { return gui()->getLocalArea (&c, c.getLocalBounds()); }
+
+    // Pixels of a cell's own background in the window's picture (its text aside). The look and
+    // feel draws a button at 0.9 of its saturation and opacity, over the dark page.
+    int background_pixels (juce::Image const& shot, Keyboard::Pad& pad) const
+    {
+        auto const colour = pad.findColour (juce::TextButton::buttonColourId).withMultipliedSaturation (0.9f);
+        return kf_test::pixels_near (shot, in_window (pad).reduced (4), Keyboard::scaled_colour (colour, 0.9f), 16);
+    }
+
+    // Every shown control of the keyboard lies inside it, and no two overlap.
+    void expect_tidy (Keyboard& k)
+    {
+        juce::Array<juce::Component*> parts;
+
+        for (auto* c : k.getChildren())
+            if (c->isVisible() && ! c->getBounds().isEmpty())
+                parts.add (c);
+
+        for (int i = 0; i < parts.size(); ++i)
+        {
+            EXPECT_TRUE (k.getLocalBounds().contains (parts[i]->getBounds())) << parts[i]->getName();
+
+            for (int j = i + 1; j < parts.size(); ++j)
+                EXPECT_FALSE (parts[i]->getBounds().intersects (parts[j]->getBounds()))
+                    << parts[i]->getName() << " overlaps " << parts[j]->getName();
+        }
+    }
+};
+
+TEST_F (WindowKeyboardPagesTest, KeyboardViewsAndDrumPadsOnScreen)
+{
+    open (MainGUI_Base::item_keys);
+    auto& k = *gui()->get_keyboard();
+    ASSERT_TRUE (shown (k));
+    ASSERT_NE (k.piano_view, nullptr);
+    EXPECT_TRUE (shown (*k.piano_view));
+    EXPECT_TRUE (shown (k.channel_selector));
+    EXPECT_EQ (k.vel_slider.getRight(), Keyboard::control_column_w) << "the 180-pixel control column";
+    expect_tidy (k);
+    shoot (*gui(), "keyboard_standard.png");
+
+    struct Case { Keyboard::View view; char const* shot; };
+
+    for (auto const& c : { Case { Keyboard::View::iso, "keyboard_iso.png" }, Case { Keyboard::View::piano, "keyboard_piano.png" },
+                           Case { Keyboard::View::root, "keyboard_root.png" } })
+    {
+        SCOPED_TRACE (c.shot);
+        choose_view (k, c.view);
+        EXPECT_FALSE (shown (*k.piano_view));
+        EXPECT_TRUE (shown (k.octave_selector));
+        EXPECT_TRUE (k.octave_selector.getLocalBounds().contains (k.octave_selector.get_cell (0)->getBounds()));
+        EXPECT_GT (k.octave_selector.get_cell (0)->getWidth(), k.octave_selector.getWidth() / 4) << "cells fill the grid";
+        EXPECT_TRUE (shown (*k.pads[56]));
+        expect_tidy (k);
+
+        if (c.view != Keyboard::View::root)
+            shoot (*gui(), c.shot);
+    }
+
+    // Root, Major on C, octave 3 (the first start's octave 0 raised), with the chord slots: the
+    // root cell in the channel's colour, a scale cell grey, the cells above G 8 black.
+    ASSERT_TRUE (shown (k.scale_combo));
+    k.scale_combo.select_grid_index (1, juce::sendNotificationSync);
+    ASSERT_TRUE (shown (*k.octave_selector.get_cell (3)));
+    k.selection_clicked (&k.octave_selector, 3, "1", 0);
+    click_shown (k.chords_toggle);
+    EXPECT_TRUE (shown (k.chord_selector));
+    EXPECT_EQ (k.chord_selector.get_items()[0], "Major");
+    expect_tidy (k);
+    shoot (*gui(), "keyboard_root.png");
+    auto const shot = gui()->createComponentSnapshot (gui()->getLocalBounds(), true, 1.0f);
+    auto& root = *k.pads[56];
+    auto& scale = *k.pads[57];
+    auto& blank = *k.pads[5];
+    ASSERT_EQ (root.note, 36);
+    ASSERT_EQ (scale.note, 38);
+    ASSERT_EQ (blank.note, -1);
+    auto const area = in_window (root).reduced (4).getWidth() * in_window (root).reduced (4).getHeight();
+    EXPECT_GT (background_pixels (shot, root), area / 2);
+    EXPECT_GT (background_pixels (shot, scale), area / 2);
+    EXPECT_EQ (scale.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff3c3c3c));
+    EXPECT_NE (root.findColour (juce::TextButton::buttonColourId), scale.findColour (juce::TextButton::buttonColourId));
+    EXPECT_GT (kf_test::pixels_near (shot, in_window (blank).reduced (4), juce::Colours::black, 6), area / 2);
+
+    // "Vel Sens" hides the upper rows: the lower four take the cell area.
+    ASSERT_TRUE (shown (k.vel_sens_button));
+    k.vel_sens_button.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_FALSE (shown (*k.pads[0]));
+    EXPECT_FALSE (shown (*k.pads[24]));
+    EXPECT_TRUE (shown (*k.pads[32]));
+    EXPECT_TRUE (shown (k.fixed_vel_button));
+    expect_tidy (k);
+
+    click_shown (gui()->get_item (MainGUI_Base::item_drumpad));
+    auto& pads = *gui()->get_drum_pads();
+    ASSERT_TRUE (shown (pads));
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE (shown (*pads.pads[i])) << i;
+
+    EXPECT_FALSE (shown (*pads.pads[4]));
+    expect_tidy (pads);
+    shoot (*gui(), "drumpads.png");
 }
 
 } // namespace

@@ -85,6 +85,9 @@ void Keyboard::build_controls()
     key_width_slider.setValue (80.0, juce::dontSendNotification);
     key_width_slider.addListener (this);
 
+    for (auto* slider : { &vel_slider, &key_width_slider })
+        slider->set_has_label (true, -1, MySlider::default_caption_font_size, 0, 0, {});
+
     channel_selector.listener = this;
     channel_selector.report_on_release = false;
     channel_selector.set_colour_map_callback ([this] (juce::StringArray const&, int first, int count)

@@ -503,6 +503,7 @@ void Keyboard::layout_keyboard (juce::Rectangle<int> area)
     {
         auto const chord_w = juce::jmin (70, area.getWidth() / 5);
         chord_selector.setBounds (left_hand ? area.removeFromRight (chord_w) : area.removeFromLeft (chord_w));
+        chord_selector.do_flex_layout (true);
         left_hand ? area.removeFromRight (5) : area.removeFromLeft (5);
     }
 
@@ -588,6 +589,8 @@ void Keyboard::layout_cell_controls (juce::Rectangle<int> area)
     column.items.add (item (sliders, 4.0f));
     column.items.add (item (lower, 4.0f).withMargin ({ 5, 0, 0, 0 }));
     column.performLayout (area);
+    // The octave grid's cells fill the area it was given, whatever size it had when filled.
+    octave_selector.do_flex_layout (true);
 
     if (after_touch_button.isVisible())
         after_touch_button.setBounds (send_off_button.getBounds());
