@@ -1,84 +1,133 @@
 #include "kel_gui/keyboard/Keyboard.h"
-#include "kel_app/AppState.h"
-#include "kel_app/AudioApp_Interface.h"
+#include "kel_gui/keyboard/KeyboardPad.h"
 
 namespace kel_gui
 {
 
 //==============================================================================
-// Playing
+// Notes and chords
+
+void Keyboard::send_note_on (int note, int velocity)
+{
+    send_note_on (current_channel, note, velocity);
+}
+
+void Keyboard::send_note_off (int note)
+{
+    send_note_off (current_channel, note);
+}
+
+// The note, then the chord slot's other notes in its voiced order. Chord notes outside the
+// MIDI range are skipped; the ones sent are kept so that the release ends exactly them, even
+// when the slot changes while the note is held.
+void Keyboard::send_note_on (int channel_index, int note, int velocity)
+{
+    if (! juce::isPositiveAndBelow (channel_index, (int) channel_states.size()) || ! juce::isPositiveAndBelow (note, 128))
+        return;
+
+    auto& state = channel_states[(size_t) channel_index];
+
+    if (listener != nullptr)
+        listener->note_on (state.channel, note, velocity);
+
+    if (! juce::isPositiveAndBelow (current_chord, (int) chords.size()))
+        return;
+
+    auto& sent = state.chord_notes[(size_t) note];
+    sent.clear();
+    state.note_chord[(size_t) note] = current_chord;
+
+    for (auto offset : chords[(size_t) current_chord].voiced)
+    {
+        auto const chord_note = note + offset;
+
+        if (offset == 0 || ! juce::isPositiveAndBelow (chord_note, 128))
+            continue;
+
+        state.held_notes[(size_t) chord_note] = true;
+        sent.push_back (chord_note);
+
+        if (listener != nullptr)
+            listener->note_on (state.channel, chord_note, velocity);
+    }
+}
+
+void Keyboard::send_note_off (int channel_index, int note)
+{
+    if (! juce::isPositiveAndBelow (channel_index, (int) channel_states.size()) || ! juce::isPositiveAndBelow (note, 128))
+        return;
+
+    auto& state = channel_states[(size_t) channel_index];
+    state.held_notes[(size_t) note] = false;
+
+    if (listener != nullptr)
+        listener->note_off (state.channel, note);
+
+    for (auto chord_note : state.chord_notes[(size_t) note])
+    {
+        state.held_notes[(size_t) chord_note] = false;
+
+        if (listener != nullptr)
+            listener->note_off (state.channel, chord_note);
+    }
+
+    state.chord_notes[(size_t) note].clear();
+    state.note_chord[(size_t) note] = -1;
+}
+
+void Keyboard::release_all_notes()
+{
+    auto* state = get_current_channel_state();
+
+    if (state == nullptr)
+        return;
+
+    for (int n = 0; n < 128; ++n)
+    {
+        if (! state->held_notes[(size_t) n])
+            continue;
+
+        state->held_notes[(size_t) n] = false;
+
+        if (listener != nullptr)
+            listener->note_off (state->channel, n);
+    }
+
+    for (auto& chord : state->chord_notes)
+        chord.clear();
+
+    state->note_chord.fill (-1);
+
+    // Pads sounding on another channel keep their notes: that channel still holds them.
+    for (auto* pad : pads)
+    {
+        if (pad->sounding_channel != current_channel && pad->sounding_note != -1)
+            continue;
+
+        pad->setToggleState (false, juce::dontSendNotification);
+        pad->sounding_note = -1;
+    }
+}
+
+//==============================================================================
+// The piano view
 
 void Keyboard::handleNoteOn (juce::MidiKeyboardState*, int, int note, float velocity)
 {
-    auto const* state = get_current_channel_state();
-
-    if (listener == nullptr || state == nullptr)
-        return;
-
-    auto const v = state->fixed_velocity ? state->velocity : juce::jlimit (1, 127, juce::roundToInt (velocity * 127.0f));
-    listener->note_on (state->channel, note, v);
+    auto const v = fixed_velocity() ? fixed_velocity_value() : (int) (velocity * 127.0f);
+    send_note_on (note, v);
 }
 
 void Keyboard::handleNoteOff (juce::MidiKeyboardState*, int, int note, float)
 {
-    if (auto const* state = get_current_channel_state(); listener != nullptr && state != nullptr)
-        listener->note_off (state->channel, note);
+    send_note_off (note);
 }
 
-int Keyboard::pad_index (juce::Button const* button) const
+void Keyboard::timerCallback()
 {
-    for (int i = 0; i < pads.size(); ++i)
-        if (pads[i] == button)
-            return i;
-
-    return -1;
-}
-
-void Keyboard::play_pad (int index, bool down)
-{
-    if (listener == nullptr || ! juce::isPositiveAndBelow (index, shown_pad_count()))
-        return;
-
-    auto const& state = drumpad_states[(size_t) index];
-
-    if (down)
-        listener->drum_on (state.part, cell_notes[(size_t) index], state.fixed_velocity ? state.repeat_velocity : 100);
-    else
-        listener->drum_off (state.part, cell_notes[(size_t) index]);
-}
-
-void Keyboard::buttonClicked (juce::Button* button)
-{
-    if (button == &link_quant_toggle)
-    {
-        auto const on = link_quant_toggle.getToggleState();
-
-        if (auto* state = get_current_channel_state(); state != nullptr && ! is_drumpad)
-            state->link_quant = on;
-        else if (is_drumpad && juce::isPositiveAndBelow (current_pad, (int) drumpad_states.size()))
-            drumpad_states[(size_t) current_pad].link_quant = on;
-    }
-    else if (button == &hold_button)
-    {
-        if (auto* state = get_current_channel_state())
-            state->hold = hold_button.getToggleState();
-    }
-}
-
-void Keyboard::buttonStateChanged (juce::Button* button)
-{
-    auto const index = pad_index (button);
-
-    if (index < 0)
-        return;
-
-    auto const down = button->isDown();
-
-    if (down != button->getProperties()["down"].equals (true))
-    {
-        button->getProperties().set ("down", down);
-        play_pad (index, down);
-    }
+    stopTimer();
+    shared_velocity_pending = false;
+    shared_velocity = -1;
 }
 
 } // namespace kel_gui
