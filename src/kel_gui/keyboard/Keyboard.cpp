@@ -17,12 +17,14 @@ Keyboard::Keyboard (Listener* l, Mode m, kel_app::AudioApp_Interface* applicatio
     cell_notes.fill (-1);
     g_chord_names = chord_type_names (kel_app::AppState::m_tablet || kel_app::AppState::m_phone);
     build_controls();
+    build_performance_controls();
 
     if (! is_drumpad)
     {
         build_keyboard_controls();
         restore_keyboard_settings();
         restore_chords();
+        restore_performance_settings();
     }
 
     refresh_capabilities (true);
@@ -218,11 +220,12 @@ Keyboard::KeyboardChannelState* Keyboard::get_current_channel_state()
     return &channel_states[(size_t) current_channel];
 }
 
-void Keyboard::refresh_capabilities (bool)
+void Keyboard::refresh_capabilities (bool initial)
 {
     // No on-screen arpeggiator in this application: the toggle stays off and disabled.
     arp_toggle.setToggleState (false, juce::dontSendNotification);
     arp_toggle.setEnabled (false);
+    refresh_rate_lists (initial);
     resized();
 }
 
@@ -264,6 +267,7 @@ void Keyboard::show_current_channel()
     fixed_vel_button.setToggleState (state->fixed_velocity, juce::dontSendNotification);
     link_quant_toggle.setToggleState (state->link_quant, juce::dontSendNotification);
     hold_on = state->hold;
+    show_performance_controls (*state);
 }
 
 } // namespace kel_gui

@@ -4,6 +4,8 @@
 #include "kel_gui/buttons/MyToggleButton.h"
 #include "kel_gui/combos/MultiCombo.h"
 #include "kel_gui/combos/SelectionComponent.h"
+#include "kel_gui/keyboard/CustomScale.h"
+#include "kel_gui/sliders/NoteSlider.h"
 #include "kel_gui/sliders/MySlider.h"
 #include "kel_gui/panels/UIComponent_Base.h"
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 namespace kel_app { class AppState; }
+namespace kel_platform { class Dialogs; }
 
 namespace kel_gui
 {
@@ -38,7 +41,8 @@ class Keyboard : public UIComponent_Base,
                  public juce::Button::Listener,
                  public juce::ComboBox::Listener,
                  public SelectionComponent::Listener,
-                 public juce::Timer
+                 public juce::Timer,
+                 public CustomScale::Listener
 {
 public:
     enum class Mode : int
@@ -354,6 +358,54 @@ public:
     // top), row × grid_columns + column on the drum pads.
     juce::OwnedArray<Pad> pads;
 
+    //==========================================================================
+    // Performance controls beyond notes and cells (Keyboard_Handlers.cpp, Keyboard_Grids.cpp):
+    // bend, modulation and after-touch, the arpeggiator and note-repeat controls (built and
+    // wired; this application never switches the arpeggiator on and places no repeat control),
+    // the chord latch, the chord-type and inversion choosers, the channel configuration window
+    // and the custom scale editor, enabled exactly while the scale is "Custom".
+    MySlider bend_slider { "Bend" };                 // -8192..8191, sent as 0..16383
+    MySlider mod_slider { "Mod" };                   // -64..63, sent as 0..127
+    MySlider at_slider { "AT" };
+    MySlider arp_len_slider { "Arp Len" };
+    MySlider gate_slider { "Gate" };
+    MySlider octaves_slider { "Octaves" };
+    MySlider tempo_slider { "Tempo" };
+    MySlider swing_slider { "Swing" };
+    MySlider octave_slider { "Octave" };
+    MyTextButton send_button { "Send" };
+    MyTextButton stop_button { "Stop" };
+    MyTextButton rand_button { "Rand" };
+    MyTextButton iso_button { "Iso" };
+    MyTextButton auto_button { "Auto", "A" };        // "Bend" springs back while on
+    MyTextButton config_button { "Config" };
+    MyTextButton latch_button { "Latch" };           // keeps the chord (keyboard) or the repeat (pads)
+    MyTextButton conf_button { "Conf" };             // a chord click chooses the slot's chord type
+    MyTextButton shift_up_button { "+" };
+    MyTextButton shift_down_button { "-" };
+    MyTextButton octave_up_button { "+12" };
+    MyTextButton octave_down_button { "-12" };
+    MyTextButton select_button { "Select" };
+    MultiCombo arp_type_combo { "ArpType" };
+    MultiCombo arp_rate_combo { "ArpRate" };
+    MultiCombo arp_reset_combo { "ArpReset" };
+    SelectionComponent chord_config_selector { "ChordConfig" };
+    SelectionComponent chord_inv_selector { "ChordInv" };
+    SelectionComponent repeat_selector { "Repeat" };
+    std::unique_ptr<CustomScale> custom_scale_editor;
+    juce::OwnedArray<NoteSlider> note_sliders;       // "Note 1" ... "Note 16"
+    juce::OwnedArray<MyToggleButton> rhythm_buttons; // the 16 arpeggio rhythm steps
+    juce::OwnedArray<MySlider> pad_sliders;          // "PadSlider0" ... "PadSlider63"
+
+    void sliderDragEnded (juce::Slider* slider) override;
+    // Opens the configuration window of the current channel.
+    bool long_press_clicked (juce::Component*) override;
+    // CustomScale::Listener: the cells follow the editor's scale.
+    void custom_scale_changed (int index) override;
+    void custom_scale_editing (bool editing) override;
+    void custom_scale_update (int index, std::vector<int> const& notes) override;
+    void custom_scale_removed (int index) override;
+
 private:
     // Runs change on the grid without telling its listener: filling or selecting from here is
     // no pick of the user's.
@@ -388,6 +440,31 @@ private:
     void after_touch_changed (bool down);
     void select_channel (int index);
     void select_octave (int index);
+
+    // Performance controls (Keyboard_Handlers.cpp, Keyboard_Grids.cpp). The *_clicked, *_changed
+    // and *_moved hooks run first in the common handlers and return true when they handled the
+    // control in full.
+    void build_performance_controls();
+    std::array<MyTextButton*, 13> performance_buttons();
+    void restore_performance_settings();
+    void refresh_rate_lists (bool select_default);
+    bool performance_button_clicked (juce::Button* button);
+    bool performance_combo_changed (juce::ComboBox* combo);
+    bool performance_slider_moved (juce::Slider* slider);
+    bool performance_grid_clicked (juce::Component* grid, int index);
+    void show_performance_controls (KeyboardChannelState const& state);
+    void set_arp (bool on);
+    void set_chord_latch (bool on);
+    void set_repeat_latch (bool on);
+    void shift_arp (int amount);
+    void save_arp_pads();
+    void chord_clicked (int slot);
+    void chord_released (int slot);
+    void open_chord_type_chooser (int slot);
+    void choose_chord_type (int type);
+    void choose_inversion (int inversion);
+    void choose_repeat_rate (int index);
+    kel_platform::Dialogs* get_dialogs();
 
     JUCE_DECLARE_NON_COPYABLE (Keyboard)
 };

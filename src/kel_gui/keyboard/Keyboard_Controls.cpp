@@ -9,6 +9,9 @@ namespace kel_gui
 
 void Keyboard::buttonClicked (juce::Button* button)
 {
+    if (performance_button_clicked (button))
+        return;
+
     auto* state = get_current_channel_state();
     auto* pad = juce::isPositiveAndBelow (current_pad, (int) drumpad_states.size()) ? &drumpad_states[(size_t) current_pad] : nullptr;
     auto const on = button->getToggleState();
@@ -125,6 +128,9 @@ void Keyboard::after_touch_changed (bool down)
 
 void Keyboard::comboBoxChanged (juce::ComboBox* combo)
 {
+    if (performance_combo_changed (combo))
+        return;
+
     auto* state = get_current_channel_state();
     auto const index = combo == &view_mode_combo || combo == &root_combo || combo == &scale_combo
                            ? static_cast<MultiCombo*> (combo)->get_selected_grid_index()
@@ -167,6 +173,9 @@ void Keyboard::view_mode_changed (int index)
 
 void Keyboard::sliderValueChanged (juce::Slider* slider)
 {
+    if (performance_slider_moved (slider))
+        return;
+
     auto const v = (int) slider->getValue();
 
     if (slider == &key_width_slider)
@@ -199,18 +208,19 @@ void Keyboard::sliderValueChanged (juce::Slider* slider)
 
 void Keyboard::selection_clicked (juce::Component* grid, int index, juce::String const&, int)
 {
+    if (performance_grid_clicked (grid, index))
+        return;
+
     if (grid == &channel_selector)
         select_channel (index);
     else if (grid == &octave_selector)
         select_octave (index);
-    else if (grid == &chord_selector && juce::isPositiveAndBelow (index, (int) chords.size()))
-        current_chord = index;
 }
 
-void Keyboard::selection_released (juce::Component* grid, int, juce::String const&)
+void Keyboard::selection_released (juce::Component* grid, int index, juce::String const&)
 {
     if (grid == &chord_selector)
-        current_chord = -1;
+        chord_released (index);
 }
 
 void Keyboard::select_channel (int index)

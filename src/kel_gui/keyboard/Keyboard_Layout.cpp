@@ -379,8 +379,11 @@ void Keyboard::set_control_visibility()
     auto const cells = keyboard && show_cells == 1;
 
     for (auto* c : std::initializer_list<juce::Component*> { &octave_selector, &root_combo, &scale_combo, &vel_sens_button,
-                                                             &chords_toggle })
+                                                             &chords_toggle, custom_scale_editor.get() })
         c->setVisible (cells);
+
+    conf_button.setVisible (keyboard && chords_enabled);
+    latch_button.setVisible (keyboard && chords_enabled);
 
     arp_toggle.setVisible (false);
     hold_button.setVisible (keyboard);
@@ -502,7 +505,11 @@ void Keyboard::layout_keyboard (juce::Rectangle<int> area)
     if (chord_selector.isVisible())
     {
         auto const chord_w = juce::jmin (70, area.getWidth() / 5);
-        chord_selector.setBounds (left_hand ? area.removeFromRight (chord_w) : area.removeFromLeft (chord_w));
+        auto chord_column = box (juce::FlexBox::Direction::column);
+        chord_column.items.add (juce::FlexItem (latch_button).withHeight (30.0f).withMargin ({ 0, 0, 5, 0 }));
+        chord_column.items.add (item (chord_selector, 1.0f));
+        chord_column.items.add (juce::FlexItem (conf_button).withHeight (30.0f).withMargin ({ 5, 0, 0, 0 }));
+        chord_column.performLayout (left_hand ? area.removeFromRight (chord_w) : area.removeFromLeft (chord_w));
         chord_selector.do_flex_layout (true);
         left_hand ? area.removeFromRight (5) : area.removeFromLeft (5);
     }
@@ -583,6 +590,7 @@ void Keyboard::layout_cell_controls (juce::Rectangle<int> area)
     lower.items.add (item (octave_selector, 3.0f).withMargin ({ 3, 0, 3, 0 }));
     lower.items.add (item (root_row, 1.0f).withMargin ({ 0, 0, 5, 0 }));
     lower.items.add (item (scale_row, 1.0f));
+    lower.items.add (item (*custom_scale_editor, 1.0f).withMargin ({ 5, 0, 0, 0 }));
 
     auto column = box (juce::FlexBox::Direction::column);
     column.items.add (item (top, 1.0f).withMaxHeight (tablet ? 30.0f : 100.0f));
