@@ -4,6 +4,7 @@
 #include "kel_gui/keyboard/Keyboard.h"
 #include "kel_gui/keyboard/KeyboardPad.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "support/Legibility.h"
 #include "support/MessagePump.h"
 #include "support/ReruzovOnDevice.h"
 #include "support/ReruzovPages.h"
@@ -284,6 +285,47 @@ TEST_F (WindowKeyboardPagesTest, KeyboardViewsAndDrumPadsOnScreen)
     EXPECT_FALSE (shown (*pads.pads[4]));
     expect_tidy (pads);
     shoot (*gui(), "drumpads.png");
+}
+
+
+// The custom scale editor as a musician reaches it: the scale "Custom", then "Edit" shows the
+// six interval combos with "+", "-" and "Rename" below the scale lists.
+TEST_F (WindowKeyboardPagesTest, CustomScaleEditorOnScreen)
+{
+    open (MainGUI_Base::item_keys);
+    auto& k = *gui()->get_keyboard();
+    ASSERT_TRUE (shown (k));
+    choose_view (k, Keyboard::View::iso);
+    auto& editor = *k.custom_scale_editor;
+    ASSERT_TRUE (shown (editor));
+    EXPECT_FALSE (editor.isEnabled());
+
+    ASSERT_TRUE (shown (k.scale_combo));
+    k.scale_combo.select_grid_index (Keyboard::custom_scale, juce::sendNotificationSync);
+    kf_test::pump_pending();
+    EXPECT_TRUE (editor.isEnabled());
+    EXPECT_EQ (editor.scale_selector.getText(), "Custom 1");
+
+    click_shown (editor.edit_button);
+    EXPECT_TRUE (editor.is_editing());
+
+    for (auto* c : std::initializer_list<juce::Component*> { &editor.add_button, &editor.remove_button, &editor.rename_button,
+                                                             &editor.scale_selector })
+        EXPECT_TRUE (shown (*c)) << c->getName();
+
+    for (int i = 0; i < kel_gui::CustomScale::num_interval_combos; ++i)
+    {
+        EXPECT_TRUE (shown (*editor.interval_combos[i])) << i;
+        EXPECT_GE (editor.interval_combos[i]->getHeight(), 20) << i;
+    }
+
+    EXPECT_EQ (editor.interval_combos[0]->getText(), "2");   // "Custom 1" is the major scale
+    EXPECT_EQ (editor.interval_combos[5]->getText(), "11");
+    EXPECT_FALSE (editor.remove_button.isEnabled()) << "one scale only";
+    EXPECT_TRUE (k.getLocalBounds().contains (k.getLocalArea (&editor, editor.getLocalBounds())));
+    expect_tidy (k);
+    EXPECT_EQ (kf_test::cut_texts (editor), juce::StringArray());
+    shoot (*gui(), "keyboard_custom_edit.png");
 }
 
 } // namespace

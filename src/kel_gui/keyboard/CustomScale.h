@@ -29,6 +29,8 @@ class CustomScale : public juce::Component,
 public:
     static constexpr int num_interval_combos = 6;
     static constexpr int no_interval = -1;       // "N/A"
+    // The height that shows the four rows of edit mode legibly.
+    static constexpr int editing_height = 130;
 
     // Told, newest listener first, what the user changed.
     class Listener

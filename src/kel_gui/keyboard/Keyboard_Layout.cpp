@@ -590,11 +590,15 @@ void Keyboard::layout_cell_controls (juce::Rectangle<int> area)
     lower.items.add (item (octave_selector, 3.0f).withMargin ({ 3, 0, 3, 0 }));
     lower.items.add (item (root_row, 1.0f).withMargin ({ 0, 0, 5, 0 }));
     lower.items.add (item (scale_row, 1.0f));
-    lower.items.add (item (*custom_scale_editor, 1.0f).withMargin ({ 5, 0, 0, 0 }));
+    // While it edits, the custom scale editor takes the room of its interval rows from the
+    // "Vel" slider.
+    auto const editing = custom_scale_editor->is_editing();
+    lower.items.add ((editing ? juce::FlexItem (*custom_scale_editor).withHeight ((float) CustomScale::editing_height)
+                              : item (*custom_scale_editor, 1.0f)).withMargin ({ 5, 0, 0, 0 }));
 
     auto column = box (juce::FlexBox::Direction::column);
     column.items.add (item (top, 1.0f).withMaxHeight (tablet ? 30.0f : 100.0f));
-    column.items.add (item (sliders, 4.0f));
+    column.items.add (item (sliders, editing ? 1.0f : 4.0f));
     column.items.add (item (lower, 4.0f).withMargin ({ 5, 0, 0, 0 }));
     column.performLayout (area);
     // The octave grid's cells fill the area it was given, whatever size it had when filled.
