@@ -75,6 +75,9 @@ kel_audio_app::CustomScales* CustomScale::store() const
     if (application != nullptr)
         return &kel_audio_app::CustomScales::instance (application->get_app_state());
 
+    if (kel_app::AppState::m_p_instance != nullptr)
+        return &kel_audio_app::CustomScales::instance (*kel_app::AppState::m_p_instance);
+
     return kel_audio_app::CustomScales::instance();
 }
 

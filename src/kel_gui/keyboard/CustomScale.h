@@ -43,8 +43,8 @@ public:
         virtual void custom_scale_removed (int index) = 0;
     };
 
-    // application may be null: the editor then uses the store as it is, if one exists, and
-    // drops its grids down over its parent.
+    // application may be null: the editor then uses the store of the process-wide state, if
+    // there is one, and drops its grids down over its parent.
     explicit CustomScale (kel_app::AudioApp_Interface* application);
     ~CustomScale() override;
 

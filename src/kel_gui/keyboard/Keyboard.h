@@ -454,6 +454,7 @@ private:
     bool performance_grid_clicked (juce::Component* grid, int index);
     void show_performance_controls (KeyboardChannelState const& state);
     void set_arp (bool on);
+    void rhythm_changed (KeyboardChannelState* state);
     void set_chord_latch (bool on);
     void set_repeat_latch (bool on);
     void shift_arp (int amount);

@@ -229,35 +229,35 @@ bool Keyboard::performance_button_clicked (juce::Button* button)
     if (button == &octave_up_button || button == &octave_down_button)
         return shift_arp (button == &octave_up_button ? 12 : -12), true;
 
-    auto* step = dynamic_cast<MyToggleButton*> (button);
-    auto const is_step = step != nullptr && rhythm_buttons.contains (step);
+    if (auto* step = dynamic_cast<MyToggleButton*> (button); step != nullptr && rhythm_buttons.contains (step))
+        return rhythm_changed (state), true;
 
-    if (listener == nullptr)
-        return button == &include_boundary_toggle || button == &skip_rhythm_toggle || is_step;
+    if (button != &include_boundary_toggle && button != &skip_rhythm_toggle)
+        return false;
 
-    if (button == &include_boundary_toggle)
-        return listener->arp_include_boundary_notes (channel, on), true;
+    if (listener != nullptr && button == &include_boundary_toggle)
+        listener->arp_include_boundary_notes (channel, on);
+    else if (listener != nullptr)
+        listener->arp_rhythm_skips_notes (channel, on);
 
-    if (button == &skip_rhythm_toggle)
-        return listener->arp_rhythm_skips_notes (channel, on), true;
+    return true;
+}
 
-    if (is_step)
+// The 16 steps go to the channel's record and to the arpeggiator.
+void Keyboard::rhythm_changed (KeyboardChannelState* state)
+{
+    juce::Array<bool> pattern;
+
+    for (int i = 0; i < num_rhythm_steps; ++i)
     {
-        juce::Array<bool> pattern;
+        pattern.add (rhythm_buttons[i]->getToggleState());
 
-        for (int i = 0; i < num_rhythm_steps; ++i)
-        {
-            pattern.add (rhythm_buttons[i]->getToggleState());
-
-            if (state != nullptr)
-                state->arp_rhythm[(size_t) i] = pattern.getLast();
-        }
-
-        listener->arp_rhythm (channel, pattern);
-        return true;
+        if (state != nullptr)
+            state->arp_rhythm[(size_t) i] = pattern.getLast();
     }
 
-    return false;
+    if (listener != nullptr)
+        listener->arp_rhythm (state != nullptr ? state->channel : -1, pattern);
 }
 
 // "Arp" and "Chords" exclude each other; "Hold" latches the arpeggio while "Arp" is on.
