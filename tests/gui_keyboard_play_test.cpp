@@ -25,6 +25,22 @@ struct Recording_Listener : Keyboard::Listener
     void drum_off (int slot, int note) override { calls.add ("drum off " + line (slot, note)); }
     void poly_after_touch (int slot, int note, int value) override { calls.add ("pressure " + line (slot, note, value)); }
     void repeat_vel (int slot, int velocity) override { calls.add ("repeat vel " + line (slot, velocity)); }
+    void repeat_note (int slot, int note, int velocity, int) override { calls.add ("repeat " + line (slot, note, velocity)); }
+
+    void arp_notes (int slot, juce::Array<int> notes, juce::Array<int> velocities, int) override
+    {
+        calls.add ("arp " + juce::String (slot) + " [" + list (notes) + "] [" + list (velocities) + "]");
+    }
+
+    static juce::String list (juce::Array<int> const& values)
+    {
+        juce::StringArray parts;
+
+        for (auto v : values)
+            parts.add (juce::String (v));
+
+        return parts.joinIntoString (" ");
+    }
 
     template <typename... Ints>
     static juce::String line (Ints... values)
@@ -336,6 +352,50 @@ TEST_F (GuiKeyboardPlayTest, APadKeepsTheChannelItPlayedOn)
 }
 
 //==============================================================================
+// Arpeggio (built, though this application keeps the arpeggiator off)
+
+TEST_F (GuiKeyboardPlayTest, WithTheArpeggiatorOnPadsJoinAndLeaveTheArpeggio)
+{
+    auto& kb = keyboard (View::iso, 1, 5, true);
+    kb.arp_on = true;
+    strike (60, 10);
+    strike (64, 50);
+    EXPECT_EQ (played.take(), juce::StringArray ({ "arp 1 [60] [114]", "arp 1 [60 64] [114 63]" }));
+    EXPECT_EQ (kb.channel_states[0].arp_notes, juce::Array<int> ({ 60, 64 }));
+    EXPECT_TRUE (pad_of (60).is_pulsing());
+
+    // Without "Hold" a pad is in the arpeggio while it is pressed; a drag sets its velocity.
+    pad_of (64).drag (20);
+    pad_of (60).release();
+    EXPECT_EQ (played.take(), juce::StringArray ({ "arp 1 [60 64] [114 101]", "arp 1 [64] [101]" }));
+    EXPECT_FALSE (pad_of (60).is_pulsing());
+
+    // The last pad out: both lists empty, and the channel's held notes end in ascending order.
+    kb.channel_states[0].held_notes[72] = kb.channel_states[0].held_notes[48] = true;
+    pad_of (64).release();
+    EXPECT_EQ (played.take(), juce::StringArray ({ "arp 1 [] []", "off 1 48", "off 1 72" }));
+}
+
+TEST_F (GuiKeyboardPlayTest, AHeldArpeggioShowsInTheChannelNameUntilHoldIsLetGo)
+{
+    auto& kb = keyboard (View::iso, 1, 5, false);
+    kb.arp_on = true;
+    hold_down (kb.hold_button, true);
+    strike (60);
+    pad_of (60).release();
+    EXPECT_EQ (kb.channel_selector.get_items(), juce::StringArray ({ "[Synth 1]", "Synth 2" }));
+    EXPECT_TRUE (pad_of (60).in_arp) << "with Hold a release keeps the pad in";
+
+    played.take();
+    hold_down (kb.hold_button, false);
+    EXPECT_EQ (played.take(), juce::StringArray ({ "arp 1 [] []" }));
+    EXPECT_EQ (kb.channel_selector.get_items(), juce::StringArray ({ "Synth 1", "Synth 2" }));
+    EXPECT_FALSE (pad_of (60).in_arp);
+    EXPECT_FALSE (pad_of (60).is_pulsing());
+    EXPECT_TRUE (kb.channel_states[0].arp_notes.isEmpty());
+}
+
+//==============================================================================
 // Drum pads
 
 TEST_F (GuiKeyboardPlayTest, DrumPadsPlayTheirNoteAndPartAndShowTheirRecord)
@@ -376,8 +436,20 @@ TEST_F (GuiKeyboardPlayTest, DrumPadsPlayTheirNoteAndPartAndShowTheirRecord)
     pads.pads[3]->press (10);
     pads.pads[3]->drag (-50);
     pads.pads[3]->drag (500);
-    EXPECT_EQ (played.take(), juce::StringArray ({ "repeat vel 3 127", "repeat vel 3 0" }));
+    EXPECT_EQ (played.take(), juce::StringArray ({ "repeat 3 65 114", "repeat vel 3 127", "repeat vel 3 0" }));
+    EXPECT_EQ (pads.pads[3]->getButtonText(), "Drum 4") << "no short names: the label stays";
     EXPECT_EQ (pads.drumpad_states[3].repeat_velocity, 0);
+
+    // A latched repeat runs on after the release and shows in the label; an unlatched one stops.
+    pads.drumpad_options.pad_short_names = { "D1", "D2", "D3", "D4" };
+    pads.pads[3]->release();
+    EXPECT_EQ (played.take(), juce::StringArray ({ "repeat 3 -1 -1" }));
+    pads.drumpad_states[3].repeat_latched = true;
+    pads.pads[3]->press (10);
+    EXPECT_EQ (pads.pads[3]->getButtonText(), "[D4]");
+    pads.pads[3]->release();
+    EXPECT_EQ (played.take(), juce::StringArray ({ "repeat 3 65 114" }));
+    EXPECT_TRUE (pads.drumpad_states[3].repeat_running);
 }
 
 } // namespace

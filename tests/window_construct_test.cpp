@@ -131,6 +131,17 @@ TEST (WindowConstruct, BuildsKeyboardAndDrumPadsOnlyWhenAsked)
     }
 }
 
+// A keyboard over two synth parts, as the Reruzov window asks for it.
+Window::Options two_part_keyboard()
+{
+    Window::Options options;
+    options.keyboard = true;
+    options.keyboard_options.channels = { 1, 2 };
+    options.keyboard_options.channel_names = { "Synth 1", "Synth 2" };
+    options.keyboard_options.synth_instances = { 0, 1 };
+    return options;
+}
+
 // Root, scale and octave come from the settings file; a root or scale the keyboard cannot show
 // keeps the channel's default, an octave outside the selector takes its nearest entry.
 TEST (WindowConstruct, KeyboardChannelsTakeOnlyStoredValuesInRange)
@@ -145,11 +156,7 @@ TEST (WindowConstruct, KeyboardChannelsTakeOnlyStoredValuesInRange)
     s.set_setting ("keyboard_oct_1", 1000);
     s.set_setting ("keyboard_link_quant_1", false);
 
-    Window::Options options;
-    options.keyboard = true;
-    options.keyboard_options.channels = { 1, 2 };
-    options.keyboard_options.channel_names = { "Synth 1", "Synth 2" };
-    options.keyboard_options.synth_instances = { 0, 1 };
+    auto const options = two_part_keyboard();
     kf_test::Test_Window window (&fixture.app, options);
 
     auto const& channels = window.get_keyboard()->channel_states;
@@ -171,11 +178,7 @@ TEST (WindowConstruct, KeyboardChannelsTakeOnlyStoredValuesInRange)
 TEST (WindowConstruct, KeyboardFirstStartAndStoredChannelNames)
 {
     Window_Fixture fixture;
-    Window::Options options;
-    options.keyboard = true;
-    options.keyboard_options.channels = { 1, 2 };
-    options.keyboard_options.channel_names = { "Synth 1", "Synth 2" };
-    options.keyboard_options.synth_instances = { 0, 1 };
+    auto const options = two_part_keyboard();
 
     {
         kf_test::Test_Window window (&fixture.app, options);

@@ -1,12 +1,11 @@
 // The on-screen keyboard and drum pads of the Reruzov window against the emulated device: the
-// exact bytes a cell, a chord and each drum pad put on the synth port.
+// exact bytes a cell, a chord and each drum pad put on the synth port, and each view opened from
+// the main bar as a musician opens it, pictured.
 
 #include "kel_gui/keyboard/Keyboard.h"
 #include "kel_gui/keyboard/KeyboardPad.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "support/Legibility.h"
-#include "support/MessagePump.h"
-#include "support/ReruzovOnDevice.h"
 #include "support/ReruzovPages.h"
 #include "kel_gui/setup/Setup.h"
 
@@ -18,23 +17,10 @@ namespace
 using Bytes = kf_test::EmulatedDevice::Bytes;
 using kel_gui::Keyboard;
 
-class WindowKeyboardTest : public kf_test::ReruzovOnDeviceTest
+class WindowKeyboardTest : public kf_test::ReruzovPagesTest
 {
 protected:
-    void SetUp() override
-    {
-        start_and_fetch (Mode::reruzov);
-        ASSERT_NE (gui(), nullptr);
-        ASSERT_TRUE (kf_test::pump_until ([this] { return gui()->has_started(); }));
-        gui()->stopTimer();
-        exchange();
-        m_device->clear_received();
-    }
-
-    kel_kf::Reruzov::MainGUI* gui() const
-    {
-        return dynamic_cast<kel_kf::Reruzov::MainGUI*> (m_processor->get_app()->get_main_gui_interface());
-    }
+    void SetUp() override { start_pages_quiet(); }
 
     // The keyboard in the Iso view, pads 100 pixels high: a touch 10 pixels down plays 114.
     Keyboard& iso_keyboard()
@@ -143,20 +129,13 @@ TEST_F (WindowKeyboardTest, DrumPadsPlayOnTheDrumChannel)
     }
 }
 
-} // namespace
-
-namespace
-{
-
 using kel_gui::MainGUI_Base;
 
 // The keyboard and drum pads opened as a musician opens them: Settings, "Perform" ticked, then
 // "Keys" or "Drumpad" on the main bar.
-class WindowKeyboardPagesTest : public kf_test::ReruzovPagesTest
+class WindowKeyboardPagesTest : public WindowKeyboardTest
 {
 protected:
-    void SetUp() override { start_pages_quiet(); }
-
     void click_shown (juce::Button& b)
     {
         ASSERT_TRUE (shown (b)) << "\"" << b.getButtonText() << "\" is offered";

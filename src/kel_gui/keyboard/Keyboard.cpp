@@ -46,6 +46,9 @@ Keyboard::~Keyboard()
     vel_slider.removeListener (this);
     key_width_slider.removeListener (this);
 
+    for (auto* slider : pad_sliders)
+        slider->removeListener (this);
+
     for (auto* grid : { &channel_selector, &octave_selector, &chord_selector })
         grid->listener = nullptr;
 }
@@ -104,6 +107,16 @@ void Keyboard::build_controls()
 
     for (int i = 0; i < num_pads; ++i)
         addChildComponent (pads.add (new Pad (*this, i)));
+
+    for (int i = 0; i < num_pads; ++i)
+    {
+        auto* slider = pad_sliders.add (new MySlider ("PadSlider" + juce::String (i)));
+        slider->setSliderStyle (juce::Slider::LinearVertical);
+        slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+        slider->setRange (0.0, 127.0, 1.0);
+        slider->addListener (this);
+        addChildComponent (slider);
+    }
 
     if (! is_drumpad)
         keyboard_state.addListener (this);

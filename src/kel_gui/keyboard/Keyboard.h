@@ -263,6 +263,16 @@ public:
     // Every held note of the current channel ends, in ascending order ("Send Off"); the cells
     // leave their held look.
     void release_all_notes();
+    // Hands the notes of the cells in the arpeggio (and their velocities while "Vel Sens" is on)
+    // to the listener and keeps them in the current record; with velocities_only the notes stay
+    // as they are. An empty note list ends every held note of the channel. The bool is not read.
+    void generate_arp (bool velocities_only, bool = false);
+    // The current channel's name in the selector shows "[" name "]" while its held arpeggio
+    // runs. The bool is not read.
+    void update_arp_running_state (bool = false);
+    // The current pad's label shows "[" name "]" while its latched repeat runs. The bool is not
+    // read.
+    void update_repeat_running_state (bool = false);
 
     // The current channel record, or null when there is none.
     KeyboardChannelState* get_current_channel_state();
@@ -357,6 +367,9 @@ public:
     // The 64 cells, "Pad0" ... "Pad63": index 8 × row + column on the keyboard (row 0 at the
     // top), row × grid_columns + column on the drum pads.
     juce::OwnedArray<Pad> pads;
+    // One per pad, "PadSlider0" ...: the velocity of the pad's note in the arpeggio, shown over
+    // the pad's right edge while "Hold" and "Vel Sens" are on.
+    juce::OwnedArray<MySlider> pad_sliders;
 
     //==========================================================================
     // Performance controls beyond notes and cells (Keyboard_Handlers.cpp, Keyboard_Grids.cpp):

@@ -86,18 +86,20 @@ void Keyboard::Pad::press_drum_pad (int velocity)
     k.current_pad = index;
     auto* record = juce::isPositiveAndBelow (index, (int) k.drumpad_states.size()) ? &k.drumpad_states[(size_t) index] : nullptr;
 
-    if (! k.select_held && k.listener != nullptr)
+    if (! k.select_held && (record == nullptr || record->repeat_rate == 0))
     {
-        if (record == nullptr || record->repeat_rate == 0)
-        {
+        if (k.listener != nullptr)
             k.listener->drum_on (part, note, velocity);
-            sounding_note = note;
-        }
-        else
-        {
+
+        sounding_note = note;
+    }
+    else if (! k.select_held)
+    {
+        if (k.listener != nullptr)
             k.listener->repeat_note (index, note, velocity, 0);
-            record->repeat_running = true;
-        }
+
+        record->repeat_running = true;
+        k.update_repeat_running_state();
     }
 
     if (record != nullptr && old_pad != index)
@@ -116,8 +118,11 @@ void Keyboard::Pad::press_cell (int level)
     auto* state = k.get_current_channel_state();
     auto const n = played_note();
 
-    if (state == nullptr || k.arp_on)
+    if (state == nullptr)
         return;
+
+    if (k.arp_on)
+        return press_arp_cell (level);
 
     if (in_arp && k.after_touch_held)
     {
@@ -158,6 +163,32 @@ void Keyboard::Pad::press_cell (int level)
     }
 }
 
+// While the arpeggiator is on a press adds the cell to the arpeggio, or takes it out again.
+void Keyboard::Pad::press_arp_cell (int level)
+{
+    auto& k = keyboard;
+    auto& slider = *k.pad_sliders[index];
+    auto const velocity = k.fixed_velocity() ? k.fixed_velocity_value() : velocity_of_level (level);
+
+    if (! in_arp)
+    {
+        pulse (true, colours.on, 0.8f);
+        slider.setVisible (k.hold_on && k.velocity_sensitive());
+        in_arp = true;
+        arp_note_velocity = k.velocity_sensitive() ? velocity : -1;
+        slider.setValue (velocity, juce::dontSendNotification);
+    }
+    else
+    {
+        stop_pulse();
+        slider.setVisible (false);
+        in_arp = false;
+        arp_note_velocity = -1;
+    }
+
+    k.generate_arp (false);
+}
+
 void Keyboard::Pad::drag (int y)
 {
     auto& k = keyboard;
@@ -186,7 +217,14 @@ void Keyboard::Pad::drag (int y)
     auto const* state = k.get_current_channel_state();
 
     if (k.after_touch_held && state != nullptr && state->held_notes[(size_t) n] && k.listener != nullptr)
+    {
         k.listener->poly_after_touch (state->channel, n, value);
+    }
+    else if (! k.after_touch_held && k.arp_on && ! k.hold_on && k.velocity_sensitive() && in_arp)
+    {
+        arp_note_velocity = value;
+        k.generate_arp (false);
+    }
 }
 
 void Keyboard::Pad::release()
@@ -247,6 +285,14 @@ void Keyboard::Pad::release_cell()
     light_duplicates (false);
     in_arp = false;
     arp_note_velocity = -1;
+
+    if (k.arp_on)
+    {
+        stop_pulse();
+        k.pad_sliders[index]->setVisible (false);
+        k.generate_arp (false);
+        return;
+    }
 
     if (sounding_note == -1)
         return;

@@ -51,6 +51,7 @@ private:
     int played_note() const;
     void press_drum_pad (int velocity);
     void press_cell (int level);
+    void press_arp_cell (int level);
     void release_drum_pad();
     void release_cell();
     void light_duplicates (bool on);

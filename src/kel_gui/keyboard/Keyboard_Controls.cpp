@@ -79,20 +79,33 @@ void Keyboard::buttonStateChanged (juce::Button* button)
 void Keyboard::hold_changed (bool down)
 {
     hold_on = down;
+    auto* state = get_current_channel_state();
 
-    if (auto* state = get_current_channel_state())
+    if (state != nullptr)
         state->hold = down;
 
-    if (down || after_touch_held)
+    if (down)
+        return;
+
+    if (arp_on && state != nullptr)
+    {
+        if (listener != nullptr)
+            listener->arp_notes (state->channel, {}, {}, 0);
+
+        show_arp_pads ({}, {});
+        update_arp_running_state();
+    }
+
+    if (after_touch_held)
         return;
 
     // The notes of pads let go while "Hold" was down end now; pads still pressed keep theirs.
     for (auto* pad : pads)
     {
-        pad->in_arp = pad->is_down;
+        pad->in_arp = ! arp_on && pad->is_down;
         pad->arp_note_velocity = -1;
 
-        if (pad->is_down || pad->sounding_note == -1)
+        if (arp_on || pad->is_down || pad->sounding_note == -1)
             continue;
 
         if (juce::isPositiveAndBelow (pad->sounding_channel, (int) channel_states.size()))
@@ -178,7 +191,13 @@ void Keyboard::sliderValueChanged (juce::Slider* slider)
 
     auto const v = (int) slider->getValue();
 
-    if (slider == &key_width_slider)
+    if (auto const pad = pad_sliders.indexOf (static_cast<MySlider*> (slider)); pad >= 0)
+    {
+        pads[pad]->in_arp = true;
+        pads[pad]->arp_note_velocity = v;
+        generate_arp (true);
+    }
+    else if (slider == &key_width_slider)
     {
         if (piano_view != nullptr && (float) v != piano_view->getKeyWidth())
         {

@@ -329,9 +329,11 @@ void Keyboard::show_arp_pads (juce::Array<int> const& notes, juce::Array<int> co
     if (state != nullptr && &velocities != &state->arp_velocities)
         state->arp_velocities = velocities;
 
-    for (auto* pad : pads)
+    for (int p = 0; p < num_pads; ++p)
     {
+        auto* pad = pads[p];
         pad->stop_pulse();
+        pad_sliders[p]->setVisible (false);
 
         if (hold_on)
         {
@@ -353,8 +355,12 @@ void Keyboard::show_arp_pads (juce::Array<int> const& notes, juce::Array<int> co
 
             if (hold_on)
             {
+                pad_sliders[p]->setVisible (velocity_sensitive());
                 pad.in_arp = true;
                 pad.arp_note_velocity = velocities.isEmpty() ? -1 : (i < velocities.size() ? velocities[i] : 0);
+
+                if (! velocities.isEmpty())
+                    pad_sliders[p]->setValue (pad.arp_note_velocity, juce::dontSendNotification);
             }
 
             break;
@@ -413,6 +419,14 @@ void Keyboard::resized()
         layout_drum_pads (area);
     else
         layout_keyboard (area);
+
+    // Each pad's velocity slider over the right 30 % of the pad.
+    for (int i = 0; i < num_pads; ++i)
+    {
+        auto const pad = pads[i]->getBounds();
+        pad_sliders[i]->setBounds (pad.getX() + (int) (0.7 * pad.getWidth()), pad.getY(),
+                                   juce::jmax (0, (int) (0.3 * pad.getWidth())), pad.getHeight());
+    }
 }
 
 void Keyboard::visibilityChanged()

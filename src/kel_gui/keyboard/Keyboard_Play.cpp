@@ -110,6 +110,101 @@ void Keyboard::release_all_notes()
 }
 
 //==============================================================================
+// Arpeggio and repeat
+
+void Keyboard::generate_arp (bool velocities_only, bool)
+{
+    auto* state = get_current_channel_state();
+
+    if (state == nullptr)
+        return;
+
+    juce::Array<int> notes, velocities;
+
+    for (auto* pad : pads)
+    {
+        if (! pad->in_arp)
+            continue;
+
+        if (! velocities_only)
+            notes.add (pad->note);
+
+        velocities.add (pad->arp_note_velocity);
+    }
+
+    if (listener != nullptr)
+        listener->arp_notes (state->channel, notes, velocity_sensitive() ? velocities : juce::Array<int>(), 0);
+
+    if (! velocities_only)
+        state->arp_notes = notes;
+
+    state->arp_velocities = velocities;
+
+    if (notes.isEmpty())
+        release_all_notes();
+
+    update_arp_running_state();
+}
+
+void Keyboard::update_arp_running_state (bool)
+{
+    auto const* state = get_current_channel_state();
+
+    if (state == nullptr)
+        return;
+
+    auto items = channel_selector.get_items();
+    auto const running = state->hold && ! state->arp_notes.isEmpty();
+    auto text = items[current_channel];
+
+    if (text.startsWith ("[") && text.endsWith ("]"))
+    {
+        if (! running)
+            text = text.substring (1, text.length() - 1);
+    }
+    else if (running)
+    {
+        text = "[" + text + "]";
+    }
+
+    if (current_channel < items.size())
+        items.set (current_channel, text);
+    else
+        items.add (text);
+
+    quietly (channel_selector, [&] { channel_selector.set_items (items, false, true, {}); });
+}
+
+void Keyboard::update_repeat_running_state (bool)
+{
+    if (! juce::isPositiveAndBelow (current_pad, (int) drumpad_states.size()))
+        return;
+
+    auto const& record = drumpad_states[(size_t) current_pad];
+    auto const running = record.repeat_rate != 0 && record.repeat_running && record.repeat_latched;
+    auto& names = drumpad_options.pad_names;
+    // The plain name: the short name, or (without one) the label without its brackets.
+    auto name = drumpad_options.pad_short_names[current_pad];
+
+    if (current_pad >= drumpad_options.pad_short_names.size())
+    {
+        name = names[current_pad];
+
+        if (name.startsWith ("[") && name.endsWith ("]"))
+            name = name.substring (1, name.length() - 1);
+    }
+
+    auto const label = running ? "[" + name + "]" : name;
+
+    if (current_pad < names.size())
+        names.set (current_pad, label);
+    else
+        names.add (label);
+
+    populate_cells (false);
+}
+
+//==============================================================================
 // The piano view
 
 void Keyboard::handleNoteOn (juce::MidiKeyboardState*, int, int note, float velocity)
