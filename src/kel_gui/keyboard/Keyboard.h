@@ -408,7 +408,6 @@ public:
     std::unique_ptr<CustomScale> custom_scale_editor;
     juce::OwnedArray<NoteSlider> note_sliders;       // "Note 1" ... "Note 16"
     juce::OwnedArray<MyToggleButton> rhythm_buttons; // the 16 arpeggio rhythm steps
-    juce::OwnedArray<MySlider> pad_sliders;          // "PadSlider0" ... "PadSlider63"
 
     void sliderDragEnded (juce::Slider* slider) override;
     // Opens the configuration window of the current channel.

@@ -122,16 +122,6 @@ void Keyboard::build_performance_controls()
         addChildComponent (step);
     }
 
-    for (int i = 0; i < num_pads; ++i)
-    {
-        auto* slider = pad_sliders.add (new MySlider ("PadSlider" + juce::String (i)));
-        slider->setSliderStyle (S::LinearVertical);
-        slider->setTextBoxStyle (S::NoTextBox, true, 0, 0);
-        slider->setRange (0.0, 127.0, 1.0);
-        slider->addListener (this);
-        addChildComponent (slider);
-    }
-
     custom_scale_editor = std::make_unique<CustomScale> (get_app());
     custom_scale_editor->add_listener (this);
     addChildComponent (*custom_scale_editor);
@@ -408,13 +398,6 @@ bool Keyboard::performance_slider_moved (juce::Slider* slider)
     auto* state = get_current_channel_state();
     auto const channel = state != nullptr ? state->channel : -1;
     auto const v = (int) slider->getValue();
-
-    if (auto const pad = pad_sliders.indexOf (static_cast<MySlider*> (slider)); pad >= 0)
-    {
-        pads[pad]->in_arp = true;
-        pads[pad]->arp_note_velocity = v;
-        return true;
-    }
 
     if (slider == &vel_slider && ! is_drumpad && arp_on && state != nullptr)
     {
