@@ -5,11 +5,14 @@
 #include "kel_app/AppState.h"
 #include "kel_audio_app/CustomScales.h"
 #include "kel_gui/keyboard/CustomScale.h"
+#include "support/FakeDialogs.h"
 #include "support/MessagePump.h"
 #include "support/StateOnlyApp.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace
 {
@@ -291,6 +294,43 @@ TEST_F (GuiCustomScaleTest, MinusIsDisabledAtTheLastScale)
     editor->buttonClicked (&editor->remove_button);
     EXPECT_EQ (scales().size(), 1u);
     EXPECT_EQ (state().get_setting ("custom_scale_0").toString(), "B:0:3:");
+}
+
+
+TEST_F (GuiCustomScaleTest, RenameNamesTheShownScale)
+{
+    struct Case { char const* what; std::optional<kf_test::FakeDialogs::Answer> answer; char const* stored; };
+    Case const cases[] = {
+        { "a new name", juce::String ("Whole tone"), "Whole tone:0:3:" },
+        { "a colon would end the name", juce::String ("Mine: odd"), "Mine odd:0:3:" },
+        { "an empty name keeps the old one", juce::String ("  "), "B:0:3:" },
+        { "Cancel", false, "B:0:3:" },
+        { "Escape", std::nullopt, "B:0:3:" },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        kf_test::TempHome home;
+        kf_test::StateOnlyApp fresh { "Reruzov" };
+        fresh.get_app_state().set_setting ("custom_scale_0", "A:0:2:");
+        fresh.get_app_state().set_setting ("custom_scale_1", "B:0:3:");
+        auto& fake = *dynamic_cast<kf_test::FakeDialogs*> (fresh.get_platform_layers().dialogs.get());
+        CustomScale named (&fresh);
+        named.load (1, true);
+
+        if (c.answer.has_value())
+            fake.script (*c.answer);
+
+        named.buttonClicked (&named.rename_button);
+
+        ASSERT_EQ (fake.records().size(), 1u);
+        EXPECT_EQ (fake.last().title, "Rename scale");
+        EXPECT_EQ (fake.last().initial, "B");
+        EXPECT_EQ (fresh.get_app_state().get_setting ("custom_scale_1").toString(), c.stored);
+        EXPECT_EQ (named.scale_selector.getItemText (1), juce::String (c.stored).upToFirstOccurrenceOf (":", false, false));
+        EXPECT_EQ (named.get_current_index(), 1);
+    }
 }
 
 } // namespace

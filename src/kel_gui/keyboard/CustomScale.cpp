@@ -2,7 +2,9 @@
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_audio_app/CustomScales.h"
+#include "kel_app/App_Base.h"
 #include "kel_gui/main/MainGUI_Base.h"
+#include "platform/Platform.h"
 
 namespace kel_gui
 {
@@ -200,8 +202,43 @@ void CustomScale::buttonClicked (juce::Button* button)
         add_scale();
     else if (button == &remove_button)
         remove_scale();
+    else if (button == &rename_button)
+        rename_scale();
     else if (button == &edit_button)
         set_editing (edit_button.getToggleState());
+}
+
+kel_platform::Dialogs* CustomScale::dialogs() const
+{
+    auto* base = dynamic_cast<kel_app::App_Base*> (application);
+    return base != nullptr ? base->get_platform_layers().dialogs.get() : nullptr;
+}
+
+// The shown scale takes a new name. A ":" would end the name in the settings text and is left
+// out; an empty name, which the scale list could not show, keeps the old one.
+void CustomScale::rename_scale()
+{
+    auto* scales = store();
+    auto* d = dialogs();
+
+    if (scales == nullptr || d == nullptr || ! juce::isPositiveAndBelow (current_index, (int) scales->get_scales().size()))
+        return;
+
+    juce::Component::SafePointer<CustomScale> self (this);
+    auto const index = current_index;
+    d->ask_text ({ "Rename scale", "Please enter new name", scales->get_scales()[(size_t) index].name, -1 },
+                 [self, index] (bool ok, juce::String const& answer)
+    {
+        auto const name = answer.removeCharacters (":").trim();
+        auto* list = self != nullptr ? self->store() : nullptr;
+
+        if (! ok || name.isEmpty() || list == nullptr || ! juce::isPositiveAndBelow (index, (int) list->get_scales().size()))
+            return;
+
+        list->get_scales()[(size_t) index].name = name;
+        list->store();
+        self->load (index, true);
+    });
 }
 
 void CustomScale::add_scale()

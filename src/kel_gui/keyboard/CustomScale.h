@@ -8,13 +8,14 @@
 
 namespace kel_app { class AudioApp_Interface; }
 namespace kel_audio_app { class CustomScales; }
+namespace kel_platform { class Dialogs; }
 
 namespace kel_gui
 {
 
 // The editor of the user's own keyboard scales: picks the scale the keyboard plays while its
-// scale is "Custom", and in edit mode changes its notes, adds a scale ("+") and removes the
-// shown one ("-"). The scales live in the process-wide custom scale store, which writes them
+// scale is "Custom", and in edit mode changes its notes, adds a scale ("+"), removes the
+// shown one ("-") and renames it ("Rename"). The scales live in the process-wide custom scale store, which writes them
 // to the settings after each change; the editor keeps only the index of the scale it shows.
 //
 // A scale's notes are semitones above the root, the root (0) first; interval combo i shows
@@ -83,6 +84,8 @@ private:
     void show_notes (std::vector<int> const& notes);
     void add_scale();
     void remove_scale();
+    void rename_scale();
+    kel_platform::Dialogs* dialogs() const;
     void set_editing (bool on);
 
     kel_app::AudioApp_Interface* application = nullptr;
