@@ -743,4 +743,39 @@ TEST_F (GuiKeyboardControlsTest, EditorChoicesReachTheCellsAndTheChannelsSetting
     EXPECT_EQ (k->cell_notes[58] - k->cell_notes[56], 5);
 }
 
+
+//==============================================================================
+// Drum pads' note repeat (built and wired; this application's drum-pad layout does not place it)
+
+TEST_F (GuiKeyboardControlsTest, RepeatRateStartsAndNoneStopsThePadsRepeat)
+{
+    Keyboard pads (&played, Keyboard::Mode::drumpad, &app);
+    pads.drumpad_states.resize (4);
+    pads.current_pad = 2;
+    pads.drumpad_states[2].repeat_running = true;
+
+    press_cell (pads.repeat_selector, 8);   // "1/16"
+    EXPECT_EQ (pads.drumpad_states[2].repeat_rate, 8);
+    press_cell (pads.repeat_selector, 0);   // "None"
+
+    EXPECT_EQ (played.calls, (juce::StringArray { "repeat rate 2 7", "repeat note 2 -1 -1 0" }));
+    EXPECT_EQ (pads.drumpad_states[2].repeat_rate, 0);
+    EXPECT_FALSE (pads.drumpad_states[2].repeat_running);
+
+    // A latched repeat keeps its rate selected; unlatching stops it.
+    played.calls.clear();
+    pads.latch_button.setToggleState (true, juce::sendNotificationSync);
+    press_cell (pads.repeat_selector, 5);
+    release_cell (pads.repeat_selector, 5);
+    EXPECT_TRUE (pads.drumpad_states[2].repeat_latched);
+    EXPECT_EQ (pads.repeat_selector.get_selected_index(), 5);
+    pads.drumpad_states[2].repeat_running = true;
+
+    pads.latch_button.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (pads.drumpad_states[2].repeat_latched);
+    EXPECT_FALSE (pads.drumpad_states[2].repeat_running);
+    EXPECT_EQ (pads.repeat_selector.get_selected_index(), -1);
+    EXPECT_EQ (played.calls, (juce::StringArray { "repeat rate 2 4", "repeat note 2 -1 -1 0" }));
+}
+
 } // namespace

@@ -193,17 +193,19 @@ void Keyboard::choose_repeat_rate (int index)
     auto& pad = drumpad_states[(size_t) current_pad];
     pad.repeat_rate = index;
 
-    if (listener == nullptr)
-        return;
-
-    if (index >= 1)
+    if (index >= 1 && listener != nullptr)
     {
         listener->repeat_rate (current_pad, index - 1, false);
-        return;
+    }
+    else if (index == 0)
+    {
+        if (listener != nullptr)
+            listener->repeat_note (current_pad, -1, -1, 0);
+
+        pad.repeat_running = false;
     }
 
-    listener->repeat_note (current_pad, -1, -1, 0);
-    pad.repeat_running = false;
+    update_repeat_running_state();
 }
 
 //==============================================================================

@@ -325,6 +325,7 @@ void Keyboard::set_repeat_latch (bool on)
         listener->repeat_note (current_pad, -1, -1, 0);
 
     pad.repeat_running = false;
+    update_repeat_running_state();
 }
 
 // The arpeggio moves by amount scale steps (or semitones); the pads show the notes it now plays.
