@@ -489,6 +489,10 @@ void Keyboard::layout_cells (juce::Rectangle<int> area, int columns, int rows, i
 void Keyboard::layout_drum_pads (juce::Rectangle<int> area)
 {
     auto const left_hand = left_handed (get_app_state());
+
+    if (! is_tablet())
+        area.removeFromRight (25);
+
     auto controls = left_hand ? area.removeFromRight (control_column_w) : area.removeFromLeft (control_column_w);
 
     if (left_hand)
@@ -497,6 +501,7 @@ void Keyboard::layout_drum_pads (juce::Rectangle<int> area)
         area.removeFromLeft (5);
 
     area.removeFromRight (5);
+    controls.removeFromTop (5);   // room for the "Vel" caption below the window's edge
     fixed_vel_button.setBounds (controls.removeFromBottom (40));
     vel_slider.setBounds (controls);
     layout_cells (area, grid_columns, grid_rows, 0);
