@@ -515,15 +515,18 @@ void Keyboard::layout_keyboard (juce::Rectangle<int> area)
     if (show_cells == 1 && ! tablet)
         area.removeFromRight (25);
 
-    auto controls = left_hand ? area.removeFromRight (control_column_w) : area.removeFromLeft (control_column_w);
-    (left_hand ? area.removeFromRight (0) : area.removeFromLeft (5));
+    // Left-handed: cells, chord column, controls from the left; else the other way round.
+    auto const take = [&area, left_hand] (int w) { return left_hand ? area.removeFromRight (w) : area.removeFromLeft (w); };
+    auto controls = take (control_column_w);
+
+    if (! left_hand)
+        area.removeFromLeft (5);
 
     if (chord_selector.isVisible())
     {
-        auto const chord_w = juce::jmin (70, area.getWidth() / 5);
-        chord_selector.setBounds (left_hand ? area.removeFromRight (chord_w) : area.removeFromLeft (chord_w));
+        chord_selector.setBounds (take (juce::jmin (70, area.getWidth() / 5)));
         chord_selector.do_flex_layout (true);
-        left_hand ? area.removeFromRight (5) : area.removeFromLeft (5);
+        take (5);
     }
 
     area.removeFromRight (left_hand ? (show_cells == 0 ? 10 : 5) : 5);
@@ -552,8 +555,10 @@ void Keyboard::layout_keyboard (juce::Rectangle<int> area)
     layout_cells (area, visible_columns, cell_rows, hidden_top_rows());
 }
 
+namespace
+{
 // The "Vel" slider with "Fixed" below it while that is shown.
-static juce::FlexBox velocity_part (juce::Component& vel, juce::Component& fixed)
+juce::FlexBox velocity_part (juce::Component& vel, juce::Component& fixed)
 {
     auto part = box (juce::FlexBox::Direction::column);
     part.items.add (item (vel, 10.0f));
@@ -562,6 +567,7 @@ static juce::FlexBox velocity_part (juce::Component& vel, juce::Component& fixed
         part.items.add (item (fixed, 1.0f));
 
     return part;
+}
 }
 
 void Keyboard::layout_standard_controls (juce::Rectangle<int> area)
