@@ -166,6 +166,27 @@ TEST_F (GuiKeyboardPlayTest, PadsStruckTogetherShareTheFirstVelocity)
     EXPECT_EQ (played.take(), juce::StringArray ({ "on 1 60 114", "on 1 64 114", "on 1 67 63" }));
 }
 
+// The mouse handlers run the button's own handling, then play: a press at a height, a drag, a
+// release.
+TEST_F (GuiKeyboardPlayTest, MouseGesturesOnACellPlayIt)
+{
+    keyboard (View::iso, 1, 5, true);
+    auto& pad = pad_of (60);
+    auto const event = [&pad] (float y)
+    {
+        auto const now = juce::Time::getCurrentTime();
+        juce::Point<float> const at { 10.0f, y };
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &pad, &pad, now, at, now, 1, false);
+    };
+
+    k->timerCallback();
+    pad.mouseDown (event (10.0f));
+    pad.mouseDrag (event (30.0f));
+    pad.mouseUp (event (30.0f));
+    EXPECT_EQ (played.take(), juce::StringArray ({ "on 1 60 114", "off 1 60" }));
+}
+
 TEST_F (GuiKeyboardPlayTest, DuplicateCellsLightTogether)
 {
     keyboard (View::iso, 1, 5, false);

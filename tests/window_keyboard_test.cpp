@@ -231,6 +231,16 @@ TEST_F (WindowKeyboardPagesTest, KeyboardViewsAndDrumPadsOnScreen)
     EXPECT_EQ (k.chord_selector.get_items()[0], "Major");
     expect_tidy (k);
     shoot (*gui(), "keyboard_root.png");
+
+    // The scale list drops down inside the keyboard.
+    k.scale_combo.show_popup();
+    auto& list = k.scale_combo.get_grid();
+    ASSERT_TRUE (shown (list));
+    EXPECT_TRUE (k.getLocalBounds().contains (list.getBounds())) << list.getBounds().toString();
+    EXPECT_EQ (list.get_shown_texts()[13], "Lydian b7");
+    shoot (*gui(), "keyboard_scale_list.png");
+    k.scale_combo.close_popup();
+    EXPECT_FALSE (shown (list));
     auto const shot = gui()->createComponentSnapshot (gui()->getLocalBounds(), true, 1.0f);
     auto& root = *k.pads[56];
     auto& scale = *k.pads[57];

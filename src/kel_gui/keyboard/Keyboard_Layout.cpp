@@ -492,6 +492,10 @@ void Keyboard::layout_cells (juce::Rectangle<int> area, int columns, int rows, i
 void Keyboard::layout_drum_pads (juce::Rectangle<int> area)
 {
     auto const left_hand = left_handed (get_app_state());
+
+    if (! is_tablet())
+        area.removeFromRight (25);
+
     auto controls = left_hand ? area.removeFromRight (control_column_w) : area.removeFromLeft (control_column_w);
 
     if (left_hand)
@@ -500,6 +504,7 @@ void Keyboard::layout_drum_pads (juce::Rectangle<int> area)
         area.removeFromLeft (5);
 
     area.removeFromRight (5);
+    controls.removeFromTop (5);   // room for the "Vel" caption below the window's edge
     fixed_vel_button.setBounds (controls.removeFromBottom (40));
     vel_slider.setBounds (controls);
     layout_cells (area, grid_columns, grid_rows, 0);
@@ -513,19 +518,22 @@ void Keyboard::layout_keyboard (juce::Rectangle<int> area)
     if (show_cells == 1 && ! tablet)
         area.removeFromRight (25);
 
-    auto controls = left_hand ? area.removeFromRight (control_column_w) : area.removeFromLeft (control_column_w);
-    (left_hand ? area.removeFromRight (0) : area.removeFromLeft (5));
+    // Left-handed: cells, chord column, controls from the left; else the other way round.
+    auto const take = [&area, left_hand] (int w) { return left_hand ? area.removeFromRight (w) : area.removeFromLeft (w); };
+    auto controls = take (control_column_w);
+
+    if (! left_hand)
+        area.removeFromLeft (5);
 
     if (chord_selector.isVisible())
     {
-        auto const chord_w = juce::jmin (70, area.getWidth() / 5);
         auto chord_column = box (juce::FlexBox::Direction::column);
         chord_column.items.add (juce::FlexItem (latch_button).withHeight (30.0f).withMargin ({ 0, 0, 5, 0 }));
         chord_column.items.add (item (chord_selector, 1.0f));
         chord_column.items.add (juce::FlexItem (conf_button).withHeight (30.0f).withMargin ({ 5, 0, 0, 0 }));
-        chord_column.performLayout (left_hand ? area.removeFromRight (chord_w) : area.removeFromLeft (chord_w));
+        chord_column.performLayout (take (juce::jmin (70, area.getWidth() / 5)));
         chord_selector.do_flex_layout (true);
-        left_hand ? area.removeFromRight (5) : area.removeFromLeft (5);
+        take (5);
     }
 
     area.removeFromRight (left_hand ? (show_cells == 0 ? 10 : 5) : 5);
@@ -554,8 +562,10 @@ void Keyboard::layout_keyboard (juce::Rectangle<int> area)
     layout_cells (area, visible_columns, cell_rows, hidden_top_rows());
 }
 
+namespace
+{
 // The "Vel" slider with "Fixed" below it while that is shown.
-static juce::FlexBox velocity_part (juce::Component& vel, juce::Component& fixed)
+juce::FlexBox velocity_part (juce::Component& vel, juce::Component& fixed)
 {
     auto part = box (juce::FlexBox::Direction::column);
     part.items.add (item (vel, 10.0f));
@@ -564,6 +574,7 @@ static juce::FlexBox velocity_part (juce::Component& vel, juce::Component& fixed
         part.items.add (item (fixed, 1.0f));
 
     return part;
+}
 }
 
 void Keyboard::layout_standard_controls (juce::Rectangle<int> area)
