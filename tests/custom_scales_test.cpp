@@ -27,7 +27,8 @@ TEST_F (CustomScalesTest, ParsesStoredText)
         { "Empty:", { "Empty", {} } },
         { "NameOnly", { "NameOnly", {} } },
         { "", { "", {} } },
-        { "Odd::x:5:-1:12:11:99999999999:", { "Odd", { 5, 11 } } },   // empty, non-numeric, out of range skipped
+        { "Odd::x:5:-2:13:11:99999999999:", { "Odd", { 5, 11 } } },   // empty, non-numeric, out of range skipped
+        { "Gap:0:2:-1:7:12:", { "Gap", { 0, 2, -1, 7, 12 } } },       // a "N/A" gap and the octave kept
         { "Spaced: 4 :7:", { "Spaced", { 4, 7 } } },
     };
 

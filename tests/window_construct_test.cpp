@@ -131,8 +131,19 @@ TEST (WindowConstruct, BuildsKeyboardAndDrumPadsOnlyWhenAsked)
     }
 }
 
-// Root, scale and octave come from the settings file; a value the keyboard cannot show keeps
-// the channel's default.
+// A keyboard over two synth parts, as the Reruzov window asks for it.
+Window::Options two_part_keyboard()
+{
+    Window::Options options;
+    options.keyboard = true;
+    options.keyboard_options.channels = { 1, 2 };
+    options.keyboard_options.channel_names = { "Synth 1", "Synth 2" };
+    options.keyboard_options.synth_instances = { 0, 1 };
+    return options;
+}
+
+// Root, scale and octave come from the settings file; a root or scale the keyboard cannot show
+// keeps the channel's default, an octave outside the selector takes its nearest entry.
 TEST (WindowConstruct, KeyboardChannelsTakeOnlyStoredValuesInRange)
 {
     Window_Fixture fixture;
@@ -145,11 +156,7 @@ TEST (WindowConstruct, KeyboardChannelsTakeOnlyStoredValuesInRange)
     s.set_setting ("keyboard_oct_1", 1000);
     s.set_setting ("keyboard_link_quant_1", false);
 
-    Window::Options options;
-    options.keyboard = true;
-    options.keyboard_options.channels = { 1, 2 };
-    options.keyboard_options.channel_names = { "Synth 1", "Synth 2" };
-    options.keyboard_options.synth_instances = { 0, 1 };
+    auto const options = two_part_keyboard();
     kf_test::Test_Window window (&fixture.app, options);
 
     auto const& channels = window.get_keyboard()->channel_states;
@@ -159,11 +166,42 @@ TEST (WindowConstruct, KeyboardChannelsTakeOnlyStoredValuesInRange)
     EXPECT_EQ (channels[0].octave, 4);
     EXPECT_EQ (channels[1].root, kel_gui::Keyboard::default_root);
     EXPECT_EQ (channels[1].scale, kel_gui::Keyboard::default_scale);
-    EXPECT_EQ (channels[1].octave, kel_gui::Keyboard::default_octave);
+    EXPECT_EQ (channels[1].octave, kel_gui::Keyboard::max_octaves - 1);
     EXPECT_EQ (channels[1].name, "Synth 2");
     EXPECT_EQ (channels[1].synth_instance, 1);
     EXPECT_FALSE (channels[1].link_quant);
     EXPECT_TRUE (window.get_keyboard()->channel_selector.isVisible());
+}
+
+// A first start (no keys stored): Standard view, root C, scale Chromatic, octave 0, the toggles
+// off. Stored channel names are not applied: a rename lasts until the application quits.
+TEST (WindowConstruct, KeyboardFirstStartAndStoredChannelNames)
+{
+    Window_Fixture fixture;
+    auto const options = two_part_keyboard();
+
+    {
+        kf_test::Test_Window window (&fixture.app, options);
+        auto& k = *window.get_keyboard();
+        EXPECT_EQ (k.view_mode_combo.getText(), "Standard");
+        EXPECT_EQ (k.root_combo.getText(), "C");
+        EXPECT_EQ (k.scale_combo.getText(), "Chromatic");
+        EXPECT_EQ (k.channel_states[0].scale, 0);
+        EXPECT_EQ (k.channel_states[1].octave, 0);
+        EXPECT_FALSE (k.chords_toggle.getToggleState());
+        EXPECT_FALSE (k.vel_sens_button.getToggleState());
+        EXPECT_FALSE (k.link_toggle.getToggleState());
+        EXPECT_FALSE (k.link_quant_toggle.getToggleState());
+        EXPECT_EQ (k.chord_selector.get_items().joinIntoString (","), "Major,Major,Major,Major,Major,Major,Major,Major");
+
+        k.channel_states[1].name = "Bass";
+        k.update_channel_names (true);
+        EXPECT_EQ (fixture.state().get_setting ("keyboard_channel_names", juce::String()), "Synth 1,Bass");
+    }
+
+    kf_test::Test_Window restarted (&fixture.app, options);
+    EXPECT_EQ (restarted.get_keyboard()->channel_selector.get_items(), juce::StringArray ({ "Synth 1", "Synth 2" }));
+    EXPECT_EQ (restarted.get_keyboard()->channel_states[1].name, "Synth 2");
 }
 
 TEST (WindowConstruct, ReadsLayoutSettingsWithTheirDefaults)

@@ -50,7 +50,7 @@ CustomScales::CustomScale CustomScales::from_setting_text (juce::String const& t
     // Every piece after the name that is a note is kept, the last one too when the text
     // lacks its trailing ":"; empty, non-numeric and out-of-range pieces are skipped.
     for (int i = 1; i < tokens.size(); ++i)
-        if (auto const note = kel_app::SettingsText::parse_int_in_range (tokens[i], 0, max_interval))
+        if (auto const note = kel_app::SettingsText::parse_int_in_range (tokens[i], gap, max_interval))
             scale.notes.push_back (*note);
 
     return scale;

@@ -16,12 +16,13 @@ class CustomScales : public kel_app::Properties_Storage_Interface
 {
 public:
     static constexpr int max_scales = 64;
-    static constexpr int max_interval = 11;
+    static constexpr int max_interval = 12;
+    static constexpr int gap = -1;           // a "N/A" between two notes of a scale
 
     struct CustomScale
     {
         juce::String name;
-        std::vector<int> notes;   // semitone offsets 0 to 11
+        std::vector<int> notes;   // semitone offsets 0 to 12, or gap
 
         bool operator== (CustomScale const& other) const { return name == other.name && notes == other.notes; }
     };
@@ -37,6 +38,7 @@ public:
     static CustomScales& instance (kel_app::AppState& state);
 
     kel_app::AppState const* get_owner() const { return &m_owner; }
+    kel_app::AppState& get_owner_state() { return m_owner; }
     std::vector<CustomScale>& get_scales() { return m_scales; }
     std::vector<CustomScale> const& get_scales() const { return m_scales; }
 

@@ -165,8 +165,6 @@ void MainGUI_Base::build_keyboard()
     m_keyboard->keyboard_options = m_options.keyboard_options;
 
     auto const& kopts = m_options.keyboard_options;
-    auto const names = juce::StringArray::fromTokens (setting ("keyboard_channel_names").toString(), ",", "");
-    auto const colours = juce::StringArray::fromTokens (setting ("keyboard_channel_cols").toString(), ",", "");
 
     for (int i = 0; i < kopts.channels.size(); ++i)
     {
@@ -177,41 +175,32 @@ void MainGUI_Base::build_keyboard()
         channel.colour = kopts.synth_instances.isEmpty()
                              ? juce::Colour ((juce::uint32) entry_or (kopts.channel_colours, i, 0))
                              : juce::Colours::white;
-        restore_channel (channel, i, names, colours);
+        restore_channel (channel, i);
         m_keyboard->channel_states.push_back (channel);
     }
 
     m_keyboard->channel_selector.refresh_colour_map();
     m_keyboard->channel_selector.setVisible (kopts.channels.size() >= 2);
-    m_keyboard->hold_button.setVisible (true);
-    m_keyboard->send_off_button.setVisible (true);
     m_keyboard->link_toggle.setToggleState ((bool) setting ("keyboard_link_active"), juce::sendNotification);
     auto const current = juce::String (m_keyboard->current_channel);
     m_keyboard->link_quant_toggle.setToggleState ((bool) setting ("keyboard_link_quant_" + current),
                                                   juce::dontSendNotification);
+    m_keyboard->show_current_channel();
     m_keyboard->update_channel_names (false);
     m_keyboard->resized();
 }
 
-// The stored root, scale and octave of channel i; a value outside the keyboard's range (a
-// damaged or hand-edited settings file) keeps the channel's default.
-void MainGUI_Base::restore_channel (Keyboard::KeyboardChannelState& channel, int i, juce::StringArray const& names,
-                                    juce::StringArray const& colours)
+// The stored root, scale and octave of channel i; a root or scale outside the keyboard's range
+// (a damaged or hand-edited settings file) keeps the channel's default, an octave outside the
+// selector takes the nearest entry. Names and colours always come from the options: a rename
+// lasts until the application quits.
+void MainGUI_Base::restore_channel (Keyboard::KeyboardChannelState& channel, int i)
 {
     auto const n = juce::String (i);
     channel.root = Keyboard::checked_root ((int) setting ("keyboard_root_" + n));
     channel.scale = Keyboard::checked_scale ((int) setting ("keyboard_scale_" + n));
     channel.octave = Keyboard::checked_octave ((int) setting ("keyboard_oct_" + n));
     channel.link_quant = (bool) setting ("keyboard_link_quant_" + n);
-
-    if (! is_ext_app())
-        return;
-
-    if (i < names.size() && names[i].isNotEmpty())
-        channel.name = names[i];
-
-    if (i < colours.size())
-        channel.colour = juce::Colour ((juce::uint32) colours[i].getLargeIntValue());
 }
 
 void MainGUI_Base::build_drum_pads()

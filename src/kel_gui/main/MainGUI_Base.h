@@ -634,8 +634,7 @@ private:
     void build_items();
     void wire_listeners();
     void build_keyboard();
-    void restore_channel (Keyboard::KeyboardChannelState& channel, int i, juce::StringArray const& names,
-                          juce::StringArray const& colours);
+    void restore_channel (Keyboard::KeyboardChannelState& channel, int i);
     void build_drum_pads();
     void build_motion();
     void configure_items();

@@ -1,4 +1,5 @@
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/gui/SessionMain.h"
 #include "kel_kfmod_reruzov/gui/PerfMixer.h"
 #include "kel_kfmod_reruzov/gui/StatusBar.h"
@@ -32,11 +33,20 @@ MainGUI::Options MainGUI::reruzov_options()
     options.keyboard_options.channels = { 1, 2 };
     options.keyboard_options.channel_names = { "Synth 1", "Synth 2" };
     options.keyboard_options.synth_instances = { 0, 1 };
+    options.keyboard_options.show_mod = false;
+    options.keyboard_options.show_bend = false;
     options.drumpad_options.pad_notes = { 60, 62, 64, 65 };
     options.drumpad_options.pad_names = { "Drum 1", "Drum 2", "Drum 3", "Drum 4" };
     options.drumpad_options.pad_short_names = options.drumpad_options.pad_names;
-    options.drumpad_options.pad_parts = { 3, 3, 4, 4 };
+    // Colours of the palette; the pads carry no part, so they play on the drum channel.
+    options.drumpad_options.pad_groups = { 3, 3, 4, 4 };
     return options;
+}
+
+int MainGUI::get_drum_midi_ch()
+{
+    auto const* device = dynamic_cast<MIDIProcessor*> (get_hub());
+    return device != nullptr ? device->drum_channel.load() : kel_gui::MainGUI_Base::get_drum_midi_ch();
 }
 
 // The settings page offers both operation modes; in Zezozi mode the channel selectors are

@@ -69,6 +69,9 @@ public:
     // keyboard channels and four drum pads.
     static Options reruzov_options();
     static kel_gui::Setup::Options setup_options (kel_app::AudioApp_Interface* app);
+    // The drum pads play on the hub's drum channel ("Drums Ch" on the settings page, read at
+    // start-up); 10 without a Reruzov hub.
+    int get_drum_midi_ch() override;
 
     // The generic second stage, then the 32 sessions at "Init Session".
     void init (kel_app::Sequencer_Interface* sequencer, bool full_gui, juce::StringArray const& synth_names,

@@ -1,0 +1,636 @@
+#include "kel_gui/keyboard/Keyboard.h"
+#include "kel_app/AppState.h"
+#include "kel_audio_app/CustomScales.h"
+#include "kel_gui/keyboard/KeyboardPad.h"
+#include "kel_gui/keyboard/KeyboardTables.h"
+#include "kel_gui/sliders/NoteSlider.h"
+
+namespace kel_gui
+{
+
+namespace
+{
+    constexpr int pent_major = 17, pent_minor = 18;
+
+    bool is_pentatonic (int scale) { return scale == pent_major || scale == pent_minor; }
+
+    bool is_tablet() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
+
+    bool left_handed (kel_app::AppState* state)
+    {
+        return state != nullptr && (bool) state->get_setting ("left_hand");
+    }
+
+    // Drum grid (columns, rows) for a pad count; {0, 0} for a count without a grid.
+    std::pair<int, int> drum_grid_of (int count)
+    {
+        switch (count)
+        {
+            case 2: return { 2, 1 };
+            case 4: return { 2, 2 };
+            case 6: return { 3, 2 };
+            case 8: return { 4, 2 };
+            case 12: return { 4, 3 };
+            case 16: return { 4, 4 };
+            default: return { 0, 0 };
+        }
+    }
+
+    juce::FlexItem item (juce::Component& c, float grow) { return juce::FlexItem (c).withFlex (grow, 1.0f, 0.0f); }
+
+    juce::FlexItem item (juce::FlexBox& box, float grow) { return juce::FlexItem (box).withFlex (grow, 1.0f, 0.0f); }
+
+    juce::FlexBox box (juce::FlexBox::Direction direction)
+    {
+        juce::FlexBox b;
+        b.flexDirection = direction;
+        b.alignItems = juce::FlexBox::AlignItems::stretch;
+        return b;
+    }
+}
+
+//==============================================================================
+// Colours and labels
+
+juce::Colour Keyboard::scaled_colour (juce::Colour colour, float factor)
+{
+    auto const part = [factor] (juce::uint8 value) { return (juce::uint8) ((float) value * factor); };
+    return juce::Colour (part (colour.getRed()), part (colour.getGreen()), part (colour.getBlue()), colour.getAlpha());
+}
+
+juce::Colour Keyboard::text_colour_for (juce::Colour background)
+{
+    auto const luminance = (0.299 * background.getRed() + 0.587 * background.getGreen() + 0.114 * background.getBlue()) / 255.0;
+    return luminance <= 0.5 ? juce::Colours::white : juce::Colours::black;
+}
+
+juce::String Keyboard::get_note_name (int note)
+{
+    if (note < 0)
+        return {};
+
+    return juce::String (g_note_names[(size_t) (note % 12)]) + "\n" + juce::String (note / 12 - 2);
+}
+
+juce::Colour Keyboard::palette_colour (int index)
+{
+    auto const* state = get_app_state();
+
+    if (state == nullptr || ! juce::isPositiveAndBelow (index, state->get_num_colours()))
+        return juce::Colours::white;
+
+    return state->get_colour (index);
+}
+
+juce::Colour Keyboard::channel_base_colour (KeyboardChannelState const& state)
+{
+    return state.synth_instance == -1 ? state.colour : palette_colour (state.synth_instance);
+}
+
+//==============================================================================
+// Cells
+
+std::vector<int> Keyboard::current_scale_notes() const
+{
+    auto const* state = const_cast<Keyboard*> (this)->get_current_channel_state();
+    auto const scale = state != nullptr ? checked_scale (state->scale) : chromatic_scale;
+
+    if (scale == chromatic_scale)
+        return {};
+
+    if (scale != custom_scale)
+    {
+        auto const& intervals = g_intervals[(size_t) scale];
+        return { intervals.begin(), intervals.end() - 1 };   // without the closing 12
+    }
+
+    // A custom scale the store does not hold, or one without notes, plays as "Chromatic"; a gap
+    // ("N/A") is no note.
+    auto const* store = kel_audio_app::CustomScales::instance();
+
+    if (store == nullptr || ! juce::isPositiveAndBelow (custom_scale_index, (int) store->get_scales().size()))
+        return {};
+
+    std::vector<int> notes;
+
+    for (auto n : store->get_scales()[(size_t) custom_scale_index].notes)
+        if (juce::isPositiveAndBelow (n, 12))
+            notes.push_back (n);
+
+    return notes;
+}
+
+void Keyboard::populate_cells (bool relayout)
+{
+    auto const* state = get_current_channel_state();
+    auto const base = state != nullptr ? channel_base_colour (*state) : palette_colour (current_channel);
+    auto const highlight = scaled_colour (base, channel_cell_factor);
+    octave_selector.setColour (SelectionComponent::highlightColourId, highlight);
+    quietly (octave_selector, [this] { octave_selector.show_selection (false, false); });
+
+    if (piano_view != nullptr)
+        piano_view->setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, highlight);
+
+    if (show_cells == 1)
+    {
+        if (is_drumpad)
+            populate_drum_pads();
+        else if (state == nullptr)
+            return;
+        else
+            populate_keyboard_cells();
+    }
+
+    if (relayout)
+        resized();
+
+    if (arp_on && state != nullptr)
+        show_arp_pads (state->arp_notes, state->arp_velocities);
+}
+
+void Keyboard::set_cell (int index, int note, juce::String const& text, CellColours colours)
+{
+    cell_notes[(size_t) index] = note;
+    pads[index]->set_cell (note, text, colours);
+}
+
+void Keyboard::set_blank_cell (int index)
+{
+    set_cell (index, -1, {}, { juce::Colours::black, juce::Colours::black });
+}
+
+void Keyboard::populate_keyboard_cells()
+{
+    auto& state = *get_current_channel_state();
+    auto const scale = checked_scale (state.scale);
+    auto const notes = current_scale_notes();
+    auto const vel_sens = velocity_sensitive();
+    int count = 0;
+
+    switch (cell_layout)
+    {
+        case 0: visible_columns = is_pentatonic (scale) ? 5 : cell_columns; count = 9; break;
+        case 1: visible_columns = 7; count = vel_sens ? 10 : 8; break;
+        default:
+            // One octave per row: at most the eight columns a row has.
+            visible_columns = notes.empty() ? 7 : juce::jmin (cell_columns, (int) notes.size());
+            count = vel_sens ? 8 : 4;
+            break;
+    }
+
+    // The channel keeps its octave; the selector shows the nearest entry it has.
+    set_num_octaves (count, -1);
+    auto const octave = juce::jlimit (0, count - 1, state.octave);
+
+    if (octave_selector.get_selected_index() != octave)
+        quietly (octave_selector, [&] { octave_selector.set_selected_item_index (octave, false); });
+
+    auto const colour = state.synth_instance == -1 ? channel_base_colour (state)
+                                                   : scaled_colour (channel_base_colour (state), channel_cell_factor);
+
+    if (cell_layout == 1)
+        fill_piano_cells (octave, colour);
+    else
+        fill_scale_cells (checked_root (state.root), octave, colour);
+
+    Selection_Options options;
+    auto const shift_rows = is_pentatonic (scale) ? 4 : (notes.empty() ? 11 : 6);
+    arp_shift_combo.init (1, shift_rows, arp_shift_combo.get_grid().get_items(), options);
+}
+
+void Keyboard::fill_piano_cells (int octave, juce::Colour channel_colour)
+{
+    auto const& rows = piano_intervals();
+
+    for (int pair = 0; pair < 4; ++pair)
+    {
+        auto const c = 12 * (octave + 3 - pair);
+
+        for (int column = 0; column < cell_columns; ++column)
+        {
+            auto const black = rows[0][(size_t) column];
+            auto const black_index = 16 * pair + column;
+
+            if (black < 0 || c + black > 127)
+                set_blank_cell (black_index);
+            else
+                set_cell (black_index, c + black, get_note_name (c + black),
+                          { juce::Colour (black_key_colour), juce::Colour (black_key_colour) });
+
+            auto const white = c + rows[1][(size_t) column];
+            auto const white_colour = column == 0 ? channel_colour : juce::Colours::white;
+
+            if (white > 127)
+                set_blank_cell (black_index + 8);
+            else
+                set_cell (black_index + 8, white, get_note_name (white), { white_colour, white_colour });
+        }
+    }
+}
+
+// Rows from the bottom up, each from the left; a row starts at a scale step (Iso: a few steps
+// above the row below; Root: one octave above it).
+void Keyboard::fill_scale_cells (int root, int octave, juce::Colour channel_colour)
+{
+    auto const* state = get_current_channel_state();
+    auto const notes = current_scale_notes();
+    auto const n = (int) notes.size();
+    auto const chromatic = n == 0;
+    auto const base = root + 12 * octave;
+    auto const iso_step = chromatic ? 8 : (is_pentatonic (checked_scale (state->scale)) ? 2 : 3);
+    CellColours const root_colours { channel_colour, scaled_colour (channel_colour, off_factor) };
+    CellColours const scale_colours { juce::Colour (scale_cell_colour), scaled_colour (juce::Colour (scale_cell_colour), off_factor) };
+    int start = 0;
+
+    for (int filled = 0; filled < cell_rows; ++filled)
+    {
+        auto const row = cell_rows - 1 - filled;
+
+        if (cell_layout == 2)
+            start = (chromatic ? 12 : n) * filled;
+
+        for (int column = 0; column < cell_columns; ++column)
+        {
+            auto const i = start + column;
+            auto const note = chromatic ? base + i : base + 12 * (i / n) + notes[(size_t) (i % n)];
+            auto const index = row * cell_columns + column;
+
+            if (! juce::isPositiveAndBelow (note, 128))
+                set_blank_cell (index);
+            else
+                set_cell (index, note, get_note_name (note), note % 12 == root ? root_colours : scale_colours);
+        }
+
+        if (cell_layout == 0)
+            start += iso_step;
+    }
+}
+
+void Keyboard::populate_drum_pads()
+{
+    auto const& options = drumpad_options;
+    auto const count = options.pad_notes.size();
+
+    if (auto const grid = drum_grid_of (count); grid.first > 0)
+        std::tie (grid_columns, grid_rows) = grid;
+
+    for (int k = 0; k < num_pads; ++k)
+    {
+        auto& pad = *pads[k];
+
+        if (k >= grid_columns * grid_rows || k >= count)
+        {
+            set_blank_cell (k);
+            pad.part = -1;
+            continue;
+        }
+
+        auto const colour = ! options.pad_groups.isEmpty() ? palette_colour (options.pad_groups[k])
+                            : k < options.pad_colours.size() ? juce::Colour ((juce::uint32) options.pad_colours[k])
+                                                             : juce::Colours::white;
+        set_cell (k, options.pad_notes[k], options.pad_names[k], { colour, scaled_colour (colour, pad_off_factor) });
+        pad.part = options.pad_parts.isEmpty() ? -1 : options.pad_parts[k];
+    }
+
+    if (juce::isPositiveAndBelow (current_pad, juce::jmin (count, grid_columns * grid_rows)) && isVisible())
+        pads[current_pad]->pulse (true, pads[current_pad]->colours.on, 0.5f);
+}
+
+void Keyboard::set_num_octaves (int count, int selected)
+{
+    auto const* state = get_current_channel_state();
+
+    if (state == nullptr || count == num_octaves)
+        return;
+
+    num_octaves = count;
+
+    if (selected == -1)
+        selected = state->octave;
+
+    Selection_Options options;
+    options.first_number = -2;
+    auto const columns = count == 4 ? 2 : 3;
+    auto const rows = count == 4 ? 2 : (count < 10 ? 3 : 4);
+    quietly (octave_selector, [&]
+    {
+        octave_selector.init (columns, rows, options, count);
+        octave_selector.set_selected_item_index (juce::jlimit (0, count - 1, selected), false);
+    });
+}
+
+void Keyboard::show_arp_pads (juce::Array<int> const& notes, juce::Array<int> const& velocities)
+{
+    auto* state = get_current_channel_state();
+
+    if (state != nullptr && &notes != &state->arp_notes)
+        state->arp_notes = notes;
+
+    if (state != nullptr && &velocities != &state->arp_velocities)
+        state->arp_velocities = velocities;
+
+    for (int p = 0; p < num_pads; ++p)
+    {
+        auto* pad = pads[p];
+        pad->stop_pulse();
+        pad_sliders[p]->setVisible (false);
+
+        if (hold_on)
+        {
+            pad->in_arp = false;
+            pad->arp_note_velocity = -1;
+        }
+    }
+
+    for (int i = 0; i < notes.size(); ++i)
+    {
+        for (int p = num_pads - 1; p >= 0; --p)
+        {
+            auto& pad = *pads[p];
+
+            if (pad.note != notes[i] || (! is_drumpad && p % cell_columns >= visible_columns))
+                continue;
+
+            pad.pulse (true, pad.colours.on, 0.8f);
+
+            if (hold_on)
+            {
+                pad_sliders[p]->setVisible (velocity_sensitive());
+                pad.in_arp = true;
+                pad.arp_note_velocity = velocities.isEmpty() ? -1 : (i < velocities.size() ? velocities[i] : 0);
+
+                if (! velocities.isEmpty())
+                    pad_sliders[p]->setValue (pad.arp_note_velocity, juce::dontSendNotification);
+            }
+
+            break;
+        }
+    }
+}
+
+//==============================================================================
+// Layout
+
+int Keyboard::hidden_top_rows() const
+{
+    if (is_drumpad || show_cells == 0 || ! velocity_sensitive())
+        return 0;
+
+    return cell_layout == 0 ? 3 : 4;
+}
+
+void Keyboard::set_control_visibility()
+{
+    auto const keyboard = ! is_drumpad;
+    auto const cells = keyboard && show_cells == 1;
+
+    for (auto* c : std::initializer_list<juce::Component*> { &octave_selector, &root_combo, &scale_combo, &vel_sens_button,
+                                                             &chords_toggle, custom_scale_editor.get() })
+        c->setVisible (cells);
+
+    conf_button.setVisible (keyboard && chords_enabled);
+    latch_button.setVisible (keyboard && chords_enabled);
+
+    arp_toggle.setVisible (false);
+    hold_button.setVisible (keyboard);
+    send_off_button.setVisible (keyboard && ! arp_on && ! after_touch_button.isVisible());
+    chord_selector.setVisible (keyboard && chords_enabled);
+    link_toggle.setVisible (false);
+    link_quant_toggle.setVisible (false);
+    include_boundary_toggle.setVisible (false);
+    skip_rhythm_toggle.setVisible (false);
+    view_mode_combo.setVisible (keyboard);
+    key_width_slider.setVisible (keyboard && show_cells == 0);
+    vel_slider.setVisible (true);
+    fixed_vel_button.setVisible (! arp_on && (show_cells == 0 || is_drumpad || velocity_sensitive()));
+
+    if (piano_view != nullptr)
+        piano_view->setVisible (keyboard && show_cells == 0);
+}
+
+void Keyboard::resized()
+{
+    populate_cells (false);
+    set_control_visibility();
+
+    auto area = getLocalBounds();
+
+    if (is_drumpad)
+        layout_drum_pads (area);
+    else
+        layout_keyboard (area);
+
+    // Each pad's velocity slider over the right 30 % of the pad.
+    for (int i = 0; i < num_pads; ++i)
+    {
+        auto const pad = pads[i]->getBounds();
+        pad_sliders[i]->setBounds (pad.getX() + (int) (0.7 * pad.getWidth()), pad.getY(),
+                                   juce::jmax (0, (int) (0.3 * pad.getWidth())), pad.getHeight());
+    }
+}
+
+void Keyboard::visibilityChanged()
+{
+    if (is_drumpad)
+    {
+        if (juce::isPositiveAndBelow (current_pad, juce::jmin ((int) drumpad_options.pad_notes.size(), grid_columns * grid_rows)))
+        {
+            auto& pad = *pads[current_pad];
+
+            if (isVisible())
+                pad.pulse (true, pad.colours.on, 0.5f);
+            else
+                pad.stop_pulse();
+        }
+
+        return;
+    }
+
+    if (isVisible() == (piano_view != nullptr))
+        return;
+
+    if (! isVisible())
+    {
+        piano_view.reset();
+        return;
+    }
+
+    piano_view = std::make_unique<juce::MidiKeyboardComponent> (keyboard_state,
+                                                                 juce::MidiKeyboardComponent::horizontalKeyboard);
+    piano_view->setKeyWidth ((float) key_width_slider.getValue());
+    addChildComponent (*piano_view);
+    resized();
+}
+
+// Places the cells of the first rows × columns of the grid in area, skipping the hidden top
+// rows; every other cell is hidden.
+void Keyboard::layout_cells (juce::Rectangle<int> area, int columns, int rows, int hidden_rows)
+{
+    auto const stride = is_drumpad ? juce::jmax (1, columns) : cell_columns;
+    auto const shown_rows = rows - hidden_rows;
+
+    for (int i = 0; i < num_pads; ++i)
+        pads[i]->setVisible (false);
+
+    if (shown_rows <= 0 || columns <= 0)
+        return;
+
+    auto const w = area.getWidth() / columns;
+    auto const h = area.getHeight() / shown_rows;
+
+    for (int r = hidden_rows; r < rows; ++r)
+    {
+        for (int c = 0; c < columns; ++c)
+        {
+            auto* pad = pads[r * stride + c];
+            pad->setBounds (area.getX() + c * w, area.getY() + (r - hidden_rows) * h, w, h);
+            pad->setVisible (true);
+        }
+    }
+}
+
+void Keyboard::layout_drum_pads (juce::Rectangle<int> area)
+{
+    auto const left_hand = left_handed (get_app_state());
+
+    if (! is_tablet())
+        area.removeFromRight (25);
+
+    auto controls = left_hand ? area.removeFromRight (control_column_w) : area.removeFromLeft (control_column_w);
+
+    if (left_hand)
+        area.removeFromRight (70 + 5);
+    else
+        area.removeFromLeft (5);
+
+    area.removeFromRight (5);
+    controls.removeFromTop (5);   // room for the "Vel" caption below the window's edge
+    fixed_vel_button.setBounds (controls.removeFromBottom (40));
+    vel_slider.setBounds (controls);
+    layout_cells (area, grid_columns, grid_rows, 0);
+}
+
+void Keyboard::layout_keyboard (juce::Rectangle<int> area)
+{
+    auto const tablet = is_tablet();
+    auto const left_hand = left_handed (get_app_state());
+
+    if (show_cells == 1 && ! tablet)
+        area.removeFromRight (25);
+
+    // Left-handed: cells, chord column, controls from the left; else the other way round.
+    auto const take = [&area, left_hand] (int w) { return left_hand ? area.removeFromRight (w) : area.removeFromLeft (w); };
+    auto controls = take (control_column_w);
+
+    if (! left_hand)
+        area.removeFromLeft (5);
+
+    if (chord_selector.isVisible())
+    {
+        auto chord_column = box (juce::FlexBox::Direction::column);
+        chord_column.items.add (juce::FlexItem (latch_button).withHeight (30.0f).withMargin ({ 0, 0, 5, 0 }));
+        chord_column.items.add (item (chord_selector, 1.0f));
+        chord_column.items.add (juce::FlexItem (conf_button).withHeight (30.0f).withMargin ({ 5, 0, 0, 0 }));
+        chord_column.performLayout (take (juce::jmin (70, area.getWidth() / 5)));
+        chord_selector.do_flex_layout (true);
+        take (5);
+    }
+
+    area.removeFromRight (left_hand ? (show_cells == 0 ? 10 : 5) : 5);
+
+    if (show_cells == 0)
+        layout_standard_controls (controls);
+    else
+        layout_cell_controls (controls);
+
+    if (channel_selector.isVisible())
+    {
+        channel_selector.setBounds (area.removeFromTop (30));
+        area.removeFromTop (5);
+    }
+
+    if (show_cells == 0)
+    {
+        layout_cells ({}, 0, 0, 0);
+
+        if (piano_view != nullptr)
+            piano_view->setBounds (area);
+
+        return;
+    }
+
+    layout_cells (area, visible_columns, cell_rows, hidden_top_rows());
+}
+
+namespace
+{
+// The "Vel" slider with "Fixed" below it while that is shown.
+juce::FlexBox velocity_part (juce::Component& vel, juce::Component& fixed)
+{
+    auto part = box (juce::FlexBox::Direction::column);
+    part.items.add (item (vel, 10.0f));
+
+    if (fixed.isVisible())
+        part.items.add (item (fixed, 1.0f));
+
+    return part;
+}
+}
+
+void Keyboard::layout_standard_controls (juce::Rectangle<int> area)
+{
+    auto top = box (juce::FlexBox::Direction::column);
+    top.items.add (item (view_mode_combo, 1.0f).withMaxHeight (30.0f).withMargin ({ 0, 0, 10, 0 }));
+    top.items.add (item (key_width_slider, 2.0f));
+    auto sliders = velocity_part (vel_slider, fixed_vel_button);
+
+    auto column = box (juce::FlexBox::Direction::column);
+    column.items.add (item (top, 1.0f).withMaxHeight (100.0f));
+    column.items.add (item (sliders, 4.0f));
+    column.items.add (item (hold_button, 0.5f));
+    column.items.add (item (send_off_button, 0.5f));
+    column.performLayout (area);
+}
+
+void Keyboard::layout_cell_controls (juce::Rectangle<int> area)
+{
+    auto const tablet = is_tablet();
+    auto top = box (juce::FlexBox::Direction::row);
+    top.items.add (item (view_mode_combo, 1.0f).withMaxHeight (30.0f).withMargin ({ 0, 2, 0, 0 }));
+    top.items.add (item (vel_sens_button, 1.0f).withMaxHeight (30.0f));
+    auto sliders = velocity_part (vel_slider, fixed_vel_button);
+
+    auto root_row = box (juce::FlexBox::Direction::row);
+    root_row.items.add (item (root_combo, 1.5f).withMargin ({ 0, 5, 0, 0 }));
+    root_row.items.add (item (chords_toggle, 1.0f));
+    auto scale_row = box (juce::FlexBox::Direction::row);
+    scale_row.items.add (item (scale_combo, 1.0f));
+
+    auto lower = box (juce::FlexBox::Direction::column);
+    lower.items.add (item (hold_button, 1.5f));
+
+    if (send_off_button.isVisible())
+        lower.items.add (item (send_off_button, 1.5f).withMargin ({ 0, 0, 3, 0 }));
+
+    lower.items.add (item (octave_selector, 3.0f).withMargin ({ 3, 0, 3, 0 }));
+    lower.items.add (item (root_row, 1.0f).withMargin ({ 0, 0, 5, 0 }));
+    lower.items.add (item (scale_row, 1.0f));
+    // While it edits, the custom scale editor takes the room of its interval rows from the
+    // "Vel" slider.
+    auto const editing = custom_scale_editor->is_editing();
+    lower.items.add ((editing ? juce::FlexItem (*custom_scale_editor).withHeight ((float) CustomScale::editing_height)
+                              : item (*custom_scale_editor, 1.0f)).withMargin ({ 5, 0, 0, 0 }));
+
+    auto column = box (juce::FlexBox::Direction::column);
+    column.items.add (item (top, 1.0f).withMaxHeight (tablet ? 30.0f : 100.0f));
+    column.items.add (item (sliders, editing ? 1.0f : 4.0f));
+    column.items.add (item (lower, 4.0f).withMargin ({ 5, 0, 0, 0 }));
+    column.performLayout (area);
+    // The octave grid's cells fill the area it was given, whatever size it had when filled.
+    octave_selector.do_flex_layout (true);
+
+    if (after_touch_button.isVisible())
+        after_touch_button.setBounds (send_off_button.getBounds());
+}
+
+} // namespace kel_gui
