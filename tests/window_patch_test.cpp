@@ -785,6 +785,9 @@ TEST_F (WindowPatchTest, ScreenshotsOfTheBarsFormsTheStoreMarkAndTheAuditionPane
     EXPECT_TRUE (bar().m_expand.getProperties().contains ("left_arrow"));
     EXPECT_FALSE (bar().m_expand.getProperties().contains ("right_arrow"));
     EXPECT_GT (shown().size(), compact.size());
+    // The full bar takes the room of the patch details it hides.
+    EXPECT_TRUE (shown().contains ("Load Bank")) << shown().joinIntoString (",");
+    EXPECT_FALSE (status().get_category_combo().isShowing());
 
     for (auto* child : bar().getChildren())
         EXPECT_TRUE (inside_strip (*child)) << child->getName();

@@ -5,6 +5,8 @@
 #include "kel_app/App_Base.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/presets/BulkPresetTask.h"
+#include "kel_gui/laf/Arrows.h"
+#include "kel_gui/laf/KnobforgeLookAndFeel.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
 #include "platform/Dialogs.h"
@@ -1149,6 +1151,19 @@ bool Presets_UI::long_press_clicked (juce::Component* c)
 
 //==============================================================================
 // Layout
+
+void Presets_UI::Expand_Arrow::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    // The editor's look draws the arrow itself.
+    if (dynamic_cast<KnobforgeLookAndFeel*> (&getLookAndFeel()) != nullptr)
+        return juce::TextButton::paintButton (g, highlighted, down);
+
+    auto const left = (bool) getProperties().getWithDefault ("left_arrow", false);
+    auto const side = (float) juce::jmin (arrows::glyph_size, getWidth(), getHeight());
+    auto const opacity = ! isEnabled() ? 0.5f : highlighted || down ? 1.0f : 0.85f;
+    arrows::draw_arrow (g, left ? arrows::Direction::left : arrows::Direction::right,
+                        getLocalBounds().toFloat().withSizeKeepingCentre (side, side), opacity);
+}
 
 std::vector<std::array<int, 4>> Presets_UI::perform_layout (int mode)
 {

@@ -331,7 +331,14 @@ public:
     MyTextButton m_init_all { "Init All" };
     juce::Label m_patch_num { "Patch Num", "0" };
     MyTextButton m_tablet { "Tablet" };
-    juce::TextButton m_expand;
+    // The compact bar's expand arrow: its glyph ("left_arrow" or "right_arrow") shows under any
+    // look, not only the editor's own.
+    class Expand_Arrow : public juce::TextButton
+    {
+    public:
+        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+    };
+    Expand_Arrow m_expand;
     MyTextButton m_reload { "Reload" };
     MyTextButton m_backup { "Backup" };
     MyTextButton m_restore { "Restore" };

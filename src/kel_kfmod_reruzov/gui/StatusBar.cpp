@@ -51,6 +51,12 @@ StatusBar::StatusBar (kel_app::AudioApp_Interface* app, MainGUI& window)
 {
 }
 
+StatusBar::~StatusBar()
+{
+    if (auto* bar = reruzov_window.get_patch_bar())
+        bar->on_expand_changed = nullptr;
+}
+
 bool StatusBar::tablet_perform() const
 {
     auto* a = reruzov_window.get_app();
@@ -70,7 +76,11 @@ bool StatusBar::host_patch_bar()
                         && (! reruzov_window.is_full() || reruzov_window.show_presets_on_status_bar());
 
     if (hosted)
+    {
         addAndMakeVisible (*bar);
+        // The expand arrow gives the full bar the room of the patch details it hides.
+        bar->on_expand_changed = [this] (bool) { resized(); };
+    }
 
     bar->set_minimal (hosted, true);
     return hosted;
@@ -181,9 +191,11 @@ void StatusBar::resized()
         addAndMakeVisible (version_label);
 
     auto const hosted = host_patch_bar();
+    auto const expanded = hosted && reruzov_window.get_patch_bar()->is_expanded();
+    auto const details = ! is_phone() && ! expanded;
     juce::FlexBox info_row;
 
-    if (! is_phone())
+    if (details)
         fill_info_row (info_row);
 
     areas = compute_areas (session_view, tp);
@@ -191,15 +203,16 @@ void StatusBar::resized()
 
     if (hosted)
     {
+        auto const bar_w = expanded ? juce::jmax (areas.patch_bar_w, areas.right.getX() - patch_bar_gap) : areas.patch_bar_w;
         juce::FlexBox bar_row;
         bar_row.items.add (grow_item (*reruzov_window.get_patch_bar(), 4.0f));
-        bar_row.performLayout (juce::Rectangle<int> (0, 0, areas.patch_bar_w, h));
+        bar_row.performLayout (juce::Rectangle<int> (0, 0, bar_w, h));
 
         if (desktop)
             addAndMakeVisible (zoom_slider);
     }
 
-    if (! is_phone())
+    if (details)
         info_row.performLayout (areas.info);
 
     juce::FlexBox right;

@@ -24,6 +24,7 @@ public:
     static constexpr int patch_bar_gap = 2;
 
     StatusBar (kel_app::AudioApp_Interface* app, MainGUI& window);
+    ~StatusBar() override;
 
     void resized() override;
     // The patch-information group laid out in area (nothing on phones).
