@@ -371,12 +371,12 @@ TEST_F (WindowHubTest, ScreenshotsOfTheLogoAndTheSendButton)
 
     auto shoot_bar = [&bar] { return bar.createComponentSnapshot (bar.getLocalBounds(), true, 1.0f); };
     auto const send = bar.m_send.getBounds();
-    auto const probe = juce::Rectangle<int> (send.getX() + 2, send.getY() + 2, 6, 4);
+    auto const probe = juce::Rectangle<int> (send.getX() + 4, send.getCentreY() - 2, 6, 4);
 
     w.midi_update_needs_send (true);
     auto const needed = shoot_bar();
     save_png (needed, "patch_send_needed.png");
-    EXPECT_GT (kf_test::pixels_near (needed, probe, juce::Colour (kel_gui::Presets_UI::modified_colour), 40), 0);
+    EXPECT_GT (kf_test::pixels_of_hue (needed, probe, juce::Colour (kel_gui::Presets_UI::modified_colour)), 12);
 
     w.midi_update_needs_send (false);
     auto const clean = shoot_bar();

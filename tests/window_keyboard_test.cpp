@@ -249,11 +249,13 @@ TEST_F (WindowKeyboardPagesTest, KeyboardViewsAndDrumPadsOnScreen)
     ASSERT_EQ (scale.note, 38);
     ASSERT_EQ (blank.note, -1);
     auto const area = in_window (root).reduced (4).getWidth() * in_window (root).reduced (4).getHeight();
-    EXPECT_GT (background_pixels (shot, root), area / 2);
+    EXPECT_GT (kf_test::pixels_of_hue (shot, in_window (root).reduced (4),
+                                       root.findColour (juce::TextButton::buttonColourId)), area / 2);
     EXPECT_GT (background_pixels (shot, scale), area / 2);
     EXPECT_EQ (scale.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff3c3c3c));
     EXPECT_NE (root.findColour (juce::TextButton::buttonColourId), scale.findColour (juce::TextButton::buttonColourId));
-    EXPECT_GT (kf_test::pixels_near (shot, in_window (blank).reduced (4), juce::Colours::black, 6), area / 2);
+    // A cell outside the scale stays near black, well below a scale cell's grey.
+    EXPECT_GT (kf_test::pixels_near (shot, in_window (blank).reduced (4), juce::Colours::black, 32), area / 2);
 
     // "Vel Sens" hides the upper rows: the lower four take the cell area.
     ASSERT_TRUE (shown (k.vel_sens_button));

@@ -341,8 +341,9 @@ TEST_F (WindowPartsTest, Screenshots)
     // a little).
     auto const half = [&w] (juce::Component& c) { return w.getLocalArea (&c, c.getLocalBounds()).reduced (2); };
     auto const area = half (w.synth1_button).getWidth() * half (w.synth1_button).getHeight();
-    EXPECT_GT (kf_test::pixels_near (image, half (w.synth1_button), juce::Colour (0xffff00ff), 40), area / 2);
-    EXPECT_GT (kf_test::pixels_near (image, half (w.synth2_button), juce::Colour (0xff1b711b), 20), area / 2);
+    EXPECT_GT (kf_test::pixels_of_hue (image, half (w.synth1_button), juce::Colour (0xffff00ff)), area / 2);
+    EXPECT_GT (kf_test::pixels_of_hue (image, half (w.synth2_button), juce::Colour (0xff1b711b)), area / 2);
+    EXPECT_EQ (kf_test::pixels_of_hue (image, half (w.synth2_button), juce::Colour (0xffff00ff)), 0);
     auto& status = w.get_status_bar_component();
     EXPECT_EQ (w.getLocalPoint (w.get_patch_bar(), juce::Point<int> (w.get_patch_bar()->getWidth(), 0)).x,
                w.getLocalPoint (&page (0)->amp_env, juce::Point<int>()).x - 2);

@@ -737,7 +737,7 @@ TEST_F (WindowPatchTest, ScreenshotShowsTheDirtyMarkOnThePatchBar)
     auto& store = bar().m_store;
     ASSERT_TRUE (store.isVisible() && bar().isVisible() && w.isParentOf (&store));
     auto const area = w.getLocalArea (&store, store.getLocalBounds()).reduced (3) - strip.getPosition();
-    EXPECT_GT (kf_test::pixels_near (image, area, juce::Colour (kel_gui::Presets_UI::modified_colour), 16),
+    EXPECT_GT (kf_test::pixels_of_hue (image, area, juce::Colour (kel_gui::Presets_UI::modified_colour)),
                area.getWidth() * area.getHeight() / 3);
 }
 

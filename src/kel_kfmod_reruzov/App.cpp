@@ -1,5 +1,6 @@
 #include "kel_kfmod_reruzov/App.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_gui/laf/KnobforgeLookAndFeel.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/Parameters.h"
 #include "kel_kfmod_reruzov/Reruzov_Preset.h"
@@ -334,6 +335,11 @@ void App::create_gui (bool first)
     // An editor shell already open takes the window now, so it sizes itself around it.
     if (auto* shell = dynamic_cast<kel_audio_app::AudioProcessorEditor_Base*> (getActiveEditor()))
         shell->m_main_gui = get_main_gui_interface();
+}
+
+juce::LookAndFeel* App::create_laf (int skin)
+{
+    return new kel_gui::KnobforgeLookAndFeel (skin);
 }
 
 // The patch bar of the Reruzov window: fetch, store, upload, sysex files, audition and init;

@@ -47,6 +47,8 @@ public:
     kel_midi::Preset* create_new_preset (int slot, juce::String const& name, bool reset) override;
     // first: builds the window; otherwise runs the window's second stage.
     void create_gui (bool first) override;
+    // The window draws in the application's own look (knob styles, skins, bar buttons).
+    juce::LookAndFeel* create_laf (int skin) override;
     kel_gui::Presets_UI::Options patch_bar_options() const;
     bool post_create (juce::AudioProcessorEditor* editor, bool show) override;
 

@@ -43,4 +43,24 @@ inline int pixels_near (juce::Image const& image, juce::Rectangle<int> area, juc
     return count;
 }
 
+// Pixels of the area in the colour's hue, at any shade: the application's look draws buttons
+// with a gradient, so their fill matches no single colour. Greys count for no hue.
+inline int pixels_of_hue (juce::Image const& image, juce::Rectangle<int> area, juce::Colour colour,
+                          float tolerance = 0.04f)
+{
+    auto const hue = colour.getHue();
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            auto const c = image.getPixelAt (x, y);
+            auto const distance = std::abs (c.getHue() - hue);
+            count += c.getSaturation() > 0.3f && c.getBrightness() > 0.15f
+                     && juce::jmin (distance, 1.0f - distance) <= tolerance;
+        }
+
+    return count;
+}
+
 } // namespace kf_test

@@ -222,7 +222,7 @@ void StatusBar::resized()
 
     if (desktop)
     {
-        right.items.add (grow_item (help_button, 1.0f).withMinWidth (0.0f).withMaxWidth (55.0f));
+        right.items.add (grow_item (help_button, 1.0f).withMinWidth (44.0f).withMaxWidth (55.0f));
         addAndMakeVisible (help_button);
     }
 
