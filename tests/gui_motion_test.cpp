@@ -2,6 +2,7 @@
 // value row's size limits, configuration from the application options (and its refusal of
 // bad counts), Copy and Paste, the Send colour and the listener lists.
 
+#include "kel_app/AppState.h"
 #include "kel_gui/motion/EditorButtons.h"
 #include "kel_gui/motion/Motion.h"
 #include "kel_gui/motion/MultiSlider.h"
@@ -855,6 +856,36 @@ TEST (GuiMotion, EveryEditTurnsSendRedAndUpdatesTheDirtyState)
     EXPECT_EQ (bank.data[0].param, 3);
     EXPECT_EQ (bank.lane_selector.get_items()[0], "Fine Tune");
     app.registry.remove_listener (&dirty);
+}
+
+// On tablets the buttons make a row over the bank and the bank's lists make rows over the bars;
+// the parameter list opens below the lane list.
+TEST (GuiMotion, TabletLayoutStacksRowsAboveTheBars)
+{
+    if (! kel_app::AppState::m_tablet)
+        GTEST_SKIP() << "tablet layout only";
+
+    Motion motion;
+    ASSERT_TRUE (motion.configure (motion_options (4, 16, 4)).wasOk());
+    motion.ui_post_create();
+    motion.setBounds (0, 0, 900, 500);
+    auto& bank = motion.bank;
+
+    auto const send = motion.send_button.getBounds();
+    EXPECT_EQ (motion.save_button.getY(), send.getY());
+    EXPECT_LE (motion.save_button.getRight(), motion.getWidth());
+    EXPECT_GE (bank.getY(), send.getBottom());
+
+    auto const lanes = bank.lane_selector.getBounds();
+    EXPECT_LT (bank.smooth_button.getBottom(), lanes.getBottom());
+    EXPECT_GE (bank.lane_enable_selector.getY(), lanes.getBottom());
+    EXPECT_GE (bank.multi_slider.getY(), bank.lane_enable_selector.getBottom());
+    EXPECT_EQ (bank.multi_slider.getWidth(), bank.getWidth());
+
+    bank.selection_clicked (&bank.lane_selector, 0, {}, juce::ModifierKeys::shiftModifier);
+    ASSERT_TRUE (bank.param_selector.isVisible());
+    EXPECT_TRUE (bank.getLocalBounds().contains (bank.param_selector.getBounds()));
+    EXPECT_GE (bank.param_selector.getY(), lanes.getBottom());
 }
 
 //==============================================================================
