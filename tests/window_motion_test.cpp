@@ -7,11 +7,19 @@
 #include "kel_midi/patches/MotionData.h"
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/patches/SynthSeqData.h"
+#include "kel_midi/patches/FileIO.h"
+#include "support/FakeDialogs.h"
+#include "support/MessagePump.h"
+#include "support/MotionTestOptions.h"
 #include "support/ReruzovPages.h"
+#include "support/Screenshots.h"
 #include "support/StateOnlyApp.h"
+#include "support/TempHome.h"
 #include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -233,6 +241,247 @@ TEST_F (WindowMotionOnDeviceTest, SendSendsThePartInViewToThatPart)
         EXPECT_EQ (sysex_got(), std::vector<Bytes> { kf_test::EmulatedDevice::patch_dump (Mode::reruzov, part, sent) });
         EXPECT_EQ (m_device->current_patch (part), sent);
     }
+}
+
+//==============================================================================================
+// The motion page of a window whose options give lanes, opened through "Motion" as a musician
+// opens it; its "Load" and "Save" go through the file dialogs.
+
+class WindowMotionPageTest : public kf_test::TempHomeTest
+{
+protected:
+    WindowMotionPageTest()
+    {
+        auto& state = app.get_app_state();
+        state.set_switch ("has_motion", true);
+        state.set_switch ("full_screen_motion_seq", true);
+    }
+
+    ~WindowMotionPageTest() override
+    {
+        kf_test::pump_pending();
+        dialogs.dismiss_all();
+        kel_midi::FileIO::clear_dialogs (&dialogs);
+        window.reset();
+    }
+
+    // Builds the window, presses "Motion" and returns the page it shows.
+    kel_gui::Motion& open_page()
+    {
+        auto& w = kf_test::rebuild_window (window, app, true);
+        kel_midi::FileIO::set_dialogs (&dialogs);
+        w.setSize (1400, 700);
+        auto& item = w.get_item (kel_gui::MainGUI_Base::item_motion);
+        EXPECT_TRUE (item.isVisible());
+        item.triggerClick();
+        kf_test::pump_pending();
+        return w.get_motion();
+    }
+
+    // Lane 1 drives the cutoff with a ramp; lane 3 the bipolar fine tune with a wave.
+    std::unique_ptr<Preset> moving_patch()
+    {
+        auto patch = std::make_unique<Preset> (nullptr, 1, "Moving", "");
+        patch->motion = std::make_unique<MotionData> (MotionData::Description::from_options (app.get_options()),
+                                                      app.get_options().motion_names);
+        auto& ramp = patch->motion->slots[1];
+        ramp.param = 1;
+
+        for (int j = 0; j < 16; ++j)
+            ramp.set_value (j, 0, j * 8);
+
+        auto& wave = patch->motion->slots[3];
+        wave.param = 3;
+
+        for (int j = 0; j < 16; ++j)
+            wave.set_value (j, 0, 64 + (int) std::lround (60.0 * std::sin (j * 0.4)));
+
+        patch->motion->step_flags.assign (16, true);
+        return patch;
+    }
+
+    juce::StringArray alerts() const
+    {
+        juce::StringArray texts;
+
+        for (auto const& r : dialogs.records())
+            if (r.kind == kel_platform::Dialogs::Kind::info)
+                texts.add (r.title + " | " + r.text);
+
+        return texts;
+    }
+
+    kf_test::Motion_Test_App app;
+    kf_test::FakeDialogs dialogs;
+    std::unique_ptr<kf_test::Test_Window> window;
+};
+
+TEST_F (WindowMotionPageTest, MotionShowsTheLanesWithTheirParameters)
+{
+    auto& motion = open_page();
+    auto& w = *window;
+    ASSERT_EQ (w.get_view_mode(), kel_gui::MainGUI_Base::view_motion);
+    ASSERT_TRUE (motion.isVisible());
+    ASSERT_TRUE (motion.is_configured());
+
+    auto patch = moving_patch();
+    w.load_motion (*patch);
+    auto& bank = motion.bank;
+    bank.lane_selector.set_selected_item_index (1, false);
+    bank.selection_clicked (&bank.lane_selector, 1, {}, 0);
+    kf_test::pump_pending();
+    EXPECT_TRUE (bank.smooth_button.getToggleState()) << "the lane keeps one value per step";
+    EXPECT_TRUE (bank.global_button.getToggleState());
+    EXPECT_EQ (bank.lane_selector.get_items(), juce::StringArray ({ "Level", "Cutoff", "Level", "Fine Tune" }));
+    EXPECT_EQ (bank.multi_slider.num_sliders, 16);
+    ASSERT_EQ (bank.multi_slider.value_labels.size(), 16);
+    EXPECT_EQ (bank.multi_slider.value_labels[15]->getText(), "120");
+    EXPECT_FALSE (motion.paste_button.isEnabled());
+
+    // Everything lies inside the window, nothing overlaps.
+    auto const inside = w.getLocalBounds();
+    std::vector<juce::Component*> parts { &motion.send_button, &motion.copy_button, &motion.paste_button,
+                                          &motion.load_button, &motion.save_button, &bank.smooth_button,
+                                          &bank.global_button, &bank.lane_selector, &bank.lane_enable_selector,
+                                          &bank.multi_slider };
+
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        auto const a = w.getLocalArea (parts[i], parts[i]->getLocalBounds());
+        EXPECT_TRUE (parts[i]->isVisible()) << parts[i]->getName();
+        EXPECT_TRUE (inside.contains (a)) << parts[i]->getName() << " " << a.toString();
+
+        for (size_t j = i + 1; j < parts.size(); ++j)
+            EXPECT_FALSE (a.intersects (w.getLocalArea (parts[j], parts[j]->getLocalBounds())))
+                << parts[i]->getName() << " and " << parts[j]->getName();
+    }
+
+    kf_test::save_png (w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f), "motion.png");
+
+    // The bipolar lane, and the parameter list a Shift-click opens.
+    bank.lane_selector.set_selected_item_index (3, false);
+    bank.selection_clicked (&bank.lane_selector, 3, {}, juce::ModifierKeys::shiftModifier);
+    kf_test::pump_pending();
+    EXPECT_TRUE (bank.multi_slider.panel.is_bipolar());
+    EXPECT_TRUE (bank.param_selector.isVisible());
+    kf_test::save_png (w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f), "motion_params.png");
+}
+
+TEST_F (WindowMotionPageTest, SaveWritesTheLanesAndLoadBringsThemBack)
+{
+    auto& motion = open_page();
+    auto& w = *window;
+    auto patch = moving_patch();
+    w.load_motion (*patch);
+    auto const saved = motion.bank.data;
+
+    auto const file = m_home.path().getChildFile ("lanes.xml");
+    dialogs.script (file);
+    motion.save_button.triggerClick();
+    kf_test::pump_pending();
+
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (dialogs.records()[0].kind, kel_platform::Dialogs::Kind::save_file);
+    EXPECT_EQ (dialogs.records()[0].start.getFileNameWithoutExtension(), "5-Lead_motion");
+    EXPECT_TRUE (alerts().contains ("Save Motion | Saved lanes.xml successfully")) << alerts().joinIntoString ("; ");
+    auto const root = juce::parseXML (file);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), "Knobforge-DozezarEzuvaze-Motion");
+    ASSERT_NE (root->getChildByName ("Motion"), nullptr);
+    EXPECT_EQ (m_home.path().findChildFiles (juce::File::findFiles, false).size(), 1) << "no temporary file is left";
+
+    // Edits, then "Load" of the saved file: the lanes come back and "Send" turns dark grey.
+    motion.bank.data[1].vals.assign (64, 0);
+    motion.bank.data[3].param = 0;
+    motion.set_unsent (true);
+    dialogs.clear();
+    dialogs.script (file);
+    motion.load_button.triggerClick();
+    kf_test::pump_pending();
+
+    EXPECT_EQ (dialogs.records()[0].kind, kel_platform::Dialogs::Kind::open_file);
+    ASSERT_EQ (motion.bank.data.size(), saved.size());
+
+    for (size_t i = 0; i < saved.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (motion.bank.data[i].param, saved[i].param);
+        EXPECT_EQ (motion.bank.data[i].vals, saved[i].vals);
+    }
+
+    EXPECT_FALSE (motion.is_unsent());
+}
+
+// A file of another list, of another kind or not XML at all is refused with a clear alert and
+// leaves the lanes and the file as they were.
+TEST_F (WindowMotionPageTest, ABadFileIsRefusedAndChangesNothing)
+{
+    auto& motion = open_page();
+    auto patch = moving_patch();
+    window->load_motion (*patch);
+    auto const before = motion.bank.data;
+    auto const motion_child = juce::String ("<Motion on=\"1\"><Slot index=\"1\" param=\"2\"><Data index=\"0\" data=\"9:9:\"/></Slot></Motion>");
+
+    struct Case
+    {
+        char const* what;
+        juce::String text;
+        juce::String alert;
+    };
+
+    Case const cases[] = {
+        { "another list", "<Knobforge-Favourites-Motion>" + motion_child + "</Knobforge-Favourites-Motion>", "Invalid Patch File" },
+        { "a sequence file", "<Knobforge-DozezarEzuvaze-Seq><Seq/></Knobforge-DozezarEzuvaze-Seq>", "Invalid Patch File" },
+        { "no Motion element", "<Knobforge-DozezarEzuvaze-Motion><Other/></Knobforge-DozezarEzuvaze-Motion>", "Invalid XML for Motion" },
+        { "not XML", "motion, but not as we know it", "Cannot parse XML" },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto const file = m_home.path().getChildFile ("bad.xml");
+        ASSERT_TRUE (file.replaceWithText (c.text));
+        dialogs.clear();
+        dialogs.script (file);
+        motion.load_button.triggerClick();
+        kf_test::pump_pending();
+
+        ASSERT_EQ (alerts().size(), 1);
+        EXPECT_TRUE (alerts()[0].startsWith (c.alert)) << alerts()[0];
+        EXPECT_EQ (file.loadFileAsString(), c.text);
+
+        for (size_t i = 0; i < before.size(); ++i)
+        {
+            EXPECT_EQ (motion.bank.data[i].param, before[i].param);
+            EXPECT_EQ (motion.bank.data[i].vals, before[i].vals);
+        }
+    }
+}
+
+// The Reruzov window's options give no lanes: the page is empty, its buttons disabled and no
+// "Motion" item leads to it.
+TEST_F (WindowMotionOnDeviceTest, TheReruzovMotionPageIsEmptyWithDisabledButtons)
+{
+    auto& w = *gui();
+    auto& motion = w.get_motion();
+    EXPECT_FALSE (motion.is_configured());
+    EXPECT_TRUE (motion.bank.data.empty());
+    EXPECT_TRUE (motion.bank.lane_selector.get_items().isEmpty());
+    EXPECT_TRUE (motion.bank.params.empty());
+    EXPECT_FALSE (motion.bank.isVisible()) << "no lanes to show";
+    EXPECT_FALSE (w.get_item (kel_gui::MainGUI_Base::item_motion).isVisible());
+
+    for (auto* button : { &motion.send_button, &motion.copy_button, &motion.paste_button, &motion.load_button, &motion.save_button })
+    {
+        SCOPED_TRACE (button->getButtonText());
+        EXPECT_FALSE (button->isEnabled());
+    }
+
+    // The page as it would show, for review.
+    kel_gui::Motion page (m_processor->get_app());
+    ASSERT_TRUE (page.configure (m_processor->get_app()->get_options()).wasOk());
+    page.setBounds (0, 0, 900, 360);
+    kf_test::save_png (page.createComponentSnapshot (page.getLocalBounds()), "motion_empty.png");
 }
 
 } // namespace

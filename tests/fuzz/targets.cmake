@@ -3,7 +3,7 @@
 # fuzz_targets.txt in the build folder) all read.
 set(KF_FUZZ_TARGETS hub_bytes short_messages patch_xml bank_xml attributes_file single_patch_file
     single_sysex_file settings_file state_files bank_file names_list plugin_state image_codecs asset_image
-    element_files sequencer_file sysex_bank_file raw_sysex_file browser_db_file browser_db_paths
+    element_files motion_page_file sequencer_file sysex_bank_file raw_sysex_file browser_db_file browser_db_paths
     browser_scan_file audition_file tuning_text settings_texts bootloader_dump update_answer osc_packet)
 
 set(KF_FUZZ_ENTRY_SOURCES

@@ -18,6 +18,7 @@ std::vector<Target> const& targets()
         { "settings_file", settings_file },
         { "state_files", state_files },
         { "element_files", element_files },
+        { "motion_page_file", motion_page_file },
         { "sequencer_file", sequencer_file },
         { "bank_file", bank_file },
         { "names_list", names_list },

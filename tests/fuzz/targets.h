@@ -30,6 +30,8 @@ int settings_file (uint8_t const* data, size_t size);
 int state_files (uint8_t const* data, size_t size);
 // A single-element file read as motion data and as sequence data.
 int element_files (uint8_t const* data, size_t size);
+// A motion file as the motion page's "Load" reads it, shown on the page and written back.
+int motion_page_file (uint8_t const* data, size_t size);
 // The sequencer engines' file.
 int sequencer_file (uint8_t const* data, size_t size);
 // A bank file loaded into the bank as it is, and into its second bank.

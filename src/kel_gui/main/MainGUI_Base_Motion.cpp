@@ -27,12 +27,6 @@ namespace
         auto const* p = dynamic_cast<kel_midi::Preset const*> (&patch);
         return p != nullptr ? p->seq.get() : nullptr;
     }
-
-    // The slots both the patch and the editor have, within the declared motion slots.
-    size_t shared_slots (int declared, kel_midi::MotionData const& data, Motion const& editor)
-    {
-        return std::min ({ (size_t) std::max (0, declared), data.slots.size(), editor.bank.data.size() });
-    }
 }
 
 //==============================================================================================
@@ -46,26 +40,7 @@ void MainGUI_Base::load_motion (kel_app::Preset_Interface const& patch)
     if (declared <= 0 || data == nullptr)
         return;
 
-    m_motion.global_step_enables = data->step_flags;
-
-    for (size_t i = 0; i < shared_slots (declared, *data, m_motion); ++i)
-    {
-        auto const& slot = data->slots[i];
-        auto& lane = m_motion.bank.data[i];
-        lane.param = slot.param;
-        lane.enabled = slot.on;
-        lane.smoothed = slot.smooth;
-        lane.set_vals (slot.values, slot.steps_on);
-    }
-
-    m_motion.set_unsent (false);
-
-    // A hidden editor refreshes what it shows when it is opened.
-    if (m_motion.isVisible())
-    {
-        m_motion.bank.update_bank_names();
-        m_motion.bank.multi_slider.set_enabled (&m_motion.global_step_enables);
-    }
+    m_motion.show_patch_data (*data);
 }
 
 void MainGUI_Base::save_motion (kel_app::Preset_Interface& patch)
@@ -76,23 +51,7 @@ void MainGUI_Base::save_motion (kel_app::Preset_Interface& patch)
     if (declared <= 0 || data == nullptr)
         return;
 
-    data->step_flags = m_motion.global_step_enables;
-
-    for (size_t i = 0; i < shared_slots (declared, *data, m_motion); ++i)
-    {
-        auto const& lane = m_motion.bank.data[i];
-        auto& slot = data->slots[i];
-        slot.param = lane.param;
-        slot.on = lane.enabled;
-        slot.smooth = lane.smoothed;
-        slot.values = lane.vals;
-
-        // A lane without step enables plays every step.
-        if (lane.enables.empty())
-            slot.steps_on.assign ((size_t) std::max (0, slot.description.steps), true);
-        else
-            slot.steps_on = lane.enables;
-    }
+    m_motion.store_patch_data (*data);
 }
 
 //==============================================================================================

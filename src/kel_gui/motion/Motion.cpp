@@ -1,6 +1,13 @@
 #include "kel_gui/motion/Motion.h"
+
+#include <algorithm>
 #include "kel_gui/motion/EditorButtons.h"
 #include "kel_app/AppState.h"
+#include "kel_app/Presets_Interface.h"
+#include "kel_midi/params/Parameters.h"
+#include "kel_midi/patches/FileIO.h"
+#include "kel_midi/patches/MotionData.h"
+#include "kel_midi/patches/Preset.h"
 
 namespace kel_gui
 {
@@ -24,9 +31,10 @@ namespace
 }
 
 Motion::Motion (kel_app::AudioApp_Interface* application)
-    : UIComponent_Base (application, "Motion")
+    : UIComponent_Base (application, "Motion"), bank (&global_step_enables, application)
 {
-    addAndMakeVisible (bank);
+    // The lanes show once the options give some.
+    addChildComponent (bank);
     bank.add_listener (this);
 
     for (auto* button : { &send_button, &copy_button, &paste_button, &load_button, &save_button })
@@ -35,7 +43,10 @@ Motion::Motion (kel_app::AudioApp_Interface* application)
         button->addListener (this);
     }
 
-    paste_button.setEnabled (false);
+    // Without lanes there is nothing to send, copy or keep in a file.
+    for (auto* button : { &send_button, &copy_button, &paste_button, &load_button, &save_button })
+        button->setEnabled (false);
+
     set_unsent (false);
 }
 
@@ -104,7 +115,11 @@ juce::Result Motion::configure (kel_app::AudioApp_Interface::Options const& opti
 
     build_lanes();
     build_selectors();
-    build_param_combos();
+
+    for (auto* button : { &send_button, &copy_button, &load_button, &save_button })
+        button->setEnabled (true);
+
+    bank.setVisible (true);
 
     bank.multi_slider.set_num_sliders (config.steps);
     bank.multi_slider.panel.max_val = config.max_value;
@@ -118,7 +133,7 @@ juce::Result Motion::configure (kel_app::AudioApp_Interface::Options const& opti
     if (bank.has_global_switch)
         bank.global_button.setToggleState (true, juce::sendNotificationSync);
 
-    bank.update_multi_slider();
+    bank.show_lane (0);
     resized();
     return juce::Result::ok();
 }
@@ -152,6 +167,7 @@ void Motion::build_selectors()
 
     auto options = bank.lane_selector.get_options();
     options.fit_width = false;
+    options.touch_listener = &bank;
     bank.lane_selector.init (columns, rows, names, options);
 
     if (config.lane_enables)
@@ -162,25 +178,31 @@ void Motion::build_selectors()
     }
 }
 
-void Motion::build_param_combos()
+std::vector<MultiSliderBank::Parameter> Motion::params_for (juce::StringArray const& keys, kel_midi::Parameters const* registry)
 {
-    bank.param_combos.clear();
+    std::vector<MultiSliderBank::Parameter> entries;
 
-    for (int i = 0; i < config.lanes; ++i)
+    for (auto const& key : keys)
     {
-        auto* combo = bank.param_combos.add (new MultiCombo ("Param" + juce::String (i)));
-        bank.addAndMakeVisible (combo);
+        auto const* p = key.startsWith ("/") && registry != nullptr ? registry->get_param_ (key) : nullptr;
+
+        if (p == nullptr)
+        {
+            entries.push_back ({ key, 0, 127, 0 });
+            continue;
+        }
+
+        // A parameter without a MIDI range stores its values as they are.
+        auto const name = p->mapping_name.isNotEmpty() ? p->mapping_name : key;
+        entries.push_back ({ name, p->min, p->max, juce::jmax (0, p->midi_min) });
     }
+
+    return entries;
 }
 
 void Motion::ui_post_create()
 {
-    std::vector<MultiSliderBank::Parameter> entries;
-
-    for (auto const& key : param_keys)
-        entries.push_back ({ key, 0, 127, 0 });
-
-    bank.set_params (entries);
+    bank.set_params (params_for (param_keys, get_registry()));
 }
 
 //==============================================================================
@@ -192,17 +214,117 @@ void Motion::set_unsent (bool now_unsent)
     show_unsent (send_button, unsent);
 }
 
+void Motion::edited()
+{
+    set_unsent (true);
+
+    if (auto* registry = get_registry())
+        registry->update_dirty_state (true, nullptr);
+}
+
 void Motion::paste()
 {
+    if (bank.copied_data.empty())
+        return;
+
     bank.data = bank.copied_data;
     bank.update_bank_names();
+    bank.show_lane (bank.current_lane);
 
     if (bank.multi_slider.global_edit)
         bank.multi_slider.set_enabled (&global_step_enables);
     else if (auto const* lane = bank.get_current_lane())
         bank.multi_slider.set_enabled (&lane->enables);
 
-    set_unsent (true);
+    edited();
+}
+
+namespace
+{
+    // The lanes both the patch and the editor have, within the declared motion count.
+    size_t shared_lanes (int declared, kel_midi::MotionData const& data, MultiSliderBank const& bank)
+    {
+        return std::min ({ (size_t) std::max (0, declared), data.slots.size(), bank.data.size() });
+    }
+}
+
+void Motion::show_patch_data (kel_midi::MotionData const& data)
+{
+    global_step_enables = data.step_flags;
+
+    for (size_t i = 0; i < shared_lanes (config.count, data, bank); ++i)
+    {
+        auto const& slot = data.slots[i];
+        auto& lane = bank.data[i];
+        lane.param = slot.param;
+        lane.enabled = slot.on;
+        lane.smoothed = slot.smooth;
+        lane.set_vals (slot.values, slot.steps_on);
+    }
+
+    set_unsent (false);
+    bank.update_bank_names();
+    bank.show_lane (bank.current_lane);
+    bank.multi_slider.set_enabled (bank.multi_slider.global_edit ? &global_step_enables : &bank.multi_slider.slot_enables);
+}
+
+void Motion::store_patch_data (kel_midi::MotionData& data) const
+{
+    data.step_flags = global_step_enables;
+
+    for (size_t i = 0; i < shared_lanes (config.count, data, bank); ++i)
+    {
+        auto const& lane = bank.data[i];
+        auto& slot = data.slots[i];
+        slot.param = lane.param;
+        slot.on = lane.enabled;
+        slot.smooth = lane.smoothed;
+        slot.values = lane.vals;
+
+        // A lane without step enables plays every step.
+        if (lane.enables.empty())
+            slot.steps_on.assign ((size_t) std::max (0, slot.description.steps), true);
+        else
+            slot.steps_on = lane.enables;
+    }
+}
+
+kel_midi::Preset* Motion::temp_patch()
+{
+    auto* list = app != nullptr ? app->get_presets_in_use() : nullptr;
+    auto* patch = list != nullptr ? dynamic_cast<kel_midi::Preset*> (list->get_temp_preset (0)) : nullptr;
+    return patch != nullptr && patch->motion != nullptr ? patch : nullptr;
+}
+
+void Motion::load()
+{
+    auto* patch = temp_patch();
+
+    if (patch == nullptr)
+        return juce::Logger::writeToLog ("Motion: no temporary patch with motion data to load into");
+
+    juce::Component::SafePointer<Motion> self (this);
+    juce::WeakReference<kel_midi::Preset> target (patch);
+
+    kel_midi::FileIO::load_single_motion ("xml", *patch, [self, target] (bool ok)
+    {
+        if (! ok || self == nullptr || target == nullptr)
+            return;
+
+        auto* loaded = target.get();
+        self->listeners.call ([loaded] (Listener& l) { l.load_motion (*loaded); });
+    });
+}
+
+void Motion::save()
+{
+    auto* patch = temp_patch();
+
+    if (patch == nullptr)
+        return juce::Logger::writeToLog ("Motion: no temporary patch with motion data to save from");
+
+    listeners.call ([patch] (Listener& l) { l.save_motion (*patch); });
+    kel_midi::FileIO::save_single_motion ("xml", *patch);
 }
 
 //==============================================================================
@@ -218,6 +340,10 @@ void Motion::resized()
 
 void Motion::buttonClicked (juce::Button* button)
 {
+    // Without lanes the buttons are disabled; a direct call finds no data either.
+    if (! is_configured())
+        return;
+
     if (button == &send_button)
     {
         listeners.call ([] (Listener& l) { l.send_motion(); });
@@ -232,13 +358,20 @@ void Motion::buttonClicked (juce::Button* button)
     {
         paste();
     }
-    // "Load" and "Save" (motion files) are not built yet: they do nothing.
+    else if (button == &load_button)
+    {
+        load();
+    }
+    else if (button == &save_button)
+    {
+        save();
+    }
 }
 
-void Motion::slider_updated (MultiSlider*, int, int) { set_unsent (true); }
-void Motion::enabled_changed (MultiSlider*, bool, int, bool) { set_unsent (true); }
-void Motion::parameter_changed (int) { set_unsent (true); }
-void Motion::smooth_state_changed (bool) { set_unsent (true); }
-void Motion::enable_state_changed (int) { set_unsent (true); }
+void Motion::slider_updated (MultiSlider*, int, int) { edited(); }
+void Motion::enabled_changed (MultiSlider*, bool, int, bool) { edited(); }
+void Motion::parameter_changed (int) { edited(); }
+void Motion::smooth_state_changed (bool) { edited(); }
+void Motion::enable_state_changed (int) { edited(); }
 
 } // namespace kel_gui

@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace kel_app { class Preset_Interface; }
+namespace kel_midi { class MotionData; class Parameters; class Preset; }
 
 namespace kel_gui
 {
@@ -15,9 +16,10 @@ namespace kel_gui
 // "Save". The main window moves the data between the patch and the editor (it listens here)
 // and sends the patch when "Send" asks.
 //
-// Built unconfigured; configure sets it up from the application options' motion fields.
-// Edits turn "Send" dark red until the next Send or load. Loading and saving motion files
-// ("Load", "Save") and looking parameter keys up in the registry are not built yet.
+// Built unconfigured, with its buttons disabled; configure sets it up from the application
+// options' motion fields. Edits turn "Send" dark red and mark the patch changed until the next
+// Send or load. "Load" reads a motion file into the bank's temporary patch and hands it to the
+// listeners; "Save" has the listeners fill that patch and writes its motion data to a file.
 //
 // Threads: the message thread only.
 class Motion : public UIComponent_Base,
@@ -53,26 +55,36 @@ public:
 
     // Limits configure accepts.
     static constexpr int max_lanes = 64;
-    static constexpr int max_steps = MultiSliderPanel::max_values;
+    static constexpr int max_steps = 128;
     static constexpr int max_sub_steps = 64;
 
     explicit Motion (kel_app::AudioApp_Interface* app = nullptr);
     ~Motion() override;
 
-    // Builds the lanes, selectors and parameter combos from the options' motion fields: one
-    // lane per motion bank, named "Bank " and its number from 1. Does nothing when the motion
-    // count or the step count is 0. Fails, changing nothing, when a count lies outside the
+    // Builds the lanes and selectors from the options' motion fields, one lane per motion bank,
+    // and enables the buttons (Paste waits for the first Copy). Does nothing, leaving the
+    // buttons disabled, when the motion count or the step count is 0. Fails, changing nothing, when a count lies outside the
     // limits above.
     juce::Result configure (kel_app::AudioApp_Interface::Options const& options);
     bool is_configured() const { return config.count > 0 && config.steps > 0; }
+
+    // Takes a patch's motion data into the lanes both have (within the options' motion count)
+    // and the shared step enables, shows them and paints "Send" dark grey. Values outside a
+    // lane's range are kept and shown at the range's ends.
+    void show_patch_data (kel_midi::MotionData const& data);
+    // Writes the lanes and the shared step enables into the lanes both have; a lane without
+    // step enables writes every step on.
+    void store_patch_data (kel_midi::MotionData& data) const;
 
     // Paints "Send" dark red (unsent edits) or dark grey (sent or freshly loaded).
     void set_unsent (bool unsent);
     bool is_unsent() const { return unsent; }
 
-    // Builds the lane parameter list from param_keys: each key becomes an entry named by
-    // the key with range 0..127 (the registry is not consulted yet).
+    // Builds the lane parameter list from param_keys: a key ("/...") the registry knows gives
+    // that parameter's host name, range and MIDI offset; any other entry is a 0..127 label.
     void ui_post_create() override;
+    // The lane parameter list for these keys or labels, looked up in the registry (may be null).
+    static std::vector<MultiSliderBank::Parameter> params_for (juce::StringArray const& keys, kel_midi::Parameters const* registry);
 
     void add_listener (Listener* l) { listeners.add (l); }
     void remove_listener (Listener* l) { listeners.remove (l); }
@@ -91,7 +103,7 @@ public:
     void enable_state_changed (int lane) override;
 
     std::vector<bool> global_step_enables;  // step enables shared by all lanes
-    MultiSliderBank bank { &global_step_enables };
+    MultiSliderBank bank;
     Config config;
     juce::StringArray param_keys;           // parameter keys or labels offered for the lanes
     MyTextButton send_button { "Send" };
@@ -106,8 +118,12 @@ private:
     static Config config_from (kel_app::AudioApp_Interface::Options const& options);
     void build_lanes();
     void build_selectors();
-    void build_param_combos();
     void paste();
+    void load();
+    void save();
+    void edited();
+    // The temporary patch of the patch list in use, when it carries motion data.
+    kel_midi::Preset* temp_patch();
 
     bool unsent = false;
 

@@ -1,5 +1,8 @@
 #include "kel_gui/motion/MultiSlider.h"
 
+#include <cmath>
+#include <limits>
+
 namespace kel_gui
 {
 
@@ -8,57 +11,274 @@ namespace
     constexpr int enable_row_h = 30;
     constexpr int label_h = 20;
     constexpr int row_gap = 5;
+
+    juce::uint8 alpha_times (juce::Colour colour, double factor)
+    {
+        return (juce::uint8) juce::jlimit (0, 255, (int) std::lround (colour.getAlpha() * factor));
+    }
 }
 
 //==============================================================================
 // Panel
 
 MultiSliderPanel::MultiSliderPanel()
-    : vals ((size_t) max_values, 0)
 {
+    set_num_sliders (num_sliders);
+}
+
+void MultiSliderPanel::set_num_sliders (int count)
+{
+    num_sliders = juce::jlimit (0, max_sliders, count);
+    vals.resize ((size_t) num_sliders, min_val);
+    heights.resize ((size_t) num_sliders, 0);
+    last_drag_y = -1;
+}
+
+void MultiSliderPanel::set_stored_vals (std::vector<int> const& stored)
+{
+    vals.assign ((size_t) num_sliders, val_offset);
+    std::copy_n (stored.begin(), juce::jmin (stored.size(), vals.size()), vals.begin());
+    calc_internal_vals (true);
+    repaint();
+}
+
+void MultiSliderPanel::set_shown_val (int step, int value)
+{
+    if (! juce::isPositiveAndBelow (step, num_sliders))
+        return;
+
+    auto const v = juce::jlimit (juce::jmin (min_val, max_val), juce::jmax (min_val, max_val), value);
+    store (step, v, height_for_value (v));
+}
+
+int MultiSliderPanel::height_for_value (int value) const
+{
+    if (slider_height == 0)
+        return value;
+
+    double h = 0.0;
+
+    if (is_bipolar())
+        h = max_val != 0 ? ((double) value / max_val) * slider_height * 0.5 + slider_height * 0.5 : slider_height * 0.5;
+    else
+        h = val_range != 0 ? slider_height * (((double) value - min_val) / val_range) : 0.0;
+
+    return juce::jlimit (0, juce::jmax (0, slider_height), (int) h);
+}
+
+int MultiSliderPanel::value_for_height (int h) const
+{
+    if (slider_height <= 0)
+        return min_val;
+
+    if (! is_bipolar())
+        return (int) (min_val + val_range * ((double) h / slider_height));
+
+    auto const half = slider_height * 0.5;
+    auto const v = h <= half ? min_val * ((half - h) / half) : max_val * ((h - half) / half);
+    return (int) v;
+}
+
+void MultiSliderPanel::calc_internal_vals (bool from_stored)
+{
+    vals.resize ((size_t) num_sliders, from_stored ? val_offset : min_val);
+    heights.assign ((size_t) num_sliders, 0);
+
+    // A value outside the range (from a file, or a range that changed) shows at its end.
+    auto const low = (juce::int64) juce::jmin (min_val, max_val);
+    auto const high = (juce::int64) juce::jmax (min_val, max_val);
+
+    for (size_t i = 0; i < vals.size(); ++i)
+    {
+        auto const shown = from_stored ? (juce::int64) vals[i] + min_val - val_offset : (juce::int64) vals[i];
+        vals[i] = (int) juce::jlimit (low, high, shown);
+        heights[i] = height_for_value (vals[i]);
+    }
+}
+
+void MultiSliderPanel::resized()
+{
+    auto const width = getWidth() - x_origin;
+    slider_width = num_sliders > 0 ? width / num_sliders : 0;
+    slider_height = getHeight() - y_origin;
+    bar_starts.clearQuick();
+    bar_ends.clearQuick();
+
+    // Equal items across the width, each with bar_gap free pixels at either side (none when the
+    // items are too narrow to keep a bar between the gaps).
+    auto const item = num_sliders > 0 ? (double) width / num_sliders : 0.0;
+    auto const gap = item >= 3.0 * bar_gap ? bar_gap : 0;
+
+    for (int i = 0; i < num_sliders; ++i)
+    {
+        auto const left = x_origin + (int) std::lround (i * item);
+        auto const right = x_origin + (int) std::lround ((i + 1) * item);
+        bar_starts.add (left + gap);
+        bar_ends.add (juce::jmax (left + gap, right - gap));
+    }
+
+    calc_internal_vals (false);
+    repaint();
+}
+
+int MultiSliderPanel::step_at (int x) const
+{
+    if (! variable_widths)
+        return slider_width > 0 ? x / slider_width : -1;
+
+    for (int i = 0; i < bar_starts.size() && i < bar_ends.size(); ++i)
+        if (x + x_origin >= bar_starts[i] && x + x_origin < bar_ends[i])
+            return i;
+
+    return -1;
+}
+
+void MultiSliderPanel::mouseDown (juce::MouseEvent const& e)
+{
+    drag_to (e);
+}
+
+void MultiSliderPanel::mouseDrag (juce::MouseEvent const& e)
+{
+    drag_to (e);
+}
+
+void MultiSliderPanel::mouseUp (juce::MouseEvent const&)
+{
+    last_drag_y = -1;
+}
+
+void MultiSliderPanel::drag_to (juce::MouseEvent const& e)
+{
+    auto const x = e.x - x_origin;
+
+    if (x < 0)
+        return;
+
+    auto const y = e.y - y_origin;
+    auto const step = step_at (x);
+
+    if (! juce::isPositiveAndBelow (step, juce::jmin (num_sliders, (int) vals.size())))
+        return;
+
+    if (e.mods.isShiftDown())
+        return nudge (step, y);
+
+    auto const clear = clear_val();
+    auto const h = clear ? 0 : slider_height - juce::jlimit (0, juce::jmax (0, slider_height), y);
+
+    if (h == heights[(size_t) step])
+        return;
+
+    store (step, value_for_height (h), h);
+}
+
+void MultiSliderPanel::nudge (int step, int y)
+{
+    if (last_drag_y == -1 || y == last_drag_y)
+    {
+        last_drag_y = y;
+        return;
+    }
+
+    auto const up = y < last_drag_y;
+    last_drag_y = y;
+    auto const value = vals[(size_t) step];
+    auto const next = up ? juce::jmin (max_val, value + 1) : juce::jmax (min_val, value - 1);
+
+    if (next == value)
+        return;
+
+    store (step, next, height_for_value (next));
+}
+
+void MultiSliderPanel::store (int step, int value, int height)
+{
+    vals[(size_t) step] = value;
+    heights[(size_t) step] = height;
+    update_slider (step, value);
+    auto const stored = (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(), (juce::int64) std::numeric_limits<int>::max(),
+                                            (juce::int64) val_offset + value - min_val);
+    listeners.call ([step, stored] (Listener& l) { l.slider_updated (step, stored); });
+    auto const span = bar_span (step);
+    repaint (span.getStart() - bar_gap, 0, span.getLength() + 2 * bar_gap, getHeight());
+}
+
+juce::Range<int> MultiSliderPanel::bar_span (int step) const
+{
+    if (variable_widths && step < bar_starts.size() && step < bar_ends.size())
+        return { bar_starts[step], bar_ends[step] };
+
+    auto const left = x_origin + step * slider_width + bar_gap;
+    return { left, left + juce::jmax (0, slider_width - 2 * bar_gap) };
 }
 
 void MultiSliderPanel::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black);
 
-    if (num_sliders <= 0)
+    for (int i = 0; i < num_sliders && i < (int) heights.size(); ++i)
+        paint_step (g, i);
+}
+
+void MultiSliderPanel::paint_step (juce::Graphics& g, int step) const
+{
+    auto const span = bar_span (step);
+    auto const x = span.getStart();
+    auto const w = span.getLength();
+    auto const group_alpha = (step / juce::jmax (1, group_size)) % 2 == 0 ? 0.6 : 1.0;
+    auto const background = background_colour.withAlpha (alpha_times (background_colour, group_alpha));
+    auto const h = heights[(size_t) step];
+    auto const top = y_origin;
+
+    if (slider_height <= 0 || w <= 0)
         return;
 
-    auto const w = (float) getWidth() / (float) num_sliders;
-    auto const h = (float) getHeight();
-    auto const range = val_range != 0 ? (float) val_range : 1.0f;
-
-    for (int i = 0; i < num_sliders && i < (int) vals.size(); ++i)
+    if (! is_bipolar())
     {
-        auto const x = (float) i * w + (float) bar_gap;
-        auto const bar_w = juce::jmax (1.0f, w - 2.0f * (float) bar_gap);
-        auto const shown = (float) (vals[(size_t) i] + min_val - val_offset);
-        auto const level = juce::jlimit (0.0f, 1.0f, (shown - (float) min_val) / range);
-        auto const group_alpha = (i / juce::jmax (1, group_size)) % 2 == 0 ? 0.6f : 1.0f;
-
-        g.setColour (background_colour.withMultipliedAlpha (group_alpha));
-        g.fillRect (x, 0.0f, bar_w, h * (1.0f - level));
-        g.setColour (bar_colour.withMultipliedAlpha ((level * 0.8f + 0.1f) * 0.9f));
-        g.fillRect (x, h * (1.0f - level), bar_w, h * level);
+        g.setColour (background);
+        g.fillRect (x, top, w, slider_height - h);
+        auto const shade = shade_by_value ? ((std::abs ((double) h) / slider_height) * 0.8 + 0.1) * 0.9 : 1.0;
+        g.setColour (bar_colour.withAlpha (alpha_times (bar_colour, shade)));
+        g.fillRect (x, top + slider_height - h, w, h);
+        return;
     }
+
+    g.setColour (background);
+    g.fillRect (x, top, w, slider_height - 1);
+    auto const half = slider_height / 2;
+    auto const middle = top + slider_height - half;
+    auto const up = h > half;
+    auto const length = up ? h - (centre_offset + half) : half - h;
+    auto const shade = shade_by_value && half > 0 ? ((double) length / half) * 0.8 + 0.2 : 1.0;
+    g.setColour (bar_colour.withAlpha (alpha_times (bar_colour, shade)));
+
+    if (up)
+        g.fillRect (x, middle - length, w, length);
+    else
+        g.fillRect (x, middle, w, length);
 }
 
 //==============================================================================
 // Row
 
 MultiSlider::MultiSlider (std::vector<bool> const* enables)
-    : UIComponent_Base (nullptr, "MultiSlider"), vals ((size_t) 64, 0), global_enables (enables)
+    : UIComponent_Base (nullptr, "MultiSlider"), global_enables (enables)
 {
     addAndMakeVisible (panel);
     addChildComponent (enable_row);
     enable_row.listener = this;
+    panel.add_listener (this);
     set_num_sliders (16);
 }
 
 MultiSlider::~MultiSlider()
 {
     enable_row.listener = nullptr;
+    panel.remove_listener (this);
+
+    for (auto* label : value_labels)
+        label->removeListener (this);
 }
 
 void MultiSlider::init_enable_row()
@@ -77,16 +297,21 @@ void MultiSlider::init_enable_row()
 
 void MultiSlider::set_num_sliders (int count, bool, int)
 {
-    num_sliders = juce::jlimit (0, MultiSliderPanel::max_values, count);
-    panel.num_sliders = num_sliders;
+    num_sliders = juce::jlimit (0, MultiSliderPanel::max_sliders, count);
+    panel.set_num_sliders (num_sliders);
+    vals.resize ((size_t) num_sliders, 0);
     rebuild_labels();
     init_enable_row();
     resized();
+    panel.resized();    // the bars follow the count even when the panel keeps its size
     repaint();
 }
 
 void MultiSlider::rebuild_labels()
 {
+    for (auto* label : value_labels)
+        label->removeListener (this);
+
     value_labels.clear();
     labels_shown = labels_wanted && num_sliders >= 1 && num_sliders <= max_labels;
 
@@ -98,28 +323,30 @@ void MultiSlider::rebuild_labels()
         auto* label = value_labels.add (new MyLabel ("Val" + juce::String (i), nullptr));
         label->setJustificationType (juce::Justification::centred);
         label->setColour (juce::Label::textColourId, juce::Colours::white);
+        label->setEditable (true, true, true);
+        label->addListener (this);
         addAndMakeVisible (label);
+        show_label (i);
     }
-
-    show_label_values();
 }
 
-void MultiSlider::show_label_values()
+void MultiSlider::show_label (int step)
 {
-    for (int i = 0; i < value_labels.size() && i < (int) vals.size(); ++i)
-        value_labels[i]->setText (juce::String (vals[(size_t) i] - panel.val_offset + panel.min_val), juce::dontSendNotification);
+    if (juce::isPositiveAndBelow (step, value_labels.size()) && juce::isPositiveAndBelow (step, (int) vals.size()))
+        value_labels[step]->setText (juce::String ((juce::int64) vals[(size_t) step] - panel.val_offset + panel.min_val),
+                                     juce::dontSendNotification);
 }
 
 void MultiSlider::set_vals (std::vector<int> const& values, std::vector<bool> const& enables, bool)
 {
-    vals = values;
+    vals.assign ((size_t) num_sliders, panel.val_offset);
+    std::copy_n (values.begin(), juce::jmin (values.size(), vals.size()), vals.begin());
 
-    if (labels_shown)
-        show_label_values();
+    for (int i = 0; i < value_labels.size(); ++i)
+        show_label (i);
 
-    auto const n = juce::jmin (values.size(), panel.vals.size());
-    std::copy (values.begin(), values.begin() + (std::ptrdiff_t) n, panel.vals.begin());
-    panel.repaint();
+    panel.set_stored_vals (vals);
+    repaint();
 
     if (enables.empty())
     {
@@ -163,13 +390,41 @@ void MultiSlider::resized()
     if (labels_shown)
     {
         auto row = area.removeFromBottom (label_h);
-        auto const w = row.getWidth() / juce::jmax (1, value_labels.size());
+        auto const w = (double) row.getWidth() / juce::jmax (1, value_labels.size());
 
-        for (auto* label : value_labels)
-            label->setBounds (row.removeFromLeft (w));
+        for (int i = 0; i < value_labels.size(); ++i)
+        {
+            auto const left = row.getX() + (int) std::lround (i * w);
+            auto const right = row.getX() + (int) std::lround ((i + 1) * w);
+            value_labels[i]->setBounds (left, row.getY(), right - left, row.getHeight());
+        }
     }
 
     panel.setBounds (area);
+}
+
+void MultiSlider::slider_updated (int step, int value)
+{
+    if (! juce::isPositiveAndBelow (step, (int) vals.size()))
+        return;
+
+    vals[(size_t) step] = value;
+    show_label (step);
+    listeners.call ([this, step, value] (Listener& l) { l.slider_updated (this, step, value); });
+}
+
+void MultiSlider::labelTextChanged (juce::Label* label)
+{
+    auto const step = value_labels.indexOf (dynamic_cast<MyLabel*> (label));
+
+    if (step < 0)
+        return;
+
+    // The panel clamps into the range and reports the stored value back through slider_updated.
+    auto const typed = label->getText().trim().getIntValue();
+    panel.set_shown_val (step, typed);
+    show_label (step);
+    repaint();
 }
 
 void MultiSlider::selection_clicked (juce::Component* grid, int index, juce::String const&, int)

@@ -1,4 +1,9 @@
 #include "kel_gui/motion/MultiSliderBank.h"
+#include "kel_app/AppState.h"
+#include "kel_midi/params/Parameters.h"
+
+#include <cmath>
+#include <limits>
 
 namespace kel_gui
 {
@@ -9,7 +14,13 @@ namespace
     constexpr int enable_w = 40;
     constexpr int button_h = 30;
     constexpr int gap = 5;
-    constexpr int combo_h = 24;
+    constexpr int touch_row_h = 30;
+    constexpr int param_cell_w = 120;
+
+    bool touch_layout()
+    {
+        return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
+    }
 }
 
 //==============================================================================
@@ -28,8 +39,8 @@ void MultiSliderBank::Data::set_vals (std::vector<int> const& values, std::vecto
 //==============================================================================
 // Bank
 
-MultiSliderBank::MultiSliderBank (std::vector<bool>* shared)
-    : UIComponent_Base (nullptr, "MultiSliderBank"), multi_slider (shared), global_enables (shared)
+MultiSliderBank::MultiSliderBank (std::vector<bool>* shared, kel_app::AudioApp_Interface* application)
+    : UIComponent_Base (application, "MultiSliderBank"), multi_slider (shared), global_enables (shared)
 {
     addAndMakeVisible (multi_slider);
     addAndMakeVisible (lane_selector);
@@ -43,8 +54,14 @@ MultiSliderBank::MultiSliderBank (std::vector<bool>* shared)
     global_button.setClickingTogglesState (true);
     global_button.setTooltip ("Switch between global motion step edit enable and slot motion step edit enable");
 
-    smooth_button.addListener (this);
-    global_button.addListener (this);
+    // Both switches show "on" as the selected cells of the lists beside them do.
+    for (auto* button : { &smooth_button, &global_button })
+    {
+        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (SelectionComponent::default_highlight));
+        button->setColour (juce::TextButton::textColourOnId, juce::Colours::black);
+        button->addListener (this);
+    }
+
     multi_slider.add_listener (this);
 
     for (auto* grid : { &lane_selector, &lane_enable_selector, &param_selector })
@@ -89,7 +106,13 @@ void MultiSliderBank::set_params (std::vector<Parameter> const& new_params)
         for (auto const& p : params)
             names.add (p.name);
 
-        param_selector.init (4, 6, names, param_selector.get_options());
+        // Up to 4 columns (3 on touch screens) and 6 rows a page, no more than the names need.
+        auto const columns = juce::jmin (touch_layout() ? 3 : 4, names.size());
+        auto const rows = juce::jlimit (1, 6, (names.size() + columns - 1) / columns);
+        auto options = param_selector.get_options();
+        options.fit_width = false;
+        options.cell_w = param_cell_w;
+        param_selector.init (columns, rows, names, options);
         resized();
     }
 
@@ -134,67 +157,138 @@ void MultiSliderBank::update_multi_slider()
     multi_slider.set_vals (firsts, lane->enables);
 }
 
+void MultiSliderBank::set_smooth (bool on)
+{
+    auto* lane = get_current_lane();
+
+    if (lane == nullptr)
+        return;
+
+    auto const sub = juce::jmax (1, lane->sub_steps);
+
+    if (lane->smoothed != on && ! on && lane->steps > 0)
+        for (size_t i = 0; i < lane->vals.size(); ++i)
+            lane->vals[i] = lane->vals[i - i % (size_t) sub];
+
+    lane->smoothed = on;
+    multi_slider.set_num_sliders (on ? lane->steps : lane->steps * sub);
+    update_multi_slider();
+}
+
+std::vector<int> MultiSliderBank::rescaled (std::vector<int> const& values, Parameter const& from, Parameter const& to)
+{
+    std::vector<int> out;
+    out.reserve (values.size());
+
+    for (auto const v : values)
+    {
+        auto const d = (juce::int64) v - from.offset;
+        double w = 0.0;
+
+        if (d >= from.min && d <= from.max)
+            w = from.max != from.min ? (double) (d - from.min) / ((double) from.max - from.min) * ((double) to.max - to.min) + to.min
+                                     : to.min;
+
+        out.push_back ((int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(),
+                                           (double) (juce::int64) w + to.offset));
+    }
+
+    return out;
+}
+
 //==============================================================================
 // Layout
 
 void MultiSliderBank::resized()
 {
     auto area = getLocalBounds();
-    auto side = area.removeFromLeft (side_w);
-    area.removeFromLeft (gap);
-
+    auto const touch = touch_layout();
     smooth_button.setVisible (has_smooth);
+    lane_enable_selector.setVisible (has_lane_enables);
+    global_button.setVisible (has_lane_enables && has_global_switch);
+
+    // Desktop: columns at the left of the row; touch screens: rows above it.
+    auto take = [&area, touch] (int size)
+    {
+        auto const part = touch ? area.removeFromTop (size) : area.removeFromLeft (size);
+        touch ? area.removeFromTop (gap) : area.removeFromLeft (gap);
+        return part;
+    };
+
+    auto side = take (touch ? (has_smooth ? 2 * touch_row_h + gap : touch_row_h) : side_w);
 
     if (has_smooth)
     {
-        smooth_button.setBounds (side.removeFromTop (button_h).withTrimmedRight (gap));
+        smooth_button.setBounds (touch ? side.removeFromTop (touch_row_h).withWidth (side_w)
+                                       : side.removeFromTop (button_h).withTrimmedRight (gap));
         side.removeFromTop (gap);
     }
 
     lane_selector.setBounds (side);
-    lane_enable_selector.setVisible (has_lane_enables);
-    global_button.setVisible (has_lane_enables && has_global_switch);
 
     if (has_lane_enables)
     {
-        auto column = area.removeFromLeft (enable_w);
-        area.removeFromLeft (gap);
+        auto column = take (touch ? (has_global_switch ? 2 * touch_row_h + gap : touch_row_h) : enable_w);
 
         if (has_global_switch)
         {
-            global_button.setBounds (column.removeFromTop (button_h));
+            global_button.setBounds (touch ? column.removeFromTop (touch_row_h).withWidth (enable_w)
+                                           : column.removeFromTop (button_h));
             column.removeFromTop (gap);
         }
 
         lane_enable_selector.setBounds (column);
     }
 
-    if (! param_combos.isEmpty())
-    {
-        auto row = area.removeFromTop (combo_h);
-        area.removeFromTop (gap);
-        auto const w = row.getWidth() / param_combos.size();
-
-        for (auto* combo : param_combos)
-            combo->setBounds (row.removeFromLeft (w).withTrimmedRight (2));
-    }
-
     multi_slider.setBounds (area);
+
+    if (param_selector.isVisible())
+        show_params (true);
+}
+
+void MultiSliderBank::show_params (bool show)
+{
+    if (! show || param_selector.get_items().isEmpty())
+        return param_selector.setVisible (false);
+
+    auto const selector = lane_selector.getBounds();
+    auto const at = touch_layout() ? juce::Point<int> (0, selector.getBottom() + gap)
+                                   : juce::Point<int> (selector.getRight() + gap, selector.getY());
+    param_selector.calc_bounds (juce::jmax (0, getWidth() - at.x), juce::jmax (0, getHeight() - at.y));
+    auto const w = juce::jmin (param_selector.get_computed_width(), getWidth());
+    auto const h = juce::jmin (param_selector.get_computed_height(), getHeight());
+    auto x = at.x, y = at.y;
+
+    if (x + w > getWidth())
+        x = juce::jmax (0, x - w);
+
+    if (y + h > getHeight())
+        y = juce::jmax (0, y - h);
+
+    param_selector.setBounds (x, y, w, h);
+
+    if (auto const* lane = get_current_lane())
+        param_selector.set_selected_item_index (lane->param, false);
+
+    param_selector.toFront (false);
+    param_selector.setVisible (true);
 }
 
 //==============================================================================
 // Events
+
+bool MultiSliderBank::long_press_clicked (juce::Component*)
+{
+    show_params (true);
+    return true;
+}
 
 void MultiSliderBank::buttonClicked (juce::Button* button)
 {
     if (button == &smooth_button)
     {
         auto const on = smooth_button.getToggleState();
-
-        if (auto* lane = get_current_lane())
-            lane->smoothed = on;
-
-        update_multi_slider();
+        set_smooth (on);
         listeners.call ([on] (Listener& l) { l.smooth_state_changed (on); });
     }
     else if (button == &global_button)
@@ -208,20 +302,16 @@ void MultiSliderBank::buttonClicked (juce::Button* button)
     }
 }
 
-void MultiSliderBank::selection_clicked (juce::Component* grid, int index, juce::String const&, int)
+void MultiSliderBank::selection_clicked (juce::Component* grid, int index, juce::String const&, int modifiers)
 {
-    if (grid == &lane_selector && juce::isPositiveAndBelow (index, (int) data.size()))
+    if (grid == &lane_selector)
     {
-        current_lane = index;
-        auto const p = get_param (data[(size_t) index].param);
-        multi_slider.panel.min_val = p.min;
-        multi_slider.panel.max_val = p.max;
-        multi_slider.panel.val_offset = p.offset;
-        multi_slider.panel.val_range = p.max - p.min;
-        update_multi_slider();
-
-        if (has_smooth)
-            smooth_button.setToggleState (data[(size_t) index].smoothed, juce::dontSendNotification);
+        show_lane (index);
+        show_params ((modifiers & juce::ModifierKeys::shiftModifier) != 0);
+    }
+    else if (grid == &param_selector)
+    {
+        choose_param (index);
     }
     else if (grid == &lane_enable_selector && juce::isPositiveAndBelow (index, (int) data.size()))
     {
@@ -231,7 +321,45 @@ void MultiSliderBank::selection_clicked (juce::Component* grid, int index, juce:
             data[(size_t) index].enabled = shown[(size_t) index];
 
         listeners.call ([index] (Listener& l) { l.enable_state_changed (index); });
+        mark_dirty();
     }
+}
+
+void MultiSliderBank::show_lane (int index)
+{
+    if (! juce::isPositiveAndBelow (index, (int) data.size()))
+        return;
+
+    current_lane = index;
+    auto const& lane = data[(size_t) index];
+    auto const p = get_param (lane.param);
+    auto& panel = multi_slider.panel;
+    panel.min_val = p.min;
+    panel.max_val = p.max;
+    panel.val_offset = p.offset;
+    panel.val_range = p.max - p.min;
+    panel.centre_offset = p.max >= 1 && p.min < 0 ? 0 : -1;
+
+    if (has_smooth)
+        smooth_button.setToggleState (lane.smoothed, juce::dontSendNotification);
+
+    set_smooth (lane.smoothed);
+}
+
+void MultiSliderBank::choose_param (int index)
+{
+    show_params (false);
+    auto* lane = get_current_lane();
+
+    if (lane == nullptr || ! juce::isPositiveAndBelow (index, (int) params.size()) || index == lane->param)
+        return;
+
+    mark_dirty();
+    lane->set_vals (rescaled (lane->vals, get_param (lane->param), get_param (index)), {});
+    lane->param = index;
+    show_lane (current_lane);
+    update_bank_names();
+    listeners.call ([index] (Listener& l) { l.parameter_changed (index); });
 }
 
 void MultiSliderBank::slider_updated (MultiSlider*, int step, int value)
@@ -241,12 +369,30 @@ void MultiSliderBank::slider_updated (MultiSlider*, int step, int value)
     if (lane == nullptr)
         return;
 
-    auto const index = (size_t) (smooth_button.getToggleState() ? step * lane->sub_steps : step);
+    // The smoothed view shows the first value of each step.
+    auto const smoothed = lane->smoothed && lane->sub_steps > 1;
+    auto const index = (size_t) (smoothed ? step * lane->sub_steps : step);
 
     if (step >= 0 && index < lane->vals.size())
         lane->vals[index] = value;
 
+    light_lane_enable();
     tell_parent_slider (step, value);
+}
+
+// An edit lights the lane's cell in the lane-enable list; the lane's own flag stays.
+void MultiSliderBank::light_lane_enable()
+{
+    if (! has_lane_enables)
+        return;
+
+    auto flags = lane_enable_selector.get_selected_flags();
+
+    if (! juce::isPositiveAndBelow (current_lane, (int) flags.size()))
+        return;
+
+    flags[(size_t) current_lane] = true;
+    lane_enable_selector.set_selected (flags);
 }
 
 void MultiSliderBank::enabled_changed (MultiSlider*, bool global, int step, bool on)
@@ -257,6 +403,12 @@ void MultiSliderBank::enabled_changed (MultiSlider*, bool global, int step, bool
         (*target)[(size_t) step] = on;
 
     tell_parent_enabled (global, step, on);
+}
+
+void MultiSliderBank::mark_dirty()
+{
+    if (auto* registry = get_registry())
+        registry->update_dirty_state (true, nullptr);
 }
 
 void MultiSliderBank::tell_parent_slider (int step, int value)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "kel_gui/buttons/MyTextButton.h"
-#include "kel_gui/combos/MultiCombo.h"
 #include "kel_gui/motion/MultiSlider.h"
 
 #include <vector>
@@ -13,8 +12,11 @@ namespace kel_gui
 // flags ("EnableBanks"), the parameter list of the lanes ("Params", hidden until asked for),
 // the "Smooth" and "Global" switches and the MultiSlider that shows the current lane.
 //
-// Choosing a lane shows it; edits in the row are written into the lane. Choosing a lane's
-// parameter from the list is not built yet.
+// Choosing a lane shows it with its parameter's range (bipolar bars for a range across 0);
+// edits in the row are written into the lane. A Shift-click on a lane (a long press on touch
+// screens) opens the parameter list; choosing another parameter rescales the lane's values
+// into the new range. The bank reaches the parameter registry through the application's MIDI
+// hub to mark the patch changed.
 //
 // Threads: the message thread only.
 class MultiSliderBank : public UIComponent_Base,
@@ -61,7 +63,7 @@ public:
     };
 
     // global_enables: the step enables shared by all lanes; may be null. Not owned.
-    explicit MultiSliderBank (std::vector<bool>* global_enables);
+    explicit MultiSliderBank (std::vector<bool>* global_enables, kel_app::AudioApp_Interface* app = nullptr);
     ~MultiSliderBank() override;
 
     // Replaces the parameter list, fills the "Params" list and refreshes the lane names.
@@ -72,6 +74,16 @@ public:
     // Shows the current lane in the row: all values, or the first value of each step while
     // the lane is smoothed, with the lane's step enables.
     void update_multi_slider();
+    // Shows lane index: its parameter's range, its view (smoothed or full) and its values.
+    void show_lane (int index);
+    // The smoothed (one value per step) or full view of the current lane. Leaving the smoothed
+    // view copies each step's first value over the step's other values.
+    void set_smooth (bool on);
+    // Shows (placed beside the lane list, kept inside the bank) or hides the parameter list.
+    void show_params (bool show);
+    // The lane's values rescaled from one parameter's range into another's: a value outside
+    // the old range becomes the new offset; an empty old range maps to the new minimum.
+    static std::vector<int> rescaled (std::vector<int> const& values, Parameter const& from, Parameter const& to);
     // The entry at index, or a blank 0..127 entry when the index names none.
     Parameter get_param (int index) const;
     // The current lane, or null when there is none.
@@ -79,6 +91,9 @@ public:
 
     // juce::Component
     void resized() override;
+
+    // Touch_Base::Listener: a long press on a lane opens the parameter list.
+    bool long_press_clicked (juce::Component* component) override;
 
     // juce::Button::Listener: "Smooth" and "Global".
     void buttonClicked (juce::Button* button) override;
@@ -105,11 +120,13 @@ public:
     SelectionComponent param_selector { "Params" };
     MyTextButton smooth_button { "Smooth" };
     MyTextButton global_button { "Global", "G" };   // shows "G" where "Global" does not fit
-    juce::OwnedArray<MultiCombo> param_combos;  // "Param0" ..., one per lane, made by the owner
     std::vector<bool>* global_enables;      // not owned; may be null
     juce::ListenerList<Listener> listeners;
 
 private:
+    void choose_param (int index);
+    void light_lane_enable();
+    void mark_dirty();
     void tell_parent_slider (int step, int value);
     void tell_parent_enabled (bool global, int step, bool on);
 
