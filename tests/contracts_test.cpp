@@ -53,7 +53,7 @@ SynthSeq make_seq()
     seq.steps = 16;
     seq.bpm_max = 200;
     seq.tempo_interval = 0.5f;
-    seq.lane_names = { "Note", "Velocity" };
+    seq.res_names = { "Note", "Velocity" };
     seq.has_gate = true;
 
     for (int i = 0; i < 2; ++i)
@@ -74,7 +74,7 @@ void expect_seq_of_make_seq (SynthSeq const& seq)
     EXPECT_EQ (seq.steps, 16);
     EXPECT_EQ (seq.bpm_max, 200);
     EXPECT_FLOAT_EQ (seq.tempo_interval, 0.5f);
-    EXPECT_EQ (seq.lane_names, juce::StringArray ({ "Note", "Velocity" }));
+    EXPECT_EQ (seq.res_names, juce::StringArray ({ "Note", "Velocity" }));
     EXPECT_TRUE (seq.has_gate);
 
     ASSERT_EQ (seq.lanes.size(), 2u);
@@ -107,7 +107,7 @@ TEST (SynthSeqTest, CopiesCarryFieldsAndLanesWithTheirHooks)
 
     SynthSeq assigned;
     assigned.lanes.resize (3);
-    assigned.lane_names = { "Old" };
+    assigned.res_names = { "Old" };
     assigned = source;
     expect_seq_of_make_seq (assigned);
 

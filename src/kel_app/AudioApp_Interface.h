@@ -72,7 +72,7 @@ public:
             float tempo_interval = 1.0f;
             int swing_min = 50;
             int swing_max = 75;
-            juce::StringArray lane_names;
+            juce::StringArray res_names;      // items of the resolution choice
             bool has_step_on = false;
             bool has_step_active = false;
             bool has_bpm = false;

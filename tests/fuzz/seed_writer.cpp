@@ -409,6 +409,7 @@ void seq_seeds (Seeds& seeds)
     seeds.add ("element_files", "motion.xml", kel_midi::FileIO::make_single_element (patch, Kind::motion)->toString());
     seeds.add ("element_files", "seq.xml", kel_midi::FileIO::make_single_element (patch, Kind::seq)->toString());
     seeds.add ("motion_page_file", "motion.xml", kel_midi::FileIO::make_single_element (patch, Kind::motion)->toString());
+    seeds.add ("seq_editor_file", "seq.xml", kel_midi::FileIO::make_single_element (patch, Kind::seq)->toString());
 
     kf_fuzz::Seq_Engine seq;
     kf_fuzz::Pattern_Engine pattern;

@@ -4,7 +4,8 @@
 set(KF_FUZZ_TARGETS hub_bytes short_messages patch_xml bank_xml attributes_file single_patch_file
     single_sysex_file settings_file state_files bank_file names_list plugin_state image_codecs asset_image
     element_files motion_page_file sequencer_file sysex_bank_file raw_sysex_file browser_db_file browser_db_paths
-    browser_scan_file audition_file tuning_text settings_texts bootloader_dump update_answer osc_packet)
+    browser_scan_file audition_file tuning_text settings_texts bootloader_dump update_answer osc_packet
+    seq_editor_file)
 
 set(KF_FUZZ_ENTRY_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/FuzzApp.cpp
@@ -13,6 +14,7 @@ set(KF_FUZZ_ENTRY_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/file_targets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/codec_targets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/seq_targets.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/seq_editor_targets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sysex_file_targets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/browser_targets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tuning_targets.cpp

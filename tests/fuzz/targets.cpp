@@ -36,6 +36,7 @@ std::vector<Target> const& targets()
         { "bootloader_dump", bootloader_dump },
         { "update_answer", update_answer },
         { "osc_packet", osc_packet },
+        { "seq_editor_file", seq_editor_file },
     };
     return table;
 }

@@ -72,6 +72,9 @@ int update_answer (uint8_t const* data, size_t size);
 // One datagram at the OSC in port.
 int osc_packet (uint8_t const* data, size_t size);
 
+// A sequence file loaded into the step-sequencer editor, its tracks shown and its steps edited.
+int seq_editor_file (uint8_t const* data, size_t size);
+
 using Entry_Point = int (*) (uint8_t const*, size_t);
 
 struct Target

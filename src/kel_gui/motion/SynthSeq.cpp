@@ -1,6 +1,10 @@
 #include "kel_gui/motion/SynthSeq.h"
 #include "kel_gui/motion/EditorButtons.h"
 #include "kel_app/AppState.h"
+#include "kel_app/Presets_Interface.h"
+#include "kel_midi/params/Parameters.h"
+#include "kel_midi/patches/FileIO.h"
+#include "kel_midi/patches/Preset.h"
 
 namespace kel_gui
 {
@@ -11,6 +15,8 @@ namespace
     {
         return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
     }
+
+    constexpr char const* file_extension = "xml";
 }
 
 SynthSeq::SynthSeq (kel_app::AudioApp_Interface* application)
@@ -25,9 +31,9 @@ SynthSeq::SynthSeq (kel_app::AudioApp_Interface* application)
         button->addListener (this);
     }
 
-    paste_button.setEnabled (false);
     bank.set_data (&seq_data);
     set_unsent (false);
+    update_buttons();
 }
 
 SynthSeq::~SynthSeq()
@@ -43,12 +49,31 @@ void SynthSeq::set_info (kel_app::AudioApp_Interface::Options::SynthSeq const& i
     bank.set_info (info);
     seq_info = info;
     bank.set_data (&seq_data);
+    update_buttons();
+}
+
+void SynthSeq::update_buttons()
+{
+    auto const tracks = has_tracks();
+
+    for (auto* button : { &send_button, &copy_button, &load_button, &save_button })
+        button->setEnabled (tracks);
+
+    paste_button.setEnabled (tracks && copied);
 }
 
 void SynthSeq::set_unsent (bool now_unsent)
 {
     unsent = now_unsent;
     show_unsent (send_button, unsent);
+}
+
+void SynthSeq::mark_edited()
+{
+    set_unsent (true);
+
+    if (auto* registry = get_registry())
+        registry->update_dirty_state (true, nullptr);
 }
 
 void SynthSeq::resized()
@@ -58,6 +83,9 @@ void SynthSeq::resized()
                                               touch_layout());
     bank.setBounds (area);
 }
+
+//==============================================================================
+// Buttons
 
 void SynthSeq::buttonClicked (juce::Button* button)
 {
@@ -69,19 +97,72 @@ void SynthSeq::buttonClicked (juce::Button* button)
     else if (button == &copy_button)
     {
         copied_seq = seq_data;
-        paste_button.setEnabled (true);
+        copied = true;
+        update_buttons();
     }
     else if (button == &paste_button)
     {
         seq_data = copied_seq;
         bank.set_data (&seq_data);
-        set_unsent (true);
+        mark_edited();
     }
-    // "Load" and "Save" (sequence files) are not built yet: they do nothing.
+    else if (button == &load_button)
+    {
+        load_file();
+    }
+    else if (button == &save_button)
+    {
+        save_file();
+    }
 }
 
-void SynthSeq::step_updated (int, kel_app::AudioApp_Interface::Options::SynthSeq::LaneData, int) { set_unsent (true); }
-void SynthSeq::global_enable_updated (int, bool) { set_unsent (true); }
-void SynthSeq::global_activate_updated (int, bool) { set_unsent (true); }
+kel_midi::Preset* SynthSeq::temp_patch()
+{
+    auto* application = get_app();
+    auto* list = application != nullptr ? application->get_presets_in_use() : nullptr;
+    auto* patch = list != nullptr ? dynamic_cast<kel_midi::Preset*> (list->get_temp_preset (0)) : nullptr;
+    return patch != nullptr && patch->seq != nullptr ? patch : nullptr;
+}
+
+void SynthSeq::load_file()
+{
+    auto* patch = temp_patch();
+
+    if (patch == nullptr)
+        return juce::Logger::writeToLog ("Step sequencer: no temporary patch with a sequence to load into");
+
+    // The chooser answers later: the editor or the patch may be gone by then.
+    juce::Component::SafePointer<SynthSeq> self (this);
+    juce::WeakReference<kel_midi::Preset> target (patch);
+
+    kel_midi::FileIO::load_single_synth_seq (file_extension, *patch, [self, target] (bool loaded)
+    {
+        if (! loaded || self == nullptr || target == nullptr)
+            return;
+
+        self->mark_edited();
+        auto& loaded_patch = *target.get();
+        self->listeners.call ([&loaded_patch] (Listener& l) { l.load_synth_seq (loaded_patch); });
+    });
+}
+
+void SynthSeq::save_file()
+{
+    auto* patch = temp_patch();
+
+    if (patch == nullptr)
+        return juce::Logger::writeToLog ("Step sequencer: no temporary patch with a sequence to save from");
+
+    listeners.call ([patch] (Listener& l) { l.save_synth_seq (*patch); });
+    kel_midi::FileIO::save_single_synth_seq (file_extension, *patch);
+}
+
+//==============================================================================
+// Edits in the bank
+
+void SynthSeq::step_updated (int, kel_app::AudioApp_Interface::Options::SynthSeq::LaneData, int) { mark_edited(); }
+void SynthSeq::param_updated (MultiStepBank::ParamType, int) { mark_edited(); }
+void SynthSeq::global_enable_updated (int, bool) { mark_edited(); }
+void SynthSeq::global_activate_updated (int, bool) { mark_edited(); }
 
 } // namespace kel_gui

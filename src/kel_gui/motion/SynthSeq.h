@@ -5,6 +5,7 @@
 #include "kel_midi/patches/SynthSeqData.h"
 
 namespace kel_app { class Preset_Interface; }
+namespace kel_midi { class Preset; }
 
 namespace kel_gui
 {
@@ -12,9 +13,10 @@ namespace kel_gui
 // The synth step-sequencer editor ("SynthSeq"): a MultiStepBank over the editor's own
 // sequence, framed by "Send", "Copy", "Paste", "Load" and "Save". The main window moves the
 // sequence between the patch and the editor (it listens here) and sends the patch when "Send"
-// asks. Edits turn "Send" dark red until the next Send or load.
-//
-// Loading and saving sequence files ("Load", "Save") are not built yet.
+// asks. Edits turn "Send" dark red until the next Send or load, and refresh the registry's
+// dirty state. "Load" and "Save" move the sequence through a file ("Knobforge-" + patch list
+// name + "-Seq") by way of the patch list's temporary patch. Without tracks in the description
+// the five buttons are disabled: there is no sequence to move.
 //
 // Threads: the message thread only.
 class SynthSeq : public UIComponent_Base,
@@ -45,6 +47,8 @@ public:
     // Paints "Send" dark red (unsent edits) or dark grey (sent or freshly loaded).
     void set_unsent (bool unsent);
     bool is_unsent() const { return unsent; }
+    // Whether the description gives the editor any tracks.
+    bool has_tracks() const { return seq_info.zezozi > 0; }
 
     void add_listener (Listener* l) { listeners.add (l); }
     void remove_listener (Listener* l) { listeners.remove (l); }
@@ -57,6 +61,7 @@ public:
     void buttonClicked (juce::Button* button) override;
     // MultiStepBank::Listener: each edit marks the editor unsent.
     void step_updated (int step, kel_app::AudioApp_Interface::Options::SynthSeq::LaneData, int value) override;
+    void param_updated (MultiStepBank::ParamType type, int value) override;
     void global_enable_updated (int step, bool on) override;
     void global_activate_updated (int step, bool on) override;
 
@@ -72,7 +77,16 @@ public:
     juce::ListenerList<Listener> listeners;
 
 private:
+    // An edit: "Send" turns dark red and the registry recounts its changed parameters.
+    void mark_edited();
+    void update_buttons();
+    // The patch list's temporary patch, when it carries a sequence.
+    kel_midi::Preset* temp_patch();
+    void load_file();
+    void save_file();
+
     bool unsent = false;
+    bool copied = false;        // Copy was pressed once: Paste has something to give
 
     JUCE_DECLARE_NON_COPYABLE (SynthSeq)
 };
