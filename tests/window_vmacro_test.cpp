@@ -1,7 +1,7 @@
 // The V-Macro page in the running Reruzov window on the emulated device: the destination list,
-// choosing destinations, the tab colours, a turned knob's exact bytes, positions and values
-// that come from another thread, the patch round trip, renaming, the section menu, the dirty
-// marks, the single view and the page's pictures.
+// choosing destinations, the tab colours, a turned knob's exact bytes, the patch round trip,
+// renaming, the section menu, the dirty marks, the single view and the page's pictures.
+// (Values from other threads: vmod_test.cpp, which the thread sanitizer build runs.)
 
 #include "kel_app/AppState.h"
 #include "kel_gui/labelled/LabelMultiCombo.h"
@@ -18,8 +18,6 @@
 #include "support/Screenshots.h"
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 namespace
 {
@@ -341,46 +339,6 @@ TEST_F (WindowVMacroTest, TurningTheKnobSendsEachDestinationsValueAsItsControlle
         EXPECT_EQ (received(), c.expected);
         EXPECT_EQ (engine (1).pos, c.position);
     }
-}
-
-TEST_F (WindowVMacroTest, APositionFromAnotherThreadArrivesThroughAPostedCommand)
-{
-    choose (3, 0, "/s1/filter/cutoff");
-    m_device->clear_received();
-    auto& pos = param ("/vm4/pos");
-
-    std::thread input ([&pos] { pos.set_val (90, kel_midi::Set::notify_dirty); });
-    input.join();
-
-    EXPECT_EQ (engine (3).pos, 0) << "not moved on the other thread";
-    settle();
-    EXPECT_TRUE (device_got().empty()) << "nothing sent before the message thread handles it";
-    EXPECT_EQ (received(), (std::vector<Bytes> { { 0xb0, 0x4a, 90 } }));
-    EXPECT_EQ (engine (3).pos, 90);
-}
-
-TEST_F (WindowVMacroTest, ValuesFromAnotherThreadReachTheEngineOnTheMessageThreadInArrivalOrder)
-{
-    choose (4, 0, "/s1/filter/cutoff");
-    auto& t = tab (4, 0);
-    auto const before = engine (4).dests[0];
-
-    std::thread input ([&t]
-    {
-        t.get_start_param()->set_val (10, kel_midi::Set::notify_dirty);
-        t.get_end_param()->set_val (50, kel_midi::Set::notify_dirty);
-        t.get_depth_param()->set_val (64, kel_midi::Set::notify_dirty);
-        t.get_start_param()->set_val (30, kel_midi::Set::notify_dirty);
-    });
-    input.join();
-
-    EXPECT_EQ (engine (4).dests[0].start, before.start) << "the engine is written on the message thread only";
-    EXPECT_EQ (engine (4).dests[0].depth, before.depth);
-
-    kf_test::pump_pending();
-    EXPECT_EQ (engine (4).dests[0].start, 30) << "the last value wins";
-    EXPECT_EQ (engine (4).dests[0].end, 50);
-    EXPECT_EQ (engine (4).dests[0].depth, 64);
 }
 
 //==============================================================================
