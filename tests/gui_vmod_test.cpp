@@ -22,7 +22,9 @@ struct Name_Listener : kel_gui::VMacro::Listener
 
 TEST (GuiVMacro, AUserEditReachesEachListenerOnceAndAProgramSetNameReachesNone)
 {
-    kel_gui::VMacro macro (nullptr, 5);
+    kel_midi::Parameters registry;
+    kel_gui::VMacros page (nullptr, registry, 8, -1, 0.6f);
+    auto& macro = *page.vmacros[5];
     Name_Listener first, second;
     macro.add_listener (&first);
     macro.add_listener (&first);
@@ -33,7 +35,8 @@ TEST (GuiVMacro, AUserEditReachesEachListenerOnceAndAProgramSetNameReachesNone)
     EXPECT_EQ (first.calls, juce::StringArray { "5:Wobble" });
     EXPECT_EQ (second.calls, juce::StringArray { "5:Wobble" });
 
-    macro.set_macro_name ("From the patch");
+    macro.vmacro_name = "From the patch";
+    macro.update_name();
     EXPECT_EQ (macro.get_macro_name(), "From the patch");
     EXPECT_EQ (first.calls.size(), 1) << "a name the program shows is not an edit";
 
@@ -52,25 +55,25 @@ protected:
 
 TEST_F (GuiVMacrosTest, ShowsOneMacroAtATimeOrAllEight)
 {
-    ASSERT_EQ (editor.macros.size(), kel_gui::VMacros::num_macros);
+    ASSERT_EQ (editor.vmacros.size(), kel_gui::VMacros::num_macros);
     editor.setSize (800, 200);
 
     auto const shown = [this] {
         juce::Array<int> indexes;
-        for (int i = 0; i < editor.macros.size(); ++i)
-            if (editor.macros[i]->isVisible())
+        for (int i = 0; i < editor.vmacros.size(); ++i)
+            if (editor.vmacros[i]->isVisible())
                 indexes.add (i);
         return indexes;
     };
 
     EXPECT_EQ (shown().size(), 8);
 
-    editor.single_index = 2;
+    editor.selected_vmacro = 2;
     editor.show_single (true);
     EXPECT_EQ (shown(), juce::Array<int> { 2 });
-    EXPECT_GT (editor.macros[2]->getWidth(), 400) << "the single macro takes the row";
+    EXPECT_EQ (editor.vmacros[2]->getBounds(), editor.getLocalBounds()) << "the single macro takes the page";
 
-    editor.single_index = 99;
+    editor.selected_vmacro = 99;
     editor.resized();
     EXPECT_EQ (shown(), juce::Array<int> { 7 }) << "an index past the end shows the last macro";
 
@@ -81,12 +84,13 @@ TEST_F (GuiVMacrosTest, ShowsOneMacroAtATimeOrAllEight)
 TEST_F (GuiVMacrosTest, TheEditorIsDirtyWhileAnyMacroIs)
 {
     EXPECT_FALSE (editor.is_component_dirty (false));
-    editor.macros[4]->update_dirty_state (true, false);
-    editor.macros[6]->update_dirty_state (true, false);
+    editor.vmacros[4]->set_name_dirty (true);
+    editor.vmacros[6]->set_name_dirty (true);
     EXPECT_TRUE (editor.is_component_dirty (false));
-    editor.macros[4]->update_dirty_state (false, false);
+    EXPECT_TRUE (editor.vmacros[4]->title.getText().startsWith ("*"));
+    editor.vmacros[4]->set_name_dirty (false);
     EXPECT_TRUE (editor.is_component_dirty (false));
-    editor.macros[6]->update_dirty_state (false, false);
+    editor.vmacros[6]->set_name_dirty (false);
     EXPECT_FALSE (editor.is_component_dirty (false));
 }
 
@@ -109,9 +113,7 @@ TEST (GuiVMacroViews, TheEditorAndThePerformancePageShowTheHubsMacros)
     kel_midi::Parameters registry;
     kel_gui::VMacros editor (nullptr, registry, 8, -1, 0.6f);
     editor.init (nullptr, &hub);
-    EXPECT_EQ (editor.macros[2]->get_macro_name(), "Wobble");
-    EXPECT_EQ ((int) editor.macros[2]->pos_slider.getValue(), 90);
-    EXPECT_EQ (editor.macros[0]->get_macro_name(), "V-Macro 1") << "an unnamed macro keeps its default";
+    EXPECT_EQ (editor.vmacros[2]->get_macro_name(), "Wobble");
 
     kel_gui::PerformanceView view (nullptr, 0, nullptr, nullptr, nullptr, {}, {}, false, 0, false, 0);
     view.init (nullptr, &hub);

@@ -943,7 +943,10 @@ TEST_F (PresetTest, LoadVmacrosHandsDestinationsAndNamesToTheMacros)
 {
     World w;
     w.app.get_app_state().set_switch ("has_vmacro", true);
-    auto const& all = w.registry.get_params();
+    w.registry.collect_destinations();
+    // Destination numbers count into the list the V-Macro page offers, after its "None".
+    auto const& all = w.registry.vmacro_destinations;
+    ASSERT_GE (all.size(), 5u);
 
     // Nothing stored: every destination empty, and the 32 destination keys read as 0 are added.
     auto& empty = w.add_patch ("Empty");
@@ -987,7 +990,8 @@ TEST_F (PresetTest, LoadVmacrosSkipsDestinationsNamingNoParameter)
 {
     World w;
     w.app.get_app_state().set_switch ("has_vmacro", true);
-    auto const size = w.registry.size();
+    w.registry.collect_destinations();
+    auto const size = (int) w.registry.vmacro_destinations.size();
     auto& patch = w.add_patch ("Broken");
     patch.set_val ("/vm1/desta/dest", size + 1, false);
     patch.set_val ("/vm1/destb/dest", 100000, false);
@@ -1001,7 +1005,7 @@ TEST_F (PresetTest, LoadVmacrosSkipsDestinationsNamingNoParameter)
     EXPECT_EQ (dests[0].param, nullptr);
     EXPECT_EQ (dests[1].param, nullptr);
     EXPECT_EQ (dests[2].param, nullptr);
-    EXPECT_EQ (dests[3].param, w.registry.get_params().back());
+    EXPECT_EQ (dests[3].param, w.registry.vmacro_destinations.back());
     EXPECT_EQ (dests[3].start, 3);
 }
 

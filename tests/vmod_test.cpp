@@ -1,7 +1,15 @@
+#include "kel_gui/labelled/LabelMultiCombo.h"
+#include "kel_gui/vmod/VMacro.h"
+#include "kel_gui/vmod/VMacroTab.h"
+#include "kel_gui/vmod/VMacros.h"
 #include "kel_midi/params/Parameters.h"
+#include "support/MessagePump.h"
 #include "support/RecordingHub.h"
+#include "support/ReruzovOnDevice.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace
 {
@@ -149,6 +157,98 @@ TEST (VModLifetime, DestroyedModulatorLeavesItsLfo)
     }
     EXPECT_EQ (hub.get_lfo (0)->num_listeners(), 0);
     hub.get_lfo (0)->report (5);   // nothing left to call
+}
+
+//==============================================================================
+// Macro values from another thread (the MIDI input thread, a host): the V-Macro page of the
+// running Reruzov window hands them to the message thread, which alone writes the engine.
+
+class VMacroThreadTest : public kf_test::ReruzovOnDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        start_and_fetch (Mode::reruzov);
+        auto* window = dynamic_cast<kel_gui::MainGUI_Base*> (m_processor->get_app()->get_main_gui_interface());
+        ASSERT_NE (window, nullptr);
+        ASSERT_TRUE (kf_test::pump_until ([window] { return window->has_started(); }));
+        m_page = window->get_vmacros();
+        ASSERT_NE (m_page, nullptr);
+        kf_test::pump_pending();
+    }
+
+    // Cutoff of synth 1 as the destination of one macro's first tab, as a grid pick makes it.
+    void choose_cutoff (int m)
+    {
+        auto* dest = m_page->vmacros[m]->get_tab (0)->get_dest_control();
+        ASSERT_NE (dest, nullptr);
+        auto const index = m_page->dest_params.indexOf (&param ("/s1/filter/cutoff"));
+        ASSERT_GT (index, 0);
+        dest->combo.selection_clicked (&dest->combo.get_grid(), index, m_page->dest_names[index], 0);
+        kf_test::pump_pending();
+        ASSERT_EQ (m_hub->get_vmacro (m)->dests[0].param, &param ("/s1/filter/cutoff"));
+    }
+
+    std::vector<Bytes> received()
+    {
+        kf_test::pump_pending();
+        settle();
+        m_device->wait_idle();
+        return device_got();
+    }
+
+    kel_gui::VMacros* m_page = nullptr;
+};
+
+TEST_F (VMacroThreadTest, APositionFromAnotherThreadArrivesThroughAPostedCommand)
+{
+    choose_cutoff (3);
+    m_device->clear_received();
+    auto& pos = param ("/vm4/pos");
+    auto& engine = *m_hub->get_vmacro (3);
+
+    std::thread input ([&pos] { pos.set_val (90, kel_midi::Set::notify_dirty); });
+    input.join();
+
+    EXPECT_EQ (engine.pos, 0) << "not moved on the other thread";
+    settle();
+    EXPECT_TRUE (device_got().empty()) << "nothing sent before the message thread handles it";
+    EXPECT_EQ (received(), (std::vector<Bytes> { { 0xb0, 0x4a, 90 } }));
+    EXPECT_EQ (engine.pos, 90);
+}
+
+TEST_F (VMacroThreadTest, StartEndAndDepthFromAnotherThreadReachTheEngineOnTheMessageThreadInArrivalOrder)
+{
+    choose_cutoff (4);
+    auto& tab = *m_page->vmacros[4]->get_tab (0);
+    auto& record = m_hub->get_vmacro (4)->dests[0];
+    auto const before = record;
+
+    // Values while the message thread works: each is posted, none is written here.
+    std::thread input ([&tab]
+    {
+        tab.get_start_param()->set_val (10, kel_midi::Set::notify_dirty);
+        tab.get_end_param()->set_val (50, kel_midi::Set::notify_dirty);
+        tab.get_depth_param()->set_val (64, kel_midi::Set::notify_dirty);
+        tab.get_start_param()->set_val (30, kel_midi::Set::notify_dirty);
+    });
+
+    for (int i = 0; i < 20; ++i)
+        kf_test::pump_pending();
+
+    input.join();
+    kf_test::pump_pending();
+    EXPECT_NE (before.start, 30);
+    EXPECT_EQ (record.start, 30) << "the last value wins";
+    EXPECT_EQ (record.end, 50);
+    EXPECT_EQ (record.depth, 64);
+
+    // Posted values are in flight until the message thread runs: the engine keeps its record.
+    std::thread later ([&tab] { tab.get_end_param()->set_val (70, kel_midi::Set::notify_dirty); });
+    later.join();
+    EXPECT_EQ (record.end, 50);
+    kf_test::pump_pending();
+    EXPECT_EQ (record.end, 70);
 }
 
 } // namespace

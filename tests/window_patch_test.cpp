@@ -320,14 +320,14 @@ TEST_F (WindowPatchTest, AChangedVirtualMacroNameAloneShowsThePatchDirty)
     kf_test::pump_pending();
     EXPECT_FALSE (window().get_dirty_state()) << "no parameter differs";
     EXPECT_TRUE (window().get_shown_dirty_state());
-    EXPECT_TRUE (window().get_vmacros()->macros[2]->is_dirty());
+    EXPECT_TRUE (window().get_vmacros()->vmacros[2]->is_name_dirty());
     EXPECT_TRUE (bar().is_dirty());
 
     // Stored with the patch, the name is clean again.
     current().vmacro_names.set (2, "Wobble");
     window().update_dirty_state (Refresh::sections | Refresh::notify);
     kf_test::pump_pending();
-    EXPECT_FALSE (window().get_vmacros()->macros[2]->is_dirty());
+    EXPECT_FALSE (window().get_vmacros()->vmacros[2]->is_name_dirty());
     EXPECT_FALSE (bar().is_dirty());
 }
 

@@ -611,9 +611,10 @@ TEST_F (WindowSynthPagesTest, MacroBarSharesTheMacroValues)
     bar.macro_knobs[2]->slider.setValue (44, juce::dontSendNotification);
     EXPECT_EQ ((int) pos->slider.getValue(), 44);
 
-    if (auto* vmacros = gui()->get_vmacros(); vmacros != nullptr && ! vmacros->macros.isEmpty())
+    if (auto* vmacros = gui()->get_vmacros(); vmacros != nullptr && ! vmacros->vmacros.isEmpty())
     {
-        vmacros->macros[0]->pos_slider.setValue (21, juce::dontSendNotification);
+        ASSERT_NE (vmacros->vmacros[0]->get_pos_slider(), nullptr);
+        vmacros->vmacros[0]->get_pos_slider()->setValue (21, juce::dontSendNotification);
         EXPECT_EQ ((int) bar.vmacro_knobs[0]->slider.getValue(), 21);
     }
 }

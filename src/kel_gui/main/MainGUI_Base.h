@@ -159,6 +159,7 @@ public:
         bool macro_item = false;        // the "Macro" item
         bool mod_item = false;          // the "Mod" item
         int vmacro_count = 3;           // third argument of the virtual macro and modulator editors
+        int vmacro_label_adjust = -1;   // the V-Macro sections' header height adjustment (-1: theirs)
         int num_synth_instances = 1;
         int first_synth_offset = 0;     // added to synth instance numbers for their items
         Keyboard::KeyboardOptions keyboard_options;

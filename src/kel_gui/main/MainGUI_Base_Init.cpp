@@ -302,7 +302,7 @@ void MainGUI_Base::init_editors()
         {
             addChildComponent (*m_vmacros);
 
-            for (auto* macro : m_vmacros->macros)
+            for (auto* macro : m_vmacros->vmacros)
                 macro->add_listener (this);
 
             if (kel_app::AppState::m_phone)
@@ -514,7 +514,7 @@ void MainGUI_Base::create_vmacros()
     auto* registry = hub() != nullptr ? m_hub->get_params() : nullptr;
 
     if (registry != nullptr)
-        m_vmacros = std::make_unique<VMacros> (app, *registry, m_options.vmacro_count, -1, 0.6f);
+        m_vmacros = std::make_unique<VMacros> (app, *registry, m_options.vmacro_count, m_options.vmacro_label_adjust, 0.6f);
 }
 
 void MainGUI_Base::create_vmods()

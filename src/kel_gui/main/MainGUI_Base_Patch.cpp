@@ -165,11 +165,11 @@ bool MainGUI_Base::refresh_vmacro_marks()
 
     auto changed = false;
 
-    for (auto* macro : m_vmacros->macros)
+    for (auto* macro : m_vmacros->vmacros)
     {
-        auto const dirty = vmacro_changed (macro->index);
-        changed = changed || dirty != macro->is_dirty();
-        macro->update_dirty_state (dirty, false);
+        auto const dirty = vmacro_changed (macro->vmacro_index);
+        changed = changed || dirty != macro->is_name_dirty();
+        macro->set_name_dirty (dirty);
     }
 
     return changed;

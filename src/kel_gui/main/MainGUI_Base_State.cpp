@@ -102,6 +102,11 @@ void MainGUI_Base::load (kel_app::Preset_Interface const& patch)
 {
     auto const* preset = dynamic_cast<kel_midi::Preset const*> (&patch);
 
+    // The patch's values reached the parameters without their callbacks: the V-Macro page
+    // takes them into the engine's macros.
+    if (preset != nullptr && m_vmacros != nullptr)
+        m_vmacros->load_patch (*preset);
+
     auto const* h = hub();
 
     if (preset != nullptr && h != nullptr && get_switch ("has_xy"))

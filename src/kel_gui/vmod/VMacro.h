@@ -1,17 +1,26 @@
 #pragma once
 
 #include "kel_gui/controls/MyLabel.h"
-#include "kel_gui/panels/UIComponent_Base.h"
+#include "kel_gui/section/UIComponent_Section.h"
 #include "kel_gui/sliders/MySlider.h"
+#include "kel_gui/vmod/VMacroTab.h"
+
+namespace kel_midi { class VMacro; }
 
 namespace kel_gui
 {
 
-// One virtual macro's editor: its name (editable by the user) and its position knob. A name
-// the user types is reported to the listeners, which rename the macro in the engine.
+class VMacros;
+
+// One virtual macro's section ("V-Macro 1" to "V-Macro 8"): its position knob, its name (the
+// user may rename it) and its four destination tabs, one shown at a time by the header buttons
+// "A" to "D". Moving the position drives the engine macro, which sends every destination's
+// value to the synth.
 //
-// Threads: the message thread only.
-class VMacro : public UIComponent_Base, public juce::Label::Listener
+// Threads: the message thread, except the position's value callback, which runs on whatever
+// thread set the position: off the message thread it only posts the position to the section as
+// a command message (thread-safe, no lock), and the engine is moved when it is handled.
+class VMacro : public UIComponent_Section, public VMacroTab::Listener
 {
 public:
     // Told when the user renames the macro; the default does nothing, so a listener overrides
@@ -23,37 +32,78 @@ public:
         virtual void vmacro_name_changed (int, juce::String const&) {}
     };
 
-    VMacro (kel_app::AudioApp_Interface* app, int macro_index);
+    static constexpr int num_tabs = 4;
+
+    VMacro (VMacros& page, kel_app::AudioApp_Interface* app, int macro_index);
     ~VMacro() override;
 
     // Adding a listener twice keeps one entry.
-    void add_listener (Listener* l) { listeners.add (l); }
-    void remove_listener (Listener* l) { listeners.remove (l); }
+    void add_listener (Listener* l) { listeners.addIfNotAlreadyThere (l); }
+    void remove_listener (Listener* l) { listeners.removeFirstMatchingValue (l); }
     bool has_listener (Listener* l) const { return listeners.contains (l); }
     int num_listeners() const { return listeners.size(); }
 
-    // Shows a name without telling the listeners.
-    void set_macro_name (juce::String const& name);
+    // Shows the engine macro's current name, without telling the listeners.
+    void update_name();
     juce::String get_macro_name() const { return name_label.getText(); }
+    // The position knob (the macro bar's knobs share its value).
+    MySlider* get_pos_slider() const;
+    kel_midi::Parameter* get_pos_param() const { return pos_param; }
 
     // Repaints the position knob so its mapping marks follow the hub.
     void refresh_midi_mapped_status();
-    // Keeps the dirty state and repaints when it changed. The second flag is not read.
-    void update_dirty_state (bool is_dirty, bool);
-    bool is_dirty() const { return dirty; }
+    // The name differs from the one the patch stored: the section shows itself changed.
+    void set_name_dirty (bool changed);
 
-    // juce::Label::Listener: the user edited the name.
-    void labelTextChanged (juce::Label* label) override;
-    // juce::Component: name above the knob.
+    void show_single (bool single);
+    // Header buttons and the header combo's entry follow which tabs have a destination.
+    void refresh_tab_status();
+    bool get_has_dests() const { return has_dests; }
+    // The header combo's colour for a macro's entry: the page's colour when that macro has a
+    // destination, grey otherwise.
+    juce::Colour chooser_colour (int macro);
+    bool is_name_dirty() const { return name_changed; }
+    VMacroTab* get_tab (int t) const { return tabs[t]; }
+    int get_shown_tab() const;
+
+    // UIComponent_Section
     void resized() override;
+    // A position (0..127) moves the engine macro; command_dirty is the section's own.
+    void handleCommandMessage (int command) override;
+    void update_dirty_state (bool show, bool from_tab) override;
+    bool is_dirty (bool check_values) const override;
+    void custom_button_pressed (int index, bool state) override;
+    void combo_changed (int index) override;
+    void valueChanged (juce::Value& value) override;
+    void labelTextChanged (juce::Label* label) override;
+    void do_init() override;
+    void do_reset() override;
+    void do_rand (bool all) override;
+    // VMacroTab::Listener
+    void dest_changed() override;
 
-    int const index;              // 0..7 in the hub's list
-    MyLabel name_label { "Name", nullptr };
-    MySlider pos_slider { "Position" };
+    VMacros& vmacros_page;
+    int const vmacro_index;
+    juce::OwnedArray<VMacroTab> tabs;
+    MyLabel name_label { "MacroName", nullptr };
+    bool single_view = false;
+    juce::String vmacro_name;
+
+    static constexpr juce::uint32 no_dest_colour = 0xff585858;
+    static constexpr float off_factor = 0.5263158f;
 
 private:
-    juce::ListenerList<Listener> listeners;
-    bool dirty = false;
+    kel_midi::VMacro* engine_macro();
+    // The header buttons "A" to "D" at that relative width.
+    void set_tab_buttons (float width, bool radio);
+    void layout_tabs (juce::Rectangle<int> area);
+    juce::String tab_filter (int tab) const;
+
+    juce::Array<Listener*> listeners;   // not owned; called last first
+    kel_midi::Parameter* pos_param = nullptr;
+    kel_midi::Parameter::Callback_Token pos_token = 0;
+    bool has_dests = false;
+    bool name_changed = false;
 
     JUCE_DECLARE_NON_COPYABLE (VMacro)
 };

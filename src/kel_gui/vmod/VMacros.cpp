@@ -1,70 +1,172 @@
 #include "kel_gui/vmod/VMacros.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
 #include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/params/Parameters.h"
+#include "kel_midi/patches/Preset.h"
+#include "kel_midi/vmod/VMacro.h"
 
 namespace kel_gui
 {
 
-namespace
+VMacros::VMacros (kel_app::AudioApp_Interface* application, kel_midi::Parameters& params, int colour, int height_adjust,
+                  float width)
+    : UIComponent_Base (application, "VMacros"),
+      registry (params),
+      colour_index (colour),
+      label_height_adjust (height_adjust),
+      button_width (width)
 {
-    constexpr int gap = 4;
-    constexpr int max_macro_h = 140;
-}
+    build_dest_list();
 
-VMacros::VMacros (kel_app::AudioApp_Interface* application, kel_midi::Parameters& params, int, int, float)
-    : UIComponent_Base (application, "VMacros"), registry (params)
-{
     for (int i = 0; i < num_macros; ++i)
-        addAndMakeVisible (macros.add (new VMacro (application, i)));
+        addAndMakeVisible (vmacros.add (new VMacro (*this, application, i)));
 }
 
-VMacros::~VMacros() = default;
+VMacros::~VMacros()
+{
+    // The sections go before the destination list their tabs refer to.
+    vmacros.clear();
+}
+
+juce::String VMacros::dest_name (kel_midi::Parameter const& p, bool bracket_midiless)
+{
+    auto name = p.display_name.replace ("\r\n", " ").replace ("\n", " ").replace ("\r", " ");
+
+    if (bracket_midiless && p.bracket_name && p.cc == -1 && p.nrpn_msb == -1 && p.nrpn_lsb == -1)
+        name = "[" + name + "]";
+
+    return name;
+}
+
+void VMacros::build_dest_list()
+{
+    dest_names = { "None" };
+    dest_params = { nullptr };
+
+    // The option is read once, for the whole list.
+    auto* a = get_app();
+    auto const bracket = a != nullptr && (bool) a->get_app_state().get_setting ("mark_midiless_params");
+
+    for (auto* p : registry.vmacro_destinations)
+    {
+        if (p == nullptr)
+            continue;
+
+        dest_names.add (dest_name (*p, bracket));
+        dest_params.add (p);
+    }
+}
 
 void VMacros::init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub)
 {
     UIComponent_Base::init (window, hub);
 
-    if (auto* h = get_hub())
-        for (int i = 0; i < num_macros && i < kel_midi::MIDIProcessor::num_vmacros; ++i)
-            if (auto* macro = h->get_vmacro (i))
-            {
-                if (macro->name.isNotEmpty())
-                    macros[i]->set_macro_name (macro->name);
+    for (auto* m : vmacros)
+    {
+        m->init (window, hub);
 
-                macros[i]->pos_slider.setValue (macro->pos, juce::dontSendNotification);
-            }
+        for (int k = 0; k < m->tabs.size(); ++k)
+            m->tabs[k]->init (window, hub);
+
+        m->update_name();
+    }
 }
 
-void VMacros::show_single (bool one)
+void VMacros::load_patch (kel_midi::Preset const& patch)
 {
-    single = one;
-    resized();
+    ready = false;
+    auto* hub = get_hub();
+
+    for (auto* m : vmacros)
+    {
+        for (auto* tab : m->tabs)
+            tab->load_from (patch);
+
+        auto* engine = hub != nullptr ? hub->get_vmacro (m->vmacro_index) : nullptr;
+
+        if (engine != nullptr)
+        {
+            auto const stored_name = patch.vmacro_names[m->vmacro_index];
+
+            if (stored_name.isNotEmpty())
+                engine->name = stored_name;
+
+            engine->custom_name = stored_name.isNotEmpty();
+            engine->generate_macro_name();
+
+            if (auto* pos = m->get_pos_param())
+                engine->set_pos (pos->value_or_default(), send_to_synth);
+        }
+
+        m->update_name();
+    }
+
+    ready = true;
+}
+
+void VMacros::show_single (bool single)
+{
+    single_view = single;
+    apply_view();
+}
+
+void VMacros::apply_view()
+{
+    auto const shown = juce::jlimit (0, num_macros - 1, selected_vmacro);
+
+    if (single_view)
+    {
+        for (int i = 0; i < vmacros.size(); ++i)
+        {
+            auto* m = vmacros[i];
+
+            if (i != shown)
+            {
+                m->setVisible (false);
+                continue;
+            }
+
+            m->show_single (true);
+            m->setBounds (getLocalBounds());
+            m->setVisible (true);
+        }
+
+        return;
+    }
+
+    for (auto* m : vmacros)
+    {
+        m->show_single (false);
+        m->setVisible (true);
+    }
 }
 
 bool VMacros::is_component_dirty (bool) const
 {
-    for (auto* m : macros)
-        if (m->is_dirty())
+    for (auto* m : vmacros)
+        if (m->is_dirty (true))
             return true;
 
     return false;
 }
 
+void VMacros::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+}
+
 void VMacros::resized()
 {
-    auto area = getLocalBounds().reduced (gap);
-    area.setHeight (juce::jmin (area.getHeight(), max_macro_h));
-    auto const shown_index = juce::jlimit (0, num_macros - 1, single_index);
-    auto const count = single ? 1 : num_macros;
-    auto const w = area.getWidth() / count;
+    // Two rows of four, the same size each, gap pixels between neighbours and between the rows.
+    auto const columns = num_macros / 2;
+    auto const w = (getWidth() - (columns - 1) * gap) / columns;
+    auto const h = (getHeight() - gap) / 2;
 
-    for (int i = 0; i < num_macros; ++i)
-    {
-        auto const shown = ! single || i == shown_index;
-        macros[i]->setVisible (shown);
+    for (int i = 0; i < vmacros.size(); ++i)
+        vmacros[i]->setBounds ((i % columns) * (w + gap), (i / columns) * (h + gap), w, h);
 
-        if (shown)
-            macros[i]->setBounds (area.removeFromLeft (w).reduced (gap / 2, 0));
-    }
+    apply_view();
 }
 
 } // namespace kel_gui

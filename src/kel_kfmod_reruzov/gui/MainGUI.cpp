@@ -30,6 +30,7 @@ MainGUI::Options MainGUI::reruzov_options()
     options.midi_monitor = true;
     // The V-Macro and V-Mod pages take their header colour from colour-map entry 5.
     options.vmacro_count = 5;
+    options.vmacro_label_adjust = 0;
     options.keyboard_options.channels = { 1, 2 };
     options.keyboard_options.channel_names = { "Synth 1", "Synth 2" };
     options.keyboard_options.synth_instances = { 0, 1 };

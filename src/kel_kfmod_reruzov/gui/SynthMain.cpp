@@ -294,9 +294,9 @@ void SynthMain::ui_post_create()
         return;
 
     if (auto* vmacros = reruzov_window.get_vmacros())
-        for (int i = 0; i < MacroBar::num_knobs && i < vmacros->macros.size(); ++i)
-            MacroBar::bind (*macro_bar.vmacro_knobs[i], &vmacros->macros[i]->pos_slider,
-                            vmacros->macros[i]->get_macro_name());
+        for (int i = 0; i < MacroBar::num_knobs && i < vmacros->vmacros.size(); ++i)
+            MacroBar::bind (*macro_bar.vmacro_knobs[i], vmacros->vmacros[i]->get_pos_slider(),
+                            vmacros->vmacros[i]->get_macro_name());
 }
 
 void SynthMain::lookAndFeelChanged()

@@ -711,7 +711,9 @@ void Preset::load_vmacros()
     if (midi_proc == nullptr || params == nullptr || state == nullptr || ! state->get_switch ("has_vmacro"))
         return;
 
-    auto const& all = params->get_params();
+    // A destination number counts into the list the V-Macro page offers ("None" being 0), so the
+    // engine drives the parameter the page shows.
+    auto const& all = params->vmacro_destinations;
 
     for (int m = 1; m <= num_vmacros; ++m)
     {
@@ -729,7 +731,7 @@ void Preset::load_vmacros()
             auto const n = read (base + "/dest");
             auto& dest = macro->dests[(size_t) d++];
 
-            // A destination that names no registered parameter is left empty.
+            // A destination that names no listed parameter is left empty.
             if (n <= 0 || n > (int) all.size())
                 dest = {};
             else
