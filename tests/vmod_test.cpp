@@ -159,7 +159,7 @@ TEST (VModLifetime, DestroyedModulatorLeavesItsLfo)
     hub.get_lfo (0)->report (5);   // nothing left to call
 }
 
-//==============================================================================
+//=======================================================================
 // Macro values from another thread (the MIDI input thread, a host): the V-Macro page of the
 // running Reruzov window hands them to the message thread, which alone writes the engine.
 
@@ -249,6 +249,53 @@ TEST_F (VMacroThreadTest, StartEndAndDepthFromAnotherThreadReachTheEngineOnTheMe
     EXPECT_EQ (record.end, 50);
     kf_test::pump_pending();
     EXPECT_EQ (record.end, 70);
+=======
+TEST (VModLfo, TypeSelectsOneOfTheSharedWaveformsOrNone)
+{
+    using kel_midi::LFO;
+
+    struct Case { int type; LFO::Buffer const* buffer; };
+    Case const cases[] = {
+        { 0, &LFO::m_buf_sin }, { 1, &LFO::m_buf_saw }, { 2, &LFO::m_buf_rev_saw }, { 3, &LFO::m_buf_tri },
+        { 4, &LFO::m_buf_square }, { 5, nullptr }, { -1, nullptr }, { 127, nullptr },
+    };
+
+    LFO lfo (0);
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        lfo.set_type (c.type);
+        EXPECT_EQ (lfo.type, c.type);
+        EXPECT_EQ (lfo.buf, c.buffer);
+    }
+}
+
+TEST (VModLfo, EachWaveformSpansTheOutputRangeWithItsShape)
+{
+    using kel_midi::LFO;
+    auto const quarter = LFO::buf_size / 4, half = LFO::buf_size / 2;
+
+    for (auto const* b : { &LFO::m_buf_sin, &LFO::m_buf_saw, &LFO::m_buf_rev_saw, &LFO::m_buf_tri, &LFO::m_buf_square })
+        for (auto v : *b)
+            ASSERT_TRUE (v >= -128 && v <= 127) << v;
+
+    auto const& sin = LFO::m_buf_sin;
+    EXPECT_EQ (sin[0], 0);
+    EXPECT_EQ (sin[(size_t) quarter], 127);
+    EXPECT_EQ (sin[(size_t) (3 * quarter)], -127);
+
+    for (int i = 1; i < LFO::buf_size; ++i)
+    {
+        EXPECT_GT (LFO::m_buf_saw[(size_t) i], LFO::m_buf_saw[(size_t) (i - 1)]) << i;
+        EXPECT_LT (LFO::m_buf_rev_saw[(size_t) i], LFO::m_buf_rev_saw[(size_t) (i - 1)]) << i;
+    }
+
+    EXPECT_EQ (LFO::m_buf_tri[0], -128);
+    EXPECT_EQ (*std::max_element (LFO::m_buf_tri.begin(), LFO::m_buf_tri.end()), LFO::m_buf_tri[(size_t) half]);
+    EXPECT_EQ (LFO::m_buf_square[0], 127);
+    EXPECT_EQ (LFO::m_buf_square[(size_t) half], -128);
+    EXPECT_EQ (std::count (LFO::m_buf_square.begin(), LFO::m_buf_square.end(), 127), half);
 }
 
 } // namespace

@@ -1,59 +1,84 @@
 #include "kel_gui/vmod/VMods.h"
-#include "kel_midi/MIDIProcessor.h"
-#include "kel_midi/params/Parameter.h"
+#include "kel_midi/params/Parameters.h"
 
 namespace kel_gui
 {
 
-namespace
+VMods::VMods (kel_app::AudioApp_Interface* application, kel_midi::Parameters& params, int colour, int, float ratio)
+    : UIComponent_Base (application, "VMods"),
+      registry (params),
+      colour_index (colour),
+      lfos (application, params, colour, -1, ratio),
+      envs (application, colour, -1, ratio)
 {
-    constexpr int row_h = 24;
-    constexpr int gap = 4;
-}
+    addAndMakeVisible (lfos);
+    addAndMakeVisible (envs);
 
-VMods::VMods (kel_app::AudioApp_Interface* application, kel_midi::Parameters& params, int, int, float)
-    : UIComponent_Base (application, "VMods"), registry (params)
-{
-    for (int i = 0; i < num_mods; ++i)
+    // Names without their line breaks (nothing in their place).
+    dest_names.add ("None");
+    dest_params.add (nullptr);
+
+    for (auto* p : registry.vmod_destinations)
     {
-        auto* row = rows.add (new MyLabel ("V-Mod " + juce::String (i + 1), nullptr));
-        row->setColour (juce::Label::textColourId, juce::Colours::white);
-        addAndMakeVisible (row);
+        if (p == nullptr)
+            continue;
+
+        dest_names.add (p->display_name.removeCharacters ("\r\n"));
+        dest_params.add (p);
     }
 
-    refresh_rows();
-}
-
-VMods::~VMods() = default;
-
-void VMods::init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub)
-{
-    UIComponent_Base::init (window, hub);
-    refresh_rows();
-}
-
-void VMods::refresh_rows()
-{
-    auto* hub = get_hub();
-
     for (int i = 0; i < num_mods; ++i)
-    {
-        auto text = "V-Mod " + juce::String (i + 1);
-        auto const* mod = hub != nullptr && i < kel_midi::MIDIProcessor::num_vmods ? hub->get_vmod (i) : nullptr;
+        addAndMakeVisible (vmods.add (new VMod (application, *this, i, dest_names, dest_params)));
+}
 
-        if (mod != nullptr && mod->dest != nullptr)
-            text << ": " << mod->dest->key;
+VMods::~VMods()
+{
+    // The sections go first: their callbacks read the destination list.
+    vmods.clear();
+}
 
-        rows[i]->setText (text, juce::dontSendNotification);
-    }
+void VMods::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+}
+
+bool VMods::is_component_dirty (bool) const
+{
+    for (auto* s : vmods)
+        if (s->is_dirty (true))
+            return true;
+
+    for (auto* s : lfos.lfo_sections)
+        if (s->is_dirty (true))
+            return true;
+
+    for (auto* s : envs.env_sections)
+        if (s->is_dirty (true))
+            return true;
+
+    return false;
 }
 
 void VMods::resized()
 {
-    auto area = getLocalBounds().reduced (gap);
+    auto row_of = [this] (int first) {
+        juce::FlexBox row;
 
-    for (auto* row : rows)
-        row->setBounds (area.removeFromTop (row_h));
+        for (int i = first; i < first + num_mods / 2 && i < vmods.size(); ++i)
+            row.items.add (juce::FlexItem (*vmods[i]).withFlex (1.0f).withMargin ({ 0, i + 1 < first + num_mods / 2 ? (float) gap : 0.0f, 0, 0 }));
+
+        return row;
+    };
+
+    auto top = row_of (0);
+    auto bottom = row_of (num_mods / 2);
+    juce::FlexBox column;
+    column.flexDirection = juce::FlexBox::Direction::column;
+    column.items.add (juce::FlexItem (top).withFlex (1.0f).withMargin ({ 0, 0, (float) gap, 0 }));
+    column.items.add (juce::FlexItem (bottom).withFlex (1.0f));
+    column.items.add (juce::FlexItem (lfos).withFlex (0.75f));
+    column.items.add (juce::FlexItem (envs).withFlex (0.75f));
+    column.performLayout (getLocalBounds());
 }
 
 } // namespace kel_gui

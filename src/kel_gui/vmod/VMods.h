@@ -1,41 +1,47 @@
 #pragma once
 
-#include "kel_gui/controls/MyLabel.h"
 #include "kel_gui/panels/UIComponent_Base.h"
+#include "kel_gui/vmod/Envs.h"
+#include "kel_gui/vmod/LFOs.h"
+#include "kel_gui/vmod/VMod.h"
 
-namespace kel_midi { class MIDIProcessor; class Parameters; }
+namespace kel_midi { class Parameters; }
 
 namespace kel_gui
 {
 
-class MainGUI_Base;
-
-// The virtual modulator editor: one row per hub modulator with its name and its destination.
-// Choosing sources, destinations and depths belongs to the full editor; this one shows them.
+// The V-Mod page: the eight virtual modulator sections in two rows of four, the strip of the
+// four LFOs and the strip of the four envelopes under them. The window builds it only with the
+// switch "has_vmod", over the parameters "/vmod" a..h, "/vlfo" 1..4 and "/venv" 1..4.
 //
-// Threads: the message thread only.
+// Threads: the message thread only; the sections post what reaches them from other threads.
 class VMods : public UIComponent_Base
 {
 public:
     static constexpr int num_mods = 8;
+    static constexpr int gap = 5;
 
-    // The two numbers and the ratio are kept for the full editor and not read yet.
-    VMods (kel_app::AudioApp_Interface* app, kel_midi::Parameters& registry, int, int, float);
+    // The int after the colour index and the ratio are not used (the ratio goes to the LFO
+    // strip, which does not use it either).
+    VMods (kel_app::AudioApp_Interface* app, kel_midi::Parameters& registry, int colour_index, int, float ratio);
     ~VMods() override;
 
-    // Keeps the window and hub and fills the rows from the hub's modulators.
-    void init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub) override;
-    // The row texts from the hub's modulators: "V-Mod n" and the destination's key.
-    void refresh_rows();
-
-    // Nothing on this page can change yet: false.
-    bool is_component_dirty (bool) const override { return false; }
-
-    // juce::Component: the rows in a column.
+    // Black.
+    void paint (juce::Graphics& g) override;
+    // Modulators 1-4 and 5-8 (5 pixels below the first row), then the LFOs and the envelopes
+    // (each 0.75 of a modulator row).
     void resized() override;
+    // Whether any modulator, LFO or envelope section is dirty.
+    bool is_component_dirty (bool) const override;
 
     kel_midi::Parameters& registry;
-    juce::OwnedArray<MyLabel> rows;
+    int const colour_index;
+    // The destinations offered: entry 0 "None" and no parameter, then the registry's list.
+    juce::StringArray dest_names;
+    juce::Array<kel_midi::Parameter*> dest_params;
+    LFOs lfos;
+    Envs envs;
+    juce::OwnedArray<VMod> vmods;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (VMods)

@@ -1,0 +1,100 @@
+#include "kel_gui/vmod/LFOs.h"
+#include "kel_midi/MIDIProcessor.h"
+
+namespace kel_gui
+{
+
+namespace
+{
+    UIComponent_Section::Options section_options (int index)
+    {
+        UIComponent_Section::Options o;
+        o.number = index;
+        o.number_offset = 1;
+        o.number_in_title = true;
+        o.number_space = true;
+        o.number_in_prefix = true;
+        o.load_save = false;
+        o.ab_button = false;
+        return o;
+    }
+}
+
+//==============================================================================================
+// A section
+
+LFO::LFO (kel_app::AudioApp_Interface* application, LFOs& strip, int index)
+    : UIComponent_Section (application, "/vlfo", "LFO ", 0, section_options (index)),
+      lfos_page (strip),
+      posted (*this, [this] (int kind, int value) { apply ((Value_Kind) kind, value); })
+{
+    key_filter = prefix + "/";
+
+    if (set_parameters (lfos_page.registry, prefix, false) != num_params)
+        dump();
+
+    posted.follow (lfos_page.registry.get_param_ (prefix + "/type"), (int) Value_Kind::type, false);
+    posted.follow (lfos_page.registry.get_param_ (prefix + "/offset"), (int) Value_Kind::offset, false);
+    set_label_colour (lfos_page.colour_index, 1.0f);
+}
+
+LFO::~LFO()
+{
+    posted.forget();
+}
+
+kel_midi::LFO* LFO::engine_lfo()
+{
+    auto* hub = get_hub();
+    return hub != nullptr && juce::isPositiveAndBelow (get_index(), kel_midi::MIDIProcessor::num_lfos) ? hub->get_lfo (get_index())
+                                                                                                       : nullptr;
+}
+
+void LFO::handleCommandMessage (int command)
+{
+    if (! posted.handle (command))
+        UIComponent_Section::handleCommandMessage (command);
+}
+
+void LFO::apply (Value_Kind kind, int value)
+{
+    auto* lfo = engine_lfo();
+
+    if (lfo == nullptr)
+        return;
+
+    switch (kind)
+    {
+        case Value_Kind::type:   lfo->set_type (value); break;
+        case Value_Kind::offset: lfo->offset = value; break;
+    }
+}
+
+void LFO::resized()
+{
+    simple_layout (juce::FlexBox::Direction::column, { { 1, 1 }, { 1 }, { 1 }, { 1 } }, {}, {}, {}, {});
+}
+
+//==============================================================================================
+// The strip
+
+LFOs::LFOs (kel_app::AudioApp_Interface* application, kel_midi::Parameters& params, int colour, int, float)
+    : UIComponent_Base (application, "LFOs"), registry (params), colour_index (colour)
+{
+    for (int i = 0; i < num_lfos; ++i)
+        addAndMakeVisible (lfo_sections.add (new LFO (application, *this, i)));
+}
+
+LFOs::~LFOs() = default;
+
+void LFOs::resized()
+{
+    juce::FlexBox row;
+
+    for (int i = 0; i < lfo_sections.size(); ++i)
+        row.items.add (juce::FlexItem (*lfo_sections[i]).withFlex (1.0f).withMargin ({ 0, i + 1 < lfo_sections.size() ? (float) gap : 0.0f, 0, 0 }));
+
+    row.performLayout (getLocalBounds());
+}
+
+} // namespace kel_gui
