@@ -159,7 +159,7 @@ TEST (VModLifetime, DestroyedModulatorLeavesItsLfo)
     hub.get_lfo (0)->report (5);   // nothing left to call
 }
 
-//=======================================================================
+//==============================================================================
 // Macro values from another thread (the MIDI input thread, a host): the V-Macro page of the
 // running Reruzov window hands them to the message thread, which alone writes the engine.
 
@@ -249,7 +249,9 @@ TEST_F (VMacroThreadTest, StartEndAndDepthFromAnotherThreadReachTheEngineOnTheMe
     EXPECT_EQ (record.end, 50);
     kf_test::pump_pending();
     EXPECT_EQ (record.end, 70);
-=======
+}
+
+
 TEST (VModLfo, TypeSelectsOneOfTheSharedWaveformsOrNone)
 {
     using kel_midi::LFO;
