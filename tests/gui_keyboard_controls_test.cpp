@@ -252,10 +252,6 @@ TEST_F (GuiKeyboardControlsTest, EachControlSendsAndStoresItsValue)
     {
         return [slider, v] (Keyboard& k) { (k.*slider).setValue (v, juce::sendNotificationSync); };
     };
-    auto release = [] (juce::Slider Keyboard::*slider)
-    {
-        return [slider] (Keyboard& k) { k.sliderDragEnded (&(k.*slider)); };
-    };
     auto click = [] (juce::Button Keyboard::*button)
     {
         return [button] (Keyboard& k)

@@ -518,16 +518,7 @@ protected:
         kf_test::pump_pending();
     }
 
-    juce::StringArray alerts() const
-    {
-        juce::StringArray texts;
-
-        for (auto const& r : dialogs.records())
-            if (r.kind == kel_platform::Dialogs::Kind::info)
-                texts.add (r.title + " | " + r.text);
-
-        return texts;
-    }
+    juce::StringArray alerts() const { return dialogs.alerts(); }
 
     kf_test::Seq_Test_App app;
     kf_test::RecordingHub hub { &app };

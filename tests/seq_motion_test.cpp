@@ -487,17 +487,7 @@ protected:
 
     void take_dialogs() { FileIO::set_dialogs (&dialogs); }
 
-    // The titles and texts of the alerts shown so far.
-    juce::StringArray alerts() const
-    {
-        juce::StringArray texts;
-
-        for (auto const& r : dialogs.records())
-            if (r.kind == kel_platform::Dialogs::Kind::info)
-                texts.add (r.title + " | " + r.text);
-
-        return texts;
-    }
+    juce::StringArray alerts() const { return dialogs.alerts(); }
 
     kf_test::FakeDialogs dialogs;
 };

@@ -300,16 +300,7 @@ protected:
         return patch;
     }
 
-    juce::StringArray alerts() const
-    {
-        juce::StringArray texts;
-
-        for (auto const& r : dialogs.records())
-            if (r.kind == kel_platform::Dialogs::Kind::info)
-                texts.add (r.title + " | " + r.text);
-
-        return texts;
-    }
+    juce::StringArray alerts() const { return dialogs.alerts(); }
 
     kf_test::Motion_Test_App app;
     kf_test::FakeDialogs dialogs;

@@ -543,7 +543,10 @@ TEST_F (WindowVMacroTest, TheSelectorOpensTheGridOfEightSections)
     EXPECT_GT (kf_test::pixels_near (image, title, macro (4).title.findColour (juce::Label::backgroundColourId), 24), 0);
     auto* lit = macro (0).get_custom_button (0);
     auto const lit_area = lit->getBounds().reduced (3) + macro (0).getPosition() + origin;
-    EXPECT_GT (kf_test::pixels_near (image, lit_area, entry (0), 40) + kf_test::pixels_near (image, lit_area, lit->findColour (juce::TextButton::buttonColourId), 40), 0);
+    EXPECT_GT (kf_test::pixels_of_hue (image, lit_area, entry (0)), lit_area.getWidth() * lit_area.getHeight() / 3);
+    auto* unset = macro (1).get_custom_button (0);
+    auto const unset_area = unset->getBounds().reduced (3) + macro (1).getPosition() + origin;
+    EXPECT_EQ (kf_test::pixels_of_hue (image, unset_area, entry (0)), 0) << "a tab without a destination is not lit";
 }
 
 TEST_F (WindowVMacroTest, TheHeaderComboPicksTheMacroTheSingleViewShows)

@@ -33,6 +33,17 @@ public:
     void script (Answer answer) { m_script.push_back (std::move (answer)); }
 
     std::vector<Record> const& records() const { return m_records; }
+    // The information alerts shown so far, each as "title | text".
+    juce::StringArray alerts() const
+    {
+        juce::StringArray texts;
+
+        for (auto const& r : m_records)
+            if (r.kind == kel_platform::Dialogs::Kind::info)
+                texts.add (r.title + " | " + r.text);
+
+        return texts;
+    }
     Record const& last() const { return m_records.back(); }
     void clear() { m_records.clear(); }
 

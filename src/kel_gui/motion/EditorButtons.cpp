@@ -1,4 +1,7 @@
 #include "kel_gui/motion/EditorButtons.h"
+#include "kel_app/AudioApp_Interface.h"
+#include "kel_app/Presets_Interface.h"
+#include "kel_midi/patches/Preset.h"
 
 namespace kel_gui
 {
@@ -42,6 +45,12 @@ void show_unsent (juce::Button& send, bool unsent)
 {
     send.setColour (juce::TextButton::buttonColourId, unsent ? unsent_colour() : sent_colour());
     send.repaint();
+}
+
+kel_midi::Preset* editor_temp_patch (kel_app::AudioApp_Interface* app)
+{
+    auto* list = app != nullptr ? app->get_presets_in_use() : nullptr;
+    return list != nullptr ? dynamic_cast<kel_midi::Preset*> (list->get_temp_preset (0)) : nullptr;
 }
 
 } // namespace kel_gui

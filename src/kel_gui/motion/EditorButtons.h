@@ -4,6 +4,9 @@
 
 #include <initializer_list>
 
+namespace kel_app { class AudioApp_Interface; }
+namespace kel_midi { class Preset; }
+
 namespace kel_gui
 {
 
@@ -19,5 +22,8 @@ inline juce::Colour sent_colour() { return juce::Colours::darkgrey; }
 
 // Paints "Send" in the unsent colour while there are edits the device has not received.
 void show_unsent (juce::Button& send, bool unsent);
+
+// The temporary patch the editors load files into and save them from; null without one.
+kel_midi::Preset* editor_temp_patch (kel_app::AudioApp_Interface* app);
 
 } // namespace kel_gui

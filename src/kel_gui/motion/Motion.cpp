@@ -1,4 +1,5 @@
 #include "kel_gui/motion/Motion.h"
+#include "kel_gui/motion/LaneLayout.h"
 
 #include <algorithm>
 #include "kel_gui/motion/EditorButtons.h"
@@ -11,24 +12,6 @@
 
 namespace kel_gui
 {
-
-namespace
-{
-    bool touch_layout()
-    {
-        return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
-    }
-
-    juce::StringArray repeated (juce::String const& text, int count)
-    {
-        juce::StringArray items;
-
-        for (int i = 0; i < count; ++i)
-            items.add (text);
-
-        return items;
-    }
-}
 
 Motion::Motion (kel_app::AudioApp_Interface* application)
     : UIComponent_Base (application, "Motion"), bank (&global_step_enables, application)
@@ -291,8 +274,7 @@ void Motion::store_patch_data (kel_midi::MotionData& data) const
 
 kel_midi::Preset* Motion::temp_patch()
 {
-    auto* list = app != nullptr ? app->get_presets_in_use() : nullptr;
-    auto* patch = list != nullptr ? dynamic_cast<kel_midi::Preset*> (list->get_temp_preset (0)) : nullptr;
+    auto* patch = editor_temp_patch (app);
     return patch != nullptr && patch->motion != nullptr ? patch : nullptr;
 }
 

@@ -1,4 +1,5 @@
 #include "kel_gui/motion/MultiSliderBank.h"
+#include "kel_gui/motion/LaneLayout.h"
 #include "kel_app/AppState.h"
 #include "kel_midi/params/Parameters.h"
 
@@ -17,10 +18,6 @@ namespace
     constexpr int touch_row_h = 30;
     constexpr int param_cell_w = 120;
 
-    bool touch_layout()
-    {
-        return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
-    }
 }
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "kel_gui/motion/MultiStep.h"
+#include "kel_gui/motion/LaneLayout.h"
 #include "kel_app/AppState.h"
 
 #include <algorithm>
@@ -16,20 +17,6 @@ namespace
     constexpr int note_start = 36;
     constexpr int bar_max = 127;
 
-    bool touch_layout()
-    {
-        return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
-    }
-
-    juce::StringArray repeated (juce::String const& text, int count)
-    {
-        juce::StringArray items;
-
-        for (int i = 0; i < count; ++i)
-            items.add (text);
-
-        return items;
-    }
 }
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "kel_gui/motion/MultiStepBank.h"
+#include "kel_gui/motion/LaneLayout.h"
 #include "kel_app/AppState.h"
 #include "kel_midi/patches/SynthSeqData.h"
 
@@ -18,11 +19,6 @@ namespace
     constexpr int gap = 5;
     constexpr int max_length = 16;
     constexpr int max_gate = 100;
-
-    bool touch_layout()
-    {
-        return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
-    }
 
     // The sliders' current value as the whole number the data keeps.
     int whole (juce::Slider const& s)

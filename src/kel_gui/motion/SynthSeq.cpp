@@ -1,4 +1,5 @@
 #include "kel_gui/motion/SynthSeq.h"
+#include "kel_gui/motion/LaneLayout.h"
 #include "kel_gui/motion/EditorButtons.h"
 #include "kel_app/AppState.h"
 #include "kel_app/Presets_Interface.h"
@@ -11,11 +12,6 @@ namespace kel_gui
 
 namespace
 {
-    bool touch_layout()
-    {
-        return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
-    }
-
     constexpr char const* file_extension = "xml";
 }
 
@@ -118,9 +114,7 @@ void SynthSeq::buttonClicked (juce::Button* button)
 
 kel_midi::Preset* SynthSeq::temp_patch()
 {
-    auto* application = get_app();
-    auto* list = application != nullptr ? application->get_presets_in_use() : nullptr;
-    auto* patch = list != nullptr ? dynamic_cast<kel_midi::Preset*> (list->get_temp_preset (0)) : nullptr;
+    auto* patch = editor_temp_patch (get_app());
     return patch != nullptr && patch->seq != nullptr ? patch : nullptr;
 }
 

@@ -1,4 +1,5 @@
 #include "kel_gui/vmod/Envs.h"
+#include "kel_gui/vmod/VModSections.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/labelled/LabelSlider.h"
@@ -8,19 +9,6 @@ namespace kel_gui
 
 namespace
 {
-    UIComponent_Section::Options section_options (int index)
-    {
-        UIComponent_Section::Options o;
-        o.number = index;
-        o.number_offset = 1;
-        o.number_in_title = true;
-        o.number_space = true;
-        o.number_in_prefix = true;
-        o.load_save = false;
-        o.ab_button = false;
-        return o;
-    }
-
     juce::Slider* slider_of (juce::Component* control)
     {
         if (auto* labelled = dynamic_cast<LabelSlider*> (control))
@@ -34,7 +22,7 @@ namespace
 // A section
 
 Env::Env (kel_app::AudioApp_Interface* application, Envs& strip, int index)
-    : UIComponent_Section (application, "/venv", "Env ", 0, section_options (index)), envs_page (strip)
+    : UIComponent_Section (application, "/venv", "Env ", 0, vmod_section_options (index)), envs_page (strip)
 {
     key_filter = prefix + "/";
 
@@ -125,12 +113,7 @@ Envs::~Envs() = default;
 
 void Envs::resized()
 {
-    juce::FlexBox row;
-
-    for (int i = 0; i < env_sections.size(); ++i)
-        row.items.add (juce::FlexItem (*env_sections[i]).withFlex (1.0f).withMargin ({ 0, i + 1 < env_sections.size() ? (float) gap : 0.0f, 0, 0 }));
-
-    row.performLayout (getLocalBounds());
+    lay_out_strip (env_sections, getLocalBounds(), gap);
 }
 
 } // namespace kel_gui

@@ -1,30 +1,15 @@
 #include "kel_gui/vmod/LFOs.h"
+#include "kel_gui/vmod/VModSections.h"
 #include "kel_midi/MIDIProcessor.h"
 
 namespace kel_gui
 {
 
-namespace
-{
-    UIComponent_Section::Options section_options (int index)
-    {
-        UIComponent_Section::Options o;
-        o.number = index;
-        o.number_offset = 1;
-        o.number_in_title = true;
-        o.number_space = true;
-        o.number_in_prefix = true;
-        o.load_save = false;
-        o.ab_button = false;
-        return o;
-    }
-}
-
 //==============================================================================================
 // A section
 
 LFO::LFO (kel_app::AudioApp_Interface* application, LFOs& strip, int index)
-    : UIComponent_Section (application, "/vlfo", "LFO ", 0, section_options (index)),
+    : UIComponent_Section (application, "/vlfo", "LFO ", 0, vmod_section_options (index)),
       lfos_page (strip),
       posted (*this, [this] (int kind, int value) { apply ((Value_Kind) kind, value); })
 {
@@ -89,12 +74,7 @@ LFOs::~LFOs() = default;
 
 void LFOs::resized()
 {
-    juce::FlexBox row;
-
-    for (int i = 0; i < lfo_sections.size(); ++i)
-        row.items.add (juce::FlexItem (*lfo_sections[i]).withFlex (1.0f).withMargin ({ 0, i + 1 < lfo_sections.size() ? (float) gap : 0.0f, 0, 0 }));
-
-    row.performLayout (getLocalBounds());
+    lay_out_strip (lfo_sections, getLocalBounds(), gap);
 }
 
 } // namespace kel_gui

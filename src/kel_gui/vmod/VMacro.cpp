@@ -25,12 +25,6 @@ namespace
 
     bool touch() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
 
-    bool on_message_thread()
-    {
-        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        return mm != nullptr && mm->isThisTheMessageThread();
-    }
-
     UIComponent_Section::Options macro_options (int index)
     {
         UIComponent_Section::Options o;
@@ -76,7 +70,7 @@ VMacro::VMacro (VMacros& page, kel_app::AudioApp_Interface* application, int mac
     if (pos_param != nullptr)
         pos_token = pos_param->set_value_updated_callback ([this] (int v)
         {
-            if (on_message_thread())
+            if (juce::MessageManager::existsAndIsCurrentThread())
                 handleCommandMessage (v);
             else
                 postCommandMessage (v);

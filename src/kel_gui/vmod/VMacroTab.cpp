@@ -31,12 +31,6 @@ namespace
         return o;
     }
 
-    bool on_message_thread()
-    {
-        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        return mm != nullptr && mm->isThisTheMessageThread();
-    }
-
     juce::Colour scaled (juce::Colour c, float k)
     {
         return juce::Colour ((juce::uint8) (c.getRed() * k), (juce::uint8) (c.getGreen() * k), (juce::uint8) (c.getBlue() * k),
@@ -105,7 +99,7 @@ void VMacroTab::listen (kel_midi::Parameter* p, std::function<void (int)> on_mes
 
     auto const token = p->set_value_updated_callback ([this, act = std::move (on_message_thread_fn), command_of] (int v)
     {
-        if (on_message_thread())
+        if (juce::MessageManager::existsAndIsCurrentThread())
             act (v);
         else
             postCommandMessage (command_of (v));

@@ -1,4 +1,5 @@
 #include "kel_gui/vmod/VMod.h"
+#include "kel_gui/vmod/VModSections.h"
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_gui/vmod/VMods.h"
 #include "kel_midi/MIDIProcessor.h"
@@ -11,19 +12,6 @@ namespace
     // The controls, in the order the parameters are registered.
     enum Control : int { source1 = 0, source2 = 1, dest = 2, depth = 3, bypass = 4 };
 
-    UIComponent_Section::Options section_options (int index)
-    {
-        UIComponent_Section::Options o;
-        o.number = index;
-        o.number_offset = 1;
-        o.number_in_title = true;
-        o.number_space = true;
-        o.number_in_prefix = true;
-        o.load_save = false;
-        o.ab_button = false;
-        return o;
-    }
-
     juce::String letter_of (int index)
     {
         return juce::String::charToString ((juce::juce_wchar) ('a' + index));
@@ -32,7 +20,7 @@ namespace
 
 VMod::VMod (kel_app::AudioApp_Interface* application, VMods& page, int index, juce::StringArray const& dest_names,
             juce::Array<kel_midi::Parameter*> const& destinations)
-    : UIComponent_Section (application, "/vmod", "V-Mod ", 1025, section_options (index)),
+    : UIComponent_Section (application, "/vmod", "V-Mod ", 1025, vmod_section_options (index)),
       vmods_page (page),
       dest_params (destinations),
       posted (*this, [this] (int kind, int value) { apply ((Value_Kind) kind, value); })
