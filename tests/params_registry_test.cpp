@@ -1,7 +1,10 @@
 #include "kel_midi/params/Parameters.h"
+#include "support/MessagePump.h"
 #include "support/TestHub.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace
 {
@@ -289,6 +292,46 @@ TEST_F (RegistryTest, ChoiceMapWithShortValueListStops)
     map.instance = 1;
     map.add ({ "Osc", "/osc1", { "wave", "pitch" }, { 1 } });
     EXPECT_EQ (map.entries.size(), 1u);
+}
+
+// Values set on another thread (incoming MIDI, the host) reach the registry's listeners on the
+// message thread, in the order they were set: the listener list is never walked on two threads.
+TEST_F (RegistryTest, ValueNoticesFromAnotherThreadArriveOnTheMessageThreadInOrder)
+{
+    struct Recorder : Parameters::Listener
+    {
+        void pl_parameter_updated (Parameter* p) override
+        {
+            on_message_thread = on_message_thread && juce::MessageManager::existsAndIsCurrentThread();
+            seen.push_back (p);
+        }
+
+        std::vector<Parameter*> seen;
+        bool on_message_thread = true;
+    } recorder;
+
+    auto* first = declare ("/osc/semi", 0, 10);
+    auto* second = declare ("/osc/cents", 0, 11);
+    kf_test::pump_pending();
+    m_registry.add_listener (&recorder);
+
+    std::thread input ([&] {
+        first->set_val (3, kel_midi::Set::no_dirty_notice);
+        second->set_val (4, kel_midi::Set::no_dirty_notice);
+        first->set_val (5, kel_midi::Set::no_dirty_notice);
+    });
+    input.join();
+    EXPECT_TRUE (recorder.seen.empty()) << "nothing is told on the setting thread";
+
+    kf_test::pump_pending();
+    EXPECT_EQ (recorder.seen, (std::vector<Parameter*> { first, second, first }));
+    EXPECT_TRUE (recorder.on_message_thread);
+
+    // On the message thread the listeners hear at once.
+    second->set_val (6, kel_midi::Set::no_dirty_notice);
+    EXPECT_EQ (recorder.seen.back(), second);
+    EXPECT_EQ (recorder.seen.size(), 4u);
+    m_registry.remove_listener (&recorder);
 }
 
 } // namespace

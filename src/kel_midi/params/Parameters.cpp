@@ -413,7 +413,31 @@ void Parameters::fill_prefix_map()
 
 void Parameters::call_listeners (Parameter* parameter)
 {
-    m_listeners.call ([parameter] (Listener& l) { l.pl_parameter_updated (parameter); });
+    // Without a message loop there is no other thread to race with and none to deliver to.
+    if (juce::MessageManager::existsAndIsCurrentThread() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    {
+        m_listeners.call ([parameter] (Listener& l) { l.pl_parameter_updated (parameter); });
+        return;
+    }
+
+    {
+        juce::ScopedLock const lock (m_value_notices_lock);
+        m_value_notices.push_back (parameter);
+    }
+
+    triggerAsyncUpdate();
+}
+
+void Parameters::deliver_value_notices()
+{
+    std::vector<Parameter*> notices;
+    {
+        juce::ScopedLock const lock (m_value_notices_lock);
+        notices.swap (m_value_notices);
+    }
+
+    for (auto* parameter : notices)
+        m_listeners.call ([parameter] (Listener& l) { l.pl_parameter_updated (parameter); });
 }
 
 //==============================================================================
@@ -450,6 +474,8 @@ void Parameters::notify_dirty_state (Parameter& changed)
 
 void Parameters::handleAsyncUpdate()
 {
+    deliver_value_notices();
+
     if (m_dirty_notice_pending.exchange (false))
         update_dirty_state (true, m_dirty_notice_changed.exchange (nullptr));
 

@@ -417,6 +417,9 @@ public:
 
     void add_listener (Listener* listener) { m_listeners.add (listener); }
     void remove_listener (Listener* listener) { m_listeners.remove (listener); }
+    // Tells the listeners of a value change: at once on the message thread; from any other
+    // thread the notice is queued and delivered there, so the listener list is only ever walked
+    // on the message thread.
     void call_listeners (Parameter* parameter);
 
     // Queues a value update for a panel; delivered on the message thread in arrival order.
@@ -471,12 +474,17 @@ private:
     // Whether a bulk walk visits the parameter: registered, taking part in bulk operations, of
     // the current part and selected by the options.
     bool takes_part_in_bulk (Parameter& parameter, Bulk_Options const& how);
+    // Hands the queued value notices to the listeners (message thread).
+    void deliver_value_notices();
 
     std::atomic<bool> m_dirty { false };     // written on the message thread, read anywhere
     int m_bank_num = 0;
     // A dirty notice posted from another thread, and the parameter that changed last.
     std::atomic<bool> m_dirty_notice_pending { false };
     std::atomic<Parameter*> m_dirty_notice_changed { nullptr };
+    // Value notices from other threads, in arrival order, waiting for the message thread.
+    juce::CriticalSection m_value_notices_lock;
+    std::vector<Parameter*> m_value_notices;   // guarded by m_value_notices_lock
     // Parameters of earlier sets, kept alive until the registry goes (see retire_parameter_set).
     std::vector<std::unique_ptr<Parameter>> m_retired;
     int m_restore_checksum = 0;
