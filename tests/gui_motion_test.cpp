@@ -302,16 +302,17 @@ void shape (MultiSliderPanel& panel, int min, int max, int offset = 0, bool bipo
 
 using Reports = std::vector<std::pair<int, int>>;
 
+// One mouse event on a panel and the step reports it should give.
+struct Event
+{
+    char const* what;
+    Mouse kind;
+    int x, y;
+    Reports expected;
+};
+
 TEST (GuiMultiSliderPanel, ADragSetsEachStepItPassesFromTheBarHeight)
 {
-    struct Event
-    {
-        char const* what;
-        Mouse kind;
-        int x, y;
-        Reports expected;
-    };
-
     Event const events[] = {
         { "press at the top of step 0", Mouse::down, 5, 0, { { 0, 127 } } },
         { "half way up step 1", Mouse::drag, 15, 50, { { 1, 63 } } },
@@ -351,14 +352,6 @@ TEST (GuiMultiSliderPanel, ADragSetsEachStepItPassesFromTheBarHeight)
 
 TEST (GuiMultiSliderPanel, ShiftDragMovesAStepByOneAndStopsAtTheRangeEnds)
 {
-    struct Event
-    {
-        char const* what;
-        Mouse kind;
-        int x, y;
-        Reports expected;
-    };
-
     Event const events[] = {
         { "the press only records", Mouse::down, 5, 50, {} },
         { "up: one more", Mouse::drag, 5, 40, { { 0, 127 } } },
