@@ -17,7 +17,9 @@ namespace
     constexpr int dest_columns = 6;
     constexpr int dest_rows = 10;
     constexpr float header_factor = 0.8f;
-    constexpr int field_value_bias = 1 << 16;   // start and end may be negative (bipolar)
+    // The kinds of posted values: the destination, then start, end and depth.
+    constexpr int dest_kind = 0;
+    constexpr int field_kind (VMacroTab::Field field) { return 1 + (int) field; }
 
     juce::String letter (int tab, bool capital)
     {
@@ -47,7 +49,8 @@ VMacroTab::VMacroTab (kel_app::AudioApp_Interface& application, VMacro& owner, i
       dest_params (destinations),
       vmacro_index (macro_index),
       tab_index (tab),
-      dest_listener (listener)
+      dest_listener (listener),
+      posted (*this, [this] (int kind, int value) { apply_value (kind, value); })
 {
     key_filter = get_prefix() + "/";
 
@@ -78,41 +81,23 @@ VMacroTab::VMacroTab (kel_app::AudioApp_Interface& application, VMacro& owner, i
         dest_param->keep_range = true;
     }
 
+    posted.follow (dest_param, dest_kind, false);
+    posted.follow (start_param, field_kind (Field::start), false);
+    posted.follow (end_param, field_kind (Field::end), false);
+    posted.follow (depth_param, field_kind (Field::depth), false);
+}
+
+// Posted_Values removes the callbacks first, so none posts to or reaches a tab that is gone.
+VMacroTab::~VMacroTab() = default;
+
+void VMacroTab::apply_value (int kind, int value)
+{
     // A grid pick runs the callback inside the pick, on the message thread: it is the user's.
-    listen (dest_param, [this] (int v) { apply_dest (v, picking); }, [] (int v) { return v; });
-    listen (start_param, [this] (int v) { apply_field (Field::start, v); }, [] (int v) { return field_command (Field::start, v); });
-    listen (end_param, [this] (int v) { apply_field (Field::end, v); }, [] (int v) { return field_command (Field::end, v); });
-    listen (depth_param, [this] (int v) { apply_field (Field::depth, v); }, [] (int v) { return field_command (Field::depth, v); });
-}
+    if (kind == dest_kind)
+        return apply_dest (value, picking);
 
-VMacroTab::~VMacroTab()
-{
-    // After this no callback runs, so none posts to or reaches a tab that is gone.
-    for (auto const& [p, token] : tokens)
-        p->remove_value_updated_callback (token);
-}
-
-void VMacroTab::listen (kel_midi::Parameter* p, std::function<void (int)> on_message_thread_fn, std::function<int (int)> command_of)
-{
-    if (p == nullptr)
-        return;
-
-    auto const token = p->set_value_updated_callback ([this, act = std::move (on_message_thread_fn), command_of] (int v)
-    {
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            act (v);
-        else
-            postCommandMessage (command_of (v));
-
-        return true;
-    }, false);
-
-    tokens.emplace_back (p, token);
-}
-
-int VMacroTab::field_command (Field field, int value)
-{
-    return field_command_base * (1 + (int) field) + juce::jlimit (0, 2 * field_value_bias - 1, value + field_value_bias);
+    if (kind > dest_kind && kind <= field_kind (Field::depth))
+        apply_field (static_cast<Field> (kind - 1), value);
 }
 
 void VMacroTab::handleCommandMessage (int command)
@@ -120,17 +105,10 @@ void VMacroTab::handleCommandMessage (int command)
     if (command == command_dirty)
         return UIComponent_Section::handleCommandMessage (command);
 
-    if (command < 0)
+    if (posted.handle (command) || command < 0)
         return;
 
-    if (command < field_command_base)
-        return apply_dest (command, false);
-
-    auto const field = command / field_command_base - 1;
-    auto const value = command % field_command_base - field_value_bias;
-
-    if (field >= 0 && field <= (int) Field::depth)
-        apply_field (static_cast<Field> (field), value);
+    apply_dest (command, false);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kel_gui/section/UIComponent_Section.h"
+#include "kel_gui/vmod/Posted_Values.h"
 #include "kel_midi/params/Parameter.h"
 
 namespace kel_midi { class Preset; class VMacro; }
@@ -43,10 +44,8 @@ public:
                Listener* listener);
     ~VMacroTab() override;
 
-    // A command below field_command_base applies that destination index; one at or above it
-    // carries a start, end or depth value (field_command).
+    // A destination index (0 .. below Posted_Values::base), a posted value, or the section's own.
     void handleCommandMessage (int command) override;
-    static int field_command (Field field, int value);
     // A patch was loaded into the parameters (without their callbacks): the tab takes its
     // destination, and the start and end the patch holds, into the controls and the engine.
     void load_from (kel_midi::Preset const& patch);
@@ -74,8 +73,6 @@ public:
     bool single_view = false;
     Listener* dest_listener;
 
-    static constexpr int field_command_base = 1 << 20;
-
 private:
     // Applies a destination choice; a user's own choice starts the range afresh, any other
     // keeps the start and end the parameters hold (a patch brings them).
@@ -88,14 +85,15 @@ private:
     void set_range (kel_midi::Parameter& target, Control control, kel_midi::Parameter const& dest, int value);
     void enable_values (bool on);
     kel_midi::VMacro* engine_macro();
-    void listen (kel_midi::Parameter* p, std::function<void (int)> on_message_thread, std::function<int (int)> command_of);
+    // A value of the dest parameter (kind 0) or of a field (kind 1 + the field).
+    void apply_value (int kind, int value);
 
     kel_midi::Parameter* dest_param = nullptr;
     kel_midi::Parameter* start_param = nullptr;
     kel_midi::Parameter* end_param = nullptr;
     kel_midi::Parameter* depth_param = nullptr;
-    std::vector<std::pair<kel_midi::Parameter*, kel_midi::Parameter::Callback_Token>> tokens;
     bool picking = false;   // message thread: a grid pick is being applied
+    Posted_Values posted;   // last: its callbacks go before anything they reach
 
     JUCE_DECLARE_NON_COPYABLE (VMacroTab)
 };
