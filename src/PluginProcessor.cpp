@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "kel_app/App_Base.h"
+#include "kel_app/MainGUI_Interface.h"
 #include "kel_app/XmlText.h"
 #include "kel_app/AppState.h"
 #include "kel_gui/main/MainGUI_Base.h"
@@ -34,6 +35,60 @@ namespace
 
         while (::read (fd, bytes, sizeof (bytes)) > 0) {}
     }
+}
+
+namespace
+{
+    // The standalone's window keeps the size of the main window it shows. It is not resizable,
+    // but without a window manager (or with one that ignores the fixed-size hints) the X server
+    // lets anything resize it: larger, it showed a black band beside the editor; smaller, it cut
+    // the editor off with no way to reach the rest. A size from outside is put back.
+    class Editor_Sized_Window : public juce::StandaloneFilterWindow
+    {
+    public:
+        using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+
+        void resized() override
+        {
+            juce::StandaloneFilterWindow::resized();
+
+            auto* content = getContentComponent();
+            auto const* gui = content != nullptr ? main_window_in (*content) : nullptr;
+
+            if (gui != nullptr && ! gui->getBounds().isEmpty()
+                && (gui->getWidth() != content->getWidth() || gui->getHeight() != content->getHeight()))
+                juce::MessageManager::callAsync ([self = juce::Component::SafePointer<Editor_Sized_Window> (this)]
+                {
+                    if (self != nullptr)
+                        self->fit_to_main_window();
+                });
+        }
+
+    private:
+        static juce::Component* main_window_in (juce::Component& parent)
+        {
+            for (auto* child : parent.getChildren())
+            {
+                if (dynamic_cast<kel_app::MainGUI_Interface*> (child) != nullptr)
+                    return child;
+
+                if (auto* found = main_window_in (*child))
+                    return found;
+            }
+
+            return nullptr;
+        }
+
+        void fit_to_main_window()
+        {
+            auto* content = getContentComponent();
+            auto const* gui = content != nullptr ? main_window_in (*content) : nullptr;
+
+            if (gui != nullptr && ! gui->getBounds().isEmpty()
+                && (gui->getWidth() != content->getWidth() || gui->getHeight() != content->getHeight()))
+                setContentComponentSize (gui->getWidth(), gui->getHeight());
+        }
+    };
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
@@ -71,7 +126,7 @@ kel_StandaloneFilterApp::~kel_StandaloneFilterApp() = default;
 
 juce::StandaloneFilterWindow* kel_StandaloneFilterApp::createWindow()
 {
-    return new juce::StandaloneFilterWindow (
+    return new Editor_Sized_Window (
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
         m_app_properties.get(), false, {}, nullptr, {}, false);
@@ -94,6 +149,8 @@ void kel_StandaloneFilterApp::initialise (juce::String const&)
     if (g_quit_pipe[0] != -1)
         juce::LinuxEventLoop::registerFdCallback (g_quit_pipe[0], [this] (int fd) { on_quit_pipe (fd); });
 
+    m_layout_probe = kel_platform::LayoutProbe::from_environment();
+
     // A request that came while the application started is answered now.
     if (g_quit_signalled.exchange (false))
         juce::MessageManager::callAsync ([this] { systemRequestedQuit(); });
@@ -104,6 +161,7 @@ void kel_StandaloneFilterApp::shutdown()
     if (g_quit_pipe[0] != -1)
         juce::LinuxEventLoop::unregisterFdCallback (g_quit_pipe[0]);
 
+    m_layout_probe = nullptr;
     m_main_window = nullptr;
     if (m_app_properties != nullptr)
         kel_app::save_properties_if_needed (*m_app_properties);

@@ -7,6 +7,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "kel_app/SettingsFile.h"
+#include "platform/LayoutProbe.h"
 
 // The standalone application: hosts the plug-in processor in the framework's standalone window.
 // Several instances may run at once. A quit request (also SIGTERM or SIGINT) first cancels open
@@ -40,4 +41,6 @@ private:
     // The window's audio set-up and plug-in state; null when its file could not be read.
     std::unique_ptr<kel_app::Settings_File> m_app_properties;
     std::unique_ptr<juce::StandaloneFilterWindow> m_main_window;
+    // Answers the screen tests' layout requests; only when the environment asks for it.
+    std::unique_ptr<kel_platform::LayoutProbe> m_layout_probe;
 };

@@ -53,6 +53,17 @@ namespace
         { juce::TextEditor::highlightedTextColourId, 0xff000000 },
         { juce::FileChooserDialogBox::titleTextColourId, 0xffffffff },
         { juce::DirectoryContentsDisplayComponent::textColourId, 0xffffffff },
+        // The file chooser's list, path and name boxes on the dialog's dark ground: the
+        // framework's white grounds would hide the white names.
+        { juce::DirectoryContentsDisplayComponent::highlightColourId, 0xff808080 },
+        { juce::DirectoryContentsDisplayComponent::highlightedTextColourId, 0xffffffff },
+        { juce::ListBox::backgroundColourId, 0xff202020 },
+        { juce::ListBox::textColourId, 0xffffffff },
+        { juce::FileBrowserComponent::currentPathBoxBackgroundColourId, 0xff202020 },
+        { juce::FileBrowserComponent::currentPathBoxTextColourId, 0xffffffff },
+        { juce::FileBrowserComponent::currentPathBoxArrowColourId, 0xffffffff },
+        { juce::FileBrowserComponent::filenameBoxBackgroundColourId, 0xff202020 },
+        { juce::FileBrowserComponent::filenameBoxTextColourId, 0xffffffff },
         { juce::TreeView::backgroundColourId, 0xff555555 },
         { juce::TreeView::selectedItemBackgroundColourId, 0xff808080 },
         { juce::AlertWindow::backgroundColourId, 0xff303030 },

@@ -146,6 +146,10 @@ public:
     static constexpr int timer_period_ms = 50;
     static constexpr int start_delay = 20;           // ticks from start-up to the value listeners
     static constexpr int touch_sub_panel_h = 46;
+    // The sub-panel's height on desktops, and with the settings page in it: the page's rows of
+    // captioned port lists and channels, and its option toggles, need more than the other panels.
+    static constexpr int desktop_sub_panel_h = 200;
+    static constexpr int settings_sub_panel_h = 330;
     static constexpr float off_colour_factor = 0.5555556f;
     static constexpr auto startup_version = "1.4.3";
 
@@ -282,6 +286,10 @@ public:
     // start-up measurement sets it). Message thread.
     static std::function<void()> on_first_paint;
     void paintOverChildren (juce::Graphics&) override;
+    // The pop-up layer stays in front of every page added after it.
+    void childrenChanged() override;
+    // Moves the standalone's window back inside the display after it grew.
+    void keep_window_on_screen();
     void lookAndFeelChanged() override;
     std::vector<std::array<int, 4>> perform_layout (int) override;
     virtual void main_gui_resized (juce::Rectangle<int> const& area) = 0;

@@ -64,6 +64,14 @@ namespace
 //==============================================================================================
 // Window layout
 
+void MainGUI_Base::childrenChanged()
+{
+    // Pages are added after the pop-up layer; a grid it holds would open behind them, unseen,
+    // and its modal state would swallow the next click.
+    if (getIndexOfChildComponent (&m_content) != getNumChildComponents() - 1 && getNumChildComponents() > 1)
+        m_content.toFront (false);
+}
+
 void MainGUI_Base::resized()
 {
     // The parent of pop-up grids always covers the whole window.
@@ -336,7 +344,10 @@ int MainGUI_Base::get_main_panel_h() const
 
 int MainGUI_Base::get_sub_panel_h() const
 {
-    return m_view_mode == view_organiser ? 0 : 200;
+    if (m_view_mode == view_organiser)
+        return 0;
+
+    return m_sub_mode == sub_settings && ! touch_layout() ? settings_sub_panel_h : desktop_sub_panel_h;
 }
 
 juce::Colour MainGUI_Base::get_colour (int index) const
@@ -655,6 +666,33 @@ void MainGUI_Base::set_window_size (int w, int h, bool, bool)
 
     if (editor != nullptr)
         editor->setSize (applied_w, applied_h);
+
+    keep_window_on_screen();
+}
+
+// A window that grows (a taller sub-panel, a larger zoom) moves up and left as far as it must
+// to stay inside the display's user area, as far as it fits at all.
+void MainGUI_Base::keep_window_on_screen()
+{
+    auto* top = getTopLevelComponent();
+
+    // Before it is first shown the window is still being placed.
+    if (! kel_app::AppState::m_standalone || m_full_screen || top == this || ! top->isOnDesktop()
+        || ! top->isVisible())
+        return;
+
+    auto const* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (top->getScreenBounds());
+
+    if (display == nullptr)
+        return;
+
+    auto const area = display->userArea;
+    auto const b = top->getBounds();
+    auto const x = juce::jmax (area.getX(), juce::jmin (b.getX(), area.getRight() - b.getWidth()));
+    auto const y = juce::jmax (area.getY(), juce::jmin (b.getY(), area.getBottom() - b.getHeight()));
+
+    if (x != b.getX() || y != b.getY())
+        top->setTopLeftPosition (x, y);
 }
 
 void MainGUI_Base::show_full_screen (bool on)

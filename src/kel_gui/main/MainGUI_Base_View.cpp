@@ -151,6 +151,10 @@ void MainGUI_Base::set_sub_mode (int mode, bool force)
         perform_layout (-1);
 
     create_sub_panel (force);
+
+    // The settings page's sub-panel is taller than the others: the window follows.
+    if (is_desktop() && ! m_full_screen && (mode == sub_settings) != (old_mode == sub_settings))
+        update_window_size();
 }
 
 // Puts the registry into the exclusion mapping of the panel the sub mode shows, as far as the

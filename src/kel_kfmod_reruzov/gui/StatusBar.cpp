@@ -176,6 +176,15 @@ StatusBar::Areas StatusBar::compute_areas (bool session_view, bool tp) const
 
     auto const right = session_view ? sidechain : chorus;
     a.right = { right.getX(), 0, juce::jmax (right.getWidth(), 0), h };
+
+    // The session's lists stand over a column that reaches the bar's right end: there the zoom
+    // slider, version and help keep the end of the bar and the lists end before them.
+    if (is_desktop() && a.right.intersects (a.info))
+    {
+        a.right = { juce::jmax (w - desktop_right_w, 0), 0, juce::jmin (desktop_right_w, w), h };
+        a.info.setRight (juce::jmax (a.info.getX(), a.right.getX() - patch_bar_gap));
+    }
+
     return a;
 }
 

@@ -22,6 +22,8 @@ class StatusBar : public kel_gui::StatusBar
 public:
     // Gap between the patch bar's end and the information area on the desktop.
     static constexpr int patch_bar_gap = 2;
+    // The zoom slider, version label and help button at the bar's right end on desktops.
+    static constexpr int desktop_right_w = 100 + 80 + 55;
 
     StatusBar (kel_app::AudioApp_Interface* app, MainGUI& window);
     ~StatusBar() override;

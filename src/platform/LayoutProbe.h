@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace kel_platform
+{
+
+// Tells a program that drives the running application from outside (the screen tests: real X
+// events, pictures taken from the X server) where everything is. On SIGUSR1 it draws what is
+// waiting to be drawn and writes every showing component of every window on the desktop to a
+// file, so the driver finds a control by what it shows instead of by fixed screen coordinates.
+//
+// It exists only when the environment variable KF_LAYOUT_PROBE names that file; otherwise
+// nothing is installed and nothing waits. The file is written to a temporary file and renamed.
+//
+// One line a component, tab-separated, a window's tree depth-first with its children front-most
+// last:
+//   depth  kind  name  component id  text  x y w h  flags
+// depth 0 lines are the desktop's windows. Bounds are physical screen pixels. kind is the class
+// name; text is a button's, label's, combo's or text editor's text, or a slider's value; flags
+// are words from: off (disabled), on (toggled), modal (the current modal component), focus.
+// The first line is "sequence N": the number of the signal answered; 0 is written when the probe
+// is installed, before any signal is answered (a SIGUSR1 before that would end the process).
+//
+// Threads: the signal handler only writes to a pipe; everything else on the message thread.
+class LayoutProbe
+{
+public:
+    // Installed when KF_LAYOUT_PROBE is set; null otherwise.
+    static std::unique_ptr<LayoutProbe> from_environment();
+
+    explicit LayoutProbe (juce::File target);
+    ~LayoutProbe();
+
+    // The lines for every window on the desktop (without the sequence line).
+    static juce::String describe_desktop();
+    // The lines for one component's showing tree.
+    static void describe (juce::Component& component, int depth, juce::StringArray& lines);
+
+    // Draws what is pending and writes the file; what the signal triggers.
+    juce::Result write_now();
+
+private:
+    void on_pipe (int fd);
+
+    juce::File target;
+    int sequence = -1;
+};
+
+} // namespace kel_platform

@@ -1,0 +1,136 @@
+#pragma once
+
+// The built standalone on a screen of its own: an Xvfb server, the application started in it
+// with a fresh HOME, real mouse and key events sent through the XTest extension and pictures
+// read back from the X server. Controls are found through the application's layout probe
+// (KF_LAYOUT_PROBE), never by fixed coordinates.
+//
+// Threads: the test's thread only.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <sys/types.h>
+
+namespace kf_screen
+{
+
+// One showing component, as the layout probe wrote it.
+struct Item
+{
+    int depth = 0;
+    int window = 0;        // which desktop window (0: the first listed)
+    int index = 0;         // line number in the layout
+    juce::String kind, name, id, text;
+    juce::Rectangle<int> bounds;
+    juce::StringArray flags;
+
+    bool has_flag (juce::String const& flag) const { return flags.contains (flag); }
+    juce::Point<int> centre() const { return bounds.getCentre(); }
+};
+
+// The whole layout at one moment.
+class Layout
+{
+public:
+    static Layout parse (juce::String const& text);
+
+    int sequence() const { return m_sequence; }
+    std::vector<Item> const& items() const { return m_items; }
+    int window_count() const;
+    // The desktop windows (depth 0 lines).
+    std::vector<Item> windows() const;
+
+    // The first item that matches, front-most last (null when none).
+    Item const* find (std::function<bool (Item const&)> const& match) const;
+    std::vector<Item> find_all (std::function<bool (Item const&)> const& match) const;
+    // A showing item whose text is exactly text and whose kind contains kind_part.
+    Item const* with_text (juce::String const& text, juce::String const& kind_part = {}) const;
+    Item const* with_name (juce::String const& name, juce::String const& kind_part = {}) const;
+    // The same, only below a component whose kind contains within_kind.
+    Item const* with_text_within (juce::String const& text, juce::String const& kind_part,
+                                  juce::String const& within_kind) const;
+    Item const* of_kind (juce::String const& kind_part) const;
+    // The item's ancestors' chain, nearest first.
+    std::vector<Item> ancestors (Item const& item) const;
+    // Items below item in its tree.
+    std::vector<Item> descendants (Item const& item) const;
+    Item const* modal() const;
+
+private:
+    int m_sequence = -1;
+    std::vector<Item> m_items;
+};
+
+struct Options
+{
+    int screen_w = 1920;
+    int screen_h = 1080;
+    // Extra environment lines ("NAME=value") for the application.
+    juce::StringArray environment;
+};
+
+class Session
+{
+public:
+    explicit Session (Options options = {});
+    ~Session();
+
+    // Whether the server runs and the application answered its first layout request with its
+    // main window showing.
+    bool started() const { return m_started; }
+    juce::String const& failure() const { return m_failure; }
+    juce::File const& home() const { return m_home; }
+    bool app_running();
+
+    // A fresh layout (after what is waiting to be drawn has been drawn).
+    Layout layout();
+    // Layouts until the condition holds; the last one when it never did.
+    Layout wait_for (std::function<bool (Layout const&)> const& condition, int timeout_ms = 20000);
+
+    // Real input.
+    void move_to (juce::Point<int> p);
+    void click (juce::Point<int> p, int button = 1);
+    void drag (juce::Point<int> from, juce::Point<int> to, int steps = 8);
+    // An X keysym name ("Escape", "Return", "Up", "a").
+    void key (juce::String const& keysym, juce::StringArray const& modifiers = {});
+    void type (juce::String const& text);
+
+    // The X server's own picture of the whole screen.
+    juce::Image capture();
+    // The picture saved as build/screenshots/screen_<name>.png.
+    juce::Image save (juce::String const& name);
+
+    // Resizes the top-level X window under the window's centre, as a window manager would.
+    void resize_top_level (juce::Rectangle<int> const& window_bounds, int w, int h);
+    // The X server's own bounds of the top-level X window under the point.
+    juce::Rectangle<int> top_level_at (juce::Point<int> p);
+
+    int screen_w() const { return m_options.screen_w; }
+    int screen_h() const { return m_options.screen_h; }
+
+private:
+    bool start_server();
+    bool start_app();
+    void stop();
+    void sync();
+    unsigned long top_level_window_at (juce::Point<int> p);
+
+    Options m_options;
+    juce::TemporaryFile m_home_dir;
+    juce::File m_home, m_layout_file;
+    pid_t m_server = 0, m_app = 0;
+    int m_display_number = -1;
+    void* m_display = nullptr;   // Display*
+    int m_sequence = 0;
+    bool m_started = false;
+    juce::String m_failure;
+};
+
+// Pixel helpers over a captured screen.
+int pixels_differing (juce::Image const& image, juce::Rectangle<int> area, juce::Colour background, int tolerance = 24);
+// The area's most common colour.
+juce::Colour dominant_colour (juce::Image const& image, juce::Rectangle<int> area);
+
+} // namespace kf_screen

@@ -1,0 +1,393 @@
+// The built standalone on a screen of its own, driven with real X events and judged from the X
+// server's own pictures: pages reached through their selector buttons, grid drop-downs that
+// open over the page and take a pick, the settings sub-panel inside the window, legible file
+// chooser names, dialogs that leave the screen, and a window that keeps its editor's size.
+
+#include "screen/ScreenSession.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using kf_screen::Item;
+using kf_screen::Layout;
+
+class ScreenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (session.started()) << session.failure().toStdString();
+        // The help shows at the first start; its button hides it.
+        press ("Help", "Button");
+        ASSERT_TRUE (wait ([] (Layout const& l) { auto const* h = l.with_text ("Help", "Button");
+                                                  return h != nullptr && ! h->has_flag ("on"); }));
+    }
+
+    Item need (Layout const& layout, juce::String const& text, juce::String const& kind)
+    {
+        auto const* item = layout.with_text (text, kind);
+        EXPECT_NE (item, nullptr) << "no " << kind << " showing \"" << text << "\"";
+        return item != nullptr ? *item : Item {};
+    }
+
+    Item need_named (Layout const& layout, juce::String const& name, juce::String const& kind)
+    {
+        auto const* item = layout.with_name (name, kind);
+        EXPECT_NE (item, nullptr) << "no " << kind << " named \"" << name << "\"";
+        return item != nullptr ? *item : Item {};
+    }
+
+    void press (juce::String const& text, juce::String const& kind = "Button")
+    {
+        auto const item = need (session.wait_for ([&] (Layout const& l) { return l.with_text (text, kind) != nullptr; }),
+                                text, kind);
+        if (! item.bounds.isEmpty())
+            session.click (item.centre());
+    }
+
+    // A button of the selector bars at the window's left (pages hold buttons of the same texts).
+    void select (juce::String const& text)
+    {
+        auto const layout = session.wait_for ([&] (Layout const& l) {
+            return l.with_text_within (text, "Button", "Selector") != nullptr;
+        });
+        auto const* item = layout.with_text_within (text, "Button", "Selector");
+        ASSERT_NE (item, nullptr) << "no selector button \"" << text << "\"";
+        session.click (item->centre());
+    }
+
+    // Only the component's own children.
+    static std::vector<Item> children_of (Layout const& l, Item const& parent)
+    {
+        std::vector<Item> children;
+        for (auto const& i : l.descendants (parent))
+            if (i.depth == parent.depth + 1)
+                children.push_back (i);
+        return children;
+    }
+
+    bool wait (std::function<bool (Layout const&)> const& condition, int timeout_ms = 20000)
+    {
+        last = session.wait_for (condition, timeout_ms);
+        return condition (last);
+    }
+
+    static bool showing (Layout const& l, juce::String const& kind) { return l.of_kind (kind) != nullptr; }
+
+    Item main_window() const
+    {
+        auto const windows = last.windows();
+        return windows.empty() ? Item {} : windows.front();
+    }
+
+    // Every showing component below item lies inside the area.
+    static void expect_inside (Layout const& l, Item const& item, juce::Rectangle<int> area)
+    {
+        for (auto const& child : l.descendants (item))
+        {
+            SCOPED_TRACE ((child.kind + " \"" + child.name + "\"").toStdString());
+            EXPECT_TRUE (area.contains (child.bounds)) << child.bounds.toString() << " outside " << area.toString();
+        }
+    }
+
+    kf_screen::Session session;
+    Layout last;
+};
+
+//==============================================================================
+// Every page, through the buttons a musician presses
+
+struct Route
+{
+    juce::String button;       // pressed in order
+    juce::String page_kind;    // then showing
+    juce::String shot;
+};
+
+TEST_F (ScreenTest, SelectorButtonsOpenEveryPageAndSubPanel)
+{
+    Route const routes[] = {
+        { "Synth 2", "Reruzov::SynthMain", "synth2" },
+        { "Session", "Reruzov::Session", "session" },
+        { "V-Macro", "VMacros", "vmacro" },
+        { "Synth 1", "Reruzov::SynthMain", "synth1" },
+        { "Mod", "Reruzov::Mods", "mod" },
+        { "Macro", "Reruzov::Macros", "macro" },
+        { "Synth", "Reruzov::Osc", "synth" },
+        { "Full", "XYPanel", "full" },   // the window's own expand button
+        { "Settings", "Reruzov_Setup", "settings_page" },
+        { "Rand Morph", "RandControls", "rand_morph" },
+        { "Faves", "Favourites", "faves" },
+        { "Browse", "PresetBrowser", "browse" },
+        { "XY Perf", "PerformControls", "xy_perf" },
+    };
+
+    for (auto const& route : routes)
+    {
+        SCOPED_TRACE (route.button.toStdString());
+        if (route.button == "Full")
+            press (route.button);
+        else
+            select (route.button);
+        ASSERT_TRUE (wait ([&] (Layout const& l) { return showing (l, route.page_kind); })) << route.page_kind;
+
+        auto const page = *last.of_kind (route.page_kind);
+        EXPECT_TRUE (main_window().bounds.contains (page.bounds)) << page.bounds.toString();
+        EXPECT_TRUE (juce::Rectangle<int> (session.screen_w(), session.screen_h()).contains (main_window().bounds));
+        session.save ("page_" + route.shot);
+    }
+}
+
+//==============================================================================
+// Drop-down grids
+
+struct Grid_Case
+{
+    juce::StringArray route;   // buttons pressed first
+    juce::String combo;        // the combo's name (the first one showing)
+    juce::String shot;
+};
+
+TEST_F (ScreenTest, GridDropDownsOpenOverThePageAndTakeAPick)
+{
+    Grid_Case const cases[] = {
+        { { "Mod" }, "Source 1", "mod_source_open" },
+        { { "Mod" }, "Source 2", "mod_source2_open" },
+        { { "Mod" }, "Dest", "mod_dest_open" },
+        { { "Synth" }, "Delay Sync", "lfo_delay_sync_open" },
+        { {}, "Genre", "genre_open" },
+        { {}, "Category", "category_open" },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.combo.toStdString());
+
+        for (auto const& button : c.route)
+            select (button);
+
+        ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_name (c.combo, "gui::MultiCombo") != nullptr; }));
+        auto const combo = need_named (last, c.combo, "gui::MultiCombo");
+        auto const before = session.capture();
+        session.click (combo.centre());
+
+        ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_name (c.combo, "SelectionComponent") != nullptr; }));
+        auto const grid = need_named (last, c.combo, "SelectionComponent");
+        auto const open = session.save (c.shot);
+
+        // The grid is drawn where the layout puts it: most of its area changed on screen.
+        auto changed = 0;
+        for (int y = grid.bounds.getY(); y < grid.bounds.getBottom(); ++y)
+            for (int x = grid.bounds.getX(); x < grid.bounds.getRight(); ++x)
+                changed += open.getPixelAt (x, y) != before.getPixelAt (x, y);
+        EXPECT_GT (changed, grid.bounds.getWidth() * grid.bounds.getHeight() / 3) << grid.bounds.toString();
+        EXPECT_GT (grid.bounds.getHeight(), 20);
+
+        // Another cell is picked with the next click, and the combo shows it.
+        auto const cells = last.descendants (grid);
+        auto const cell = std::find_if (cells.begin(), cells.end(), [&] (Item const& i) {
+            return i.kind.contains ("Label") && i.text.trim().isNotEmpty() && i.text != combo.text;
+        });
+        ASSERT_NE (cell, cells.end());
+        auto const pick = cell->text;
+        session.click (cell->centre());
+        EXPECT_TRUE (wait ([&] (Layout const& l) {
+            auto const* shown = l.find ([&] (Item const& i) { return i.name == c.combo && i.kind.contains ("gui::MultiCombo")
+                                                                     && i.bounds == combo.bounds; });
+            return shown != nullptr && shown->text == pick && l.with_name (c.combo, "SelectionComponent") == nullptr;
+        })) << "the combo shows \"" << pick << "\" and the grid is closed";
+    }
+}
+
+TEST_F (ScreenTest, PlainListOpensAsAMenuAndTakesAPick)
+{
+    press ("Full");
+    select ("Settings");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("DblClk", "gui::MultiCombo") != nullptr; }));
+    auto const combo = need_named (last, "DblClk", "gui::MultiCombo");
+
+    // The menu is a window of its own on the desktop; its rows are drawn without texts the
+    // layout could name, so the last row is picked, or the first when the last was shown.
+    auto const pick_row = [&] (bool last_row)
+    {
+        session.click (combo.centre());
+        EXPECT_TRUE (wait ([] (Layout const& l) { return l.window_count() >= 2; }));
+        auto const menu = last.windows().back();
+        auto const rows = last.find_all ([&] (Item const& i) { return i.window == menu.window
+                                                                      && i.kind.contains ("ItemComponent"); });
+        EXPECT_GE (rows.size(), 2u);
+        if (! rows.empty())
+        {
+            // A menu takes a row the pointer has moved over, as a hand does.
+            auto const row = (last_row ? rows.back() : rows.front()).centre();
+            session.move_to (row.translated (-10, 0));
+            juce::Thread::sleep (300);
+            session.move_to (row);
+            juce::Thread::sleep (100);
+            session.click (row);
+        }
+        EXPECT_TRUE (wait ([] (Layout const& l) { return l.window_count() == 1; }));
+        return last.with_name ("DblClk", "gui::MultiCombo")->text;
+    };
+
+    auto shown = pick_row (true);
+    if (shown == combo.text)
+        shown = pick_row (false);
+
+    EXPECT_NE (shown, combo.text);
+    EXPECT_TRUE (shown.isNotEmpty());
+}
+
+//==============================================================================
+// The settings sub-panel
+
+TEST_F (ScreenTest, SettingsSubPanelLiesInsideTheWindowWithReadableToggles)
+{
+    press ("Full");
+    select ("Settings");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return showing (l, "Reruzov_Setup"); }));
+    session.save ("settings");
+
+    auto const page = *last.of_kind ("Reruzov_Setup");
+    auto const window = main_window().bounds;
+    EXPECT_TRUE (juce::Rectangle<int> (session.screen_w(), session.screen_h()).contains (window));
+    expect_inside (last, page, window);
+
+    for (auto const* name : { "MIDI In", "MIDI Thru", "MIDI Sets Dirty", "Perform", "Show Vals", "Auto Upload" })
+    {
+        SCOPED_TRACE (name);
+        auto const toggle = need_named (last, name, "ToggleButton");
+        EXPECT_GE (toggle.bounds.getHeight(), 20);
+        // Room for the box and a caption of a dozen characters.
+        EXPECT_GE (toggle.bounds.getWidth(), 100);
+    }
+}
+
+//==============================================================================
+// Dialogs: the file chooser
+
+TEST_F (ScreenTest, FileChooserShowsLegibleNamesAndLeavesWhenCancelled)
+{
+    // Files to list in the folder the chooser opens on.
+    press ("Full");
+    select ("Settings");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text ("Load Bank", "Button") != nullptr; }));
+    auto const under = session.capture();
+    press ("Load Bank");
+
+    ASSERT_TRUE (wait ([] (Layout const& l) {
+        return l.with_name ("Load Bank", "FileChooserDialogBox") != nullptr && l.of_kind ("FileListComponent::ItemComponent") != nullptr;
+    }));
+    auto const dialog = need_named (last, "Load Bank", "FileChooserDialogBox");
+    auto const shot = session.save ("file_chooser");
+
+    // Each listed row shows its name: right of the icon, pixels far from the list's ground.
+    auto const rows = last.find_all ([] (Item const& i) { return i.kind.contains ("FileListComponent::ItemComponent"); });
+    ASSERT_FALSE (rows.empty());
+    auto const first = rows.front().bounds;
+    auto const ground = kf_screen::dominant_colour (shot, first);
+    auto const text_area = first.withTrimmedLeft (first.getHeight() + 8).withWidth (200);
+    EXPECT_GT (kf_screen::pixels_differing (shot, text_area, ground, 200), 40)
+        << "names are not drawn against the list's ground " << ground.toString();
+
+    press ("Cancel");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("FileChooserDialogBox") == nullptr; }));
+
+    // And the screen shows the page again where the dialog was.
+    auto const after = session.capture();
+    EXPECT_LT (kf_screen::pixels_differing (after, dialog.bounds, juce::Colours::black, 0)
+                   - kf_screen::pixels_differing (under, dialog.bounds, juce::Colours::black, 0),
+               dialog.bounds.getWidth() * dialog.bounds.getHeight() / 20);
+    auto same = 0;
+    for (int y = dialog.bounds.getY(); y < dialog.bounds.getBottom(); ++y)
+        for (int x = dialog.bounds.getX(); x < dialog.bounds.getRight(); ++x)
+            same += after.getPixelAt (x, y) == under.getPixelAt (x, y);
+    EXPECT_GT (same, dialog.bounds.getWidth() * dialog.bounds.getHeight() * 9 / 10);
+}
+
+//==============================================================================
+// The window's size
+
+TEST_F (ScreenTest, WindowKeepsItsEditorsSizeWhenResizedFromOutside)
+{
+    auto const original = main_window().bounds;
+    ASSERT_FALSE (original.isEmpty());
+
+    struct Resize { int dw, dh; juce::String shot; };
+
+    for (auto const& r : { Resize { 300, 200, "resized_larger" }, Resize { -400, -300, "resized_smaller" } })
+    {
+        SCOPED_TRACE (r.shot.toStdString());
+        session.resize_top_level (original, original.getWidth() + r.dw, original.getHeight() + r.dh);
+
+        // The X window is put back to the editor's size: no black band, nothing cropped.
+        ASSERT_TRUE (wait ([&] (Layout const& l) {
+            auto const& w = l.windows();
+            return ! w.empty() && w.front().bounds == original
+                   && session.top_level_at (original.getCentre()).getWidth() == original.getWidth()
+                   && session.top_level_at (original.getCentre()).getHeight() == original.getHeight();
+        }));
+        auto const gui = *last.of_kind ("Reruzov::MainGUI");
+        EXPECT_EQ (gui.bounds, original);
+        session.save (r.shot);
+    }
+}
+
+TEST_F (ScreenTest, FullScreenOnAndOff)
+{
+    auto const original = main_window().bounds;
+    press ("Logo");
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return ! l.windows().empty()
+                                                      && l.windows().front().bounds.getWidth() == session.screen_w(); }));
+    auto const gui = *last.of_kind ("Reruzov::MainGUI");
+    // The start-up display area: the screen, less the bar a desktop may keep at the bottom.
+    EXPECT_EQ (last.windows().front().bounds.getPosition(), juce::Point<int>());
+    EXPECT_GE (last.windows().front().bounds.getHeight(), session.screen_h() - 40);
+    EXPECT_EQ (gui.bounds.getWidth(), session.screen_w());
+    // The sub-panel's button row keeps the bottom edge.
+    EXPECT_GE (gui.bounds.getHeight(), session.screen_h() - 40);
+    session.save ("full_screen");
+
+    press ("Logo");
+    EXPECT_TRUE (wait ([&] (Layout const& l) { return ! l.windows().empty() && l.windows().front().bounds == original; }));
+}
+
+//==============================================================================
+// The session view's status bar
+
+TEST_F (ScreenTest, SessionStatusBarKeepsItsListsZoomVersionAndHelpApart)
+{
+    select ("Session");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Synth 1 patch", "gui::MultiCombo") != nullptr; }));
+    session.save ("session_statusbar");
+
+    auto const bar = *last.of_kind ("Reruzov::StatusBar");
+    auto const children = children_of (last, bar);
+
+    for (size_t a = 0; a < children.size(); ++a)
+    {
+        EXPECT_TRUE (bar.bounds.contains (children[a].bounds)) << children[a].name;
+
+        for (size_t b = a + 1; b < children.size(); ++b)
+            EXPECT_FALSE (children[a].bounds.intersects (children[b].bounds))
+                << children[a].name << " overlaps " << children[b].name;
+    }
+
+    EXPECT_NE (last.with_text ("1.4.3b", "Label"), nullptr);
+    EXPECT_NE (last.with_name ("Zoom", "Slider"), nullptr);
+
+    // V-Macro entered from the session keeps a bar without overlaps too.
+    select ("V-Macro");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return showing (l, "VMacros"); }));
+    auto const bar2 = *last.of_kind ("Reruzov::StatusBar");
+    auto const children2 = children_of (last, bar2);
+
+    for (size_t a = 0; a < children2.size(); ++a)
+        for (size_t b = a + 1; b < children2.size(); ++b)
+            EXPECT_FALSE (children2[a].bounds.intersects (children2[b].bounds))
+                << children2[a].name << " overlaps " << children2[b].name;
+}
+
+} // namespace
