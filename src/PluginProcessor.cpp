@@ -52,15 +52,12 @@ namespace
         {
             juce::StandaloneFilterWindow::resized();
 
-            auto* content = getContentComponent();
-            auto const* gui = content != nullptr ? main_window_in (*content) : nullptr;
-
-            if (gui != nullptr && ! gui->getBounds().isEmpty()
-                && (gui->getWidth() != content->getWidth() || gui->getHeight() != content->getHeight()))
+            if (main_window_size_differs())
                 juce::MessageManager::callAsync ([self = juce::Component::SafePointer<Editor_Sized_Window> (this)]
                 {
-                    if (self != nullptr)
-                        self->fit_to_main_window();
+                    // The size may have been put right meanwhile.
+                    if (self != nullptr && self->main_window_size_differs())
+                        self->setContentComponentSize (self->main_window()->getWidth(), self->main_window()->getHeight());
                 });
         }
 
@@ -79,14 +76,18 @@ namespace
             return nullptr;
         }
 
-        void fit_to_main_window()
+        juce::Component* main_window() const
         {
             auto* content = getContentComponent();
-            auto const* gui = content != nullptr ? main_window_in (*content) : nullptr;
+            return content != nullptr ? main_window_in (*content) : nullptr;
+        }
 
-            if (gui != nullptr && ! gui->getBounds().isEmpty()
-                && (gui->getWidth() != content->getWidth() || gui->getHeight() != content->getHeight()))
-                setContentComponentSize (gui->getWidth(), gui->getHeight());
+        bool main_window_size_differs() const
+        {
+            auto const* gui = main_window();
+            return gui != nullptr && ! gui->getBounds().isEmpty()
+                   && (gui->getWidth() != getContentComponent()->getWidth()
+                       || gui->getHeight() != getContentComponent()->getHeight());
         }
     };
 }

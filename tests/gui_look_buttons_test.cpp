@@ -843,6 +843,29 @@ TEST_F (LookButtonsTest, VerticalLabelTextRunsDownFromTheTopLeft)
     EXPECT_GT (flat_area.getWidth(), 2 * flat_area.getHeight());
 }
 
+// The file chooser's names, path and file name read against their grounds in the application's
+// colours (the framework's white grounds hid the white names).
+TEST_F (LookButtonsTest, FileChooserTextsStandOutFromTheirGrounds)
+{
+    using D = juce::DirectoryContentsDisplayComponent;
+    using F = juce::FileBrowserComponent;
+    struct Case { char const* what; int text, ground; };
+    Case const cases[] = {
+        { "file list", D::textColourId, juce::ListBox::backgroundColourId },
+        { "selected file", D::highlightedTextColourId, D::highlightColourId },
+        { "path box", F::currentPathBoxTextColourId, F::currentPathBoxBackgroundColourId },
+        { "file name box", F::filenameBoxTextColourId, F::filenameBoxBackgroundColourId },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto const text = look.findColour (c.text), ground = look.findColour (c.ground);
+        EXPECT_GT (std::abs (text.getPerceivedBrightness() - ground.getPerceivedBrightness()), 0.4f)
+            << text.toDisplayString (true) << " on " << ground.toDisplayString (true);
+    }
+}
+
 TEST_F (LookButtonsTest, DisabledLabelTextIsHalfAlphaUnlessItKeepsTheEnabledLook)
 {
     struct Case { char const* name; bool enabled, own_flag, parent_flag; bool full; };

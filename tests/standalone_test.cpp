@@ -66,6 +66,29 @@ TEST_F (StandaloneTest, WindowShownAfterModelAndQuitWaitsForDialogs)
     EXPECT_TRUE (m_home.settings().getChildFile ("Knobforge-Reruzov.settings").existsAsFile());
 }
 
+// Without a window manager anything may resize the window; it goes back to its editor's size
+// instead of showing a band beside the editor or cutting it off.
+TEST_F (StandaloneTest, WindowGoesBackToItsEditorsSizeWhenResizedFromOutside)
+{
+    kel_StandaloneFilterApp app;
+    app.initialise ({});
+    auto* window = app.get_main_window();
+    ASSERT_NE (window, nullptr);
+    ASSERT_TRUE (kf_test::pump_until ([&] { return window->isVisible(); }));
+    kf_test::pump_pending();
+    auto const size = window->getBounds().getBottomRight() - window->getPosition();
+
+    for (auto const delta : { 300, -300 })
+    {
+        SCOPED_TRACE (delta);
+        window->setSize (size.x + delta, size.y + delta);
+        EXPECT_TRUE (kf_test::pump_until ([&] { return window->getWidth() == size.x && window->getHeight() == size.y; }, 5000))
+            << window->getWidth() << " x " << window->getHeight();
+    }
+
+    app.shutdown();
+}
+
 // Runs the built application as its own process.
 class Running_App
 {

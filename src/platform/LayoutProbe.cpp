@@ -69,11 +69,12 @@ namespace
         return text.replaceCharacters ("\t\r\n", "   ");
     }
 
+    // Screen coordinates already carry the desktop's scale (the zoom); the display's own scale
+    // turns them into the X server's pixels.
     juce::Rectangle<int> physical_bounds (juce::Component const& c)
     {
-        auto const& desktop = juce::Desktop::getInstance();
-        auto const* display = desktop.getDisplays().getPrimaryDisplay();
-        auto const scale = desktop.getGlobalScaleFactor() * (display != nullptr ? (float) display->scale : 1.0f);
+        auto const* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        auto const scale = display != nullptr ? (float) display->scale : 1.0f;
         return (c.getScreenBounds().toFloat() * scale).toNearestInt();
     }
 }

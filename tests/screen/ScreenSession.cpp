@@ -367,6 +367,33 @@ Layout Session::wait_for (std::function<bool (Layout const&)> const& condition, 
     return last;
 }
 
+Layout Session::settled (int timeout_ms)
+{
+    auto const places = [] (Layout const& l)
+    {
+        juce::StringArray out;
+        for (auto const& w : l.windows())
+            out.add (w.bounds.toString());
+        return out.joinIntoString (";");
+    };
+
+    auto previous = layout();
+    auto const end = juce::Time::getMillisecondCounter() + (juce::uint32) timeout_ms;
+
+    while (juce::Time::getMillisecondCounter() < end && app_running())
+    {
+        juce::Thread::sleep (100);
+        auto next = layout();
+
+        if (places (next) == places (previous))
+            return next;
+
+        previous = next;
+    }
+
+    return previous;
+}
+
 void Session::sync()
 {
     if (m_display != nullptr)
@@ -457,6 +484,36 @@ juce::Image Session::capture()
 
     XDestroyImage (shot);
     return image;
+}
+
+juce::Image Session::stable_capture (int timeout_ms)
+{
+    auto const same = [] (juce::Image const& a, juce::Image const& b)
+    {
+        juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+                return false;
+
+        return true;
+    };
+
+    auto previous = capture();
+    auto const end = juce::Time::getMillisecondCounter() + (juce::uint32) timeout_ms;
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        juce::Thread::sleep (100);
+        auto next = capture();
+
+        if (same (previous, next))
+            return next;
+
+        previous = next;
+    }
+
+    return previous;
 }
 
 juce::Image Session::save (juce::String const& name)

@@ -86,6 +86,9 @@ public:
 
     // A fresh layout (after what is waiting to be drawn has been drawn).
     Layout layout();
+    // Layouts until two in a row show the windows at the same places (a window that grows or
+    // moves has done so).
+    Layout settled (int timeout_ms = 20000);
     // Layouts until the condition holds; the last one when it never did.
     Layout wait_for (std::function<bool (Layout const&)> const& condition, int timeout_ms = 20000);
 
@@ -99,6 +102,9 @@ public:
 
     // The X server's own picture of the whole screen.
     juce::Image capture();
+    // Pictures until two in a row agree: what is still being drawn (after a window moved, the
+    // server asks it to draw what came into view) has been drawn.
+    juce::Image stable_capture (int timeout_ms = 5000);
     // The picture saved as build/screenshots/screen_<name>.png.
     juce::Image save (juce::String const& name);
 

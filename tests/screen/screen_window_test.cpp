@@ -4,6 +4,7 @@
 // chooser names, dialogs that leave the screen, and a window that keeps its editor's size.
 
 #include "screen/ScreenSession.h"
+#include "support/Screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,27 @@ protected:
         }
     }
 
+    // The share of the area's pixels that two pictures agree on.
+    static double same_share (juce::Image const& a, juce::Image const& b, juce::Rectangle<int> area)
+    {
+        auto same = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                same += a.getPixelAt (x, y) == b.getPixelAt (x, y);
+        return area.isEmpty() ? 1.0 : same / (double) (area.getWidth() * area.getHeight());
+    }
+
+    // Where a pop-up or dialog closed, the screen shows again what it showed before it opened:
+    // the window under it is drawn once the server has told it; a ghost stays. The best share
+    // of agreeing pixels within three seconds.
+    double shows_again (juce::Image const& before, juce::Rectangle<int> area)
+    {
+        auto share = 0.0;
+        for (int i = 0; i < 30 && share <= 0.95; ++i, juce::Thread::sleep (100))
+            share = same_share (before, session.capture(), area);
+        return share;
+    }
+
     kf_screen::Session session;
     Layout last;
 };
@@ -113,8 +135,8 @@ TEST_F (ScreenTest, SelectorButtonsOpenEveryPageAndSubPanel)
         { "Session", "Reruzov::Session", "session" },
         { "V-Macro", "VMacros", "vmacro" },
         { "Synth 1", "Reruzov::SynthMain", "synth1" },
-        { "Mod", "Reruzov::Mods", "mod" },
         { "Macro", "Reruzov::Macros", "macro" },
+        { "Mod", "Reruzov::Mods", "mod" },
         { "Synth", "Reruzov::Osc", "synth" },
         { "Full", "XYPanel", "full" },   // the window's own expand button
         { "Settings", "Reruzov_Setup", "settings_page" },
@@ -137,6 +159,43 @@ TEST_F (ScreenTest, SelectorButtonsOpenEveryPageAndSubPanel)
         EXPECT_TRUE (main_window().bounds.contains (page.bounds)) << page.bounds.toString();
         EXPECT_TRUE (juce::Rectangle<int> (session.screen_w(), session.screen_h()).contains (main_window().bounds));
         session.save ("page_" + route.shot);
+    }
+}
+
+// The pages the settings page's "Perform" toggle adds to the selector; the performance and user
+// layout pages have bars of their own, whose "Back" returns.
+TEST_F (ScreenTest, PerformToggleAddsThePerformanceUserKeysAndDrumPages)
+{
+    press ("Full");
+    select ("Settings");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Perform", "ToggleButton") != nullptr; }));
+    session.click (need_named (last, "Perform", "ToggleButton").centre());
+
+    struct Page { juce::String button, kind, name, shot; bool has_back; };
+    Page const pages[] = {
+        { "Keys", "gui::Keyboard", "Keyboard", "keys", false },
+        { "Drumpad", "gui::Keyboard", "Drumpad", "drumpad", false },
+        { "Perform", "Reruzov_PerformanceView", {}, "perform", true },
+        { "User", "CustomLayout", {}, "user", true },
+    };
+
+    for (auto const& page : pages)
+    {
+        SCOPED_TRACE (page.button.toStdString());
+        select (page.button);
+        ASSERT_TRUE (wait ([&] (Layout const& l) {
+            return l.find ([&] (Item const& i) { return i.kind.contains (page.kind) && (page.name.isEmpty() || i.name == page.name); })
+                   != nullptr;
+        }));
+        EXPECT_TRUE (main_window().bounds.contains (last.of_kind (page.kind)->bounds));
+        session.save ("page_" + page.shot);
+
+        if (page.has_back)
+        {
+            press ("Back");
+            EXPECT_TRUE (wait ([&] (Layout const& l) { return l.of_kind (page.kind) == nullptr
+                                                              && l.with_text_within ("Synth 1", "Button", "Selector") != nullptr; }));
+        }
     }
 }
 
@@ -274,7 +333,8 @@ TEST_F (ScreenTest, FileChooserShowsLegibleNamesAndLeavesWhenCancelled)
     press ("Full");
     select ("Settings");
     ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text ("Load Bank", "Button") != nullptr; }));
-    auto const under = session.capture();
+    session.settled();
+    auto const under = session.stable_capture();
     press ("Load Bank");
 
     ASSERT_TRUE (wait ([] (Layout const& l) {
@@ -296,15 +356,60 @@ TEST_F (ScreenTest, FileChooserShowsLegibleNamesAndLeavesWhenCancelled)
     ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("FileChooserDialogBox") == nullptr; }));
 
     // And the screen shows the page again where the dialog was.
-    auto const after = session.capture();
-    EXPECT_LT (kf_screen::pixels_differing (after, dialog.bounds, juce::Colours::black, 0)
-                   - kf_screen::pixels_differing (under, dialog.bounds, juce::Colours::black, 0),
-               dialog.bounds.getWidth() * dialog.bounds.getHeight() / 20);
-    auto same = 0;
-    for (int y = dialog.bounds.getY(); y < dialog.bounds.getBottom(); ++y)
-        for (int x = dialog.bounds.getX(); x < dialog.bounds.getRight(); ++x)
-            same += after.getPixelAt (x, y) == under.getPixelAt (x, y);
-    EXPECT_GT (same, dialog.bounds.getWidth() * dialog.bounds.getHeight() * 9 / 10);
+    EXPECT_GT (shows_again (under, dialog.bounds), 0.9) << dialog.bounds.toString();
+}
+
+//==============================================================================
+// What closes leaves nothing behind
+
+TEST_F (ScreenTest, AClosedMenuLeavesNoGhost)
+{
+    press ("Full");
+    select ("Settings");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("DblClk", "gui::MultiCombo") != nullptr; }));
+    auto const combo = need_named (last, "DblClk", "gui::MultiCombo");
+    session.move_to (combo.centre());
+    session.settled();
+    auto const before = session.stable_capture();
+
+    session.click (combo.centre());
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.window_count() >= 2; }));
+    auto const menu = last.windows().back().bounds;
+    session.key ("Escape");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.window_count() == 1; }));
+
+    auto const share = shows_again (before, menu);
+    EXPECT_GT (share, 0.95) << menu.toString();
+
+    if (share <= 0.95)
+    {
+        kf_test::save_png (before, "screen_menu_ghost_before.png");
+        session.save ("menu_ghost_after");
+    }
+}
+
+// The value-bank strip that "Banks" shows on the performance page stays there: back on the synth
+// page the XY Perf sub-panel's first fader is not covered.
+TEST_F (ScreenTest, ValueBankStripStaysOnThePerformancePage)
+{
+    press ("Full");
+    select ("Settings");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Perform", "ToggleButton") != nullptr; }));
+    session.click (need_named (last, "Perform", "ToggleButton").centre());
+    select ("Perform");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text ("Banks", "Button") != nullptr; }));
+    press ("Banks");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Preset 1", "gui::MultiCombo") != nullptr; }));
+    press ("Back");
+    select ("XY Perf");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return showing (l, "PerformControls") && showing (l, "XYPanel"); }));
+    session.save ("xy_perf_after_banks");
+
+    auto const bank = *last.of_kind ("PerformControls");
+    for (auto const* strip : { "Preset 1", "Init", "Store", "StoreTo" })
+        EXPECT_EQ (last.find ([&] (Item const& i) { return i.name == strip && bank.bounds.contains (i.bounds)
+                                                           && last.ancestors (i).front().kind.contains ("PerformControls"); }),
+                   nullptr) << strip;
 }
 
 //==============================================================================
@@ -312,6 +417,7 @@ TEST_F (ScreenTest, FileChooserShowsLegibleNamesAndLeavesWhenCancelled)
 
 TEST_F (ScreenTest, WindowKeepsItsEditorsSizeWhenResizedFromOutside)
 {
+    last = session.settled();
     auto const original = main_window().bounds;
     ASSERT_FALSE (original.isEmpty());
 
@@ -337,6 +443,7 @@ TEST_F (ScreenTest, WindowKeepsItsEditorsSizeWhenResizedFromOutside)
 
 TEST_F (ScreenTest, FullScreenOnAndOff)
 {
+    last = session.settled();
     auto const original = main_window().bounds;
     press ("Logo");
     ASSERT_TRUE (wait ([&] (Layout const& l) { return ! l.windows().empty()
@@ -352,6 +459,34 @@ TEST_F (ScreenTest, FullScreenOnAndOff)
 
     press ("Logo");
     EXPECT_TRUE (wait ([&] (Layout const& l) { return ! l.windows().empty() && l.windows().front().bounds == original; }));
+}
+
+// A smaller zoom shrinks the window with its content: the screen around it shows no part of the
+// larger picture, and the window's far corner still shows the page.
+TEST_F (ScreenTest, ZoomShrinksTheWindowWithItsContent)
+{
+    last = session.settled();
+    auto const original = main_window().bounds;
+    auto const slider = need_named (last, "Zoom", "MySlider");
+    session.drag (slider.centre(), slider.centre().translated (-slider.bounds.getWidth() / 3, 0));
+
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return ! l.windows().empty()
+                                                      && l.windows().front().bounds.getWidth() < original.getWidth() - 50; }));
+    auto const zoomed = main_window().bounds;
+    auto const image = session.save ("zoomed");
+    EXPECT_EQ (session.top_level_at (zoomed.getCentre()), zoomed) << "the layout's bounds are the X window's";
+
+    // The part of the old window the new one no longer covers is the screen's own black.
+    juce::RectangleList<int> uncovered (original);
+    uncovered.subtract (zoomed);
+    for (auto const& r : uncovered)
+        EXPECT_EQ (kf_screen::pixels_differing (image, r, juce::Colours::black, 30), 0) << r.toString();
+
+    // The window's bottom-right corner shows the pages, not a black band.
+    auto const gui = *last.of_kind ("Reruzov::MainGUI");
+    EXPECT_EQ (gui.bounds, zoomed);
+    EXPECT_GT (kf_screen::pixels_differing (image, zoomed.withTrimmedLeft (zoomed.getWidth() / 2)
+                                                       .withTrimmedTop (zoomed.getHeight() / 2), juce::Colours::black, 30), 1000);
 }
 
 //==============================================================================

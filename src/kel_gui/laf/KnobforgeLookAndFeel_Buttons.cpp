@@ -627,15 +627,26 @@ void KnobforgeLookAndFeel::draw_label_text (juce::Graphics& g, juce::Label& labe
     }
     else
     {
-        auto const area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+        auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
         auto text = label.getText();
+
+        // A caption strip lower than its font would lose the descenders ("Decay" read "Decav"):
+        // the text then takes the label's whole height and, when that is still too low, a font
+        // that fits it.
+        if (font.getHeight() > (float) area.getHeight())
+        {
+            area = area.withY (0).withHeight (label.getHeight());
+
+            if (font.getHeight() > (float) area.getHeight())
+                g.setFont (font.withHeight ((float) area.getHeight()));
+        }
 
         if (clickable != nullptr && current_form_factor() != Form_Factor::desktop && clickable->short_text.isNotEmpty()
             && (int) std::ceil (font.getStringWidthFloat (text)) > area.getWidth())
             text = clickable->short_text;
 
         g.drawFittedText (text, area, label.getJustificationType(),
-                          juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())),
+                          juce::jmax (1, (int) ((float) area.getHeight() / g.getCurrentFont().getHeight())),
                           label.getMinimumHorizontalScale());
     }
 

@@ -124,7 +124,8 @@ juce::Rectangle<int> MainGUI_Base::main_view_area (bool& touch_sub_open)
     if (touch)
         main_h = h;
     else if (m_full_screen)
-        main_h = m_sub_panel_shown && is_synth_view (m_view_mode) ? h - get_sub_panel_h() : h;
+        // The sub-panel starts 5 pixels above its height from the bottom (layout_desktop_sub_panel).
+        main_h = m_sub_panel_shown && is_synth_view (m_view_mode) ? h - get_sub_panel_h() - 5 : h;
 
     auto const selector_w = m_main_selector != nullptr ? m_main_selector->width + m_main_selector->margin : 0;
     auto rect = non_negative (get_main_view_left_pos (true), 0, getWidth() - selector_w, main_h);

@@ -242,9 +242,11 @@ void PerformControls::resized()
     if (! (touch && m_in_sub_panel))
         place_range_sliders();
 
+    // Only the performance page's bar layout places the value-bank strip; elsewhere (the
+    // window's sub-panel) it would stand where it was last laid out, over the first fader.
     for (juce::Component* c : { (juce::Component*) &m_bank_combo, (juce::Component*) &m_init_button,
                                 (juce::Component*) &m_store_button, (juce::Component*) &m_store_to_button })
-        c->setVisible (m_show_bank_bar);
+        c->setVisible (m_show_bank_bar && m_bar_layout);
 
     if (m_page_button != nullptr)
     {

@@ -60,10 +60,14 @@ Session::Session (kel_app::AudioApp_Interface* app)
     if (kel_app::AppState::m_tablet || kel_app::AppState::m_phone)
         session_name_editor.setWantsKeyboardFocus (false);
 
+    // Shown in the status bar without captions: the name says what an empty list stands for,
+    // and the tooltip what any list is.
     for (auto* list : { &patch_load_mode_list, &synth1_patch_list, &synth2_patch_list })
     {
         addAndMakeVisible (list);
         list->addListener (this);
+        list->setTooltip (list->getName());
+        list->setTextWhenNothingSelected (list->getName());
     }
 
     patch_load_mode_list.setJustificationType (juce::Justification::centredLeft);
