@@ -263,6 +263,50 @@ TEST_F (DialogsTest, SaveSingleThroughTheChooserWritesWhatThePathFormWrites)
     EXPECT_FALSE (by_path.loadFileAsString().contains ("type="));
 }
 
+// A name typed without a file type is saved with the chooser's one (the loaders tell banks,
+// patches and name lists apart by it); a type the user typed is kept. A bank file says it was
+// saved; an existing file under the completed name is asked about first.
+TEST_F (DialogsTest, SaveChooserAddsItsFileTypeToANameWithout)
+{
+    struct Case { char const* chosen; char const* written; };
+    Case const cases[] = { { "Round", "Round.xml" }, { "Square.xml", "Square.xml" }, { "Kept.bak", "Kept.bak" } };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.chosen);
+        dialogs.clear();
+        bool saved = false;
+        dialogs.script (home_file (c.chosen));
+        FileIO::save_bank ("xml", nullptr, bank, FileIO::Bank_Form::file | FileIO::Bank_Form::report_save, -1, -1,
+                           [&saved] (bool ok) { saved = ok; });
+        kf_test::pump_pending();
+
+        EXPECT_TRUE (saved);
+        EXPECT_TRUE (home_file (c.written).existsAsFile());
+        EXPECT_EQ (dialogs.alerts(), juce::StringArray ("Save Bank | Saved " + juce::String (c.written) + " successfully"));
+    }
+
+    EXPECT_FALSE (home_file ("Round").exists());
+
+    // "Round.xml" exists now: typing "Round" again asks before replacing it.
+    for (bool const replace : { false, true })
+    {
+        SCOPED_TRACE (replace);
+        home_file ("Round.xml").replaceWithText ("old");
+        dialogs.clear();
+        dialogs.script (home_file ("Round"));
+        dialogs.script (replace);
+        FileIO::save_bank ("xml", nullptr, bank, FileIO::Bank_Form::file, -1, -1);
+        kf_test::pump_pending();
+
+        ASSERT_GE (dialogs.records().size(), 2u);
+        EXPECT_EQ (dialogs.records()[1].text, "Round.xml already exists.\nDo you want to replace it?");
+        EXPECT_EQ (home_file ("Round.xml").loadFileAsString() == "old", ! replace);
+    }
+
+    EXPECT_EQ (FileIO::with_extension_of ("*.xml;*.syx", home_file ("Both")), home_file ("Both"));
+}
+
 TEST_F (DialogsTest, FailedSaveKeepsTheOldFileAndRaisesOneAlert)
 {
     // Targets that cannot be written: a folder in the way, a folder path through a file, and

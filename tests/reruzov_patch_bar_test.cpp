@@ -143,6 +143,61 @@ TEST_F (PatchBarOnDevice, AutoUploadPutsTheStoredPatchIntoTheSameDeviceSlot)
 //==============================================================================
 // Upload of the edit buffer
 
+// With the device's output closed, Fetch and Upload say why nothing happens instead of asking
+// first and then sending nowhere; reopened, Upload asks again.
+TEST_F (PatchBarOnDevice, WithoutAnOutputPortFetchAndUploadSayWhatIsMissing)
+{
+    auto const synth = kel_midi::index_of (kel_midi::Port_Role::synth);
+    auto const out_name = m_hub->get_port (synth)->get_out_name();
+    ASSERT_TRUE (m_hub->close_out (synth, false));
+    m_params->get_param_ ("/s1/filter/cutoff")->set_val (77);   // an edit the guard would ask about
+
+    struct Case { char const* what; juce::Button* button; char const* title; char const* word; };
+    Case const cases[] = {
+        { "Fetch", &bar->m_fetch, "Fetch Patches", "fetched" },
+        { "Upload", &bar->m_upload, "Upload Patches", "uploaded" },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        m_dialogs->clear();
+        bar->buttonClicked (c.button);
+        exchange();
+        ASSERT_EQ (m_dialogs->records().size(), 1u);
+        EXPECT_EQ (m_dialogs->alerts(), juce::StringArray (juce::String (c.title) + " | No MIDI output port to Reruzov is open, "
+                                                           "so nothing can be " + c.word
+                                                           + ".\n\nPlease select synth MIDI port in Synth MIDI on the Settings page."));
+    }
+
+    EXPECT_TRUE (m_device->received().empty());
+
+    ASSERT_TRUE (m_hub->open_out (synth, out_name, false));
+    m_dialogs->clear();
+    m_dialogs->script (Answer (1));   // Cancel
+    bar->buttonClicked (&bar->m_upload);
+    exchange();
+    ASSERT_FALSE (m_dialogs->records().empty());
+    EXPECT_EQ (m_dialogs->records().front().title, "Upload Patch");
+}
+
+// The upload slot follows the patch the bar loads, and the question names it as the bar numbers it.
+TEST_F (PatchBarOnDevice, UploadQuestionNamesTheSlotTheBarShows)
+{
+    for (int const slot_index : { 1, 5 })
+    {
+        SCOPED_TRACE (slot_index);
+        bar->load_preset (slot_index, false);
+        m_dialogs->clear();
+        m_dialogs->script (Answer (1));   // Cancel
+        bar->buttonClicked (&bar->m_upload);
+        exchange();
+        ASSERT_FALSE (m_dialogs->records().empty());
+        EXPECT_TRUE (m_dialogs->records().front().text.contains ("overwrite patch " + juce::String (slot_index + 1) + " on"))
+            << m_dialogs->records().front().text;
+    }
+}
+
 TEST_F (PatchBarOnDevice, UploadSendsTheEditBufferUnderTheBarsNameToTheChosenSlotOnly)
 {
     bar->m_upload_patch_combo.setSelectedId (13, juce::dontSendNotification);    // "13": slot 12
@@ -154,8 +209,9 @@ TEST_F (PatchBarOnDevice, UploadSendsTheEditBufferUnderTheBarsNameToTheChosenSlo
 
     auto const& box = m_dialogs->last();
     EXPECT_EQ (box.title, "Upload Patch");
-    EXPECT_EQ (box.text, "Continuing will upload and overwrite " + m_bank->format_bank_and_patch (-1, 12, false)
-                             + " on Reruzov with the current contents of the edit buffer. Do you wish to proceed?");
+    // The question names the slot as the upload list shows it.
+    EXPECT_EQ (box.text, "Continuing will upload and overwrite patch 13"
+                         " on Reruzov with the current contents of the edit buffer. Do you wish to proceed?");
     EXPECT_EQ (box.buttons, juce::StringArray ({ "Upload", "Cancel" }));
 
     auto const got = sysex_got();

@@ -13,6 +13,8 @@
 #include "kel_gui/status/StatusBar.h"
 #include "kel_gui/vmod/VMacros.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/SynthMain.h"
+#include "kel_kfmod_reruzov/gui/Sections_Synth.h"
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/vmod/VMacro.h"
 #include "support/FilterPage.h"
@@ -369,6 +371,74 @@ TEST_F (WindowPatchTest, ThePatchBarMarkFollowsAnEditAndASlotLoadAndIsPostedOnly
     kf_test::pump_pending();
     EXPECT_FALSE (bar().is_dirty());
     EXPECT_EQ (store_colour(), juce::Colour (kel_gui::Presets_UI::clean_colour));
+}
+
+// A store makes the editor clean: the sections lose their "*" and the bar its red.
+TEST_F (WindowPatchTest, StoreAndStoreToClearTheSectionMarksAndTheBarMark)
+{
+    struct Case { char const* what; std::function<void()> store; };
+    Case const cases[] = {
+        { "Store", [this] { bar().buttonClicked (&bar().m_store); } },
+        { "Store To", [this] { bar().store_preset (bar().m_current == 3 ? 4 : 3); } },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        show_an_edit();
+        auto* section = dynamic_cast<juce::Component*> (param ("/s1/filter/cutoff").control)
+                            ->findParentComponentOfClass<UIComponent_Section>();
+        ASSERT_NE (section, nullptr);
+        ASSERT_TRUE (section->is_dirty_reported());
+        ASSERT_TRUE (window().get_shown_dirty_state());
+
+        m_dialogs->script (juce::String ("Stored"));   // the name Store To asks for
+        c.store();
+        kf_test::pump_pending();
+
+        EXPECT_FALSE (section->is_dirty_reported());
+        EXPECT_FALSE (window().get_shown_dirty_state());
+        EXPECT_FALSE (bar().is_dirty());
+        EXPECT_EQ (bar().m_store_to.findColour (juce::TextButton::buttonColourId),
+                   juce::Colour (kel_gui::Presets_UI::clean_colour));
+    }
+}
+
+// The envelope curves follow a loaded patch as their dials do, not only a dragged dial.
+TEST_F (WindowPatchTest, EnvelopeCurvesFollowALoadedPatch)
+{
+    auto* page = gui()->get_synth_page (0);
+    ASSERT_NE (page, nullptr);
+    struct Stage { char const* key; kel_gui::EnvelopeDisplay::Stage stage; };
+    Stage const stages[] = {
+        { "/s1/env1/attack", kel_gui::EnvelopeDisplay::attack_time },
+        { "/s1/env1/decay", kel_gui::EnvelopeDisplay::decay_time },
+        { "/s1/env1/sustain", kel_gui::EnvelopeDisplay::sustain_level },
+        { "/s1/env1/release", kel_gui::EnvelopeDisplay::release_time },
+    };
+
+    // Slot 2 holds other envelope values than the editor shows.
+    auto& stored = slot (2);
+    for (auto const& st : stages)
+        stored.set_val (st.key, (int) param (st.key).val == 40 ? 41 : 40, false);
+
+    ASSERT_TRUE (bar().load_preset (2, false));
+    auto const& display = page->amp_env.envelope->display;
+    auto const shown = [&] {
+        for (auto const& st : stages)
+            if ((int) display.values[(size_t) st.stage] != (int) param (st.key).val)
+                return false;
+        return true;
+    };
+    // The window's refresh timer moves the dials.
+    kf_test::pump_until (shown, 3000);
+
+    for (auto const& st : stages)
+    {
+        SCOPED_TRACE (st.key);
+        EXPECT_EQ ((int) param (st.key).val, (int) stored.get_val (st.key));
+        EXPECT_EQ ((int) display.values[(size_t) st.stage], (int) param (st.key).val);
+    }
 }
 
 TEST_F (WindowPatchTest, ClearDirtyRefreshesEverythingWithNotice)

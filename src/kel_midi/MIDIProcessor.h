@@ -283,6 +283,13 @@ public:
 
     MIDIPort* get_port (int index) const { return juce::isPositiveAndBelow (index, num_ports) ? ports[index] : nullptr; }
     MIDIPort* get_port (Port_Role role) const { return get_port (index_of (role)); }
+    // Whether what is sent to the device can leave: the synth port's output is open, or the
+    // host takes the device's MIDI. Any thread.
+    bool has_synth_output() const
+    {
+        auto const* synth = get_port (Port_Role::synth);
+        return use_host_midi || (synth != nullptr && synth->has_output());
+    }
     kel_app::AudioApp_Interface* get_app() const { return m_app; }
     kel_platform::Platform* get_platform() const { return m_platform; }
     Parameters* get_params() const { return m_params; }

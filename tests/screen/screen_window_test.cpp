@@ -20,7 +20,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE (session.started()) << session.failure().toStdString();
-        // The help shows at the first start; its button hides it.
+        // The help shows at the first start, once the start-up has run; its button hides it.
+        ASSERT_TRUE (wait ([] (Layout const& l) { auto const* h = l.with_text ("Help", "Button");
+                                                  return h != nullptr && h->has_flag ("on"); }, 60000));
         press ("Help", "Button");
         ASSERT_TRUE (wait ([] (Layout const& l) { auto const* h = l.with_text ("Help", "Button");
                                                   return h != nullptr && ! h->has_flag ("on"); }));

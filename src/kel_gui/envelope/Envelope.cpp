@@ -140,8 +140,31 @@ void Envelope::set_type (EnvelopeDisplay::Type type, juce::String const& path_pr
 
         auto const group = row.group;
         auto const token = p->set_value_updated_callback ([this, group] (int value) { return stage_changed (group, value); }, true);
-        registrations.push_back ({ p, token });
+        registrations.push_back ({ p, token, group, {} });
     }
+
+    follow_dials();
+}
+
+void Envelope::follow_dials()
+{
+    for (auto& r : registrations)
+    {
+        if (r.dial != nullptr)
+            continue;
+
+        r.dial = slider_of (dynamic_cast<juce::Component*> (r.parameter->control));
+
+        if (r.dial != nullptr)
+            r.dial->addListener (&dial_follower);
+    }
+}
+
+void Envelope::dial_moved (juce::Slider* slider)
+{
+    for (auto const& r : registrations)
+        if (r.dial == slider)
+            show_value (r.group, r.parameter->value_or_default());
 }
 
 void Envelope::remove_callbacks()
@@ -149,7 +172,12 @@ void Envelope::remove_callbacks()
     // Each removal waits for a call in progress on another thread; a message it posted before
     // is dropped with the envelope's weak reference.
     for (auto const& r : registrations)
+    {
         r.parameter->remove_value_updated_callback (r.token);
+
+        if (r.dial != nullptr)
+            r.dial->removeListener (&dial_follower);
+    }
 
     registrations.clear();
 }
@@ -278,6 +306,7 @@ void Envelope::set_bounds (juce::OwnedArray<UIControl> const& controls, int coun
         return juce::isPositiveAndBelow (index, controls.size()) ? dynamic_cast<juce::Component*> (controls[index]) : nullptr;
     };
 
+    follow_dials();
     auto* first = dial (0);
 
     if (first != nullptr && first->getHeight() != 0)

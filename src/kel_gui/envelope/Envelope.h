@@ -22,6 +22,10 @@ class UIControl;
 // to the envelope (stage group and value packed into the id), so the display's values are
 // written and read on the message thread alone. The destructor removes every callback by its
 // token; removal waits for a call in progress, so none reaches a destroyed envelope.
+//
+// The curve also follows the stage dials: a patch load sets the parameters without their value
+// callbacks and then moves the dials, and the curve takes the parameters' values as each dial
+// moves.
 class Envelope : public UIComponent_Base, public EnvelopeDisplay::Listener
 {
 public:
@@ -100,6 +104,8 @@ private:
     {
         kel_midi::Parameter* parameter;
         kel_midi::Parameter::Callback_Token token;
+        Group group;
+        juce::Component::SafePointer<juce::Slider> dial;   // listened to once found
     };
 
     // What set_bounds lays out: the settings, and the first dial's area.
@@ -121,6 +127,16 @@ private:
     // Any thread: shown at once on the message thread, posted from any other.
     bool stage_changed (Group group, int value);
     void remove_callbacks();
+    // Listens to the dials bound to the stage parameters that have one by now.
+    void follow_dials();
+    void dial_moved (juce::Slider* slider);
+
+    struct Dial_Follower : juce::Slider::Listener
+    {
+        explicit Dial_Follower (Envelope& e) : envelope (e) {}
+        void sliderValueChanged (juce::Slider* slider) override { envelope.dial_moved (slider); }
+        Envelope& envelope;
+    };
     // Moves the dial bound to the key to the value, with notification.
     void move_dial (juce::String const& key, int value);
 
@@ -128,6 +144,7 @@ private:
     juce::String prefix;
     int name_suffix = -1;
     std::vector<Registration> registrations;   // message thread
+    Dial_Follower dial_follower { *this };
 
     JUCE_DECLARE_NON_COPYABLE (Envelope)
 };

@@ -686,6 +686,13 @@ bool Presets_UI::load_preset (int index, bool load, bool, bool)
 
     show_current_in_combos();
 
+    // The upload slot follows the patch shown; the user may pick another before Upload.
+    m_upload_patch_combo.select_grid_index (m_use_banks && m_slots_per_bank > 0 ? index % m_slots_per_bank : index,
+                                            juce::dontSendNotification);
+
+    if (m_use_banks)
+        m_upload_bank_combo.select_grid_index (m_current_bank, juce::dontSendNotification);
+
     if (auto* a = get_app())
         a->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::notify);
 
@@ -833,8 +840,8 @@ void Presets_UI::sync_current_patch()
     if (m_sysex_cat != 1)
         return;
 
-    if (auto* window = get_main_gui())
-        window->set_selected_preset (m_current, -1);
+    if (auto* w = window())
+        w->set_selected_preset (m_current, -1);
 
     if (auto* a = get_app())
         a->set_current_preset (m_current);
@@ -1067,13 +1074,16 @@ void Presets_UI::buttonClicked (juce::Button* button)
         else
             end_store_to();   // switching the toggle off cancels the waiting Store To
     }
-    else if (button == &m_fetch)
+    else if (button == &m_fetch || button == &m_fetch_all)
     {
-        guarded ([this, shift, cmd] { fetch_patch (shift, cmd); });
-    }
-    else if (button == &m_fetch_all)
-    {
-        guarded ([this] { fetch_patch (true, false); });
+        // Asked before the question about the edits, which would be answered for nothing.
+        if (! m_options.tuning_tables && ! reaches_device ("Fetch " + plural_word(), "fetched"))
+            return;
+
+        if (button == &m_fetch)
+            guarded ([this, shift, cmd] { fetch_patch (shift, cmd); });
+        else
+            guarded ([this] { fetch_patch (true, false); });
     }
     else if (button == &m_upload)
     {
@@ -1138,6 +1148,9 @@ bool Presets_UI::long_press_clicked (juce::Component* c)
         init_patch (false, m_current_bank, {}, {});
     else if (c == &m_fetch_all)
     {
+        if (! reaches_device ("Fetch " + plural_word(), "fetched"))
+            return true;
+
         juce::Component::SafePointer<Presets_UI> self (this);
         can_change_preset ([self] (bool ok) { if (ok && self != nullptr) self->fetch_patch (false, true); });
     }

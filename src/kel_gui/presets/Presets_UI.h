@@ -379,6 +379,9 @@ private:
     juce::String patch_word() const;
     juce::String plural_word() const;
     juce::String synth_name();
+    // Whether the device can be reached; otherwise says so in an alert titled title ("nothing
+    // can be " + done_word).
+    bool reaches_device (juce::String const& title, juce::String const& done_word);
     // A pick in the patch or bank combo, once the hub allowed a load.
     void patch_picked (int within);
     void bank_picked (int bank);

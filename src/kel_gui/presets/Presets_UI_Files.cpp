@@ -109,7 +109,9 @@ void Presets_UI::save_bank_pressed (bool shift, bool cmd)
     }
 
     using Form = FileIO::Bank_Form;
-    FileIO::save_bank ("xml", get_app(), *m_presets, keys.folder ? Form::folder : Form::file, first, count);
+    // The bank file says it was saved; a folder of patch files does not.
+    FileIO::save_bank ("xml", get_app(), *m_presets, keys.folder ? Form::folder : Form::file | Form::report_save, first,
+                       count);
 }
 
 // A patch read from a file goes into the editor and to the device's edit buffer; the editor

@@ -43,8 +43,8 @@ bool Presets_UI::store_preset (juce::String const& name, int slot)
     patch->set_name (name, kel_app::Preset_Interface::Rename::name_only);
     m_current_name = name;
 
-    if (auto* window = get_main_gui(); window != nullptr && ! m_options.tuning_tables)
-        window->save (*patch);
+    if (auto* w = window(); w != nullptr && ! m_options.tuning_tables)
+        w->save (*patch);
 
     // A name typed into the combo is its text already; the names are refilled otherwise.
     if (m_patch_combo.get_selected_grid_index() != -1 || m_patch_combo.getNumItems() == 0)
@@ -65,8 +65,8 @@ bool Presets_UI::store_preset (juce::String const& name, int slot)
     }
 
     // Only a store makes the editor clean.
-    if (auto* window = get_main_gui(); window != nullptr && main_bar)
-        window->clear_dirty (false);
+    if (auto* w = window(); w != nullptr && main_bar)
+        w->clear_dirty (false);
 
     return true;
 }

@@ -172,6 +172,9 @@ void Presets_UI::upload_patch (bool all, int bank, int dest_bank, std::vector<in
     if (m_presets == nullptr || d == nullptr)
         return;
 
+    if (! reaches_device ("Upload " + plural_word(), "uploaded"))
+        return;
+
     if (m_options.tuning_tables)
         return upload_tuning();
 
@@ -204,7 +207,9 @@ void Presets_UI::upload_patch (bool all, int bank, int dest_bank, std::vector<in
             return;
         }
 
-        auto const within = m_use_banks ? target % m_slots_per_bank : target;
+        // Without banks the question names the slot as the upload selector shows it.
+        auto const first_number = m_options.first_slot_number == -1 ? 1 : m_options.first_slot_number;
+        auto const within = m_use_banks ? target % m_slots_per_bank : target + first_number;
         auto const slot_text = m_presets->format_bank_and_patch (m_use_banks ? target / m_slots_per_bank : -1, within,
                                                                  m_use_banks);
         auto const text = "Continuing will upload and overwrite " + slot_text + " on " + synth_name()
@@ -342,7 +347,7 @@ void Presets_UI::init_patch (bool all, int bank, std::vector<int> slots, std::fu
 
             bar.m_patch_num.setText (juce::String (bar.m_current + 1), juce::dontSendNotification);
 
-            if (auto* window = bar.get_main_gui())
+            if (auto* window = bar.window())
                 window->clear_dirty (true);
 
             return;
@@ -444,13 +449,13 @@ void Presets_UI::init_single_patch (int value, int slot)
 
 void Presets_UI::restore_backup()
 {
-    auto* window = get_main_gui();
+    auto* main_window = window();
 
-    if (window == nullptr || m_bulk_task != nullptr)
+    if (main_window == nullptr || m_bulk_task != nullptr)
         return;
 
     juce::Component::SafePointer<Presets_UI> self (this);
-    window->can_restore ([self] (bool ok)
+    main_window->can_restore ([self] (bool ok)
     {
         if (! ok || self == nullptr)
             return;
@@ -476,7 +481,7 @@ void Presets_UI::restore_backup()
 
                 if (task_ok)
                 {
-                    if (auto* w = self->get_main_gui())
+                    if (auto* w = self->window())
                         w->restore_complete (data.data(), (int) data.size());
                 }
                 else if (auto* d = self->dialogs())
@@ -486,6 +491,19 @@ void Presets_UI::restore_backup()
             }));
         });
     });
+}
+
+// A transfer that cannot reach the device says why, instead of asking and then doing nothing.
+bool Presets_UI::reaches_device (juce::String const& title, juce::String const& done_word)
+{
+    if (auto* hub = get_hub(); hub == nullptr || hub->has_synth_output())
+        return true;
+
+    if (auto* d = dialogs())
+        d->show_info (title, "No MIDI output port to " + synth_name() + " is open, so nothing can be " + done_word
+                                 + ".\n\nPlease select synth MIDI port in Synth MIDI on the Settings page.");
+
+    return false;
 }
 
 } // namespace kel_gui

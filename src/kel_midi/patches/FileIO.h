@@ -75,6 +75,8 @@ public:
     static void set_paths (kel_platform::Paths const* paths);
     static void clear_paths (kel_platform::Paths const* paths);
 
+    // The chosen file with the pattern's single file type added when its name has none.
+    static juce::File with_extension_of (juce::String const& pattern, juce::File const& chosen);
     // A chooser's pattern: an extension gets "*." in front; a text that starts "*." is kept.
     static juce::String make_pattern (juce::String const& extension_or_pattern);
     // The folder the next save chooser opens in: the documents folder until a file is chosen,

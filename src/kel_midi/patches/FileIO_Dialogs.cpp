@@ -115,19 +115,49 @@ void FileIO::choose_file_to_save (juce::String const& title, juce::String const&
         return;
 
     auto const start = last_save_folder().getChildFile (default_name);
+    auto const pattern = make_pattern (extension_or_path);
 
-    dialogs->choose_file_to_save (title, start, make_pattern (extension_or_path),
-                                  [done = std::move (done), writer = std::move (writer)] (juce::File const& file)
+    dialogs->choose_file_to_save (title, start, pattern,
+                                  [title, pattern, done = std::move (done), writer = std::move (writer)] (juce::File const& chosen)
     {
-        if (file == juce::File())
+        if (chosen == juce::File())
             return;
 
-        last_save_folder() = file.getParentDirectory();
-        auto const ok = writer != nullptr && writer (file);
+        auto const file = with_extension_of (pattern, chosen);
+        auto const write = [file, done, writer]
+        {
+            last_save_folder() = file.getParentDirectory();
+            auto const ok = writer != nullptr && writer (file);
 
-        if (done)
-            done (ok);
+            if (done)
+                done (ok);
+        };
+
+        // The chooser asked about the name as typed; a file under the completed name is asked
+        // about here.
+        if (file != chosen && file.exists())
+        {
+            if (auto* d = dialogs_for (title))
+                d->ask_ok_cancel (title, file.getFileName() + " already exists.\nDo you want to replace it?", "Replace",
+                                  "Cancel", [write] (bool ok) { if (ok) write(); });
+            return;
+        }
+
+        write();
     });
+}
+
+// A name typed without any file type gets the pattern's: the loaders tell banks, patches and
+// name lists apart by it. A type the user typed is kept, and a pattern of several types, or
+// none, leaves the name as it is.
+juce::File FileIO::with_extension_of (juce::String const& pattern, juce::File const& chosen)
+{
+    auto const extension = pattern.fromFirstOccurrenceOf ("*.", false, false);
+
+    if (extension.isEmpty() || extension.containsAnyOf ("*?;") || chosen.getFileExtension().isNotEmpty())
+        return chosen;
+
+    return chosen.getSiblingFile (chosen.getFileName() + "." + extension);
 }
 
 void FileIO::choose_file_to_read (juce::String const& title, juce::String const& extension_or_path, Via via,
