@@ -348,6 +348,29 @@ TEST_F (SetupTest, SelectorsSetTheHubTheSkinAndTheStartupMode)
     EXPECT_EQ (dialogs().last().text, "Please restart.");
 }
 
+// A rescan that finds no device says what is missing and what to do (one that finds the device
+// says nothing: the window's settings test).
+TEST_F (SetupTest, RescanWithoutDevicesSaysWhatIsMissing)
+{
+    auto page = make_page();
+    auto& synth = *hub.get_port (0);
+
+    for (bool const filtered : { true, false })
+    {
+        SCOPED_TRACE (filtered);
+        synth.set_filter_devices (filtered);
+        dialogs().clear();
+        page->rescan_button.triggerClick();
+        kf_test::pump_pending();
+
+        auto const name = state().get_short_app_display_name (true);
+        EXPECT_EQ (dialogs().alerts(), juce::StringArray ("Rescan | No MIDI port was found.\n\nConnect " + name
+                                                          + " and press Rescan again"
+                                                          + (filtered ? ", or turn on Show all MIDI to list ports under other names."
+                                                                      : ".")));
+    }
+}
+
 TEST_F (SetupTest, ShowAllMidiAlertsOnlyWhenTurnedOn)
 {
     auto page = make_page();

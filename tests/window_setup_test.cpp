@@ -118,6 +118,17 @@ TEST_F (WindowSetupTest, ListsShowTheDeviceAndLeaveOpenInputsOutOfTheSurfaceList
     EXPECT_EQ (p.control_surface_combo.getText(), "[None]");
 }
 
+// A rescan that finds the device lists it and says nothing.
+TEST_F (WindowSetupTest, RescanThatFindsTheDeviceSaysNothing)
+{
+    start_connected();
+    m_dialogs->clear();
+    page().rescan_button.triggerClick();
+    kf_test::pump_pending();
+    EXPECT_TRUE (m_dialogs->records().empty());
+    EXPECT_TRUE (page().synth_midi_combo.get_grid().get_items().contains ("Reruzov"));
+}
+
 TEST_F (WindowSetupTest, ChoosingTheDeviceHandshakesAndReselectingKeepsItOpen)
 {
     start_connected();

@@ -318,6 +318,8 @@ private:
     void fill_control_surface_list (int cell_w, juce::String const& opening);
     void refresh_channel_selectors();
     void report_failed_open (int port, juce::String const& name, bool in_ok, bool out_ok, bool input_only);
+    // After a rescan that found no device: what is missing and what to do.
+    void report_no_ports();
     bool finish_select (int port, juce::String const& name, bool in_ok, bool out_ok, bool input_only, bool none);
     void flash (Indicator& lamp, int lamp_index);
 

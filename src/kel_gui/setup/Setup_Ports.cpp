@@ -1,4 +1,5 @@
 #include "kel_gui/setup/Setup.h"
+#include "kel_app/App_Base.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_audio_app/AppState.h"
@@ -226,6 +227,31 @@ void Setup::report_failed_open (int, juce::String const& name, bool in_ok, bool 
         text = "Unable to open MIDI out: \n\n";
 
     d->show_warning ("Connect " + (s != nullptr ? s->get_short_app_display_name (true) : juce::String()), text + name);
+}
+
+// A rescan that lists no device says so, and why when the MIDI system itself is missing.
+void Setup::report_no_ports()
+{
+    auto* synth = port (synth_port);
+    auto* d = dialogs();
+
+    if (synth == nullptr || d == nullptr)
+        return;
+
+    for (auto const& device : synth->devices)
+        if (device.name.isNotEmpty() && device.name != none_name)
+            return;
+
+    auto* platform_app = dynamic_cast<kel_app::App_Base*> (get_app());
+    auto const* backend = platform_app != nullptr ? platform_app->get_platform_layers().midi.get() : nullptr;
+    auto const reason = backend != nullptr ? backend->get_unavailable_reason() : juce::String();
+    auto const* s = state();
+    auto const name = s != nullptr ? s->get_short_app_display_name (true) : juce::String ("the synth");
+
+    d->show_info ("Rescan", "No MIDI port was found" + (reason.isEmpty() ? juce::String() : ": " + reason)
+                                + ".\n\nConnect " + name + " and press Rescan again"
+                                + (synth->filter_devices ? ", or turn on Show all MIDI to list ports under other names."
+                                                         : "."));
 }
 
 //==============================================================================

@@ -250,6 +250,7 @@ bool Setup::handle_action_button (juce::Button* button)
 
         get_midi_outputs();
         get_midi_inputs();
+        report_no_ports();
     }
     else if (button == &load_all_button)
         ask_load_all();
