@@ -112,7 +112,7 @@ TEST (GuiRandPanel, AFreshPanelShowsItsDefaults)
 
     // Without a registry nothing is randomised and nothing is recorded.
     kel_midi::Parameters::forget_last_rand_args();
-    rand.do_rand (kel_midi::Parameters::all_sections, {}, false, true);
+    rand.do_rand (kel_midi::Parameters::all_sections, {}, kel_gui::Rand_Scope::panel_setting, true);
     EXPECT_FALSE (kel_midi::Parameters::last_rand_args().has_value());
     EXPECT_FALSE (rand.m_undo_button.isEnabled());
 }

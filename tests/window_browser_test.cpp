@@ -54,16 +54,9 @@ protected:
         ASSERT_TRUE (shown (browser()));
     }
 
-    // A click on a grid's item as the mouse makes it: press, then release.
     static void click (kel_gui::SelectionComponent& grid, int item, juce::ModifierKeys mods = {})
     {
-        auto const cell = item - grid.get_first_index();
-        ASSERT_TRUE (juce::isPositiveAndBelow (cell, grid.get_num_cells()));
-        auto* label = grid.get_cell (cell);
-        juce::ModifierKeys::currentModifiers = mods;
-        grid.label_clicked (label, label->getText(), mods.getRawFlags(), false);
-        juce::ModifierKeys::currentModifiers = {};
-        grid.label_released (label, label->getText(), false);
+        click_cell (grid, item, mods);
     }
 
     Bytes image_of (int s) const

@@ -341,7 +341,7 @@ TEST_F (WindowStagesTest, MappableListsFollowTheRegistryRules)
 
     build();
 
-    EXPECT_EQ (registry.mappable_numbers, (std::vector<int> { bound[0]->id, bound[4]->id }));
+    EXPECT_EQ (registry.mappable_numbers, (std::vector<int> { bound[0]->index, bound[4]->index }));
     juce::StringArray const names { bound[0]->mapping_name, bound[4]->mapping_name };
     EXPECT_EQ (registry.mappable_names, names);
 

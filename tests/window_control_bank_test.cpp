@@ -146,6 +146,45 @@ TEST_F (WindowControlBankTest, SixteenSlotsInTheSubPanelMappedByTheSlotMenuReach
     shoot_bank ("control_bank_subpanel.png");
 }
 
+// The slot menu's "Assign" and the pads' "Assign X" list each parameter once, under the captions
+// the pages show: no internal group key ("m8") and no part's list repeated.
+TEST_F (WindowControlBankTest, AssignMenusListEachParameterOnceUnderItsCaptions)
+{
+    open_bank();
+    auto& pad = gui()->get_xy_panel().m_strips[0]->m_pad;
+    auto const cut_index = param (cutoff_key).index;
+
+    struct Case
+    {
+        char const* menu;
+        juce::PopupMenu built;
+        int cutoff_id;
+    };
+
+    for (auto const& c : { Case { "bank", bank().build_slot_menu (0, false), PerformControls::menu_assign_base + cut_index },
+                           Case { "pad", pad.build_menu(), kel_gui::XYPad::assign_x + cut_index } })
+    {
+        SCOPED_TRACE (c.menu);
+        auto const paths = kf_test::paths_of (c.built);
+        juce::StringArray seen;
+
+        for (auto const& path : paths)
+        {
+            EXPECT_FALSE (seen.contains (path)) << path << " is listed twice";
+            seen.add (path);
+
+            for (auto const& caption : juce::StringArray::fromTokens (path, ">", ""))
+                EXPECT_TRUE (juce::CharacterFunctions::isUpperCase (caption.trim()[0]) || caption.trim().startsWith ("["))
+                    << "\"" << caption.trim() << "\" in " << path;
+        }
+
+        auto const with_cutoff = kf_test::items_of (c.built).count (c.cutoff_id);
+        EXPECT_EQ (with_cutoff, 1u);
+        EXPECT_TRUE (paths.contains ("Synth 1 > Filter > Cutoff") || paths.contains ("Assign X > Synth 1 > Filter > Cutoff")
+                     || paths.contains ("Assign > Synth 1 > Filter > Cutoff")) << paths.joinIntoString ("\n");
+    }
+}
+
 TEST_F (WindowControlBankTest, TheRealSlotMenuShowsClearAssignAndLearn)
 {
     open_bank();

@@ -123,6 +123,52 @@ TEST_F (WindowRandMorphTest, TheBarsBindingFillsThePanelsPatchLists)
     EXPECT_EQ (rand().m_max_presets_slider.getMaximum(), m_bank->size());
 }
 
+// A slot renamed in the browser or stored under a new name through the bar reads so in both
+// panels' lists at once; the musician's picks and Max Preset stay.
+TEST_F (WindowRandMorphTest, ARenamedSlotReadsSoInBothPanelsAndThePicksStay)
+{
+    morph().m_preset1_combo.select_grid_index (3, juce::dontSendNotification);
+    morph().m_preset2_combo.select_grid_index (5, juce::dontSendNotification);
+    rand().m_max_presets_slider.setValue (4, juce::dontSendNotification);
+
+    struct Case
+    {
+        char const* route;
+        int slot;
+        juce::String name;
+        std::function<void (int, juce::String const&)> rename;
+    };
+
+    Case const cases[] = {
+        { "browser", 1, "Night Drive", [this] (int slot, juce::String const& name) {
+              m_dialogs->script (kf_test::FakeDialogs::Answer (name));
+              gui()->get_browser().rename (slot);
+          } },
+        { "bar store", 2, "Warm Pad", [this] (int slot, juce::String const& name) {
+              ASSERT_TRUE (gui()->get_patch_bar()->store_preset (name, slot));
+          } },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.route);
+        c.rename (c.slot, c.name);
+        ASSERT_TRUE (kf_test::pump_until ([&] { return slot (c.slot).get_name (kel_app::Preset_Interface::Name::plain) == c.name; }));
+        auto const shown_as = juce::String (c.slot + 1) + ": " + c.name;
+
+        for (auto* list : { &morph().m_preset1_combo, &morph().m_preset2_combo, &rand().m_preset1_combo,
+                            &rand().m_preset2_combo })
+        {
+            SCOPED_TRACE (list->getName());
+            EXPECT_EQ (list->get_grid().get_items()[c.slot], shown_as);
+        }
+    }
+
+    EXPECT_EQ (morph().m_preset1_combo.get_selected_grid_index(), 3);
+    EXPECT_EQ (morph().m_preset2_combo.get_selected_grid_index(), 5);
+    EXPECT_EQ (rand().m_max_presets_slider.getValue(), 4.0);
+}
+
 TEST_F (WindowRandMorphTest, RandMorphShowsBothPanelsWholeInsideTheWindow)
 {
     open_rand_morph();
@@ -220,8 +266,12 @@ TEST_F (WindowRandMorphTest, EachCallerHandsTheRegistryThePanelsModeAndSettings)
         { "header Rand", none, title_click ("Rand"), 2, 3, 5, 7, -10, true, section.get_section_index(), section.key_filter },
         { "header Rand All ignores Dials Only", none, title_click ("Rand All"), 2, 3, 5, 7, -10, false, section.get_section_index(), section.key_filter },
         { "menu Rand All", none, [&section] { section.process_menu (Section::id_rand_all); }, 2, 3, 5, 7, -10, false, section.get_section_index(), section.key_filter },
+        // "Rand Dials" keeps to the dials whatever the panel says; "Rand" follows the panel.
         { "header Rand Dials with Dials Only off", [&] { rand().m_dials_only_toggle.setToggleState (false, juce::dontSendNotification); },
-          title_click ("Rand Dials"), 2, 3, 5, 7, -10, false, section.get_section_index(), section.key_filter },
+          title_click ("Rand Dials"), 2, 3, 5, 7, -10, true, section.get_section_index(), section.key_filter },
+        { "menu Rand Dials with Dials Only off", none, [&section] { section.process_menu (Section::id_rand_dials); },
+          2, 3, 5, 7, -10, true, section.get_section_index(), section.key_filter },
+        { "header Rand with Dials Only off", none, title_click ("Rand"), 2, 3, 5, 7, -10, false, section.get_section_index(), section.key_filter },
     };
 
     for (auto const& c : cases)

@@ -675,6 +675,7 @@ TEST_F (WindowSynthPagesTest, TextsReadWholeInEveryView)
         pump_pending();
         juce::Component& shown = c.synth == -1 ? static_cast<juce::Component&> (*session()) : *page (c.synth);
         EXPECT_EQ (kf_test::cut_texts (shown).joinIntoString ("\n"), "");
+        EXPECT_EQ (kf_test::cut_items (shown).joinIntoString ("\n"), "") << "every list item reads whole when picked";
     }
 
     hub->show_full_synth = false;

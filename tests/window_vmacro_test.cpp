@@ -478,7 +478,7 @@ TEST_F (WindowVMacroTest, RandomiseAsksThePanelOncePerDestinationSection)
         calls.emplace_back (how.section, how.name_filter, how.send);
     };
 
-    macro (6).do_rand (true);
+    macro (6).do_rand (kel_gui::Rand_Scope::everything);
     ASSERT_EQ (calls.size(), 4u);
 
     for (int k = 0; k < 4; ++k)

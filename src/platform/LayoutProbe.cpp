@@ -44,6 +44,10 @@ namespace
             return editor->getText();
         if (auto* slider = dynamic_cast<juce::Slider*> (&c))
             return juce::String (slider->getValue());
+        // A menu item tells its caption only through its accessibility title.
+        if (kind_of (c).contains ("PopupMenu"))
+            if (auto* handler = c.getAccessibilityHandler())
+                return handler->getTitle();
         return {};
     }
 

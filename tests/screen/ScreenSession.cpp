@@ -435,19 +435,17 @@ void Session::drag (juce::Point<int> from, juce::Point<int> to, int steps)
 
 void Session::key (juce::String const& keysym, juce::StringArray const& modifiers)
 {
-    auto code_of = [this] (juce::String const& name)
-    {
-        return XKeysymToKeycode (x (m_display), XStringToKeysym (name.toRawUTF8()));
-    };
+    hold (modifiers, true);
+    hold ({ keysym }, true);
+    hold ({ keysym }, false);
+    hold (modifiers, false);
+}
 
-    for (auto const& m : modifiers)
-        XTestFakeKeyEvent (x (m_display), code_of (m), True, CurrentTime);
-
-    XTestFakeKeyEvent (x (m_display), code_of (keysym), True, CurrentTime);
-    XTestFakeKeyEvent (x (m_display), code_of (keysym), False, CurrentTime);
-
-    for (auto const& m : modifiers)
-        XTestFakeKeyEvent (x (m_display), code_of (m), False, CurrentTime);
+void Session::hold (juce::StringArray const& keysyms, bool down)
+{
+    for (auto const& name : keysyms)
+        XTestFakeKeyEvent (x (m_display), XKeysymToKeycode (x (m_display), XStringToKeysym (name.toRawUTF8())),
+                           down ? True : False, CurrentTime);
 
     sync();
 }

@@ -98,6 +98,9 @@ public:
     void drag (juce::Point<int> from, juce::Point<int> to, int steps = 8);
     // An X keysym name ("Escape", "Return", "Up", "a").
     void key (juce::String const& keysym, juce::StringArray const& modifiers = {});
+    // Presses (down) or releases keys by keysym name ("Shift_L", "Control_L"), as a hand holds
+    // them through the clicks and drags between.
+    void hold (juce::StringArray const& keysyms, bool down);
     void type (juce::String const& text);
 
     // The X server's own picture of the whole screen.

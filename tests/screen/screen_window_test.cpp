@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 
@@ -78,6 +80,40 @@ protected:
     }
 
     static bool showing (Layout const& l, juce::String const& kind) { return l.of_kind (kind) != nullptr; }
+
+    // Follows a path of captions through a pop-up menu and its submenus: hovers each submenu's
+    // item until the submenu shows, then clicks the last caption.
+    void pick (juce::StringArray const& path)
+    {
+        for (int i = 0; i < path.size(); ++i)
+        {
+            SCOPED_TRACE (path[i].toStdString());
+            ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_text (path[i], "PopupMenu") != nullptr; }));
+            // A menu window may still move as it opens: the item is found where it came to rest.
+            last = session.settled();
+            auto const* item = last.with_text (path[i], "PopupMenu");
+            ASSERT_NE (item, nullptr);
+            session.move_to (item->centre());
+
+            // A menu takes no release within 250 ms of opening (the application's clock).
+            if (i + 1 == path.size())
+            {
+                juce::Thread::sleep (300);
+                session.click (item->centre());
+            }
+        }
+
+        ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("PopupMenu") == nullptr; }));
+    }
+
+    // The value a page's slider shows.
+    double slider_value (juce::String const& name)
+    {
+        auto const layout = session.layout();
+        auto const* slider = layout.with_name (name, "MySlider");
+        EXPECT_NE (slider, nullptr) << name;
+        return slider != nullptr ? slider->text.getDoubleValue() : -1.0;
+    }
 
     Item main_window() const
     {
@@ -392,6 +428,27 @@ TEST_F (ScreenTest, AClosedMenuLeavesNoGhost)
 
 // The value-bank strip that "Banks" shows on the performance page stays there: back on the synth
 // page the XY Perf sub-panel's first fader is not covered.
+// A menu closed by a pick leaves no picture of itself either (the window under it is drawn again).
+TEST_F (ScreenTest, AMenuClosedByAPickLeavesNoGhost)
+{
+    auto const knob = need_named (session.layout(), "Cutoff", "MySlider");
+    session.move_to (knob.centre());
+    session.settled();
+    auto const before = session.stable_capture();
+
+    session.click (knob.centre(), 3);
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.window_count() >= 2; }));
+    auto const menu = last.windows().back().bounds;
+    pick ({ "Map to XY", "Map to XY 1-X: <Empty>" });
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.window_count() == 1; }));
+
+    auto const share = shows_again (before, menu);
+    EXPECT_GT (share, 0.95) << menu.toString();
+
+    if (share <= 0.95)
+        session.save ("menu_pick_ghost_after");
+}
+
 TEST_F (ScreenTest, ValueBankStripStaysOnThePerformancePage)
 {
     press ("Full");
@@ -412,6 +469,141 @@ TEST_F (ScreenTest, ValueBankStripStaysOnThePerformancePage)
         EXPECT_EQ (last.find ([&] (Item const& i) { return i.name == strip && bank.bounds.contains (i.bounds)
                                                            && last.ancestors (i).front().kind.contains ("PerformControls"); }),
                    nullptr) << strip;
+}
+
+//==============================================================================
+// XY pads
+
+// A pad assigned through its right-click menu: with one axis it says what is missing; with both,
+// a drag moves the page's controls and draws the puck under the pointer.
+TEST_F (ScreenTest, XyPadAssignedThroughItsMenuMovesItsControls)
+{
+    press ("Full");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return showing (l, "XYPad"); }));
+    auto const pad = *last.of_kind ("XYPad");
+    auto const inner = pad.bounds.reduced (12);
+    // Beyond the corners: a drag that leaves the pad holds it at its edges.
+    auto const low = pad.bounds.getBottomLeft() + juce::Point<int> (-20, 20);
+    auto const high = pad.bounds.getTopRight() + juce::Point<int> (20, -20);
+
+    session.click (pad.centre(), 3);
+    pick ({ "Assign X", "Synth 1", "Filter", "Cutoff" });
+    auto const cutoff = slider_value ("Cutoff");
+    auto const one_axis = session.stable_capture();
+    EXPECT_GT (kf_screen::pixels_differing (one_axis, inner, kf_screen::dominant_colour (one_axis, inner)), 200)
+        << "the pad says which axis is missing";
+    session.drag (pad.centre(), high);
+    EXPECT_EQ (slider_value ("Cutoff"), cutoff) << "a pad with one axis plays nothing";
+
+    session.click (pad.centre(), 3);
+    pick ({ "Assign Y", "Synth 1", "Filter", "Res" });
+    session.drag (pad.centre(), high);
+    EXPECT_TRUE (wait ([] (Layout const& l) { auto const* c = l.with_name ("Cutoff", "MySlider");
+                                              return c != nullptr && c->text.getDoubleValue() == 127; }));
+    EXPECT_EQ (slider_value ("Res"), 127.0);
+
+    session.drag (pad.centre(), low);
+    EXPECT_TRUE (wait ([] (Layout const& l) { auto const* c = l.with_name ("Cutoff", "MySlider");
+                                              return c != nullptr && c->text.getDoubleValue() == 0; }));
+    EXPECT_EQ (slider_value ("Res"), 0.0);
+
+    session.drag (pad.centre() + juce::Point<int> (30, 30), pad.centre());
+    auto const shot = session.stable_capture();
+    kf_test::save_png (shot, "xy_drag.png");
+    auto const around = juce::Rectangle<int> (pad.centre().x - 12, pad.centre().y - 12, 24, 24);
+    EXPECT_GT (kf_test::pixels_near (shot, around, juce::Colours::white, 40), 20) << "the puck under the pointer";
+}
+
+//==============================================================================
+// The help's tips that need real keys and a real pointer (the others are tried in-process;
+// the zoom bar, the logo and the Help button have tests of their own above and below)
+
+// What a section's controls show: dials by value, lists by text, buttons by text and state.
+struct Section_State
+{
+    std::map<juce::String, juce::String> dials, lists;
+
+    static Section_State of (Layout const& l, juce::String const& title)
+    {
+        Section_State state;
+        auto const* label = l.with_name ("Section:" + title, "MyLabel");
+
+        if (label == nullptr)
+            return state;
+
+        for (auto const& i : l.descendants (l.ancestors (*label).front()))
+        {
+            if (i.kind.contains ("MultiCombo") && ! l.ancestors (i).front().kind.contains ("MySlider"))
+                state.lists[i.name] = i.text;
+            else if (i.kind.contains ("MyTextButton") && i.name != "A/B" && i.name != "Opt")
+                state.lists[i.name] = i.text + (i.has_flag ("on") ? " on" : "");
+            else if (i.kind.contains ("MySlider"))
+                state.dials[i.name] = i.text;
+        }
+
+        return state;
+    }
+};
+
+TEST_F (ScreenTest, HelpTipsOnKeysAndPointerHold)
+{
+    // "Hover over a control and use the up/down arrows ... Hold SHIFT to move in larger increments."
+    auto const res = need_named (session.layout(), "Res", "MySlider");
+    auto const start = slider_value ("Res");
+    session.move_to (res.centre());
+    session.key ("Up");
+    session.key ("Up");
+    session.key ("Up", { "Shift_L" });
+    EXPECT_EQ (slider_value ("Res"), start + 12);
+    session.key ("Down");
+    EXPECT_EQ (slider_value ("Res"), start + 11);
+
+    // "Holding CTRL whilst adjusting a control allows for finer movements."
+    auto const before_plain = slider_value ("Res");
+    session.drag (res.centre(), res.centre() - juce::Point<int> (0, 40));
+    auto const plain = slider_value ("Res") - before_plain;
+    session.hold ({ "Control_L" }, true);
+    session.drag (res.centre(), res.centre() + juce::Point<int> (0, 40));
+    session.hold ({ "Control_L" }, false);
+    auto const fine = before_plain + plain - slider_value ("Res");
+    EXPECT_GT (plain, 10.0);
+    EXPECT_GT (fine, 0.0);
+    EXPECT_LE (fine * 3, plain) << "the same drag moves a third or less";
+
+    // "Right click a control ... for MIDI learn": the learn says it waits, or what it lacks.
+    session.click (need_named (session.layout(), "Cutoff", "MySlider").centre(), 3);
+    pick ({ "MIDI Learn" });
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("LearnSign") != nullptr; }));
+    EXPECT_TRUE (main_window().bounds.contains (last.with_name ("LearnSign")->bounds)) << "the sign reads whole";
+    session.stable_capture();
+    session.save ("help_midi_learn");
+    session.click (need_named (last, "Section:Env 3", "MyLabel").centre());   // a plain title click does nothing else
+    EXPECT_TRUE (wait ([] (Layout const& l) { return l.with_name ("LearnSign") == nullptr; })) << "a click takes it away";
+
+    // "SHIFT clicking a section header will randomise dials."
+    auto const title = need_named (session.layout(), "Section:LFO 1", "MyLabel");
+    auto const before = Section_State::of (session.layout(), "LFO 1");
+    ASSERT_FALSE (before.lists.empty());
+    session.hold ({ "Shift_L" }, true);
+    session.click (title.centre());
+    session.hold ({ "Shift_L" }, false);
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return Section_State::of (l, "LFO 1").dials != before.dials; }));
+    EXPECT_EQ (Section_State::of (last, "LFO 1").lists, before.lists) << "lists and buttons stay";
+
+    // "CTRL clicking a section header will randomise all controls": the lists too, within a few.
+    auto const dials_only = Section_State::of (last, "LFO 1");
+    auto lists_moved = false;
+
+    for (int i = 0; i < 6 && ! lists_moved; ++i)
+    {
+        session.hold ({ "Control_L" }, true);
+        session.click (title.centre());
+        session.hold ({ "Control_L" }, false);
+        lists_moved = wait ([&] (Layout const& l) { return Section_State::of (l, "LFO 1").lists != dials_only.lists; }, 3000);
+    }
+
+    EXPECT_TRUE (lists_moved);
+    session.save ("help_rand_all");
 }
 
 //==============================================================================

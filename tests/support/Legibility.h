@@ -106,4 +106,41 @@ inline juce::StringArray cut_texts (juce::Component& top)
     return cut;
 }
 
+// "item (combo)" for each item of a shown combo that would not read whole in the combo's text
+// when picked.
+inline juce::StringArray cut_items (juce::Component& top)
+{
+    juce::StringArray cut;
+
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (! legibility_detail::shown_within (*child, top))
+                continue;
+
+            if (auto* combo = dynamic_cast<juce::ComboBox*> (child))
+                for (auto* inner : combo->getChildren())
+                    if (auto* shown = dynamic_cast<juce::Label*> (inner))
+                        for (int i = 0; i < combo->getNumItems(); ++i)
+                        {
+                            juce::Label trial;
+                            trial.setBounds (shown->getBounds());
+                            trial.setFont (shown->getFont());
+                            trial.setBorderSize (shown->getBorderSize());
+                            trial.setMinimumHorizontalScale (shown->getMinimumHorizontalScale());
+                            trial.setText (combo->getItemText (i), juce::dontSendNotification);
+
+                            if (! legibility_detail::reads_whole (trial))
+                                cut.add (combo->getItemText (i) + " (" + combo->getName() + ")");
+                        }
+
+            visit (*child);
+        }
+    };
+
+    visit (top);
+    return cut;
+}
+
 } // namespace kf_test

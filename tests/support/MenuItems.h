@@ -21,4 +21,23 @@ inline std::map<int, std::pair<juce::String, bool>> items_of (juce::PopupMenu co
     return items;
 }
 
+// Every item of a menu as its path of captions ("Synth 1 > Osc > Osc 1 > Wave"), in menu order.
+inline juce::StringArray paths_of (juce::PopupMenu const& menu, juce::String const& prefix = {})
+{
+    juce::StringArray paths;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, false); it.next();)
+    {
+        auto const& item = it.getItem();
+        auto const path = prefix.isEmpty() ? item.text : prefix + " > " + item.text;
+
+        if (item.subMenu != nullptr)
+            paths.addArray (paths_of (*item.subMenu, path));
+        else if (item.itemID != 0)
+            paths.add (path);
+    }
+
+    return paths;
+}
+
 } // namespace kf_test

@@ -5,6 +5,7 @@
 // combo by key suffix, a move of a control and the device's answer to it.
 
 #include "kel_app/AppState.h"
+#include "kel_gui/combos/SelectionComponent.h"
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_gui/labelled/LabelSlider.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
@@ -149,6 +150,18 @@ protected:
         ASSERT_TRUE (shown (button)) << "\"" << button.getButtonText() << "\" is offered";
         button.triggerClick();
         pump_pending();
+    }
+
+    // A click on a grid's item as the mouse makes it, with keys held: press, then release.
+    static void click_cell (kel_gui::SelectionComponent& grid, int item, juce::ModifierKeys mods = {})
+    {
+        auto const cell = item - grid.get_first_index();
+        ASSERT_TRUE (juce::isPositiveAndBelow (cell, grid.get_num_cells()));
+        auto* label = grid.get_cell (cell);
+        juce::ModifierKeys::currentModifiers = mods;
+        grid.label_clicked (label, label->getText(), mods.getRawFlags(), false);
+        juce::ModifierKeys::currentModifiers = {};
+        grid.label_released (label, label->getText(), false);
     }
 
     void shoot (juce::Component& c, juce::String const& name)

@@ -1,4 +1,5 @@
 #include "kel_gui/controls/UIControl.h"
+#include "kel_gui/controls/LearnSign.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/main/MainGUI_Base.h"
@@ -284,6 +285,7 @@ void UIControl::start_midi_learn()
     juce::WeakReference<UIControl> self (this);
     port->learn.arm (this, [self, port] (int slot)
     {
+        LearnSign::hide();
         auto* control = self.get();
 
         if (control == nullptr || control->parameter == nullptr || control->parameter->control == nullptr)
@@ -295,6 +297,9 @@ void UIControl::start_midi_learn()
         if (auto* app = control->get_app())
             app->do_auto_save (kel_app::AudioApp_Interface::Auto_Save::settings_only);
     });
+
+    if (parameter != nullptr && parameter->control != nullptr)
+        LearnSign::show (*parameter->control, *port, parameter->mapping_name);
 }
 
 void UIControl::remove_midi_learn (int slot)

@@ -1,4 +1,5 @@
 #include "kel_gui/laf/KnobforgeLookAndFeel.h"
+#include "platform/MenuCloseRepaint.h"
 #include "kel_gui/laf/KnobFace.h"
 
 namespace kel_gui
@@ -10,5 +11,11 @@ KnobforgeLookAndFeel::KnobforgeLookAndFeel (int)
 }
 
 KnobforgeLookAndFeel::~KnobforgeLookAndFeel() = default;
+
+void KnobforgeLookAndFeel::preparePopupMenuWindow (juce::Component& window)
+{
+    juce::LookAndFeel_V3::preparePopupMenuWindow (window);
+    kel_platform::repaint_under_when_closed (window);
+}
 
 } // namespace kel_gui

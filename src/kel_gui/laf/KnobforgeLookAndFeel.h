@@ -55,6 +55,12 @@ public:
     // the arc.
     juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
 
+    // How far a combo's text may be squeezed across before it is cut short.
+    static constexpr float combo_min_text_scale = 0.6f;
+
+    // A menu window that closes has what lay under it drawn again (kel_platform).
+    void preparePopupMenuWindow (juce::Component& window) override;
+
     //==========================================================================
     // Buttons, toggles, combos, labels and windows (KnobforgeLookAndFeel_Buttons.cpp)
 

@@ -579,6 +579,8 @@ void KnobforgeLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Labe
 
     label.setBounds (area.left, area.top, juce::jmax (0, width), area.height);
     label.setFont (getComboBoxFont (box));
+    // A long item name in a narrow combo is squeezed before it is cut short.
+    label.setMinimumHorizontalScale (combo_min_text_scale);
 }
 
 //==============================================================================

@@ -66,6 +66,9 @@ MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Setup* set
 {
     m_content.setInterceptsMouseClicks (false, true);
     addAndMakeVisible (m_content);
+    // A click on a control that takes no focus leaves it with the window, so the arrow keys
+    // still reach the window's keyPressed.
+    setWantsKeyboardFocus (true);
 
     m_logo.long_press_time = 300;
     m_logo.long_press_enabled = true;
@@ -342,6 +345,12 @@ kel_midi::MIDIProcessor* MainGUI_Base::hub()
         m_hub = dynamic_cast<kel_midi::MIDIProcessor*> (app->get_midi_proc());
 
     return m_hub;
+}
+
+bool MainGUI_Base::keyPressed (juce::KeyPress const& key)
+{
+    auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    return under != nullptr && isParentOf (under) && UIComponent_Section::nudge_under_pointer (key);
 }
 
 bool MainGUI_Base::get_switch (char const* name) const

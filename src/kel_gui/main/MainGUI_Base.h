@@ -411,7 +411,9 @@ public:
     // Drags from the patch browser or the organiser go to the window's first browser.
     bool isInterestedInDragSource (SourceDetails const& details) override { return m_browser.is_interested (details); }
     void itemDropped (SourceDetails const& details) override;
-    bool keyPressed (juce::KeyPress const&) override { return false; }
+    // Up and down arrows nudge the slider under the pointer, wherever the keyboard focus is in the
+    // window (hovering gives no focus); other keys are not consumed.
+    bool keyPressed (juce::KeyPress const& key) override;
 
     virtual juce::Colour get_perform_colour (kel_midi::Parameter const*) { return juce::Colours::white; }
     virtual void can_backup (std::function<void (bool)> done) { done (false); }

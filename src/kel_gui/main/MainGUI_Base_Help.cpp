@@ -54,8 +54,10 @@ void MainGUI_Base::register_help_texts()
         { true, "Hover over a control and use the up/down arrows to alter the value. Hold SHIFT to move in larger increments." },
         { get_switch ("has_control_rhm"), "Right click a control to map/unmap to XY and performance controls and for MIDI learn; "
                                           "right click XY pads/custom controls for options." },
-        { true, cmd + " clicking a section header will randomise dials." },
-        { true, "SHIFT clicking a section header will randomise all controls." },
+        // A section title takes Shift for its dials and the command key for all of its controls
+        // (the title itself shows "Rand Dials" and "Rand All" while the key is held).
+        { true, "SHIFT clicking a section header will randomise dials." },
+        { true, cmd + " clicking a section header will randomise all controls." },
         { true, "Enable AUTO UPLOAD to upload patch changes to the synth whenever you STORE a patch." },
         { m_patch_bar_options.has_send, "Any controls surrounded in [ ] do not have real-time updates on the synth and will "
                                         "need to be sent via the SEND button - or enable AUTO-SEND." },

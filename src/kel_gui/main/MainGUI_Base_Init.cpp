@@ -357,7 +357,7 @@ void MainGUI_Base::rebuild_mappable_lists()
         if (p == nullptr || never_mappable (p->sysex_type) || p->id == -1 || p->control == nullptr || ! p->mappable)
             continue;
 
-        registry->mappable_numbers.push_back (p->id);
+        registry->mappable_numbers.push_back (p->index);
         registry->mappable_names.add (p->mapping_name);
     }
 }

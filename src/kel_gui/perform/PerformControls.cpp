@@ -1,4 +1,5 @@
 #include "kel_gui/perform/PerformControls.h"
+#include "kel_gui/controls/LearnSign.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/labelled/LabelSlider.h"
@@ -446,6 +447,7 @@ void PerformControls::arm_learn (int slot, bool from_learn_button)
     SafePointer<PerformControls> safe (this);
     port->learn.arm (this, [safe, port, slot, from_learn_button] (int id)
     {
+        LearnSign::hide();
         auto* bank = safe.getComponent();
 
         if (bank == nullptr)
@@ -462,6 +464,9 @@ void PerformControls::arm_learn (int slot, bool from_learn_button)
         if (from_learn_button)
             bank->handleCommandMessage (slot);
     });
+
+    auto* p = learn_param (slot);
+    LearnSign::show (*m_controls[slot], *port, p != nullptr ? p->mapping_name : "custom " + juce::String (slot + 1));
 }
 
 } // namespace kel_gui

@@ -55,6 +55,10 @@ void fill_patch_lists (MultiCombo& first, MultiCombo& second, juce::StringArray 
     options.auto_size = false;
     options.fill_combo = true;
     auto const rows = juce::jlimit (1, max_list_rows, names.size() / list_columns);
+    // The same bank renamed keeps the musician's picks; another bank starts at its first two.
+    auto const same_bank = first.get_grid().get_items().size() == names.size();
+    auto const picked_first = same_bank ? first.get_selected_grid_index() : -1;
+    auto const picked_second = same_bank ? second.get_selected_grid_index() : -1;
 
     for (auto* combo : { &first, &second })
     {
@@ -64,8 +68,9 @@ void fill_patch_lists (MultiCombo& first, MultiCombo& second, juce::StringArray 
             combo->clear (juce::dontSendNotification);
     }
 
-    first.select_grid_index (0, juce::dontSendNotification);
-    second.select_grid_index (juce::jmin (1, names.size() - 1), juce::dontSendNotification);
+    first.select_grid_index (picked_first >= 0 ? picked_first : 0, juce::dontSendNotification);
+    second.select_grid_index (picked_second >= 0 ? picked_second : juce::jmin (1, names.size() - 1),
+                              juce::dontSendNotification);
 }
 
 kel_midi::Preset* picked_patch (MultiCombo const& combo, MainGUI_Base* window, Image image)

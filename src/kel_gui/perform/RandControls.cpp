@@ -132,6 +132,10 @@ void RandControls::set_patch_names (juce::StringArray const& names)
     perform_panel::fill_patch_lists (m_preset1_combo, m_preset2_combo, names);
     // A range needs two ends: with one patch it reads 1 of 1 .. 2.
     auto const count = juce::jmax (1, names.size());
+
+    if ((int) m_max_presets_slider.getMaximum() == juce::jmax (2, count))
+        return;   // the same bank renamed: the musician's Max Preset stays
+
     m_max_presets_slider.setRange (1.0, juce::jmax (2, count), 1.0);
     m_max_presets_slider.setValue (count, juce::dontSendNotification);
 }
@@ -176,7 +180,7 @@ Parameters::Rand_Args RandControls::read_args (Mode mode) const
     return args;
 }
 
-void RandControls::do_rand (int section, juce::String const& name, bool ignore_dials_only, bool send)
+void RandControls::do_rand (int section, juce::String const& name, Rand_Scope scope, bool send)
 {
     auto* registry = get_registry();
 
@@ -184,7 +188,7 @@ void RandControls::do_rand (int section, juce::String const& name, bool ignore_d
         return;
 
     auto args = read_args (get_mode());
-    args.dials_only = m_dials_only_toggle.getToggleState() && ! ignore_dials_only;
+    args.dials_only = scope == Rand_Scope::dials || (scope == Rand_Scope::panel_setting && m_dials_only_toggle.getToggleState());
 
     Parameters::Rand_Options how;
     how.section = section;
@@ -252,7 +256,7 @@ void RandControls::buttonClicked (juce::Button* button)
     if (button == &m_rand_button)
     {
         auto* registry = get_registry();
-        do_rand (Parameters::all_sections, registry != nullptr ? registry->get_match_prefix() : juce::String(), false, true);
+        do_rand (Parameters::all_sections, registry != nullptr ? registry->get_match_prefix() : juce::String(), Rand_Scope::panel_setting, true);
     }
     else if (button == &m_undo_button)
     {

@@ -64,7 +64,7 @@ public:
     // randomise mask) and a key filter; ignore_dials_only randomises every kind of control
     // whatever "Dials only" says; send: the new values go to the device. It pushes an undo
     // step and enables "Undo". Nothing happens without a registry.
-    void do_rand (int section, juce::String const& name, bool ignore_dials_only, bool send) override;
+    void do_rand (int section, juce::String const& name, Rand_Scope scope, bool send) override;
 
     Mode get_mode() const;
     // Whether the exclusion mode is on; ending it runs the off click's work (which saves).

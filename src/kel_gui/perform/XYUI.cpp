@@ -671,6 +671,13 @@ void XYPad::paint (juce::Graphics& g)
         g.setColour (m_puck_colour);
         g.fillRect (m_pos.x, m_pos.y, puck_size, puck_size);
     }
+    else
+    {
+        // A pad plays only with both axes assigned: it says which are missing and where to assign.
+        g.setColour (juce::Colour (frame_mapped));
+        g.setFont ((float) juce::jlimit (9, 15, m_size / 12));
+        g.drawFittedText (hint(), square.reduced (12), juce::Justification::centred, 3);
+    }
 
     // A caption shrinks until it fits along its edge, so a long name is shown whole.
     auto const room = (float) juce::jmax (1, m_size - 10);
@@ -692,6 +699,18 @@ void XYPad::paint (juce::Graphics& g)
     g.setColour (m_y_colour);
     g.setFont (caption_font (m_y_label));
     g.drawSingleLineText (m_y_label, 5, -5);
+}
+
+juce::String XYPad::hint()
+{
+    if (is_mapped())
+        return {};
+
+    auto const missing = m_x_alive == nullptr && m_y_alive == nullptr ? juce::String ("X and Y")
+                         : m_x_alive == nullptr                       ? juce::String ("X")
+                                                                      : juce::String ("Y");
+    auto const how = has_switch (get_app(), "has_control_rhm") ? TRANS ("Right-click to assign") : TRANS ("Press Map to assign");
+    return how + "\n" + missing + " " + TRANS ("to play the pad");
 }
 
 void XYPad::set_size (int size)

@@ -89,6 +89,8 @@ public:
     kel_midi::Parameter* axis_param (bool axis_y);
     int pad_index() const;
     bool is_mapped() const { return m_x_alive != nullptr && m_y_alive != nullptr; }
+    // What the pad shows while an axis is unassigned: the missing axes and how to assign them.
+    juce::String hint();
     // Lays the square out: size and travels; a changed size rescales the puck.
     void set_size (int size);
 

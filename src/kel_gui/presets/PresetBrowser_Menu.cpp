@@ -8,6 +8,8 @@
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_audio_app/AppState.h"
+#include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/Preset.h"
@@ -521,6 +523,13 @@ void PresetBrowser::rename (int slot)
                            kel_app::Preset_Interface::Rename::name_only);
         owner->auto_save (slot);
         owner->refresh_after_change();
+
+        // The bar's lists and the panels that pick patches show the new name.
+        auto* app = owner->get_app();
+        auto* w = app != nullptr ? dynamic_cast<MainGUI_Base*> (app->get_main_gui_interface()) : nullptr;
+
+        if (auto* bar = w != nullptr ? w->get_patch_bar() : nullptr; bar != nullptr && bar->m_presets == bank_now)
+            bar->set_preset_names (true);
     });
 }
 

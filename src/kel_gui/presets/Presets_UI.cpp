@@ -115,8 +115,9 @@ void Presets_UI::init (int max_size, int num_banks, int num_write_banks, bool)
 
     m_store.setTooltip (TRANS ("Store current patch at selected slot (SHIFT to rename)"));
     m_store_to.setTooltip (TRANS ("Store current buffer to the upload slot (SHIFT to rename)"));
-    m_load_bank.setTooltip (TRANS ("Load bank"));
-    m_save_bank.setTooltip (TRANS ("Save bank"));
+    // SHIFT takes a folder of patch files instead of a bank file (binding may offer more).
+    m_load_bank.setTooltip (TRANS ("Load bank (SHIFT for load folder)"));
+    m_save_bank.setTooltip (TRANS ("Save bank (SHIFT for save folder)"));
     m_load_sysex_patch.setTooltip (TRANS ("Load sysex patch"));
     m_save_sysex_patch.setTooltip (TRANS ("Save sysex patch"));
     m_load.setTooltip (TRANS ("Load patch"));
@@ -148,6 +149,8 @@ void Presets_UI::init (int max_size, int num_banks, int num_write_banks, bool)
     set_shift_text (m_upload, "All");
     set_shift_text (m_fetch, "All");
     set_shift_text (m_init, "All");
+    set_shift_text (m_load_bank, "Load Folder");
+    set_shift_text (m_save_bank, "Save Folder");
 
     set_use_banks (m_use_banks);
 
@@ -619,6 +622,10 @@ void Presets_UI::set_preset_names (bool)
     m_patch_combo.init (juce::jmin (grid_columns, juce::jmax (1, names.size())), rows, names, options);
     m_viewer.set_preset_names (get_bank_offset(), ! names_wait_for_window);
     show_current_in_combos();
+
+    // A renamed or stored patch shows its new name in the randomise and morph lists too.
+    if (auto* main_window = window(); main_window != nullptr && main_window->get_patch_bar() == this)
+        feed_rand_and_morph (*m_presets);
 }
 
 void Presets_UI::show_current_in_combos()

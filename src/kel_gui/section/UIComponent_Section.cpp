@@ -623,24 +623,24 @@ void UIComponent_Section::toggle_moved (MyTextButton& button)
 
 bool UIComponent_Section::keyPressed (juce::KeyPress const& key, juce::Component*)
 {
-    auto const step = key.getModifiers().isShiftDown() ? 10 : 1;
+    // Swallowed even when no slider is under the pointer.
+    return nudge_under_pointer (key);
+}
 
+bool UIComponent_Section::nudge_under_pointer (juce::KeyPress const& key)
+{
     auto const code = key.getKeyCode();
 
     if (code != juce::KeyPress::upKey && code != juce::KeyPress::downKey)
         return false;
 
-    // Swallowed even when no slider is under the pointer.
-    nudge (code == juce::KeyPress::upKey ? step : -step);
-    return true;
-}
-
-void UIComponent_Section::nudge (int step)
-{
+    auto const step = (key.getModifiers().isShiftDown() ? 10 : 1) * (code == juce::KeyPress::upKey ? 1 : -1);
     auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
 
     if (auto* slider = dynamic_cast<MySlider*> (under))
         slider->setValue (slider->getValue() + step, juce::sendNotificationSync);
+
+    return true;
 }
 
 void UIComponent_Section::comboBoxChanged (juce::ComboBox* box)

@@ -5,6 +5,7 @@
 #include "kel_gui/combos/SelectionComponent.h"
 #include "kel_gui/controls/MyLabel.h"
 #include "kel_gui/labelled/LabeledControl.h"
+#include "kel_gui/panels/Rand_Panel_Interface.h"
 #include "kel_gui/panels/UIComponent_Base.h"
 #include "kel_gui/synth/SynthMain_Interface.h"
 #include "kel_midi/params/Parameters.h"
@@ -166,6 +167,9 @@ public:
     using UIComponent_Base::parameter_updated;
     bool keyPressed (juce::KeyPress const& key, juce::Component* origin) override;
     using juce::Component::keyPressed;
+    // Up and down arrows move the slider under the mouse pointer by 1, or by 10 with Shift, as a
+    // drag would. Whether the key is one of the two (the value moves only over a slider).
+    static bool nudge_under_pointer (juce::KeyPress const& key);
     void labelTextChanged (juce::Label* label) override { label_changed (label); }
     void comboBoxChanged (juce::ComboBox* box) override;
     void buttonClicked (juce::Button* button) override;
@@ -181,7 +185,7 @@ public:
     virtual bool paste() { return false; }
     virtual void do_init();
     virtual void do_reset();
-    virtual void do_rand (bool all);
+    virtual void do_rand (Rand_Scope scope);
 
     // ---- Header menu and actions (UIComponent_Section_Menu.cpp)
     void setup_label_menu();
@@ -304,7 +308,6 @@ private:
     void apply_touch_button_colours (juce::Colour colour);
     bool is_bound_toggle (juce::Button* button);
     void toggle_moved (MyTextButton& button);
-    void nudge (int step);
     void rebuild_custom_menu_items();
     void toggle_section_mask (kel_midi::Parameters& registry, std::vector<bool>& mask);
     void paste_now();

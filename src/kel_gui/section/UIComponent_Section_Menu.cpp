@@ -139,8 +139,8 @@ void UIComponent_Section::process_menu (int id)
         case id_save: show_load_save_popup (false); break;
         case id_init: do_init(); break;
         case id_reset: do_reset(); break;
-        case id_rand_dials: do_rand (false); break;
-        case id_rand_all: do_rand (true); break;
+        case id_rand_dials: do_rand (Rand_Scope::dials); break;
+        case id_rand_all: do_rand (Rand_Scope::everything); break;
         case id_ab: process_ab (! ab_on, false); break;
         default: break;
     }
@@ -173,7 +173,7 @@ void UIComponent_Section::do_reset()
     update_dirty_state (true, false);
 }
 
-void UIComponent_Section::do_rand (bool all)
+void UIComponent_Section::do_rand (Rand_Scope scope)
 {
     // Without a randomise panel (none built, or the application has none) nothing happens.
     auto* a = get_app();
@@ -182,7 +182,7 @@ void UIComponent_Section::do_rand (bool all)
     if (panel == nullptr || a == nullptr || ! a->get_app_state().get_switch ("has_rand"))
         return;
 
-    panel->do_rand (section_index, key_filter, all, true);
+    panel->do_rand (section_index, key_filter, scope, true);
     update_dirty_state (true, false);
 }
 
@@ -195,7 +195,7 @@ void UIComponent_Section::buttonClicked (juce::Button* button)
         return process_ab (ab_btn.getToggleState(), false);
 
     if (button == &rand_btn)
-        return do_rand (false);
+        return do_rand (Rand_Scope::panel_setting);
 
     if (button == &init_btn || button == &reset_btn)
     {
@@ -237,10 +237,12 @@ void UIComponent_Section::label_clicked (MyLabel*, juce::String const& text, int
 {
     auto* registry = get_registry();
 
-    if (text == "Rand" || text == "Rand Dials")
-        do_rand (false);
+    if (text == "Rand")
+        do_rand (Rand_Scope::panel_setting);
+    else if (text == "Rand Dials")
+        do_rand (Rand_Scope::dials);
     else if (text == "Rand All")
-        do_rand (true);
+        do_rand (Rand_Scope::everything);
     else if (text == "Init")
     {
         if (registry != nullptr)

@@ -376,6 +376,10 @@ void MySlider::mouseDown (juce::MouseEvent const& e)
         return;
 
     start_long_press();
+    // With the command key the framework takes the press as a velocity drag, which leaves the
+    // value where it is; the drag itself is ours.
+    fine_dragging = mods.isCommandDown() && mods.isLeftButtonDown() && isEnabled();
+    fine_drag_start = getValue();
     juce::Slider::mouseDown (e);
 
     if (reset_mode && ! is_touch_layout() && juce::ModifierKeys::currentModifiers.isShiftDown())
@@ -396,8 +400,28 @@ void MySlider::mouseDrag (juce::MouseEvent const& e)
     if (mapping_target == nullptr && long_press_armed() && long_press_ends_gesture())
         return;
 
-    if (isEnabled())
+    if (! isEnabled())
+        return;
+
+    if (fine_dragging)
+        fine_drag (e);
+    else
         juce::Slider::mouseDrag (e);
+}
+
+void MySlider::fine_drag (juce::MouseEvent const& e)
+{
+    auto const style = getSliderStyle();
+    auto const horizontal = isHorizontal() || style == RotaryHorizontalDrag;
+    auto const both = style == RotaryHorizontalVerticalDrag;
+    auto const pixels = both         ? e.getDistanceFromDragStartX() - e.getDistanceFromDragStartY()
+                        : horizontal ? e.getDistanceFromDragStartX()
+                                     : -e.getDistanceFromDragStartY();
+    // A plain drag crosses the whole range in the drag sensitivity's pixels (or the slider's length).
+    auto const full = isRotary() ? (double) getMouseDragSensitivity()
+                                 : (double) juce::jmax (1, horizontal ? getWidth() : getHeight());
+    auto const span = getMaximum() - getMinimum();
+    setValue (fine_drag_start + pixels * span / (full * fine_drag_slowdown), juce::sendNotificationSync);
 }
 
 void MySlider::mouseUp (juce::MouseEvent const& e)
@@ -406,6 +430,7 @@ void MySlider::mouseUp (juce::MouseEvent const& e)
         return;
 
     set_gesture (false, true);
+    fine_dragging = false;
     juce::Slider::mouseUp (e);
 
     if (reset_mode)

@@ -151,6 +151,9 @@ private:
     void toggle_selection();
     void report_pick (MappingMode mode, int selected);
     void set_gesture (bool touched, bool released);
+    // A drag begun with the command key held moves the value fine_drag_slowdown times slower
+    // than a plain drag, from where it started, whatever the slider's style.
+    void fine_drag (juce::MouseEvent const& e);
 
     juce::String text_by_mode (int v, double value, juce::String const& default_text);
     // A 14-bit parameter with a second controller (other than the fine choice knob): it shows
@@ -167,6 +170,9 @@ private:
 
     std::unique_ptr<MyLabel> caption;
     std::unique_ptr<juce::ComboBox> choice_box;
+    static constexpr double fine_drag_slowdown = 5.0;
+    bool fine_dragging = false;             // this press began with the command key held
+    double fine_drag_start = 0.0;           // the value at that press
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MySlider)
 };

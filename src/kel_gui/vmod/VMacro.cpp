@@ -308,7 +308,7 @@ void VMacro::do_reset()
     update_dirty_state (true, false);
 }
 
-void VMacro::do_rand (bool all)
+void VMacro::do_rand (Rand_Scope scope)
 {
     auto* a = get_app();
     auto* window = main_gui != nullptr ? main_gui : a != nullptr ? dynamic_cast<MainGUI_Base*> (a->get_main_gui_interface()) : nullptr;
@@ -318,7 +318,7 @@ void VMacro::do_rand (bool all)
         return;
 
     for (int k = 0; k < num_tabs; ++k)
-        panel->do_rand (first_dest_section + num_tabs * vmacro_index + k, tab_filter (k), all, k == num_tabs - 1);
+        panel->do_rand (first_dest_section + num_tabs * vmacro_index + k, tab_filter (k), scope, k == num_tabs - 1);
 
     update_dirty_state (true, false);
 }

@@ -78,7 +78,7 @@ public:
     void labelTextChanged (juce::Label* label) override;
     void do_init() override;
     void do_reset() override;
-    void do_rand (bool all) override;
+    void do_rand (Rand_Scope scope) override;
     // VMacroTab::Listener
     void dest_changed() override;
 

@@ -20,6 +20,8 @@ namespace
     constexpr int filter_caption_w = 60;
     constexpr int chorus_caption_w = 45;
     constexpr float desktop_syncs_flex = 2.5f;
+    // The wave list is wider than a knob: its longest names ("Alternative 8") read whole.
+    constexpr float lfo_wave_flex = 1.5f;
 
     constexpr Identity osc_id { "Osc", "/osc", 0, 9 };
     constexpr Identity lfo_id { "LFO", "/lfo", 2, 13 };
@@ -213,7 +215,7 @@ void LFO::resized()
     for (auto const* suffix : { "/keysync", "/delaytrigger", "/oneshot", "/commonsync" })
         flags.items.add (item (control_of (suffix), 1));
 
-    row.items.add (item (control_of ("/waveform"), phone ? 1.4f : 1.0f, m));
+    row.items.add (item (control_of ("/waveform"), phone ? 1.4f : lfo_wave_flex, m));
 
     for (auto const* suffix : { "/phase", "/slew", "/delay" })
         row.items.add (item (control_of (suffix), 1, m));

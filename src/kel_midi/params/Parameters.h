@@ -431,8 +431,9 @@ public:
     Builder_Context context;
     int awaiting_interval = 100;
     juce::String instance_key_prefix;
-    // The parameters XY pads and assignable controls may drive, in registry order: their numbers
-    // and mapping names. The main window rebuilds both once its controls are bound. Message thread.
+    // The parameters XY pads and assignable controls may drive, in registry order: their registry
+    // indexes (what the parameter menus list) and mapping names. The main window rebuilds both
+    // once its controls are bound. Message thread.
     std::vector<int> mappable_numbers;
     juce::StringArray mappable_names;
 
