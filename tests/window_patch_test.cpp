@@ -417,13 +417,17 @@ TEST_F (WindowPatchTest, EnvelopeCurvesFollowALoadedPatch)
         { "/s1/env1/release", kel_gui::EnvelopeDisplay::release_time },
     };
 
-    // Slot 2 holds other envelope values than the editor shows.
+    // Slot 2 holds other envelope values than the editor shows: a fast attack, a long decay
+    // to a full sustain and a medium release.
     auto& stored = slot (2);
-    for (auto const& st : stages)
-        stored.set_val (st.key, (int) param (st.key).val == 40 ? 41 : 40, false);
+    int const values[] = { 2, 90, 127, 40 };
+    for (size_t i = 0; i < std::size (stages); ++i)
+        stored.set_val (stages[i].key, (int) param (stages[i].key).val == values[i] ? values[i] + 1 : values[i], false);
 
+    auto& display = page->amp_env.envelope->display;
+    kf_test::pump_pending();
+    auto const before = display.createComponentSnapshot (display.getLocalBounds());
     ASSERT_TRUE (bar().load_preset (2, false));
-    auto const& display = page->amp_env.envelope->display;
     auto const shown = [&] {
         for (auto const& st : stages)
             if ((int) display.values[(size_t) st.stage] != (int) param (st.key).val)
@@ -439,6 +443,15 @@ TEST_F (WindowPatchTest, EnvelopeCurvesFollowALoadedPatch)
         EXPECT_EQ ((int) param (st.key).val, (int) stored.get_val (st.key));
         EXPECT_EQ ((int) display.values[(size_t) st.stage], (int) param (st.key).val);
     }
+
+    // The curve on screen is the new one.
+    auto const after = display.createComponentSnapshot (display.getLocalBounds());
+    auto differing = 0;
+    for (int y = 0; y < after.getHeight(); ++y)
+        for (int x = 0; x < after.getWidth(); ++x)
+            differing += after.getPixelAt (x, y) != before.getPixelAt (x, y);
+    EXPECT_GT (differing, 100) << "the graph is drawn again";
+    kf_test::save_png (page->createComponentSnapshot (page->getLocalBounds(), true, 1.0f), "envelopes_after_load.png");
 }
 
 TEST_F (WindowPatchTest, ClearDirtyRefreshesEverythingWithNotice)

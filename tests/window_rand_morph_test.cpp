@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 
@@ -234,6 +236,7 @@ TEST_F (WindowRandMorphTest, EachCallerHandsTheRegistryThePanelsModeAndSettings)
     auto& section = filter();
     auto const prefix = m_params->get_match_prefix();
     ASSERT_EQ (prefix, "/s1") << "the window shows synth 1";
+    auto const part_keys = prefix + "/";
 
     struct Case
     {
@@ -252,16 +255,16 @@ TEST_F (WindowRandMorphTest, EachCallerHandsTheRegistryThePanelsModeAndSettings)
     auto const none = [] {};
 
     Case const cases[] = {
-        { "Rand, fresh: Abs", none, button, 0, 100, 0, 1, 0, true, -1, prefix },
+        { "Rand, fresh: Abs", none, button, 0, 100, 0, 1, 0, true, -1, part_keys },
         { "Rand, Abs with %age 40, affinity -20, no clip",
           [&] { rand().m_percent_slider.setValue (40); rand().m_affinity_slider.setValue (-20); rand().m_clip_toggle.setToggleState (false, juce::dontSendNotification); },
-          button, 0, 40, -20, 0, 0, true, -1, prefix },
+          button, 0, 40, -20, 0, 0, true, -1, part_keys },
         { "Rand, Rel with max move 20, no clip, Down, noise -10",
           [&] { mode (RandControls::Mode::relative); rand().m_max_move_slider.setValue (20); rand().m_direction_combo.select_grid_index (1, juce::sendNotificationSync); rand().m_noise_slider.setValue (-10); },
-          button, 1, 20, 0, 1, -10, true, -1, prefix },
+          button, 1, 20, 0, 1, -10, true, -1, part_keys },
         { "Rand, Preset between slots 3 and 5, affinity 7",
           [&] { mode (RandControls::Mode::preset); rand().m_preset1_combo.select_grid_index (3, juce::sendNotificationSync); rand().m_preset2_combo.select_grid_index (5, juce::sendNotificationSync); rand().m_affinity_slider.setValue (7); },
-          button, 2, 3, 5, 7, -10, true, -1, prefix },
+          button, 2, 3, 5, 7, -10, true, -1, part_keys },
         { "header Rand Dials", none, title_click ("Rand Dials"), 2, 3, 5, 7, -10, true, section.get_section_index(), section.key_filter },
         { "header Rand", none, title_click ("Rand"), 2, 3, 5, 7, -10, true, section.get_section_index(), section.key_filter },
         { "header Rand All ignores Dials Only", none, title_click ("Rand All"), 2, 3, 5, 7, -10, false, section.get_section_index(), section.key_filter },
@@ -289,6 +292,45 @@ TEST_F (WindowRandMorphTest, EachCallerHandsTheRegistryThePanelsModeAndSettings)
         EXPECT_TRUE (how.send && how.update && how.undo) << "applied, sent, undoable";
     }
 
+}
+
+// "Rand" takes the shown synth part's parameters only: the session's sends keep their values
+// (the reverb send of synth 1, "/ss/reverb/s1send", holds "/s1" as well) and no session section
+// is marked.
+TEST_F (WindowRandMorphTest, RandomisingASynthPartLeavesTheSessionAlone)
+{
+    open_rand_morph();
+    rng->fallback = 600;
+    std::map<juce::String, int> before;
+
+    for (auto* p : m_params->get_params())
+        if (p != nullptr)
+            before[p->key] = p->val;
+
+    rand().m_rand_button.triggerClick();
+    kf_test::pump_pending();
+    exchange();
+    auto own_changed = 0;
+
+    for (auto* p : m_params->get_params())
+    {
+        if (p == nullptr)
+            continue;
+
+        if (p->key.startsWith ("/s1/"))
+            own_changed += (int) p->val != before[p->key];
+        else
+            EXPECT_EQ ((int) p->val, before[p->key]) << p->key;
+    }
+
+    EXPECT_GT (own_changed, 10);
+
+    for (auto const* title : { "Delay", "Reverb" })
+    {
+        auto* section = section_titled (*session(), title);
+        ASSERT_NE (section, nullptr) << title;
+        EXPECT_FALSE (section->is_dirty (true)) << title;
+    }
 }
 
 TEST_F (WindowRandMorphTest, RandomiseSendsItsValuesAndUndoStepsBackSendingTheWholePatch)

@@ -607,6 +607,46 @@ TEST_F (ScreenTest, HelpTipsOnKeysAndPointerHold)
 }
 
 //==============================================================================
+// The patch bar's transfers without a device, and Store
+
+// No MIDI port in this session: Fetch says what is missing and where to choose a port, and the
+// message leaves when its button is pressed.
+TEST_F (ScreenTest, FetchWithoutADeviceSaysWhatIsMissing)
+{
+    press ("Fetch");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; }));
+    auto const box = *last.modal();
+    EXPECT_TRUE (box.name.contains ("Fetch")) << box.name;
+    EXPECT_TRUE (juce::Rectangle<int> (session.screen_w(), session.screen_h()).contains (box.bounds));
+    session.stable_capture();
+    kf_test::save_png (session.capture(), "no_device_fetch.png");
+
+    auto const buttons = last.descendants (box);
+    auto const ok = std::find_if (buttons.begin(), buttons.end(), [] (Item const& i) { return i.kind.contains ("Button"); });
+    ASSERT_NE (ok, buttons.end());
+    session.click (ok->centre());
+    EXPECT_TRUE (wait ([] (Layout const& l) { return l.modal() == nullptr; }));
+}
+
+// An edit marks its section and the bar; Store takes both marks away.
+TEST_F (ScreenTest, StoreTakesTheMarksAway)
+{
+    auto const res = need_named (session.layout(), "Res", "MySlider");
+    session.move_to (res.centre());
+    session.key ("Up");
+    ASSERT_TRUE (wait ([] (Layout const& l) { auto const* t = l.with_name ("Section:Filter", "MyLabel");
+                                              return t != nullptr && t->text == "*Filter"; }));
+    press ("Store");
+    ASSERT_TRUE (wait ([] (Layout const& l) { auto const* t = l.with_name ("Section:Filter", "MyLabel");
+                                              return t != nullptr && t->text == "Filter"; }));
+    EXPECT_EQ (last.find ([] (Item const& i) { return i.kind.contains ("MyLabel") && i.text.startsWith ("*"); }), nullptr)
+        << "no section keeps a mark";
+    session.move_to (need (last, "Init", "Button").centre() + juce::Point<int> (0, 200));
+    session.stable_capture();
+    kf_test::save_png (session.capture(), "after_store.png");
+}
+
+//==============================================================================
 // The window's size
 
 TEST_F (ScreenTest, WindowKeepsItsEditorsSizeWhenResizedFromOutside)

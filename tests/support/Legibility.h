@@ -1,10 +1,11 @@
 #pragma once
 
-// Whether the texts a page shows read whole: a label whose text the framework would squeeze
-// past its least scale, break inside a word or end with an ellipsis is reported, with where it
-// stands. Message thread.
+// Whether the texts a page shows read whole: a label or a text button whose text the framework
+// would squeeze past its least scale, break inside a word or end with an ellipsis is reported,
+// with where it stands. Message thread.
 
 #include "kel_gui/controls/MyLabel.h"
+#include "kel_gui/laf/KnobforgeLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -77,32 +78,73 @@ namespace legibility_detail
         auto const lines = lines_needed (text, font, (float) area.getWidth(), least);
         return max_lines > 1 && lines != -1 && lines <= max_lines;
     }
+
+    // A text button as the application's look and feel draws it (others are not judged): the
+    // framework's own fitting of the text into its area keeps every character.
+    inline bool reads_whole (juce::TextButton& button)
+    {
+        using Look = kel_gui::KnobforgeLookAndFeel;
+
+        if (dynamic_cast<Look*> (&button.getLookAndFeel()) == nullptr)
+            return true;
+
+        auto const font = button.getLookAndFeel().getTextButtonFont (button, button.getHeight());
+        auto const area = Look::button_text_area (button, font);
+        auto const text = Look::fitting_button_text (button, font, area.getWidth());
+
+        if (area.isEmpty())
+            return false;
+
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (font, text, (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
+                              (float) area.getHeight(), juce::Justification::centred, Look::max_button_text_lines);
+        juce::String drawn;
+
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            drawn << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+
+        return drawn.removeCharacters (" \n") == text.removeCharacters (" \n");
+    }
+
+    // Every component shown below top, parents before their children.
+    inline void for_each_shown (juce::Component& top, std::function<void (juce::Component&)> const& act)
+    {
+        std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+        {
+            for (auto* child : c.getChildren())
+                if (shown_within (*child, top))
+                {
+                    act (*child);
+                    visit (*child);
+                }
+        };
+
+        visit (top);
+    }
 }
 
-// "text (where)" for each label shown in top whose text does not read whole.
+// "text (where)" for each label and text button shown in top whose text does not read whole.
 inline juce::StringArray cut_texts (juce::Component& top)
 {
     juce::StringArray cut;
 
-    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    legibility_detail::for_each_shown (top, [&] (juce::Component& child)
     {
-        for (auto* child : c.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (&child);
+            label != nullptr && label->getText().trim().isNotEmpty() && ! legibility_detail::reads_whole (*label))
         {
-            if (! legibility_detail::shown_within (*child, top))
-                continue;
-
-            if (auto* label = dynamic_cast<juce::Label*> (child);
-                label != nullptr && label->getText().trim().isNotEmpty() && ! legibility_detail::reads_whole (*label))
-            {
-                auto const where = top.getLocalArea (label->getParentComponent(), label->getBounds());
-                cut.add (label->getText() + " (" + label->getParentComponent()->getName() + " at " + where.toString() + ")");
-            }
-
-            visit (*child);
+            auto const where = top.getLocalArea (label->getParentComponent(), label->getBounds());
+            cut.add (label->getText() + " (" + label->getParentComponent()->getName() + " at " + where.toString() + ")");
         }
-    };
 
-    visit (top);
+        if (auto* button = dynamic_cast<juce::TextButton*> (&child);
+            button != nullptr && button->getButtonText().trim().isNotEmpty() && ! legibility_detail::reads_whole (*button))
+        {
+            auto const where = top.getLocalArea (button->getParentComponent(), button->getBounds());
+            cut.add (button->getButtonText() + " (button at " + where.toString() + ")");
+        }
+    });
+
     return cut;
 }
 
@@ -112,34 +154,29 @@ inline juce::StringArray cut_items (juce::Component& top)
 {
     juce::StringArray cut;
 
-    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    legibility_detail::for_each_shown (top, [&] (juce::Component& child)
     {
-        for (auto* child : c.getChildren())
-        {
-            if (! legibility_detail::shown_within (*child, top))
-                continue;
+        auto* combo = dynamic_cast<juce::ComboBox*> (&child);
 
-            if (auto* combo = dynamic_cast<juce::ComboBox*> (child))
-                for (auto* inner : combo->getChildren())
-                    if (auto* shown = dynamic_cast<juce::Label*> (inner))
-                        for (int i = 0; i < combo->getNumItems(); ++i)
-                        {
-                            juce::Label trial;
-                            trial.setBounds (shown->getBounds());
-                            trial.setFont (shown->getFont());
-                            trial.setBorderSize (shown->getBorderSize());
-                            trial.setMinimumHorizontalScale (shown->getMinimumHorizontalScale());
-                            trial.setText (combo->getItemText (i), juce::dontSendNotification);
+        if (combo == nullptr)
+            return;
 
-                            if (! legibility_detail::reads_whole (trial))
-                                cut.add (combo->getItemText (i) + " (" + combo->getName() + ")");
-                        }
+        for (auto* inner : combo->getChildren())
+            if (auto* shown = dynamic_cast<juce::Label*> (inner))
+                for (int i = 0; i < combo->getNumItems(); ++i)
+                {
+                    juce::Label trial;
+                    trial.setBounds (shown->getBounds());
+                    trial.setFont (shown->getFont());
+                    trial.setBorderSize (shown->getBorderSize());
+                    trial.setMinimumHorizontalScale (shown->getMinimumHorizontalScale());
+                    trial.setText (combo->getItemText (i), juce::dontSendNotification);
 
-            visit (*child);
-        }
-    };
+                    if (! legibility_detail::reads_whole (trial))
+                        cut.add (combo->getItemText (i) + " (" + combo->getName() + ")");
+                }
+    });
 
-    visit (top);
     return cut;
 }
 

@@ -136,6 +136,9 @@ public:
     static void set_option_button_colours (juce::Colour option_colour, juce::TextButton& button);
     // The button's text, or its short text (MyTextButton) when the text is wider than the width.
     static juce::String fitting_button_text (juce::TextButton&, juce::Font const&, int available_width);
+    // Where a text button's text is drawn, in up to max_button_text_lines lines (empty: no room).
+    static juce::Rectangle<int> button_text_area (juce::TextButton&, juce::Font const&);
+    static constexpr int max_button_text_lines = 2;
 
     static constexpr juce::uint32 alert_button_colour = 0xff505050;
     static constexpr juce::uint32 white_option_off_colour = 0xff202020;

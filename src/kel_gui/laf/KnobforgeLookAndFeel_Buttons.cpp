@@ -265,6 +265,19 @@ juce::Font KnobforgeLookAndFeel::getTextButtonFont (juce::TextButton& button, in
 void KnobforgeLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     auto const font = getTextButtonFont (button, button.getHeight());
+    auto const area = button_text_area (button, font);
+
+    if (area.isEmpty())
+        return;
+
+    g.setFont (font);
+    g.setColour (button_text_colour (button).withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.drawFittedText (fitting_button_text (button, font, area.getWidth()), area, juce::Justification::centred,
+                      max_button_text_lines);
+}
+
+juce::Rectangle<int> KnobforgeLookAndFeel::button_text_area (juce::TextButton& button, juce::Font const& font)
+{
     auto const* text_button = dynamic_cast<MyTextButton const*> (&button);
     auto const width = button.getWidth(), height = button.getHeight();
 
@@ -279,12 +292,9 @@ void KnobforgeLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& 
         u = text_button->text_indent_x;
 
     if (2 * u >= width)
-        return;
+        return {};
 
-    g.setFont (font);
-    g.setColour (button_text_colour (button).withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
-    g.drawFittedText (fitting_button_text (button, font, width - 2 * u), u, v, width - 2 * u, height - 2 * v,
-                      juce::Justification::centred, 2);
+    return { u, v, width - 2 * u, height - 2 * v };
 }
 
 juce::Colour KnobforgeLookAndFeel::button_text_colour (juce::TextButton& button)

@@ -255,8 +255,11 @@ void RandControls::buttonClicked (juce::Button* button)
 {
     if (button == &m_rand_button)
     {
+        // The shown synth part's keys begin with its prefix and a slash: "/s1" alone would also
+        // take the session's "/ss/reverb/s1send".
         auto* registry = get_registry();
-        do_rand (Parameters::all_sections, registry != nullptr ? registry->get_match_prefix() : juce::String(), Rand_Scope::panel_setting, true);
+        auto const prefix = registry != nullptr ? registry->get_match_prefix() : juce::String();
+        do_rand (Parameters::all_sections, prefix.isEmpty() ? prefix : prefix + "/", Rand_Scope::panel_setting, true);
     }
     else if (button == &m_undo_button)
     {

@@ -149,8 +149,6 @@ void Presets_UI::init (int max_size, int num_banks, int num_write_banks, bool)
     set_shift_text (m_upload, "All");
     set_shift_text (m_fetch, "All");
     set_shift_text (m_init, "All");
-    set_shift_text (m_load_bank, "Load Folder");
-    set_shift_text (m_save_bank, "Save Folder");
 
     set_use_banks (m_use_banks);
 

@@ -20,8 +20,10 @@ namespace
     constexpr int filter_caption_w = 60;
     constexpr int chorus_caption_w = 45;
     constexpr float desktop_syncs_flex = 2.5f;
-    // The wave list is wider than a knob: its longest names ("Alternative 8") read whole.
+    // The wave list is wider than a knob, so its longest names ("Alternative 8") read whole; the
+    // three knobs beside it give up that width.
     constexpr float lfo_wave_flex = 1.5f;
+    constexpr float lfo_knob_flex = 0.85f;
 
     constexpr Identity osc_id { "Osc", "/osc", 0, 9 };
     constexpr Identity lfo_id { "LFO", "/lfo", 2, 13 };
@@ -218,7 +220,7 @@ void LFO::resized()
     row.items.add (item (control_of ("/waveform"), phone ? 1.4f : lfo_wave_flex, m));
 
     for (auto const* suffix : { "/phase", "/slew", "/delay" })
-        row.items.add (item (control_of (suffix), 1, m));
+        row.items.add (item (control_of (suffix), phone ? 1.0f : lfo_knob_flex, m));
 
     // The lists' column is wide enough for their captions at the left: "Delay Sync" reads whole.
     row.items.add (item (syncs, phone ? 2.2f : tablet ? 2.0f : desktop_syncs_flex, m));
