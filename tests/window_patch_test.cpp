@@ -417,23 +417,30 @@ TEST_F (WindowPatchTest, EnvelopeCurvesFollowALoadedPatch)
         { "/s1/env1/release", kel_gui::EnvelopeDisplay::release_time },
     };
 
-    // Slot 2 holds other envelope values than the editor shows: a fast attack, a long decay
-    // to a full sustain and a medium release.
-    auto& stored = slot (2);
+    // The start-up's own loads and fetches are over before the editor is compared.
+    exchange();
+    ASSERT_TRUE (kf_test::pump_until ([this] { return ! any_value_shielded() && requests_settled(); }));
+    exchange();
+    auto const target = bar().m_current == 2 ? 3 : 2;
+
+    // The target slot holds other envelope values than the editor shows: a fast attack, a long
+    // decay to a full sustain and a medium release.
+    auto& stored = slot (target);
     int const values[] = { 2, 90, 127, 40 };
     for (size_t i = 0; i < std::size (stages); ++i)
         stored.set_val (stages[i].key, (int) param (stages[i].key).val == values[i] ? values[i] + 1 : values[i], false);
 
     auto& display = page->amp_env.envelope->display;
-    kf_test::pump_pending();
-    auto const before = display.createComponentSnapshot (display.getLocalBounds());
-    ASSERT_TRUE (bar().load_preset (2, false));
+    // The window lays its pages out after it starts: the graph has a size and a curve first.
     auto const shown = [&] {
         for (auto const& st : stages)
             if ((int) display.values[(size_t) st.stage] != (int) param (st.key).val)
                 return false;
-        return true;
+        return ! display.getLocalBounds().isEmpty();
     };
+    ASSERT_TRUE (kf_test::pump_until (shown, 5000));
+    auto const before = display.createComponentSnapshot (display.getLocalBounds());
+    ASSERT_TRUE (bar().load_preset (target, false));
     // The window's refresh timer moves the dials.
     kf_test::pump_until (shown, 3000);
 
