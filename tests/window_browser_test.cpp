@@ -315,6 +315,8 @@ TEST_F (WindowBrowserTest, FilesAuditionAFileAndTransferItIntoTheSlotClickedLast
     ASSERT_TRUE (shown (b.file_browser));
     b.file_browser.setRoot (folder);
 
+    // The slot the click loaded has reached the device before the audition is counted.
+    exchange();
     m_device->clear_received();
     ASSERT_TRUE (kf_test::highlight (b.file_browser, file));
     kf_test::pump_pending();

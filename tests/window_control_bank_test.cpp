@@ -159,10 +159,13 @@ TEST_F (WindowControlBankTest, AssignMenusListEachParameterOnceUnderItsCaptions)
         char const* menu;
         juce::PopupMenu built;
         int cutoff_id;
+        char const* cutoff_path;
     };
 
-    for (auto const& c : { Case { "bank", bank().build_slot_menu (0, false), PerformControls::menu_assign_base + cut_index },
-                           Case { "pad", pad.build_menu(), kel_gui::XYPad::assign_x + cut_index } })
+    for (auto const& c : { Case { "bank", bank().build_slot_menu (0, false), PerformControls::menu_assign_base + cut_index,
+                                  "Assign > Synth 1 > Filter > Cutoff" },
+                           Case { "pad", pad.build_menu(), kel_gui::XYPad::assign_x + cut_index,
+                                  "Assign X > Synth 1 > Filter > Cutoff" } })
     {
         SCOPED_TRACE (c.menu);
         auto const paths = kf_test::paths_of (c.built);
@@ -180,8 +183,7 @@ TEST_F (WindowControlBankTest, AssignMenusListEachParameterOnceUnderItsCaptions)
 
         auto const with_cutoff = kf_test::items_of (c.built).count (c.cutoff_id);
         EXPECT_EQ (with_cutoff, 1u);
-        EXPECT_TRUE (paths.contains ("Synth 1 > Filter > Cutoff") || paths.contains ("Assign X > Synth 1 > Filter > Cutoff")
-                     || paths.contains ("Assign > Synth 1 > Filter > Cutoff")) << paths.joinIntoString ("\n");
+        EXPECT_TRUE (paths.contains (c.cutoff_path)) << paths.joinIntoString ("\n");
     }
 }
 

@@ -172,12 +172,13 @@ protected:
 
 TEST_F (WindowHelpTest, EveryLineKeepsItsPromise)
 {
-    // Tried on the real screen (tests/screen): the zoom bar, the command key's fine drag, the
-    // arrow keys over a hovered control, the right-click menu with MIDI learn, the modifier
-    // clicks on section titles, the logo and the Help button.
-    juce::StringArray const on_screen { "There is a zoom bar", "Holding ", "Hover over a control", "Right click a control",
+    // Tried by other tests: on the real screen (tests/screen) the zoom bar, the command key's
+    // fine drag, the arrow keys over a hovered control, the right-click menu with MIDI learn,
+    // the modifier clicks on section titles, the logo and the Help button; the organiser's drags
+    // by WindowOrganiserTest.DropsMoveWholePatchesAndLoseNone.
+    juce::StringArray const elsewhere { "There is a zoom bar", "Holding ", "Hover over a control", "Right click a control",
                                         "SHIFT clicking a section header", "CTRL clicking a section header",
-                                        "Use the logo", "Use the HELP button" };
+                                        "Use the logo", "Use the HELP button", "In the Organiser, SHIFT-drag" };
     std::vector<std::pair<juce::String, std::function<void()>>> const here {
         { "Settings can be located", [this] { settings(); } },
         { "FETCH, UPLOAD & INIT", [this] { shift_clicks_act_on_all_patches(); } },
@@ -186,8 +187,6 @@ TEST_F (WindowHelpTest, EveryLineKeepsItsPromise)
         { "Start your journey", [this] { shift_fetch_fetches_the_synth(); } },
         { "Enable AUTO UPLOAD", [this] { auto_upload_sends_a_stored_patch(); } },
         { "In the Browser & Organiser", [this] { browser_selects_with_keys(); } },
-        // The organiser's drags are tried whole by WindowOrganiserTest.DropsMoveWholePatchesAndLoseNone.
-        { "In the Organiser, SHIFT-drag", [] {} },
     };
 
     auto const& entries = gui()->get_help_entries();
@@ -198,12 +197,12 @@ TEST_F (WindowHelpTest, EveryLineKeepsItsPromise)
         SCOPED_TRACE (entry.text.toStdString());
         auto const text = entry.text.fromFirstOccurrenceOf (". ", false, false);
         auto const here_check = std::find_if (here.begin(), here.end(), [&] (auto const& c) { return text.startsWith (c.first); });
-        auto const screen = std::any_of (on_screen.begin(), on_screen.end(), [&] (auto const& s) { return text.startsWith (s); });
+        auto const tried = std::any_of (elsewhere.begin(), elsewhere.end(), [&] (auto const& s) { return text.startsWith (s); });
 
         if (here_check != here.end())
             here_check->second();
         else
-            EXPECT_TRUE (screen) << "no check for this line";
+            EXPECT_TRUE (tried) << "no check for this line";
     }
 }
 

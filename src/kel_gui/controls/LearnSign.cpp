@@ -9,12 +9,7 @@ namespace kel_gui::LearnSign
 
 namespace
 {
-    struct Sign : juce::BubbleMessageComponent
-    {
-        juce::String text;
-    };
-
-    juce::Component::SafePointer<Sign> current;
+    juce::Component::SafePointer<juce::BubbleMessageComponent> current;
 }
 
 void show (juce::Component& control, kel_midi::MIDIPort const& port, juce::String const& name)
@@ -30,15 +25,15 @@ void show (juce::Component& control, kel_midi::MIDIPort const& port, juce::Strin
     if (host == nullptr || ! control.isShowing())
         return;
 
-    auto* sign = new Sign();
+    auto* sign = new juce::BubbleMessageComponent();
     sign->setName ("LearnSign");
-    sign->text = port.is_in_open() ? "MIDI Learn: move a knob or fader\non your control surface for\n" + name
-                                   : juce::String ("No control surface MIDI input is open,\nso nothing can be learned.\n"
-                                                   "Please select one in Control Surface MIDI\non the Settings page.");
     host->addChildComponent (sign);
 
     juce::AttributedString text;
-    text.append (sign->text, juce::Font (15.0f), juce::Colours::white);
+    text.append (port.is_in_open() ? "MIDI Learn: move a knob or fader\non your control surface for\n" + name
+                                   : juce::String ("No control surface MIDI input is open,\nso nothing can be learned.\n"
+                                                   "Please select one in Control Surface MIDI\non the Settings page."),
+                 juce::Font (15.0f), juce::Colours::white);
     text.setJustification (juce::Justification::centred);
     // Above or below the control, whichever has more of the window's showing part (the
     // editor may reach past the window's edge).
@@ -55,11 +50,6 @@ void show (juce::Component& control, kel_midi::MIDIPort const& port, juce::Strin
 void hide()
 {
     delete current.getComponent();
-}
-
-juce::String showing()
-{
-    return current != nullptr && current->isVisible() ? current->text : juce::String();
 }
 
 } // namespace kel_gui::LearnSign

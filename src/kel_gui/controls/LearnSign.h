@@ -17,8 +17,6 @@ namespace LearnSign
 {
     void show (juce::Component& control, kel_midi::MIDIPort const& port, juce::String const& name);
     void hide();
-    // The text showing, empty when none.
-    juce::String showing();
 }
 
 } // namespace kel_gui

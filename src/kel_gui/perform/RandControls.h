@@ -61,9 +61,9 @@ public:
     void set_patch_names (juce::StringArray const& names);
 
     // One randomise with the panel's mode and settings: a section (all_sections: those of the
-    // randomise mask) and a key filter; ignore_dials_only randomises every kind of control
-    // whatever "Dials only" says; send: the new values go to the device. It pushes an undo
-    // step and enables "Undo". Nothing happens without a registry.
+    // randomise mask) and a key filter; the scope says whether "Dials only" decides, or only the
+    // dials or every kind of control take part; send: the new values go to the device. It
+    // pushes an undo step and enables "Undo". Nothing happens without a registry.
     void do_rand (int section, juce::String const& name, Rand_Scope scope, bool send) override;
 
     Mode get_mode() const;
