@@ -3,12 +3,16 @@
 
 #include "kel_kfmod_reruzov/App.h"
 #include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/Presets.h"
+#include "kel_midi/patches/Preset.h"
 #include "kel_midi/params/KnobforgeHost.h"
 #include "kel_midi/params/Parameters.h"
 #include "support/MessagePump.h"
 #include "support/ProcessorFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace
 {
@@ -77,6 +81,11 @@ protected:
 
         for (int i = 0; i < parameters.size(); ++i)
             parameters[i]->setValueNotifyingHost (values[(size_t) i]);
+    }
+
+    static juce::String processor_name (juce::AudioProcessor& processor, int index)
+    {
+        return processor.getParameters()[index]->getName (100);
     }
 
     static juce::MemoryBlock state_of (juce::AudioProcessor& processor)
@@ -217,29 +226,101 @@ TEST_F (PluginSoundTest, ReopenedInstanceKeepsWhatTheHostRestored)
         }
 }
 
-// The state alone (a host that keeps no values of its own) brings the sound back: the
-// parameters and the host's parameters take the saved parts.
-TEST_F (PluginSoundTest, StateAloneBringsThePartsBack)
+// The state alone (a host that keeps no values of its own, or Ardour once a plug-in saves a
+// state) brings the whole sound back: the parts, the session and the performance controls,
+// in the parameters and in the host's parameters.
+TEST_F (PluginSoundTest, StateAloneBringsEveryValueBack)
 {
+    HostValue const values[] = {
+        { "/s1/filter/res", 127 },
+        { "/s2/filter/cutoff", 32 },
+        { "/ss/filter/cutoff", -32 },
+        { "/custom/1", 127 },
+    };
+
     auto& first = make_plugin();
     kf_test::pump_pending();
-    host_sets (param (first, "/s1/filter/res"), 127);
-    host_sets (param (first, "/s2/filter/cutoff"), 32);
+
+    for (auto const& v : values)
+        host_sets (param (first, v.key), v.value);
+
     auto const saved_state = state_of (first);
+    auto const saved_values = host_values (first);
 
     auto& second = make_plugin();
     set_state (second, saved_state);
     kf_test::pump_pending();
 
-    for (auto const& [key, value] : { std::pair<char const*, int> { "/s1/filter/res", 127 }, { "/s2/filter/cutoff", 32 } })
+    for (auto const& v : values)
     {
-        SCOPED_TRACE (key);
-        auto& p = param (second, key);
-        EXPECT_EQ ((int) p.val, value);
+        SCOPED_TRACE (v.key);
+        auto& p = param (second, v.key);
+        EXPECT_EQ ((int) p.val, v.value);
         EXPECT_FALSE (kel_midi::Parameters::differs_from_stored (p)) << "the restored sound is the editor's clean start";
         ASSERT_NE (p.host_param, nullptr);
-        EXPECT_FLOAT_EQ (p.host_param->getValue(), (float) (value - p.min) / (float) (p.max - p.min));
+        EXPECT_FLOAT_EQ (p.host_param->getValue(), (float) (v.value - p.min) / (float) (p.max - p.min));
     }
+
+    EXPECT_EQ (host_values (second), saved_values);
+}
+
+// A state with broken values loses none of the good ones and changes nothing else.
+TEST_F (PluginSoundTest, BrokenHostValuesInAStateArePassedOver)
+{
+    auto& plugin = make_plugin();
+    kf_test::pump_pending();
+    auto const before = host_values (plugin);
+
+    auto const state = juce::String (R"(<Knobforge-Reruzov><host_values>
+        <Value key="/ss/filter/cutoff" val="-32"/>
+        <Value key="/ss/filter/res" val="999"/>
+        <Value key="/ss/mixer/synth1" val="loud"/>
+        <Value key="/ss/mixer/synth2" val="99999999999999"/>
+        <Value key="/no/such/parameter" val="1"/>
+        <Value val="3"/>
+        <Value key="/ss/delay/time"/>
+        <Other key="/ss/delay/fback" val="5"/>
+        </host_values></Knobforge-Reruzov>)");
+    plugin.setStateInformation (state.toRawUTF8(), (int) state.getNumBytesAsUTF8());
+    kf_test::pump_pending();
+
+    auto& cutoff = param (plugin, "/ss/filter/cutoff");
+    EXPECT_EQ ((int) cutoff.val, -32);
+
+    auto after = host_values (plugin);
+    after[(size_t) cutoff.host_param->getParameterIndex()] = before[(size_t) cutoff.host_param->getParameterIndex()];
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ (after[i], before[i]) << "only the cutoff's value was good: " << processor_name (plugin, (int) i);
+}
+
+// A part holding a named patch is saved under that name and comes back named.
+TEST_F (PluginSoundTest, PartsKeepTheNamesOfTheirPatches)
+{
+    auto& first = make_plugin();
+    kf_test::pump_pending();
+    auto* bank = dynamic_cast<kel_midi::Presets*> (first.get_app()->get_presets());
+    ASSERT_NE (bank, nullptr);
+
+    for (auto const& [slot, part, name] : { std::tuple<int, int, char const*> { 3, 0, "Deep Bass" }, { 5, 1, "Glass Pad" } })
+    {
+        auto* patch = dynamic_cast<kel_midi::Preset*> (bank->get (slot, kel_app::Presets_Interface::Lookup::in_memory));
+        ASSERT_NE (patch, nullptr);
+        patch->set_name (name, kel_midi::Preset::Rename::name_only);
+        patch->load_gui (kel_midi::Preset::LoadGUIOptions::as_stored (part, nullptr));
+    }
+
+    auto const saved_state = state_of (first);
+    auto const xml = xml_of (saved_state);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByName ("current_state_0")->getStringAttribute ("name"), "Deep Bass");
+    EXPECT_EQ (xml->getChildByName ("current_state_1")->getStringAttribute ("name"), "Glass Pad");
+
+    auto& second = make_plugin();
+    set_state (second, saved_state);
+    kf_test::pump_pending();
+    EXPECT_EQ (param (second, "/s1/preset/name").text_val, "Deep Bass");
+    EXPECT_EQ (param (second, "/s2/preset/name").text_val, "Glass Pad");
+    expect_same_parts (saved_state, state_of (second));
 }
 
 } // namespace

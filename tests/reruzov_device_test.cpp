@@ -830,6 +830,42 @@ TEST_F (ReruzovDeviceTest, HostStateKeepsBothPartsAndSendsThemBack)
     exchange();
 }
 
+// A plug-in's state holds the session beside the parts; with the patches asked for, the
+// session's restored values go back to the device as its controls send them.
+TEST_F (ReruzovDeviceTest, HostStateBringsTheSessionBackToTheDevice)
+{
+    m_wrapper = juce::AudioProcessor::wrapperType_VST3;
+    start_and_fetch (Mode::reruzov);
+    auto* app = static_cast<kel_kf::Reruzov::App*> (m_processor->get_app());
+    auto& cutoff = *m_params->get_param_ ("/ss/filter/cutoff");
+    cutoff.set_val (-32, Set::no_dirty_notice);
+
+    juce::XmlElement state ("Knobforge-Reruzov");
+    app->store_current_state (state);
+    ASSERT_NE (state.getChildByName ("host_values"), nullptr) << state.toString().substring (0, 600);
+
+    // Without the patches the editor takes the session back and the device hears nothing.
+    cutoff.set_val (0, Set::no_dirty_notice);
+    m_device->clear_received();
+    app->restore_current_state (state, Restore::sound);
+    settle();
+    EXPECT_EQ ((int) cutoff.val, -32);
+    EXPECT_TRUE (device_got().empty());
+
+    cutoff.set_val (0, Set::no_dirty_notice);
+    app->restore_current_state (state, Restore::patches);
+    settle();
+    EXPECT_EQ ((int) cutoff.val, -32);
+
+    // The parts' images, then the one session value that changed.
+    auto const got = device_got();
+    ASSERT_EQ (got.size(), 3u);
+    EXPECT_EQ (got[0][0], 0xf0);
+    EXPECT_EQ (got[1][0], 0xf0);
+    EXPECT_EQ (got[2], (Bytes { 0xbf, 74, 32 }));
+    exchange();
+}
+
 // A host state with two different parts comes back as two parts, into the parameters and each
 // into its own edit buffer, so saving again gives both back (part 0 was lost to part 1 when
 // both went through buffer 0). Without the patches asked for, the device hears nothing.

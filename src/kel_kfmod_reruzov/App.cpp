@@ -245,9 +245,21 @@ void App::store_current_state (juce::XmlElement& state)
         child->setAttribute ("name", patch->get_name (kel_midi::Preset::Name::plain));
     }
 
-    // The parts stand in for the generic edit buffer: the instance's ports follow them alone.
+    // What no part holds (the session, the performance controls) goes with the parts: many
+    // hosts keep nothing but this state, and one that keeps its own copy of the values too may
+    // still hand back only the state (Ardour does, for a plug-in that saves one).
+    if (auto* registry = dynamic_cast<kel_midi::Parameters*> (get_params()); registry != nullptr && registry->host_map_created)
+        registry->store_host_values (*state.createNewChildElement ("host_values"),
+                                     [] (kel_midi::Parameter const& p) { return is_part_parameter (p); });
+
+    // The parts stand in for the generic edit buffer: the instance's ports follow them.
     if (m_presets != nullptr && get_hub() != nullptr)
         store_instance_state (state);
+}
+
+bool App::is_part_parameter (kel_midi::Parameter const& p)
+{
+    return p.sysex_part == kind_number (Sysex_Kind::patch) && (p.sysex_index == 0 || p.sysex_index == 1);
 }
 
 bool App::restore_current_state (juce::XmlElement const& state, Restore what)
@@ -257,6 +269,9 @@ bool App::restore_current_state (juce::XmlElement const& state, Restore what)
     auto* registry = dynamic_cast<kel_midi::Parameters*> (get_params());
     auto const load = kel_app::has (what, Restore::patches) || kel_app::has (what, Restore::sound);
     bool restored = false;
+
+    // Values the host handed over before this, the first state, are its saved ones: they stay.
+    auto const kept = load && registry != nullptr ? registry->take_values_set_before_state() : kel_midi::Parameters::Value_Store {};
 
     for (int part = 0; part < 2 && load && sysex != nullptr && registry != nullptr; ++part)
     {
@@ -284,6 +299,17 @@ bool App::restore_current_state (juce::XmlElement const& state, Restore what)
         if (kel_app::has (what, Restore::fetch_after))
             sysex->fetch_sysex_buf (kind_number (Sysex_Kind::patch), part, kel_midi::Sysex_Processor::Fetch::single());
     }
+
+    auto const* values = load ? kel_app::find_child_ignoring_case (state, "host_values") : nullptr;
+
+    if (values != nullptr && registry != nullptr)
+    {
+        registry->restore_host_values (*values, kept, kel_app::has (what, Restore::patches));
+        restored = true;
+    }
+
+    if (registry != nullptr)
+        registry->reapply_host_values (kept);
 
     // The host reads the restored values from its parameters once the state is in; they are
     // set now, on the thread that restores, not left to the message loop.

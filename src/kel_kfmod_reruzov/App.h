@@ -76,6 +76,8 @@ private:
     void adopt_presets (std::vector<std::unique_ptr<kel_midi::Preset>>& made);
     // The edit buffer of a synth part (0 or 1): the bank's temporary patch of that number.
     kel_midi::Preset* part_edit_buffer (int part) const;
+    // Held by a synth part's patch (and so by that part's state).
+    static bool is_part_parameter (kel_midi::Parameter const& p);
     // Clears the hub's pointer to the link, then deletes the link.
     void drop_bootloader();
 

@@ -334,6 +334,7 @@ public:
     Relaxed<bool> host_update_busy { false };
     Relaxed<bool> skip_awaiting_once { false };
     Relaxed<bool> from_midi_echo { false };
+    Relaxed<bool> set_by_host { false };   // the host set it (not an echo of a push of ours)
     Relaxed<juce::int64> last_midi_time { 0 };
 
     juce::String key;

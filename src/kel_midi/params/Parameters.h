@@ -12,6 +12,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -160,6 +161,23 @@ public:
     // The same from any thread: the pushes are made on the message thread (a patch load, the
     // end of a fetch).
     void queue_push_to_host() const;
+
+    // ---- A plug-in host's saved state (Parameters_Host.cpp); message thread.
+
+    // The values a host set on a fresh instance before its first saved state arrived. A DAW
+    // reopening a project may hand over its own copy of the values before the state: those are
+    // what it saved, and the state's values win only over the defaults. Empty from the second
+    // call on, so a later state (a preset the host recalls) applies whole.
+    Value_Store take_values_set_before_state();
+    // Sets each value again where the state's restore changed it, as the host set it.
+    void reapply_host_values (Value_Store const& values);
+    // Each published parameter that skip leaves out, as a child "Value" (its key and value).
+    void store_host_values (juce::XmlElement& element, std::function<bool (Parameter const&)> const& skip) const;
+    // Takes back what store_host_values wrote, except the keys in keep: unknown keys and values
+    // out of their parameter's range are passed over. Parameters no child names keep their
+    // values. With send the device hears each value that changed. The host hears them with
+    // the next push; performance controls, which follow no push, are handed to it here.
+    void restore_host_values (juce::XmlElement const& element, Value_Store const& keep, bool send);
 
     // Position k: the parameter behind host parameter k (placeholders included).
     std::vector<Parameter*> host_params;
@@ -346,6 +364,7 @@ public:
     // Restores and drops the last undo step of randomise; false when there is none.
     bool undo_rand (bool send);
     std::size_t num_rand_undo_steps() const { return m_rand_undo.size(); }
+    void clear_rand_undo() { m_rand_undo.clear(); }
     // The arguments the next mode -1 repeats, if any; shared by every registry.
     static std::optional<Rand_Args> last_rand_args();
     static void forget_last_rand_args();
@@ -500,7 +519,9 @@ private:
     Parameter* remote_target (Parameter& p, float fraction);
     void send_host_change (Parameter& p, float fraction, bool recent);
     bool follows_host_pushes (Parameter const& p) const;
+    void hand_to_host (Parameter& p, int value);
     int m_host_free_slots = 0;                                      // message thread
+    bool m_host_state_arrived = false;                              // message thread
     std::vector<std::unique_ptr<Parameter>> m_host_placeholders;    // message thread
 
     // Steps of rand and morph (Parameters_Rand.cpp).

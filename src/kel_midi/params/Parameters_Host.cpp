@@ -5,9 +5,11 @@
 #include "kel_midi/params/KnobforgeHost.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
+#include "kel_app/SettingsText.h"
 #include "kel_midi/MIDIProcessor.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace kel_midi
 {
@@ -21,6 +23,20 @@ namespace
     {
         return kind == Control_Kind::combo || kind == Control_Kind::fine_choice_knob || kind == Control_Kind::choice_knob
                || kind == Control_Kind::label_slider_buttons;
+    }
+
+    void set_host_value (juce::AudioProcessorParameter& host, float fraction)
+    {
+        try
+        {
+            host.setValueNotifyingHost (fraction);
+        }
+        catch (std::exception const&)
+        {
+            // A VST3 host whose parameter table is still being built (on its own thread)
+            // refuses the value: its SDK throws. It reads the value itself once the table is
+            // complete, and the thread that pushed (the plug-in's message thread) must go on.
+        }
     }
 
     float fraction_of (Parameter const& p, int value)
@@ -192,6 +208,10 @@ void Parameters::audioProcessorParameterChanged (juce::AudioProcessor*, int inde
     if (p->skip_next_host_change.exchange (false))
         return;
 
+    // Our own push comes back through here; only what the host set is marked.
+    if (! p->host_update_busy)
+        p->set_by_host = true;
+
     auto const now = midi_proc != nullptr ? midi_proc->now_ms() : juce::Time::currentTimeMillis();
     auto const recent = now - p->last_midi_time.load() < echo_window_ms || p->is_update_from_midi();
     auto const midi_dirty = midi_proc != nullptr && midi_proc->midi_sets_dirty.load();
@@ -300,16 +320,7 @@ bool Parameters::update_host (Parameter& p, int value, bool force) const
     if (attached)
         host->beginChangeGesture();
 
-    try
-    {
-        host->setValueNotifyingHost (fraction);
-    }
-    catch (std::exception const&)
-    {
-        // A VST3 host whose parameter table is still being built (on its own thread) refuses
-        // the value: its SDK throws. It reads the value itself once the table is complete, and
-        // the thread that pushed (the plug-in's message thread) must go on.
-    }
+    set_host_value (*host, fraction);
 
     if (attached)
         host->endChangeGesture();
@@ -341,6 +352,91 @@ void Parameters::queue_push_to_host() const
     for (auto* p : params)
         if (p != nullptr && follows_host_pushes (*p))
             midi_proc->queue_host_push (*p);
+}
+
+//==============================================================================
+// A host's saved state
+
+Parameters::Value_Store Parameters::take_values_set_before_state()
+{
+    Value_Store values;
+
+    if (std::exchange (m_host_state_arrived, true))
+        return values;
+
+    for (auto* p : params)
+        if (p != nullptr && p->host_param != nullptr && p->set_by_host)
+            values[p->key] = p->val;
+
+    return values;
+}
+
+void Parameters::reapply_host_values (Value_Store const& values)
+{
+    for (auto const& [key, value] : values)
+    {
+        auto* p = get_param_ (key);
+
+        if (p == nullptr || p->val == value)
+            continue;
+
+        if (auto const* host = dynamic_cast<KnobforgeHostParameter const*> (p->host_param))
+            audioProcessorParameterChanged (nullptr, host->host_position, fraction_of (*p, value));
+    }
+}
+
+void Parameters::store_host_values (juce::XmlElement& element, std::function<bool (Parameter const&)> const& skip) const
+{
+    for (auto const* p : params)
+    {
+        if (p == nullptr || p->host_param == nullptr || skip (*p))
+            continue;
+
+        auto* child = element.createNewChildElement ("Value");
+        child->setAttribute ("key", p->key);
+        child->setAttribute ("val", p->value_or_default());
+    }
+}
+
+void Parameters::restore_host_values (juce::XmlElement const& element, Value_Store const& keep, bool send)
+{
+    for (auto const* child : element.getChildWithTagNameIterator ("Value"))
+    {
+        auto* p = get_param_ (child->getStringAttribute ("key"));
+
+        if (p == nullptr || p->host_param == nullptr || keep.count (p->key) != 0)
+            continue;
+
+        auto const value = kel_app::SettingsText::parse_int_in_range (child->getStringAttribute ("val"), p->min, p->max);
+
+        if (! value)
+            continue;
+
+        p->stored_val = *value;
+
+        if (p->application_level)
+        {
+            hand_to_host (*p, *value);
+            continue;
+        }
+
+        if (p->set_val (*value, Set::no_dirty_notice) && send && midi_proc != nullptr)
+            midi_proc->output_control (*p, Send_Flags::allow_sysex);
+    }
+}
+
+// A performance control mirrors whatever is mapped to it: its restored value is its own and the
+// host's, and moves nothing else.
+void Parameters::hand_to_host (Parameter& p, int value)
+{
+    p.set_val (value, Set::no_dirty_notice);
+    auto const fraction = fraction_of (p, value);
+
+    if (p.host_param->getValue() == fraction)
+        return;
+
+    p.skip_next_host_change = true;
+    set_host_value (*p.host_param, fraction);
 }
 
 } // namespace kel_midi
