@@ -2,6 +2,7 @@
 // saved state holds, and that the values a host restores survive the plug-in's own start-up.
 
 #include "kel_kfmod_reruzov/App.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/Preset.h"
@@ -323,4 +324,35 @@ TEST_F (PluginSoundTest, PartsKeepTheNamesOfTheirPatches)
     expect_same_parts (saved_state, state_of (second));
 }
 
-} // namespace
+// The plug-in favourites are the instance's own patches: they travel with the host's state,
+// and once a host restores it the open window's favourites panel shows the restored list.
+TEST_F (PluginSoundTest, RestoredPluginFavouritesShowInTheWindow)
+{
+    auto const favourite_of = [] (kel_audio_app::AudioProcessor_Base& processor, int index)
+    {
+        auto* list = processor.get_app()->get_plugin_favourites();
+        return dynamic_cast<kel_midi::Preset*> (list->get (index, kel_app::Presets_Interface::Lookup::in_memory));
+    };
+
+    auto& first = make_plugin();
+    kf_test::pump_pending();
+    auto* kept = favourite_of (first, 2);
+    ASSERT_NE (kept, nullptr);
+    kept->set_name ("Warm Keys", kel_midi::Preset::Rename::name_only);
+    auto const saved_state = state_of (first);
+
+    auto& second = make_plugin();
+    ASSERT_TRUE (kf_test::pump_until ([&second] { return second.get_app()->get_main_gui_interface() != nullptr; }));
+    auto* window = dynamic_cast<kel_gui::MainGUI_Base*> (second.get_app()->get_main_gui_interface());
+    ASSERT_NE (window, nullptr);
+    kf_test::pump_pending();
+    auto& shown = *window->get_favourites().plugin_slots[2];
+    ASSERT_NE (shown.name_button.getButtonText(), "Warm Keys");
+
+    set_state (second, saved_state);
+    kf_test::pump_pending();
+    EXPECT_EQ (favourite_of (second, 2)->get_name (kel_midi::Preset::Name::plain), "Warm Keys");
+    EXPECT_EQ (shown.name_button.getButtonText(), "Warm Keys");
+}
+
+} // namespace} // namespace

@@ -16,8 +16,6 @@ namespace
 
 using kel_gui::PresetBrowser;
 using kel_gui::Presets_UI;
-using kf_test::EmulatedDevice;
-using kf_test::operator+;
 using Answer = kf_test::FakeDialogs::Answer;
 using Attrib = kel_app::BrowserDB_Interface::CustomAttrib;
 using Name = kel_app::Preset_Interface::Name;
@@ -169,21 +167,6 @@ protected:
         }
 
         return texts;
-    }
-
-    Bytes image_of (int s)
-    {
-        auto& patch = slot (s);
-        patch.to_sysex();
-        auto const* image = patch.sysex_buf.get_image();
-        return Bytes (image, image + EmulatedDevice::patch_size);
-    }
-
-    void finish_task()
-    {
-        ASSERT_TRUE (kf_test::pump_until ([this] { return bar->get_bulk_task() == nullptr; }, 30000));
-        m_dialogs->join_tasks();
-        exchange();
     }
 
     juce::String name_of (int s) { return slot (s).get_name (Name::plain); }
@@ -581,50 +564,8 @@ TEST_F (BrowserMenuOnStorage, AFavouriteTakesTheClickedEntryAndTheEditBufferKeep
 //==============================================================================
 // Init and upload
 
-TEST_F (BrowserMenuOnDevice, UploadOfSelectedOrganiserCellsSendsExactlyTheirSlots)
-{
-    set_switch ("browser_has_upload", true);
-    build (2);
-    organise (1);   // the second bank: cell 0 is slot 32
-    select (browser->organiser_grid, { 3, 5 });
-    m_dialogs->script (Answer (0));
-
-    choose (true, 3, 0x180);
-    finish_task();
-
-    EXPECT_EQ (recorder.calls, juce::StringArray ("upload  -1 35,37"));
-    auto const got = sysex_got();
-    auto const expected = std::vector<Bytes> { header() + Bytes { 0x01, 35, 0x00 } + image_of (35) + Bytes { 0xf7 },
-                                               header() + Bytes { 0x01, 37, 0x00 } + image_of (37) + Bytes { 0xf7 } };
-    EXPECT_EQ (got, expected);
-    EXPECT_EQ (m_device->slot_patch (35), image_of (35));
-    EXPECT_EQ (m_device->slot_patch (37), image_of (37));
-    EXPECT_TRUE (m_device->slot_patch (3).empty());
-}
-
-TEST_F (BrowserMenuOnDevice, InitOfSelectedOrganiserCellsInitialisesTheirSlotsOnly)
-{
-    build (2);
-    organise (1);
-    select (browser->organiser_grid, { 0, 2 });
-
-    choose (true, 0, 0x100);
-    finish_task();
-
-    EXPECT_EQ (recorder.calls, juce::StringArray ("init  -1 32,34"));
-    // Both now hold the same initial patch, where their names and values differed.
-    EXPECT_NE (name_of (32), "Patch 32");
-    EXPECT_EQ (name_of (32), name_of (34));
-    EXPECT_EQ (slot (32).get_values(), slot (34).get_values());
-
-    for (int s : { 0, 2, 33, 35 })
-        EXPECT_EQ (name_of (s), "Patch " + juce::String (s));
-
-    // Init touches the bank, never the device's slots.
-    for (auto const& bytes : sysex_got())
-        EXPECT_FALSE (bytes.size() > 7 && bytes[6] == 0x01) << "a slot was written on the device";
-}
-
+// The picked cells' init and upload run through the real window (window_browser_test.cpp);
+// here every bulk item of the menu is checked for the bank number it hands on.
 TEST_F (BrowserMenuOnDevice, WholeBankAndEveryPatchGoToThePatchBarWithTheBankNumber)
 {
     set_switch ("browser_has_upload", true);

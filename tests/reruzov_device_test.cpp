@@ -795,13 +795,14 @@ TEST_F (ReruzovDeviceTest, HostStateKeepsBothPartsAndSendsThemBack)
     juce::XmlElement state ("Knobforge-Reruzov");
     app->store_current_state (state);
 
-    // The parts stand in for the generic edit buffer: nothing else, and nothing twice.
+    // The parts stand in for the generic edit buffer; the ports and the plug-in favourites
+    // follow, each once.
     juce::StringArray tags;
 
     for (auto const* child : state.getChildIterator())
         tags.add (child->getTagName());
 
-    EXPECT_EQ (tags, juce::StringArray ({ "current_state_0", "current_state_1", "per_instance" }));
+    EXPECT_EQ (tags, juce::StringArray ({ "current_state_0", "current_state_1", "per_instance", "favourites" }));
     EXPECT_EQ (state.getChildByName ("current_state_0")->getStringAttribute ("name"), "One");
     EXPECT_EQ (state.getChildByName ("current_state_1")->getStringAttribute ("name"), "Two");
 

@@ -3,6 +3,7 @@
 // just after start-up, with and without a device.
 
 #include "kel_audio_app/AudioProcessorEditor_Base.h"
+#include "kel_gui/laf/KnobforgeLookAndFeel.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_kfmod_reruzov/App.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
@@ -146,6 +147,17 @@ TEST_F (StartupWindowTest, SavedZoomSizesTheWindowUnlessShiftIsHeld)
         close_editor();
         stop();
     }
+}
+
+// The window draws with the look the controller made for it; its pages find it there.
+TEST_F (StartupWindowTest, TheWindowsLookIsTheApplications)
+{
+    auto& processor = make_app();
+    auto& editor = open_editor (processor);
+    ASSERT_TRUE (m_app->post_create (&editor, true));
+    EXPECT_NE (dynamic_cast<kel_gui::KnobforgeLookAndFeel*> (&window()->get_laf()), nullptr);
+    auto& reruzov = dynamic_cast<kel_kf::Reruzov::MainGUI&> (*window());
+    EXPECT_EQ (&window()->get_laf(), &reruzov.get_synth_page (0)->getLookAndFeel());
 }
 
 TEST_F (StartupWindowTest, StartupCommandTellsAReopenedPluginEditorApart)

@@ -9,6 +9,7 @@
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
+#include "support/OpenMenus.h"
 #include "support/RealDialogs.h"
 #include "support/ReruzovPages.h"
 
@@ -19,6 +20,7 @@ namespace
 
 using kel_gui::MainGUI_Base;
 using kel_gui::PresetBrowser;
+using kf_test::operator+;
 using Rename = kel_app::Preset_Interface::Rename;
 using Name = kel_app::Preset_Interface::Name;
 
@@ -595,6 +597,92 @@ TEST_F (WindowOrganiserTest, OrganiseShowsTheBankOverTheWindowWithDuplicatesMark
     EXPECT_FALSE (grid().isVisible());
     EXPECT_EQ (browser().results_list.get_cell (0)->texts[kel_gui::MyLabel::text_drag], "");
     EXPECT_TRUE (gui()->get_patch_bar()->isEnabled());
+}
+
+// The organiser's right-click menu, as a musician uses it: cells picked with clicks, the menu
+// opened on one of them, the item pressed in the open menu.
+class WindowOrganiserMenuTest : public WindowOrganiserTest
+{
+protected:
+    // Picks the cells (the first with a plain click, the others added with Ctrl; each click
+    // loads its slot into the editor), then opens the menu with a right-click on the first.
+    // The device's record starts with the menu.
+    void open_menu_on (std::vector<int> const& cells)
+    {
+        click (grid(), cells.front());
+
+        for (size_t i = 1; i < cells.size(); ++i)
+            click (grid(), cells[i], juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
+
+        exchange();
+        m_device->clear_received();
+        click (grid(), cells.front(), juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+        ASSERT_TRUE (kf_test::pump_until ([] { return kf_test::menu_open(); }));
+    }
+
+    void press (juce::String const& caption)
+    {
+        ASSERT_NE (kf_test::open_menu_item (caption), nullptr)
+            << "no item \"" << caption << "\" among " << kf_test::open_menu_captions().joinIntoString (" | ");
+        ASSERT_TRUE (kf_test::press_menu_item (caption));
+        ASSERT_TRUE (kf_test::pump_until ([] { return ! kf_test::menu_open(); }));
+        finish_bulk_task();
+    }
+
+    void finish_bulk_task()
+    {
+        ASSERT_TRUE (kf_test::pump_until ([this] { return gui()->get_patch_bar()->get_bulk_task() == nullptr; }, 30000));
+        m_dialogs->join_tasks();
+        exchange();
+    }
+
+    // Two banks of 32, the organiser showing the second.
+    void two_banks()
+    {
+        m_processor->get_app()->get_app_state().set_switch ("browser_has_upload", true);
+        m_bank->set_num (m_bank->get_max_size(), 2, 2);
+        gui()->get_patch_bar()->init (m_bank->get_max_size(), 2, 2);
+        browser().org_bank = 1;
+        browser().refresh_org (true);
+        kf_test::pump_pending();
+    }
+};
+
+TEST_F (WindowOrganiserMenuTest, InitSelectedGivesThePickedSlotsTheInitialPatchAndSendsNothing)
+{
+    open_menu_on ({ 3, 5 });
+    press ("Init selected (2)");
+
+    EXPECT_NE (name_of (3), "Slot 3");
+    EXPECT_EQ (name_of (3), name_of (5));
+    EXPECT_EQ (slot (3).get_values(), slot (5).get_values());
+    EXPECT_TRUE (slot_file (3).loadFileAsString().contains (name_of (3))) << "kept in the slot file";
+    EXPECT_EQ (grid().get_items()[3], "4: " + name_of (3));
+
+    for (int s : { 2, 4, 6 })
+        EXPECT_EQ (name_of (s), "Slot " + juce::String (s));
+
+    for (auto const& bytes : sysex_got())
+        EXPECT_FALSE (bytes.size() > 7 && bytes[6] == 0x01) << "a slot was written on the device";
+}
+
+TEST_F (WindowOrganiserMenuTest, UploadOfPickedCellsWritesExactlyTheirSlotsOnTheDevice)
+{
+    two_banks();
+    m_dialogs->script (kf_test::FakeDialogs::Answer (0));
+    open_menu_on ({ 3, 5 });   // the second bank: slots 35 and 37
+
+    ASSERT_TRUE (kf_test::open_submenu ("Upload"));
+    ASSERT_TRUE (kf_test::pump_until ([] { return kf_test::open_menu_item ("Upload selected (2)") != nullptr; }));
+    press ("Upload selected (2)");
+
+    auto const expected = std::vector<Bytes> { header() + Bytes { 0x01, 35, 0x00 } + image_of (35) + Bytes { 0xf7 },
+                                               header() + Bytes { 0x01, 37, 0x00 } + image_of (37) + Bytes { 0xf7 } };
+    EXPECT_EQ (sysex_got(), expected);
+    EXPECT_EQ (m_device->slot_patch (35), image_of (35));
+    EXPECT_EQ (m_device->slot_patch (37), image_of (37));
+    EXPECT_TRUE (m_device->slot_patch (3).empty());
+    EXPECT_EQ (name_of (35), "Slot 35");
 }
 
 TEST_F (WindowOrganiserTest, DropsMoveWholePatchesAndLoseNone)

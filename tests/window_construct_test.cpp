@@ -142,6 +142,32 @@ Window::Options two_part_keyboard()
     return options;
 }
 
+// An external application keeps its keyboard channels' names and colours in its settings (an
+// empty name keeps the options' one); the device application takes them from its options.
+TEST (WindowConstruct, AnExternalApplicationsKeyboardTakesItsSavedNamesAndColours)
+{
+    for (auto const external : { true, false })
+    {
+        SCOPED_TRACE (external ? "external" : "device application");
+        Window_Fixture fixture;
+        fixture.app.set_ext_app (external);
+        fixture.state().set_setting ("keyboard_channel_names", "Lead,");
+        fixture.state().set_setting ("keyboard_channel_cols", "4278190335,4294901760");
+
+        auto options = two_part_keyboard();
+        options.keyboard_options.synth_instances = {};
+        options.keyboard_options.channel_colours = { (int) 0xff00ff00, (int) 0xff00ff00 };
+        kf_test::Test_Window window (&fixture.app, options);
+
+        auto const& channels = window.get_keyboard()->channel_states;
+        ASSERT_EQ (channels.size(), 2u);
+        EXPECT_EQ (channels[0].name, external ? "Lead" : "Synth 1");
+        EXPECT_EQ (channels[1].name, "Synth 2");
+        EXPECT_EQ (channels[0].colour, juce::Colour (external ? 0xff0000ffu : 0xff00ff00u));
+        EXPECT_EQ (channels[1].colour, juce::Colour (external ? 0xffff0000u : 0xff00ff00u));
+    }
+}
+
 // Root, scale and octave come from the settings file; a root or scale the keyboard cannot show
 // keeps the channel's default, an octave outside the selector takes its nearest entry.
 TEST (WindowConstruct, KeyboardChannelsTakeOnlyStoredValuesInRange)

@@ -413,6 +413,61 @@ TEST_F (WindowHubTest, SendIsColouredOnlyWhenTheStateChanges)
     EXPECT_EQ (send_colour (bar), grey);
 }
 
+// Send puts the editor as it is now (not the slot it came from) into the device's edit buffer,
+// takes the mark of a send still owed away and leaves the editor's own marks alone.
+TEST_F (WindowHubTest, SendSendsTheEditorAsItIsAndClearsItsMark)
+{
+    auto& bar = bar_with_send();
+    ASSERT_TRUE (bar.load_preset (2, false));
+    exchange();
+    auto& cutoff = param ("/s1/filter/cutoff");
+    cutoff.set_val (77, kel_midi::Set::notify_dirty);
+    ASSERT_NE ((int) cutoff.stored_val, 77);
+    gui()->midi_update_needs_send (true);
+    m_device->clear_received();
+
+    bar.m_send.triggerClick();
+    exchange();
+
+    auto const got = sysex_got();
+    ASSERT_EQ (got.size(), 1u);
+    auto const prefix = header() + Bytes { 0x00, 0x00, 0x00 };
+    EXPECT_TRUE (std::equal (prefix.begin(), prefix.end(), got[0].begin()));
+    EXPECT_EQ (got[0][9 + 64], 77) << "the editor's cutoff, not the slot's";
+    EXPECT_EQ (m_device->current_patch (0)[64], 77);
+    EXPECT_FALSE (bar.needs_send());
+    EXPECT_EQ (send_colour (bar), juce::Colour (kel_gui::Presets_UI::clean_colour));
+    EXPECT_NE ((int) cutoff.stored_val, 77) << "a send is no store";
+}
+
+// Reload sends again what the editor holds, through the bank's own reload: each part's
+// selected slot as its patch dump, then the session's values.
+TEST_F (WindowHubTest, ReloadSendsBothPartsAndTheSessionAgain)
+{
+    auto& w = *gui();
+    auto const image_of = [this, &w] (int part)
+    {
+        auto& patch = slot (juce::jmax (0, w.get_selected_preset (part)));
+        patch.to_sysex();
+        auto const* image = patch.sysex_buf.get_image();
+        return Bytes (image, image + kf_test::EmulatedDevice::patch_size);
+    };
+
+    m_device->clear_received();
+    w.get_patch_bar()->m_reload.triggerClick();
+    exchange();
+
+    auto const got = device_got();
+    ASSERT_GT (got.size(), 2u);
+    EXPECT_EQ (got[0], kf_test::EmulatedDevice::patch_dump (Mode::reruzov, 0, image_of (0)));
+    EXPECT_EQ (got[1], kf_test::EmulatedDevice::patch_dump (Mode::reruzov, 1, image_of (1)));
+    EXPECT_EQ (got[2], (Bytes { 0xbf, 0x63, 0x01 })) << "the session's first value, an NRPN on channel 16";
+
+    // The session's values go out on the session channel (16) and the drums' channel (10).
+    for (size_t i = 2; i < got.size(); ++i)
+        EXPECT_TRUE (got[i][0] == 0xbf || got[i][0] == 0xb9) << "message " << i << " is no session value";
+}
+
 TEST_F (WindowHubTest, SendStateFromAnotherThreadArrivesAfterTheHandOver)
 {
     auto& w = *gui();

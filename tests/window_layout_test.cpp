@@ -378,8 +378,19 @@ TEST_F (WindowLayoutTest, WindowSizeFollowsTheViewAndTheZoom)
     ASSERT_TRUE (w.is_full());
 
     EXPECT_EQ (w.get_window_size(), std::make_pair (800, 600)) << "synth view with the sub-panel";
-    w.set_view_mode (MainGUI_Base::view_keys);
-    EXPECT_EQ (w.get_window_size(), std::make_pair (800, 400)) << "keys never include the sub-panel";
+
+    // The views that fill the window themselves never include the sub-panel; the MIDI monitor
+    // keeps it.
+    struct View { MainGUI_Base::MainViewMode mode; int height; };
+
+    for (auto const v : { View { MainGUI_Base::view_keys, 400 }, View { MainGUI_Base::view_motion, 400 },
+                          View { MainGUI_Base::view_midi_monitor, 600 } })
+    {
+        SCOPED_TRACE (v.mode);
+        w.set_view_mode (v.mode);
+        EXPECT_EQ (w.get_window_size(), std::make_pair (800, v.height));
+    }
+
     w.set_view_mode (MainGUI_Base::view_synth);
 
     w.update_window_size();

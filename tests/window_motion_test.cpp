@@ -108,9 +108,9 @@ TEST_F (WindowMotionTest, ALoadThenASaveCarriesBothDataUnchanged)
     EXPECT_FALSE (w.get_motion().is_unsent()) << "\"Send\" turns dark grey on a load";
     EXPECT_FALSE (w.get_synth_seq().is_unsent());
 
+    // The window's save of a patch writes both.
     auto target = std::unique_ptr<Preset> (app.with_step_data (new Preset (nullptr, 2, "Target", "")));
-    w.save_motion (*target);
-    w.save_synth_seq (*target);
+    w.save (*target);
     juce::XmlElement a ("P"), b ("P");
     source->motion->store (a);
     source->seq->store (a);

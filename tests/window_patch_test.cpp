@@ -624,6 +624,40 @@ TEST_F (WindowPatchTest, TheBarsGridsDropDownOverTheWindow)
     }
 }
 
+// The patch selector's grid takes the shape of its form factor: 8 columns and up to 20 rows on
+// the desktop, 4 columns (6 from 65 patches) and up to 24 rows on tablets, 4 columns and up to
+// 12 rows on phones; further patches go to further pages.
+TEST_F (WindowPatchTest, ThePatchGridTakesItsFormFactorsShape)
+{
+    struct Case
+    {
+        char const* form;
+        bool tablet, phone;
+        int cells;
+        int pages;   // 0: all on one page, without arrows
+    };
+
+    auto& state = kel_app::AppState::m_tablet;
+    auto& phone = kel_app::AppState::m_phone;
+    auto const saved = std::make_pair (state, phone);
+
+    for (auto const& c : { Case { "desktop", false, false, 8 * 8, 0 }, Case { "tablet", true, false, 4 * 16, 0 },
+                           Case { "phone", false, true, 4 * 12, 2 } })
+    {
+        SCOPED_TRACE (c.form);
+        state = c.tablet;
+        phone = c.phone;
+        bar().set_preset_names (true);
+        auto& grid = bar().m_patch_combo.get_grid();
+        EXPECT_EQ (grid.get_num_cells(), c.cells);
+        EXPECT_EQ (grid.get_page_count(), c.pages);
+    }
+
+    state = saved.first;
+    phone = saved.second;
+    bar().set_preset_names (true);
+}
+
 TEST_F (WindowPatchTest, TheOrganiserLocksThePageThePatchBarAndTheSelector)
 {
     Fake_Page pages[] = { Fake_Page (m_params), Fake_Page (m_params) };

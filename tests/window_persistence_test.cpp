@@ -195,6 +195,23 @@ TEST_F (WindowPersistenceTest, ZoomXYAndControlBankSurviveARestart)
     EXPECT_EQ (mapped->key, bank_key);
 }
 
+// A control-surface build ("kfcontrol") keeps no zoom of its own in the settings.
+TEST_F (WindowPersistenceTest, AControlSurfaceBuildWritesNoZoom)
+{
+    auto& w = *gui();
+    auto& state = m_processor->get_app()->get_app_state();
+    juce::TemporaryFile temp ("props");
+    juce::PropertiesFile file (temp.getFile(), juce::PropertiesFile::Options());
+
+    state.set_switch ("kfcontrol", true);
+    w.store_props (file);
+    EXPECT_FALSE (file.containsKey ("zoom_"));
+
+    state.set_switch ("kfcontrol", false);
+    w.store_props (file);
+    EXPECT_TRUE (file.containsKey ("zoom_"));
+}
+
 // The zoom of a state is taken only while a load of everything restores settings, and only a
 // positive number; the window keeps nothing else there.
 TEST_F (WindowPersistenceTest, StateZoomIsTakenOnlyWhenValid)

@@ -32,18 +32,7 @@ protected:
     void SetUp() override
     {
         start_pages_quiet();
-        auto& layers = dynamic_cast<kel_audio_app::AudioApp_Base*> (m_processor->get_app())->get_platform_layers();
-        auto random = std::make_unique<kf_test::ScriptedRandom>();
-        rng = random.get();
-        layers.random = std::move (random);
-        Parameters::forget_last_rand_args();
-
-        // Every slot is named for its number; its cutoff is its number too.
-        for (int s = 0; s < m_bank->size(); ++s)
-        {
-            slot (s).set_val (cutoff_key, s, false);
-            slot (s).set_name ("Slot " + juce::String (s), Rename::name_only);
-        }
+        rng = script_random_and_number_slots (cutoff_key);
     }
 
     RandControls& rand() const { return gui()->get_rand_controls(); }

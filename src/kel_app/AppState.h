@@ -30,6 +30,7 @@ public:
     virtual void save_settings (bool save_now);
 
     bool get_switch (juce::String const& name) const;
+    bool has_switch (juce::String const& name) const { return m_switches.contains (name); }
     void set_switch (juce::String const& name, bool value);
 
     juce::var get_setting (juce::String const& key, bool = false) const;

@@ -252,9 +252,13 @@ void App::store_current_state (juce::XmlElement& state)
         registry->store_host_values (*state.createNewChildElement ("host_values"),
                                      [] (kel_midi::Parameter const& p) { return is_part_parameter (p); });
 
-    // The parts stand in for the generic edit buffer: the instance's ports follow them.
+    // The parts stand in for the generic edit buffer: the instance's ports follow them, and
+    // its plug-in favourites, which are patches too and would be lost with the project else.
     if (m_presets != nullptr && get_hub() != nullptr)
+    {
         store_instance_state (state);
+        store_favourites_state (state);
+    }
 }
 
 bool App::is_part_parameter (kel_midi::Parameter const& p)

@@ -629,6 +629,54 @@ TEST_F (ScreenTest, FetchWithoutADeviceSaysWhatIsMissing)
 }
 
 // An edit marks its section and the bar; Store takes both marks away.
+// The organiser's right-click menu, opened on two picked cells, every item legible; its
+// "Init selected" gives both slots the initial patch.
+TEST_F (ScreenTest, OrganiserMenuInitialisesThePickedCells)
+{
+    press ("Full");
+    select ("Browse");
+    press ("Organise");
+    // A cell of the organiser's grid (the results list below shows the same names).
+    auto const cell_of = [] (Layout const& l, int slot) -> Item const* {
+        auto const* grid = l.with_name ("Org", "SelectionComponent");
+        if (grid == nullptr)
+            return nullptr;
+        for (auto const& i : l.descendants (*grid))
+            if (i.kind.contains ("Label") && i.text.startsWith (juce::String (slot) + ": "))
+                return l.find ([&i] (Item const& j) { return j.bounds == i.bounds && j.text == i.text; });
+        return nullptr;
+    };
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return cell_of (l, 4) != nullptr && cell_of (l, 6) != nullptr; }));
+    auto const fourth = *cell_of (last, 4);
+    auto const sixth = *cell_of (last, 6);
+    auto const old_name = sixth.text.fromFirstOccurrenceOf (": ", false, false);
+
+    // Each click loads its slot: the next waits for the window to come to rest.
+    session.click (fourth.centre());
+    session.settled();
+    session.hold ({ "Control_L" }, true);
+    session.click (sixth.centre());
+    session.hold ({ "Control_L" }, false);
+    session.settled();
+    session.click (fourth.centre(), 3);
+
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text ("Init selected (2)", "PopupMenu") != nullptr; }));
+    last = session.settled();
+    for (auto const* caption : { "Init selected (2)", "Init all" })
+        EXPECT_NE (last.with_text (caption, "PopupMenu"), nullptr) << caption;
+    session.move_to (last.with_text ("Init all", "PopupMenu")->centre());
+    session.stable_capture();
+    kf_test::save_png (session.capture(), "organiser_menu.png");
+
+    pick ({ "Init selected (2)" });
+    ASSERT_TRUE (wait ([&] (Layout const& l) {
+        auto const* a = cell_of (l, 4);
+        auto const* b = cell_of (l, 6);
+        return a != nullptr && b != nullptr && b->text.fromFirstOccurrenceOf (": ", false, false) != old_name
+               && a->text.fromFirstOccurrenceOf (": ", false, false) == b->text.fromFirstOccurrenceOf (": ", false, false);
+    })) << "both cells show the initial patch's name";
+}
+
 TEST_F (ScreenTest, StoreTakesTheMarksAway)
 {
     auto const res = need_named (session.layout(), "Res", "MySlider");

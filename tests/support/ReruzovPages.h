@@ -5,6 +5,7 @@
 // combo by key suffix, a move of a control and the device's answer to it.
 
 #include "kel_app/AppState.h"
+#include "kel_audio_app/AudioApp_Base.h"
 #include "kel_gui/combos/SelectionComponent.h"
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_gui/labelled/LabelSlider.h"
@@ -14,6 +15,7 @@
 #include "support/MessagePump.h"
 #include "support/ReruzovOnDevice.h"
 #include "support/Screenshots.h"
+#include "support/ScriptedRandom.h"
 
 namespace kf_test
 {
@@ -49,6 +51,25 @@ protected:
     }
 
     // start_pages, then the test drives the window's ticks and the device has received nothing.
+    // The application draws from a script of the test's, and no earlier randomise's settings
+    // linger; every slot is named for its number ("Slot 3") and holds its number at key.
+    ScriptedRandom* script_random_and_number_slots (juce::String const& key)
+    {
+        auto& layers = dynamic_cast<kel_audio_app::AudioApp_Base*> (m_processor->get_app())->get_platform_layers();
+        auto random = std::make_unique<ScriptedRandom>();
+        auto* scripted = random.get();
+        layers.random = std::move (random);
+        kel_midi::Parameters::forget_last_rand_args();
+
+        for (int s = 0; s < m_bank->size(); ++s)
+        {
+            slot (s).set_val (key, s, false);
+            slot (s).set_name ("Slot " + juce::String (s), kel_app::Preset_Interface::Rename::name_only);
+        }
+
+        return scripted;
+    }
+
     void start_pages_quiet (Mode mode = Mode::reruzov)
     {
         start_pages (mode);

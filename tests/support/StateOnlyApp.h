@@ -17,6 +17,7 @@ public:
     explicit StateOnlyApp (juce::String const& short_name) : AudioApp_Base (parts (short_name)) {}
 
     void create_gui (bool) override {}
+    void set_ext_app (bool on) { m_is_ext_app = on; }
 
     bool do_auto_save_new (int slot, Auto_Save) override
     {

@@ -27,6 +27,9 @@ public:
         ++pages_layouts;
     }
 
+    std::array<int, 4> get_seq_dims() const override { return {}; }
+    std::array<int, 4> get_common_seq_dims() const override { return {}; }
+
     juce::Rectangle<int> pages_area;
     int pages_layouts = 0;
 };

@@ -645,10 +645,11 @@ bool SelectionComponent::click_multi (int item, juce::ModifierKeys mods)
 
     auto const exclusive = options.exclusive_click && ! mods.isCommandDown();
 
-    if (exclusive && item == selected_index && selected[(size_t) item])
+    // A right-click on any selected cell keeps the selection, so its menu acts on all of it.
+    if (exclusive && selected[(size_t) item] && (item == selected_index || mods.isRightButtonDown()))
     {
         if (mods.isRightButtonDown() && ! report_on_release)
-            report_clicked (selected_index, mods.getRawFlags());
+            report_clicked (item, mods.getRawFlags());
 
         return false;
     }

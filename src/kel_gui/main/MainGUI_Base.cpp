@@ -1,4 +1,5 @@
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_audio_app/AudioApp_Base.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_app/MIDIProcessor_Interface.h"
@@ -169,6 +170,10 @@ void MainGUI_Base::build_keyboard()
 
     auto const& kopts = m_options.keyboard_options;
 
+    // An external application keeps its own channel names and colours in the settings.
+    auto const saved_names = juce::StringArray::fromTokens (setting ("keyboard_channel_names").toString(), ",", "");
+    auto const saved_colours = juce::StringArray::fromTokens (setting ("keyboard_channel_cols").toString(), ",", "");
+
     for (int i = 0; i < kopts.channels.size(); ++i)
     {
         Keyboard::KeyboardChannelState channel;
@@ -179,6 +184,16 @@ void MainGUI_Base::build_keyboard()
                              ? juce::Colour ((juce::uint32) entry_or (kopts.channel_colours, i, 0))
                              : juce::Colours::white;
         restore_channel (channel, i);
+
+        if (is_ext_app())
+        {
+            if (saved_names[i].isNotEmpty())
+                channel.name = saved_names[i];
+
+            if (i < saved_colours.size())
+                channel.colour = juce::Colour ((juce::uint32) saved_colours[i].getLargeIntValue());
+        }
+
         m_keyboard->channel_states.push_back (channel);
     }
 
@@ -195,8 +210,8 @@ void MainGUI_Base::build_keyboard()
 
 // The stored root, scale and octave of channel i; a root or scale outside the keyboard's range
 // (a damaged or hand-edited settings file) keeps the channel's default, an octave outside the
-// selector takes the nearest entry. Names and colours always come from the options: a rename
-// lasts until the application quits.
+// selector takes the nearest entry. Names and colours come from the options (an external
+// application's saved ones aside): a rename lasts until the application quits.
 void MainGUI_Base::restore_channel (Keyboard::KeyboardChannelState& channel, int i)
 {
     auto const n = juce::String (i);
@@ -327,6 +342,9 @@ void MainGUI_Base::detach_from_model()
     if (app != nullptr && app->get_main_gui_interface() == this)
         app->set_main_gui (nullptr);
 
+    if (auto* processor = processor_of (app))
+        processor->remove_listener (this);
+
     if (m_hub == nullptr)
         return;
 
@@ -338,6 +356,12 @@ void MainGUI_Base::detach_from_model()
 
 //==============================================================================================
 // Shared helpers
+
+kel_audio_app::AudioProcessor_Base* MainGUI_Base::processor_of (kel_app::AudioApp_Interface* application)
+{
+    auto* controller = dynamic_cast<kel_audio_app::AudioApp_Base*> (application);
+    return controller != nullptr ? controller->get_processor() : nullptr;
+}
 
 kel_midi::MIDIProcessor* MainGUI_Base::hub()
 {

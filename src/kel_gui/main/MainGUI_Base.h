@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kel_app/MainGUI_Interface.h"
+#include "kel_audio_app/AudioProcessor_Base.h"
 #include "kel_app/Storage_Interface.h"
 #include "kel_gui/buttons/MyTextButton.h"
 #include "kel_gui/combos/MultiCombo.h"
@@ -85,7 +86,8 @@ class MainGUI_Base : public kel_app::MainGUI_Interface,
                      public PresetBrowser::Listener,
                      public UIControl::Listener,
                      public XYPanel::Listener,
-                     public SubPanel::Listener
+                     public SubPanel::Listener,
+                     public kel_audio_app::AudioProcessor_Base::Listener
 {
 public:
     // The main page: see set_view_mode.
@@ -355,10 +357,15 @@ public:
     void set_loading_pattern (bool) override {}
     void set_pattern (int, bool) override {}
     void set_pattern_bank (int, bool) override {}
-    // The patch's XY pad records from and into the XY panel's patch set; load also sets the
-    // status bar's category, genre and rating. Message thread.
+    // The patch's XY pad records from and into the XY panel's patch set; save also writes the
+    // motion and sequencer data; load also sets the status bar's category, genre and rating.
+    // Message thread.
     void save (kel_app::Preset_Interface& patch) override;
     void load (kel_app::Preset_Interface const& patch) override;
+    // A patch is about to replace the editor's: no section stays in A/B (its copy of the old
+    // patch is dropped, not pasted back) and Undo no longer steps into the old patch's values.
+    // Message thread.
+    void forget_previous_patch();
     kel_app::AudioApp_Interface* get_app() override { return app; }
     kel_app::PatternSeqUI_Interface* get_common_seq_ui() override { return nullptr; }
     kel_app::PatternSeqUI_Interface* get_seq_ui() override { return nullptr; }
@@ -418,8 +425,17 @@ public:
     virtual juce::Colour get_perform_colour (kel_midi::Parameter const*) { return juce::Colours::white; }
     virtual void can_backup (std::function<void (bool)> done) { done (false); }
     virtual void can_restore (std::function<void (bool)> done) { done (false); }
-    // A backup file was replayed to the device in full.
+    // A backup file was replayed to the device in full; a backup dump came in whole. The generic
+    // window does nothing with either.
     virtual void restore_complete (juce::uint8 const*, int) {}
+    virtual void backup_complete (juce::uint8 const*, int) {}
+    // The areas (x, y, width, height) the device window gives its sequencer editor and its
+    // common sequencer strip.
+    virtual std::array<int, 4> get_seq_dims() const = 0;
+    virtual std::array<int, 4> get_common_seq_dims() const = 0;
+    // The look and feel in force for the window: its own, its nearest ancestor's, or the
+    // desktop's default.
+    juce::LookAndFeel& get_laf() { return getLookAndFeel(); }
     // The settings page chose a device for a port; the generic window does nothing.
     virtual void select_midi (int port, juce::String const& device);
 
@@ -447,6 +463,10 @@ public:
     void pb_internal_selection (int index, bool send, bool refresh_names) override;
     void pb_storage_selection (kel_app::BrowserDB_Interface::Entry const* entry, bool load) override;
     void pb_swap_presets (int from, int to) override;
+    // The organiser's "Init …" and "Upload …": the patch bar initialises or uploads the slots
+    // picked, every slot or a bank; the upload's own flag and completion are not used.
+    void pb_init_preset (bool all, int bank, std::vector<int> const& slots, std::function<void()> done) override;
+    void pb_upload_preset (bool all, int bank, std::vector<int> const& slots, bool, std::function<void()>) override;
     void pb_showing_organise (bool showing) override;
     void pb_patch_loaded (juce::String const& name) override;
     void pb_may_replace_patch (std::function<void (bool)> answer) override;
@@ -474,6 +494,9 @@ public:
     void clear_favourite (int slot, bool plugin) override;
     void favourite_selected (int slot, bool plugin) override;
     void pb_store_favourite (int slot, bool plugin, kel_midi::Preset* patch) override;
+    // After a host restored the plug-in's state: the favourites panel shows the restored lists.
+    // Any thread; the panel is refilled on the message thread.
+    void plugin_state_restored() override;
 
     //==========================================================================================
     // Motion and sequencer data between a patch and their editors (MainGUI_Base_Motion.cpp).
@@ -661,6 +684,11 @@ private:
     void init_patches_button();
     void place_expand_button();
     void show_first_patch (kel_midi::Preset& patch);
+    // The favourites panel's application list, and in plug-in builds its plug-in list.
+    void refill_favourites();
+    void save_xy (kel_midi::Preset& preset) const;
+    // The processor behind the controller, when there is one.
+    static kel_audio_app::AudioProcessor_Base* processor_of (kel_app::AudioApp_Interface* application);
     void init_editors();
     void rebuild_mappable_lists();
     void init_xy_panel (int main_panel_h);

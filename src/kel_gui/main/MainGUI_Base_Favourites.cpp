@@ -114,6 +114,25 @@ void MainGUI_Base::favourite_selected (int slot, bool plugin)
 void MainGUI_Base::pb_store_favourite (int slot, bool plugin, kel_midi::Preset* patch)
 {
     store_favourite (slot, plugin, patch);
+    refill_favourites();
+}
+
+void MainGUI_Base::plugin_state_restored()
+{
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messages != nullptr && (messages->isThisTheMessageThread() || messages->currentThreadHasLockedMessageManager()))
+        return refill_favourites();
+
+    juce::Component::SafePointer<MainGUI_Base> self (this);
+    juce::MessageManager::callAsync ([self] {
+        if (self != nullptr)
+            self->refill_favourites();
+    });
+}
+
+void MainGUI_Base::refill_favourites()
+{
     m_favourites.populate (false);
 
     if (kel_app::AppState::is_plugin())

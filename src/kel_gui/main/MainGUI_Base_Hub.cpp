@@ -141,6 +141,7 @@ void MainGUI_Base::load_program_change (kel_midi::Preset& patch, int part, bool 
     if (! is_existing_part (part))
         return;
 
+    forget_previous_patch();
     kel_midi::Preset::LoadGUIOptions options;
     options.part = part;
     options.listener = this;

@@ -426,6 +426,10 @@ void MainGUI_Base::post_create()
         return;
     }
 
+    // A host's restore of the plug-in's state reaches the window.
+    if (auto* processor = processor_of (app))
+        processor->add_listener (this);
+
     auto* bank = app != nullptr ? dynamic_cast<kel_midi::Presets*> (app->get_presets_in_use()) : nullptr;
 
     if (bank != nullptr && bank->size() > 0)

@@ -602,8 +602,10 @@ std::pair<int, int> MainGUI_Base::get_window_size() const
     if (touch_layout() || m_full_screen)
         return { startup_bounds().getWidth(), startup_bounds().getHeight() };
 
+    // The views that fill the window themselves: performance, keys, drum pads, user layout,
+    // motion and the two sequencers. The others leave room for the sub-panel bar.
     auto const plain_view = m_view_mode == view_perform || m_view_mode == view_keys || m_view_mode == view_drumpad
-                            || m_view_mode == view_user || m_view_mode == view_midi_monitor
+                            || m_view_mode == view_user || m_view_mode == view_motion
                             || m_view_mode == view_synth_seq || m_view_mode == view_motion_seq;
     auto const with_sub_panel = m_sub_panel_shown && ! plain_view;
     return { get_main_panel_w(), get_main_panel_h() + (with_sub_panel ? get_sub_panel_h() : 0) };

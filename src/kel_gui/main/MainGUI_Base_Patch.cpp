@@ -273,6 +273,18 @@ void MainGUI_Base::pb_swap_presets (int, int to)
     bar.postCommandMessage (Presets_UI::reload_names);
 }
 
+void MainGUI_Base::pb_init_preset (bool all, int bank, std::vector<int> const& slots, std::function<void()> done)
+{
+    if (m_patch_bar != nullptr)
+        m_patch_bar->init_patch (all, bank, slots, std::move (done));
+}
+
+void MainGUI_Base::pb_upload_preset (bool all, int bank, std::vector<int> const& slots, bool, std::function<void()>)
+{
+    if (m_patch_bar != nullptr)
+        m_patch_bar->upload_patch (all, bank, -1, slots);
+}
+
 void MainGUI_Base::pb_storage_selection (kel_app::BrowserDB_Interface::Entry const* entry, bool load)
 {
     auto* db = app != nullptr ? app->get_browser_db (false) : nullptr;

@@ -44,7 +44,8 @@ namespace
 
 void MainGUI_Base::store_props (juce::PropertiesFile& props)
 {
-    if (! is_ext_app())
+    // A control-surface build keeps no zoom of its own.
+    if (! get_switch ("kfcontrol"))
         props.setValue (zoom_key(), (double) m_zoom);
 
     if (get_switch ("has_xy"))
@@ -80,22 +81,39 @@ void MainGUI_Base::restore (juce::XmlElement const& state)
 
 void MainGUI_Base::save (kel_app::Preset_Interface& patch)
 {
-    auto* preset = dynamic_cast<kel_midi::Preset*> (&patch);
+    if (auto* preset = dynamic_cast<kel_midi::Preset*> (&patch); preset != nullptr && get_switch ("has_xy"))
+        save_xy (*preset);
 
-    if (preset == nullptr || ! get_switch ("has_xy"))
-        return;
+    save_motion (patch);
+    save_synth_seq (patch);
+}
 
-    // The patch's own set, whichever set the pads show: ids and windows; the patch's inversion
-    // flags stay as they are.
+// The patch's own set, whichever set the pads show: ids and windows; the patch's inversion
+// flags stay as they are.
+void MainGUI_Base::save_xy (kel_midi::Preset& preset) const
+{
     auto const& set = m_xy_panel.m_patch_xy;
 
-    for (size_t slot = 0; slot < set.ids.size() && slot < preset->xy_slots.size(); ++slot)
+    for (size_t slot = 0; slot < set.ids.size() && slot < preset.xy_slots.size(); ++slot)
     {
-        auto& record = preset->xy_slots[slot];
+        auto& record = preset.xy_slots[slot];
         record.param = set.ids[slot];
         record.min = set.mins[slot];
         record.max = set.maxs[slot];
     }
+}
+
+void MainGUI_Base::forget_previous_patch()
+{
+    for (auto* section : m_sections)
+        section->process_ab (false, true);
+
+    auto* h = hub();
+
+    if (auto* registry = h != nullptr ? h->get_params() : nullptr)
+        registry->clear_rand_undo();
+
+    m_rand_panel.refresh_undo();
 }
 
 void MainGUI_Base::load (kel_app::Preset_Interface const& patch)

@@ -70,6 +70,8 @@ public:
     // Whether the exclusion mode is on; ending it runs the off click's work (which saves).
     bool is_excluding() const { return m_exclude_button.getToggleState(); }
     void end_exclusion();
+    // Undo is enabled while the registry holds a step to undo.
+    void refresh_undo();
 
     // Adding a listener twice keeps one entry.
     void add_listener (Listener* l) { m_listeners.add (l); }
@@ -113,7 +115,6 @@ private:
     void undo();
     void set_exclusion (bool on);
     void show_mode_controls (Mode mode);
-    void refresh_undo();
     kel_midi::Parameters::Rand_Args read_args (Mode mode) const;
     void fill_fixed_list (MultiCombo& combo, juce::StringArray const& items, int rows);
     void lay_out_mode_row (Mode mode, bool touch);

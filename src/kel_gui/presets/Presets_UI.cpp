@@ -37,6 +37,17 @@ namespace
     constexpr int touch_column_top_phone = 75;
 
     bool touch_layout() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
+
+    // The patch selector's grid for count patches (columns, rows): 8 columns and at most 20 rows
+    // on the desktop; 4 columns (6 from 65 patches on) and at most 24 rows on tablets; 4
+    // columns and at most 12 rows on phones.
+    std::pair<int, int> patch_grid_shape (int count)
+    {
+        using kel_app::AppState;
+        auto const columns = AppState::m_phone ? 4 : AppState::m_tablet ? (count < 65 ? 4 : 6) : 8;
+        auto const max_rows = AppState::m_phone ? 12 : AppState::m_tablet ? 24 : 20;
+        return { columns, juce::jlimit (1, max_rows, (count + columns - 1) / columns) };
+    }
 }
 
 Presets_UI::Presets_UI (kel_app::AudioApp_Interface* application, int viewer_slots)
@@ -616,10 +627,11 @@ void Presets_UI::set_preset_names (bool)
 
     auto options = m_patch_combo.get_options();
     options.fill_combo = true;
-    auto const rows = juce::jmax (1, juce::jmin ((names.size() + grid_columns - 1) / grid_columns, max_upload_rows));
-    m_patch_combo.init (juce::jmin (grid_columns, juce::jmax (1, names.size())), rows, names, options);
+    auto const [columns, rows] = patch_grid_shape (names.size());
+    m_patch_combo.init (juce::jmin (columns, juce::jmax (1, names.size())), rows, names, options);
     m_viewer.set_preset_names (get_bank_offset(), ! names_wait_for_window);
     show_current_in_combos();
+    m_presets->send_osc (0);
 
     // A renamed or stored patch shows its new name in the randomise and morph lists too.
     if (auto* main_window = window(); main_window != nullptr && main_window->get_patch_bar() == this)
@@ -670,9 +682,13 @@ bool Presets_UI::load_preset (int index, bool load, bool, bool)
     m_current_name = patch->get_name (kel_app::Preset_Interface::Name::plain);
     m_patch_num.setText (juce::String (index + 1), juce::dontSendNotification);
 
+    if (auto* main_window = window())
+        main_window->forget_previous_patch();
+
     // The patch's load puts its values into the live parameters and tells the listener; the
     // window takes what the patch keeps of its own (the XY pads' mapping).
     patch->load_gui (kel_midi::Preset::LoadGUIOptions::as_stored (juce::jmax (0, m_synth), m_listener));
+    refresh_after_load();
 
     auto* application = get_app();
 
@@ -702,6 +718,64 @@ bool Presets_UI::load_preset (int index, bool load, bool, bool)
         a->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::notify);
 
     return true;
+}
+
+// What follows the patch's values: double-clicks that go back to the patch, the controls, an
+// OSC peer.
+void Presets_UI::refresh_after_load()
+{
+    auto* hub = m_presets->midi_proc;
+    auto* registry = hub != nullptr ? hub->get_params() : nullptr;
+
+    if (registry == nullptr || m_options.tuning_tables)
+        return;
+
+    if (hub->dc_mode.load() == 3)
+        registry->update_doubleclick();
+
+    registry->update_ui (true);
+
+    if (hub->get_osc()->is_enabled())
+        registry->send_osc_update (kel_midi::Parameters::Osc_Scope::all_parameters);
+}
+
+// Send: the editor as it is now, with what the window keeps of it, goes to the device's edit
+// buffer, and the mark of a send still owed goes. The editor's own marks stay.
+void Presets_UI::send_editor()
+{
+    auto* scratch = m_presets != nullptr ? dynamic_cast<kel_midi::Preset*> (m_presets->get_temp_preset (0)) : nullptr;
+    auto* hub = get_hub();
+
+    if (scratch == nullptr || hub == nullptr)
+        return;
+
+    scratch->save_gui (juce::jmax (0, m_synth), kel_app::Preset_Interface::Save::keep_stored);
+
+    if (auto* main_window = window())
+        main_window->save (*scratch);
+
+    scratch->to_sysex();
+
+    if (scratch->sysex_buf.has_image())
+        hub->send_synth (scratch->sysex_buf.get_image());
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        show_needs_send (false);
+}
+
+// The bank sends again what the editor holds (the Reruzov bank: both parts and the session);
+// a bank that cannot reloads the current slot instead.
+void Presets_UI::reload_pressed()
+{
+    if (m_presets == nullptr)
+        return;
+
+    auto* application = get_app();
+    auto const* state = application != nullptr ? &application->get_app_state() : nullptr;
+    auto const all = state == nullptr || ! state->has_switch ("select_control_all") || state->get_switch ("select_control_all");
+
+    if (! m_presets->reload (all))
+        load_preset (-1, true, false, false);
 }
 
 bool Presets_UI::send_current()
@@ -1033,11 +1107,11 @@ void Presets_UI::buttonClicked (juce::Button* button)
     if (button == &m_send)
     {
         if (! shift)
-            send_current();
+            send_editor();
     }
     else if (button == &m_reload)
     {
-        set_preset_names (m_names_flag);
+        reload_pressed();
     }
     else if (button == &m_audition)
     {

@@ -356,6 +356,10 @@ private:
     void set_cmd_text (MyTextButton& button, juce::String const& text);
     void fill_upload_combos();
     void show_current_in_combos();
+    // The steps of a patch load after its values are in.
+    void refresh_after_load();
+    void reload_pressed();
+    void send_editor();
     // Colours Store and Save Bank and remembers the modified state.
     void show_modified (bool modified);
     void select_from_patch_combo();

@@ -435,6 +435,9 @@ void Presets_UI::init_single_patch (int value, int slot)
     patch->set_defaults (defaults);
 
     // The editor and the device's edit buffer take the initialised patch.
+    if (auto* main_window = slot == m_current ? window() : nullptr)
+        main_window->forget_previous_patch();
+
     patch->load_gui (kel_midi::Preset::LoadGUIOptions::as_stored (juce::jmax (0, m_synth), m_listener));
 
     if (slot == m_current && ! m_options.tuning_tables)

@@ -148,8 +148,8 @@ public:
     int get_editor_main_panel_w() const override { return 1500; }
     int get_editor_main_panel_h() const override;
     // The sequencer editor's and the common strip's areas (x, y, width, height).
-    std::array<int, 4> get_seq_dims() const;
-    std::array<int, 4> get_common_seq_dims() const;
+    std::array<int, 4> get_seq_dims() const override;
+    std::array<int, 4> get_common_seq_dims() const override;
 
     // ---- The selector bar (MainGUI_Selector.cpp)
     void create_selector (kel_gui::Selector_Base& bar, juce::Array<kel_gui::MyTextButton*>& first,

@@ -1,0 +1,99 @@
+#pragma once
+
+// The pop-up menus open on the desktop, as the application shows them: their items found by
+// caption and pressed the way an accessibility client presses them (the menu highlights the
+// item and runs it as a click would, closing itself).
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <typeinfo>
+
+namespace kf_test
+{
+
+namespace detail
+{
+    inline bool is_menu_part (juce::Component const& c)
+    {
+        return juce::String (typeid (c).name()).contains ("PopupMenu");
+    }
+
+    inline void add_captions (juce::Component& c, juce::StringArray& captions)
+    {
+        if (is_menu_part (c))
+            if (auto* handler = c.getAccessibilityHandler(); handler != nullptr && handler->getTitle().isNotEmpty())
+                captions.add (handler->getTitle());
+
+        for (auto* child : c.getChildren())
+            add_captions (*child, captions);
+    }
+
+    inline juce::Component* find_menu_item (juce::Component& c, juce::String const& caption)
+    {
+        if (is_menu_part (c))
+            if (auto* handler = c.getAccessibilityHandler(); handler != nullptr && handler->getTitle() == caption)
+                return &c;
+
+        for (auto* child : c.getChildren())
+            if (auto* found = find_menu_item (*child, caption))
+                return found;
+
+        return nullptr;
+    }
+}
+
+// The item of an open menu with this caption, or nothing.
+inline juce::Component* open_menu_item (juce::String const& caption)
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && detail::is_menu_part (*c) && c->isShowing())
+            if (auto* item = detail::find_menu_item (*c, caption))
+                return item;
+
+    return nullptr;
+}
+
+// The captions of the items of every open menu, for messages.
+inline juce::StringArray open_menu_captions()
+{
+    juce::StringArray captions;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && detail::is_menu_part (*c) && c->isShowing())
+            detail::add_captions (*c, captions);
+
+    return captions;
+}
+
+// Whether a menu is open on the desktop.
+inline bool menu_open()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && detail::is_menu_part (*c) && c->isShowing())
+            return true;
+
+    return false;
+}
+
+// Presses the open menu's item with this caption; false when no open menu has it.
+inline bool press_menu_item (juce::String const& caption)
+{
+    auto* item = open_menu_item (caption);
+    auto* handler = item != nullptr ? item->getAccessibilityHandler() : nullptr;
+    return handler != nullptr && handler->getActions().invoke (juce::AccessibilityActionType::press);
+}
+
+// Opens the submenu of the open menu's item with this caption; false when no open menu has it.
+inline bool open_submenu (juce::String const& caption)
+{
+    auto* item = open_menu_item (caption);
+    auto* handler = item != nullptr ? item->getAccessibilityHandler() : nullptr;
+    return handler != nullptr && handler->getActions().invoke (juce::AccessibilityActionType::showMenu);
+}
+
+} // namespace kf_test
