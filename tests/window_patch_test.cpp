@@ -18,6 +18,7 @@
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/vmod/VMacro.h"
 #include "support/FilterPage.h"
+#include "support/Legibility.h"
 #include "support/ReruzovOnDevice.h"
 #include "support/ReruzovWindow.h"
 #include "support/Screenshots.h"
@@ -932,7 +933,9 @@ TEST_F (WindowPatchTest, ScreenshotsOfTheBarsFormsTheStoreMarkAndTheAuditionPane
     bar().buttonClicked (&bar().m_expand);
     EXPECT_EQ (shown(), compact);
 
-    // Audition: the panel opens over the window with the bank's page of slots.
+    // Audition: the panel opens over the window with the bank's page of slots, each name whole
+    // (the longest the device keeps, 16 characters, in the last slot).
+    slot (63).set_name ("Wide Analog Bras", kel_app::Preset_Interface::Rename::name_only);
     bar().buttonClicked (&bar().m_audition);
     kf_test::pump_pending();
     auto* panel = w.get_audition();
@@ -951,6 +954,8 @@ TEST_F (WindowPatchTest, ScreenshotsOfTheBarsFormsTheStoreMarkAndTheAuditionPane
     EXPECT_EQ (panel->file_browser->get_filter().syx_size, layout->get_dump_size());
     EXPECT_EQ (panel->file_browser->get_filter().type_name, m_bank->get_name() + "-" + m_bank->get_patch_name());
     kf_test::save_png (w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f), "tools_audition.png");
+    EXPECT_EQ (panel->slot_labels[63]->getText(), "64: Wide Analog Bras");
+    EXPECT_EQ (kf_test::cut_texts (*panel), juce::StringArray());
 
     // Escape closes it.
     EXPECT_TRUE (panel->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));

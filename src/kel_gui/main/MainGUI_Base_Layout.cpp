@@ -81,7 +81,7 @@ void MainGUI_Base::resized()
     create_sub_panel (false);
 
     if (m_audition != nullptr)
-        m_audition->setBounds (non_negative (100, 30, getWidth() - 200, getHeight() - 60));
+        m_audition->setBounds (160, 50, 960, 380);
 
     auto touch_sub_open = false;
     auto rect = main_view_area (touch_sub_open);
