@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <unistd.h>
@@ -371,6 +372,54 @@ TEST_F (Vst3HostDaw, ReopenedProjectKeepsWhatTheHostSaved)
                 second_window.reset();
                 destroy (second);
             }
+}
+
+// The patch of the plug-in favourites with this index, wherever the list keeps it.
+juce::XmlElement* favourite_in (juce::XmlElement& state, int index)
+{
+    auto* favourites = state.getChildByName ("favourites");
+    juce::XmlElement* found = nullptr;
+
+    std::function<void (juce::XmlElement&)> visit = [&] (juce::XmlElement& e)
+    {
+        for (auto* child : e.getChildIterator())
+        {
+            if (found == nullptr && child->hasTagName ("Patch") && child->getIntAttribute ("index", -1) == index)
+                found = child;
+
+            visit (*child);
+        }
+    };
+
+    if (favourites != nullptr)
+        visit (*favourites);
+
+    return found;
+}
+
+// The plug-in favourites are the instance's own patches: a reopened project has them back.
+TEST_F (Vst3HostDaw, ReopenedProjectKeepsThePluginFavourites)
+{
+    auto first = create();
+    ASSERT_NE (first, nullptr);
+    auto saved = read_state (*first);
+    ASSERT_STATE_OK (saved);
+    auto* kept = favourite_in (*saved.xml, 2);
+    ASSERT_NE (kept, nullptr) << saved.text.substring (0, 1200);
+    kept->setAttribute ("name", "Warm Keys");
+    destroy (first);
+
+    auto second = create();
+    ASSERT_NE (second, nullptr);
+    write_state (*second, with_plugin_text (saved.host, saved.xml->toString()));
+    pump (200);
+
+    auto again = read_state (*second);
+    ASSERT_STATE_OK (again);
+    auto const* back = favourite_in (*again.xml, 2);
+    ASSERT_NE (back, nullptr) << again.text.substring (0, 1200);
+    EXPECT_EQ (back->getStringAttribute ("name"), "Warm Keys");
+    destroy (second);
 }
 
 TEST_F (Vst3HostDaw, ReopenedProjectPlaysSilently)
