@@ -16,6 +16,7 @@
 #include "support/MessagePump.h"
 #include "support/Screenshots.h"
 #include "support/StateOnlyApp.h"
+#include "support/StubSysexProcessor.h"
 #include "support/TempHome.h"
 #include "support/TestHub.h"
 #include "support/FakeDialogs.h"
@@ -769,6 +770,91 @@ TEST_F (PatchBarTest, FileButtonsOpenTheirChoosersByModifierAndSwitch)
         EXPECT_EQ (w.dialogs().last().kind, c.kind);
         EXPECT_EQ (w.dialogs().last().title, c.title);
     }
+}
+
+// Extract Sounds relays the bank's count in a warning box (nothing when none was extracted);
+// Extract Pattern asks the device layer for the pattern and opens the extra row once it
+// answers; the last extra button closes the row, the others leave it.
+TEST_F (PatchBarTest, ExtractButtonsRelayTheBankAndTheDeviceLayer)
+{
+    struct Extracting_Bank : Presets
+    {
+        using Presets::Presets;
+
+        void extract_sounds (bool all, std::function<void (int)> done) override
+        {
+            asked.push_back (all);
+            done (count);
+        }
+
+        std::vector<bool> asked;
+        int count = 3;
+    };
+
+    struct Answering_Layer : kf_test::StubSysexProcessor
+    {
+        using StubSysexProcessor::StubSysexProcessor;
+
+        bool fetch_sysex_buf (int type, int index, Fetch const& fetch) override
+        {
+            asked.emplace_back (type, index);
+
+            if (fetch.done)
+                fetch.done (nullptr, 0, 0);
+
+            return true;
+        }
+
+        std::vector<std::pair<int, int>> asked;
+    };
+
+    Patch_World w;
+    Extracting_Bank bank { { "Patches", "Patch", "Patches" }, 4, 1, 1 };
+    bank.midi_proc = &w.hub;
+    bank.set_num (4, 1, 1);
+
+    for (int i = 0; i < 4; ++i)
+        bank.add (new Preset (&w.hub, i, "Patch " + juce::String (i + 1), "Reruzov Patch"), false);
+
+    Answering_Layer layer (&w.hub);
+    w.hub.set_sysex_processor (&layer, false);
+    Recording_Listener listener;
+    Presets_UI::Options options;
+    options.has_extract = true;
+    Presets_UI bar (&w.app, bank.size());
+    bar.init (bank.get_max_size(), bank.get_num_banks(), -1);
+    bar.set_presets (&listener, false, &bank, 0, options, {});
+
+    {
+        Keys_Held keys (juce::ModifierKeys::shiftModifier);
+        bar.buttonClicked (&bar.m_extract_sounds);
+    }
+
+    EXPECT_EQ (bank.asked, std::vector<bool> { true }) << "SHIFT: every patch";
+    ASSERT_FALSE (w.dialogs().records().empty());
+    EXPECT_EQ (w.dialogs().last().kind, kel_platform::Dialogs::Kind::warning);
+    EXPECT_EQ (w.dialogs().last().title, "Extract Sounds");
+    EXPECT_EQ (w.dialogs().last().text, "Extracted 3 sounds");
+
+    w.dialogs().clear();
+    bank.count = 0;
+    bar.buttonClicked (&bar.m_extract_sounds);
+    EXPECT_EQ (bank.asked, (std::vector<bool> { true, false }));
+    EXPECT_TRUE (w.dialogs().records().empty()) << "nothing extracted, nothing said";
+
+    bar.buttonClicked (&bar.m_extract_pattern);
+    EXPECT_EQ (layer.asked, (std::vector<std::pair<int, int>> { { -1, 0 } }));
+    EXPECT_FALSE (bar.m_extra_row_shown) << "posted, not yet handled";
+    kf_test::pump_pending();
+    EXPECT_TRUE (bar.m_extra_row_shown);
+
+    auto* first = bar.m_extra_buttons.add (new juce::TextButton ("One"));
+    auto* last = bar.m_extra_buttons.add (new juce::TextButton ("Close"));
+    bar.buttonClicked (first);
+    EXPECT_TRUE (bar.m_extra_row_shown);
+    bar.buttonClicked (last);
+    EXPECT_FALSE (bar.m_extra_row_shown);
+    w.hub.set_sysex_processor (nullptr, false);
 }
 
 // What Save Bank and Save write, Load Bank and Load read back: the bank's names, and a patch

@@ -117,6 +117,17 @@ TEST_P (WindowPatchLoadTest, ALoadedPatchKeepsItsValuesWhateverTheOldOneLeftBehi
     EXPECT_TRUE (device_got().empty());
 }
 
+// With double-click set to the patch (mode 3), a double-click on a control returns it to the
+// value of the patch loaded last.
+TEST_F (WindowPatchLoadTest, DoubleClickGoesBackToTheLoadedPatch)
+{
+    m_hub->dc_mode = 3;
+    auto const loaded = load_next (Source::bar_grid);
+    auto& slider = dynamic_cast<kel_gui::LabelSlider&> (*param (cutoff_key).control).slider;
+    EXPECT_TRUE (slider.isDoubleClickReturnEnabled());
+    EXPECT_EQ ((int) slider.getDoubleClickReturnValue(), loaded);
+}
+
 std::string test_name (::testing::TestParamInfo<Source> const& info)
 {
     switch (info.param)

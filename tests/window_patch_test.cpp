@@ -659,6 +659,18 @@ TEST_F (WindowPatchTest, ThePatchGridTakesItsFormFactorsShape)
     bar().set_preset_names (true);
 }
 
+// "Table" turns the patches screen on, and off with the next press.
+TEST_F (WindowPatchTest, TableTurnsThePatchesScreenOnAndOff)
+{
+    bar().buttonClicked (&bar().m_tablet);
+    EXPECT_TRUE (bar().patch_view);
+    EXPECT_TRUE (kel_gui::presets_use_tablet_browser);
+    EXPECT_EQ (bar().getBounds(), window().getLocalBounds()) << "the bar fills the window";
+
+    bar().buttonClicked (&bar().m_tablet);
+    EXPECT_FALSE (bar().patch_view);
+}
+
 TEST_F (WindowPatchTest, TheOrganiserLocksThePageThePatchBarAndTheSelector)
 {
     Fake_Page pages[] = { Fake_Page (m_params), Fake_Page (m_params) };

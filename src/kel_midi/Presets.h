@@ -184,6 +184,10 @@ public:
     // Hooks of device banks.
     virtual bool perform_conversion (juce::XmlElement const&) { return false; }
     virtual bool reload (bool) { return false; }
+    // Pulls the sounds out of the current patch (of every patch with all) into slots of their
+    // own and tells done how many it made. A bank without sounds inside its patches (every bank
+    // of this application) does nothing and never calls back.
+    virtual void extract_sounds (bool /*all*/, std::function<void (int)> /*done*/) {}
 
     // Ratings, categories and other per-name fields kept beside the bank.
     Preset_CustomAttributes& get_custom_attributes() { return m_custom_attributes; }

@@ -9,6 +9,7 @@
 #include "kel_gui/laf/KnobforgeLookAndFeel.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
+#include "kel_midi/sysex/Sysex_Processor.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
 
@@ -1217,8 +1218,63 @@ void Presets_UI::buttonClicked (juce::Button* button)
     {
         save_sysex_bank_pressed (shift);
     }
-    // Backup has no press action of its own; Extract Sounds and Extract Pattern are offered
-    // only by banks that can extract (none in this application), and are never laid out here.
+    else if (button == &m_tablet)
+    {
+        // Table: the patches screen, on and off in turn.
+        if (auto* main_window = window())
+            main_window->show_patches (! patch_view);
+    }
+    else if (button == &m_extract_sounds)
+    {
+        extract_sounds_pressed (shift);
+    }
+    else if (button == &m_extract_pattern)
+    {
+        extract_pattern_pressed();
+    }
+    else if (! m_extra_buttons.isEmpty() && button == m_extra_buttons.getLast())
+    {
+        // The last extra button closes the row; the others act where they were made.
+        m_extra_row_shown = false;
+        resized();
+    }
+    // Backup has no press action of its own.
+}
+
+void Presets_UI::extract_sounds_pressed (bool all)
+{
+    if (m_presets == nullptr)
+        return;
+
+    juce::Component::SafePointer<Presets_UI> self (this);
+    m_presets->extract_sounds (all, [self] (int count)
+    {
+        if (self == nullptr || count <= 0)
+            return;
+
+        if (auto* d = self->dialogs())
+            d->show_warning ("Extract Sounds", "Extracted " + juce::String (count) + " sounds");
+    });
+}
+
+// The device's pattern is asked for; whatever comes back, the extra row opens to act on it.
+void Presets_UI::extract_pattern_pressed()
+{
+    auto* hub = get_hub();
+    auto* sysex = hub != nullptr ? hub->get_sysex_processor() : nullptr;
+
+    if (sysex == nullptr)
+        return;
+
+    juce::Component::SafePointer<Presets_UI> self (this);
+    kel_midi::Sysex_Processor::Fetch fetch;
+    fetch.done = [self] (juce::uint8 const*, int, int)
+    {
+        if (self != nullptr)
+            self->postCommandMessage (show_extra_row);
+    };
+
+    sysex->fetch_sysex_buf (-1, 0, fetch);
 }
 
 bool Presets_UI::long_press_clicked (juce::Component* c)

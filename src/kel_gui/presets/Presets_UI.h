@@ -360,6 +360,8 @@ private:
     void refresh_after_load();
     void reload_pressed();
     void send_editor();
+    void extract_sounds_pressed (bool all);
+    void extract_pattern_pressed();
     // Colours Store and Save Bank and remembers the modified state.
     void show_modified (bool modified);
     void select_from_patch_combo();
