@@ -6,6 +6,8 @@
 #include "kel_gui/presets/Presets_UI.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/gui/PerfMixer.h"
+#include "kel_kfmod_reruzov/gui/Reruzov_Macros.h"
+#include "kel_kfmod_reruzov/gui/Reruzov_PerformanceView.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_Setup.h"
 #include "kel_kfmod_reruzov/gui/StatusBar.h"
 #include "support/ReruzovPages.h"
@@ -187,6 +189,22 @@ TEST_F (WindowPartsTest, ViewTransitions)
 }
 
 // select_mode takes a synth view from the view buttons, whatever it is asked for.
+// "Macro" shows the macros: the performance page's Macro row takes their names too.
+TEST_F (WindowPartsTest, TheMacroViewRenamesThePerformancePagesMacros)
+{
+    auto& w = *gui();
+    auto* view = dynamic_cast<kel_kf::Reruzov::Reruzov_PerformanceView*> (w.get_performance_view());
+    ASSERT_NE (view, nullptr);
+    auto* row = view->row (kel_gui::PerformanceView::KnobRow::macro);
+    ASSERT_NE (row, nullptr);
+    page (0)->macros()->macro (0)->macro_name = "Renamed";
+    row->slot_slider (0)->setName ("Stale");
+
+    click (w.macro_button);
+    ASSERT_EQ (w.get_reruzov_view_mode(), ViewMode::macro);
+    EXPECT_EQ (row->slot_slider (0)->getName(), "Renamed");
+}
+
 TEST_F (WindowPartsTest, SelectModeReadsTheViewButtons)
 {
     auto& w = *gui();

@@ -172,6 +172,48 @@ TEST_F (WindowPerformancePageTest, EachLayoutShowsItsPanelsInThePage)
     }
 }
 
+// The Macro row follows the synth pages' macro names whenever they may have changed: a patch
+// load, a fetch (which names the macros after their destinations) and a return to the page.
+TEST_F (WindowPerformancePageTest, TheMacroRowFollowsTheMacroNames)
+{
+    open_page();
+    auto& w = *gui();
+    auto& first = *page (0)->macros()->macro (0);
+    auto const click = [] (juce::Button& b)
+    {
+        b.triggerClick();
+        kf_test::pump_pending();
+    };
+
+    struct Case
+    {
+        char const* what;
+        std::function<void()> before, act;
+        juce::String shown;
+    };
+
+    Case const cases[] = {
+        { "a patch load", {}, [&] { w.get_patch_bar()->load_preset (2, false); }, "Renamed" },
+        { "a fetch", {}, [&] { click (w.get_patch_bar()->m_fetch); exchange(); }, "[Macro 1]" },
+        { "back to the page", [&] { w.set_view_mode (MainGUI_Base::view_synth); kf_test::pump_pending(); },
+          [&] { w.set_view_mode (MainGUI_Base::view_perform); }, "Renamed" },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (c.before)
+            c.before();
+
+        first.name_fixed = false;
+        first.macro_name = "Renamed";
+        macro_row().slot_slider (0)->setName ("Stale");
+        c.act();
+        EXPECT_EQ (macro_row().slot_slider (0)->getName(), c.shown);
+    }
+}
+
 // The Macro row names the sixteen patch macros (synth 1 first), an unnamed one "Macro " + n;
 // the Mod row names slots 13 to 20 of both synths; "Sliders" steps through the rows.
 TEST_F (WindowPerformancePageTest, KnobRowsNameTheirParametersAndSlidersSwitchesRows)

@@ -114,6 +114,10 @@ public:
     juce::Colour get_perform_colour (kel_midi::Parameter const* parameter) override;
     // The patch of a synth part arrived: each of its macros is named after its destinations.
     void name_macros (int synth);
+    // The performance page's Macro row takes the synth pages' macro names.
+    void refresh_perf_macro_names();
+    // A loaded patch also renames the performance page's macros.
+    void load (kel_app::Preset_Interface const& patch) override;
 
     // ---- View modes (MainGUI_View.cpp)
     // Shows a synth (the view the view buttons choose) or the session, binds the patch bar to

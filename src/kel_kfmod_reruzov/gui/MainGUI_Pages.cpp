@@ -6,6 +6,7 @@
 #include "kel_kfmod_reruzov/gui/SynthMain.h"
 #include "kel_kfmod_reruzov/gui/PerfMixer.h"
 #include "kel_kfmod_reruzov/AppState.h"
+#include "kel_kfmod_reruzov/Reruzov_Preset.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_PerformanceView.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
@@ -35,7 +36,11 @@ std::vector<int> MainGUI::create_synth_main (bool)
 
     // A fetched patch names the macros of its part.
     if (auto* layer = hub != nullptr ? dynamic_cast<Sysex_Processor*> (hub->get_sysex_processor()) : nullptr)
-        layer->on_patch_fetched = [this] (int part) { name_macros (part); };
+        layer->on_patch_fetched = [this] (int part)
+        {
+            name_macros (part);
+            refresh_perf_macro_names();
+        };
 
     // A mixer built before goes first: it shares the values of the session page it replaces.
     perf_mixer.reset();
@@ -138,6 +143,20 @@ void MainGUI::name_macros (int synth)
                                                                                                        : juce::String())
                                            : "Macro " + juce::String (m + 1);
     }
+}
+
+void MainGUI::refresh_perf_macro_names()
+{
+    if (auto* view = dynamic_cast<Reruzov_PerformanceView*> (get_performance_view()))
+        view->set_macro_names();
+}
+
+void MainGUI::load (kel_app::Preset_Interface const& patch)
+{
+    MainGUI_Base::load (patch);
+
+    if (dynamic_cast<Reruzov_Preset const*> (&patch) != nullptr)
+        refresh_perf_macro_names();
 }
 
 } // namespace kel_kf::Reruzov

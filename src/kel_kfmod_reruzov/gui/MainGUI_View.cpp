@@ -116,6 +116,9 @@ void MainGUI::set_mode (ViewMode mode, int synth)
             show_synth (selected_synth);
     }
 
+    if (mode == ViewMode::macro)
+        refresh_perf_macro_names();
+
     for (auto* page : { synth_page_1.get(), synth_page_2.get() })
         if (page != nullptr)
             page->set_mode ((int) mode);
@@ -152,6 +155,9 @@ void MainGUI::set_view_mode (int mode)
     // remembered.
     auto const synth = view_mode == ViewMode::session ? prev_selected_synth : selected_synth;
     set_mode (view_mode, synth);
+
+    if (mode == view_perform)
+        refresh_perf_macro_names();
 }
 
 } // namespace kel_kf::Reruzov
