@@ -229,6 +229,32 @@ TEST_F (WindowPageLayoutTest, PanelHeightsAndPatchesButton)
     }
 }
 
+// The macro area: the main panel on the desktop; on tablets the whole macro view, or the corner
+// the macros take in the other views.
+TEST_F (WindowPageLayoutTest, TheMacroAreaFollowsTheFormAndTheView)
+{
+    auto& w = *gui();
+    auto& p = *w.get_synth_page (0);
+    auto& tablet = kel_app::AppState::m_tablet;
+    auto const was_tablet = tablet;
+
+    struct Case { bool tablet; int view; std::array<int, 4> dims; };
+
+    for (auto const& c : { Case { false, SynthMain::view_macro, { 0, 0, w.get_main_panel_w(), w.get_main_panel_h() } },
+                           Case { true, SynthMain::view_macro, { 0, 0, 840, 620 } },
+                           Case { true, SynthMain::view_synth, { 620, 30, 220, 220 } } })
+    {
+        SCOPED_TRACE (juce::String (c.tablet ? "tablet " : "desktop ") + juce::String (c.view));
+        tablet = c.tablet;
+        auto const kept = p.view_mode;
+        p.view_mode = c.view;
+        EXPECT_EQ (p.get_macro_dims(), c.dims);
+        p.view_mode = kept;
+    }
+
+    tablet = was_tablet;
+}
+
 // Tablets: the status bar's patch bar takes 60 % of the width and the information the rest;
 // with "tablet_perform" the bar spans the whole width and the information is not added.
 TEST_F (WindowPageLayoutTest, TabletStatusBar)

@@ -214,6 +214,27 @@ TEST_F (WindowPerformancePageTest, TheMacroRowFollowsTheMacroNames)
     }
 }
 
+// The knob rows' height follows the layout (the Slider layout's rows are taller) and the form.
+TEST_F (WindowPerformancePageTest, KnobRowsTakeTheirLayoutsHeight)
+{
+    auto& v = view();
+    auto& tablet = kel_app::AppState::m_tablet;
+    auto const was_tablet = tablet;
+
+    struct Case { Layout layout; bool tablet; int height; };
+
+    for (auto const c : { Case { Layout::slider, false, 296 }, Case { Layout::all, false, 170 },
+                          Case { Layout::slider, true, 370 }, Case { Layout::mixer, true, 240 } })
+    {
+        SCOPED_TRACE (juce::String ((int) c.layout) + (c.tablet ? " tablet" : " desktop"));
+        tablet = c.tablet;
+        v.set_layout (c.layout);
+        EXPECT_EQ (v.get_perf_controls_height(), c.height);
+    }
+
+    tablet = was_tablet;
+}
+
 // The Macro row names the sixteen patch macros (synth 1 first), an unnamed one "Macro " + n;
 // the Mod row names slots 13 to 20 of both synths; "Sliders" steps through the rows.
 TEST_F (WindowPerformancePageTest, KnobRowsNameTheirParametersAndSlidersSwitchesRows)

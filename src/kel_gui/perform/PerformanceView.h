@@ -69,6 +69,8 @@ public:
                           juce::Array<MyTextButton*>& third, bool) override;
     void selector_pressed (juce::Button* button) override;
 
+    // The height the page gives its row of knobs.
+    virtual int get_perf_controls_height() const { return 200; }
     void set_layout (Layout layout);
     void set_knob_row (KnobRow row);
     Layout get_layout() const { return layout; }

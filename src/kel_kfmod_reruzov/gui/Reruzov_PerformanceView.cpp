@@ -537,4 +537,14 @@ void Reruzov_PerformanceView::set_macro_names()
     macros->set_labels (names);
 }
 
+int Reruzov_PerformanceView::get_perf_controls_height() const
+{
+    auto const tablet = kel_app::AppState::m_tablet;
+
+    if (get_layout() == Layout::slider)
+        return tablet ? 370 : 296;
+
+    return tablet ? 240 : 170;
+}
+
 } // namespace kel_kf::Reruzov

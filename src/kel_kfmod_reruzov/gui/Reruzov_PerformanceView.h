@@ -43,6 +43,8 @@ public:
     // virtual macros' names.
     void set_vmacro_names() override;
     void set_macro_names();
+    // The knob rows' height: 296 in the Slider layout, else 170; 370 and 240 on tablets.
+    int get_perf_controls_height() const override;
 
     // The state buttons show on the page, except over the new mixer.
     void set_child_visibility() override;

@@ -7,6 +7,8 @@
 #include "kel_kfmod_reruzov/gui/Reruzov_Mods.h"
 #include "kel_kfmod_reruzov/gui/Sections_Synth.h"
 
+#include <array>
+
 namespace kel_kf::Reruzov
 {
 
@@ -63,6 +65,9 @@ public:
     void set_macro_bounds (bool single) override;
     void set_mod_bounds (bool single) override;
     std::vector<std::pair<int, int>> get_size (int target) override;
+    // The macro area (x, y, width, height): on tablets the whole macro view, or in the other
+    // views the corner the macros take; elsewhere the window's main panel.
+    std::array<int, 4> get_macro_dims() const;
 
     Macros* macros() const { return static_cast<Macros*> (macro_panel.get()); }
     Mods* mods() const { return static_cast<Mods*> (mod_panel.get()); }

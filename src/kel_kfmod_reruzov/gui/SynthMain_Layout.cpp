@@ -421,4 +421,12 @@ std::vector<std::pair<int, int>> SynthMain::get_size (int target)
     return { { reruzov_window.get_main_view_left_pos (true) + r.getWidth(), r.getY() + r.getHeight() } };
 }
 
+std::array<int, 4> SynthMain::get_macro_dims() const
+{
+    if (tablet())
+        return view_mode == view_macro ? std::array<int, 4> { 0, 0, 840, 620 } : std::array<int, 4> { 620, 30, 220, 220 };
+
+    return { 0, 0, reruzov_window.get_main_panel_w(), reruzov_window.get_main_panel_h() };
+}
+
 } // namespace kel_kf::Reruzov
