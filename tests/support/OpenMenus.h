@@ -42,58 +42,63 @@ namespace detail
     }
 }
 
-// The item of an open menu with this caption, or nothing.
-inline juce::Component* open_menu_item (juce::String const& caption)
+// Calls visit with each menu window open on the desktop.
+template <typename Visit>
+void for_each_open_menu (Visit&& visit)
 {
     auto& desktop = juce::Desktop::getInstance();
 
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* c = desktop.getComponent (i); c != nullptr && detail::is_menu_part (*c) && c->isShowing())
-            if (auto* item = detail::find_menu_item (*c, caption))
-                return item;
+            visit (*c);
+}
 
-    return nullptr;
+// The item of an open menu with this caption, or nothing.
+inline juce::Component* open_menu_item (juce::String const& caption)
+{
+    juce::Component* item = nullptr;
+    for_each_open_menu ([&] (juce::Component& menu) {
+        if (item == nullptr)
+            item = detail::find_menu_item (menu, caption);
+    });
+    return item;
 }
 
 // The captions of the items of every open menu, for messages.
 inline juce::StringArray open_menu_captions()
 {
     juce::StringArray captions;
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != nullptr && detail::is_menu_part (*c) && c->isShowing())
-            detail::add_captions (*c, captions);
-
+    for_each_open_menu ([&] (juce::Component& menu) { detail::add_captions (menu, captions); });
     return captions;
 }
 
 // Whether a menu is open on the desktop.
 inline bool menu_open()
 {
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != nullptr && detail::is_menu_part (*c) && c->isShowing())
-            return true;
-
-    return false;
+    bool open = false;
+    for_each_open_menu ([&] (juce::Component&) { open = true; });
+    return open;
 }
 
-// Presses the open menu's item with this caption; false when no open menu has it.
+// Runs the accessibility action on the open menu's item with this caption; false when no open
+// menu has it.
+inline bool act_on_menu_item (juce::String const& caption, juce::AccessibilityActionType action)
+{
+    auto* item = open_menu_item (caption);
+    auto* handler = item != nullptr ? item->getAccessibilityHandler() : nullptr;
+    return handler != nullptr && handler->getActions().invoke (action);
+}
+
+// Presses the item (the menu runs it and closes).
 inline bool press_menu_item (juce::String const& caption)
 {
-    auto* item = open_menu_item (caption);
-    auto* handler = item != nullptr ? item->getAccessibilityHandler() : nullptr;
-    return handler != nullptr && handler->getActions().invoke (juce::AccessibilityActionType::press);
+    return act_on_menu_item (caption, juce::AccessibilityActionType::press);
 }
 
-// Opens the submenu of the open menu's item with this caption; false when no open menu has it.
+// Opens the item's submenu.
 inline bool open_submenu (juce::String const& caption)
 {
-    auto* item = open_menu_item (caption);
-    auto* handler = item != nullptr ? item->getAccessibilityHandler() : nullptr;
-    return handler != nullptr && handler->getActions().invoke (juce::AccessibilityActionType::showMenu);
+    return act_on_menu_item (caption, juce::AccessibilityActionType::showMenu);
 }
 
 } // namespace kf_test

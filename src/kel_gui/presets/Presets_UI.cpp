@@ -735,16 +735,14 @@ void Presets_UI::refresh_after_load()
         registry->update_doubleclick();
 
     registry->update_ui (true);
-
-    if (hub->get_osc()->is_enabled())
-        registry->send_osc_update (kel_midi::Parameters::Osc_Scope::all_parameters);
+    registry->send_osc_update (kel_midi::Parameters::Osc_Scope::shown_part);
 }
 
 // Send: the editor as it is now, with what the window keeps of it, goes to the device's edit
 // buffer, and the mark of a send still owed goes. The editor's own marks stay.
 void Presets_UI::send_editor()
 {
-    auto* scratch = m_presets != nullptr ? dynamic_cast<kel_midi::Preset*> (m_presets->get_temp_preset (0)) : nullptr;
+    auto* scratch = scratch_patch();
     auto* hub = get_hub();
 
     if (scratch == nullptr || hub == nullptr)

@@ -404,6 +404,7 @@ private:
     void auto_save_slot (int slot);
     // A patch read from a file into the editor and the device's edit buffer.
     void take_loaded_patch (kel_midi::Preset& scratch);
+    kel_midi::Preset* scratch_patch() const;
 
     std::shared_ptr<BulkPresetTask> m_bulk_task;   // message thread
     std::vector<juce::uint8> m_restore_data;             // the bytes of a running restore

@@ -129,9 +129,15 @@ void Presets_UI::take_loaded_patch (kel_midi::Preset& scratch)
         registry->update_dirty_state (true, nullptr);
 }
 
+// Single patches pass through the bank's first edit buffer, not through a slot.
+kel_midi::Preset* Presets_UI::scratch_patch() const
+{
+    return m_presets != nullptr ? dynamic_cast<kel_midi::Preset*> (m_presets->get_temp_preset (0)) : nullptr;
+}
+
 void Presets_UI::load_patch_pressed (bool shift)
 {
-    auto* scratch = m_presets != nullptr ? dynamic_cast<kel_midi::Preset*> (m_presets->get_temp_preset (0)) : nullptr;
+    auto* scratch = scratch_patch();
 
     if (scratch == nullptr)
         return;
@@ -154,7 +160,7 @@ void Presets_UI::load_patch_pressed (bool shift)
 
 void Presets_UI::save_patch_pressed (bool shift)
 {
-    auto* scratch = m_presets != nullptr ? dynamic_cast<kel_midi::Preset*> (m_presets->get_temp_preset (0)) : nullptr;
+    auto* scratch = scratch_patch();
 
     if (scratch == nullptr)
         return;
@@ -171,7 +177,7 @@ void Presets_UI::save_patch_pressed (bool shift)
 
 void Presets_UI::load_sysex_patch_pressed()
 {
-    auto* scratch = m_presets != nullptr ? dynamic_cast<kel_midi::Preset*> (m_presets->get_temp_preset (0)) : nullptr;
+    auto* scratch = scratch_patch();
 
     if (scratch == nullptr)
         return;
@@ -186,7 +192,7 @@ void Presets_UI::load_sysex_patch_pressed()
 
 void Presets_UI::save_sysex_patch_pressed()
 {
-    auto* scratch = m_presets != nullptr ? dynamic_cast<kel_midi::Preset*> (m_presets->get_temp_preset (0)) : nullptr;
+    auto* scratch = scratch_patch();
 
     if (scratch == nullptr || get_hub() == nullptr)
         return;
