@@ -4,6 +4,7 @@
 #include "kel_gui/laf/KnobforgeLookAndFeel.h"
 #include "kel_gui/perform/CustomLayout.h"
 #include "kel_gui/perform/MorphControls.h"
+#include "kel_gui/perform/PerformanceMixer.h"
 #include "kel_gui/perform/PerformanceView.h"
 #include "kel_gui/perform/PerformControls.h"
 #include "kel_gui/perform/RandControls.h"
@@ -14,6 +15,7 @@
 #include "kel_midi/patches/UserLayout.h"
 #include "support/MessagePump.h"
 #include "support/ReruzovOnDevice.h"
+#include "support/TestHub.h"
 #include "support/Screenshots.h"
 
 #include <gtest/gtest.h>
@@ -309,16 +311,20 @@ TEST (GuiCustomLayout, WithoutParametersEveryCellIsEmptyAndAnOversizedPageIsClam
     page.createComponentSnapshot (page.getLocalBounds());
 }
 
-// Without key lists the page's only row is the V-Macro one: no "Sliders" and, without a mixer,
-// no "Mixer"; the bar gets the layout list and the two modes.
-TEST (GuiPerformanceView, WithoutKeysOffersTheVMacroRowAndNoMixer)
+// Without key lists or virtual rows the page has no knob row: no "Sliders" and, without a
+// mixer, no "Mixer"; "All" and "Slider" show the bank, "XY" the pads. With only the V-Macro row
+// the page opens on it, still without "Sliders".
+TEST (GuiPerformanceView, WithoutKeysOrVirtualRowsThePageHasNoKnobRow)
 {
+    using View = kel_gui::PerformanceView;
     XYPanel xy (nullptr);
     PerformControls bank (nullptr, "Perform");
-    kel_gui::PerformanceView view (nullptr, 0, &xy, &bank, nullptr, {}, {}, false, 0, false, 0);
+    View view (nullptr, 0, &xy, &bank, nullptr, {}, {}, false, 0, false, 0);
     view.init (nullptr, nullptr);
-    EXPECT_EQ (view.get_knob_row(), kel_gui::PerformanceView::KnobRow::vmacro);
-    EXPECT_EQ (view.get_row_names(), juce::StringArray { "V-Macro" });
+    EXPECT_TRUE (view.get_row_names().isEmpty());
+
+    for (auto r : { View::KnobRow::macro, View::KnobRow::mod, View::KnobRow::vmacro, View::KnobRow::vmod })
+        EXPECT_EQ (view.row (r), nullptr) << (int) r;
 
     kel_gui::Selector_Base bar (juce::Colours::black);
     juce::Array<kel_gui::MyTextButton*> first, second, third;
@@ -330,19 +336,128 @@ TEST (GuiPerformanceView, WithoutKeysOffersTheVMacroRowAndNoMixer)
     EXPECT_EQ (view.mixer_button.getParentComponent(), nullptr);
 
     // "All" steps through its three layouts; the mixer layout needs a mixer.
-    for (auto const expected : { kel_gui::PerformanceView::Layout::slider, kel_gui::PerformanceView::Layout::xy,
-                                 kel_gui::PerformanceView::Layout::all })
+    view.active = true;
+    view.setBounds (0, 0, 800, 500);
+    struct Case { View::Layout layout; bool bank, pads; };
+
+    for (auto const c : { Case { View::Layout::slider, true, false }, Case { View::Layout::xy, false, true },
+                          Case { View::Layout::all, true, true } })
     {
+        SCOPED_TRACE ((int) c.layout);
         view.all_button.triggerClick();
         kf_test::pump_pending();
-        EXPECT_EQ (view.get_layout(), expected);
+        EXPECT_EQ (view.get_layout(), c.layout);
+        EXPECT_EQ (bank.isVisible(), c.bank);
+        EXPECT_EQ (xy.isVisible(), c.pads);
     }
 
-    view.set_layout (kel_gui::PerformanceView::Layout::mixer);
-    EXPECT_EQ (view.get_layout(), kel_gui::PerformanceView::Layout::all);
+    view.set_layout (View::Layout::mixer);
+    EXPECT_EQ (view.get_layout(), View::Layout::all);
 
-    view.set_vmacro_names();   // no hub: the labels keep their texts
-    EXPECT_EQ (view.macro_labels[0]->getText(), "V-Macro 1");
+    View vmacro_only (nullptr, 0, &xy, &bank, nullptr, {}, {}, true, 0, false, 0);
+    vmacro_only.init (nullptr, nullptr);
+    EXPECT_EQ (vmacro_only.get_knob_row(), View::KnobRow::vmacro);
+    EXPECT_EQ (vmacro_only.get_row_names(), juce::StringArray { "V-Macro" });
+    EXPECT_EQ (vmacro_only.row (View::KnobRow::vmacro)->slot_slider (0)->getName(), "V-Macro 1")
+        << "no hub: the default names";
+}
+
+//==============================================================================
+// The performance mixer
+
+// A strip with every knob shown and the options' extra knobs, in a mixer the page took.
+struct Mixer_With_Extras
+{
+    explicit Mixer_With_Extras (int extras) : mixer (nullptr, options (extras))
+    {
+        for (auto* name : { "Synth 1", "Synth 2" })
+        {
+            auto& strip = mixer.add_channel (name);
+
+            for (juce::Component* c : { (juce::Component*) &strip.pan, (juce::Component*) &strip.delay,
+                                        (juce::Component*) &strip.reverb, (juce::Component*) &strip.mute })
+                c->setVisible (true);
+        }
+
+        mixer.setBounds (0, 0, 240, 520);
+    }
+
+    static kel_gui::PerformanceMixer::Options options (int extras)
+    {
+        kel_gui::PerformanceMixer::Options o;
+        o.num_extra_knobs = extras;
+        return o;
+    }
+
+    kel_gui::PerformanceMixer mixer;
+    kel_gui::PerformanceView page { nullptr, 35, nullptr, nullptr, &mixer, {}, {}, false, 0, false, 0 };
+};
+
+// The options' extra knobs: "custom_" + n, disabled until bound. The desktop strip puts the
+// first beside pan and the second between delay and reverb, and has no place for a third;
+// touch strips give each pair its own row. The caption is as high as the page's top band.
+TEST (GuiPerformanceMixer, ExtraKnobsStandBesidePanDelayAndReverb)
+{
+    auto const touch = kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
+    Mixer_With_Extras m (3);
+    auto& strip = *m.mixer.channels[0];
+    strip.resized();
+    ASSERT_EQ (strip.extra_knobs.size(), 3);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (strip.extra_knobs[i]->getName(), "custom_" + juce::String (i));
+        EXPECT_FALSE (strip.extra_knobs[i]->isEnabled());
+        EXPECT_EQ (strip.extra_knobs[i]->getSliderStyle(), juce::Slider::RotaryVerticalDrag);
+    }
+
+    EXPECT_EQ (strip.caption.getHeight(), 35);
+
+    auto same_row = [] (juce::Component& a, juce::Component& b) {
+        return a.getBounds().getCentreY() > b.getY() && a.getBounds().getCentreY() < b.getBottom();
+    };
+    auto const& extra = strip.extra_knobs;
+    EXPECT_TRUE (same_row (*extra[0], strip.pan));
+    EXPECT_GE (extra[0]->getX(), strip.pan.getRight());
+    EXPECT_TRUE (same_row (*extra[1], strip.delay));
+    EXPECT_GE (extra[1]->getX(), strip.delay.getRight());
+
+    if (touch)
+    {
+        EXPECT_TRUE (extra[2]->isVisible());
+        EXPECT_TRUE (same_row (*extra[2], strip.reverb));
+        EXPECT_GT (strip.reverb.getY(), strip.delay.getBottom() - 1) << "reverb has its own row";
+    }
+    else
+    {
+        EXPECT_GE (strip.reverb.getX(), extra[1]->getRight()) << "delay, extra knob 1, reverb";
+        EXPECT_FALSE (extra[2]->isVisible()) << "no place for a third on the desktop";
+    }
+
+    for (auto* c : strip.getChildren())
+        if (c->isVisible())
+            EXPECT_TRUE (strip.getLocalBounds().contains (c->getBounds())) << c->getName();
+
+    kf_test::save_png (m.mixer.createComponentSnapshot (m.mixer.getLocalBounds()), touch ? "mixer_extra_knobs_touch.png"
+                                                                                          : "mixer_extra_knobs.png");
+}
+
+// Skin 3 fills the mixer dark grey; other skins leave it clear.
+TEST (GuiPerformanceMixer, TheDarkSkinFillsTheMixer)
+{
+    Mixer_With_Extras m (0);
+    kf_test::TestHub hub;
+    m.mixer.init (nullptr, &hub);
+
+    for (auto const [skin, expected] : { std::pair<int, juce::uint32> { 3, 0xff202020 }, { 4, 0x00000000 } })
+    {
+        SCOPED_TRACE (skin);
+        hub.skin = skin;
+        auto const image = m.mixer.createComponentSnapshot (m.mixer.getLocalBounds());
+        // The gap right of the last strip shows the mixer's own fill.
+        EXPECT_EQ (image.getPixelAt (m.mixer.getWidth() - 2, 200).getARGB(), expected);
+    }
 }
 
 //==============================================================================
@@ -472,7 +587,7 @@ TEST_F (GuiPerformDeviceTest, TheVModRowIsARowLikeTheOthers)
         SCOPED_TRACE (c.colour_index);
         XYPanel xy (app());
         PerformControls bank (app(), "Perform");
-        kel_gui::PerformanceView view (app(), 0, &xy, &bank, nullptr, {}, {}, false, 0, true, c.colour_index);
+        kel_gui::PerformanceView view (app(), 0, &xy, &bank, nullptr, {}, {}, true, 0, true, c.colour_index);
         view.init (nullptr, m_hub);
         EXPECT_EQ (view.get_row_names(), (juce::StringArray { "V-Macro", "V-Mod" }));
         auto* vmod = view.row (kel_gui::PerformanceView::KnobRow::vmod);
@@ -489,7 +604,7 @@ TEST_F (GuiPerformDeviceTest, TheVModRowIsARowLikeTheOthers)
 
     XYPanel xy (app());
     PerformControls bank (app(), "Perform");
-    kel_gui::PerformanceView view (app(), 0, &xy, &bank, nullptr, {}, {}, false, 0, true, colour_index);
+    kel_gui::PerformanceView view (app(), 0, &xy, &bank, nullptr, {}, {}, true, 0, true, colour_index);
     view.init (nullptr, m_hub);
     view.active = true;
     kel_gui::Selector_Base bar (juce::Colours::black);
@@ -501,7 +616,7 @@ TEST_F (GuiPerformDeviceTest, TheVModRowIsARowLikeTheOthers)
     ASSERT_EQ (view.get_knob_row(), kel_gui::PerformanceView::KnobRow::vmod);
     auto& vmod = *view.row (kel_gui::PerformanceView::KnobRow::vmod);
     EXPECT_TRUE (vmod.isVisible());
-    EXPECT_FALSE (view.macro_knobs[0]->isVisible());
+    EXPECT_FALSE (view.row (kel_gui::PerformanceView::KnobRow::vmacro)->isVisible());
 
     auto& knob = *vmod.slot_slider (2);
     knob.setValue (-20, juce::sendNotificationSync);

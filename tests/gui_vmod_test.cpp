@@ -115,26 +115,23 @@ TEST (GuiVMacroViews, TheEditorAndThePerformancePageShowTheHubsMacros)
     editor.init (nullptr, &hub);
     EXPECT_EQ (editor.vmacros[2]->get_macro_name(), "Wobble");
 
-    kel_gui::PerformanceView view (nullptr, 0, nullptr, nullptr, nullptr, {}, {}, false, 0, false, 0);
+    using View = kel_gui::PerformanceView;
+    View view (nullptr, 0, nullptr, nullptr, nullptr, {}, {}, true, 0, false, 0);
     view.init (nullptr, &hub);
-    EXPECT_EQ (view.macro_labels[2]->getText(), "Wobble");
-    EXPECT_EQ ((int) view.macro_knobs[2]->getValue(), 90);
-    EXPECT_EQ (view.macro_labels[0]->getText(), "V-Macro 1") << "an unnamed macro shows its default name";
+    auto& row = *view.row (View::KnobRow::vmacro);
+    EXPECT_EQ (row.slot_slider (2)->getName(), "Wobble");
+    EXPECT_EQ (row.slot_slider (0)->getName(), "V-Macro 1") << "an unnamed macro shows its default name";
 
     hub.get_vmacro (2)->name = "Renamed";
     view.set_vmacro_names();
-    EXPECT_EQ (view.macro_labels[2]->getText(), "Renamed");
-
-    // Turning a page knob moves the hub's macro.
-    view.macro_knobs[5]->setValue (64.0, juce::sendNotificationSync);
-    EXPECT_EQ (hub.get_vmacro (5)->pos, 64);
+    EXPECT_EQ (row.slot_slider (2)->getName(), "Renamed");
 
     juce::Component host;
     host.setSize (800, 280);
     editor.setBounds (0, 0, 800, 150);
-    view.setBounds (0, 160, 800, 110);
+    row.setBounds (0, 160, 800, 110);
 
-    for (juce::Component* c : { (juce::Component*) &editor, (juce::Component*) &view })
+    for (juce::Component* c : { (juce::Component*) &editor, (juce::Component*) &row })
         host.addAndMakeVisible (c);
 
     kf_test::save_png (host.createComponentSnapshot (host.getLocalBounds()), "vmod_panels.png");

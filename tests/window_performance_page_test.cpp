@@ -7,6 +7,10 @@
 #include "kel_gui/perform/XYPanel.h"
 #include "kel_gui/perform/XYUI.h"
 #include "kel_gui/setup/Setup.h"
+#include "kel_gui/vmod/VMacro.h"
+#include "kel_gui/vmod/VMacroTab.h"
+#include "kel_gui/vmod/VMacros.h"
+#include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_Macros.h"
 #include "kel_kfmod_reruzov/gui/PerfMixer.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_PerformanceView.h"
@@ -59,6 +63,38 @@ protected:
     kel_gui::XYPanel& xy() const { return gui()->get_xy_panel(); }
     kel_gui::PerformControls& macro_row() const { return *view().row (KnobRow::macro); }
     kel_gui::PerformControls& mod_row() const { return *view().row (KnobRow::mod); }
+    kel_gui::PerformControls& vmacro_row() const { return *view().row (KnobRow::vmacro); }
+
+    // "Sliders" until the page shows the row.
+    void show_row (KnobRow row)
+    {
+        for (int i = 0; i < 4 && view().get_knob_row() != row; ++i)
+            click_shown (view().sliders_button);
+
+        ASSERT_EQ (view().get_knob_row(), row);
+    }
+
+    // Picks the parameter as the first destination of V-Macro 1 on the V-Macro page.
+    void drive_with_vmacro_1 (juce::String const& key)
+    {
+        auto* vmacros = gui()->get_vmacros();
+        ASSERT_NE (vmacros, nullptr);
+        auto* dest = vmacros->vmacros[0]->get_tab (0)->get_dest_control();
+        ASSERT_NE (dest, nullptr);
+        auto const index = vmacros->dest_params.indexOf (&param (key));
+        ASSERT_GT (index, 0);
+        dest->combo.selection_clicked (&dest->combo.get_grid(), index, vmacros->dest_names[index], 0);
+        kf_test::pump_pending();
+    }
+
+    // A press and a release of the mouse on the component, as a finger gives them.
+    static juce::MouseEvent touch_event (juce::Component& c, bool down)
+    {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        auto const now = juce::Time::getCurrentTime();
+        auto const mods = down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys();
+        return { source, { 2.0f, 2.0f }, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, { 2.0f, 2.0f }, now, 1, false };
+    }
 
     juce::Rectangle<int> in_window (juce::Component& c) const { return gui()->getLocalArea (&c, c.getLocalBounds()); }
 
@@ -261,10 +297,9 @@ TEST_F (WindowPerformancePageTest, KnobRowsNameTheirParametersAndSlidersSwitches
         EXPECT_EQ (v.get_knob_row(), c.row);
         EXPECT_EQ (shown (macro_row()), c.macro);
         EXPECT_EQ (shown (mod_row()), c.mod);
-        EXPECT_EQ (shown (*v.macro_knobs[0]), c.vmacro);
+        EXPECT_EQ (shown (vmacro_row()), c.vmacro);
         // Every row takes the same place above the bank.
-        EXPECT_LT (in_window (c.vmacro ? (juce::Component&) *v.macro_knobs[0] : c.mod ? mod_row() : macro_row()).getBottom(),
-                   in_window (bank()).getY() + 1);
+        EXPECT_LT (in_window (c.vmacro ? vmacro_row() : c.mod ? mod_row() : macro_row()).getBottom(), in_window (bank()).getY() + 1);
     }
 }
 
@@ -287,6 +322,120 @@ TEST_F (WindowPerformancePageTest, TurningARowKnobSendsItsParameter)
     }
 
     EXPECT_EQ (param ("/s1/m1/pos").val.load(), 70);
+}
+
+// The window sizes the bank by view: at most 1200 wide on the performance page; 600 wide and
+// 170 high in the sub-panel's "Perf" panel. Outside the page the pads stand in four columns,
+// and on the desktop the pads and the settings page lie under the panels that overlap them.
+TEST_F (WindowPerformancePageTest, TheWindowSizesTheBankAndStacksThePadsByView)
+{
+    auto& w = *gui();
+    open_page();
+    EXPECT_EQ (bank().m_max_width, 1200);
+    EXPECT_LE (macro_row().getHeight(), view().get_perf_controls_height());
+
+    // "Back" to the synth page, then "XY Perf" in the open sub-panel.
+    click_shown (w.get_item (MainGUI_Base::item_back));
+    ASSERT_NE (w.get_view_mode(), MainGUI_Base::view_perform);
+    click_shown (w.get_item (MainGUI_Base::item_xy_perf));
+    ASSERT_EQ (w.get_sub_mode(), MainGUI_Base::sub_xy_perf);
+    ASSERT_TRUE (shown (bank()));
+    EXPECT_EQ (bank().m_max_width, 600);
+    EXPECT_EQ (bank().m_max_height, 170);
+    EXPECT_LE (bank().getWidth(), 600);
+    EXPECT_LE (bank().getHeight(), 170);
+    EXPECT_TRUE (bank().m_in_sub_panel);
+    EXPECT_FALSE (bank().m_bar_layout);
+    EXPECT_EQ (xy().m_columns, 4);
+
+    w.perform_layout (-1);
+    auto* settings = w.get_settings_page();
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (w.getIndexOfChildComponent (settings), 0);
+    EXPECT_EQ (w.getIndexOfChildComponent (&xy()), 1);
+    shoot_window ("perf_sub_panel.png");
+}
+
+// The V-Macro row is bound to "/vm" + n + "/pos": turning a knob moves the parameter (and the
+// macro sends its destination's bytes), and whatever moves the parameter moves the knob: the
+// V-Macro page, the synth page's macro bar, a patch load and a controller learnt from the
+// control surface.
+TEST_F (WindowPerformancePageTest, TheVMacroRowIsBoundToTheMacrosPositions)
+{
+    drive_with_vmacro_1 ("/s1/filter/cutoff");
+    open_page();
+    show_row (KnobRow::vmacro);
+    auto& row = vmacro_row();
+    ASSERT_TRUE (shown (row));
+    ASSERT_EQ (row.get_num_controls(), 8);
+    EXPECT_EQ (row.m_keys[7], "/vm8/pos");
+    auto& knob = *row.slot_slider (0);
+
+    EXPECT_EQ (after ([&] { knob.setValue (100, juce::sendNotificationSync); }), (std::vector<Bytes> { { 0xb0, 0x4a, 100 } }));
+    EXPECT_EQ (param ("/vm1/pos").val.load(), 100);
+    EXPECT_EQ (m_hub->get_vmacro (0)->pos, 100);
+
+    // The move is the patch's: stored with it, and back with its load.
+    ASSERT_TRUE (gui()->get_patch_bar()->store_preset ("Sweep", 3));
+    EXPECT_EQ (slot (3).get_val ("/vm1/pos"), 100);
+
+    auto& surface = m_loopback->add_device ("Surface");
+    ASSERT_TRUE (m_hub->open_in (2, "Surface", false));
+    row.arm_learn (0, false);
+    surface.send_to_app (juce::MidiMessage::controllerEvent (1, 23, 5));
+    ASSERT_TRUE (m_loopback->flush());
+    kf_test::pump_pending();
+
+    auto* vmacros = gui()->get_vmacros();
+    struct Case { char const* what; std::function<void()> move; int expected; };
+    Case const cases[] = {
+        { "the V-Macro page", [&] { vmacros->vmacros[0]->get_pos_slider()->setValue (40, juce::sendNotificationSync); }, 40 },
+        { "the macro bar", [&] { page (0)->macro_bar.vmacro_knobs[0]->slider.setValue (55, juce::sendNotificationSync); }, 55 },
+        { "a patch load", [&] { gui()->get_patch_bar()->load_preset (3, false); }, 100 },
+        { "the control surface", [&] {
+              surface.send_to_app (juce::MidiMessage::controllerEvent (1, 23, 77));
+              ASSERT_TRUE (m_loopback->flush());
+              m_params->update_ui (false);
+          }, 77 },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.move();
+        kf_test::pump_pending();
+        EXPECT_EQ ((int) knob.getValue(), c.expected);
+        EXPECT_EQ (param ("/vm1/pos").val.load(), c.expected);
+    }
+
+    shoot_window ("perform_vmacro_row.png");
+}
+
+// The row is labelled with the virtual macros' names after a store and a patch load (a macro
+// is named after its destinations).
+TEST_F (WindowPerformancePageTest, TheVMacroRowFollowsTheMacrosNames)
+{
+    drive_with_vmacro_1 ("/s1/filter/cutoff");
+    open_page();
+    show_row (KnobRow::vmacro);
+    auto& engine = *m_hub->get_vmacro (0);
+    auto const& labels = vmacro_row().m_labels;
+    auto const cutoff_name = engine.name;
+    ASSERT_TRUE (cutoff_name.containsIgnoreCase ("cutoff")) << cutoff_name;
+
+    vmacro_row().set_labels ({});
+    ASSERT_TRUE (gui()->get_patch_bar()->store_preset ("Named", 4));
+    EXPECT_EQ (labels[0], cutoff_name) << "a store";
+
+    drive_with_vmacro_1 ("/s1/filter/res");
+    ASSERT_NE (engine.name, cutoff_name);
+    vmacro_row().set_labels ({});
+    gui()->get_patch_bar()->load_preset (4, false);
+    kf_test::pump_pending();
+    EXPECT_EQ (engine.name, cutoff_name);
+    EXPECT_EQ (labels[0], cutoff_name) << "a load";
+    EXPECT_EQ (labels[1], m_hub->get_vmacro (1)->name) << "a macro without destinations";
+    EXPECT_EQ (vmacro_row().slot_slider (0)->getName(), cutoff_name);
 }
 
 // "Snap" and "Auto" are never on together. "Snap" off restores what "Snap" on stored (and sends
@@ -750,6 +899,117 @@ TEST_F (WindowPerformancePageTest, SnapRestoresAndSendsTheSessionMixer)
     // A second off has nothing stored any more.
     set (level_1, 60);
     EXPECT_EQ (after ([&] { v.snapshot_mode (false); }), std::vector<Bytes> {});
+}
+
+//==============================================================================================
+// Touch layouts
+
+class WindowPerformanceTouchTest : public WindowPerformancePageTest
+{
+protected:
+    void SetUp() override
+    {
+        if (! kel_app::AppState::m_tablet && ! kel_app::AppState::m_phone)
+            GTEST_SKIP() << "touch processes only";
+
+        WindowPerformancePageTest::SetUp();
+    }
+
+    // "Perform" on the main bar, as a finger opens the page.
+    void open_touch_page()
+    {
+        auto& item = gui()->get_item (MainGUI_Base::item_perform);
+        ASSERT_TRUE (shown (item)) << "\"Perform\" is offered";
+        item.triggerClick();
+        kf_test::pump_pending();
+        ASSERT_EQ (gui()->get_view_mode(), MainGUI_Base::view_perform);
+        ASSERT_TRUE (view().active);
+    }
+
+    // "XY Patch" lists the first 64 slots; a choice gives the pads that patch's assignments.
+    void xy_patch_loads_the_patchs_pads (char const* shot)
+    {
+        auto& w = *gui();
+        auto& pads = xy();
+        auto const cutoff = pads.m_names.indexOf (param ("/s1/filter/cutoff").mapping_name);
+        ASSERT_GE (cutoff, 0);
+        ASSERT_TRUE (pads.map_control (0, false, cutoff, true));
+        ASSERT_TRUE (w.get_patch_bar()->store_preset ("Pads", 5));
+        pads.unmap (0, false);
+        ASSERT_EQ (pads.m_patch_xy.ids[0], -1);
+
+        auto* button = view().xy_patch.get();
+        ASSERT_NE (button, nullptr);
+        ASSERT_TRUE (shown (*button));
+        EXPECT_EQ (button->getButtonText(), "1");
+        button->triggerClick();
+        kf_test::pump_pending();
+        auto& grid = button->grid;
+        ASSERT_TRUE (button->is_open());
+        EXPECT_EQ (grid.get_items().size(), 64);
+        EXPECT_TRUE (w.getLocalBounds().contains (w.getLocalArea (&grid, grid.getLocalBounds())));
+        shoot_window (shot);
+
+        click_cell (grid, 5);
+        kf_test::pump_pending();
+        EXPECT_FALSE (button->is_open());
+        EXPECT_EQ (button->getButtonText(), "6");
+        EXPECT_EQ (pads.m_patch_xy.ids[0], cutoff) << "slot 6's pads";
+    }
+
+    // A long press on "Auto" takes the home values and leaves the mode as it was.
+    void long_press_on_auto_takes_the_home_values()
+    {
+        auto& v = view();
+        auto& knob = *macro_row().slot_slider (0);
+        knob.setValue (33, juce::sendNotificationSync);
+        v.auto_button.mouseDown (touch_event (v.auto_button, true));
+        ASSERT_TRUE (v.auto_button.isTimerRunning (kel_gui::Touch_Base::long_press_timer));
+        v.auto_button.timerCallback (kel_gui::Touch_Base::long_press_timer);
+        v.auto_button.mouseUp (touch_event (v.auto_button, false));
+        kf_test::pump_pending();
+        EXPECT_EQ (knob.reset_value, 33);
+        EXPECT_FALSE (v.auto_button.getToggleState()) << "no click";
+    }
+
+    // "Select" holds select mode while the finger is down, also when it lifts off the button.
+    void select_lasts_while_held()
+    {
+        auto& v = view();
+        auto& b = v.select_button;
+        EXPECT_FALSE (bank().m_select_mode);
+        b.mouseDown (touch_event (b, true));
+        kf_test::pump_pending();
+        EXPECT_TRUE (bank().m_select_mode);
+        EXPECT_TRUE (macro_row().m_select_mode);
+        b.mouseUp (touch_event (b, false));
+        kf_test::pump_pending();
+        EXPECT_FALSE (bank().m_select_mode);
+        EXPECT_FALSE (macro_row().m_select_mode);
+        EXPECT_FALSE (b.getToggleState());
+    }
+};
+
+TEST_F (WindowPerformanceTouchTest, TabletXyPatchAutoAndSelect)
+{
+    if (! kel_app::AppState::m_tablet)
+        GTEST_SKIP() << "tablet process only";
+
+    open_touch_page();
+    xy_patch_loads_the_patchs_pads ("perform_tablet.png");
+    long_press_on_auto_takes_the_home_values();
+    select_lasts_while_held();
+}
+
+TEST_F (WindowPerformanceTouchTest, PhoneXyPatchAutoAndSelect)
+{
+    if (! kel_app::AppState::m_phone)
+        GTEST_SKIP() << "phone process only";
+
+    open_touch_page();
+    xy_patch_loads_the_patchs_pads ("perform_phone.png");
+    long_press_on_auto_takes_the_home_values();
+    select_lasts_while_held();
 }
 
 } // namespace

@@ -262,6 +262,17 @@ void MyTextButton::mouseUp (juce::MouseEvent const& e)
         if (auto* state = app_state())
             state->set_option_button_val (option_button_name, 0);
 
+    // A button that acts on press and on release acts on every release, also where the finger
+    // slid off it: what the press started must end.
+    if (option_button_name.isNotEmpty() && (bool) getProperties().getWithDefault ("trigger_up_and_down", false)
+        && ! (long_press_armed() && long_press_fired))
+    {
+        stopTimer (long_press_timer);
+        setState (juce::Button::buttonNormal);
+        internalClickCallback (e.mods);
+        return;
+    }
+
     if (long_press_armed())
     {
         stopTimer (long_press_timer);

@@ -362,6 +362,9 @@ public:
     // Message thread.
     void save (kel_app::Preset_Interface& patch) override;
     void load (kel_app::Preset_Interface const& patch) override;
+    // The pads' patch set takes the patch's XY pad records (the pads show it unless the global
+    // set is in use).
+    void load_xy (kel_midi::Preset const& preset);
     // A patch is about to replace the editor's: no section stays in A/B (its copy of the old
     // patch is dropped, not pasted back) and Undo no longer steps into the old patch's values.
     // Message thread.
@@ -661,6 +664,8 @@ protected:
     juce::Colour option_colour() const;
     // Red, green and blue multiplied by factor and truncated; alpha kept.
     static juce::Colour dimmed (juce::Colour c, float factor);
+    // The bank as the sub-panel shows it: compact faders, every control, no frame, no ranges.
+    void prepare_perform_for_sub_panel();
 
 private:
     // Construction steps.
@@ -731,7 +736,6 @@ private:
     // ---- Layout and command helpers (MainGUI_Base_Layout.cpp, MainGUI_Base_Commands.cpp) ----
     void add_sub_panel_item (juce::Component& c, float grow, float max_w, juce::FlexItem::Margin margin = {});
     void prepare_xy_for_sub_panel();
-    void prepare_perform_for_sub_panel();
     void fill_sub_panel_box (bool touch);
     void fill_stack_box();
     void layout_touch_sub_panel();

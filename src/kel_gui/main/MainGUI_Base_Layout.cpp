@@ -384,6 +384,17 @@ void MainGUI_Base::add_sub_panel_item (juce::Component& c, float grow, float max
 {
     auto item = juce::FlexItem (c).withFlex (grow, 1.0f, 0.0f).withMargin (margin);
     item.maxWidth = max_w > 0.0f ? max_w : (float) juce::FlexItem::notAssigned;
+
+    // The bank keeps to the size the window gave it.
+    if (&c == &m_perform_controls)
+    {
+        if (auto const w = (float) m_perform_controls.m_max_width; w > 0.0f)
+            item.maxWidth = item.maxWidth > 0.0f ? juce::jmin (item.maxWidth, w) : w;
+
+        if (m_perform_controls.m_max_height > 0)
+            item.maxHeight = (float) m_perform_controls.m_max_height;
+    }
+
     m_sub_panel_box.items.add (item);
 }
 

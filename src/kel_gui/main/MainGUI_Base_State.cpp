@@ -6,6 +6,7 @@
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_app/BrowserDB_Interface.h"
+#include "kel_gui/perform/PerformanceView.h"
 #include "kel_gui/status/StatusBar.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
@@ -116,6 +117,26 @@ void MainGUI_Base::forget_previous_patch()
     m_rand_panel.refresh_undo();
 }
 
+void MainGUI_Base::load_xy (kel_midi::Preset const& preset)
+{
+    if (hub() == nullptr || ! get_switch ("has_xy"))
+        return;
+
+    auto& panel = m_xy_panel;
+    auto& set = panel.m_patch_xy;
+
+    // A patch's ids count into the pads' name list; one the list does not hold loads unmapped.
+    for (size_t slot = 0; slot < set.ids.size() && slot < preset.xy_slots.size(); ++slot)
+    {
+        auto const& record = preset.xy_slots[slot];
+        set.ids[slot] = juce::isPositiveAndBelow (record.param, panel.m_names.size()) ? record.param : -1;
+        set.maxs[slot] = juce::jlimit (0, 100, record.max);
+        set.mins[slot] = juce::jlimit (0, set.maxs[slot], record.min);
+    }
+
+    panel.use_global (panel.m_global, false);
+}
+
 void MainGUI_Base::load (kel_app::Preset_Interface const& patch)
 {
     auto const* preset = dynamic_cast<kel_midi::Preset const*> (&patch);
@@ -125,24 +146,11 @@ void MainGUI_Base::load (kel_app::Preset_Interface const& patch)
     if (preset != nullptr && m_vmacros != nullptr)
         m_vmacros->load_patch (*preset);
 
-    auto const* h = hub();
+    if (preset != nullptr && m_performance_view != nullptr)
+        m_performance_view->set_vmacro_names();
 
-    if (preset != nullptr && h != nullptr && get_switch ("has_xy"))
-    {
-        auto& panel = m_xy_panel;
-        auto& set = panel.m_patch_xy;
-
-        // A patch's ids count into the pads' name list; one the list does not hold loads unmapped.
-        for (size_t slot = 0; slot < set.ids.size() && slot < preset->xy_slots.size(); ++slot)
-        {
-            auto const& record = preset->xy_slots[slot];
-            set.ids[slot] = juce::isPositiveAndBelow (record.param, panel.m_names.size()) ? record.param : -1;
-            set.maxs[slot] = juce::jlimit (0, 100, record.max);
-            set.mins[slot] = juce::jlimit (0, set.maxs[slot], record.min);
-        }
-
-        panel.use_global (panel.m_global, false);
-    }
+    if (preset != nullptr)
+        load_xy (*preset);
 
     if (! get_switch ("has_patch_browse") || m_status_bar == nullptr || app == nullptr)
         return;

@@ -150,6 +150,10 @@ public:
     int m_num_banks = num_banks;
     bool m_bar_layout = false;           // set by the performance page
     bool m_in_sub_panel = false;         // set by the main window
+    // The most width and height the window's sub-panel gives the bank (-1: no limit); the
+    // window sets them by view and form. The performance page gives the bank its whole column.
+    int m_max_width = -1;
+    int m_max_height = -1;
     int m_current_bank = 0;
     bool m_show_ranges = false;
     bool m_show_bank_bar = false;

@@ -213,8 +213,13 @@ void PerformControls::resized()
 
     if (m_bar_layout)
     {
+        // The bars carry no Map or Learn row: what the sub-panel showed goes.
         for (auto* b : m_map_buttons)
             b->setVisible (false);
+        for (auto* b : m_learn_buttons)
+            b->setVisible (false);
+        for (auto* l : m_learn_labels)
+            l->setVisible (false);
         layout_bar (column);
     }
     else if (m_in_sub_panel && touch)

@@ -1,5 +1,7 @@
 #include "kel_gui/perform/PerformanceMixer.h"
 #include "kel_app/AppState.h"
+#include "kel_gui/perform/PerformanceView.h"
+#include "kel_midi/MIDIProcessor.h"
 
 namespace kel_gui
 {
@@ -51,6 +53,15 @@ PerformanceMixer_Channel::PerformanceMixer_Channel (kel_app::AudioApp_Interface*
         addChildComponent (*text);
     }
 
+    for (int m = 0; m < o.num_extra_knobs; ++m)
+    {
+        auto* knob = extra_knobs.add (new MySlider ("custom_" + juce::String (m)));
+        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        knob->setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
+        knob->setEnabled (false);
+        addAndMakeVisible (knob);
+    }
+
     pan.bipolar = true;
     caption.setJustificationType (juce::Justification::centred);
     caption.setFont (juce::Font (20.0f));
@@ -84,7 +95,7 @@ void PerformanceMixer_Channel::resized()
     auto const phone_layout = phone();
     juce::FlexBox column;
     column.flexDirection = juce::FlexBox::Direction::column;
-    column.items.add (Item (caption).withHeight ((float) mixer.caption_h).withFlex (0.0f));
+    column.items.add (Item (caption).withHeight ((float) mixer.caption_height()).withFlex (0.0f));
 
     auto const knobs = pan.isVisible() || reverb.isVisible() || delay.isVisible() || mute.isVisible();
     auto const side = phone_layout ? 0.5f : 1.0f;
@@ -95,20 +106,34 @@ void PerformanceMixer_Channel::resized()
     auto const bottom = knobs ? (phone_layout ? 2.0f : 5.0f) : 0.0f;
     column.items.add (Item (level_row).withFlex (phone_layout ? 3.0f : 4.0f, 1.0f, 0.0f).withMargin ({ 5.0f, 0.0f, bottom, 0.0f }));
 
-    // The desktop pairs delay and reverb on one row; touch layouts give each knob its own.
+    // Rows: pan and extra knob 0; delay and extra knob 1; reverb and extra knob 2 on touch
+    // layouts, while the desktop puts reverb after delay and has no place for a third extra.
+    auto const touch = kel_app::AppState::m_tablet || phone_layout;
     juce::FlexBox pan_row, send_row, reverb_row;
     juce::FlexBox boxes[3];
+    auto extra = [this] (juce::FlexBox& row, int m) {
+        if (auto* knob = extra_knobs[m]; knob != nullptr && knob->isVisible())
+            row.items.add (Item (*knob).withFlex (1.0f, 1.0f, 0.0f).withMargin ({ 2.0f, 0.0f, 0.0f, 0.0f }));
+    };
 
     if (pan.isVisible())
         pan_row.items.add (knob_item (pan, pan_caption, boxes[0]));
 
+    extra (pan_row, 0);
+
     if (delay.isVisible())
         send_row.items.add (knob_item (delay, delay_caption, boxes[1]));
 
-    auto& reverb_target = kel_app::AppState::m_tablet || phone_layout ? reverb_row : send_row;
+    extra (send_row, 1);
+    auto& reverb_target = touch ? reverb_row : send_row;
 
     if (reverb.isVisible())
         reverb_target.items.add (knob_item (reverb, reverb_caption, boxes[2]));
+
+    if (touch)
+        extra (reverb_row, 2);
+    else if (auto* third = extra_knobs[2])
+        third->setVisible (false);
 
     for (auto* row : { &pan_row, &send_row, &reverb_row })
         if (! row->items.isEmpty())
@@ -191,7 +216,13 @@ void PerformanceMixer::layout (juce::Rectangle<int> area)
 
 void PerformanceMixer::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::transparentBlack);
+    auto const* hub = get_hub();
+    g.fillAll (hub != nullptr && hub->skin.load() == dark_skin ? juce::Colour (dark_skin_fill) : juce::Colours::transparentBlack);
+}
+
+int PerformanceMixer::caption_height() const
+{
+    return view != nullptr ? view->get_row_height() : 0;
 }
 
 } // namespace kel_gui

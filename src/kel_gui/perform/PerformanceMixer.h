@@ -9,10 +9,12 @@ namespace kel_gui
 {
 
 class PerformanceMixer;
+class PerformanceView;
 
 // One strip of the performance mixer: a caption, a vertical level bar and, when the owner binds
-// them, pan, reverb-send and delay-send knobs and a mute button. The owner decides what the
-// controls drive; the strip only builds, colours and lays them out.
+// them, pan, reverb-send and delay-send knobs, a mute button and the options' extra knobs
+// ("custom_" + n, built disabled for an owner to bind). The owner decides what the controls
+// drive; the strip only builds, colours and lays them out.
 //
 // Threads: the message thread only.
 class PerformanceMixer_Channel : public UIComponent_Base, public juce::Button::Listener
@@ -38,6 +40,7 @@ public:
     MyLabel pan_caption { "Pan caption", nullptr }, reverb_caption { "Reverb caption", nullptr },
         delay_caption { "Delay caption", nullptr };
     juce::Button* linked_mute = nullptr;   // not owned
+    juce::OwnedArray<MySlider> extra_knobs;
 
 private:
     // The knob, under its caption when it has one.
@@ -56,6 +59,9 @@ public:
     struct Options
     {
         bool show_captions = true;   // pan, reverb and delay knobs get captions (never on phones)
+        // Knobs added to every strip. The desktop strip places two, beside pan and delay; touch
+        // strips three, beside pan, delay and reverb. A desktop strip hides a third.
+        int num_extra_knobs = 0;
         int level_min = 0, level_max = 127;
         int caption_font_size = 15;
     };
@@ -72,12 +78,19 @@ public:
     // The strips in area, one equal share each.
     void layout (juce::Rectangle<int> area);
 
+    // The skin with the dark panels (3) fills the mixer; other skins show what lies behind.
     void paint (juce::Graphics& g) override;
     void resized() override { layout (getLocalBounds()); }
+    // The strips' caption height: the top band of the page that shows the mixer (0 before a
+    // page took it).
+    int caption_height() const;
+
+    static constexpr int dark_skin = 3;
+    static constexpr juce::uint32 dark_skin_fill = 0xff202020;
 
     Options options;
     juce::OwnedArray<PerformanceMixer_Channel> channels;
-    int caption_h = 25;   // the height of each strip's caption
+    PerformanceView* view = nullptr;   // the page that shows the mixer; not owned
 
 private:
     JUCE_DECLARE_NON_COPYABLE (PerformanceMixer)

@@ -6,15 +6,14 @@
 #include "kel_gui/perform/XYPanel.h"
 #include "kel_gui/perform/XYUI.h"
 #include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/Presets.h"
+#include "kel_midi/patches/Preset.h"
 
 namespace kel_gui
 {
 
 namespace
 {
-    constexpr int label_h = 20;
-    constexpr int gap = 4;
-
     juce::StringArray const layout_names { "All", "Slider", "XY" };
     juce::StringArray const knob_row_names { "Macro", "Mod", "V-Macro", "V-Mod" };
 
@@ -25,7 +24,8 @@ namespace
 PerformanceView::PerformanceView (kel_app::AudioApp_Interface* application, int top_band, XYPanel* xy,
                                   PerformControls* controls, PerformanceMixer* performance_mixer,
                                   juce::StringArray const& macro_key_list, juce::StringArray const& mod_key_list,
-                                  bool has_vmacro_row, int, bool has_vmod_row, int vmod_colour_index)
+                                  bool has_vmacro_row, int vmacro_colour_index, bool has_vmod_row,
+                                  int vmod_colour_index)
     : UIComponent_Base (application, "PerformanceView"),
       xy_panel (xy),
       perform_controls (controls),
@@ -34,51 +34,62 @@ PerformanceView::PerformanceView (kel_app::AudioApp_Interface* application, int 
       row_height (juce::jmax (0, top_band)),
       macro_row (application, "Macro"),
       mod_row (application, "Mod"),
+      vmacro_row (application, "V-Macro"),
       vmod_row (application, "V-Mod"),
       macro_keys (macro_key_list),
       mod_keys (mod_key_list),
       has_vmacro (has_vmacro_row),
       has_vmod (has_vmod_row),
+      vmacro_colour (vmacro_colour_index),
       vmod_colour (vmod_colour_index)
 {
     // The page covers the main area but only its own knobs take the mouse: the bank and the XY
     // panel under it are the window's.
     setInterceptsMouseClicks (false, true);
 
-    for (int i = 0; i < num_macro_knobs; ++i)
-    {
-        auto const name = default_name (i);
-        auto* label = macro_labels.add (new MyLabel ("Macro " + juce::String (i + 1), nullptr));
-        label->setText (name, juce::dontSendNotification);
-        label->setJustificationType (juce::Justification::centred);
-        label->setColour (juce::Label::textColourId, juce::Colours::white);
-        addChildComponent (label);
-
-        auto* knob = macro_knobs.add (new MySlider (name));
-        knob->setRange (0.0, 127.0, 1.0);
-        knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        knob->setTextBoxStyle (juce::Slider::TextBoxBelow, false, 40, 16);
-        knob->addListener (this);
-        addChildComponent (knob);
-    }
-
-    // Without keyed rows the V-Macro knobs are the page's row.
-    if (macro_keys.isEmpty() && mod_keys.isEmpty())
-        has_vmacro = true;
-
-    if (macro_keys.isEmpty())
-        knob_row = KnobRow::vmacro;
+    if (mixer != nullptr)
+        mixer->view = this;
 
     for (auto* b : { &mixer_button, &all_button, &sliders_button, &morph_button, &range_button, &banks_button, &select_button,
                      &xy_global_button, &snap_button, &auto_button })
         b->joins_radio_group = false;
+
+    if (touch_layout())
+    {
+        auto_button.long_press_listener = this;
+        auto_button.long_press_enabled = true;
+        make_xy_patch_button();
+    }
 }
 
-PerformanceView::~PerformanceView()
+bool PerformanceView::touch_layout() const
 {
-    for (auto* knob : macro_knobs)
-        knob->removeListener (this);
+    return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
 }
+
+// "XY Patch": a grid of the numbers 1 to 64, the first picked.
+void PerformanceView::make_xy_patch_button()
+{
+    auto const phone = kel_app::AppState::m_phone;
+    SelectionComponent::Options o;
+    o.margin_x = o.margin_y = 5;
+    o.cell_w = phone ? 36 : 60;
+    o.cell_h = phone ? 15 : 25;
+    o.col_gap = 4;
+    o.row_gap = 2;
+    o.font_size = 20;
+    o.fit_width = false;
+    o.fit_height = phone;   // the phone's cells grow to the font
+
+    xy_patch = std::make_unique<TouchSelectButton> ("XY Patch");
+    xy_patch->grid.init (8, num_xy_patches / 8, o);
+    xy_patch->grid.set_selected_item_index (0, false);
+    xy_patch->setButtonText ("1");
+    xy_patch->setColour (juce::TextButton::buttonColourId, juce::Colours::darkblue);
+    xy_patch->forward = this;
+}
+
+PerformanceView::~PerformanceView() = default;
 
 void PerformanceView::init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub)
 {
@@ -90,6 +101,13 @@ void PerformanceView::init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub)
         a->get_app_state().add_option_button (select_option, 0);
         select_button.option_button_name = select_option;
     }
+
+    // On touch screens "Select" acts on press and on release, for as long as it is held.
+    if (touch_layout())
+        select_button.getProperties().set ("trigger_up_and_down", 1);
+
+    if (xy_patch != nullptr)
+        xy_patch->popup_host = window;
 
     if (window != nullptr)
     {
@@ -106,47 +124,55 @@ void PerformanceView::init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub)
         }
     }
 
-    init_vmod_row (window, hub);
+    if (has_vmacro)
+        init_v_row (vmacro_row, { false, vmacro_colour, [] (int i) { return "/vm" + juce::String (i + 1) + "/pos"; },
+                                  [] (int i) { return default_name (i); } }, window, hub);
+
+    if (has_vmod)
+        init_v_row (vmod_row, { true, vmod_colour,
+                                [] (int i) { return "/vmod" + juce::String::charToString ((juce::juce_wchar) ('a' + i)) + "/depth"; },
+                                [] (int i) { return "V-Mod " + juce::String (i + 1) + " Depth"; } }, window, hub);
+
+    // Without patch macros the page opens on the virtual ones.
+    if (auto* a = get_app(); a != nullptr && macro_keys.isEmpty() && a->get_app_state().get_switch ("has_vmacro"))
+        knob_row = KnobRow::vmacro;
+
     set_up_morph_panel (window);
 
     for (auto r : { KnobRow::macro, KnobRow::mod, KnobRow::vmacro, KnobRow::vmod })
         if (row_exists (r))
             row_names.add (knob_row_names[(int) r]);
 
-    set_vmacro_names();
+    // A page without the row it would open on opens on the first it has.
+    if (! row_exists (knob_row) && ! row_names.isEmpty())
+        knob_row = (KnobRow) knob_row_names.indexOf (row_names[0]);
 
-    if (auto* h = get_hub())
-        for (int i = 0; i < num_macro_knobs && i < kel_midi::MIDIProcessor::num_vmacros; ++i)
-            if (auto* macro = h->get_vmacro (i))
-                macro_knobs[i]->setValue (macro->pos, juce::dontSendNotification);
+    set_vmacro_names();
 }
 
-// Eight bipolar knobs on the virtual modulators' depths, "/vmod" + a..h + "/depth".
-void PerformanceView::init_vmod_row (MainGUI_Base* window, kel_midi::MIDIProcessor* hub)
+// Eight knobs bound to the keys the row names, labelled and coloured alike.
+void PerformanceView::init_v_row (PerformControls& knobs, V_Row const& v, MainGUI_Base* window, kel_midi::MIDIProcessor* hub)
 {
-    if (! has_vmod)
-        return;
-
     if (window != nullptr)
-        window->addChildComponent (vmod_row);
+        window->addChildComponent (knobs);
 
     juce::StringArray keys, labels;
     juce::Array<juce::Colour> colours;
     auto* a = get_app();
-    auto const colour = a != nullptr && juce::isPositiveAndBelow (vmod_colour, a->get_app_state().get_num_colours())
-                            ? a->get_app_state().get_colour (vmod_colour)
+    auto const colour = a != nullptr && juce::isPositiveAndBelow (v.colour, a->get_app_state().get_num_colours())
+                            ? a->get_app_state().get_colour (v.colour)
                             : juce::Colours::white;
 
-    for (int i = 0; i < num_vmod_knobs; ++i)
+    for (int i = 0; i < num_vmacro_knobs; ++i)
     {
-        keys.add ("/vmod" + juce::String::charToString ((juce::juce_wchar) ('a' + i)) + "/depth");
-        labels.add ("V-Mod " + juce::String (i + 1) + " Depth");
+        keys.add (v.key (i));
+        labels.add (v.label (i));
         colours.add (colour);
     }
 
-    vmod_row.init (window, hub, num_vmod_knobs, true, keys);
-    vmod_row.set_labels (labels);
-    vmod_row.set_colours (colours);
+    knobs.init (window, hub, num_vmacro_knobs, v.bipolar, keys);
+    knobs.set_labels (labels);
+    knobs.set_colours (colours);
 }
 
 // The vertical morph panel at the page's left: its position morphs the bank, its exclusion
@@ -190,18 +216,18 @@ PerformControls* PerformanceView::row (KnobRow r)
     {
         case KnobRow::macro: return &macro_row;
         case KnobRow::mod: return &mod_row;
+        case KnobRow::vmacro: return &vmacro_row;
         case KnobRow::vmod: return &vmod_row;
-        case KnobRow::vmacro: break;
     }
 
     return nullptr;
 }
 
-juce::Array<PerformControls*> PerformanceView::keyed_rows()
+juce::Array<PerformControls*> PerformanceView::knob_rows()
 {
     juce::Array<PerformControls*> rows;
 
-    for (auto r : { KnobRow::macro, KnobRow::mod, KnobRow::vmod })
+    for (auto r : { KnobRow::macro, KnobRow::mod, KnobRow::vmacro, KnobRow::vmod })
         if (auto* knobs = row (r))
             rows.add (knobs);
 
@@ -212,13 +238,18 @@ void PerformanceView::set_vmacro_names()
 {
     auto* hub = get_hub();
 
-    if (hub == nullptr)
+    if (hub == nullptr || row (KnobRow::vmacro) == nullptr)
         return;
 
-    for (int i = 0; i < num_macro_knobs && i < kel_midi::MIDIProcessor::num_vmacros; ++i)
-        if (auto* macro = hub->get_vmacro (i))
-            macro_labels[i]->setText (macro->name.isNotEmpty() ? macro->name : default_name (i),
-                                      juce::dontSendNotification);
+    juce::StringArray names;
+
+    for (int i = 0; i < num_vmacro_knobs; ++i)
+    {
+        auto* macro = i < kel_midi::MIDIProcessor::num_vmacros ? hub->get_vmacro (i) : nullptr;
+        names.add (macro != nullptr && macro->name.isNotEmpty() ? macro->name : default_name (i));
+    }
+
+    vmacro_row.set_labels (names);
 }
 
 //==============================================================================================
@@ -229,7 +260,7 @@ void PerformanceView::create_selector (Selector_Base& bar, juce::Array<MyTextBut
 {
     auto* box = bar.get_new_flex_box (-1);
     box->flexDirection = juce::FlexBox::Direction::column;
-    auto add = [box] (MyTextButton& b, float bottom_gap) {
+    auto add = [box] (juce::Component& b, float bottom_gap) {
         box->items.add (juce::FlexItem (b).withFlex (1.0f).withMargin ({ 0.0f, 0.0f, bottom_gap, 0.0f }));
     };
 
@@ -250,11 +281,21 @@ void PerformanceView::create_selector (Selector_Base& bar, juce::Array<MyTextBut
     add (select_button, 5.0f);
 
     if (xy_panel != nullptr)
-        add (xy_global_button, 5.0f);
+        add (xy_global_button, xy_patch != nullptr ? 0.0f : 5.0f);
+
+    if (xy_patch != nullptr)
+    {
+        add (*xy_patch, 5.0f);
+        bar.addAndMakeVisible (*xy_patch);
+        xy_patch->origin = &bar;
+    }
 
     add (snap_button, 0.0f);
     add (auto_button, 0.0f);
     bar.add (juce::FlexItem (*box).withFlex (1.0f), 0, juce::Colours::transparentBlack, 1);
+
+    if (touch_layout())
+        select_button.setClickingTogglesState (false);
 
     // The bar makes its buttons toggles: the two lists step through their choices instead.
     all_button.set_options (layout_names, [this] (int i) { set_layout ((Layout) i); }, false, {});
@@ -289,11 +330,8 @@ void PerformanceView::selector_pressed (juce::Button* button)
     }
     else if (button == &select_button)
     {
-        if (perform_controls != nullptr)
-            perform_controls->select_zoom (on);
-
-        for (auto* knobs : keyed_rows())
-            knobs->select_zoom (on);
+        auto* a = get_app();
+        select_pressed (touch_layout() ? a != nullptr && a->get_app_state().get_option_button_val (select_option) == 1 : on);
     }
     else if (button == &morph_button)
     {
@@ -335,6 +373,40 @@ void PerformanceView::selector_pressed (juce::Button* button)
 
         reset_mode (on);
     }
+}
+
+void PerformanceView::select_pressed (bool on)
+{
+    if (perform_controls != nullptr)
+        perform_controls->select_zoom (on);
+
+    for (auto* knobs : knob_rows())
+        knobs->select_zoom (on);
+}
+
+bool PerformanceView::long_press_clicked (juce::Component* component)
+{
+    if (component != &auto_button)
+        return false;
+
+    set_reset_vals();
+    return true;
+}
+
+// The pads take the assignments of the patch bank's slot chosen.
+void PerformanceView::selection_clicked (juce::Component* grid, int index, juce::String const&, int)
+{
+    if (xy_patch == nullptr || grid != &xy_patch->grid || index < 0 || main_gui == nullptr)
+        return;
+
+    auto* a = get_app();
+    auto* bank = a != nullptr ? a->get_presets() : nullptr;
+    auto const* patch = bank != nullptr && index < bank->size()
+                            ? dynamic_cast<kel_midi::Preset*> (bank->get (index, kel_app::Presets_Interface::Lookup::load_now))
+                            : nullptr;
+
+    if (patch != nullptr)
+        main_gui->load_xy (*patch);
 }
 
 void PerformanceView::set_layout (Layout l)
@@ -455,28 +527,8 @@ void PerformanceView::snapshot_mode (bool on)
     if (perform_controls != nullptr)
         perform_controls->snapshot_mode (on);
 
-    for (auto* knobs : keyed_rows())
+    for (auto* knobs : knob_rows())
         knobs->snapshot_mode (on);
-
-    vmacro_snapshot (on);
-}
-
-void PerformanceView::vmacro_snapshot (bool on)
-{
-    if (on)
-    {
-        vmacro_snapshot_vals.clear();
-
-        for (auto* knob : macro_knobs)
-            vmacro_snapshot_vals.push_back ((int) knob->getValue());
-
-        return;
-    }
-
-    for (size_t i = 0; i < vmacro_snapshot_vals.size(); ++i)
-        macro_knobs[(int) i]->setValue (vmacro_snapshot_vals[i], juce::sendNotificationSync);
-
-    vmacro_snapshot_vals.clear();
 }
 
 void PerformanceView::reset_mode (bool on)
@@ -488,11 +540,8 @@ void PerformanceView::reset_mode (bool on)
     if (perform_controls != nullptr)
         perform_controls->reset_mode (on);
 
-    for (auto* knobs : keyed_rows())
+    for (auto* knobs : knob_rows())
         knobs->reset_mode (on);
-
-    for (auto* knob : macro_knobs)
-        knob->reset_mode = on;
 }
 
 void PerformanceView::set_reset_vals()
@@ -503,11 +552,8 @@ void PerformanceView::set_reset_vals()
     if (perform_controls != nullptr)
         perform_controls->set_reset_vals();
 
-    for (auto* knobs : keyed_rows())
+    for (auto* knobs : knob_rows())
         knobs->set_reset_vals();
-
-    for (auto* knob : macro_knobs)
-        knob->reset_value = (int) knob->getValue();
 }
 
 //==============================================================================================
@@ -521,18 +567,11 @@ void PerformanceView::set_child_visibility()
     show_xy = on_page && (layout == Layout::all || layout == Layout::xy);
     auto const rows = on_page && (layout == Layout::all || layout == Layout::slider);
 
-    macro_row.setVisible (rows && knob_row == KnobRow::macro && row_exists (KnobRow::macro));
-    mod_row.setVisible (rows && knob_row == KnobRow::mod && row_exists (KnobRow::mod));
-    vmod_row.setVisible (rows && knob_row == KnobRow::vmod && row_exists (KnobRow::vmod));
+    for (auto r : { KnobRow::macro, KnobRow::mod, KnobRow::vmacro, KnobRow::vmod })
+        if (auto* knobs = row (r))
+            knobs->setVisible (rows && knob_row == r);
+
     m_morph.setVisible (on_page && m_show_morph);
-
-    auto const vmacro = rows && knob_row == KnobRow::vmacro && row_exists (KnobRow::vmacro);
-
-    for (int i = 0; i < num_macro_knobs; ++i)
-    {
-        macro_labels[i]->setVisible (vmacro);
-        macro_knobs[i]->setVisible (vmacro);
-    }
 
     if (mixer != nullptr)
     {
@@ -588,20 +627,8 @@ juce::Rectangle<int> PerformanceView::top_band_removed() const
 
 void PerformanceView::place_knob_row (juce::Rectangle<int> area)
 {
-    macro_row.setBounds (area);
-    mod_row.setBounds (area);
-    vmod_row.setBounds (area);
-
-    // The V-Macro knobs are the page's children: page coordinates.
-    auto local = area - getPosition();
-    auto const w = local.getWidth() / num_macro_knobs;
-
-    for (int i = 0; i < num_macro_knobs; ++i)
-    {
-        auto cell = local.removeFromLeft (w).reduced (gap / 2, 0);
-        macro_labels[i]->setBounds (cell.removeFromTop (label_h));
-        macro_knobs[i]->setBounds (cell);
-    }
+    for (auto* knobs : { &macro_row, &mod_row, &vmacro_row, &vmod_row })
+        knobs->setBounds (area);
 }
 
 void PerformanceView::resized()
@@ -620,13 +647,13 @@ void PerformanceView::resized()
     prepare_bank_and_xy();
 
     auto area = place_morph_panel (top_band_removed());
-    auto const rows = layout == Layout::all || layout == Layout::slider;
+    auto const rows = (layout == Layout::all || layout == Layout::slider) && row (knob_row) != nullptr;
     juce::FlexBox column;
     column.flexDirection = juce::FlexBox::Direction::column;
     juce::Component row_place;   // the knob row's share; copied to every row afterwards
 
     if (rows)
-        column.items.add (juce::FlexItem (row_place).withFlex (1.0f));
+        column.items.add (juce::FlexItem (row_place).withFlex (1.0f).withMaxHeight ((float) get_perf_controls_height()));
 
     auto add_panel = [&column] (juce::Component* c) {
         auto const top = column.items.isEmpty() ? 0.0f : 2.0f;
@@ -662,18 +689,6 @@ juce::Rectangle<int> PerformanceView::place_morph_panel (juce::Rectangle<int> ar
     row.items.add (juce::FlexItem (column_place).withFlex (m_show_morph ? 0.9f : 1.0f).withMargin ({ 0, 2, 0, 0 }));
     row.performLayout (area);
     return column_place.getBounds();
-}
-
-void PerformanceView::sliderValueChanged (juce::Slider* slider)
-{
-    auto const index = macro_knobs.indexOf (dynamic_cast<MySlider*> (slider));
-    auto* hub = get_hub();
-
-    if (index < 0 || hub == nullptr || index >= kel_midi::MIDIProcessor::num_vmacros)
-        return;
-
-    if (auto* macro = hub->get_vmacro (index))
-        macro->set_pos (juce::roundToInt (slider->getValue()), true);
 }
 
 } // namespace kel_gui

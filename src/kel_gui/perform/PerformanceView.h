@@ -1,12 +1,13 @@
 #pragma once
 
 #include "kel_gui/buttons/MyTextButton.h"
-#include "kel_gui/controls/MyLabel.h"
 #include "kel_gui/panels/Selector_Base.h"
 #include "kel_gui/panels/UIComponent_Base.h"
 #include "kel_gui/perform/MorphControls.h"
 #include "kel_gui/perform/PerformControls.h"
-#include "kel_gui/sliders/MySlider.h"
+#include "kel_gui/widgets/TouchSelectButton.h"
+
+#include <functional>
 
 namespace kel_midi { class MIDIProcessor; }
 
@@ -21,8 +22,9 @@ class PerformanceMixer;
 // one knob row ("Macro", "Mod", "V-Macro" or "V-Mod"), the window's control bank and its XY panel,
 // or the mixer alone, as the page's layout asks, with the page's morph panel at the left when it
 // is switched on. The bank, the XY panel, the mixer, the morph panel and the keyed knob rows are
-// children of the window; the page only places them and decides which are shown. The V-Macro
-// row is the page's own: eight knobs that move the hub's virtual macros.
+// children of the window; the page only places them and decides which are shown. Every knob
+// row is bound to its parameters' controls: the V-Macro row to "/vm" + n + "/pos", the V-Mod
+// row to "/vmod" + a..h + "/depth".
 //
 // The page adds its items to the window's selector bar: "Mixer", "All" (layout), "Sliders" (knob
 // row), "Morph" (the morph panel: the bank moves between two of its value banks), "Range" (each
@@ -32,34 +34,38 @@ class PerformanceMixer;
 // (controls spring back on release; Shift-click takes the current values as home). Snap and
 // Auto are never on together.
 //
+// Touch layouts: "Select" holds select mode while the finger is down, a long press on "Auto"
+// takes the home values, and "XY Patch" lists the patch bank's first 64 slots: a choice gives
+// the pads that patch's assignments.
+//
 // Threads: the message thread only.
 class PerformanceView : public UIComponent_Base,
                         public Morph_Callback,
+                        public SelectionComponent::Listener,
                         public Selector_Base::Listener
 {
 public:
-    static constexpr int num_macro_knobs = 8;
+    static constexpr int num_vmacro_knobs = 8;
     // The application option value that reads 1 while "Select" is held.
     static constexpr char const* select_option = "selector_select";
 
     enum class Layout { all = 0, slider = 1, xy = 2, mixer = 3 };
     enum class KnobRow { macro = 0, mod = 1, vmacro = 2, vmod = 3 };
-    static constexpr int num_vmod_knobs = 8;
 
     // The panels are not owned. A knob row whose key list is empty (or whose flag is off) is
     // not made. The colour indexes count into the application's colour list (past its end:
-    // white); the V-Macro one is not read.
+    // white).
     PerformanceView (kel_app::AudioApp_Interface* app, int row_height, XYPanel* xy_panel, PerformControls* controls,
                      PerformanceMixer* mixer, juce::StringArray const& macro_keys, juce::StringArray const& mod_keys,
                      bool has_vmacro_row, int vmacro_colour, bool has_vmod_row, int vmod_colour);
     ~PerformanceView() override;
 
-    // Makes the keyed knob rows and the morph panel (hidden children of the window) and shows the
-    // virtual macros' names and positions.
+    // Makes the knob rows and the morph panel (hidden children of the window) and shows the
+    // virtual macros' names.
     void init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub) override;
 
-    // Copies the hub's eight virtual macro names onto the knob labels; an unnamed macro shows
-    // its default name (no hub: nothing changes).
+    // Copies the hub's eight virtual macro names onto the V-Macro row; an unnamed macro shows
+    // its default name (no hub or no row: nothing changes).
     virtual void set_vmacro_names();
     // "V-Macro " and the macro's number.
     static juce::String default_name (int index) { return "V-Macro " + juce::String (index + 1); }
@@ -69,8 +75,10 @@ public:
                           juce::Array<MyTextButton*>& third, bool) override;
     void selector_pressed (juce::Button* button) override;
 
-    // The height the page gives its row of knobs.
+    // The most height the page gives its row of knobs.
     virtual int get_perf_controls_height() const { return 200; }
+    // The band left free at the top of the page (and the mixer strips' caption height).
+    int get_row_height() const { return row_height; }
     void set_layout (Layout layout);
     void set_knob_row (KnobRow row);
     Layout get_layout() const { return layout; }
@@ -97,11 +105,16 @@ public:
     // the application to save the edited windows.
     void show_ranges (bool on);
 
+    // Touch_Base::Listener: a long press on "Auto" takes the home values.
+    bool long_press_clicked (juce::Component* component) override;
+    // SelectionComponent::Listener: a choice in the "XY Patch" list (index -1: none).
+    void selection_clicked (juce::Component* grid, int index, juce::String const& text, int modifiers) override;
+    void selection_released (juce::Component*, int, juce::String const&) override {}
+    juce::Array<juce::Colour> get_selection_colour_map (juce::Component*) override { return {}; }
+
     // Decides what is shown (show_xy, show_controls, show_mixer, the row) and applies it.
     void set_child_visibility() override;
 
-    // juce::Slider::Listener: a V-Macro knob moves its virtual macro.
-    void sliderValueChanged (juce::Slider* slider) override;
     // juce::Component: the rows, the bank, the XY panel or the mixer in the page's area.
     void resized() override;
     // The page lies over the window's panels it places: it draws nothing of its own.
@@ -115,39 +128,47 @@ public:
     XYPanel* xy_panel;                      // not owned
     PerformControls* perform_controls;      // not owned
     PerformanceMixer* mixer;                // not owned
-    juce::OwnedArray<MyLabel> macro_labels;
-    juce::OwnedArray<MySlider> macro_knobs;
 
     MyTextButton mixer_button { "Mixer" }, all_button { "All" }, sliders_button { "Sliders" }, morph_button { "Morph" },
         range_button { "Range" }, banks_button { "Banks" }, select_button { "Select" }, xy_global_button { "XY Global" }, snap_button { "Snap" }, auto_button { "Auto" };
     MorphControls m_morph;   // the page's morph panel, a child of the window
+    static constexpr int num_xy_patches = 64;
+    std::unique_ptr<TouchSelectButton> xy_patch;   // "XY Patch": tablets and phones only
 
 protected:
     int const row_height;
-    PerformControls macro_row, mod_row, vmod_row;
+    PerformControls macro_row, mod_row, vmacro_row, vmod_row;
 
 private:
     bool row_exists (KnobRow r) const;
     juce::Rectangle<int> top_band_removed() const;
     void place_knob_row (juce::Rectangle<int> area);
     void prepare_bank_and_xy();
-    void vmacro_snapshot (bool on);
     void changed_layout();
-    void init_vmod_row (MainGUI_Base* window, kel_midi::MIDIProcessor* hub);
+    void make_xy_patch_button();
+    void select_pressed (bool on);
+    bool touch_layout() const;
+    // A row of eight knobs on the virtual macros or modulators, in one colour.
+    struct V_Row
+    {
+        bool bipolar;
+        int colour;
+        std::function<juce::String (int)> key, label;
+    };
+    void init_v_row (PerformControls& knobs, V_Row const& v, MainGUI_Base* window, kel_midi::MIDIProcessor* hub);
     void set_up_morph_panel (MainGUI_Base* window);
     juce::Rectangle<int> place_morph_panel (juce::Rectangle<int> area);
-    // The keyed rows that exist (Macro, Mod, V-Mod).
-    juce::Array<PerformControls*> keyed_rows();
+    // The rows that exist, in the order Macro, Mod, V-Macro, V-Mod.
+    juce::Array<PerformControls*> knob_rows();
 
     juce::StringArray macro_keys, mod_keys;
     bool has_vmacro, has_vmod;
-    int vmod_colour;
+    int vmacro_colour, vmod_colour;
     bool m_show_morph = false;
     Layout layout = Layout::all;
     Layout saved_layout = Layout::all;
     KnobRow knob_row = KnobRow::macro;
     juce::StringArray row_names;
-    std::vector<int> vmacro_snapshot_vals;   // empty: no snapshot taken
 
     JUCE_DECLARE_NON_COPYABLE (PerformanceView)
 };

@@ -4,6 +4,7 @@
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/perform/PerformanceView.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
@@ -44,7 +45,12 @@ bool Presets_UI::store_preset (juce::String const& name, int slot)
     m_current_name = name;
 
     if (auto* w = window(); w != nullptr && ! m_options.tuning_tables)
+    {
         w->save (*patch);
+
+        if (auto* view = w->get_performance_view())
+            view->set_vmacro_names();
+    }
 
     // A name typed into the combo is its text already; the names are refilled otherwise.
     if (m_patch_combo.get_selected_grid_index() != -1 || m_patch_combo.getNumItems() == 0)

@@ -143,6 +143,11 @@ public:
     // Enabled in the Synth and Session views; on touch layouts it reads "Sessions", "Seqs" or
     // "Patches" after what it opens.
     void refresh_patches_button();
+    void layout_perform_parts();
+    void size_bank_for_view();
+    // The desktop settings page (on touch layouts the one the touch settings page holds).
+    kel_gui::Setup* settings_page_shown_in_sub_panel();
+    void show_settings_page_in_its_sub_mode();
     void set_mobile_layout (int layout) override;
     void set_view (bool) override;
     void create_sub_panel (bool force) override;
@@ -163,6 +168,9 @@ public:
     void set_current_selector_state() override;
     void selector_pressed (juce::Button* button) override;
     bool long_press_clicked (juce::Component* component) override;
+    // A control picked for an XY pad axis is the pads' to take: the window answers it as
+    // handled and leaves every other pick to its target.
+    bool control_selected (juce::Component*, MappingMode mode, int, int) override { return mode == MAPPING_XY; }
     void comboBoxChanged (juce::ComboBox* combo) override;
     // The window's command 0 rebuilds the bar and lays the window out; the others are the
     // generic window's.

@@ -7,6 +7,7 @@
 #include "kel_kfmod_reruzov/gui/SynthMain.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_app/AudioApp_Interface.h"
+#include "kel_gui/perform/PerformanceView.h"
 #include "kel_gui/setup/TabletSetup.h"
 
 namespace kel_kf::Reruzov
@@ -39,6 +40,7 @@ namespace
 std::vector<std::array<int, 4>> MainGUI::perform_layout (int flag)
 {
     MainGUI_Base::perform_layout (flag);
+    show_settings_page_in_its_sub_mode();
 
     if (view_mode != ViewMode::session)
         if (auto* page = get_synth_page (selected_synth == part_synth2 ? 1 : 0))
@@ -47,18 +49,88 @@ std::vector<std::array<int, 4>> MainGUI::perform_layout (int flag)
     if (session_page != nullptr)
         session_page->resized();
 
-    if (get_view_mode() != view_perform)
-        get_xy_panel().toFront (false);
+    layout_perform_parts();
 
     if (auto* setup = get_tablet_setup())
         setup->toFront (false);
 
     refresh_patches_button();
+    size_bank_for_view();
 
     if (auto* bar = get_main_selector())
         bar->toFront (false);
 
+    // On desktops and phones the pads and the settings page lie under what overlaps them.
+    if (! kel_app::AppState::m_tablet)
+    {
+        get_xy_panel().toBack();
+
+        if (auto* settings = settings_page_shown_in_sub_panel())
+            settings->toBack();
+    }
+
     return {};
+}
+
+// The performance page, and outside it the pads in four columns over the page; the bank made
+// ready for the Perf sub-panel when that is what the sub-panel shows.
+void MainGUI::layout_perform_parts()
+{
+    auto* page = get_performance_view();
+
+    if (page == nullptr)
+        return;
+
+    page->perform_layout ((int) view_mode);
+
+    if (get_view_mode() == view_perform)
+        return;
+
+    auto& pads = get_xy_panel();
+    pads.toFront (false);
+    pads.m_columns = 4;
+    pads.resized();
+
+    auto const seq_allows = kel_app::AppState::m_tablet ? ! is_seq_shown() : ! is_seq_shown() || is_full();
+
+    if (get_sub_mode() != sub_perf || is_patch_view() || is_settings_shown() || ! seq_allows)
+        return;
+
+    auto& bank = get_perform_controls();
+    prepare_perform_for_sub_panel();
+
+    if (bank.get_num_controls() > 0)
+        bank.m_max_height = page->get_layout() == kel_gui::PerformanceView::Layout::slider ? 370 : 240;
+
+    bank.resized();
+}
+
+// Desktops and phones: the bank is at most 1200 wide on the performance page and 600 elsewhere,
+// where it is at most 170 high.
+void MainGUI::size_bank_for_view()
+{
+    if (kel_app::AppState::m_tablet)
+        return;
+
+    auto& bank = get_perform_controls();
+    auto const perform = get_view_mode() == view_perform;
+    bank.m_max_width = perform ? 1200 : 600;
+
+    if (perform)
+        bank.resized();
+    else if (bank.get_num_controls() > 0)
+    {
+        bank.m_max_height = 170;
+        bank.resized();
+    }
+}
+
+kel_gui::Setup* MainGUI::settings_page_shown_in_sub_panel()
+{
+    if (auto* touch = get_tablet_setup())
+        return touch->get_setup();
+
+    return get_settings_page();
 }
 
 // The patches button opens the list of what is edited: patches or sessions.
@@ -120,6 +192,20 @@ void MainGUI::set_child_visibility()
         status_bar->setVisible (true);
 
     get_organiser().setVisible (generic_mode == view_organiser);
+    show_settings_page_in_its_sub_mode();
+}
+
+// The settings page shows as its own view, or as the sub-panel's "Settings" outside the
+// performance page and the sequencer; never behind another sub-panel.
+void MainGUI::show_settings_page_in_its_sub_mode()
+{
+    auto* settings = settings_page_shown_in_sub_panel();
+
+    if (settings == nullptr || is_touch())
+        return;
+
+    auto const in_sub_panel = is_full() && get_sub_mode() == sub_settings && get_view_mode() != view_perform && ! is_seq_shown();
+    settings->setVisible (is_settings_shown() || in_sub_panel);
 }
 
 void MainGUI::set_mobile_layout (int layout)

@@ -2,6 +2,7 @@
 // or the session) and how a synth page shows (sections, macros or mod matrix at full size).
 
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_gui/perform/PerformanceView.h"
 #include "kel_kfmod_reruzov/gui/SessionMain.h"
 #include "kel_kfmod_reruzov/gui/SynthMain.h"
 #include "kel_kfmod_reruzov/gui/StatusBar.h"
@@ -155,9 +156,15 @@ void MainGUI::set_view_mode (int mode)
     // remembered.
     auto const synth = view_mode == ViewMode::session ? prev_selected_synth : selected_synth;
     set_mode (view_mode, synth);
+    size_bank_for_view();
 
     if (mode == view_perform)
+    {
         refresh_perf_macro_names();
+
+        if (auto* page = get_performance_view())
+            page->resized();
+    }
 }
 
 } // namespace kel_kf::Reruzov

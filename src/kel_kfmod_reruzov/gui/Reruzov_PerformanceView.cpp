@@ -327,10 +327,10 @@ void Reruzov_PerformanceView::close_list()
     list.setVisible (false);
 }
 
-void Reruzov_PerformanceView::selection_clicked (juce::Component* grid, int index, juce::String const&, int)
+void Reruzov_PerformanceView::selection_clicked (juce::Component* grid, int index, juce::String const& text, int modifiers)
 {
     if (grid != &list)
-        return;
+        return PerformanceView::selection_clicked (grid, index, text, modifiers);
 
     auto const owner = list_owner;
     list_owner = -1;

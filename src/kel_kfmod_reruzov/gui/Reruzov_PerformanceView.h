@@ -24,8 +24,7 @@ class MainGUI;
 // effect sends of the six parts.
 //
 // Threads: the message thread only (the blink timer too).
-class Reruzov_PerformanceView : public kel_gui::PerformanceView, public juce::Timer, public juce::Button::Listener,
-                                public kel_gui::SelectionComponent::Listener
+class Reruzov_PerformanceView : public kel_gui::PerformanceView, public juce::Timer, public juce::Button::Listener
 {
 public:
     static constexpr int macros_per_synth = 8;
@@ -59,7 +58,8 @@ public:
     // Flips the blink phase of the muted channel buttons.
     void timerCallback() override;
 
-    // SelectionComponent::Listener: a choice in the open list (index -1: closed without one).
+    // SelectionComponent::Listener: a choice in the open list (index -1: closed without one);
+    // the page's other lists go to the generic page.
     void selection_clicked (juce::Component* grid, int index, juce::String const& text, int modifiers) override;
     void selection_released (juce::Component*, int, juce::String const&) override {}
 
