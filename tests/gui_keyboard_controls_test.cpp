@@ -8,6 +8,8 @@
 #include "kel_gui/keyboard/KeyboardPad.h"
 #include "kel_gui/keyboard/KeyboardTables.h"
 #include "support/FakeDialogs.h"
+#include "support/Screenshots.h"
+#include "support/Tidy.h"
 #include "support/StateOnlyApp.h"
 #include "support/TempHome.h"
 
@@ -772,6 +774,114 @@ TEST_F (GuiKeyboardControlsTest, RepeatRateStartsAndNoneStopsThePadsRepeat)
     EXPECT_FALSE (pads.drumpad_states[2].repeat_running);
     EXPECT_EQ (pads.repeat_selector.get_selected_index(), -1);
     EXPECT_EQ (played.calls, (juce::StringArray { "repeat rate 2 4", "repeat note 2 -1 -1 0" }));
+}
+
+//==============================================================================
+// Every option on: the arpeggiator's column and the drum pads' repeat column
+
+// The product option that offers the arpeggiator and the drum pads' repeat, for one test.
+struct Offered_Arp
+{
+    Offered_Arp() { flag() = true; }
+    ~Offered_Arp() { flag() = false; }
+    static bool& flag() { return kel_app::AppState::m_product_options[(size_t) kel_app::AppState::keyboard_arp_option]; }
+};
+
+// Every shown control lies inside the surface, and no two overlap.
+void expect_tidy (juce::Component& surface)
+{
+    EXPECT_EQ (kf_test::untidy_children (surface), juce::StringArray());
+}
+
+class GuiKeyboardOptionsTest : public GuiKeyboardControlsTest
+{
+protected:
+    // The keyboard with Mod, Bend and AT, the arpeggiator offered and on, at the form's size.
+    std::unique_ptr<Keyboard> all_options (juce::Rectangle<int> bounds)
+    {
+        state().set_switch ("has_arp", true);
+        auto k = make_keyboard (View::iso);
+        k->keyboard_options.show_mod = k->keyboard_options.show_bend = k->keyboard_options.show_after_touch = true;
+        k->refresh_capabilities (false);
+        k->arp_toggle.setToggleState (true, juce::sendNotificationSync);
+        k->setBounds (bounds);
+        return k;
+    }
+
+    std::unique_ptr<Keyboard> repeat_pads (juce::Rectangle<int> bounds)
+    {
+        auto pads = std::make_unique<Keyboard> (&played, Keyboard::Mode::drumpad, &app);
+        pads->drumpad_options.pad_notes = { 36, 38, 42, 46 };
+        pads->drumpad_options.pad_names = { "Drum 1", "Drum 2", "Drum 3", "Drum 4" };
+        pads->drumpad_states.resize (4);
+        pads->setBounds (bounds);
+        pads->refresh_capabilities (false);
+        return pads;
+    }
+
+    // The form's keyboard and drum pads are tidy; the pictures are named for the form.
+    void check_form (juce::Rectangle<int> bounds, juce::String const& form)
+    {
+        Offered_Arp const offered;
+        auto k = all_options (bounds);
+        ASSERT_TRUE (k->arp_on);
+        EXPECT_TRUE (k->arp_type_combo.isVisible());
+        EXPECT_FALSE (k->arp_type_combo.getBounds().isEmpty());
+        expect_tidy (*k);
+        kf_test::save_png (k->createComponentSnapshot (k->getLocalBounds()), "keyboard_all_options_" + form + ".png");
+
+        auto pads = repeat_pads (bounds);
+        EXPECT_TRUE (pads->repeat_selector.isVisible());
+        EXPECT_FALSE (pads->repeat_selector.getBounds().isEmpty());
+        expect_tidy (*pads);
+        kf_test::save_png (pads->createComponentSnapshot (pads->getLocalBounds()), "drum_pads_repeat_" + form + ".png");
+    }
+};
+
+// Left-handed, the columns mirror: the cells first, then the control column at the right edge;
+// the drum pads' repeat column likewise.
+TEST_F (GuiKeyboardOptionsTest, LeftHandMirrorsTheArpAndRepeatColumns)
+{
+    if (kel_app::AppState::m_tablet || kel_app::AppState::m_phone)
+        GTEST_SKIP() << "desktop process: touch forms keep no right margin";
+
+    Offered_Arp const offered;
+    state().set_setting ("left_hand", true);
+    auto k = all_options ({ 0, 0, 1000, 600 });
+    k->resized();
+    EXPECT_EQ (k->arp_rate_combo.getRight(), k->getWidth() - 25) << "the control column at the right margin";
+    EXPECT_LT (k->pads[63]->getRight(), k->arp_type_combo.getX());
+    expect_tidy (*k);
+
+    auto pads = repeat_pads ({ 0, 0, 1000, 600 });
+    pads->resized();
+    EXPECT_EQ (pads->link_quant_toggle.getRight(), pads->getWidth() - 25);
+    EXPECT_LT (pads->pads[1]->getRight(), pads->vel_slider.getX());
+    expect_tidy (*pads);
+}
+
+TEST_F (GuiKeyboardOptionsTest, DesktopKeyboardAndPadsTakeEveryOption)
+{
+    if (kel_app::AppState::m_tablet || kel_app::AppState::m_phone)
+        GTEST_SKIP() << "desktop process";
+
+    check_form ({ 0, 0, 1000, 600 }, "desktop");
+}
+
+TEST_F (GuiKeyboardOptionsTest, TabletKeyboardAndPadsTakeEveryOption)
+{
+    if (! kel_app::AppState::m_tablet)
+        GTEST_SKIP() << "tablet process only";
+
+    check_form ({ 0, 0, 1024, 520 }, "tablet");
+}
+
+TEST_F (GuiKeyboardOptionsTest, PhoneKeyboardAndPadsTakeEveryOption)
+{
+    if (! kel_app::AppState::m_phone)
+        GTEST_SKIP() << "phone process only";
+
+    check_form ({ 0, 0, 812, 300 }, "phone");
 }
 
 } // namespace

@@ -585,7 +585,7 @@ TEST_F (GuiKeyboardTest, VelSensHidesTheTopRowsAndLeftHandMovesTheControls)
 
     state().set_setting ("left_hand", true);
     k->resized();
-    EXPECT_EQ (k->vel_slider.getRight(), k->getWidth() - 25) << "the control column on the right";
+    EXPECT_EQ (k->hold_button.getRight(), k->getWidth() - 25) << "the control column on the right";
     EXPECT_EQ (k->pads[56]->getX(), 0);
     EXPECT_LT (k->pads[63]->getRight(), k->vel_slider.getX());
 }

@@ -5,7 +5,9 @@
 #include "kel_gui/keyboard/Keyboard.h"
 #include "kel_gui/keyboard/KeyboardPad.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_midi/ArpRepeat.h"
 #include "support/Legibility.h"
+#include "support/Tidy.h"
 #include "support/ReruzovPages.h"
 #include "kel_gui/setup/Setup.h"
 
@@ -129,6 +131,48 @@ TEST_F (WindowKeyboardTest, DrumPadsPlayOnTheDrumChannel)
     }
 }
 
+// With "Mod", "Bend" and "AT" in its options the keyboard places them, and each sends on the
+// channel of the part it plays: the mod wheel as controller 11, aftertouch as controller 80,
+// the bend as a pitch bend; a let-go "AT" returns to 0 and, with "Auto" on, the bend to centre.
+TEST_F (WindowKeyboardTest, ModBendAndAtSendOnThePartsChannel)
+{
+    auto& k = iso_keyboard();
+    k.keyboard_options.show_mod = k.keyboard_options.show_bend = k.keyboard_options.show_after_touch = true;
+    k.resized();
+    auto const ch = (juce::uint8) m_hub->get_port (0)->get_channel (1);
+
+    for (juce::Component* c : { (juce::Component*) &k.mod_slider, (juce::Component*) &k.bend_slider,
+                                (juce::Component*) &k.at_slider, (juce::Component*) &k.auto_button })
+    {
+        EXPECT_TRUE (c->isVisible()) << c->getName();
+        EXPECT_FALSE (c->getBounds().isEmpty()) << c->getName();
+    }
+
+    auto turn = [&k] (juce::Slider& s, double v) { return [&s, v] { s.setValue (v, juce::sendNotificationSync); }; };
+    auto let_go = [&k] (juce::Slider& s, double v)
+    {
+        return [&k, &s, v] { s.setValue (v, juce::dontSendNotification); k.sliderDragEnded (&s); };
+    };
+    auto const cc = (juce::uint8) (0xb0 | (ch - 1));
+    auto const bend = (juce::uint8) (0xe0 | (ch - 1));
+
+    struct Case { char const* what; std::function<void()> move; std::vector<Bytes> bytes; };
+    Case const cases[] = {
+        { "Mod at the top", turn (k.mod_slider, 63), { { cc, 11, 127 } } },
+        { "Mod at the bottom", turn (k.mod_slider, -64), { { cc, 11, 0 } } },
+        { "AT", turn (k.at_slider, 90), { { cc, 80, 90 } } },
+        { "AT let go", let_go (k.at_slider, 90), { { cc, 80, 0 } } },
+        { "Bend at the top", turn (k.bend_slider, 8191), { { bend, 0x7f, 0x7f } } },
+        { "Bend let go with Auto", let_go (k.bend_slider, 4000), { { bend, 0x00, 0x40 } } },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (played (c.move), c.bytes);
+    }
+}
+
 using kel_gui::MainGUI_Base;
 
 // The keyboard and drum pads opened as a musician opens them: Settings, "Perform" ticked, then
@@ -171,23 +215,7 @@ protected:
     }
 
     // Every shown control of the keyboard lies inside it, and no two overlap.
-    void expect_tidy (Keyboard& k)
-    {
-        juce::Array<juce::Component*> parts;
-
-        for (auto* c : k.getChildren())
-            if (c->isVisible() && ! c->getBounds().isEmpty())
-                parts.add (c);
-
-        for (int i = 0; i < parts.size(); ++i)
-        {
-            EXPECT_TRUE (k.getLocalBounds().contains (parts[i]->getBounds())) << parts[i]->getName();
-
-            for (int j = i + 1; j < parts.size(); ++j)
-                EXPECT_FALSE (parts[i]->getBounds().intersects (parts[j]->getBounds()))
-                    << parts[i]->getName() << " overlaps " << parts[j]->getName();
-        }
-    }
+    static void expect_tidy (Keyboard& k) { EXPECT_EQ (kf_test::untidy_children (k), juce::StringArray()); }
 };
 
 TEST_F (WindowKeyboardPagesTest, KeyboardViewsAndDrumPadsOnScreen)
@@ -317,6 +345,179 @@ TEST_F (WindowKeyboardPagesTest, CustomScaleEditorOnScreen)
     expect_tidy (k);
     EXPECT_EQ (kf_test::cut_texts (editor), juce::StringArray());
     shoot (*gui(), "keyboard_custom_edit.png");
+}
+
+//==============================================================================================
+// Option sets
+
+// The product option that offers the arpeggiator and the drum pads' repeat, for one test.
+struct Product_Option
+{
+    explicit Product_Option (bool on) { flag() = on; }
+    ~Product_Option() { flag() = false; }
+    static bool& flag() { return kel_app::AppState::m_product_options[(size_t) kel_app::AppState::keyboard_arp_option]; }
+};
+
+// Each option set places exactly its controls, inside the keyboard and apart.
+TEST_F (WindowKeyboardPagesTest, EachOptionSetPlacesItsControls)
+{
+    open (MainGUI_Base::item_keys);
+    auto& k = *gui()->get_keyboard();
+    auto& pads = *gui()->get_drum_pads();
+    choose_view (k, Keyboard::View::iso);
+    auto& state = m_processor->get_app()->get_app_state();
+
+    struct Option_Set
+    {
+        char const* what;
+        bool drums, mod, bend, at, arp, option;
+        char const* shot;
+    };
+
+    Option_Set const sets[] = {
+        { "Reruzov", false, false, false, false, false, false, nullptr },
+        { "all on", false, true, true, true, true, true, "keyboard_all_options.png" },
+        { "arp only", false, false, false, false, true, true, nullptr },
+        { "Mod, Bend and AT only", false, true, true, true, false, false, "keyboard_mod_bend_at.png" },
+        { "drums with the repeat option", true, false, false, false, false, true, "drum_pads_repeat.png" },
+        { "drums without it", true, false, false, false, false, false, nullptr },
+    };
+
+    for (auto const& c : sets)
+    {
+        SCOPED_TRACE (c.what);
+        Product_Option const option (c.option);
+        state.set_switch ("has_arp", c.arp);
+        k.keyboard_options.show_mod = c.mod;
+        k.keyboard_options.show_bend = c.bend;
+        k.keyboard_options.show_after_touch = c.at;
+        k.refresh_capabilities (false);
+        pads.refresh_capabilities (false);
+        click_shown (gui()->get_item (c.drums ? MainGUI_Base::item_drumpad : MainGUI_Base::item_keys));
+
+        if (! c.drums && k.arp_toggle.getToggleState() != c.arp)
+            click_shown (k.arp_toggle);
+
+        EXPECT_EQ (k.arp_on, ! c.drums && c.arp);
+        EXPECT_EQ (k.arp_toggle.getToggleState(), k.arp_on);
+
+        auto const keys = ! c.drums, arp = keys && c.arp, repeat = c.drums && c.option;
+        struct Expect { juce::Component* control; bool shown; };
+        Expect const controls[] = {
+            { &k.mod_slider, keys && c.mod }, { &k.bend_slider, keys && c.bend }, { &k.at_slider, keys && c.at },
+            { &k.auto_button, keys && c.bend && ! arp }, { &k.arp_toggle, arp }, { &k.arp_type_combo, arp },
+            { &k.arp_rate_combo, arp }, { &k.shift_up_button, arp }, { &k.shift_down_button, arp },
+            { &k.arp_shift_combo, arp }, { &k.octave_up_button, arp }, { &k.octave_down_button, arp },
+            { &k.arp_reset_combo, arp }, { &k.tempo_slider, arp }, { &k.octaves_slider, arp }, { &k.gate_slider, arp },
+            { &k.link_toggle, arp }, { &k.link_quant_toggle, arp }, { &k.include_boundary_toggle, arp },
+            { &k.skip_rhythm_toggle, arp }, { k.rhythm_buttons[0], arp }, { k.rhythm_buttons[15], arp },
+            { &k.send_off_button, keys && ! arp }, { &k.swing_slider, false },
+            { &pads.latch_button, repeat }, { &pads.select_button, repeat }, { &pads.repeat_selector, repeat },
+            { &pads.tempo_slider, repeat }, { &pads.link_toggle, repeat }, { &pads.link_quant_toggle, repeat },
+            { &pads.fixed_vel_button, c.drums && ! repeat }, { &pads.vel_slider, c.drums },
+        };
+
+        for (auto const& e : controls)
+            EXPECT_EQ (shown (*e.control), e.shown) << e.control->getName();
+
+        expect_tidy (c.drums ? pads : k);
+
+        if (c.shot != nullptr)
+            shoot (*gui(), c.shot);
+    }
+}
+
+// The arpeggiator's column, offered and switched on, sets the channel's arpeggio in the engine:
+// each control pressed or turned where it stands.
+TEST_F (WindowKeyboardPagesTest, TheArpColumnSetsTheChannelsArpeggio)
+{
+    Product_Option const option (true);
+    m_processor->get_app()->get_app_state().set_switch ("has_arp", true);
+    open (MainGUI_Base::item_keys);
+    auto& k = *gui()->get_keyboard();
+    choose_view (k, Keyboard::View::iso);
+    k.refresh_capabilities (false);
+    click_shown (k.arp_toggle);
+    ASSERT_TRUE (k.arp_on);
+    auto& engine = m_hub->get_arp();
+    auto record = [&engine] { return *engine.channel_record (0); };
+    auto choose = [this] (kel_gui::MultiCombo& combo, int index)
+    {
+        ASSERT_TRUE (shown (combo)) << combo.getName();
+        combo.select_grid_index (index, juce::sendNotificationSync);
+    };
+    auto turn = [this] (juce::Slider& s, double v)
+    {
+        ASSERT_TRUE (shown (s)) << s.getName();
+        s.setValue (v, juce::sendNotificationSync);
+    };
+
+    choose (k.arp_type_combo, 2);
+    EXPECT_EQ (record().type, 2);
+    EXPECT_TRUE (k.include_boundary_toggle.isEnabled()) << "Up/Down takes the boundary notes";
+    click_shown (k.include_boundary_toggle);
+    EXPECT_TRUE (record().include_boundary);
+    click_shown (k.skip_rhythm_toggle);
+    EXPECT_TRUE (record().rhythm_skips_notes);
+    choose (k.arp_rate_combo, 5);
+    EXPECT_EQ (record().rate, 5);
+    turn (k.gate_slider, 60);
+    EXPECT_EQ (record().gate_percent, 60);
+    turn (k.octaves_slider, 3);
+    EXPECT_EQ (record().steps, 3);
+    choose (k.arp_reset_combo, 2);
+    EXPECT_EQ (record().reset_steps, 16);
+    click_shown (*k.rhythm_buttons[2]);
+    EXPECT_FALSE (k.get_current_channel_state()->arp_rhythm[2]);
+
+    ASSERT_TRUE (shown (k.tempo_slider));
+    k.tempo_slider.setValue (140, juce::dontSendNotification);
+    k.sliderDragEnded (&k.tempo_slider);
+    EXPECT_EQ (engine.get_bpm(), 140);
+
+    auto& settings = m_processor->get_app()->get_app_state();
+    click_shown (k.link_toggle);
+    EXPECT_TRUE ((bool) settings.get_setting ("keyboard_link_active"));
+    auto const quant = k.get_current_channel_state()->link_quant;
+    click_shown (k.link_quant_toggle);
+    EXPECT_NE (k.get_current_channel_state()->link_quant, quant);
+    expect_tidy (k);
+}
+
+// The drum pads' repeat column, with the product option: the rate grid, "Latch", "Select" held,
+// "Tempo", "Link" and "Quant", each where it stands.
+TEST_F (WindowKeyboardPagesTest, TheDrumPadsRepeatColumnSetsThePadsRepeat)
+{
+    Product_Option const option (true);
+    open (MainGUI_Base::item_drumpad);
+    auto& pads = *gui()->get_drum_pads();
+    pads.refresh_capabilities (false);
+    ASSERT_TRUE (shown (pads.repeat_selector));
+    auto& pad = pads.drumpad_states[(size_t) pads.current_pad];
+
+    click_cell (pads.repeat_selector, 8);
+    EXPECT_EQ (pad.repeat_rate, 8);
+    click_shown (pads.latch_button);
+    EXPECT_TRUE (pad.repeat_latched);
+
+    ASSERT_TRUE (shown (pads.select_button));
+    pads.select_button.setState (juce::Button::buttonDown);
+    EXPECT_TRUE (pads.select_held);
+    pads.select_button.setState (juce::Button::buttonNormal);
+    EXPECT_FALSE (pads.select_held);
+
+    ASSERT_TRUE (shown (pads.tempo_slider));
+    pads.tempo_slider.setValue (150, juce::dontSendNotification);
+    pads.sliderDragEnded (&pads.tempo_slider);
+    EXPECT_EQ (m_hub->get_arp().get_bpm(), 150);
+
+    auto& settings = m_processor->get_app()->get_app_state();
+    click_shown (pads.link_toggle);
+    EXPECT_TRUE ((bool) settings.get_setting ("drumpad_link_active"));
+    auto const quant = pad.link_quant;
+    click_shown (pads.link_quant_toggle);
+    EXPECT_NE (pad.link_quant, quant);
+    EXPECT_EQ (settings.get_setting ("drumpad_link_quant_" + juce::String (pads.current_pad)), juce::var (! quant));
 }
 
 } // namespace

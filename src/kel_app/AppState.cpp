@@ -16,6 +16,7 @@ bool AppState::m_phone = false;
 bool AppState::m_tablet_as_phone = false;
 int AppState::m_beta_version = 0;
 juce::Rectangle<int> AppState::m_startup_bounds;
+std::array<bool, AppState::num_product_options> AppState::m_product_options {};
 Skin AppState::m_current_skin;
 bool AppState::m_has_init = false;
 AppState* AppState::m_p_instances[16] = {};

@@ -4,6 +4,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
+#include <array>
 #include <map>
 
 namespace kel_app
@@ -111,6 +112,11 @@ public:
     // "log_port_scan" were set.
     static int m_beta_version;
     static juce::Rectangle<int> m_startup_bounds;
+    // Product option flags. Entry 9 (`keyboard_arp_option`) offers the keyboard's arpeggiator
+    // and places the drum pads' note-repeat controls; this application sets none.
+    static constexpr int num_product_options = 11;
+    static constexpr int keyboard_arp_option = 9;
+    static std::array<bool, num_product_options> m_product_options;
     static Skin m_current_skin;
     static bool m_has_init;
     static AppState* m_p_instances[16];

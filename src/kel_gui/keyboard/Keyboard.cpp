@@ -235,9 +235,17 @@ Keyboard::KeyboardChannelState* Keyboard::get_current_channel_state()
 
 void Keyboard::refresh_capabilities (bool initial)
 {
-    // No on-screen arpeggiator in this application: the toggle stays off and disabled.
-    arp_toggle.setToggleState (false, juce::dontSendNotification);
-    arp_toggle.setEnabled (false);
+    // The arpeggiator is a product option; without it the toggle stays off and disabled.
+    auto const arp_offered = kel_app::AppState::m_product_options[(size_t) kel_app::AppState::keyboard_arp_option];
+
+    // An arpeggiator no longer offered stops, as its toggle going off stops it.
+    if (! arp_offered && arp_on)
+        set_arp (false);
+
+    if (! arp_offered)
+        arp_toggle.setToggleState (false, juce::dontSendNotification);
+
+    arp_toggle.setEnabled (arp_offered);
     refresh_rate_lists (initial);
     resized();
 }

@@ -66,6 +66,16 @@ void Keyboard::build_performance_controls()
 
     bend_slider.setDoubleClickReturnValue (true, 0.0);
 
+    // A value box reads the slider's name before its value.
+    for (auto* slider : { &vel_slider, &mod_slider, &bend_slider, &at_slider, &tempo_slider, &octaves_slider, &gate_slider })
+    {
+        slider->textFromValueFunction = [slider] (double v) { return slider->getName() + " " + juce::String (juce::roundToInt (v)); };
+        slider->updateText();
+    }
+
+    for (auto* slider : { &mod_slider, &bend_slider, &at_slider })
+        slider->set_has_label (true, -1, MySlider::default_caption_font_size, 0, 0, {});
+
     for (auto* toggle : { &arp_toggle, &include_boundary_toggle, &skip_rhythm_toggle })
         toggle->addListener (this);
 

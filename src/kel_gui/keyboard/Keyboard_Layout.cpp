@@ -379,33 +379,82 @@ int Keyboard::hidden_top_rows() const
     return cell_layout == 0 ? 3 : 4;
 }
 
+bool Keyboard::repeat_column_offered() const
+{
+    return is_drumpad && kel_app::AppState::m_product_options[(size_t) kel_app::AppState::keyboard_arp_option];
+}
+
+// What the layout places is shown; the rest is hidden, so nothing stands where it was last put.
 void Keyboard::set_control_visibility()
 {
     auto const keyboard = ! is_drumpad;
     auto const cells = keyboard && show_cells == 1;
+    auto const arp = cells && arp_on;
+    auto const repeat = repeat_column_offered();
+    auto const* app_state = get_app_state();
+    auto const& o = keyboard_options;
 
     for (auto* c : std::initializer_list<juce::Component*> { &octave_selector, &root_combo, &scale_combo, &vel_sens_button,
                                                              &chords_toggle, custom_scale_editor.get() })
         c->setVisible (cells);
 
+    arp_toggle.setVisible (cells && app_state != nullptr && app_state->get_switch ("has_arp"));
     conf_button.setVisible (keyboard && chords_enabled);
-    latch_button.setVisible (keyboard && chords_enabled);
-
-    arp_toggle.setVisible (false);
+    chord_selector.setVisible (keyboard && chords_enabled);
+    latch_button.setVisible (repeat || (keyboard && chords_enabled));
     hold_button.setVisible (keyboard);
     send_off_button.setVisible (keyboard && ! arp_on && ! after_touch_button.isVisible());
-    chord_selector.setVisible (keyboard && chords_enabled);
-    link_toggle.setVisible (false);
-    link_quant_toggle.setVisible (false);
-    include_boundary_toggle.setVisible (false);
-    skip_rhythm_toggle.setVisible (false);
+    repeat_selector.setVisible (repeat);
+    select_button.setVisible (repeat);
+
+    mod_slider.setVisible (keyboard && o.show_mod);
+    bend_slider.setVisible (keyboard && o.show_bend);
+    at_slider.setVisible (keyboard && o.show_after_touch);
+    auto_button.setVisible (keyboard && o.show_bend && ! arp_on);
+
+    for (auto* c : std::initializer_list<juce::Component*> { &arp_type_combo, &arp_rate_combo, &shift_up_button,
+                                                             &shift_down_button, &arp_shift_combo, &octave_up_button,
+                                                             &octave_down_button, &octaves_slider, &gate_slider,
+                                                             &include_boundary_toggle, &skip_rhythm_toggle, &arp_reset_combo })
+        c->setVisible (arp);
+
+    for (auto* step : rhythm_buttons)
+        step->setVisible (arp);
+
+    tempo_slider.setVisible (arp || repeat);
+    link_toggle.setVisible (arp || repeat);
+    link_quant_toggle.setVisible (arp || repeat);
+
     view_mode_combo.setVisible (keyboard);
     key_width_slider.setVisible (keyboard && show_cells == 0);
     vel_slider.setVisible (true);
-    fixed_vel_button.setVisible (! arp_on && (show_cells == 0 || is_drumpad || velocity_sensitive()));
+    // The repeat column has no place for "Fixed".
+    fixed_vel_button.setVisible (is_drumpad ? ! repeat : ! arp_on && (show_cells == 0 || velocity_sensitive()));
+
+    style_sliders (arp);
 
     if (piano_view != nullptr)
         piano_view->setVisible (keyboard && show_cells == 0);
+}
+
+// Upright beside the cells, each under its name; lying down in the arpeggiator's column, where
+// each reads its name and value beside it.
+void Keyboard::style_sliders (bool lying)
+{
+    for (auto* slider : { &vel_slider, &mod_slider, &bend_slider, &at_slider })
+    {
+        slider->setSliderStyle (lying ? juce::Slider::LinearHorizontal : juce::Slider::LinearVertical);
+
+        if (slider->show_caption == lying)
+            slider->set_has_label (! lying, -1, MySlider::default_caption_font_size, 0, 0, {});
+    }
+
+    for (auto* slider : { &vel_slider, &mod_slider, &bend_slider, &at_slider, &tempo_slider, &octaves_slider, &gate_slider })
+    {
+        auto const named = lying || slider == &tempo_slider || slider == &octaves_slider || slider == &gate_slider;
+        slider->setTextBoxStyle (named ? juce::Slider::TextBoxRight : juce::Slider::NoTextBox, true, named ? named_value_w : 0,
+                                 named ? 20 : 0);
+    }
 }
 
 void Keyboard::resized()
@@ -492,11 +541,13 @@ void Keyboard::layout_cells (juce::Rectangle<int> area, int columns, int rows, i
 void Keyboard::layout_drum_pads (juce::Rectangle<int> area)
 {
     auto const left_hand = left_handed (get_app_state());
+    auto const repeat = repeat_column_offered();
+    auto const column_w = repeat ? repeat_column_w : control_column_w;
 
     if (! is_tablet())
         area.removeFromRight (25);
 
-    auto controls = left_hand ? area.removeFromRight (control_column_w) : area.removeFromLeft (control_column_w);
+    auto controls = left_hand ? area.removeFromRight (column_w) : area.removeFromLeft (column_w);
 
     if (left_hand)
         area.removeFromRight (70 + 5);
@@ -505,9 +556,41 @@ void Keyboard::layout_drum_pads (juce::Rectangle<int> area)
 
     area.removeFromRight (5);
     controls.removeFromTop (5);   // room for the "Vel" caption below the window's edge
-    fixed_vel_button.setBounds (controls.removeFromBottom (40));
-    vel_slider.setBounds (controls);
+
+    if (repeat)
+        layout_repeat_controls (controls);
+    else
+    {
+        fixed_vel_button.setBounds (controls.removeFromBottom (40));
+        vel_slider.setBounds (controls);
+    }
+
     layout_cells (area, grid_columns, grid_rows, 0);
+}
+
+// The drum pads' note-repeat column: "Vel" beside Latch, Select and the rate grid; "Tempo"; Link
+// and Quant.
+void Keyboard::layout_repeat_controls (juce::Rectangle<int> area)
+{
+    auto buttons = box (juce::FlexBox::Direction::column);
+    buttons.items.add (juce::FlexItem (latch_button).withHeight (40.0f).withMargin ({ 0, 0, 2, 0 }));
+    buttons.items.add (juce::FlexItem (select_button).withHeight (50.0f).withMargin ({ 0, 0, 2, 0 }));
+    buttons.items.add (item (repeat_selector, 1.0f).withMargin ({ 0, 0, 5, 0 }));
+
+    auto upper = box (juce::FlexBox::Direction::row);
+    upper.items.add (item (vel_slider, 1.0f).withMaxWidth (50.0f).withMargin ({ 0, 0, 5, 0 }));
+    upper.items.add (item (buttons, 1.0f));
+
+    auto links = box (juce::FlexBox::Direction::row);
+    links.items.add (item (link_toggle, 1.0f).withMargin ({ 0, 5, 0, 0 }));
+    links.items.add (item (link_quant_toggle, 1.0f));
+
+    auto column = box (juce::FlexBox::Direction::column);
+    column.items.add (item (upper, 1.0f));
+    column.items.add (juce::FlexItem (tempo_slider).withHeight (40.0f));
+    column.items.add (juce::FlexItem (links).withHeight (40.0f));
+    column.performLayout (area);
+    repeat_selector.do_flex_layout (true);
 }
 
 void Keyboard::layout_keyboard (juce::Rectangle<int> area)
@@ -562,19 +645,34 @@ void Keyboard::layout_keyboard (juce::Rectangle<int> area)
     layout_cells (area, visible_columns, cell_rows, hidden_top_rows());
 }
 
-namespace
+// The row of upright sliders: "Vel" (with "Fixed" below it while that is shown), "Mod", "Bend"
+// (with "Auto" below it) and "AT", those shown, one equal part each.
+void Keyboard::fill_slider_row (juce::FlexBox& row, std::array<juce::FlexBox, 2>& parts)
 {
-// The "Vel" slider with "Fixed" below it while that is shown.
-juce::FlexBox velocity_part (juce::Component& vel, juce::Component& fixed)
-{
-    auto part = box (juce::FlexBox::Direction::column);
-    part.items.add (item (vel, 10.0f));
+    auto& vel = parts[0] = box (juce::FlexBox::Direction::column);
+    vel.items.add (item (vel_slider, 10.0f));
 
-    if (fixed.isVisible())
-        part.items.add (item (fixed, 1.0f));
+    if (fixed_vel_button.isVisible())
+        vel.items.add (item (fixed_vel_button, 1.0f));
 
-    return part;
-}
+    row.items.add (item (vel, 1.0f));
+
+    if (mod_slider.isVisible())
+        row.items.add (item (mod_slider, 1.0f));
+
+    if (bend_slider.isVisible())
+    {
+        auto& bend = parts[1] = box (juce::FlexBox::Direction::column);
+        bend.items.add (item (bend_slider, 10.0f).withMargin ({ 0, 0, 5, 0 }));
+
+        if (auto_button.isVisible())
+            bend.items.add (item (auto_button, 1.0f));
+
+        row.items.add (item (bend, 1.0f));
+    }
+
+    if (at_slider.isVisible())
+        row.items.add (item (at_slider, 1.0f));
 }
 
 void Keyboard::layout_standard_controls (juce::Rectangle<int> area)
@@ -582,7 +680,9 @@ void Keyboard::layout_standard_controls (juce::Rectangle<int> area)
     auto top = box (juce::FlexBox::Direction::column);
     top.items.add (item (view_mode_combo, 1.0f).withMaxHeight (30.0f).withMargin ({ 0, 0, 10, 0 }));
     top.items.add (item (key_width_slider, 2.0f));
-    auto sliders = velocity_part (vel_slider, fixed_vel_button);
+    auto sliders = box (juce::FlexBox::Direction::row);
+    std::array<juce::FlexBox, 2> parts;
+    fill_slider_row (sliders, parts);
 
     auto column = box (juce::FlexBox::Direction::column);
     column.items.add (item (top, 1.0f).withMaxHeight (100.0f));
@@ -598,13 +698,28 @@ void Keyboard::layout_cell_controls (juce::Rectangle<int> area)
     auto top = box (juce::FlexBox::Direction::row);
     top.items.add (item (view_mode_combo, 1.0f).withMaxHeight (30.0f).withMargin ({ 0, 2, 0, 0 }));
     top.items.add (item (vel_sens_button, 1.0f).withMaxHeight (30.0f));
-    auto sliders = velocity_part (vel_slider, fixed_vel_button);
+
+    auto sliders = box (juce::FlexBox::Direction::row);
+    std::array<juce::FlexBox, 2> parts;
+    Arp_Column arp;
+
+    if (arp_on)
+        fill_arp_column (arp);
+    else
+        fill_slider_row (sliders, parts);
 
     auto root_row = box (juce::FlexBox::Direction::row);
     root_row.items.add (item (root_combo, 1.5f).withMargin ({ 0, 5, 0, 0 }));
     root_row.items.add (item (chords_toggle, 1.0f));
     auto scale_row = box (juce::FlexBox::Direction::row);
-    scale_row.items.add (item (scale_combo, 1.0f));
+
+    if (arp_toggle.isVisible())
+    {
+        scale_row.items.add (item (scale_combo, 1.5f).withMargin ({ 0, 5, 0, 0 }));
+        scale_row.items.add (item (arp_toggle, 1.0f));
+    }
+    else
+        scale_row.items.add (item (scale_combo, 1.0f));
 
     auto lower = box (juce::FlexBox::Direction::column);
     lower.items.add (item (hold_button, 1.5f));
@@ -623,7 +738,12 @@ void Keyboard::layout_cell_controls (juce::Rectangle<int> area)
 
     auto column = box (juce::FlexBox::Direction::column);
     column.items.add (item (top, 1.0f).withMaxHeight (tablet ? 30.0f : 100.0f));
-    column.items.add (item (sliders, editing ? 1.0f : 4.0f));
+
+    if (arp_on)
+        column.items.add (item (arp.column, 7.0f));
+    else
+        column.items.add (item (sliders, editing ? 1.0f : 4.0f));
+
     column.items.add (item (lower, 4.0f).withMargin ({ 5, 0, 0, 0 }));
     column.performLayout (area);
     // The octave grid's cells fill the area it was given, whatever size it had when filled.
@@ -631,6 +751,56 @@ void Keyboard::layout_cell_controls (juce::Rectangle<int> area)
 
     if (after_touch_button.isVisible())
         after_touch_button.setBounds (send_off_button.getBounds());
+}
+
+// The arpeggiator's column, top to bottom: type and rate; boundary notes; Link and Quant; the
+// shift by steps and by octaves with the shift amount and the reset; the horizontal sliders;
+// the two rows of rhythm steps; "Skip Rhythm Notes".
+void Keyboard::fill_arp_column (Arp_Column& arp)
+{
+    using Dir = juce::FlexBox::Direction;
+    juce::FlexItem::Margin const below { 0, 0, 2, 0 };
+    auto row_of = [] (juce::FlexBox& row, std::initializer_list<std::pair<juce::Component*, float>> parts)
+    {
+        row = box (Dir::row);
+        auto n = 0;
+
+        for (auto const& [c, grow] : parts)
+            row.items.add (item (*c, grow).withMargin ({ 0, ++n < (int) parts.size() ? 5.0f : 0.0f, 0, 0 }));
+    };
+
+    row_of (arp.type_rate, { { &arp_type_combo, 1.4f }, { &arp_rate_combo, 1.0f } });
+    row_of (arp.links, { { &link_toggle, 1.0f }, { &link_quant_toggle, 1.0f } });
+    row_of (arp.shift, { { &shift_down_button, 1.0f }, { &shift_up_button, 1.0f }, { &arp_shift_combo, 1.0f } });
+    row_of (arp.octave, { { &octave_down_button, 1.0f }, { &octave_up_button, 1.0f }, { &arp_reset_combo, 1.0f } });
+
+    arp.sliders = box (Dir::column);
+
+    for (auto* slider : { &tempo_slider, &octaves_slider, &gate_slider, &vel_slider, &mod_slider, &bend_slider, &at_slider })
+        if (slider->isVisible())
+            arp.sliders.items.add (item (*slider, 1.0f));
+
+    arp.steps = box (Dir::column);
+
+    for (int r = 0; r < 2; ++r)
+    {
+        auto& steps = arp.step_rows[(size_t) r] = box (Dir::row);
+
+        for (int i = 8 * r; i < 8 * r + 8; ++i)
+            steps.items.add (item (*rhythm_buttons[i], 1.0f).withMargin ({ 0, i % 8 < 7 ? 2.0f : 0.0f, 0, 0 }));
+
+        arp.steps.items.add (item (steps, 1.0f).withMargin ({ 0, 0, r == 0 ? 2.0f : 0.0f, 0 }));
+    }
+
+    auto& c = arp.column = box (Dir::column);
+    c.items.add (juce::FlexItem (arp.type_rate).withHeight (30.0f).withMargin ({ 5, 0, 2, 0 }));
+    c.items.add (juce::FlexItem (include_boundary_toggle).withHeight (20.0f).withMargin (below));
+    c.items.add (juce::FlexItem (arp.links).withHeight (25.0f).withMargin (below));
+    c.items.add (juce::FlexItem (arp.shift).withHeight (40.0f).withMargin (below));
+    c.items.add (juce::FlexItem (arp.octave).withHeight (40.0f).withMargin (below));
+    c.items.add (item (arp.sliders, 1.0f).withMargin (below));
+    c.items.add (item (arp.steps, 0.3f).withMaxHeight (50.0f).withMargin (below));
+    c.items.add (juce::FlexItem (skip_rhythm_toggle).withHeight (20.0f));
 }
 
 } // namespace kel_gui
