@@ -87,6 +87,7 @@ protected:
     FileBrowserComponent& bound_browser()
     {
         browser = std::make_unique<FileBrowserComponent> (folder);
+        browser->setVisible (true);   // shown, as the panel shows it: the list scans
         browser->bind (m_hub, m_bank, &listener);
         return *browser;
     }
@@ -200,6 +201,7 @@ TEST_F (FileBrowserOnDevice, ListsOnlyFilesHoldingOnePatchOfTheBank)
 
     // Built on the given folder (else the documents folder), with the look of the panel.
     FileBrowserComponent unbound (folder);
+    unbound.setVisible (true);
     EXPECT_EQ (unbound.getRoot(), folder);
     EXPECT_EQ (FileBrowserComponent().getRoot(), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
     EXPECT_EQ (unbound.findColour (juce::FileBrowserComponent::currentPathBoxBackgroundColourId), juce::Colours::black);
@@ -262,7 +264,8 @@ TEST_F (FileBrowserOnDevice, ScanningWhileBindingListsByTheBoundRule)
     for (int round = 0; round < 3; ++round)
     {
         SCOPED_TRACE (round);
-        browser = std::make_unique<FileBrowserComponent> (folder);   // the scan starts unbound
+        browser = std::make_unique<FileBrowserComponent> (folder);
+        browser->setVisible (true);   // the scan starts unbound
         browser->bind (m_hub, m_bank, &listener);
         EXPECT_EQ (listed_names (*browser), expected.joinIntoString (" "));
 
@@ -270,6 +273,28 @@ TEST_F (FileBrowserOnDevice, ScanningWhileBindingListsByTheBoundRule)
         browser->bind (m_hub, m_bank, &listener);
         browser.reset();
     }
+}
+
+// The scanning thread runs only while the browser is shown: a hidden one wakes nobody, and
+// shown again it lists the folder as it is then.
+TEST_F (FileBrowserOnDevice, TheScanRestsWhileTheBrowserIsHidden)
+{
+    xml_file ("first.xml", "First", 1);
+    FileBrowserComponent b (folder);
+    b.bind (m_hub, m_bank, &listener);
+    EXPECT_FALSE (b.is_scanning_thread_running()) << "built hidden";
+
+    b.setVisible (true);
+    EXPECT_TRUE (b.is_scanning_thread_running());
+    EXPECT_EQ (listed_names (b), "first.xml");
+
+    b.setVisible (false);
+    EXPECT_FALSE (b.is_scanning_thread_running());
+    xml_file ("second.xml", "Second", 2);
+
+    b.setVisible (true);
+    EXPECT_TRUE (b.is_scanning_thread_running());
+    EXPECT_EQ (listed_names (b), "first.xml second.xml");
 }
 
 //==============================================================================

@@ -219,14 +219,18 @@ TEST_F (WindowCommandsTest, MonitorRefreshScrollsToTheNewestRow)
 //==============================================================================================
 // Timer
 
+// The timer runs from start-up to the value listeners, then stops: afterwards nothing wakes the
+// window but what changes.
 TEST_F (WindowCommandsTest, ValueListenersComeOnTheTwentiethTickOnce)
 {
     auto& w = build();
+    EXPECT_FALSE (w.isTimerRunning()) << "no timer before start-up";
     w.timerCallback();
     EXPECT_EQ (w.get_value_listener_adds(), 0) << "idle before start-up";
 
     w.handleCommandMessage (MainGUI_Base::command_startup);
     EXPECT_EQ (w.get_start_delay_ticks(), MainGUI_Base::start_delay);
+    EXPECT_TRUE (w.isTimerRunning());
 
     for (int tick = 1; tick < MainGUI_Base::start_delay; ++tick)
         w.timerCallback();
@@ -234,6 +238,7 @@ TEST_F (WindowCommandsTest, ValueListenersComeOnTheTwentiethTickOnce)
     EXPECT_EQ (w.get_value_listener_adds(), 0) << "not before the twentieth tick";
     w.timerCallback();
     EXPECT_EQ (w.get_value_listener_adds(), 1);
+    EXPECT_FALSE (w.isTimerRunning());
 
     for (int tick = 0; tick < 50; ++tick)
         w.timerCallback();

@@ -37,8 +37,7 @@ TEST (WindowConstruct, StartsInItsInitialViewState)
     EXPECT_EQ (window.get_vmacros(), nullptr);
     EXPECT_EQ (window.get_expand_button(), nullptr);
     EXPECT_EQ (window.get_patches_button(), nullptr);
-    EXPECT_TRUE (window.isTimerRunning());
-    EXPECT_EQ (window.getTimerInterval(), Window::timer_period_ms);
+    EXPECT_FALSE (window.isTimerRunning()) << "the timer waits for the start-up";
     EXPECT_EQ (fixture.app.get_main_gui_interface(), &window);
 }
 

@@ -631,8 +631,10 @@ TEST_F (WindowPerformancePageTest, ChannelButtonsMuteBlinkAndSetTheMixer)
     auto& mixer_mute = *gui()->get_perf_mixer()->mute_buttons[4];
     EXPECT_LE (in_window (drum_3).getBottom(), in_window (macro_row()).getY()) << "the buttons stand above the row";
 
+    EXPECT_FALSE (v.isTimerRunning()) << "nothing to blink";
     EXPECT_EQ (after ([&] { click_shown (drum_3); }), (std::vector<Bytes> { { 0xb9, 45, 0 } }));
     EXPECT_TRUE (mixer_mute.getToggleState());
+    EXPECT_TRUE (v.isTimerRunning());
 
     // The test ticks the blink itself; where the running timer left the phase is not known.
     v.stopTimer();
@@ -653,6 +655,9 @@ TEST_F (WindowPerformancePageTest, ChannelButtonsMuteBlinkAndSetTheMixer)
     EXPECT_EQ (after ([&] { click_shown (drum_3); }), (std::vector<Bytes> { { 0xb9, 45, 90 } }));
     EXPECT_FALSE (mixer_mute.getToggleState());
     EXPECT_NE (drum_3.findColour (juce::TextButton::buttonOnColourId), juce::Colours::black);
+    v.startTimer (kel_kf::Reruzov::Reruzov_PerformanceView::blink_ms);
+    v.timerCallback();
+    EXPECT_FALSE (v.isTimerRunning()) << "the blink stops with the last mute";
 }
 
 // The seven state buttons stand in one row along the page's top edge, "Session" last, clear

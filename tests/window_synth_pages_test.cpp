@@ -196,17 +196,18 @@ TEST_F (WindowSynthPagesTest, CategoryOnSynth2PageSetsSynth2)
     EXPECT_EQ (page (1)->category_combo.getText(), "Bass");
 }
 
-// A device value shows on the bound control after the window's tick, and nothing goes back.
+// A device value shows on the bound control on the message thread's next turn, with no timer
+// running in the window (nothing polls), and nothing goes back.
 TEST_F (WindowSynthPagesTest, DeviceValueMovesTheControl)
 {
     auto* cutoff = slider_of (*section_titled (*page (1), "Filter"), "/cutoff");
     ASSERT_NE (cutoff, nullptr);
+    gui()->stopTimer();
     m_device->clear_received();
     m_device->send_unsolicited ({ 0xb1, 0x4a, 0x20 });
     exchange();
     ASSERT_TRUE (kf_test::pump_until ([this] { return value ("/s2/filter/cutoff") == 32; }));
-    tick();
-    EXPECT_EQ ((int) cutoff->getValue(), 32);
+    EXPECT_TRUE (kf_test::pump_until ([cutoff] { return (int) cutoff->getValue() == 32; }));
     exchange();
     tick();
     EXPECT_TRUE (device_got().empty());

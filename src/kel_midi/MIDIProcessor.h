@@ -157,6 +157,9 @@ public:
         virtual void midi_pc_received (int /*channel*/, int /*bank*/, int /*program*/) {}
         virtual void midi_in_received (Parameter*, int) {}
         virtual void midi_monitor_updated() {}
+        // The controls have values to show: called on the thread that set them, once until the
+        // flag is taken (ui_needs_update).
+        virtual void midi_ui_needs_update() {}
         virtual void midi_update_needs_send (bool) {}
         virtual void midi_preset_loaded (kel_app::Preset_Interface&, int, bool) {}
     };
@@ -222,7 +225,8 @@ public:
     bool is_startup_complete() const override { return startup_complete; }
     void set_loopback (bool value) override { loopback = value; }
     bool output_sysex_msg (int port, unsigned char const* data, int size, int resend_interval_ms) override;
-    void set_ui_needs_update (bool value) override { ui_needs_update = value; }
+    // Raising the flag tells the listeners, once until someone takes it; any thread.
+    void set_ui_needs_update (bool value) override;
     // The platform clock's milliseconds (the system's without one); any thread.
     juce::int64 now_ms() const;
     // The live tuning table, which the tuning editor changes note by note and a tuning patch's

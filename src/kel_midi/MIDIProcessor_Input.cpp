@@ -463,7 +463,7 @@ void MIDIProcessor::apply_controller_value (MIDIPort& port, juce::MidiMessage co
     if (changed && p.radio_group && r.bound)
         p.ui_refresh = true;
 
-    ui_needs_update = true;
+    set_ui_needs_update (true);
 
     if (p.refetch)
         start_refetch();

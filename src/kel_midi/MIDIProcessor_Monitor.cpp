@@ -123,6 +123,14 @@ void MIDIProcessor::add_monitor_entry (Monitor_Options const& options, Make_Entr
     m_listeners.call ([] (Listener& l) { l.midi_monitor_updated(); });
 }
 
+void MIDIProcessor::set_ui_needs_update (bool value)
+{
+    if (! value)
+        ui_needs_update = false;
+    else if (! ui_needs_update.exchange (true))
+        m_listeners.call ([] (Listener& l) { l.midi_ui_needs_update(); });
+}
+
 void MIDIProcessor::add_monitor_message (juce::String const& text, Monitor_Options const& options)
 {
     add_monitor_entry (options, [&]

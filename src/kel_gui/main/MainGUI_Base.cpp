@@ -312,7 +312,6 @@ void MainGUI_Base::finish_construction()
         addAndMakeVisible (heading);
     }
 
-    startTimer (timer_period_ms);
     // The window hears the exclusion toggles of other randomise and morph panels, not of its
     // own: answering its own panel would switch off the toggle the user just switched on.
     m_favourites.add_listener (this);

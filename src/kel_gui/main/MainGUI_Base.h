@@ -335,10 +335,13 @@ public:
     // Commands and timer
 
     void handleCommandMessage (int command) override;
+    // The start-up delay before the value listeners; the timer stops when it is over.
     void timerCallback() override;
-    void handleAsyncUpdate() override {}
+    // What the hub marked as changed: the monitor's lines and the controls' values.
+    void handleAsyncUpdate() override { take_pending_updates(); }
     void update_envelope() override;
     int get_start_delay_ticks() const { return m_start_delay_ticks; }
+    void take_pending_updates();
     // The start-up command last handled (command_startup or command_plugin_restored), 0 before.
     int get_startup_command() const { return m_startup_command; }
     bool has_started() const { return m_started; }
@@ -523,8 +526,14 @@ public:
 
     void set_midi_connected (bool connected) override;
     bool is_midi_connected() const { return m_midi_connected; }
-    // Any thread: the hub's monitor has new rows; the timer refreshes the view when it shows.
-    void midi_monitor_updated() override { m_monitor_refresh_pending = true; }
+    // Any thread: the hub's monitor has new rows, or the controls have values to show; the
+    // message thread takes them on its next turn (handleAsyncUpdate).
+    void midi_monitor_updated() override
+    {
+        m_monitor_refresh_pending = true;
+        triggerAsyncUpdate();
+    }
+    void midi_ui_needs_update() override { triggerAsyncUpdate(); }
     void midi_update_needs_send (bool needs) override;
     void midi_preset_loaded (kel_app::Preset_Interface& preset, int part, bool send) override;
     virtual int get_synth_midi_ch() { return 1; }

@@ -182,6 +182,7 @@ void MainGUI_Base::run_startup()
 
     refresh_mapping_marks();
     m_start_delay_ticks = start_delay;
+    startTimer (timer_period_ms);
 
     if (kel_app::AppState::m_standalone && (bool) setting ("full_screen"))
         show_full_screen (true);
@@ -359,6 +360,18 @@ void MainGUI_Base::timerCallback()
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
+    take_pending_updates();
+
+    if (m_start_delay_ticks > 0 && --m_start_delay_ticks == 0)
+        add_value_listeners();
+
+    // Nothing else wakes the window: the hub's changes arrive as asynchronous updates.
+    if (m_start_delay_ticks == 0)
+        stopTimer();
+}
+
+void MainGUI_Base::take_pending_updates()
+{
     // The hub sets the flag from its threads on every monitored message; the view is read here,
     // on the message thread, and the flag is consumed whether or not the monitor is on screen.
     if (m_monitor_refresh_pending.exchange (false)
@@ -366,13 +379,10 @@ void MainGUI_Base::timerCallback()
         postCommandMessage (command_monitor_refresh);
 
     // The flag is taken before the refresh: a value that arrives while the controls are being
-    // refreshed sets it again and is shown on the next tick.
+    // refreshed sets it again and is shown on the next turn.
     if (auto* h = hub(); h != nullptr && h->ui_needs_update.exchange (false))
         if (auto* registry = h->get_params())
             registry->update_ui (true);
-
-    if (m_start_delay_ticks > 0 && --m_start_delay_ticks == 0)
-        add_value_listeners();
 }
 
 } // namespace kel_gui

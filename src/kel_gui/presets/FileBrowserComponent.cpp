@@ -101,15 +101,50 @@ FileBrowserComponent::FileBrowserComponent (juce::File const& root)
     setColour (filenameBoxBackgroundColourId, juce::Colours::transparentBlack);
     setColour (filenameBoxTextColourId, juce::Colours::white);
     setRoot (root_or_documents (root));
+    visibilityChanged();
 }
 
 FileBrowserComponent::~FileBrowserComponent()
 {
     // The scanning thread asks isFileSuitable until the base browser stops it, which is after
     // this part is gone: it is stopped here, while the whole browser still answers.
+    if (auto* thread = scanning_thread())
+        thread->stopThread (10000);
+}
+
+juce::TimeSliceThread* FileBrowserComponent::scanning_thread() const
+{
     for (auto* child : getChildren())
         if (auto* list = dynamic_cast<juce::DirectoryContentsDisplayComponent*> (child))
-            list->directoryContentsList.getTimeSliceThread().stopThread (10000);
+            return &list->directoryContentsList.getTimeSliceThread();
+
+    return nullptr;
+}
+
+bool FileBrowserComponent::is_scanning_thread_running() const
+{
+    auto* thread = scanning_thread();
+    return thread != nullptr && thread->isThreadRunning();
+}
+
+void FileBrowserComponent::visibilityChanged()
+{
+    auto* thread = scanning_thread();
+
+    if (thread == nullptr)
+        return;
+
+    if (! isVisible())
+    {
+        thread->stopThread (10000);
+        return;
+    }
+
+    if (! thread->isThreadRunning())
+    {
+        thread->startThread (juce::Thread::Priority::low);
+        refresh();
+    }
 }
 
 //==============================================================================

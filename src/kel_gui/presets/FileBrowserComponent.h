@@ -61,6 +61,10 @@ public:
     bool isFileSuitable (juce::File const& file) const override;
     // A highlighted file is auditioned; a highlighted folder becomes "audition_path".
     void selectionChanged() override;
+    // The scanning thread runs only while the browser is shown: a hidden list rests, and is
+    // scanned again when it shows.
+    void visibilityChanged() override;
+    bool is_scanning_thread_running() const;
 
     // Plays a patch file on the synth; false (nothing changed, nothing sent) when it is not
     // one of the bank's patches.
@@ -80,6 +84,7 @@ public:
 
 private:
     void set_filter (Filter filter);
+    juce::TimeSliceThread* scanning_thread() const;
     // Whether an XML file's root holds exactly one "Patch" element.
     static bool holds_one_patch (juce::File const& file);
     // A file into the scratch patch and the editor, its image built; the name to report, or

@@ -11,6 +11,8 @@
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
 
+#include <algorithm>
+
 namespace kel_kf::Reruzov
 {
 
@@ -119,7 +121,6 @@ void Reruzov_PerformanceView::init (kel_gui::MainGUI_Base* window, kel_midi::MID
     if (window != nullptr)
         window->addChildComponent (list);
 
-    startTimer (blink_ms);
 }
 
 void Reruzov_PerformanceView::colour_button (int index)
@@ -219,8 +220,14 @@ void Reruzov_PerformanceView::set_mute (int channel, bool on)
     if (auto* hub = dynamic_cast<MIDIProcessor*> (get_hub()))
         hub->set_mute (channel, on);
 
+    // The blink runs while a part is muted, and only then.
     if (on)
+    {
         state_buttons[channel]->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+
+        if (! isTimerRunning())
+            startTimer (blink_ms);
+    }
     else
         colour_button (channel);
 
@@ -499,6 +506,12 @@ void Reruzov_PerformanceView::snapshot_mode (bool on)
 
 void Reruzov_PerformanceView::timerCallback()
 {
+    auto const any_muted = std::any_of (state_buttons.begin(), state_buttons.begin() + num_channels,
+                                        [] (auto* b) { return b->getToggleState(); });
+
+    if (! any_muted)
+        return stopTimer();
+
     blink = ! blink;
 
     for (int i = 0; i < num_channels; ++i)

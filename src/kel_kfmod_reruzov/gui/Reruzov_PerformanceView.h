@@ -55,7 +55,7 @@ public:
     void snapshot_mode (bool on) override;
     // A channel button mutes or unmutes its part, or opens its list (see above).
     void buttonClicked (juce::Button* button) override;
-    // Flips the blink phase of the muted channel buttons.
+    // Flips the blink phase of the muted channel buttons; with none muted the timer stops.
     void timerCallback() override;
 
     // SelectionComponent::Listener: a choice in the open list (index -1: closed without one);
