@@ -278,3 +278,30 @@ static void BM_StartUp (benchmark::State& s)
     home.getFile().deleteRecursively();
 }
 BENCHMARK (BM_StartUp)->ArgName ("first")->Arg (1)->Arg (0)->Iterations (5)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+//==============================================================================
+// The first start writes every slot's file: 128 files of a patch's size, each synced, or the
+// batch synced once at its end.
+
+#include "kel_app/SafeFile.h"
+
+static void BM_FirstStartSlotFiles (benchmark::State& s)
+{
+    auto const batched = s.range (0) == 1;
+    auto const folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kf_slots", {}, false);
+    juce::String const patch = juce::String::repeatedString ("<Value key=\"/s1/filter/cutoff\" val=\"64\"/>\n", 150);
+
+    for (auto _ : s)
+    {
+        for (int i = 0; i < 128; ++i)
+            kel_app::write_file_atomically (folder.getChildFile ("Patch_" + juce::String (i) + ".xml"), patch,
+                                            batched ? kel_app::Durability::batched : kel_app::Durability::synced);
+
+        if (batched)
+            kel_app::sync_folder (folder);
+    }
+
+    folder.deleteRecursively();
+    s.SetLabel (batched ? "batched, one sync" : "each synced");
+}
+BENCHMARK (BM_FirstStartSlotFiles)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (5);

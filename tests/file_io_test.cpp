@@ -1,6 +1,7 @@
 // Single-patch files: what is accepted, what is refused without touching the patch, and the
 // one-alert-at-a-time rule for unreadable files.
 
+#include "kel_app/SafeFile.h"
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/Presets.h"
@@ -123,6 +124,33 @@ TEST_F (SinglePatchFileTest, FailedSaveKeepsThePreviousFile)
     kel_midi::FileIO::save_single (folder_in_the_way.getFullPathName(), *preset, [&] (bool ok) { saved = ok; });
     EXPECT_FALSE (saved);
     EXPECT_TRUE (folder_in_the_way.isDirectory());
+}
+
+// Synced or batched, a write leaves the same whole file and no temporary file beside it, and a
+// folder where the file goes is refused and kept; the batch's folder sync answers.
+TEST (SafeFileWrite, SyncedAndBatchedWritesLeaveTheSameWholeFile)
+{
+    kf_test::TempHome home;
+    auto const folder = home.path().getChildFile ("Slots");
+    juce::String const text ("<Knobforge-Patch name=\"Pad\"/>\n");
+
+    for (auto const durability : { kel_app::Durability::synced, kel_app::Durability::batched })
+    {
+        SCOPED_TRACE ((int) durability);
+        auto const file = folder.getChildFile ("Patch_" + juce::String ((int) durability) + ".xml");
+        ASSERT_TRUE (kel_app::write_file_atomically (file, "old", durability).wasOk());
+        ASSERT_TRUE (kel_app::write_file_atomically (file, text, durability).wasOk());
+        EXPECT_EQ (file.loadFileAsString(), text);
+
+        auto const taken = folder.getChildFile ("taken_" + juce::String ((int) durability) + ".xml");
+        ASSERT_TRUE (taken.createDirectory().wasOk());
+        EXPECT_TRUE (kel_app::write_file_atomically (taken, text, durability).failed());
+        EXPECT_TRUE (taken.isDirectory());
+    }
+
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*_temp*").size(), 0);
+    EXPECT_TRUE (kel_app::sync_folder (folder).wasOk());
+    EXPECT_TRUE (kel_app::sync_folder (folder.getChildFile ("Gone")).failed());
 }
 
 TEST_F (SinglePatchFileTest, UnreadableFilesRaiseOneAlertAtATime)

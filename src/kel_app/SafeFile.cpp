@@ -1,16 +1,52 @@
 #include "kel_app/SafeFile.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kel_app
 {
 
-juce::Result write_file_atomically (juce::File const& file, juce::String const& text)
+juce::Result write_file_atomically (juce::File const& file, juce::String const& text, Durability durability)
 {
-    return write_file_atomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return write_file_atomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8(), durability);
 }
 
-juce::Result write_file_atomically (juce::File const& file, void const* data, size_t size)
+namespace
+{
+    // JUCE's stream syncs on every flush and when it closes.
+    juce::Result write_synced (juce::File const& temp, void const* data, size_t size)
+    {
+        juce::FileOutputStream out (temp, 16384);
+
+        if (out.failedToOpen())
+            return out.getStatus().failed() ? out.getStatus() : juce::Result::fail ("cannot open for writing");
+
+        if (size > 0 && ! out.write (data, size))
+            return out.getStatus().failed() ? out.getStatus() : juce::Result::fail ("write failed");
+
+        out.flush();
+        return out.getStatus();
+    }
+
+    // Written and closed, the sync left to the system.
+    juce::Result write_unsynced (juce::File const& temp, void const* data, size_t size)
+    {
+        auto* out = std::fopen (temp.getFullPathName().toRawUTF8(), "wb");
+
+        if (out == nullptr)
+            return juce::Result::fail ("cannot open for writing: " + juce::String (std::strerror (errno)));
+
+        auto const written = size == 0 || std::fwrite (data, 1, size, out) == size;
+        auto const closed = std::fclose (out) == 0;
+        return written && closed ? juce::Result::ok() : juce::Result::fail ("write failed: " + juce::String (std::strerror (errno)));
+    }
+}
+
+juce::Result write_file_atomically (juce::File const& file, void const* data, size_t size, Durability durability)
 {
     // The rename would delete an empty folder standing where the file goes.
     if (file.isDirectory())
@@ -20,26 +56,29 @@ juce::Result write_file_atomically (juce::File const& file, void const* data, si
         return made;
 
     juce::TemporaryFile temp (file);
+    auto const written = durability == Durability::synced ? write_synced (temp.getFile(), data, size)
+                                                          : write_unsynced (temp.getFile(), data, size);
 
-    {
-        juce::FileOutputStream out (temp.getFile(), 16384);
-
-        if (out.failedToOpen())
-            return out.getStatus().failed() ? out.getStatus() : juce::Result::fail ("cannot open for writing");
-
-        if (size > 0 && ! out.write (data, size))
-            return out.getStatus().failed() ? out.getStatus() : juce::Result::fail ("write failed");
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return out.getStatus();
-    }
+    if (written.failed())
+        return written;
 
     if (! temp.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("the new file could not replace the old one");
 
     return juce::Result::ok();
+}
+
+juce::Result sync_folder (juce::File const& folder)
+{
+    auto const fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+
+    if (fd < 0)
+        return juce::Result::fail ("cannot open " + folder.getFullPathName() + ": " + juce::String (std::strerror (errno)));
+
+    auto const synced = ::syncfs (fd) == 0;
+    auto const error = errno;
+    ::close (fd);
+    return synced ? juce::Result::ok() : juce::Result::fail ("sync failed: " + juce::String (std::strerror (error)));
 }
 
 namespace

@@ -5,12 +5,24 @@
 namespace kel_app
 {
 
+// How a write reaches the disk. Either way the rename makes it whole or absent, so a killed
+// process never leaves half a file.
+enum class Durability
+{
+    synced,   // the temporary file is synced before the rename: a power cut keeps it too
+    batched   // left to the system; the writer syncs the folder once after the batch (sync_folder)
+};
+
 // Whole-file writes that never leave a half-written file: the text goes to a temporary file
 // beside the target (16384-byte buffer, flushed) which is then renamed over it. The parent
 // folder is created when missing. A failure names its cause and keeps the previous file.
-juce::Result write_file_atomically (juce::File const& file, juce::String const& text);
+juce::Result write_file_atomically (juce::File const& file, juce::String const& text,
+                                    Durability durability = Durability::synced);
 // The same for raw bytes, written exactly as given.
-juce::Result write_file_atomically (juce::File const& file, void const* data, size_t size);
+juce::Result write_file_atomically (juce::File const& file, void const* data, size_t size,
+                                    Durability durability = Durability::synced);
+// Syncs the file system that holds the folder: the end of a batch of batched writes.
+juce::Result sync_folder (juce::File const& folder);
 
 // A write killed between its temporary file and the rename leaves the temporary file behind,
 // under a new random name each time. This deletes such leftovers in folder for every target

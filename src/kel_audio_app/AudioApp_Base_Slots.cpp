@@ -1,4 +1,5 @@
 #include "kel_audio_app/AudioApp_Base.h"
+#include "kel_app/SafeFile.h"
 #include "kel_audio_app/BrowserDB.h"
 #include "kel_audio_app/AudioProcessor_Base.h"
 #include "kel_app/AppState.h"
@@ -162,9 +163,14 @@ void AudioApp_Base::write_slot_files (kel_midi::Presets& bank)
         return;
 
     // A slot file that cannot be written is left out; the slot writes it when it is next saved.
+    // Each file is whole or absent after a kill; the disk is synced once, after the last.
     for (int i = 0; i < bank.size(); ++i)
-        if (auto const written = bank.save_slot (i, folder.getChildFile (slot_file_name (bank, i))); written.failed())
+        if (auto const written = bank.save_slot (i, folder.getChildFile (slot_file_name (bank, i)), kel_app::Durability::batched);
+            written.failed())
             juce::Logger::writeToLog ("Slot file " + juce::String (i) + ": " + written.getErrorMessage());
+
+    if (auto const synced = kel_app::sync_folder (folder); synced.failed())
+        juce::Logger::writeToLog ("Slot files: " + synced.getErrorMessage());
 }
 
 void AudioApp_Base::fill_favourites (kel_midi::Presets* favourites, bool reset)

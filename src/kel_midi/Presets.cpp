@@ -101,7 +101,7 @@ void Presets::remove_all()
     m_names_stale = true;
 }
 
-juce::Result Presets::save_slot (int index, juce::File const& file)
+juce::Result Presets::save_slot (int index, juce::File const& file, kel_app::Durability durability)
 {
     std::lock_guard<std::mutex> const write_lock (m_write_lock);
     std::unique_ptr<juce::XmlElement> document;
@@ -123,7 +123,7 @@ juce::Result Presets::save_slot (int index, juce::File const& file)
     if (! juce::File::isAbsolutePath (file.getFullPathName()))
         return juce::Result::fail ("no slot folder");
 
-    return kel_app::write_file_atomically (file, document->toString());
+    return kel_app::write_file_atomically (file, document->toString(), durability);
 }
 
 void Presets::set_folder (juce::String const& path)

@@ -2,6 +2,7 @@
 
 #include "kel_app/BrowserDB_Interface.h"
 #include "kel_app/Presets_Interface.h"
+#include "kel_app/SafeFile.h"
 #include "kel_app/Storage_Interface.h"
 #include "kel_midi/patches/Preset_CustomAttributes.h"
 
@@ -133,7 +134,8 @@ public:
     // the bank's lock (a slot not yet read from its slot file is read first, so its file is
     // never replaced by the placeholder the slot holds until then) and written atomically;
     // writes through the bank are serialised, so they land in the order their copies were taken.
-    juce::Result save_slot (int index, juce::File const& file);
+    // A batch of slot files may skip the sync of each and sync the folder once at its end.
+    juce::Result save_slot (int index, juce::File const& file, kel_app::Durability durability = kel_app::Durability::synced);
 
     // Slot files: "<folder>/<patch word>_<slot>.xml". An empty folder means no slot files.
     // Setting the folder deletes the temporary files that killed slot saves left in it.
