@@ -744,6 +744,7 @@ private:
     // ---- end of view and selector helpers ----
     // ---- Layout and command helpers (MainGUI_Base_Layout.cpp, MainGUI_Base_Commands.cpp) ----
     void add_sub_panel_item (juce::Component& c, float grow, float max_w, juce::FlexItem::Margin margin = {});
+    void add_sub_panel_bank (float max_w, juce::FlexItem::Margin margin = {});
     void prepare_xy_for_sub_panel();
     void fill_sub_panel_box (bool touch);
     void fill_stack_box();

@@ -239,7 +239,9 @@ std::vector<std::array<int, 4>> MainGUI_Base::perform_layout (int)
     auto const touch = touch_layout();
     auto* page = touch ? (m_tablet_setup != nullptr ? m_tablet_setup->get_setup() : nullptr) : m_settings_page.get();
     auto const has_setup = get_switch ("has_setup");
-    auto const desktop_rule = m_settings_shown || (m_sub_panel_shown && ! m_seq_shown);
+    // The settings page shows as its own view or as the sub-panel's "Settings", never behind
+    // another sub-panel.
+    auto const desktop_rule = m_settings_shown || (m_sub_panel_shown && m_sub_mode == sub_settings && ! m_seq_shown);
 
     if (! is_ext_app() && has_setup && page != nullptr)
         page->setVisible (touch || desktop_rule);
@@ -384,18 +386,17 @@ void MainGUI_Base::add_sub_panel_item (juce::Component& c, float grow, float max
 {
     auto item = juce::FlexItem (c).withFlex (grow, 1.0f, 0.0f).withMargin (margin);
     item.maxWidth = max_w > 0.0f ? max_w : (float) juce::FlexItem::notAssigned;
-
-    // The bank keeps to the size the window gave it.
-    if (&c == &m_perform_controls)
-    {
-        if (auto const w = (float) m_perform_controls.m_max_width; w > 0.0f)
-            item.maxWidth = item.maxWidth > 0.0f ? juce::jmin (item.maxWidth, w) : w;
-
-        if (m_perform_controls.m_max_height > 0)
-            item.maxHeight = (float) m_perform_controls.m_max_height;
-    }
-
     m_sub_panel_box.items.add (item);
+}
+
+// The bank keeps to the size the window gave it (m_max_width, m_max_height).
+void MainGUI_Base::add_sub_panel_bank (float max_w, juce::FlexItem::Margin margin)
+{
+    auto const own_w = (float) m_perform_controls.m_max_width;
+    add_sub_panel_item (m_perform_controls, 1.0f, own_w > 0.0f && (max_w <= 0.0f || own_w < max_w) ? own_w : max_w, margin);
+
+    if (m_perform_controls.m_max_height > 0)
+        m_sub_panel_box.items.getReference (m_sub_panel_box.items.size() - 1).maxHeight = (float) m_perform_controls.m_max_height;
 }
 
 // The pads show their controls, not their ranges, and the panel uses its whole area.
@@ -438,7 +439,7 @@ void MainGUI_Base::fill_sub_panel_box (bool touch)
             prepare_xy_for_sub_panel();
             break;
         case sub_perf:
-            add_sub_panel_item (m_perform_controls, 1.0f, panel_max);
+            add_sub_panel_bank (panel_max);
             prepare_perform_for_sub_panel();
             break;
         case sub_xy_perf:
@@ -446,7 +447,7 @@ void MainGUI_Base::fill_sub_panel_box (bool touch)
                 break;
             add_sub_panel_item (m_xy_panel, 1.0f, touch ? -1.0f : (get_switch ("has_control_rhm") ? 780.0f : 600.0f),
                                 { 0, 10, 0, 0 });
-            add_sub_panel_item (m_perform_controls, 1.0f, -1.0f, { 0, 5, 0, 0 });
+            add_sub_panel_bank (-1.0f, { 0, 5, 0, 0 });
             prepare_perform_for_sub_panel();
             prepare_xy_for_sub_panel();
             break;

@@ -114,10 +114,9 @@ public:
     juce::Colour get_perform_colour (kel_midi::Parameter const* parameter) override;
     // The patch of a synth part arrived: each of its macros is named after its destinations.
     void name_macros (int synth);
-    // The performance page's Macro row takes the synth pages' macro names.
+    // The performance page's Macro row takes the synth pages' macro names (a patch load reaches
+    // it through the page's set_vmacro_names).
     void refresh_perf_macro_names();
-    // A loaded patch also renames the performance page's macros.
-    void load (kel_app::Preset_Interface const& patch) override;
 
     // ---- View modes (MainGUI_View.cpp)
     // Shows a synth (the view the view buttons choose) or the session, binds the patch bar to
@@ -147,7 +146,7 @@ public:
     void size_bank_for_view();
     // The desktop settings page (on touch layouts the one the touch settings page holds).
     kel_gui::Setup* settings_page_shown_in_sub_panel();
-    void show_settings_page_in_its_sub_mode();
+    void hide_settings_under_perform();
     void set_mobile_layout (int layout) override;
     void set_view (bool) override;
     void create_sub_panel (bool force) override;

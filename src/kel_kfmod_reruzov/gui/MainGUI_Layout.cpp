@@ -40,7 +40,7 @@ namespace
 std::vector<std::array<int, 4>> MainGUI::perform_layout (int flag)
 {
     MainGUI_Base::perform_layout (flag);
-    show_settings_page_in_its_sub_mode();
+    hide_settings_under_perform();
 
     if (view_mode != ViewMode::session)
         if (auto* page = get_synth_page (selected_synth == part_synth2 ? 1 : 0))
@@ -192,20 +192,17 @@ void MainGUI::set_child_visibility()
         status_bar->setVisible (true);
 
     get_organiser().setVisible (generic_mode == view_organiser);
-    show_settings_page_in_its_sub_mode();
+    hide_settings_under_perform();
 }
 
-// The settings page shows as its own view, or as the sub-panel's "Settings" outside the
-// performance page and the sequencer; never behind another sub-panel.
-void MainGUI::show_settings_page_in_its_sub_mode()
+// The performance page covers the sub-panel: its "Settings" stays hidden there (the settings
+// view itself aside).
+void MainGUI::hide_settings_under_perform()
 {
     auto* settings = settings_page_shown_in_sub_panel();
 
-    if (settings == nullptr || is_touch())
-        return;
-
-    auto const in_sub_panel = is_full() && get_sub_mode() == sub_settings && get_view_mode() != view_perform && ! is_seq_shown();
-    settings->setVisible (is_settings_shown() || in_sub_panel);
+    if (settings != nullptr && ! is_touch() && get_view_mode() == view_perform && ! is_settings_shown())
+        settings->setVisible (false);
 }
 
 void MainGUI::set_mobile_layout (int layout)

@@ -6,7 +6,6 @@
 #include "kel_kfmod_reruzov/gui/SynthMain.h"
 #include "kel_kfmod_reruzov/gui/PerfMixer.h"
 #include "kel_kfmod_reruzov/AppState.h"
-#include "kel_kfmod_reruzov/Reruzov_Preset.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_PerformanceView.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
@@ -149,14 +148,6 @@ void MainGUI::refresh_perf_macro_names()
 {
     if (auto* view = dynamic_cast<Reruzov_PerformanceView*> (get_performance_view()))
         view->set_macro_names();
-}
-
-void MainGUI::load (kel_app::Preset_Interface const& patch)
-{
-    MainGUI_Base::load (patch);
-
-    if (dynamic_cast<Reruzov_Preset const*> (&patch) != nullptr)
-        refresh_perf_macro_names();
 }
 
 } // namespace kel_kf::Reruzov

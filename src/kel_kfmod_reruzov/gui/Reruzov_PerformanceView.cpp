@@ -120,7 +120,6 @@ void Reruzov_PerformanceView::init (kel_gui::MainGUI_Base* window, kel_midi::MID
 
     if (window != nullptr)
         window->addChildComponent (list);
-
 }
 
 void Reruzov_PerformanceView::colour_button (int index)
