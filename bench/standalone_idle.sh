@@ -1,16 +1,21 @@
 #!/bin/bash
 # The standalone as a musician starts it, with no device: the time from process start to the
-# window's first paint (median of RUNS launches), then, with the window shown and left alone,
-# its CPU share of one core over IDLE_SECONDS, its wake-ups a second (context switches of all its
-# threads) and its resident memory. Needs a display (make bench runs it under xvfb-run). Exits 1
-# when a goal is missed.
+# window's first paint and the message thread's CPU time by then (median of RUNS launches), then,
+# with the window shown and left alone, its CPU share of one core over IDLE_SECONDS, its wake-ups
+# a second (context switches of all its threads) and its resident memory. Needs a display (make
+# bench runs it under xvfb-run). Exits 1 when a goal is missed.
+#
+# A second path (an earlier build) is measured in the same run, launches interleaved, so the two
+# columns share the machine's load; a build that writes no first-paint stamp is timed to its exit.
 set -euo pipefail
 
-app=${1:?usage: standalone_idle.sh <path to the standalone>}
+app=${1:?usage: standalone_idle.sh <path to the standalone> [<earlier build to compare>]}
+other=${2:-}
 runs=${RUNS:-7}
 settle=${SETTLE_SECONDS:-5}
 idle=${IDLE_SECONDS:-20}
-goal_start_ms=500
+goal_start_ms=300
+goal_start_cpu_ms=200
 goal_cpu_percent=0.5
 goal_wakeups=50
 goal_rss_mb=150
@@ -18,16 +23,47 @@ goal_rss_mb=150
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
+stamp=$home/first-paint
 
-# Start-up: the application quits on its own right after its window's first paint.
-times=()
-for _ in $(seq "$runs"); do
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# One launch: prints "<ms to first paint> <message thread CPU ms>" ("<ms to exit> -" without a stamp).
+launch() {
+    rm -f "$stamp"
+    local start end
     start=$(date +%s%N)
-    KF_QUIT_AFTER_FIRST_PAINT=1 timeout 30 "$app" >/dev/null 2>&1
+    KF_FIRST_PAINT_STAMP=$stamp KF_QUIT_AFTER_FIRST_PAINT=1 timeout 30 "$1" >/dev/null 2>&1 || true
     end=$(date +%s%N)
-    times+=($(( (end - start) / 1000000 )))
+
+    if [[ -s $stamp ]]; then
+        read -r painted cpu < "$stamp"
+        echo "$(( (painted - start) / 1000000 )) $(( cpu / 1000000 ))"
+    else
+        echo "$(( (end - start) / 1000000 )) -"
+    fi
+}
+
+# The first start writes the slot files; the runs measure the starts after it.
+launch "$app" >/dev/null
+[[ -n $other ]] && launch "$other" >/dev/null
+
+times=() cpus=() other_times=() other_cpus=()
+for _ in $(seq "$runs"); do
+    read -r t c < <(launch "$app"); times+=("$t"); cpus+=("$c")
+    if [[ -n $other ]]; then
+        read -r t c < <(launch "$other"); other_times+=("$t"); other_cpus+=("$c")
+    fi
 done
-median_ms=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+median_ms=$(median "${times[@]}")
+median_cpu_ms=$(median "${cpus[@]}")
+load=$(cut -d' ' -f1-3 /proc/loadavg)
+
+echo "load average at the start: $load"
+echo "start-up to first paint: median ${median_ms} ms of ${runs} runs (${times[*]}); goal ${goal_start_ms} ms"
+echo "message thread CPU by the first paint: median ${median_cpu_ms} ms (${cpus[*]}); goal ${goal_start_cpu_ms} ms"
+if [[ -n $other ]]; then
+    echo "earlier build ($other): median $(median "${other_times[@]}") ms (${other_times[*]}), CPU ${other_cpus[*]}"
+fi
 
 # Idle: CPU ticks (user + system) and resident set after the window settled.
 "$app" >/dev/null 2>&1 &
@@ -49,10 +85,11 @@ cpu=$(awk -v d=$(( after - before )) -v hz="$hz" -v s="$idle" 'BEGIN { printf "%
 rss_mb=$(( rss_kb / 1024 ))
 wakeups=$(( (switches_after - switches_before) / idle ))
 
-echo "start-up to first paint: median ${median_ms} ms of ${runs} runs (${times[*]}); goal ${goal_start_ms} ms"
 echo "idle: ${cpu}% of one core over ${idle} s; goal ${goal_cpu_percent}%"
 echo "idle wake-ups: ${wakeups} a second; goal ${goal_wakeups}"
 echo "resident memory: ${rss_mb} MB; goal ${goal_rss_mb} MB"
 
-awk -v m="$median_ms" -v c="$cpu" -v r="$rss_mb" -v w="$wakeups" -v gm="$goal_start_ms" -v gc="$goal_cpu_percent" \
-    -v gr="$goal_rss_mb" -v gw="$goal_wakeups" 'BEGIN { exit (m <= gm && c <= gc && r <= gr && w <= gw) ? 0 : 1 }'
+[[ $median_cpu_ms == - ]] && median_cpu_ms=0
+awk -v m="$median_ms" -v mc="$median_cpu_ms" -v c="$cpu" -v r="$rss_mb" -v w="$wakeups" -v gm="$goal_start_ms" \
+    -v gmc="$goal_start_cpu_ms" -v gc="$goal_cpu_percent" -v gr="$goal_rss_mb" -v gw="$goal_wakeups" \
+    'BEGIN { exit (m <= gm && mc <= gmc && c <= gc && r <= gr && w <= gw) ? 0 : 1 }'

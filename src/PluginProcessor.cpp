@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 
 namespace
@@ -34,6 +35,35 @@ namespace
         char bytes[16];
 
         while (::read (fd, bytes, sizeof (bytes)) > 0) {}
+    }
+
+    juce::int64 clock_ns (clockid_t clock)
+    {
+        timespec t {};
+        ::clock_gettime (clock, &t);
+        return (juce::int64) t.tv_sec * 1000000000 + t.tv_nsec;
+    }
+
+    // The start-up measurement: KF_FIRST_PAINT_STAMP names a file that gets, at the window's
+    // first paint, the wall clock and the message thread's CPU time so far (both in ns);
+    // KF_QUIT_AFTER_FIRST_PAINT ends the application right after.
+    void watch_first_paint()
+    {
+        auto const* stamp = std::getenv ("KF_FIRST_PAINT_STAMP");
+        auto const quit = std::getenv ("KF_QUIT_AFTER_FIRST_PAINT") != nullptr;
+
+        if (stamp == nullptr && ! quit)
+            return;
+
+        kel_gui::MainGUI_Base::on_first_paint = [path = juce::String (stamp), quit] {
+            if (path.isNotEmpty())
+                juce::File (path).replaceWithText (juce::String (clock_ns (CLOCK_REALTIME)) + " "
+                                                   + juce::String (clock_ns (CLOCK_THREAD_CPUTIME_ID)) + "\n",
+                                                   false, false, "\n");
+
+            if (quit)
+                juce::MessageManager::callAsync ([] { juce::JUCEApplicationBase::quit(); });
+        };
     }
 }
 
@@ -141,11 +171,7 @@ void kel_StandaloneFilterApp::initialise (juce::String const&)
     // Shown by the processor once the main window exists.
     m_main_window->setVisible (false);
 
-    // The start-up measurement: the application ends right after its window's first paint.
-    if (std::getenv ("KF_QUIT_AFTER_FIRST_PAINT") != nullptr)
-        kel_gui::MainGUI_Base::on_first_paint = [] {
-            juce::MessageManager::callAsync ([] { juce::JUCEApplicationBase::quit(); });
-        };
+    watch_first_paint();
 
     if (g_quit_pipe[0] != -1)
         juce::LinuxEventLoop::registerFdCallback (g_quit_pipe[0], [this] (int fd) { on_quit_pipe (fd); });

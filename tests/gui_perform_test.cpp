@@ -287,7 +287,7 @@ TEST (GuiCustomLayout, WithoutParametersEveryCellIsEmptyAndAnOversizedPageIsClam
     kel_gui::CustomLayout page (nullptr, layout, true);
     page.setSize (900, 600);
     ASSERT_EQ (page.m_param_names[kel_gui::CustomLayout::instance_key], juce::StringArray { "None" });
-    EXPECT_EQ (page.m_param_combos.size(), 96);
+    EXPECT_FALSE (page.has_edit_cells()) << "made when the edit view first opens";
 
     layout.pages[1].columns = 15;
     layout.pages[1].rows = 9;
@@ -297,6 +297,7 @@ TEST (GuiCustomLayout, WithoutParametersEveryCellIsEmptyAndAnOversizedPageIsClam
     EXPECT_EQ (page.m_rows, 8);
 
     page.toggle_edit_mode();
+    EXPECT_EQ (page.m_param_combos.size(), 96);
     page.toggle_edit_mode();
     EXPECT_EQ (state.get_setting ("layout_1").toString(), "12,8" + juce::String::repeatedString (",-1", 96))
         << "a parameter that is not offered is stored as empty";

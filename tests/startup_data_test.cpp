@@ -420,6 +420,39 @@ TEST (SkinDecode, ReadsPngJpegAndGifAndRefusesDamagedOnes)
     }
 }
 
+// Translucent pixels come back as they were painted: the decoder's whole-row copy keeps JUCE's
+// premultiplied form right for every alpha, fully transparent included.
+TEST (SkinDecode, TranslucentPngPixelsKeepTheirColourAndAlpha)
+{
+    juce::Colour const painted[] = { juce::Colour (0xffff2040),
+                                     juce::Colour (0x8010e080),
+                                     juce::Colour (0x20c0c000),
+                                     juce::Colour (0x00000000) };
+    auto const count = (int) std::size (painted);
+    juce::Image image (juce::Image::ARGB, count, 2, true);
+
+    for (int x = 0; x < count; ++x)
+        for (int y = 0; y < 2; ++y)
+            image.setPixelAt (x, y, painted[x]);
+
+    juce::PNGImageFormat png;
+    juce::MemoryOutputStream out;
+    ASSERT_TRUE (png.writeImageToStream (image, out));
+    auto const decoded = kel_app::Skin::decode (out.getData(), out.getDataSize());
+    ASSERT_TRUE (decoded.isValid());
+
+    for (int x = 0; x < count; ++x)
+    {
+        SCOPED_TRACE (x);
+        auto const expected = image.getPixelAt (x, 1);
+        auto const pixel = decoded.getPixelAt (x, 1);
+        EXPECT_EQ (pixel.getAlpha(), expected.getAlpha());
+        EXPECT_NEAR (pixel.getRed(), expected.getRed(), 2);
+        EXPECT_NEAR (pixel.getGreen(), expected.getGreen(), 2);
+        EXPECT_NEAR (pixel.getBlue(), expected.getBlue(), 2);
+    }
+}
+
 //==============================================================================
 // Counts its deletions.
 struct Counted_Look : juce::LookAndFeel_V4

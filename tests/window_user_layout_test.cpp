@@ -378,6 +378,15 @@ TEST_F (WindowUserLayoutTest, SnapshotsStoreAndRecallThePageAndSurviveARestart)
     EXPECT_EQ (again.m_snapshot_selector.get_items()[2], "Warm_ dark");
     ASSERT_NE (again.get_control (1), nullptr) << "the page's cells are back";
     EXPECT_EQ (after ([&] { click_cell (again.m_snapshot_selector, 2); }), recalled);
+
+    // The edit view, first opened after the restart, shows the page as it was stored.
+    press (again.m_edit_button);
+    ASSERT_TRUE (shown (*again.m_param_combos[1]));
+    EXPECT_EQ (again.m_param_combos[0]->get_selected_grid_index(), choice_of ("/s1/filter/cutoff"));
+    EXPECT_EQ (again.m_param_combos[1]->get_selected_grid_index(), choice_of ("/s1/filter/res"));
+    EXPECT_EQ (again.m_param_combos[2]->get_selected_grid_index(), CustomLayout::none_choice);
+    EXPECT_TRUE (again.m_min_sliders[1]->isEnabled());
+    EXPECT_EQ ((int) again.m_max_sliders[1]->getValue(), 127);
 }
 
 TEST_F (WindowUserLayoutTest, ShiftClickOnAPageNamesIt)

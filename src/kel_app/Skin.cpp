@@ -20,6 +20,8 @@ namespace
         return width > 0 && height > 0 && width <= Skin::max_image_side && height <= Skin::max_image_side;
     }
 
+    // Whole rows into the image's own pixels (premultiplied, as JUCE keeps them), not a pixel at
+    // a time through the image's generic setter.
     juce::Image from_rgba (std::vector<unsigned char> const& pixels, int width, int height, int channels)
     {
         juce::Image image (juce::Image::ARGB, width, height, false);
@@ -27,18 +29,22 @@ namespace
 
         for (int y = 0; y < height; ++y)
         {
-            for (int x = 0; x < width; ++x)
+            auto const* p = pixels.data() + (size_t) y * (size_t) width * (size_t) channels;
+            auto* line = bits.getLinePointer (y);
+
+            for (int x = 0; x < width; ++x, p += channels)
             {
-                auto const* p = pixels.data() + ((size_t) y * (size_t) width + (size_t) x) * (size_t) channels;
-                auto const alpha = channels == 4 ? p[3] : (unsigned char) 255;
-                bits.setPixelColour (x, y, juce::Colour (p[0], p[1], p[2], alpha));
+                auto* pixel = reinterpret_cast<juce::PixelARGB*> (line + (size_t) x * (size_t) bits.pixelStride);
+                pixel->setARGB (channels == 4 ? p[3] : (juce::uint8) 255, p[0], p[1], p[2]);
+                pixel->premultiply();
             }
         }
 
         return image;
     }
 
-    // libpng's simplified reader catches its own errors and reports them by its result.
+    // libpng's simplified reader catches its own errors and reports them by its result. It
+    // writes straight into the image in the byte order of JUCE's pixels, premultiplied after.
     juce::Image decode_png (unsigned char const* data, size_t size)
     {
         png_image png {};
@@ -53,13 +59,29 @@ namespace
             return {};
         }
 
-        png.format = PNG_FORMAT_RGBA;
-        std::vector<unsigned char> pixels (PNG_IMAGE_SIZE (png));
+       #if JUCE_LITTLE_ENDIAN
+        png.format = PNG_FORMAT_BGRA;
+       #else
+        png.format = PNG_FORMAT_ARGB;
+       #endif
+        juce::Image image (juce::Image::ARGB, (int) png.width, (int) png.height, false);
+        juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
 
-        if (png_image_finish_read (&png, nullptr, pixels.data(), 0, nullptr) == 0)
+        if (bits.pixelStride != 4 || png_image_finish_read (&png, nullptr, bits.data, bits.lineStride, nullptr) == 0)
+        {
+            png_image_free (&png);
             return {};
+        }
 
-        return from_rgba (pixels, (int) png.width, (int) png.height, 4);
+        for (int y = 0; y < bits.height; ++y)
+        {
+            auto* pixel = reinterpret_cast<juce::PixelARGB*> (bits.getLinePointer (y));
+
+            for (int x = 0; x < bits.width; ++x)
+                pixel[x].premultiply();
+        }
+
+        return image;
     }
 
     struct Jpeg_Error

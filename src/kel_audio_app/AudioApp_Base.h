@@ -147,6 +147,7 @@ public:
     // hub has stored them there. Once per controller: the device's set-up calls it before the
     // first port opens, so the port the user chose is the one tried.
     void restore_hub_settings();
+    void apply_saved_skin();
     // The look-and-feel of the window (create_laf's, for the hub's skin), configured with the
     // application's colours and made the default one unless the process-wide switch
     // "kfcontrol" is on. The controller owns it; null when create_laf makes none.

@@ -88,10 +88,17 @@ void AudioApp_Base::setup_data_access()
     read_section_presets();
     read_synth_channels();
 
-    if (m_skins.empty())
+    // The process's first controller makes the skins and picks the current one; a later one
+    // (another plug-in instance) keeps what the process shows.
+    auto const first_in_process = m_skins.empty();
+
+    if (first_in_process)
         add_default_skins();
 
     restore_hub_settings();
+
+    if (first_in_process)
+        apply_saved_skin();
 
     if (get_switch ("has_patch_browse") && m_browser_db == nullptr)
         m_browser_db = std::make_unique<BrowserDB> (*this, "browserdb", "db");
@@ -217,6 +224,20 @@ void AudioApp_Base::add_default_skins()
     m_skins.push_back (image_skin);
 
     AppState::m_current_skin = m_skins.front();
+}
+
+// The saved skin is the window's from its first paint: choosing it once the window is up would
+// restyle every control a second time.
+void AudioApp_Base::apply_saved_skin()
+{
+    auto const* hub = get_hub();
+
+    if (hub == nullptr)
+        return;
+
+    for (auto const& skin : m_skins)
+        if (skin.m_id == hub->skin.load())
+            kel_app::AppState::m_current_skin = skin;
 }
 
 void AudioApp_Base::add_skin_images (kel_app::Skin& skin)

@@ -188,7 +188,8 @@ void MultiCombo::resized()
 {
     MyCombo::resized();
 
-    if (grid.get_num_cells() > 0)
+    // A grid not shown yet is laid out when it is.
+    if (grid.has_cells())
         grid.resized();
 }
 

@@ -85,7 +85,14 @@ void SelectionComponent::init (int num_columns, int num_rows, juce::StringArray 
     if (! options.keep_selection)
         selected_index = -1;
 
-    build_cells();
+    cell_colour = brightened (getLookAndFeel().findColour (juce::ComboBox::backgroundColourId), 0.1f);
+
+    // A grid that is not shown yet makes its labels when it is (most are pop-ups never opened).
+    small_labels.clear();
+    cells.clear();
+
+    if (isVisible())
+        build_cells();
 
     auto const laid_out = set_items (new_items, options.notify_on_set, false);
 
@@ -112,11 +119,26 @@ juce::Font SelectionComponent::cell_font() const
     return juce::Font (name, size, bold ? juce::Font::bold : juce::Font::plain);
 }
 
+void SelectionComponent::ensure_cells()
+{
+    if (has_cells() || cell_count() == 0)
+        return;
+
+    build_cells();
+    update_items (false);
+    resized();
+}
+
+void SelectionComponent::visibilityChanged()
+{
+    if (isVisible())
+        ensure_cells();
+}
+
 void SelectionComponent::build_cells()
 {
     small_labels.clear();
     cells.clear();
-    cell_colour = brightened (getLookAndFeel().findColour (juce::ComboBox::backgroundColourId), 0.1f);
 
     auto const hover = options.keep_selection && ! options.multi_select;
     auto const touch = kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
@@ -178,13 +200,13 @@ void SelectionComponent::fit_to_item_count()
 void SelectionComponent::update_paging()
 {
     auto const n = items.size();
-    auto const cell_count = cells.size();
+    auto const cells_n = cell_count();
     page = 0;
     page_count = 0;
 
     // Page 0 and the last page hold N - 1 items, the pages between N - 2.
-    if (cell_count >= 3 && n > cell_count)
-        page_count = 1 + (n - cell_count + page_step() - 1) / page_step();
+    if (cells_n >= 3 && n > cells_n)
+        page_count = 1 + (n - cells_n + page_step() - 1) / page_step();
 }
 
 int SelectionComponent::page_of (int index) const
@@ -225,7 +247,7 @@ bool SelectionComponent::is_arrow_cell (int cell) const
     if (page_count == 0)
         return false;
 
-    return (cell == 0 && page != 0) || (cell == cells.size() - 1 && page < page_count - 1);
+    return (cell == 0 && page != 0) || (cell == cell_count() - 1 && page < page_count - 1);
 }
 
 bool SelectionComponent::update_items (bool update_bounds)
@@ -235,7 +257,7 @@ bool SelectionComponent::update_items (bool update_bounds)
     auto const has_next = page_count > 0 && page < page_count - 1;
     shown.clear();
 
-    for (int c = 0; c < cells.size(); ++c)
+    for (int c = 0; c < cell_count(); ++c)
     {
         shown.add (update_item (c, true, has_previous, has_next));
 
@@ -245,7 +267,9 @@ bool SelectionComponent::update_items (bool update_bounds)
 
     request_colours();
 
-    if (measure_items() && update_bounds && ! options.auto_size)
+    if (! has_cells() && ! update_bounds && ! options.auto_size)
+        measure_pending = true;
+    else if (measure_items() && update_bounds && ! options.auto_size)
         calc_bounds (max_width, max_height);
 
     if (! items.isEmpty())
@@ -259,29 +283,11 @@ bool SelectionComponent::update_items (bool update_bounds)
 
 juce::String SelectionComponent::update_item (int cell, bool main_label, bool has_previous, bool has_next)
 {
-    auto* label = main_label ? cells[cell] : small_labels[cell];
-
-    if (label == nullptr)
-        return {};
-
     auto const item = item_at_cell (cell);
     auto const previous_arrow = has_previous && cell == 0;
-    auto const next_arrow = has_next && cell == cells.size() - 1;
+    auto const next_arrow = has_next && cell == cell_count() - 1;
     auto const arrow = previous_arrow || next_arrow;
     auto const has_item = arrow || juce::isPositiveAndBelow (item, items.size());
-
-    // Visibility: cells with items always; others with show_empty, inside the used area.
-    auto inside = true;
-
-    if (options.auto_size)
-    {
-        auto const row = options.direction == Direction::horizontal ? cell / columns : cell % rows;
-        auto const column = options.direction == Direction::horizontal ? cell % columns : cell / rows;
-        inside = row < used_rows && column < used_columns;
-    }
-
-    label->setVisible (has_item || (options.show_empty && inside));
-
     auto text = arrow || ! has_item ? juce::String() : items[item];
 
     if (options.two_part)
@@ -298,22 +304,35 @@ juce::String SelectionComponent::update_item (int cell, bool main_label, bool ha
     else if (options.line_length > 0 && text.isNotEmpty())
         text = wrap_text (text, options.line_length);
 
-    if (main_label)
+    if (auto* label = main_label ? cells[cell] : small_labels[cell])
     {
-        label->setTooltip (tooltips.isEmpty() || arrow ? juce::String() : tooltips[item]);
-        label->set_text_for (MyLabel::text_shift, previous_arrow ? "First" : next_arrow ? "Last" : "");
-        label->alt_colours[MyLabel::text_shift - 1] = juce::Colours::transparentBlack;
-        label->setJustificationType (arrow ? juce::Justification::centred : options.justification);
-    }
-    else
-    {
-        label->setJustificationType (juce::Justification::left);
-    }
+        // Visibility: cells with items always; others with show_empty, inside the used area.
+        auto inside = true;
 
-    label->setText (text, juce::dontSendNotification);
+        if (options.auto_size)
+        {
+            auto const row = options.direction == Direction::horizontal ? cell / columns : cell % rows;
+            auto const column = options.direction == Direction::horizontal ? cell % columns : cell / rows;
+            inside = row < used_rows && column < used_columns;
+        }
 
-    if (options.disable_empty)
-        label->setEnabled (text.isNotEmpty());
+        label->setVisible (has_item || (options.show_empty && inside));
+
+        if (main_label)
+        {
+            label->setTooltip (tooltips.isEmpty() || arrow ? juce::String() : tooltips[item]);
+            label->set_text_for (MyLabel::text_shift, previous_arrow ? "First" : next_arrow ? "Last" : "");
+            label->alt_colours[MyLabel::text_shift - 1] = juce::Colours::transparentBlack;
+        }
+
+        label->setJustificationType (! main_label ? juce::Justification::left
+                                     : arrow      ? juce::Justification::centred
+                                                  : options.justification);
+        label->setText (text, juce::dontSendNotification);
+
+        if (options.disable_empty)
+            label->setEnabled (text.isNotEmpty());
+    }
 
     return text;
 }
@@ -379,6 +398,8 @@ juce::String SelectionComponent::wrap_text (juce::String const& text, int line_l
 
 bool SelectionComponent::measure_items()
 {
+    measure_pending = false;
+
     if (! options.fit_width && ! options.fit_height)
         return false;
 
@@ -468,7 +489,7 @@ void SelectionComponent::request_colours()
     if (page_count > 0)
     {
         first = page == 0 ? 0 : first_index + 1;
-        end = juce::jmin (items.size(), first_index + cells.size() - (page < page_count - 1 ? 1 : 0));
+        end = juce::jmin (items.size(), first_index + cell_count() - (page < page_count - 1 ? 1 : 0));
     }
 
     colour_first = first;
@@ -501,26 +522,28 @@ juce::Colour SelectionComponent::brightened (juce::Colour colour, float amount)
 
 void SelectionComponent::show_selection (bool notify, bool clear)
 {
-    for (int c = 0; c < cells.size(); ++c)
+    auto const arrow = findColour (arrowColourId);
+    auto const highlight = findColour (highlightColourId);
+
+    for (int c = 0; c < cell_count(); ++c)
     {
         if (is_arrow_cell (c))
-            apply_colour (c, findColour (arrowColourId), false);
+            apply_colour (c, arrow, false);
         else if (options.multi_select)
-            colour_cell_multi (c);
+            colour_cell_multi (c, highlight);
         else
-            colour_cell (c, clear);
+            colour_cell (c, clear, highlight);
     }
 
     if (notify && ! report_on_release && juce::isPositiveAndBelow (selected_index, items.size()))
         report_clicked (selected_index, juce::ModifierKeys::currentModifiers.getRawFlags());
 }
 
-void SelectionComponent::colour_cell (int cell, bool clear)
+void SelectionComponent::colour_cell (int cell, bool clear, juce::Colour highlight)
 {
     auto const item = item_at_cell (cell);
     auto const map = map_colour (item);
     auto normal = cell_colour;
-    auto highlight = findColour (highlightColourId);
 
     if (map.getARGB() != 0)
     {
@@ -539,12 +562,11 @@ void SelectionComponent::colour_cell (int cell, bool clear)
     apply_colour (cell, highlighted ? highlight : normal, highlighted);
 }
 
-void SelectionComponent::colour_cell_multi (int cell)
+void SelectionComponent::colour_cell_multi (int cell, juce::Colour highlight)
 {
     auto const item = item_at_cell (cell);
     auto const map = map_colour (item);
     auto normal = cell_colour;
-    auto highlight = findColour (highlightColourId);
 
     if (map.getARGB() != 0)
     {
@@ -564,6 +586,10 @@ void SelectionComponent::colour_cell_multi (int cell)
 void SelectionComponent::apply_colour (int cell, juce::Colour colour, bool highlighted)
 {
     auto* label = cells[cell];
+
+    if (label == nullptr)
+        return;
+
     label->base_colours[0] = colour;
     label->setColour (juce::Label::backgroundColourId, colour);
     label->setColour (juce::Label::textColourId, MyLabel::contrasting_text (colour));
@@ -770,6 +796,7 @@ void SelectionComponent::mouseDrag (juce::MouseEvent const& e)
 
 bool SelectionComponent::calc_bounds (int max_w, int max_h)
 {
+    settle_measure();
     auto const cols = options.auto_size ? used_columns : columns;
     auto const rws = options.auto_size ? used_rows : rows;
     auto w = cols * options.cell_w + (cols - 1) * options.col_gap + 2 * options.margin_x;
@@ -834,6 +861,9 @@ void SelectionComponent::do_flex_layout (bool take_component_size)
             computed_h = h;
         }
     }
+
+    if (! has_cells())
+        return;
 
     auto const row_count = options.auto_size ? used_rows : rows;
     auto const column_count = options.auto_size ? used_columns : columns;

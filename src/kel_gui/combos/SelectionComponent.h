@@ -98,6 +98,7 @@ public:
     void paint (juce::Graphics& g) override;
     bool keyPressed (juce::KeyPress const& key) override;
     void resized() override;
+    void visibilityChanged() override;
     void handleCommandMessage (int command) override;
     void inputAttemptWhenModal() override;
 
@@ -114,9 +115,14 @@ public:
     juce::StringArray const& get_items() const { return items; }
     int get_selected_index() const { return selected_index; }
     juce::String get_selected_text() const { return juce::isPositiveAndBelow (selected_index, items.size()) ? items[selected_index] : juce::String(); }
-    int get_num_cells() const { return cells.size(); }
-    MyLabel* get_cell (int cell) const { return cells[cell]; }
-    MyLabel* get_small_label (int cell) const { return small_labels[cell]; }
+    int get_num_cells() const { return cell_count(); }
+    // The cell labels are made when the grid is first shown (or asked for one): a hidden grid
+    // is only its items, texts and colours.
+    MyLabel* get_cell (int cell) { ensure_cells(); return cells[cell]; }
+    MyLabel* get_small_label (int cell) { ensure_cells(); return small_labels[cell]; }
+    bool has_cells() const { return ! cells.isEmpty(); }
+    // The cell's label when the labels are made, else nullptr.
+    MyLabel const* made_cell (int cell) const { return cells[cell]; }
     // The text each cell shows on the current page.
     juce::StringArray const& get_shown_texts() const { return shown; }
     int get_page() const { return page; }
@@ -124,8 +130,8 @@ public:
     int get_first_index() const { return first_index; }
     int get_used_columns() const { return used_columns; }
     int get_used_rows() const { return used_rows; }
-    int get_cell_w() const { return options.cell_w; }
-    int get_cell_h() const { return options.cell_h; }
+    int get_cell_w() { settle_measure(); return options.cell_w; }
+    int get_cell_h() { settle_measure(); return options.cell_h; }
     int get_computed_width() const { return computed_w; }
     int get_computed_height() const { return computed_h; }
     juce::Array<juce::Colour> const& get_colours() const { return colours; }
@@ -147,13 +153,16 @@ public:
 
 private:
     void build_cells();
+    void ensure_cells();
+    int cell_count() const { return columns * rows; }
     juce::Font cell_font() const;
     void fit_to_item_count();
     void update_paging();
     bool measure_items();
+    void settle_measure() { if (measure_pending) measure_items(); }
     juce::String update_item (int cell, bool main_label, bool has_previous, bool has_next);
-    void colour_cell (int cell, bool clear);
-    void colour_cell_multi (int cell);
+    void colour_cell (int cell, bool clear, juce::Colour highlight);
+    void colour_cell_multi (int cell, juce::Colour highlight);
     void apply_colour (int cell, juce::Colour colour, bool highlighted);
     juce::Colour map_colour (int item) const;
     int item_at_cell (int cell) const { return first_index + cell; }
@@ -166,7 +175,7 @@ private:
     bool click_single (int item);
     void report_clicked (int index, int modifiers);
     void request_colours();
-    int page_step() const { return cells.size() - 2; }
+    int page_step() const { return cell_count() - 2; }
 
     Options options;
     int columns = 0, rows = 0;
@@ -187,7 +196,7 @@ private:
     int page = 0;
     int first_index = 0;
     int computed_w = 0, computed_h = 0;
-    int measured_width = -1;
+    bool measure_pending = false;   // a hidden grid measures its items when first shown or sized
     Colour_Map_Callback colour_map_callback;
     Label_Click_Callback label_click_callback;
 

@@ -97,7 +97,6 @@ CustomLayout::CustomLayout (kel_app::AudioApp_Interface* application, kel_midi::
     }
 
     m_param_names[instance_key] = get_params (get_hub(), m_params[instance_key]);
-    create_edit_cells();
 
     for (auto* row : { &m_page_selector, &m_snapshot_selector })
     {
@@ -209,6 +208,22 @@ void CustomLayout::create_edit_cells()
     }
 }
 
+void CustomLayout::ensure_edit_cells()
+{
+    if (has_edit_cells())
+        return;
+
+    create_edit_cells();
+    auto const& page = *current_page();
+    auto const count = juce::jmin (m_columns * m_rows, m_max_columns * m_max_rows);
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto const cell = i < (int) page.cells.size() ? page.cells[(size_t) i] : Cell();
+        show_edit_cell (i, cell, choice_for (cell));
+    }
+}
+
 void CustomLayout::param_chosen (int position, int choice)
 {
     auto enabled = choice != none_choice;
@@ -286,7 +301,7 @@ void CustomLayout::set_page (int p)
     resized();
 }
 
-void CustomLayout::show_cell (int i, Cell const& cell, juce::Array<kel_midi::Parameter*>& resolved)
+int CustomLayout::choice_for (Cell const& cell)
 {
     auto const& offer = choices();
     auto choice = none_choice;
@@ -295,7 +310,20 @@ void CustomLayout::show_cell (int i, Cell const& cell, juce::Array<kel_midi::Par
         if (offer[k]->index == cell.param)
             choice = k;
 
-    resolved.add (offer[choice]);
+    return choice;
+}
+
+void CustomLayout::show_cell (int i, Cell const& cell, juce::Array<kel_midi::Parameter*>& resolved)
+{
+    auto const choice = choice_for (cell);
+    resolved.add (choices()[choice]);
+
+    if (has_edit_cells())
+        show_edit_cell (i, cell, choice);
+}
+
+void CustomLayout::show_edit_cell (int i, Cell const& cell, int choice)
+{
     param_chosen (i, choice);
 
     if (choice == none_choice)
@@ -354,7 +382,10 @@ void CustomLayout::toggle_edit_mode()
             m_bar->enable (static_cast<juce::TextButton*> (b), ! m_edit_mode);
 
     if (m_edit_mode)
+    {
+        ensure_edit_cells();
         return resized();
+    }
 
     commit_grid();
 
@@ -372,12 +403,16 @@ void CustomLayout::refresh_params()
         return;
 
     m_param_names[instance_key] = get_params (get_hub(), m_params[instance_key]);
-    create_edit_cells();
+
+    if (has_edit_cells())
+        create_edit_cells();
+
     set_page (m_current_page);
 }
 
 void CustomLayout::commit_grid()
 {
+    ensure_edit_cells();
     auto* page = current_page();
     std::vector<Cell> cells;
     auto const& offer = choices();

@@ -52,6 +52,9 @@ public:
     juce::StringArray get_params (kel_midi::MIDIProcessor* hub, juce::Array<kel_midi::Parameter*>& out);
     // Rebuilds the Param, Display, Min and Max widgets of every grid position.
     void create_edit_cells();
+    // The edit widgets are made when the edit view first opens, shown as the current page holds.
+    void ensure_edit_cells();
+    bool has_edit_cells() const { return ! m_param_combos.isEmpty(); }
     // The parameter set changed: the Param choices are fetched again and the page is shown anew.
     // In the edit view the refresh waits until the edit is committed, so the edit is not lost.
     void refresh_params();
@@ -122,8 +125,10 @@ public:
 private:
     juce::Array<kel_midi::Parameter*> const& choices() { return m_params[instance_key]; }
     void param_chosen (int position, int choice);
+    int choice_for (kel_midi::UserLayout::LayoutEntry const& cell);
     void show_cell (int position, kel_midi::UserLayout::LayoutEntry const& cell,
                     juce::Array<kel_midi::Parameter*>& resolved);
+    void show_edit_cell (int position, kel_midi::UserLayout::LayoutEntry const& cell, int choice);
     void style_play_controls();
     void commit_grid();
     void set_grid_size (int columns, int rows);

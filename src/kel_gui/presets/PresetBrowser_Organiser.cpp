@@ -299,9 +299,9 @@ int PresetBrowser::drop_target (juce::Point<int> position_in_host) const
 
     for (int c = 0; c < cells; ++c)
     {
-        auto const* cell = organiser_grid.get_cell (c);
+        auto const* cell = organiser_grid.made_cell (c);
 
-        if (! cell->isVisible() || ! cell->getBounds().contains (p))
+        if (cell == nullptr || ! cell->isVisible() || ! cell->getBounds().contains (p))
             continue;
 
         auto const arrow = pages > 1 && ((c == 0 && page > 0) || (c == cells - 1 && page < pages - 1));

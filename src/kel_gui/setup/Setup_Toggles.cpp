@@ -492,11 +492,13 @@ void Setup::remote_mode_chosen (int index)
 void Setup::skin_chosen (int index)
 {
     auto* a = get_app();
+    // The skin read back at start is already the window's: nothing to restyle.
+    auto const changed = kel_app::AppState::m_current_skin.m_id != index;
 
     if (auto* skins = dynamic_cast<kel_app::App_Interface*> (a))
         kel_app::AppState::m_current_skin = skins->get_skin (index);
 
-    if (auto* w = window())
+    if (auto* w = window(); w != nullptr && changed)
     {
         w->sendLookAndFeelChange();
         w->repaint();
