@@ -391,9 +391,25 @@ juce::Image Skin::with_alpha (juce::Image const& image, float amount)
     if (! image.isValid())
         return {};
 
-    // A copy of its own: the cached original and every skin sharing it keep their pixels.
-    auto copy = image.createCopy().convertedToFormat (juce::Image::ARGB);
-    copy.multiplyAllAlphas (amount);
+    // A copy of its own (the cached original and every skin sharing it keep their pixels),
+    // made in one pass over the pixels.
+    auto const source = image.convertedToFormat (juce::Image::ARGB);
+    juce::Image copy (juce::Image::ARGB, source.getWidth(), source.getHeight(), false);
+    juce::Image::BitmapData const from (source, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to (copy, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < from.height; ++y)
+    {
+        auto const* in = reinterpret_cast<juce::PixelARGB const*> (from.getLinePointer (y));
+        auto* out = reinterpret_cast<juce::PixelARGB*> (to.getLinePointer (y));
+
+        for (int x = 0; x < from.width; ++x)
+        {
+            out[x] = in[x];
+            out[x].multiplyAlpha (amount);
+        }
+    }
+
     return copy;
 }
 
