@@ -446,7 +446,10 @@ void EmulatedDevice::send (std::vector<Bytes> const& replies, bool bootloader)
 
     for (auto const& bytes : replies)
         if (port != nullptr)
+        {
+            sent_bytes += (long) bytes.size();
             port->send_to_app (to_message (bytes));
+        }
 }
 
 EmulatedDevice::Bytes EmulatedDevice::faulted (Bytes bytes) const

@@ -126,6 +126,7 @@ public:
     // Fault switches; any thread. The byte-level ones act on every answer the device builds,
     // and on send_unsolicited() too; echoes are sent as they are.
     std::atomic<bool> silent { false };           // never replies
+    std::atomic<long> sent_bytes { 0 };           // the bytes of every reply sent so far
     std::atomic<bool> echo_requests { false };    // sends each request it would answer back instead of answering
     std::atomic<bool> push_dumps { false };       // before each answer, an unasked dump of pushed_patch(): for the
                                                   // other part when answering a fetch, else for part 0
