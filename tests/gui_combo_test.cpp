@@ -968,3 +968,43 @@ TEST_F (ComboOnDeviceTest, OnATabletTheMapOptionButtonOpensOnlyTheMappingMenu)
 }
 
 } // namespace
+
+//==============================================================================
+// Colours
+
+namespace
+{
+
+// The label a combo shows its text in (its caption is another).
+juce::Label* shown_text_box (kel_gui::MyCombo& combo)
+{
+    for (auto* child : combo.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label != combo.get_caption())
+            return label;
+
+    return nullptr;
+}
+
+} // namespace
+
+// A colour given to the combo (a tint, a mapping mark) shows on its text, which it keeps; the
+// caption keeps its own colour.
+TEST (GuiComboColours, AColourChangeShowsOnTheShownTextAndKeepsIt)
+{
+    kel_gui::MyCombo combo ("Coloured");
+    combo.set_has_label_top (true, 15, 12);
+    combo.addItem ("One", 1);
+    combo.setSelectedId (1, juce::dontSendNotification);
+    auto const caption_colour = combo.get_caption()->findColour (juce::Label::textColourId);
+
+    for (auto const colour : { juce::Colours::yellow, juce::Colours::grey, juce::Colours::white })
+    {
+        SCOPED_TRACE (colour.toDisplayString (false).toStdString());
+        combo.setColour (juce::ComboBox::textColourId, colour);
+        auto* box = shown_text_box (combo);
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->findColour (juce::Label::textColourId), colour);
+        EXPECT_EQ (box->getText(), "One");
+        EXPECT_EQ (combo.get_caption()->findColour (juce::Label::textColourId), caption_colour);
+    }
+}

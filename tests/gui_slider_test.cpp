@@ -411,6 +411,44 @@ TEST (SliderLayout, ChoiceBoxWithoutItemsSelectsNothing)
 }
 
 //==============================================================================
+// Colours
+
+// The colours a parameter gives (thumb, fill) are drawn: the value box stays as it is, an edit
+// typed into it included. A text-box colour reaches the value box, which keeps its value.
+TEST (SliderColours, DrawnColoursLeaveTheValueBoxAndTextColoursReachIt)
+{
+    MySlider slider ("Coloured");
+    slider.setRange (0, 127, 1);
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 40, 20);
+    slider.setValue (42, juce::dontSendNotification);
+    auto const value_box = [&slider] () -> juce::Label* {
+        for (auto* child : slider.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return label;
+        return nullptr;
+    };
+
+    auto* box = value_box();
+    ASSERT_NE (box, nullptr);
+    box->setEditable (true);
+    box->showEditor();
+    ASSERT_NE (box->getCurrentTextEditor(), nullptr);
+    box->getCurrentTextEditor()->setText ("9", false);
+
+    slider.setColour (juce::Slider::thumbColourId, juce::Colours::red);
+    slider.setColour (juce::Slider::rotarySliderFillColourId, juce::Colours::red);
+    ASSERT_EQ (value_box(), box) << "a drawn colour keeps the value box";
+    ASSERT_NE (box->getCurrentTextEditor(), nullptr) << "and the edit typed into it";
+    EXPECT_EQ (box->getCurrentTextEditor()->getText(), "9");
+    box->hideEditor (true);
+
+    slider.setColour (juce::Slider::textBoxTextColourId, juce::Colours::yellow);
+    ASSERT_NE (value_box(), nullptr);
+    EXPECT_EQ (value_box()->findColour (juce::Label::textColourId), juce::Colours::yellow);
+    EXPECT_EQ (value_box()->getText(), "42");
+}
+
+//==============================================================================
 // Presses
 
 TEST (SliderPress, ResetModeSpringsBackToTheShiftCapturedValue)

@@ -56,6 +56,30 @@ void MyCombo::set_combo_colour()
     repaint();
 }
 
+juce::Label* MyCombo::text_box() const
+{
+    for (auto* child : getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label != caption.get())
+            return label;
+
+    return nullptr;
+}
+
+void MyCombo::colourChanged()
+{
+    auto* box = text_box();
+
+    if (box == nullptr)
+        return juce::ComboBox::colourChanged();
+
+    // The colours juce::ComboBox gives a new text box.
+    auto const text = findColour (juce::ComboBox::textColourId);
+    box->setColour (juce::Label::textColourId, text);
+    box->setColour (juce::TextEditor::textColourId, text);
+    box->setColour (juce::TextEditor::highlightColourId, findColour (juce::TextEditor::highlightColourId));
+    repaint();
+}
+
 void MyCombo::set_value (int v)
 {
     setSelectedItemIndex (v, juce::sendNotificationAsync);

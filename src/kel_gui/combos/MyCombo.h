@@ -25,6 +25,9 @@ public:
     // juce::ComboBox
     void mouseDown (juce::MouseEvent const& e) override;
     void resized() override;
+    // A colour change reaches the text box as its colours. JUCE's combo makes a whole new text
+    // box for it, and combos change colour for every tint and mapping mark.
+    void colourChanged() override;
 
     virtual bool is_label_left() const { return ! caption_on_top; }
     virtual int get_label_h() const { return caption_h; }
@@ -63,6 +66,7 @@ protected:
 
 private:
     bool handle_mapping_click();
+    juce::Label* text_box() const;
 
     JUCE_DECLARE_NON_COPYABLE (MyCombo)
 };

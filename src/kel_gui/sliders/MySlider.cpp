@@ -64,6 +64,7 @@ MySlider::MySlider (juce::String const& name)
     : juce::Slider (name), XYSource_Interface (Kind::slider, this)
 {
     long_press_time = 300;
+    made_text_box_colours = text_box_colours();   // juce::Slider made its text box with these
 }
 
 MySlider::~MySlider()
@@ -100,9 +101,24 @@ void MySlider::set_param (kel_midi::Parameter* p)
 
 void MySlider::lookAndFeelChanged()
 {
+    made_text_box_colours = text_box_colours();
     juce::Slider::lookAndFeelChanged();
     set_param (parameter);
     repaint();
+}
+
+std::array<juce::Colour, 4> MySlider::text_box_colours() const
+{
+    return { findColour (textBoxTextColourId), findColour (textBoxBackgroundColourId),
+             findColour (textBoxHighlightColourId), findColour (textBoxOutlineColourId) };
+}
+
+void MySlider::colourChanged()
+{
+    if (text_box_colours() == made_text_box_colours)
+        return repaint();
+
+    juce::Slider::colourChanged();
 }
 
 void MySlider::set_mapping_target (kel_app::Mapping_Interface* target, MappingMode mode, bool selected)

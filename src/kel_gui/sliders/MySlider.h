@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include "kel_gui/controls/MyLabel.h"
@@ -54,6 +55,9 @@ public:
     void mouseUp (juce::MouseEvent const& e) override;
     void mouseDoubleClick (juce::MouseEvent const& e) override;
     void lookAndFeelChanged() override;
+    // JUCE's slider makes a new text box for any colour change; only the text box's own
+    // colours need one. The thumb and fill colours a parameter gives are drawn: a repaint.
+    void colourChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
     void valueChanged() override;
@@ -167,9 +171,11 @@ private:
     void select_choice (int index);
     juce::Colour registry_colour (int index) const;
     bool is_bar_style() const;
+    std::array<juce::Colour, 4> text_box_colours() const;
 
     std::unique_ptr<MyLabel> caption;
     std::unique_ptr<juce::ComboBox> choice_box;
+    std::array<juce::Colour, 4> made_text_box_colours;   // what the text box was last made with
     static constexpr double fine_drag_slowdown = 5.0;
     bool fine_dragging = false;             // this press began with the command key held
     double fine_drag_start = 0.0;           // the value at that press
