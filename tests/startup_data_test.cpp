@@ -350,6 +350,32 @@ TEST_F (SkinAssetTest, FoundFileIsDecodedOnceThenTakenFromTheCache)
     EXPECT_EQ (second.getPixelData(), first.getPixelData());
 }
 
+// A prefetched asset loads as any other: the same pixels, the same report lines in the order of
+// the loads, and into the cache; a prefetch of a missing or undecodable file changes nothing.
+TEST_F (SkinAssetTest, PrefetchedAssetsLoadAsAnyOther)
+{
+    write_png (file ("strip.png"), juce::Colours::green);
+    juce::uint8 const broken[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 0x0d, 'I', 'H', 'D', 'R', 1, 2, 3 };
+    file ("broken.png").replaceWithData (broken, sizeof (broken));
+    auto const strip = file ("strip.png").getFullPathName().toStdString();
+    auto const bad = file ("broken.png").getFullPathName().toStdString();
+    auto const gone = file ("gone.png").getFullPathName().toStdString();
+
+    auto s = skin();
+    s.prefetch_assets ({ "strip.png", "broken.png", "gone.png" });
+    Cerr_Capture cerr;
+    auto const image = s.load_asset ("strip.png");
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getPixelAt (1, 1), juce::Colours::green);
+    EXPECT_FALSE (s.load_asset ("broken.png").isValid());
+    EXPECT_FALSE (s.load_asset ("gone.png").isValid());
+    EXPECT_EQ (cerr.text(), "Loading asset: " + strip + "\nLoading asset: " + bad + "\n*** Cannot load asset: broken.png, Test/, " + bad
+                                + "\n*** Cannot load asset: gone.png, Test/, " + gone + ", plugin: 0\n");
+
+    file ("strip.png").replaceWithText ("not an image any more");
+    EXPECT_EQ (skin().load_asset ("strip.png").getPixelData(), image.getPixelData()) << "taken from the cache";
+}
+
 TEST_F (SkinAssetTest, UndecodableFileGivesANullImageAndTheShortLine)
 {
     file ("bad.png").getParentDirectory().createDirectory();

@@ -325,6 +325,17 @@ juce::Image Skin::load_asset (juce::String const& name, bool) const
     auto const hash = path.hashCode64();
     auto image = juce::ImageCache::getFromHashCode (hash);
 
+    if (auto pending = m_decoding.find (path); pending != m_decoding.end())
+    {
+        if (! image.isValid())
+            image = pending->second.get();
+
+        m_decoding.erase (pending);
+
+        if (image.isValid())
+            juce::ImageCache::addImageToCache (image, hash);
+    }
+
     if (! image.isValid() && file.getSize() <= max_asset_bytes)
     {
         juce::MemoryBlock bytes;
@@ -340,6 +351,23 @@ juce::Image Skin::load_asset (juce::String const& name, bool) const
         std::cerr << "*** Cannot load asset: " << name << ", " << m_folder << ", " << path << std::endl;
 
     return image;
+}
+
+void Skin::prefetch_assets (juce::StringArray const& names)
+{
+    for (auto const& name : names)
+    {
+        auto const file = asset_file (m_assets_root, m_folder, name);
+        auto const path = file.getFullPathName();
+        auto bytes = std::make_shared<juce::MemoryBlock>();
+
+        if (name.isEmpty() || path.isEmpty() || m_decoding.count (path) != 0 || ! file.existsAsFile()
+            || file.getSize() > max_asset_bytes || juce::ImageCache::getFromHashCode (path.hashCode64()).isValid()
+            || ! file.loadFileAsData (*bytes))
+            continue;
+
+        m_decoding[path] = std::async (std::launch::async, [bytes] { return decode (bytes->getData(), bytes->getSize()); }).share();
+    }
 }
 
 juce::Image Skin::decode (void const* data, size_t size)

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <functional>
+#include <future>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -54,6 +56,11 @@ public:
     // A found file is reported with a "Loading asset: " line. The flag is not consulted.
     // Message thread (the image cache is not locked for its users).
     juce::Image load_asset (juce::String const& name, bool = false) const;
+    // Starts decoding these assets, each on a worker thread of its own; load_asset takes the
+    // result when it comes to the name (and reports it as it reports any load). Files are read
+    // here; what is already in the image cache, missing or too large is left to load_asset.
+    // Message thread; the workers touch nothing but their own bytes.
+    void prefetch_assets (juce::StringArray const& names);
 
     // Appends the image skin's knob and fader sets, taking each named picture ("knob_big.png",
     // "fader_back.png" ...) from image_named; the disabled pictures are dimmed copies.
@@ -89,6 +96,10 @@ public:
     std::vector<Knob> m_knobs;
     std::vector<Slider> m_sliders;
     std::vector<Button> m_buttons;
+
+private:
+    // By file path: the decodes prefetch_assets started that load_asset has not yet taken.
+    mutable std::map<juce::String, std::shared_future<juce::Image>> m_decoding;
 };
 
 } // namespace kel_app

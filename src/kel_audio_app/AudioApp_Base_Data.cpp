@@ -242,6 +242,8 @@ void AudioApp_Base::apply_saved_skin()
 
 void AudioApp_Base::add_skin_images (kel_app::Skin& skin)
 {
+    // The knob strips, by far the largest pictures, decode side by side while the rest load.
+    skin.prefetch_assets ({ "knob_big.png", "knob_big_bipolar.png" });
     skin.add_knob_and_fader_sets ([&skin] (juce::String const& name) { return skin.load_asset (name); });
 }
 
