@@ -41,15 +41,13 @@ struct Fetch_App : kf_bench::Reruzov_Device_Bench_App
             device->set_slot_patch (s, kf_test::EmulatedDevice::patch_image ("Device " + juce::String (s), s + 1));
     }
 
-    // The job "Fetch All" starts; true when every patch came.
+    // The job "Fetch All" runs once confirmed; true when every patch came.
     bool fetch_all()
     {
-        kel_gui::BulkPresetTask::Job job;
-        job.cmd = bar->m_use_banks ? kel_gui::BulkPresetTask::Cmd::fetch_slot : kel_gui::BulkPresetTask::Cmd::fetch_index;
-        job.title = "Fetching Patches";
-        job.count = patches;
-        job.sysex_cat = bar->m_sysex_cat;
-        job.reply_timeout_ms = bar->reply_timeout_ms;
+        auto const job = bar->fetch_job (false);
+
+        if (job.count != patches)
+            return false;   // a bank of another size: the figures would not compare
 
         auto done = false, ok = false;
         auto task = std::make_shared<kel_gui::BulkPresetTask> (*bar, job, [&] (bool task_ok, kel_gui::BulkPresetTask const&) {

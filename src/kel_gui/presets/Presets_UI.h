@@ -3,6 +3,7 @@
 #include "kel_gui/buttons/MyTextButton.h"
 #include "kel_gui/combos/MultiCombo.h"
 #include "kel_gui/panels/UIComponent_Base.h"
+#include "kel_gui/presets/BulkPresetTask.h"
 #include "kel_gui/presets/PresetViewer.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
@@ -188,6 +189,8 @@ public:
 
     // Fetch the current slot (both false), every slot, or the bank of the bank combo.
     void fetch_patch (bool all, bool bank);
+    // The transfer a confirmed fetch of every slot, or of the bank combo's bank, runs.
+    BulkPresetTask::Job fetch_job (bool bank);
     // Upload the editor to the "UploadPreset" slot (all false, bank -1, no slots), or every
     // slot, a bank, or the listed slots.
     void upload_patch (bool all, int bank, int dest_bank, std::vector<int> slots);

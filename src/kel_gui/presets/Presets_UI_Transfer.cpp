@@ -84,15 +84,7 @@ void Presets_UI::fetch_patch (bool all, bool bank)
             return;
 
         auto& bar = *self;
-        BulkPresetTask::Job job;
-        job.cmd = bar.m_use_banks ? Cmd::fetch_slot : Cmd::fetch_index;
-        job.title = "Fetching " + bar.plural_word();
-        job.count = bank_fetch ? bar.m_slots_per_bank : bar.m_presets->size();
-        job.bank = bank_fetch ? bar.m_current_bank : -1;
-        job.sysex_cat = bar.m_sysex_cat;
-        job.synth = juce::jmax (0, bar.m_synth);
-        job.reply_timeout_ms = bar.reply_timeout_ms;
-        job.fetch_interval_ms = setting_ms (bar.get_app(), "bulk_fetch_interval", 0);
+        auto const job = bar.fetch_job (bank_fetch);
         auto const steps = job.count;
         auto task = std::make_shared<BulkPresetTask> (bar, job, [self, steps, bank_fetch] (bool task_ok, BulkPresetTask const& t)
         {
@@ -101,6 +93,20 @@ void Presets_UI::fetch_patch (bool all, bool bank)
         });
         bar.start_task (task);
     });
+}
+
+BulkPresetTask::Job Presets_UI::fetch_job (bool bank)
+{
+    BulkPresetTask::Job job;
+    job.cmd = m_use_banks ? Cmd::fetch_slot : Cmd::fetch_index;
+    job.title = "Fetching " + plural_word();
+    job.count = bank ? m_slots_per_bank : m_presets->size();
+    job.bank = bank ? m_current_bank : -1;
+    job.sysex_cat = m_sysex_cat;
+    job.synth = juce::jmax (0, m_synth);
+    job.reply_timeout_ms = reply_timeout_ms;
+    job.fetch_interval_ms = setting_ms (get_app(), "bulk_fetch_interval", 0);
+    return job;
 }
 
 void Presets_UI::finish_fetch (bool ok, int done_steps, int steps, bool bank)
