@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WaitingXEvents.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace kel_app { class MainGUI_Interface; }
@@ -36,6 +38,8 @@ public:
     int m_base_width = 0;
     int m_base_height = 0;
     double m_min_zoom = 0.4;
+    // A click or key press that came while the window repainted reaches it within a frame.
+    kel_platform::WaitingXEventsWatch m_waiting_input { *this };
 };
 
 } // namespace kel_audio_app

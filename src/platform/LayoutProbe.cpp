@@ -1,4 +1,5 @@
 #include "platform/LayoutProbe.h"
+#include "platform/WaitingXEvents.h"
 #include "kel_app/SafeFile.h"
 
 #include <juce_events/juce_events.h>
@@ -153,8 +154,13 @@ juce::String LayoutProbe::describe_desktop()
 
 juce::Result LayoutProbe::write_now()
 {
+    // Input first; a repaint may read more of it into Xlib's queue, so once more after.
+    dispatch_waiting_x_events();
+
     for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
         juce::ComponentPeer::getPeer (i)->performAnyPendingRepaintsNow();
+
+    dispatch_waiting_x_events();
 
     ++sequence;
     return kel_app::write_file_atomically (target, "sequence " + juce::String (sequence) + "\n" + describe_desktop() + "\n");

@@ -24,6 +24,10 @@ namespace kel_platform
 // The first line is "sequence N": the number of the signal answered; 0 is written when the probe
 // is installed, before any signal is answered (a SIGUSR1 before that would end the process).
 //
+// The driver's input reaches the application through the X server, the signal through a pipe:
+// before it writes, the probe dispatches the X input that has come (the driver has the server
+// deliver its input before it signals), so a layout shows every input sent before the signal.
+//
 // Threads: the signal handler only writes to a pipe; everything else on the message thread.
 class LayoutProbe
 {

@@ -320,6 +320,10 @@ Layout Session::layout()
     if (! app_running())
         return {};
 
+    // The first round trip has the server handle every input sent; the server writes what that
+    // input made for the application before it reads the second request. So the input waits in
+    // the application's connection before the signal comes, and the probe answers after it.
+    sync();
     sync();
 
     // Until the probe has written its first file, a signal would end the application.

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace kel_platform
+{
+
+// JUCE reads the X server's connection in more places than its message loop's callback: a repaint
+// that waits for the server to finish with a shared-memory picture reads everything the server
+// has sent and keeps in Xlib's queue what it was not looking for. The connection's socket is then
+// empty, so the message loop does not wake for those events: a click or a key press that came
+// during a repaint waits until the server sends something else, usually a pointer move.
+//
+// Hands whatever waits in Xlib's queue, and whatever the socket holds, to JUCE's own dispatch.
+// Does nothing without an X connection.
+//
+// Threads: the message thread only.
+void dispatch_waiting_x_events();
+
+// Calls dispatch_waiting_x_events() at each frame of the component's window (JUCE's frame timer
+// runs anyway), so no input waits longer than a frame.
+class WaitingXEventsWatch
+{
+public:
+    explicit WaitingXEventsWatch (juce::Component& in_window);
+
+private:
+    juce::VBlankAttachment m_frames;
+};
+
+} // namespace kel_platform
