@@ -99,6 +99,10 @@ TEST (HttpGetTest, AnswerTextIsUtf8UpToTheFirstZero)
         SCOPED_TRACE (c.what);
         EXPECT_EQ (kel_platform::Http::answer_text (c.bytes.data(), c.bytes.size()), juce::String::fromUTF8 (c.text));
     }
+
+    // What an empty answer's block holds.
+    juce::MemoryBlock const none;
+    EXPECT_EQ (kel_platform::Http::answer_text (none.getData(), none.getSize()), juce::String());
 }
 
 TEST (HttpGetTest, NoServerIsStatusZero)

@@ -318,6 +318,44 @@ TEST_F (PortTest, ChannelSlotsAndCallbacks)
     p.remove_listener (&events);
 }
 
+// A control going away is forgotten in every slot it holds, in both tables; a slot another control
+// took over keeps that control, and a slot taken back keeps its new holder.
+TEST_F (PortTest, AForgottenControlLeavesEverySlotItHeldAndNoOther)
+{
+    auto& p = port (0);
+    juce::Component a, b;
+    p.set_ch_callback (10, &a);
+    p.set_ch_callback (MIDIPort::stride + 10, &a);          // the same control on the next channel block
+    p.set_ch_callback (20, &a);
+    p.set_ch_callback (20, &b);                              // taken over
+    p.set_any_channel (5, &a, nullptr);
+    p.set_any_channel (6, &b, nullptr);
+    p.set_ch_callback (30, &b);
+    p.set_ch_callback (30, nullptr);
+    p.set_ch_callback (30, &a);                              // emptied, then given back to a
+
+    p.forget_control (&a);
+
+    for (auto const id : { 10, MIDIPort::stride + 10, 30 })
+    {
+        SCOPED_TRACE (id);
+        EXPECT_EQ (p.get_ch_callback (id), nullptr);
+    }
+    EXPECT_EQ (p.get_any_channel_component (5), nullptr);
+    EXPECT_EQ (p.get_ch_callback (20), &b);
+    EXPECT_EQ (p.get_any_channel_component (6), &b);
+    EXPECT_EQ (p.get_callback_id (&a), -1);
+
+    // Forgotten once, a control can be registered again and forgotten again.
+    p.set_ch_callback (10, &a);
+    EXPECT_EQ (p.get_ch_callback (10), &a);
+    p.forget_control (&a);
+    EXPECT_EQ (p.get_ch_callback (10), nullptr);
+    p.forget_control (&b);
+    EXPECT_EQ (p.get_ch_callback (20), nullptr);
+    EXPECT_EQ (p.get_any_channel_component (6), nullptr);
+}
+
 TEST_F (PortTest, HubWiring)
 {
     devices ({ "Reruzov" }, { "Reruzov" });

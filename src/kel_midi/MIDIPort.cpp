@@ -4,6 +4,8 @@
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 
+#include <algorithm>
+
 namespace kel_midi
 {
 
@@ -848,13 +850,54 @@ int MIDIPort::get_slot_for_channel (int channel_number) const
     return juce::isPositiveAndBelow (channel_number, 17) ? m_channel_slots[(size_t) channel_number].load() : -1;
 }
 
+namespace
+{
+    using Slots_Of = std::unordered_map<juce::Component*, std::vector<int>>;
+
+    // Puts the component (or nothing) in the table's slot and keeps the index of slots in step.
+    void place (std::vector<juce::Component*>& table, Slots_Of& slots_of, int id, juce::Component* component)
+    {
+        auto& slot = table[(size_t) id];
+
+        if (slot == component)
+            return;
+
+        if (auto const it = slots_of.find (slot); slot != nullptr && it != slots_of.end())
+        {
+            auto& ids = it->second;
+            ids.erase (std::remove (ids.begin(), ids.end(), id), ids.end());
+
+            if (ids.empty())
+                slots_of.erase (it);
+        }
+
+        if (component != nullptr)
+            slots_of[component].push_back (id);
+
+        slot = component;
+    }
+
+    void clear_from (std::vector<juce::Component*>& table, Slots_Of& slots_of, juce::Component* component)
+    {
+        auto const it = slots_of.find (component);
+
+        if (it == slots_of.end())
+            return;
+
+        for (auto const id : it->second)
+            table[(size_t) id] = nullptr;
+
+        slots_of.erase (it);
+    }
+}
+
 void MIDIPort::set_ch_callback (int id, juce::Component* component)
 {
     if (! juce::isPositiveAndBelow (id, table_size))
         return;
 
     juce::ScopedLock const lock (m_callback_lock);
-    auto& slot = m_channel_components[(size_t) id];
+    auto* const slot = m_channel_components[(size_t) id];
 
     if (component != nullptr)
     {
@@ -867,7 +910,7 @@ void MIDIPort::set_ch_callback (int id, juce::Component* component)
             m_component_ids.erase (it);
     }
 
-    slot = component;
+    place (m_channel_components, m_channel_slots_of, id, component);
 }
 
 MIDIPort::Registration MIDIPort::get_registration (int id) const
@@ -916,7 +959,7 @@ void MIDIPort::set_any_channel (int id, juce::Component* component, Parameter* p
 
     if (juce::isPositiveAndBelow (id, stride))
     {
-        m_any_channel_components[(size_t) id] = component;
+        place (m_any_channel_components, m_any_channel_slots_of, id, component);
         m_any_channel_parameters[(size_t) id] = parameter;
     }
 }
@@ -946,14 +989,8 @@ void MIDIPort::forget_control (juce::Component* component)
 
     juce::ScopedLock const lock (m_callback_lock);
 
-    for (auto& c : m_channel_components)
-        if (c == component)
-            c = nullptr;
-
-    for (auto& c : m_any_channel_components)
-        if (c == component)
-            c = nullptr;
-
+    clear_from (m_channel_components, m_channel_slots_of, component);
+    clear_from (m_any_channel_components, m_any_channel_slots_of, component);
     m_component_ids.erase (component);
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace juce { class Component; }
@@ -292,6 +293,11 @@ private:
     std::vector<juce::Component*> m_any_channel_components;        // guarded by m_callback_lock
     std::vector<Parameter*> m_any_channel_parameters;              // guarded by m_callback_lock
     std::map<juce::Component*, int> m_component_ids;               // guarded by m_callback_lock
+    // The slots of the two tables above that each control holds, so that a control going away
+    // is found without a pass over every slot (a window closing forgets thousands of them).
+    using Slots_Of = std::unordered_map<juce::Component*, std::vector<int>>;
+    Slots_Of m_channel_slots_of;                                   // guarded by m_callback_lock
+    Slots_Of m_any_channel_slots_of;                               // guarded by m_callback_lock
 
     // Made here, so other threads only copy it when they post a notification.
     JUCE_DECLARE_WEAK_REFERENCEABLE (MIDIPort)

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -175,6 +176,11 @@ namespace
 
 juce::String Http::answer_text (void const* data, size_t size)
 {
+    // An empty answer's block has no bytes to point at: memchr must not see its null pointer.
+    // A String holds at most an int's count of bytes.
+    if (data == nullptr || size == 0 || size > (size_t) std::numeric_limits<int>::max())
+        return {};
+
     auto const* text = static_cast<char const*> (data);
     auto const* zero = static_cast<char const*> (std::memchr (text, 0, size));
     auto length = zero != nullptr ? (size_t) (zero - text) : size;

@@ -121,8 +121,14 @@ void LayoutProbe::on_pipe (int fd)
     while (::read (fd, bytes, sizeof (bytes)) > 0)
         signalled = true;
 
-    if (signalled)
-        write_now();
+    if (! signalled)
+        return;
+
+    // The driver's input first; a repaint may read more of it into Xlib's queue, so once more after.
+    dispatch_waiting_x_events();
+    repaint_pending();
+    dispatch_waiting_x_events();
+    write_now();
 }
 
 void LayoutProbe::describe (juce::Component& component, int depth, juce::StringArray& lines)
@@ -152,15 +158,15 @@ juce::String LayoutProbe::describe_desktop()
     return lines.joinIntoString ("\n");
 }
 
-juce::Result LayoutProbe::write_now()
+void LayoutProbe::repaint_pending()
 {
-    // Input first; a repaint may read more of it into Xlib's queue, so once more after.
-    dispatch_waiting_x_events();
-
     for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
         juce::ComponentPeer::getPeer (i)->performAnyPendingRepaintsNow();
+}
 
-    dispatch_waiting_x_events();
+juce::Result LayoutProbe::write_now()
+{
+    repaint_pending();
 
     ++sequence;
     return kel_app::write_file_atomically (target, "sequence " + juce::String (sequence) + "\n" + describe_desktop() + "\n");

@@ -48,6 +48,7 @@ public:
 
 private:
     void on_pipe (int fd);
+    static void repaint_pending();
 
     juce::File target;
     int sequence = -1;

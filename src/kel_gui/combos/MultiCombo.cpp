@@ -150,10 +150,14 @@ void MultiCombo::fill_from_grid()
     clear (juce::dontSendNotification);
     auto const& items = grid.get_items();
 
-    // Ids are the grid indexes + 1; a blank item has no combo entry (a combo cannot show one).
+    // Ids are the grid indexes + 1, so never twice; a blank item has no combo entry (a combo
+    // cannot show one). Straight into the combo's menu, as addItem puts them: addItem's check
+    // for a repeated id reads every earlier item, which makes a list of hundreds quadratic.
+    auto& menu = *getRootMenu();
+
     for (int i = 0; i < items.size(); ++i)
         if (items[i].isNotEmpty())
-            addItem (items[i], i + 1);
+            menu.addItem (i + 1, items[i], true, false);
 
     select_grid_index (0, juce::dontSendNotification);
 }
