@@ -648,6 +648,19 @@ TEST_F (PerformControlsTest, RestoreClampsWindowsAndSkipsUnknownIds)
     EXPECT_EQ (bank->m_mapped[3].getComponent(), knob.get()) << "an unknown id leaves the slot as it was";
     EXPECT_EQ (bank->m_mapped[5], nullptr) << "no id: cleared";
     EXPECT_EQ (bank->m_bank_vals[0], 4) << "no Banks: the values stay";
+
+    // Bank values at the int's ends are held within the bound, and a morph between them ends
+    // at the slot's own ends.
+    auto const banks = juce::parseXML ("<perform_controls><perform><banks val_0=\"-2147483648\" val_16=\"2147483647\"/>"
+                                       "</perform></perform_controls>");
+    ASSERT_NE (banks, nullptr);
+    bank->restore (*banks);
+    EXPECT_EQ (bank->m_bank_vals[0], -PerformControls::bank_value_limit);
+    EXPECT_EQ (bank->m_bank_vals[16], PerformControls::bank_value_limit);
+    bank->morph (0, 1, 0, 1);
+    EXPECT_EQ (slot (0).getValue(), slot (0).getMinimum());
+    bank->morph (0, 1, 127, 1);
+    EXPECT_EQ (slot (0).getValue(), slot (0).getMaximum());
 }
 
 //==============================================================================
@@ -779,7 +792,9 @@ TEST_F (PerformControlsTest, TheRemoteHearsMappingsAndMovesOnlyWhileItIsOn)
     osc.in_port = kf_test::free_udp_port();
     osc.set_enabled (true);
     ASSERT_TRUE (osc.setup_osc (true));
-    peer.wait_bundles (1);
+    // No parameter of this window is on the remote, so connecting sends no bundle to wait for;
+    // that nothing custom went out before the mapping shows in the exact list below.
+    kf_test::pump_pending();
     EXPECT_TRUE (custom_messages().empty());
 
     ASSERT_TRUE (bank->map_control (1, knob.get()));

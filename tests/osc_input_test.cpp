@@ -89,6 +89,9 @@ TEST (OscPacketTest, EachPacketIsReadOrRefusedForItsFault)
         { "an address with a blank", Packet::message ("/a b", ","), Osc_Fault::address },
         { "an address with '#'", Packet::message ("/a#", ","), Osc_Fault::address },
         { "an address without '/'", Packet::message ("a", ","), Osc_Fault::content },
+        { "an address ending in '/'", Packet::message ("/reruzov/", ","), Osc_Fault::address },
+        { "an address with an empty part", Packet::message ("/reruzov//x", ","), Osc_Fault::address },
+        { "the bare '/'", Packet::message ("/", ","), Osc_Fault::address },
         { "an address without its zero", Packet().raw ({ '/', 'a', 'b', 'c', '/', 'd', 'e', 'f' }), Osc_Fault::address },
         { "padding that is not zero", Packet().raw ({ '/', 'a', 0, 1 }).text (","), Osc_Fault::address },
         { "no type tags", Packet().text ("/a").text ("i"), Osc_Fault::type_tags },
@@ -116,6 +119,19 @@ TEST (OscPacketTest, EachPacketIsReadOrRefusedForItsFault)
     {
         SCOPED_TRACE (c.what);
         EXPECT_EQ (check (c.packet), c.fault) << kel_midi::describe (check (c.packet));
+    }
+}
+
+TEST (OscPacketTest, AnAddressThatReadsIsWrittenBackByteForByte)
+{
+    for (auto const* address : { "/a", "/reruzov/custom", "/a*/b?/[cd]/{e,f}" })
+    {
+        SCOPED_TRACE (address);
+        auto const packet = Packet::message (address, ",");
+        auto const read = kel_midi::read_osc_packet (packet.bytes.data(), packet.bytes.size());
+        ASSERT_EQ (read.fault, Osc_Fault::none);
+        ASSERT_TRUE (read.content.has_value() && read.content->isMessage());
+        EXPECT_EQ (read.content->getMessage().getAddressPattern().toString(), juce::String (address));
     }
 }
 

@@ -70,6 +70,10 @@ TEST_F (UserLayoutTest, PageTextsAreReadAsTheGridAndItsCells)
           { { 17, 2, 0, 100 }, { 17, 0, 0, 127 }, { 0, 0, 0, 127 }, { -1, 0, 0, 127 }, { 8, 1, 10, 90 } } },
         { "2,9,5", 6, 5, { { 2, 0, 0, 127 }, { 9, 0, 0, 127 }, { 5, 0, 0, 127 } } },
         { "12,8,99999999999", 12, 8, { { 0, 0, 0, 127 } } },
+        // A range at the int's ends is held within the cells' bound.
+        { "3,2,8:1:-2147483648:2147483647,9:0:2147483647:0", 3, 2,
+          { { 8, 1, -kel_midi::UserLayout::cell_value_limit, kel_midi::UserLayout::cell_value_limit },
+            { 9, 0, kel_midi::UserLayout::cell_value_limit, 0 } } },
     };
 
     for (auto const& c : cases)

@@ -35,6 +35,9 @@ class PerformControls : public UIComponent_Base,
 public:
     static constexpr int max_slots = 16;
     static constexpr int num_banks = 16;
+    // The bound of a restored bank value: far past any slot's range, and far enough from the
+    // int's ends that a morph's arithmetic between two values cannot overflow.
+    static constexpr int bank_value_limit = 1 << 24;
     static constexpr juce::uint32 frame_colour = 0xff808080;
     static constexpr juce::uint32 map_button_colour = 0xff404050;
 

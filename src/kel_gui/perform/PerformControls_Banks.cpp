@@ -289,7 +289,8 @@ void PerformControls::restore (juce::XmlElement const& parent)
     }
 
     for (int j = 0; banks != nullptr && j < (int) m_bank_vals.size(); ++j)
-        m_bank_vals[(size_t) j] = int_attribute (*banks, "val_" + juce::String (j), 0);
+        m_bank_vals[(size_t) j] = juce::jlimit (-bank_value_limit, bank_value_limit,
+                                                int_attribute (*banks, "val_" + juce::String (j), 0));
 }
 
 } // namespace kel_gui

@@ -76,6 +76,11 @@ namespace
         if (text.empty() || text[0] != '/')
             return false;
 
+        // JUCE's address drops empty parts: "/a/", "/a//b" and "/" would be handed on, and
+        // written back, as "/a", "/a/b" and an empty address.
+        if (text.back() == '/' || text.find ("//") != std::string_view::npos)
+            return false;
+
         for (auto const c : text)
             if (c <= ' ' || c > '~' || c == '#')
                 return false;

@@ -34,8 +34,9 @@ namespace
         if (parts.size() == 4)
         {
             cell.display_type = number (parts[1]);
-            cell.min = number (parts[2]);
-            cell.max = number (parts[3]);
+            auto const bounded = [] (int v) { return juce::jlimit (-UserLayout::cell_value_limit, UserLayout::cell_value_limit, v); };
+            cell.min = bounded (number (parts[2]));
+            cell.max = bounded (number (parts[3]));
         }
 
         return cell;

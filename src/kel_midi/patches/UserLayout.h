@@ -21,6 +21,10 @@ class Parameter;
 class UserLayout
 {
 public:
+    // The bound of a cell's stored min and max: far past any parameter's range, and far enough
+    // from the int's ends that the arithmetic on a cell's range (min + 1) cannot overflow.
+    static constexpr int cell_value_limit = 1 << 24;
+
     // One cell: the registration index of its parameter (-1: empty), the style of its control
     // and the range it covers.
     struct LayoutEntry
