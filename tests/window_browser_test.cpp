@@ -77,6 +77,46 @@ protected:
     {
         return kf_test::shoot_and_press (alert, picture, button, *m_hub->get_platform()->dialogs);
     }
+
+    // The organiser's grid, shown by its button in the browser.
+    kel_gui::SelectionComponent& grid() const { return browser().organiser_grid; }
+
+    // The window-relative centre of an organiser item's cell.
+    juce::Point<int> centre_of (int item) const
+    {
+        auto* cell = grid().get_cell (item - grid().get_first_index());
+        return gui()->getLocalArea (cell, cell->getLocalBounds()).getCentre();
+    }
+
+    // Drags the given items of a grid (the first is the one grabbed) onto an organiser item,
+    // with these keys held as it is let go.
+    void drag (kel_gui::SelectionComponent& from, std::vector<int> const& items, int onto, juce::ModifierKeys mods = {})
+    {
+        std::vector<bool> flags ((size_t) from.get_items().size(), false);
+
+        for (auto i : items)
+            flags[(size_t) i] = true;
+
+        from.set_selected (flags);
+        auto* grabbed = from.get_cell (items.front() - from.get_first_index());
+        auto const description = &from == &grid() ? "PresetOrganiser" : "PresetBrowser";
+        juce::DragAndDropTarget::SourceDetails const details (juce::var (description), grabbed, centre_of (onto));
+        ASSERT_TRUE (gui()->isInterestedInDragSource (details));
+        juce::ModifierKeys::currentModifiers = mods;
+        gui()->itemDropped (details);
+        juce::ModifierKeys::currentModifiers = {};
+        kf_test::pump_pending();
+    }
+
+    std::vector<juce::String> names (int first, int count) const
+    {
+        std::vector<juce::String> n;
+
+        for (int s = first; s < first + count; ++s)
+            n.push_back (name_of (s));
+
+        return n;
+    }
 };
 
 //==============================================================================================
@@ -400,6 +440,17 @@ protected:
 
     int row_count() const { return browser().path_list.row_panel.row_list.size(); }
 
+    // The folder searched and scanned, and the browser switched to Storage.
+    void show_scanned_storage()
+    {
+        db().add_path (folder.getFullPathName());
+        db().scan();
+        ASSERT_TRUE (kf_test::pump_until ([this] { return ! db().is_scanning(); }));
+        browser().update_packs();
+        browser().source_button.triggerClick();
+        kf_test::pump_pending();
+    }
+
     juce::File folder;
 };
 
@@ -453,12 +504,7 @@ TEST_F (WindowStorageTest, FoldersAreAddedScannedListedAndKeptAcrossARestart)
 TEST_F (WindowStorageTest, StorageListsTheFilesMarksThoseInTheBankAndAClickLoadsOne)
 {
     auto& b = browser();
-    db().add_path (folder.getFullPathName());
-    db().scan();
-    ASSERT_TRUE (kf_test::pump_until ([this] { return ! db().is_scanning(); }));
-    b.update_packs();
-    b.source_button.triggerClick();
-    kf_test::pump_pending();
+    show_scanned_storage();
 
     auto const items = b.results_list.get_items();
     ASSERT_EQ (items.size(), 3);
@@ -503,6 +549,37 @@ TEST_F (WindowStorageTest, StorageListsTheFilesMarksThoseInTheBankAndAClickLoads
     EXPECT_FALSE (b.pack_combo.isEnabled());
 }
 
+// Storage files dropped on the organiser: each is read before anything is written, so a file
+// that no longer reads writes no slot (the temporary patch it would have come through still
+// holds whatever was loaded last).
+TEST_F (WindowStorageTest, ADropOfStorageFilesWritesTheirPatchesOrNothing)
+{
+    auto& b = browser();
+    show_scanned_storage();
+    b.organise_button.triggerClick();
+    kf_test::pump_pending();
+    auto const lush = b.results_list.get_items().indexOf ("Lush Strings");
+    ASSERT_GE (lush, 0);
+    m_dialogs->clear();
+
+    drag (b.results_list, { lush }, 10);
+    EXPECT_EQ (name_of (10), "Lush Strings");
+    EXPECT_TRUE (slot_file (10).loadFileAsString().contains ("Lush Strings"));
+    EXPECT_TRUE (m_dialogs->records().empty());
+
+    // The file is still there, but no longer a patch file.
+    ASSERT_TRUE (folder.getChildFile ("Pads.xml").replaceWithText ("not a patch"));
+    auto const file_before = slot_file (20).loadFileAsString();
+    drag (b.results_list, { lush }, 20);
+    EXPECT_EQ (name_of (20), "Slot 20");
+    EXPECT_EQ (slot_file (20).loadFileAsString(), file_before);
+    // The loader says what it could not read; the organiser says that nothing was copied.
+    auto const& records = m_dialogs->records();
+    EXPECT_TRUE (std::any_of (records.begin(), records.end(), [] (auto const& r) {
+        return r.title == "Organise" && r.text == "A patch file of the drop could not be read; nothing was copied.";
+    }));
+}
+
 //==============================================================================================
 // The organiser
 
@@ -515,45 +592,6 @@ protected:
         open_browser();
         browser().organise_button.triggerClick();
         kf_test::pump_pending();
-    }
-
-    kel_gui::SelectionComponent& grid() const { return browser().organiser_grid; }
-
-    // The window-relative centre of an organiser item's cell.
-    juce::Point<int> centre_of (int item) const
-    {
-        auto* cell = grid().get_cell (item - grid().get_first_index());
-        return gui()->getLocalArea (cell, cell->getLocalBounds()).getCentre();
-    }
-
-    // Drags the given items of a grid (the first is the one grabbed) onto an organiser item,
-    // with these keys held as it is let go.
-    void drag (kel_gui::SelectionComponent& from, std::vector<int> const& items, int onto, juce::ModifierKeys mods = {})
-    {
-        std::vector<bool> flags ((size_t) from.get_items().size(), false);
-
-        for (auto i : items)
-            flags[(size_t) i] = true;
-
-        from.set_selected (flags);
-        auto* grabbed = from.get_cell (items.front() - from.get_first_index());
-        auto const description = &from == &grid() ? "PresetOrganiser" : "PresetBrowser";
-        juce::DragAndDropTarget::SourceDetails const details (juce::var (description), grabbed, centre_of (onto));
-        ASSERT_TRUE (gui()->isInterestedInDragSource (details));
-        juce::ModifierKeys::currentModifiers = mods;
-        gui()->itemDropped (details);
-        juce::ModifierKeys::currentModifiers = {};
-        kf_test::pump_pending();
-    }
-
-    std::vector<juce::String> names (int first, int count) const
-    {
-        std::vector<juce::String> n;
-
-        for (int s = first; s < first + count; ++s)
-            n.push_back (name_of (s));
-
-        return n;
     }
 };
 

@@ -467,7 +467,7 @@ public:
     void preset_renamed (int kind, int index, juce::String const& name) override;
     void sub_preset_loaded() {}
     void pb_internal_selection (int index, bool send, bool refresh_names) override;
-    void pb_storage_selection (kel_app::BrowserDB_Interface::Entry const* entry, bool load) override;
+    bool pb_storage_selection (kel_app::BrowserDB_Interface::Entry const* entry, bool load) override;
     void pb_swap_presets (int from, int to) override;
     // The organiser's "Init …" and "Upload …": the patch bar initialises or uploads the slots
     // picked, every slot or a bank; the upload's own flag and completion are not used.

@@ -285,21 +285,27 @@ void MainGUI_Base::pb_upload_preset (bool all, int bank, std::vector<int> const&
         m_patch_bar->upload_patch (all, bank, -1, slots);
 }
 
-void MainGUI_Base::pb_storage_selection (kel_app::BrowserDB_Interface::Entry const* entry, bool load)
+bool MainGUI_Base::pb_storage_selection (kel_app::BrowserDB_Interface::Entry const* entry, bool load)
 {
     auto* db = app != nullptr ? app->get_browser_db (false) : nullptr;
 
     if (entry == nullptr || db == nullptr)
-        return log ("a browser entry was picked with no entry or no browser database");
+    {
+        log ("a browser entry was picked with no entry or no browser database");
+        return false;
+    }
 
     auto const name = db->load_file (entry, load);
 
     if (! load)
-        return;
+        return false;
 
     // Nothing reached the editor: the window keeps showing the patch it had.
     if (name.isEmpty())
-        return log ("nothing was loaded from " + entry->path);
+    {
+        log ("nothing was loaded from " + entry->path);
+        return false;
+    }
 
     preset_changed (-1, 0, name, false);
     update_dirty_state (Dirty_Refresh::sections | Dirty_Refresh::notify);
@@ -308,6 +314,7 @@ void MainGUI_Base::pb_storage_selection (kel_app::BrowserDB_Interface::Entry con
         m_patch_bar->sl_set_preset_name (name);
 
     show_entry_attributes (*entry, *db);
+    return true;
 }
 
 void MainGUI_Base::show_entry_attributes (kel_app::BrowserDB_Interface::Entry const& entry,

@@ -51,7 +51,8 @@ public:
         virtual ~Listener() = default;
         virtual void pb_internal_selection (int /*slot*/, bool /*load*/, bool /*refresh_names*/) {}
         virtual void pb_swap_presets (int /*from*/, int /*to*/) {}
-        virtual void pb_storage_selection (kel_app::BrowserDB_Interface::Entry const* /*entry*/, bool /*load*/) {}
+        // True when load was asked and the entry's patch reached the editor (and the temporary patch).
+        virtual bool pb_storage_selection (kel_app::BrowserDB_Interface::Entry const* /*entry*/, bool /*load*/) { return false; }
         // patch null: the editor's current patch.
         virtual void pb_store_favourite (int /*slot*/, bool /*plugin*/, kel_midi::Preset* /*patch*/) {}
         virtual void pb_showing_organise (bool /*showing*/) {}

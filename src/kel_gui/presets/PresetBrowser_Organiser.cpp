@@ -425,25 +425,33 @@ void PresetBrowser::copy_slots (int target, std::vector<int> const& items)
         write_slot (target + (int) i, sources[i]);
 }
 
-// Database entries loaded one by one into the temporary patch and copied from there, with
-// their attributes.
+// Database entries loaded one by one into the temporary patch, each kept before anything is
+// written: an entry that does not load leaves the temporary patch holding what was loaded last,
+// which must reach no slot. Then copied with their attributes.
 void PresetBrowser::copy_entries (int target, std::vector<kel_app::BrowserDB_Interface::Entry const*> const& entries)
 {
     using Attribute = kel_app::Preset_Interface::Attribute;
     auto* b = bank();
+    std::vector<kel_midi::Preset::PresetData> sources;
+
+    for (auto const* entry : entries)
+    {
+        auto const* temp = b != nullptr ? dynamic_cast<kel_midi::Preset*> (b->get_temp_preset (0)) : nullptr;
+
+        if (temp == nullptr || listener == nullptr || ! listener->pb_storage_selection (entry, true))
+            return tell_user ("Organise", "A patch file of the drop could not be read; nothing was copied.");
+
+        sources.push_back (temp->get_data());
+    }
 
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        if (listener != nullptr)
-            listener->pb_storage_selection (entries[i], true);
-
-        auto const* temp = dynamic_cast<kel_midi::Preset*> (b->get_temp_preset (0));
         auto* patch = patch_at (target + (int) i);
 
-        if (temp == nullptr || patch == nullptr)
+        if (patch == nullptr)
             continue;
 
-        patch->set (*temp);
+        patch->set_data (sources[i]);
 
         if (is_custom_category())
             patch->set_category (entries[i]->custom_category, Attribute::save);
