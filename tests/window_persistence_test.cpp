@@ -140,10 +140,19 @@ TEST_F (WindowPersistenceTest, SessionEditSurvivesARestart)
     EXPECT_EQ (stored (3).patch_store_mode, kel_kf::Reruzov::patch_store_prog);
     EXPECT_EQ (stored (3).program_1, 7);
 
-    ASSERT_TRUE (file.replaceWithText ("<NotSessions/>"));
-    EXPECT_TRUE (gui()->load_sessions().failed());
-    EXPECT_EQ (file.loadFileAsString(), "<NotSessions/>");
-    EXPECT_EQ (stored (3).program_1, 7);
+    // Not a sessions file, an instruction left open, bytes that are not UTF-8: each is read by
+    // the program's own XML reader, refused, and left as it is.
+    for (std::string const damaged : { std::string ("<NotSessions/>"), std::string ("<Sessions><?pi "),
+                                      std::string ("<Sessions a=\"\xff\xfe\"/>") })
+    {
+        SCOPED_TRACE (damaged);
+        ASSERT_TRUE (file.replaceWithData (damaged.data(), damaged.size()));
+        EXPECT_TRUE (gui()->load_sessions().failed());
+        juce::MemoryBlock after;
+        ASSERT_TRUE (file.loadFileAsData (after));
+        EXPECT_EQ (std::string (static_cast<char const*> (after.getData()), after.getSize()), damaged) << "left as it was";
+        EXPECT_EQ (stored (3).program_1, 7);
+    }
 }
 
 // A zoom, a global XY mapping and a control-bank assignment made in the window are there again

@@ -105,6 +105,29 @@ protected:
     juce::File settings() const { return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("x.settings"); }
 };
 
+// JUCE's own XML parser hangs on some processing instructions and reads past invalid UTF-8: no
+// source of the program calls it, so every text from outside goes through parse_xml.
+TEST (XmlText, NoSourceCallsJucesXmlParser)
+{
+    juce::File const sources (KF_SOURCE_DIR);
+    ASSERT_TRUE (sources.isDirectory()) << sources.getFullPathName();
+    juce::StringArray callers;
+    int files = 0;
+
+    for (auto const& entry : juce::RangedDirectoryIterator (sources, true, "*.cpp;*.h", juce::File::findFiles))
+    {
+        ++files;
+        auto const text = entry.getFile().loadFileAsString();
+
+        for (auto const* call : { "parseXML", "XmlDocument", "getXmlFromBinary", "parseXMLIfTagMatches" })
+            if (text.contains (call))
+                callers.add (entry.getFile().getRelativePathFrom (sources) + ": " + call);
+    }
+
+    EXPECT_GT (files, 100);
+    EXPECT_TRUE (callers.isEmpty()) << callers.joinIntoString ("\n");
+}
+
 TEST_F (SettingsFileTest, AnUnreadableFileIsKeptAsideAndReported)
 {
     auto const file = settings();

@@ -1,4 +1,5 @@
 #include "kel_gui/laf/KnobFace.h"
+#include "kel_app/XmlText.h"
 
 namespace kel_gui
 {
@@ -27,9 +28,9 @@ juce::String KnobFace::svg_text()
 
 std::unique_ptr<juce::Drawable> KnobFace::parse (juce::String const& text)
 {
-    auto const xml = juce::parseXML (text);
+    std::unique_ptr<juce::XmlElement> xml;
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("svg"))
+    if (kel_app::parse_xml (text, xml).failed() || ! xml->getTagName().equalsIgnoreCase ("svg"))
         return nullptr;
 
     return juce::Drawable::createFromSVG (*xml);

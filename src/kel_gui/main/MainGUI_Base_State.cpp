@@ -6,6 +6,7 @@
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_app/BrowserDB_Interface.h"
+#include "kel_app/XmlText.h"
 #include "kel_gui/perform/PerformanceView.h"
 #include "kel_gui/status/StatusBar.h"
 #include "kel_midi/params/Parameters.h"
@@ -38,7 +39,7 @@ namespace
         if (! props.containsKey (key))
             return;
 
-        if (auto const element = juce::parseXML (props.getValue (key)))
+        if (std::unique_ptr<juce::XmlElement> element; kel_app::parse_xml (props.getValue (key), element).wasOk())
             panel.restore (*element);
     }
 } // namespace

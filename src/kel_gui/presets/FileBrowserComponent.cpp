@@ -1,6 +1,7 @@
 #include "kel_gui/presets/FileBrowserComponent.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
+#include "kel_app/XmlText.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/FileIO.h"
@@ -178,8 +179,9 @@ FileBrowserComponent::Filter FileBrowserComponent::get_filter() const
 
 bool FileBrowserComponent::holds_one_patch (juce::File const& file)
 {
-    auto const whole = juce::XmlDocument (file).getDocumentElement();
-    return whole != nullptr && whole->getNumChildElements() == 1 && whole->getChildByName ("Patch") != nullptr;
+    std::unique_ptr<juce::XmlElement> whole;
+    return kel_app::read_xml_file (file, max_listed_file_size, whole).wasOk() && whole->getNumChildElements() == 1
+           && whole->getChildByName ("Patch") != nullptr;
 }
 
 bool FileBrowserComponent::isFileSuitable (juce::File const& file) const
@@ -193,9 +195,9 @@ bool FileBrowserComponent::isFileSuitable (juce::File const& file) const
         if (filter.type_name.isEmpty() || file.getSize() > max_listed_file_size)
             return false;
 
-        auto const root = juce::XmlDocument (file).getDocumentElement (true);
+        std::unique_ptr<juce::XmlElement> root;
 
-        if (root == nullptr)
+        if (kel_app::read_xml_file (file, max_listed_file_size, root).failed())
             return false;
 
         if (root->getTagName().equalsIgnoreCase ("Knobforge-" + filter.type_name))

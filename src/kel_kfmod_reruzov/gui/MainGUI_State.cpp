@@ -6,6 +6,7 @@
 #include "kel_kfmod_reruzov/gui/SynthMain.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_app/SafeFile.h"
+#include "kel_app/XmlText.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/patches/Preset.h"
 
@@ -74,9 +75,9 @@ juce::Result MainGUI::load_sessions()
     if (file.getSize() > max_sessions_file_size)
         return fail ("is too big");
 
-    auto const document = juce::parseXML (file);
+    std::unique_ptr<juce::XmlElement> document;
 
-    if (document == nullptr || ! document->hasTagName (sessions_tag))
+    if (kel_app::read_xml_file (file, max_sessions_file_size, document).failed() || ! document->hasTagName (sessions_tag))
         return fail ("is not a sessions file");
 
     session_presets->restore (*document);
