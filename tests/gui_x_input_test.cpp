@@ -11,7 +11,6 @@
 // their macros would collide with JUCE's names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #undef KeyPress
 #undef SIZEOF
 #include <juce_gui_basics/native/x11/juce_linux_XWindowSystem.h>
@@ -27,8 +26,9 @@ struct Click_Target : juce::Component
     void mouseDown (juce::MouseEvent const&) override { ++presses; }
 };
 
-// A window on the desktop, a watch on it when asked, and a connection of the test's own that
-// sends real X input through the XTest extension.
+// A window on the desktop, a watch on it when asked, and a connection of the test's own through
+// which the server delivers a click to that window alone. The click is sent as an event to the
+// window rather than through the shared pointer: other test processes draw on the same screen.
 class WaitingXEventsTest : public ::testing::Test
 {
 protected:
@@ -40,7 +40,6 @@ protected:
         m_target.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         m_target.setVisible (true);
         ASSERT_TRUE (kf_test::pump_until ([this] { return m_target.isShowing(); }));
-        move_pointer_over_target();
     }
 
     void TearDown() override
@@ -49,21 +48,35 @@ protected:
             XCloseDisplay (m_sender);
     }
 
-    void move_pointer_over_target()
+    void send_button (int type)
     {
-        auto const centre = m_target.getScreenBounds().getCentre();
-        XTestFakeMotionEvent (m_sender, -1, centre.x, centre.y, CurrentTime);
-        XSync (m_sender, False);
-        ASSERT_TRUE (kf_test::pump_until ([this] { return m_target.isMouseOver(); }));
+        auto const window = (::Window) m_target.getPeer()->getNativeHandle();
+        auto const centre = m_target.getLocalBounds().getCentre();
+        auto const on_screen = m_target.getScreenBounds().getCentre();
+
+        XEvent event {};
+        event.xbutton.type = type;
+        event.xbutton.display = m_sender;
+        event.xbutton.window = window;
+        event.xbutton.root = DefaultRootWindow (m_sender);
+        event.xbutton.time = CurrentTime;
+        event.xbutton.x = centre.x;
+        event.xbutton.y = centre.y;
+        event.xbutton.x_root = on_screen.x;
+        event.xbutton.y_root = on_screen.y;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        event.xbutton.button = Button1;
+        event.xbutton.same_screen = True;
+        XSendEvent (m_sender, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
     }
 
     // A click the server has written to the application's connection and Xlib has read into
     // its queue, undelivered: what a repaint's wait for its completion leaves there.
     void click_left_in_xlibs_queue()
     {
-        XTestFakeButtonEvent (m_sender, 1, True, CurrentTime);
-        XTestFakeButtonEvent (m_sender, 1, False, CurrentTime);
-        // The second round trip comes after the server wrote what the first one's input made.
+        send_button (ButtonPress);
+        send_button (ButtonRelease);
+        // The second round trip comes after the server wrote what the first one sent.
         XSync (m_sender, False);
         XSync (m_sender, False);
 
