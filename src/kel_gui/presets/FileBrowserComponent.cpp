@@ -177,11 +177,9 @@ FileBrowserComponent::Filter FileBrowserComponent::get_filter() const
     return m_filter;
 }
 
-bool FileBrowserComponent::holds_one_patch (juce::File const& file)
+bool FileBrowserComponent::holds_one_patch (juce::XmlElement const& root)
 {
-    std::unique_ptr<juce::XmlElement> whole;
-    return kel_app::read_xml_file (file, max_listed_file_size, whole).wasOk() && whole->getNumChildElements() == 1
-           && whole->getChildByName ("Patch") != nullptr;
+    return root.getNumChildElements() == 1 && root.getChildByName ("Patch") != nullptr;
 }
 
 bool FileBrowserComponent::isFileSuitable (juce::File const& file) const
@@ -191,13 +189,10 @@ bool FileBrowserComponent::isFileSuitable (juce::File const& file) const
 
     if (extension == ".xml")
     {
-        // A file too big to be one patch is not opened at all; of the rest only the root tag is read.
-        if (filter.type_name.isEmpty() || file.getSize() > max_listed_file_size)
-            return false;
-
+        // A file too big to be one patch is not opened at all (read_xml_file refuses it unread).
         std::unique_ptr<juce::XmlElement> root;
 
-        if (kel_app::read_xml_file (file, max_listed_file_size, root).failed())
+        if (filter.type_name.isEmpty() || kel_app::read_xml_file (file, max_listed_file_size, root).failed())
             return false;
 
         if (root->getTagName().equalsIgnoreCase ("Knobforge-" + filter.type_name))
@@ -205,7 +200,7 @@ bool FileBrowserComponent::isFileSuitable (juce::File const& file) const
 
         // The bank's own root holds one patch in a saved patch file, many in a bank file.
         return filter.list_name.isNotEmpty() && root->getTagName().equalsIgnoreCase ("Knobforge-" + filter.list_name)
-               && holds_one_patch (file);
+               && holds_one_patch (*root);
     }
 
     return extension == ".syx" && filter.syx_size > 0 && file.getSize() == filter.syx_size;

@@ -85,8 +85,8 @@ public:
 private:
     void set_filter (Filter filter);
     juce::TimeSliceThread* scanning_thread() const;
-    // Whether an XML file's root holds exactly one "Patch" element.
-    static bool holds_one_patch (juce::File const& file);
+    // Whether an XML root holds exactly one "Patch" element.
+    static bool holds_one_patch (juce::XmlElement const& root);
     // A file into the scratch patch and the editor, its image built; the name to report, or
     // nothing (and, for a sysex file, the scratch patch unchanged) when it is not one of the bank's.
     std::optional<juce::String> load_xml (juce::File const& file, kel_midi::Preset& scratch);
