@@ -1008,3 +1008,54 @@ TEST (GuiComboColours, AColourChangeShowsOnTheShownTextAndKeepsIt)
         EXPECT_EQ (combo.get_caption()->findColour (juce::Label::textColourId), caption_colour);
     }
 }
+
+namespace
+{
+
+// A look whose combo text boxes can be told from the default look's.
+struct Marked_Look : juce::LookAndFeel_V4
+{
+    juce::Label* createComboBoxTextBox (juce::ComboBox& box) override
+    {
+        auto* label = juce::LookAndFeel_V4::createComboBoxTextBox (box);
+        label->setName ("marked");
+        return label;
+    }
+};
+
+} // namespace
+
+// A combo keeps its text box while it is moved between parents of one look, and gets a new one,
+// made by the new look and showing the same text, when the look it inherits changes.
+TEST (GuiComboColours, OnlyAChangeOfLookMakesANewTextBox)
+{
+    Marked_Look marked;
+    juce::Component plain_parent, other_plain_parent, marked_parent;
+    marked_parent.setLookAndFeel (&marked);
+
+    kel_gui::MyCombo combo ("Moved");
+    combo.addItem ("One", 1);
+    combo.setSelectedId (1, juce::dontSendNotification);
+    auto* const first_box = shown_text_box (combo);
+
+    plain_parent.addAndMakeVisible (combo);
+    other_plain_parent.addAndMakeVisible (combo);
+    EXPECT_EQ (shown_text_box (combo), first_box);
+
+    marked_parent.addAndMakeVisible (combo);
+    auto* marked_box = shown_text_box (combo);
+    ASSERT_NE (marked_box, nullptr);
+    EXPECT_EQ (marked_box->getName(), "marked");
+    EXPECT_EQ (marked_box->getText(), "One");
+
+    plain_parent.addAndMakeVisible (combo);
+    ASSERT_NE (shown_text_box (combo), nullptr);
+    EXPECT_NE (shown_text_box (combo)->getName(), "marked");
+
+    // A look set on the parent later reaches the combo as well.
+    plain_parent.setLookAndFeel (&marked);
+    EXPECT_EQ (shown_text_box (combo)->getName(), "marked");
+    plain_parent.removeChildComponent (&combo);
+    plain_parent.setLookAndFeel (nullptr);
+    marked_parent.setLookAndFeel (nullptr);
+}

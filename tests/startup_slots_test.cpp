@@ -140,6 +140,45 @@ TEST_F (StartupSlotsTest, FirstStartMakesTheSlotsTheirFilesAndTheFavourites)
     EXPECT_TRUE (m_dialogs->records().empty());
 }
 
+// The slots, the edit buffers and the favourites are made as copies of the first patch of their
+// run: each must hold exactly what a patch made on its own holds, under its own name and index.
+TEST_F (StartupSlotsTest, EveryPatchOfTheFirstStartHoldsTheInitialisedValues)
+{
+    start ("reruzov");
+    std::unique_ptr<kel_midi::Preset> const fresh (app().create_new_preset (0, "Fresh", false));
+    ASSERT_NE (fresh, nullptr);
+    auto const expected = fresh->get_data();
+    ASSERT_FALSE (expected.values.empty());
+
+    auto check = [&] (kel_app::Preset_Interface* interface, juce::String const& name, int index) {
+        auto const* patch = dynamic_cast<kel_midi::Preset*> (interface);
+        ASSERT_NE (patch, nullptr);
+        auto const data = patch->get_data();
+        EXPECT_EQ (data.name, name);
+        EXPECT_EQ (patch->index, index);
+        EXPECT_TRUE (data.values == expected.values);
+        EXPECT_TRUE (data.texts == expected.texts);
+    };
+
+    for (int t = 0; t < 2; ++t)
+    {
+        SCOPED_TRACE ("edit buffer " + juce::String (t));
+        check (bank().get_temp_preset (t), "Temp Patch " + juce::String (t + 1), 0);
+    }
+
+    for (int i : { 0, 1, 40, 63 })
+    {
+        SCOPED_TRACE ("slot " + juce::String (i));
+        check (bank().get (i, Lookup::in_memory), "Init P" + juce::String (i + 1), i);
+    }
+
+    for (int i : { 0, 15 })
+    {
+        SCOPED_TRACE ("favourite " + juce::String (i));
+        check (as_bank (app().get_favourites())->get (i, Lookup::in_memory), "<Empty>", i);
+    }
+}
+
 // The switch is meant for quick starts of the large bank: never more slots than the bank has.
 TEST_F (StartupSlotsTest, DebugLimitMakesAt128Slots)
 {

@@ -179,6 +179,11 @@ public:
     // The device's patch factory: a patch for a slot, named; with reset the registry goes to
     // its defaults too. The caller owns it. None here.
     virtual kel_midi::Preset* create_new_preset (int slot, juce::String const& name, bool reset);
+    // The same for a run of new patches: a patch for a slot, named, holding what like holds (a
+    // patch create_new_preset made in the same run, so of the same layout and defaults). A
+    // device that can copy one does so: making each anew looks up every parameter's key again.
+    // Here: made anew.
+    virtual kel_midi::Preset* create_new_preset_like (kel_midi::Preset const& like, int slot, juce::String const& name);
 
     // ---- Whole-application and plug-in state (AudioApp_Base_State.cpp)
     // The whole state: "General" (with the settings file's "Properties" while the hub's

@@ -119,6 +119,11 @@ kel_midi::Preset* AudioApp_Base::create_new_preset (int, juce::String const&, bo
     return nullptr;
 }
 
+kel_midi::Preset* AudioApp_Base::create_new_preset_like (kel_midi::Preset const&, int slot, juce::String const& name)
+{
+    return create_new_preset (slot, name, false);
+}
+
 void AudioApp_Base::init_presets (bool reset)
 {
     if (auto* bank = m_presets.get())
@@ -141,11 +146,18 @@ void AudioApp_Base::fill_slots (kel_midi::Presets& bank, bool reset)
     auto const n = get_switch ("debug_limit_init_patches") ? 128 : bank.get_max_size();
     bank.remove_all();
 
-    for (int t = 0; t < 2; ++t)
-        bank.set_temp_preset (t, create_new_preset (0, "Temp Patch " + juce::String (t + 1), reset));
+    // The first patch made is the model of the rest: all start initialised, and the registry
+    // is reset once.
+    auto* first = create_new_preset (0, "Temp Patch 1", reset);
+    bank.set_temp_preset (0, first);
+
+    if (first == nullptr)
+        return;
+
+    bank.set_temp_preset (1, create_new_preset_like (*first, 0, "Temp Patch 2"));
 
     for (int k = 0; k < n; ++k)
-        if (auto* p = create_new_preset (k, "Init P" + juce::String (k + 1), reset))
+        if (auto* p = create_new_preset_like (*first, k, "Init P" + juce::String (k + 1)))
             bank.add (p, reset);
 }
 
@@ -179,9 +191,10 @@ void AudioApp_Base::fill_favourites (kel_midi::Presets* favourites, bool reset)
         return;
 
     favourites->remove_all();
+    std::unique_ptr<kel_midi::Preset> const like (create_new_preset (0, "<Empty>", reset));
 
-    for (int i = 0; i < favourites->get_max_size(); ++i)
-        if (favourites->add (create_new_preset (i, "<Empty>", reset), reset) == -1)
+    for (int i = 0; like != nullptr && i < favourites->get_max_size(); ++i)
+        if (favourites->add (create_new_preset_like (*like, i, "<Empty>"), reset) == -1)
             break;
 }
 

@@ -9,6 +9,8 @@ AudioProcessorEditor_Base::AudioProcessorEditor_Base (AudioProcessor_Base& owner
     : juce::AudioProcessorEditor (owner), m_processor (&owner)
 {
     setName ("KFMain");
+    // It paints all of itself, so what lies under it is not painted first.
+    setOpaque (true);
     addMouseListener (this, true);
 }
 

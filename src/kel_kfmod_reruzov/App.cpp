@@ -164,26 +164,39 @@ void App::init_app (bool)
     set_xml_ext_check (true);
 }
 
-kel_midi::Preset* App::create_new_preset (int slot, juce::String const& name, bool reset)
+Reruzov_Preset* App::make_blank_patch (int slot, juce::String const& name)
 {
-    auto* hub = get_hub();
-    auto* patch = new Reruzov_Preset (hub, slot, name, "Reruzov Patch");
     auto* layout = m_params != nullptr ? static_cast<Parameters*> (m_params)->get_sysex_buffers().get (Sysex_Kind::patch, 0) : nullptr;
 
     // A patch without the image layout could not hold what the device sends.
     if (layout == nullptr)
         throw std::logic_error ("The patch image layout must exist before patches are made");
 
+    auto* patch = new Reruzov_Preset (get_hub(), slot, name, "Reruzov Patch");
     patch->sysex_buf.set_payload (*layout);
+    return patch;
+}
+
+kel_midi::Preset* App::create_new_preset (int slot, juce::String const& name, bool reset)
+{
+    auto* patch = make_blank_patch (slot, name);
     // Every patch starts as an initialised one, whatever the slot.
     patch->set_defaults ({});
 
     if (reset)
     {
-        hub->set_current_sysex_buf (Sysex_Kind::patch, 0);
+        get_hub()->set_current_sysex_buf (Sysex_Kind::patch, 0);
         static_cast<Parameters*> (m_params)->set_defaults (Parameters::Bulk_Options::every_section().notifying());
     }
 
+    return patch;
+}
+
+kel_midi::Preset* App::create_new_preset_like (kel_midi::Preset const& like, int slot, juce::String const& name)
+{
+    auto* patch = make_blank_patch (slot, name);
+    patch->set (like);
+    patch->set_name (name, kel_app::Preset_Interface::Rename::name_only);
     return patch;
 }
 
@@ -289,7 +302,7 @@ bool App::restore_current_state (juce::XmlElement const& state, Restore what)
         // into the parameters, as stored values, so the editor starts clean.
         patch->set_defaults ({});
         patch->restore (*child);
-        patch->set_name (child->getStringAttribute ("name"), kel_midi::Preset::Rename::name_only);
+        patch->set_name (child->getStringAttribute ("name"), kel_app::Preset_Interface::Rename::name_only);
         patch->load_gui (kel_midi::Preset::LoadGUIOptions::as_stored (part, nullptr));
         restored = true;
 

@@ -12,6 +12,8 @@ namespace kel_midi { class Preset; class Device_Bootloader; }
 namespace kel_kf::Reruzov
 {
 
+class Reruzov_Preset;
+
 // The Reruzov application controller: the device's hub, operation mode and main window.
 //
 // Threads: the message thread, except make_init_preset, which the preset maker (see
@@ -45,6 +47,8 @@ public:
     // A patch laid out as the first synth part's image, holding the parameters' defaults; with
     // reset the registry goes to its defaults for synth 1 too. The caller owns it.
     kel_midi::Preset* create_new_preset (int slot, juce::String const& name, bool reset) override;
+    // A copy of like's values, texts and XY entries, named: what create_new_preset would make.
+    kel_midi::Preset* create_new_preset_like (kel_midi::Preset const& like, int slot, juce::String const& name) override;
     // first: builds the window; otherwise runs the window's second stage.
     void create_gui (bool first) override;
     // The window draws in the application's own look (knob styles, skins, bar buttons).
@@ -67,6 +71,9 @@ public:
 
 private:
     class Preset_Maker;
+
+    // A patch laid out as the first synth part's image, holding nothing yet. Any thread.
+    Reruzov_Preset* make_blank_patch (int slot, juce::String const& name);
 
     // The patch init_presets gives a slot ("Init P" and the slot counted from 1); callable on
     // the maker's thread (it reads only the image layout and the parameters' defaults, fixed

@@ -16,6 +16,7 @@ namespace
 MyCombo::MyCombo (juce::String const& name)
     : juce::ComboBox (name), XYSource_Interface (Kind::combo, this), caption_text (name)
 {
+    text_box_look = &getLookAndFeel();
     set_combo_colour();
 }
 
@@ -78,6 +79,18 @@ void MyCombo::colourChanged()
     box->setColour (juce::TextEditor::textColourId, text);
     box->setColour (juce::TextEditor::highlightColourId, findColour (juce::TextEditor::highlightColourId));
     repaint();
+}
+
+void MyCombo::parentHierarchyChanged()
+{
+    if (&getLookAndFeel() != text_box_look)
+        juce::ComboBox::parentHierarchyChanged();
+}
+
+void MyCombo::lookAndFeelChanged()
+{
+    text_box_look = &getLookAndFeel();
+    juce::ComboBox::lookAndFeelChanged();
 }
 
 void MyCombo::set_value (int v)

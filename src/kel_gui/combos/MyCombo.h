@@ -28,6 +28,11 @@ public:
     // A colour change reaches the text box as its colours. JUCE's combo makes a whole new text
     // box for it, and combos change colour for every tint and mapping mark.
     void colourChanged() override;
+    // JUCE's combo makes a whole new text box at every change of its parents, for the look and
+    // feel it may have come to inherit: once per level as a page is put together, and again for
+    // every combo of a page that is moved. Only a change of the look itself needs a new box.
+    void parentHierarchyChanged() override;
+    void lookAndFeelChanged() override;
 
     virtual bool is_label_left() const { return ! caption_on_top; }
     virtual int get_label_h() const { return caption_h; }
@@ -67,6 +72,8 @@ protected:
 private:
     bool handle_mapping_click();
     juce::Label* text_box() const;
+
+    juce::LookAndFeel const* text_box_look = nullptr;   // the look the text box was made for
 
     JUCE_DECLARE_NON_COPYABLE (MyCombo)
 };

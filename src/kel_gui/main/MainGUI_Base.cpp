@@ -74,6 +74,7 @@ MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Setup* set
     m_logo.long_press_time = 300;
     m_logo.long_press_enabled = true;
     m_logo.long_press_listener = this;
+    setOpaque (true);   // paint fills it with the opaque background
     set_midi_connected (false);
     m_tuning.set_num_pages (kel_app::AppState::m_phone ? 4 : (kel_app::AppState::m_tablet ? 2 : 1));
 
