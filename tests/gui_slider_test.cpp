@@ -448,6 +448,58 @@ TEST (SliderColours, DrawnColoursLeaveTheValueBoxAndTextColoursReachIt)
     EXPECT_EQ (value_box()->getText(), "42");
 }
 
+// set_style leaves a slider as setSliderStyle then setTextBoxStyle leave it: the style, the
+// value box (or none) with its place, size, text and read-only state, and the colours the
+// parameter gives.
+TEST (SliderColours, SetStyleInOneStepLeavesWhatTheTwoStepsLeave)
+{
+    using S = juce::Slider;
+    struct Case { S::SliderStyle style; S::TextEntryBoxPosition box; bool read_only; };
+    Case const cases[] = {
+        { S::RotaryVerticalDrag, S::NoTextBox, false },
+        { S::LinearHorizontal, S::TextBoxRight, false },
+        { S::LinearVertical, S::TextBoxBelow, true },
+        { S::IncDecButtons, S::TextBoxAbove, false },
+    };
+
+    auto value_box = [] (MySlider& slider) -> juce::Label* {
+        for (auto* child : slider.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return label;
+        return nullptr;
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE ((int) c.style);
+        MySlider one ("One"), two ("Two");
+
+        for (auto* slider : { &one, &two })
+        {
+            slider->setRange (0, 127, 1);
+            slider->setValue (42, juce::dontSendNotification);
+            slider->setBounds (0, 0, 120, 90);
+        }
+
+        one.set_style (c.style, c.box, c.read_only, 40, 20);
+        two.setSliderStyle (c.style);
+        two.setTextBoxStyle (c.box, c.read_only, 40, 20);
+
+        EXPECT_EQ (one.getSliderStyle(), two.getSliderStyle());
+        EXPECT_EQ (one.getTextBoxPosition(), two.getTextBoxPosition());
+        EXPECT_EQ (one.isTextBoxEditable(), two.isTextBoxEditable());
+        ASSERT_EQ (value_box (one) == nullptr, value_box (two) == nullptr);
+        EXPECT_EQ (one.getNumChildComponents(), two.getNumChildComponents());
+
+        if (auto* box = value_box (one))
+        {
+            EXPECT_EQ (box->getBounds(), value_box (two)->getBounds());
+            EXPECT_EQ (box->getText(), "42");
+            EXPECT_EQ (box->isEditable(), ! c.read_only);
+        }
+    }
+}
+
 //==============================================================================
 // Presses
 

@@ -78,14 +78,12 @@ void Keyboard::build_controls()
                                                                &fixed_vel_button })
         button->addListener (this);
 
-    vel_slider.setSliderStyle (juce::Slider::LinearVertical);
-    vel_slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    vel_slider.set_style (juce::Slider::LinearVertical, juce::Slider::NoTextBox, true, 0, 0);
     vel_slider.setRange (0.0, 127.0, 1.0);
     vel_slider.setValue (100.0, juce::dontSendNotification);
     vel_slider.addListener (this);
 
-    key_width_slider.setSliderStyle (juce::Slider::LinearHorizontal);
-    key_width_slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    key_width_slider.set_style (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox, true, 0, 0);
     key_width_slider.setRange (20.0, 100.0, 1.0);
     key_width_slider.setValue (80.0, juce::dontSendNotification);
     key_width_slider.addListener (this);
@@ -111,8 +109,7 @@ void Keyboard::build_controls()
     for (int i = 0; i < num_pads; ++i)
     {
         auto* slider = pad_sliders.add (new MySlider ("PadSlider" + juce::String (i)));
-        slider->setSliderStyle (juce::Slider::LinearVertical);
-        slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+        slider->set_style (juce::Slider::LinearVertical, juce::Slider::NoTextBox, true, 0, 0);
         slider->setRange (0.0, 127.0, 1.0);
         slider->addListener (this);
         addChildComponent (slider);

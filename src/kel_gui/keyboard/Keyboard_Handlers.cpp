@@ -57,8 +57,7 @@ void Keyboard::build_performance_controls()
     for (auto const& s : sliders)
     {
         addChildComponent (s.slider);
-        s.slider->setSliderStyle (s.style);
-        s.slider->setTextBoxStyle (s.text_box, false, 50, 20);
+        s.slider->set_style (s.style, s.text_box, false, 50, 20);
         s.slider->setRange (s.low, s.high, 1.0);
         s.slider->addListener (this);
         s.slider->setValue (s.initial, s.notification);

@@ -29,14 +29,12 @@ PerformanceMixer_Channel::PerformanceMixer_Channel (kel_app::AudioApp_Interface*
 {
     auto const& o = owner.options;
     level.setRange (o.level_min, o.level_max, 1.0);
-    level.setSliderStyle (juce::Slider::LinearBarVertical);
-    level.setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
+    level.set_style (juce::Slider::LinearBarVertical, juce::Slider::NoTextBox, true, 80, 20);
     addAndMakeVisible (level);
 
     for (auto* knob : { &pan, &reverb, &delay })
     {
-        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
-        knob->setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
+        knob->set_style (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox, true, 80, 20);
         addChildComponent (*knob);
     }
 
@@ -56,8 +54,7 @@ PerformanceMixer_Channel::PerformanceMixer_Channel (kel_app::AudioApp_Interface*
     for (int m = 0; m < o.num_extra_knobs; ++m)
     {
         auto* knob = extra_knobs.add (new MySlider ("custom_" + juce::String (m)));
-        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
-        knob->setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
+        knob->set_style (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox, true, 80, 20);
         knob->setEnabled (false);
         addAndMakeVisible (knob);
     }

@@ -201,8 +201,7 @@ juce::Component* UIComponent_Section::build_slider (kel_midi::Parameter& p, Buil
     auto const kind = static_cast<Built_Kind> ((int) p.kind);
     auto* wrapper = new LabelSlider (caption, p.bipolar, &p);
     auto& slider = wrapper->slider;
-    slider.setSliderStyle (style_of (kind));
-    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 80, 20);
+    slider.set_style (style_of (kind), juce::Slider::NoTextBox, false, 80, 20);
 
     if (context.popup)
         slider.setPopupDisplayEnabled (true, true, nullptr, popup_hover_ms);

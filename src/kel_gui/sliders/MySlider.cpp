@@ -99,8 +99,22 @@ void MySlider::set_param (kel_midi::Parameter* p)
         caption->setColour (juce::Label::textColourId, registry_colour (caption_colour_index));
 }
 
+void MySlider::set_style (SliderStyle style, TextEntryBoxPosition box, bool read_only, int box_w, int box_h)
+{
+    {
+        juce::ScopedValueSetter<bool> const once (restyling, true);
+        setSliderStyle (style);
+        setTextBoxStyle (box, read_only, box_w, box_h);
+    }
+
+    lookAndFeelChanged();
+}
+
 void MySlider::lookAndFeelChanged()
 {
+    if (restyling)
+        return;
+
     made_text_box_colours = text_box_colours();
     juce::Slider::lookAndFeelChanged();
     set_param (parameter);

@@ -55,6 +55,9 @@ public:
     void mouseUp (juce::MouseEvent const& e) override;
     void mouseDoubleClick (juce::MouseEvent const& e) override;
     void lookAndFeelChanged() override;
+    // The style and the text box in one step. JUCE's slider takes its look again (a new text
+    // box, new colours) after each of setSliderStyle and setTextBoxStyle; here it does so once.
+    void set_style (SliderStyle style, TextEntryBoxPosition box, bool read_only, int box_w, int box_h);
     // JUCE's slider makes a new text box for any colour change; only the text box's own
     // colours need one. The thumb and fill colours a parameter gives are drawn: a repaint.
     void colourChanged() override;
@@ -176,6 +179,7 @@ private:
     std::unique_ptr<MyLabel> caption;
     std::unique_ptr<juce::ComboBox> choice_box;
     std::array<juce::Colour, 4> made_text_box_colours;   // what the text box was last made with
+    bool restyling = false;                 // within set_style: the look is taken at its end
     static constexpr double fine_drag_slowdown = 5.0;
     bool fine_dragging = false;             // this press began with the command key held
     double fine_drag_start = 0.0;           // the value at that press

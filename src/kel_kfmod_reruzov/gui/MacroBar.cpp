@@ -28,8 +28,7 @@ void MacroBar::add_knob (juce::OwnedArray<kel_gui::LabelSlider>& knobs, juce::St
     // The caption takes the component's name when it is made; the component then gets its own.
     auto* knob = knobs.add (new kel_gui::LabelSlider (caption, false, nullptr));
     auto& s = knob->slider;
-    s.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    s.setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
+    s.set_style (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox, true, 80, 20);
     s.setRange (0.0, 127.0, 1.0);
     s.setColour (juce::Slider::rotarySliderFillColourId, fill);
     knob->set_has_label (true, kel_gui::LabeledControl::Pos::above, -1, -1, -1, -1, caption);

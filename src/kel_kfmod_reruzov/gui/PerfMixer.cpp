@@ -31,8 +31,7 @@ PerfMixer::PerfMixer (kel_app::AudioApp_Interface* application, Session& session
 
     for (auto* knob : { &cutoff_knob, &res_knob })
     {
-        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
-        knob->setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
+        knob->set_style (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox, true, 80, 20);
         knob->setDoubleClickReturnValue (true, 0.0);
         knob->setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (knob_colour));
         addAndMakeVisible (*knob);
