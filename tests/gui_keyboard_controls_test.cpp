@@ -703,12 +703,13 @@ TEST_F (GuiKeyboardControlsTest, CancelOrEscapeLeavesTheChannelAsItWas)
     EXPECT_FALSE (state().has_setting ("keyboard_channel_names"));
 }
 
-// On tablets and phones, holding a channel's cell opens the window.
-TEST_F (GuiKeyboardControlsTest, ChannelCellsReportLongPressesToTheKeyboard)
+// On tablets and phones, holding a channel's cell opens the window. Runs in the tablet process.
+TEST_F (GuiKeyboardControlsTest, TabletChannelCellsReportLongPressesToTheKeyboard)
 {
-    kel_app::AppState::m_tablet = true;
+    if (! kel_app::AppState::m_tablet)
+        GTEST_SKIP() << "runs in the tablet process";
+
     auto k = make_keyboard();
-    kel_app::AppState::m_tablet = false;
     ASSERT_EQ (k->channel_selector.get_num_cells(), 2);
 
     for (int i = 0; i < k->channel_selector.get_num_cells(); ++i)

@@ -44,24 +44,6 @@ struct Recording_Listener : kel_midi::TuningData::Listener
     std::vector<Edit> edits;
 };
 
-// Restores the form factor a test simulates.
-struct Form_Factor
-{
-    Form_Factor (bool tablet, bool phone) : was_tablet (kel_app::AppState::m_tablet), was_phone (kel_app::AppState::m_phone)
-    {
-        kel_app::AppState::m_tablet = tablet;
-        kel_app::AppState::m_phone = phone;
-    }
-
-    ~Form_Factor()
-    {
-        kel_app::AppState::m_tablet = was_tablet;
-        kel_app::AppState::m_phone = was_phone;
-    }
-
-    bool was_tablet, was_phone;
-};
-
 juce::MouseEvent mouse_event (juce::Component& target, juce::Point<int> at)
 {
     auto const now = juce::Time::getCurrentTime();
@@ -95,6 +77,14 @@ protected:
     }
 
     Tuning::Note& row (int note) { return *page->note_rows[note]; }
+
+    // How a form factor pages the table: pages of per_page notes, per_line to a line.
+    struct Page_Shape
+    {
+        int pages, per_page, per_line;
+    };
+
+    void expect_pages_show_every_note_once (Page_Shape const& shape);
 
     // A pick of a target in the row's grid, as a click on its cell makes it.
     static void pick (Tuning::Note& note, int target)
@@ -329,54 +319,71 @@ TEST_F (TuningPageTest, ATableFromTheSynthReloadsTheEditTable)
 
 // Which notes each page shows and where: the desktop all 128 in 8 lines of 16; a tablet's two
 // pages 64 each and a phone's four pages 32 each, 8 to a line. Every page stays inside 0..127,
-// every note is reachable, and the rows of a page sit inside it without overlapping.
-TEST_F (TuningPageTest, PagesShowEveryNoteOnceAndNothingOutsideTheTable)
+// every note is reachable, and the rows of a page sit inside it without overlapping. Each form
+// factor runs in its own process, as the application chooses it once.
+void TuningPageTest::expect_pages_show_every_note_once (Page_Shape const& shape)
 {
-    struct Case { char const* name; bool tablet, phone; int pages, per_page, per_line; };
+    auto& p = build (shape.pages);
+    std::vector<int> shown (128, 0);
 
-    for (auto const& c : { Case { "desktop", false, false, 1, 128, 16 }, Case { "tablet", true, false, 2, 64, 8 },
-                           Case { "phone", false, true, 4, 32, 8 } })
+    for (int page_number = 0; page_number < shape.pages; ++page_number)
     {
-        SCOPED_TRACE (c.name);
-        Form_Factor const form (c.tablet, c.phone);
-        auto& p = build (c.pages);
-        std::vector<int> shown (128, 0);
+        SCOPED_TRACE (page_number);
 
-        for (int page_number = 0; page_number < c.pages; ++page_number)
+        if (shape.pages >= 2)
         {
-            SCOPED_TRACE (page_number);
-
-            if (c.pages >= 2)
-            {
-                p.page_buttons[page_number]->setToggleState (true, juce::sendNotificationSync);
-                EXPECT_TRUE (p.page_buttons[page_number]->isVisible());
-            }
-
-            juce::Rectangle<int> first_cell;
-
-            for (int n = 0; n < 128; ++n)
-            {
-                auto const expected = n >= page_number * c.per_page && n < (page_number + 1) * c.per_page;
-                ASSERT_EQ (row (n).isVisible(), expected) << n;
-
-                if (! expected)
-                    continue;
-
-                ++shown[(size_t) n];
-                auto const bounds = row (n).getBounds();
-                EXPECT_TRUE (p.getLocalBounds().contains (bounds)) << n;
-                auto const k = n - page_number * c.per_page;
-
-                if (k == 0)
-                    first_cell = bounds;
-
-                EXPECT_EQ (bounds.getX(), first_cell.getX() + (k % c.per_line) * first_cell.getWidth()) << n;
-                EXPECT_EQ (bounds.getY(), first_cell.getY() + (k / c.per_line) * first_cell.getHeight()) << n;
-            }
+            p.page_buttons[page_number]->setToggleState (true, juce::sendNotificationSync);
+            EXPECT_TRUE (p.page_buttons[page_number]->isVisible());
         }
 
-        EXPECT_EQ (shown, std::vector<int> (128, 1));
+        juce::Rectangle<int> first_cell;
+
+        for (int n = 0; n < 128; ++n)
+        {
+            auto const expected = n >= page_number * shape.per_page && n < (page_number + 1) * shape.per_page;
+            ASSERT_EQ (row (n).isVisible(), expected) << n;
+
+            if (! expected)
+                continue;
+
+            ++shown[(size_t) n];
+            auto const bounds = row (n).getBounds();
+            EXPECT_TRUE (p.getLocalBounds().contains (bounds)) << n;
+            auto const k = n - page_number * shape.per_page;
+
+            if (k == 0)
+                first_cell = bounds;
+
+            EXPECT_EQ (bounds.getX(), first_cell.getX() + (k % shape.per_line) * first_cell.getWidth()) << n;
+            EXPECT_EQ (bounds.getY(), first_cell.getY() + (k / shape.per_line) * first_cell.getHeight()) << n;
+        }
     }
+
+    EXPECT_EQ (shown, std::vector<int> (128, 1));
+}
+
+TEST_F (TuningPageTest, PagesShowEveryNoteOnceAndNothingOutsideTheTable)
+{
+    if (kel_app::AppState::m_tablet || kel_app::AppState::m_phone)
+        GTEST_SKIP() << "runs in the desktop process";
+
+    expect_pages_show_every_note_once ({ 1, 128, 16 });
+}
+
+TEST_F (TuningPageTest, TabletPagesShowEveryNoteOnce)
+{
+    if (! kel_app::AppState::m_tablet)
+        GTEST_SKIP() << "runs in the tablet process";
+
+    expect_pages_show_every_note_once ({ 2, 64, 8 });
+}
+
+TEST_F (TuningPageTest, PhonePagesShowEveryNoteOnce)
+{
+    if (! kel_app::AppState::m_phone)
+        GTEST_SKIP() << "runs in the phone process";
+
+    expect_pages_show_every_note_once ({ 4, 32, 8 });
 }
 
 // An application that declares no tables: the page builds nothing and paints only black.
