@@ -64,7 +64,7 @@ AudioApp_Base::AudioApp_Base (Parts parts)
     m_plugin_favourites = std::make_unique<kel_midi::Presets> (favourites, 16, 1, 0);
 
     // One page in the touch layouts and in an external application's instance, six otherwise.
-    auto const pages = AppState::m_tablet || AppState::m_phone || m_is_ext_app ? 1 : 6;
+    auto const pages = AppState::is_touch() || m_is_ext_app ? 1 : 6;
     m_user_layout = std::make_unique<kel_midi::UserLayout> (*m_app_state, pages);
 }
 
@@ -337,7 +337,7 @@ juce::String AudioApp_Base::get_app_version() const
     if (get_switch ("do_screenshots"))
         return version;
 
-    if ((kel_app::AppState::m_tablet || kel_app::AppState::m_phone)
+    if (kel_app::AppState::is_touch()
         && ! (kel_app::AppState::m_p_instance != nullptr && kel_app::AppState::m_p_instance->get_switch ("testflight")))
         return version;
 

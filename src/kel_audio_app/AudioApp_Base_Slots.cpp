@@ -134,7 +134,7 @@ void AudioApp_Base::init_presets (bool reset)
             write_slot_files (*bank);
     }
 
-    if (kel_app::AppState::m_tablet || kel_app::AppState::m_phone)
+    if (kel_app::AppState::is_touch())
         return;
 
     fill_favourites (m_favourites.get(), reset);

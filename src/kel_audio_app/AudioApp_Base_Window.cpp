@@ -17,8 +17,6 @@ using kel_midi::Sysex_Kind;
 
 namespace
 {
-    bool on_tablet_or_phone() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
-
     bool is_plugin()
     {
         return kel_app::AppState::is_plugin();
@@ -157,7 +155,7 @@ void AudioApp_Base::apply_display_options()
     if (registry == nullptr)
         return;
 
-    if (on_tablet_or_phone())
+    if (kel_app::AppState::is_touch())
     {
         registry->show_vals = global_flag ("show_vals");
         registry->show_val = global_flag ("show_val");
@@ -249,7 +247,7 @@ void AudioApp_Base::open_routing_ports (kel_midi::MIDIProcessor& hub)
 
 bool AudioApp_Base::show_midi_monitor (bool use_setting) const
 {
-    if (on_tablet_or_phone())
+    if (kel_app::AppState::is_touch())
         return kel_app::AppState::m_p_instance != nullptr && kel_app::AppState::m_p_instance->get_switch ("testflight");
 
     if (m_app_state->is_beta())

@@ -30,11 +30,6 @@ namespace
         return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
     }
 
-    bool on_tablet_or_phone()
-    {
-        return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
-    }
-
     // A new plug-in instance starts at the values its host parameters advertise as their
     // defaults, both synth parts and the session: a host's "reset to default" and its generic
     // controls then agree with the plug-in. What the host restores comes after this.
@@ -181,7 +176,7 @@ juce::AudioProcessorEditor* AudioProcessor_Base::createEditor()
 {
     auto* editor = new AudioProcessorEditor_Base (*this);
 
-    if (on_tablet_or_phone())
+    if (kel_app::AppState::is_touch())
     {
         editor->setSize (1024, 768);
         triggerAsyncUpdate();
@@ -228,14 +223,14 @@ void AudioProcessor_Base::handleAsyncUpdate()
         editor = dynamic_cast<AudioProcessorEditor_Base*> (getActiveEditor());
     }
 
-    if (on_tablet_or_phone())
+    if (kel_app::AppState::is_touch())
         m_app->init (false);
 
     m_app->post_create (editor, true);
 
     auto* gui = m_app->get_main_gui_interface();
 
-    if (on_tablet_or_phone())
+    if (kel_app::AppState::is_touch())
     {
         if (gui != nullptr)
             gui->show_setup (false);

@@ -106,7 +106,7 @@ void App::init_app (bool)
     hub->set_sysex_processor (new Sysex_Processor (hub), true);
 
     // The bootloader link exists only in the touch layouts.
-    if (kel_app::AppState::m_tablet || kel_app::AppState::m_phone)
+    if (kel_app::AppState::is_touch())
     {
         m_bootloader = std::make_unique<kel_midi::Device_Bootloader> (hub);
         hub->bootloader = m_bootloader.get();

@@ -51,7 +51,7 @@ AppState::AppState (juce::AudioProcessor* processor)
 
     set_switch ("preset_storage_use_full_xml_name", false);
 
-    if (! (m_tablet || m_phone) || touch_allows_midi_learn())
+    if (! kel_app::AppState::is_touch() || touch_allows_midi_learn())
         set_switch ("has_midi_learn", true);
 
     for (auto const* name : { "has_vmacro", "has_envelope", "use_rotary_combo", "use_new_mixer", "seq_full_screen",

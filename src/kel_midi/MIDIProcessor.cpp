@@ -17,7 +17,7 @@ MIDIProcessor::MIDIProcessor (kel_app::AudioApp_Interface* app, kel_platform::Pl
       m_app (app),
       m_platform (platform)
 {
-    monitor.line_width = (kel_app::AppState::m_tablet || kel_app::AppState::m_phone) ? 20 : 40;
+    monitor.line_width = kel_app::AppState::is_touch() ? 20 : 40;
 
     if (m_app != nullptr)
     {

@@ -104,7 +104,7 @@ void MyTextButton::set_caption (juce::String const& caption)
 
 juce::String MyTextButton::modifier_text (juce::ModifierKeys mods) const
 {
-    if (is_touch_layout())
+    if (kel_app::AppState::is_touch())
         return {};
 
     auto const shift = mods.isShiftDown();
@@ -131,7 +131,7 @@ void MyTextButton::mouseEnter (juce::MouseEvent const& e)
 
 void MyTextButton::mouseExit (juce::MouseEvent const& e)
 {
-    if (! is_touch_layout())
+    if (! kel_app::AppState::is_touch())
         set_caption (text);
 
     juce::TextButton::mouseExit (e);
@@ -139,7 +139,7 @@ void MyTextButton::mouseExit (juce::MouseEvent const& e)
 
 void MyTextButton::modifierKeysChanged (juce::ModifierKeys const& mods)
 {
-    if (! is_touch_layout())
+    if (! kel_app::AppState::is_touch())
     {
         if (mods.isShiftDown() || mods.isCommandDown())
         {
@@ -176,7 +176,7 @@ void MyTextButton::mouseDown (juce::MouseEvent const& e)
     press_position = e.position;
     long_press_fired = false;
 
-    if (! is_touch_layout())
+    if (! kel_app::AppState::is_touch())
         set_caption (text);
 
     if (auto* state = app_state())

@@ -141,7 +141,7 @@ void SelectionComponent::build_cells()
     cells.clear();
 
     auto const hover = options.keep_selection && ! options.multi_select;
-    auto const touch = kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
+    auto const touch = kel_app::AppState::is_touch();
 
     for (int i = 0; i < columns * rows; ++i)
     {

@@ -18,9 +18,9 @@ void Touch_Base::timerCallback (int id)
     }
 }
 
-bool Touch_Base::is_touch_layout() const
+bool Touch_Base::long_press_armed() const
 {
-    return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
+    return long_press_enabled && long_press_listener != nullptr && kel_app::AppState::is_touch();
 }
 
 void Touch_Base::start_long_press()

@@ -33,8 +33,7 @@ public:
 
     // Starts timer 0 for a press on a tablet or phone, when long press is on and a listener set.
     void start_long_press();
-    bool is_touch_layout() const;
-    bool long_press_armed() const { return long_press_enabled && long_press_listener != nullptr && is_touch_layout(); }
+    bool long_press_armed() const;
     // A press redirected to an application option button: with Shift held, the control's own
     // option name; else the first of option_button_names whose value is 1 in the state. The name
     // goes to the listener's option_button_clicked. True when one was reported.

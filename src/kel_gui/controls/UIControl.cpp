@@ -93,7 +93,7 @@ bool UIControl::is_mapping_request (juce::ModifierKeys mods)
     if (app == nullptr || ! app->get_app_state().get_switch ("has_control_rhm"))
         return false;
 
-    if (kel_app::AppState::m_tablet || kel_app::AppState::m_phone)
+    if (kel_app::AppState::is_touch())
         return app->get_app_state().get_option_button_val ("select_map") == 1;
 
     return mods.isRightButtonDown();

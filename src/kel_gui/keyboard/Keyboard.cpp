@@ -15,7 +15,7 @@ Keyboard::Keyboard (Listener* l, Mode m, kel_app::AudioApp_Interface* applicatio
       listener (l), mode (m), is_drumpad (m == Mode::drumpad)
 {
     cell_notes.fill (-1);
-    g_chord_names = chord_type_names (kel_app::AppState::m_tablet || kel_app::AppState::m_phone);
+    g_chord_names = chord_type_names (kel_app::AppState::is_touch());
     build_controls();
     build_performance_controls();
 

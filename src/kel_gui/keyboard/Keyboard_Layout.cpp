@@ -14,8 +14,6 @@ namespace
 
     bool is_pentatonic (int scale) { return scale == pent_major || scale == pent_minor; }
 
-    bool is_tablet() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
-
     bool left_handed (kel_app::AppState* state)
     {
         return state != nullptr && (bool) state->get_setting ("left_hand");
@@ -544,7 +542,7 @@ void Keyboard::layout_drum_pads (juce::Rectangle<int> area)
     auto const repeat = repeat_column_offered();
     auto const column_w = repeat ? repeat_column_w : control_column_w;
 
-    if (! is_tablet())
+    if (! kel_app::AppState::is_touch())
         area.removeFromRight (25);
 
     auto controls = left_hand ? area.removeFromRight (column_w) : area.removeFromLeft (column_w);
@@ -595,7 +593,7 @@ void Keyboard::layout_repeat_controls (juce::Rectangle<int> area)
 
 void Keyboard::layout_keyboard (juce::Rectangle<int> area)
 {
-    auto const tablet = is_tablet();
+    auto const tablet = kel_app::AppState::is_touch();
     auto const left_hand = left_handed (get_app_state());
 
     if (show_cells == 1 && ! tablet)
@@ -694,7 +692,7 @@ void Keyboard::layout_standard_controls (juce::Rectangle<int> area)
 
 void Keyboard::layout_cell_controls (juce::Rectangle<int> area)
 {
-    auto const tablet = is_tablet();
+    auto const tablet = kel_app::AppState::is_touch();
     auto top = box (juce::FlexBox::Direction::row);
     top.items.add (item (view_mode_combo, 1.0f).withMaxHeight (30.0f).withMargin ({ 0, 2, 0, 0 }));
     top.items.add (item (vel_sens_button, 1.0f).withMaxHeight (30.0f));

@@ -276,7 +276,7 @@ void MainGUI_Base::configure_items()
     get_item (item_all).option_button_name = "select_control_all";
     get_item (item_map).option_button_name = "select_map";
 
-    if (is_touch())
+    if (kel_app::AppState::is_touch())
     {
         get_item (item_all).long_press_enabled = true;
         get_item (item_all).long_press_listener = this;
@@ -299,7 +299,7 @@ void MainGUI_Base::finish_construction()
     if (get_switch ("sysex_test"))
         addAndMakeVisible (get_item (item_sysex));
 
-    if (is_touch())
+    if (kel_app::AppState::is_touch())
     {
         m_extra.addListener (this);
         m_extra.setColour (juce::ComboBox::backgroundColourId, dimmed (option_colour(), off_colour_factor));
@@ -414,9 +414,9 @@ void MainGUI_Base::set_setting (juce::String const& key, juce::var const& value,
         app->get_app_state().set_setting (key, value, save_now);
 }
 
-bool MainGUI_Base::is_touch()
+bool MainGUI_Base::is_desktop()
 {
-    return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
+    return ! kel_app::AppState::is_touch();
 }
 
 bool MainGUI_Base::is_ext_app() const

@@ -667,8 +667,7 @@ protected:
     juce::var setting (juce::String const& key) const;
     juce::var setting_or (juce::String const& key, juce::var const& fallback) const;
     void set_setting (juce::String const& key, juce::var const& value, bool save_now);
-    static bool is_touch();
-    static bool is_desktop() { return ! is_touch(); }
+    static bool is_desktop();
     bool is_ext_app() const;
     juce::Colour option_colour() const;
     // Red, green and blue multiplied by factor and truncated; alpha kept.

@@ -24,8 +24,6 @@ namespace kel_gui
 
 namespace
 {
-    bool is_tablet_like() { return kel_app::AppState::m_tablet || kel_app::AppState::m_tablet_as_phone; }
-
     // Types whose values no XY pad or assignable control may drive: two- and four-byte words,
     // the patch name and packed nibbles.
     bool never_mappable (kel_midi::SysexType type)
@@ -73,7 +71,7 @@ void MainGUI_Base::init (kel_app::Sequencer_Interface*, bool full_gui, juce::Str
     create_synth_main (false);
     auto const main_panel_h = get_main_panel_h();
 
-    if (is_tablet_like())
+    if (kel_app::AppState::is_tablet_screen())
         m_logo.setTransform (juce::AffineTransform::scale (1.6f));
 
     prepare_settings_page (synth_names);
@@ -99,7 +97,7 @@ void MainGUI_Base::init (kel_app::Sequencer_Interface*, bool full_gui, juce::Str
 
     if (m_expand_button != nullptr)
     {
-        m_sub_panel_shown = is_touch() ? false : (bool) setting ("show_sub_panel");
+        m_sub_panel_shown = kel_app::AppState::is_touch() ? false : (bool) setting ("show_sub_panel");
         m_expand_button->setToggleState (m_sub_panel_shown, juce::dontSendNotification);
     }
 
@@ -253,14 +251,14 @@ void MainGUI_Base::make_expand_button()
         m_main_selector->listener = this;
     }
 
-    auto const first_sub_item = is_touch() ? item_hide : item_xy_perf;
+    auto const first_sub_item = kel_app::AppState::is_touch() ? item_hide : item_xy_perf;
     m_sub_panel_bar.select (get_item (first_sub_item).getButtonText(), false, false);
     m_sub_panel_bar.listener = this;
 }
 
 void MainGUI_Base::init_patches_button()
 {
-    if (! is_touch())
+    if (! kel_app::AppState::is_touch())
         return;
 
     m_patches_button = std::make_unique<juce::TextButton> ("Patches", TRANS ("Patches"));

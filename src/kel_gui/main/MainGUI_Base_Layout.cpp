@@ -29,10 +29,9 @@ namespace
     constexpr float tablet_logo_scale = 1.6f;
 
     // Tablet, phone, or a tablet laid out as a phone.
-    bool touch_layout()
+    bool touch_or_tablet_screen()
     {
-        using S = kel_app::AppState;
-        return S::m_tablet || S::m_phone || S::m_tablet_as_phone;
+        return kel_app::AppState::is_touch() || kel_app::AppState::is_tablet_screen();
     }
 
     // The views that show the synth page (and with it the sub-panel in full screen).
@@ -118,7 +117,7 @@ void MainGUI_Base::resized()
 juce::Rectangle<int> MainGUI_Base::main_view_area (bool& touch_sub_open)
 {
     auto const h = getHeight();
-    auto const touch = touch_layout();
+    auto const touch = touch_or_tablet_screen();
     auto main_h = get_main_panel_h();
 
     if (touch)
@@ -236,7 +235,7 @@ void MainGUI_Base::lookAndFeelChanged()
 // The visibility pass of the window's own panels; callers do not read the result.
 std::vector<std::array<int, 4>> MainGUI_Base::perform_layout (int)
 {
-    auto const touch = touch_layout();
+    auto const touch = touch_or_tablet_screen();
     auto* page = touch ? (m_tablet_setup != nullptr ? m_tablet_setup->get_setup() : nullptr) : m_settings_page.get();
     auto const has_setup = get_switch ("has_setup");
     // The settings page shows as its own view or as the sub-panel's "Settings", never behind
@@ -350,7 +349,7 @@ int MainGUI_Base::get_sub_panel_h() const
     if (m_view_mode == view_organiser)
         return 0;
 
-    return m_sub_mode == sub_settings && ! touch_layout() ? settings_sub_panel_h : desktop_sub_panel_h;
+    return m_sub_mode == sub_settings && ! touch_or_tablet_screen() ? settings_sub_panel_h : desktop_sub_panel_h;
 }
 
 juce::Colour MainGUI_Base::get_colour (int index) const
@@ -488,7 +487,7 @@ void MainGUI_Base::fill_stack_box()
 
 void MainGUI_Base::create_sub_panel (bool force)
 {
-    auto const touch = touch_layout();
+    auto const touch = touch_or_tablet_screen();
 
     if (! force)
     {
@@ -588,11 +587,11 @@ void MainGUI_Base::set_scale_factor (float scale, bool resize)
     if (! std::isfinite (scale) || scale <= 0.0f)
         return;
 
-    if (touch_layout() || kel_app::AppState::m_standalone)
+    if (touch_or_tablet_screen() || kel_app::AppState::m_standalone)
     {
         juce::Desktop::getInstance().setGlobalScaleFactor (scale);   // refreshes the displays on a change
 
-        if (! touch_layout() && resize)
+        if (! touch_or_tablet_screen() && resize)
             set_window_size (m_window_w, m_window_h);
 
         return;
@@ -611,7 +610,7 @@ void MainGUI_Base::set_scale_factor (float scale, bool resize)
 
 std::pair<int, int> MainGUI_Base::get_window_size() const
 {
-    if (touch_layout() || m_full_screen)
+    if (touch_or_tablet_screen() || m_full_screen)
         return { startup_bounds().getWidth(), startup_bounds().getHeight() };
 
     // The views that fill the window themselves: performance, keys, drum pads, user layout,
@@ -640,7 +639,7 @@ void MainGUI_Base::set_window_size (int w, int h, bool, bool)
 
     auto* editor = editor_component();
 
-    if (touch_layout())
+    if (touch_or_tablet_screen())
     {
         if (w == m_window_w && h == m_window_h)
             return;

@@ -301,7 +301,7 @@ bool MainGUI_Base::set_slot_param (kel_midi::Parameter& slot, int value)
 void MainGUI_Base::finish_slot_mapping (kel_midi::Parameter& parameter)
 {
     // On a touch device mapping was a mode chosen with "Map"; a mapping ends it.
-    if (is_touch())
+    if (kel_app::AppState::is_touch())
     {
         if (m_main_selector != nullptr)
             m_main_selector->select ("Map", false, true);

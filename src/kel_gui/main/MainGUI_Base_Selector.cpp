@@ -42,11 +42,6 @@ namespace
         return juce::ModifierKeys::currentModifiers.isShiftDown();
     }
 
-    bool is_tablet_like()
-    {
-        return kel_app::AppState::m_tablet || kel_app::AppState::m_tablet_as_phone;
-    }
-
     int full_screen_editor_mode (juce::String const& option)
     {
         if (option == "Motion")
@@ -86,7 +81,7 @@ namespace
 
 bool MainGUI_Base::touch_interface() const
 {
-    return is_touch() || (bool) setting ("desktop_touch");
+    return kel_app::AppState::is_touch() || (bool) setting ("desktop_touch");
 }
 
 bool MainGUI_Base::has_motion() const
@@ -187,7 +182,7 @@ void MainGUI_Base::empty_bar (Selector_Base& bar)
 void MainGUI_Base::start_selector (Selector_Base& bar, juce::Array<MyTextButton*>& first,
                                    juce::Array<MyTextButton*>& second, juce::Array<MyTextButton*>&, bool clear)
 {
-    auto const width = is_touch() || kel_app::AppState::m_tablet_as_phone ? 100 : 65;
+    auto const width = kel_app::AppState::is_touch() || kel_app::AppState::m_tablet_as_phone ? 100 : 65;
 
     if (bar.width != width)
     {
@@ -221,7 +216,7 @@ void MainGUI_Base::start_selector (Selector_Base& bar, juce::Array<MyTextButton*
     for (auto item : { item_section, item_all })
         get_item (item).setClickingTogglesState (false);
 
-    if (is_touch())
+    if (kel_app::AppState::is_touch())
     {
         get_item (item_section).long_press_enabled = true;
         get_item (item_section).long_press_listener = this;
@@ -239,7 +234,7 @@ void MainGUI_Base::start_selector (Selector_Base& bar, juce::Array<MyTextButton*
 void MainGUI_Base::add_page_items (juce::FlexBox& box, juce::Array<MyTextButton*>& first,
                                    juce::Array<MyTextButton*>& second)
 {
-    auto const touch = is_touch();
+    auto const touch = kel_app::AppState::is_touch();
     auto const phone = kel_app::AppState::m_phone;
     auto const page = m_view_mode == view_perform || m_view_mode == view_user;
     auto const ext = is_ext_app();
@@ -320,7 +315,7 @@ void MainGUI_Base::add_mapping_items (juce::FlexBox& box)
     auto const mode = m_view_mode;
     auto const mapping_page = (mode >= view_keys && mode <= view_vmods) || mode == view_pseq;
 
-    if (! is_touch() || is_ext_app() || ! mapping_page)
+    if (! kel_app::AppState::is_touch() || is_ext_app() || ! mapping_page)
         return;
 
     box.items.add (bar_item (get_item (item_section), kel_app::AppState::m_phone ? 5 : 10, 0));
@@ -398,7 +393,7 @@ void MainGUI_Base::end_selector (Selector_Base& bar)
 // touch layouts offer each alone, with "Hide" to close the strip.
 void MainGUI_Base::add_sub_panel_items (juce::FlexBox& box)
 {
-    auto const touch = is_touch();
+    auto const touch = kel_app::AppState::is_touch();
     auto add = [&box, this] (int item, bool present)
     {
         if (present)
@@ -458,7 +453,7 @@ void MainGUI_Base::resize_selector (juce::Rectangle<int> const&)
         else
         {
             auto const kf = global_switch ("kfcontrol");
-            auto const d = is_tablet_like() ? (kf ? 130 : 170) : (m_view_mode == view_perform && kf ? 45 : 70);
+            auto const d = kel_app::AppState::is_tablet_screen() ? (kf ? 130 : 170) : (m_view_mode == view_perform && kf ? 45 : 70);
             bar.setBounds (x, d, bar.width, juce::jmax (0, startup_h - d));
 
             if (m_view_mode != view_perform && m_view_mode != view_user && m_view_mode != view_pseq)
@@ -626,7 +621,7 @@ bool MainGUI_Base::handle_page_item (int item, bool on)
                 m_patch_bar->setup_flex (true);
                 m_patch_bar->perform_layout (-1);
 
-                if (is_touch() && ! on)
+                if (kel_app::AppState::is_touch() && ! on)
                     m_patch_bar->m_load_bank.setToggleState (false, juce::sendNotification);
             }
 
@@ -761,7 +756,7 @@ void MainGUI_Base::show_monitor_page (bool on)
 // The sub-panel items, "Hide" and "Back".
 bool MainGUI_Base::handle_sub_panel_item (int item, bool)
 {
-    auto const touch = is_touch();
+    auto const touch = kel_app::AppState::is_touch();
 
     if (item == item_hide)
     {
@@ -793,7 +788,7 @@ void MainGUI_Base::choose_sub_mode (juce::Button* button, int item)
 
     m_sub_panel_hidden = false;
 
-    if (is_touch())
+    if (kel_app::AppState::is_touch())
         resized();
 
     set_sub_mode (sub_mode_of (item), false);
@@ -807,7 +802,7 @@ void MainGUI_Base::back_pressed()
         m_expand_button->setEnabled (true);
 
     set_view_mode (m_return_view_mode);
-    set_sub_mode (m_sub_mode, is_touch());
+    set_sub_mode (m_sub_mode, kel_app::AppState::is_touch());
     cancel_mapping();
     rebuild_selector();
 
@@ -888,7 +883,7 @@ void MainGUI_Base::buttonClicked (juce::Button* button)
 
     if (button == m_expand_button.get())
     {
-        if (is_touch() || global_switch ("ipad_sim"))
+        if (kel_app::AppState::is_touch() || global_switch ("ipad_sim"))
             show_setup (on);
         else
             show_sub_panel (on);

@@ -15,7 +15,7 @@ void MainGUI_Base::select_midi (int, juce::String const&) {}
 
 Setup* MainGUI_Base::page_to_prepare() const
 {
-    if (is_touch() && m_tablet_setup != nullptr)
+    if (kel_app::AppState::is_touch() && m_tablet_setup != nullptr)
         return m_tablet_setup->get_setup();
 
     return m_settings_page.get();

@@ -182,7 +182,7 @@ void MainGUI_Base::apply_exclusion (int mode)
 
 void MainGUI_Base::set_child_visibility()
 {
-    auto const touch = is_touch();
+    auto const touch = kel_app::AppState::is_touch();
     set_page_visibility (touch);
     set_sub_panel_visibility (touch);
 }
@@ -312,7 +312,7 @@ void MainGUI_Base::show_patches (bool show)
         m_patch_bar->setup_flex (true);
         m_patch_bar->perform_layout (-1);
 
-        if (is_touch() && ! show)
+        if (kel_app::AppState::is_touch() && ! show)
             m_patch_bar->m_load_bank.setToggleState (false, juce::sendNotification);
     }
 
@@ -352,7 +352,7 @@ void MainGUI_Base::show_setup (bool show)
 {
     m_settings_shown = show;
 
-    if (is_touch())
+    if (kel_app::AppState::is_touch())
         return show_setup_touch (show);
 
     show_setup_desktop (show);

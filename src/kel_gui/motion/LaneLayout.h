@@ -7,13 +7,6 @@
 namespace kel_gui
 {
 
-// The motion and sequencer pages lay their lanes out as rows on tablets and phones and as
-// columns on desktops.
-inline bool touch_layout()
-{
-    return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
-}
-
 // count copies of text: the captions of a row of like cells.
 inline juce::StringArray repeated (juce::String const& text, int count)
 {

@@ -145,8 +145,8 @@ void Motion::build_selectors()
     for (int i = 0; i < config.lanes; ++i)
         names.add ("Bank " + juce::String (i + 1));
 
-    auto const columns = touch_layout() ? juce::jmax (1, config.lanes) : 1;
-    auto const rows = touch_layout() ? 1 : juce::jmax (1, config.lanes);
+    auto const columns = kel_app::AppState::is_touch() ? juce::jmax (1, config.lanes) : 1;
+    auto const rows = kel_app::AppState::is_touch() ? 1 : juce::jmax (1, config.lanes);
 
     auto options = bank.lane_selector.get_options();
     options.fit_width = false;
@@ -316,7 +316,7 @@ void Motion::resized()
 {
     auto const area = lay_out_editor_buttons (getLocalBounds(),
                                               { &send_button, &copy_button, &paste_button, &load_button, &save_button },
-                                              touch_layout());
+                                              kel_app::AppState::is_touch());
     bank.setBounds (area);
 }
 

@@ -104,7 +104,7 @@ void MultiSliderBank::set_params (std::vector<Parameter> const& new_params)
             names.add (p.name);
 
         // Up to 4 columns (3 on touch screens) and 6 rows a page, no more than the names need.
-        auto const columns = juce::jmin (touch_layout() ? 3 : 4, names.size());
+        auto const columns = juce::jmin (kel_app::AppState::is_touch() ? 3 : 4, names.size());
         auto const rows = juce::jlimit (1, 6, (names.size() + columns - 1) / columns);
         auto options = param_selector.get_options();
         options.fit_width = false;
@@ -199,7 +199,7 @@ std::vector<int> MultiSliderBank::rescaled (std::vector<int> const& values, Para
 void MultiSliderBank::resized()
 {
     auto area = getLocalBounds();
-    auto const touch = touch_layout();
+    auto const touch = kel_app::AppState::is_touch();
     smooth_button.setVisible (has_smooth);
     lane_enable_selector.setVisible (has_lane_enables);
     global_button.setVisible (has_lane_enables && has_global_switch);
@@ -249,7 +249,7 @@ void MultiSliderBank::show_params (bool show)
         return param_selector.setVisible (false);
 
     auto const selector = lane_selector.getBounds();
-    auto const at = touch_layout() ? juce::Point<int> (0, selector.getBottom() + gap)
+    auto const at = kel_app::AppState::is_touch() ? juce::Point<int> (0, selector.getBottom() + gap)
                                    : juce::Point<int> (selector.getRight() + gap, selector.getY());
     param_selector.calc_bounds (juce::jmax (0, getWidth() - at.x), juce::jmax (0, getHeight() - at.y));
     auto const w = juce::jmin (param_selector.get_computed_width(), getWidth());

@@ -363,7 +363,7 @@ void MultiStep::resized()
 {
     juce::FlexBox column;
     column.flexDirection = juce::FlexBox::Direction::column;
-    auto const note_h = (float) (touch_layout() ? note_max_h_touch : note_max_h);
+    auto const note_h = (float) (kel_app::AppState::is_touch() ? note_max_h_touch : note_max_h);
 
     for (auto& row : lane_components)
     {

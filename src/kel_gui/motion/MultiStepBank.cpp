@@ -121,7 +121,7 @@ void MultiStepBank::init_track_list()
     auto options = track_selector.get_options();
     options.fit_width = false;
     options.notify_on_set = false;
-    track_selector.init (touch_layout() ? count : 1, touch_layout() ? 1 : count, tracks, options);
+    track_selector.init (kel_app::AppState::is_touch() ? count : 1, kel_app::AppState::is_touch() ? 1 : count, tracks, options);
 }
 
 void MultiStepBank::set_info (Seq_Info const& info)
@@ -315,7 +315,7 @@ juce::Rectangle<int> MultiStepBank::lay_out_controls (juce::Rectangle<int> colum
 void MultiStepBank::resized()
 {
     auto area = getLocalBounds();
-    auto const touch = touch_layout();
+    auto const touch = kel_app::AppState::is_touch();
     auto const row_h = touch ? touch_row_h : list_row_h;
 
     auto column = lay_out_controls (area.removeFromLeft (controls_w));

@@ -76,7 +76,7 @@ void SynthSeq::resized()
 {
     auto const area = lay_out_editor_buttons (getLocalBounds(),
                                               { &send_button, &copy_button, &paste_button, &load_button, &save_button },
-                                              touch_layout());
+                                              kel_app::AppState::is_touch());
     bank.setBounds (area);
 }
 

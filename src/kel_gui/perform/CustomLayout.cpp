@@ -180,7 +180,7 @@ void CustomLayout::create_edit_cells()
 
     m_min_sliders.clear();
     m_max_sliders.clear();
-    auto const touch = is_touch_device();
+    auto const touch = kel_app::AppState::is_touch();
 
     for (int i = 0; i < m_max_columns * m_max_rows; ++i)
     {
@@ -603,11 +603,6 @@ void CustomLayout::save_flag (juce::String const& key, bool on)
 //==============================================================================
 // Page and snapshot rows, names and snapshots
 
-bool CustomLayout::is_touch_device() const
-{
-    return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
-}
-
 void CustomLayout::selection_clicked (juce::Component* grid, int index, juce::String const& text, int modifiers)
 {
     UIComponent_Section::selection_clicked (grid, index, text, modifiers);
@@ -617,10 +612,10 @@ void CustomLayout::selection_clicked (juce::Component* grid, int index, juce::St
     {
         set_page (index);
 
-        if (shift && ! is_touch_device())
+        if (shift && ! kel_app::AppState::is_touch())
             rename (false);
     }
-    else if (grid == &m_snapshot_selector && ! is_touch_device())
+    else if (grid == &m_snapshot_selector && ! kel_app::AppState::is_touch())
     {
         if (shift)
             return rename (true);
@@ -632,7 +627,7 @@ void CustomLayout::selection_clicked (juce::Component* grid, int index, juce::St
 
 void CustomLayout::selection_released (juce::Component* grid, int index, juce::String const&)
 {
-    if (grid != &m_snapshot_selector || ! is_touch_device())
+    if (grid != &m_snapshot_selector || ! kel_app::AppState::is_touch())
         return;
 
     m_current_snapshot = index;

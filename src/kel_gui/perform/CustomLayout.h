@@ -140,7 +140,6 @@ private:
     void store_snapshot (int s, juce::String const& snapshot_name);
     void clear_snapshot (int s);
     void save_flag (juce::String const& key, bool on);
-    bool is_touch_device() const;
     kel_platform::Dialogs* dialogs();
     kel_midi::UserLayout::Page* current_page();
 

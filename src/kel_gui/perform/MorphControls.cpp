@@ -225,7 +225,7 @@ void MorphControls::lay_out_vertical()
 
 void MorphControls::lay_out_horizontal()
 {
-    auto const touch = kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
+    auto const touch = kel_app::AppState::is_touch();
     auto const phone = kel_app::AppState::m_phone;
     auto const list_margin = touch ? 10.0f : 0.0f;
     auto const list = [list_margin] (juce::Component& c)

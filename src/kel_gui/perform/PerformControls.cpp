@@ -56,11 +56,6 @@ PerformControls::~PerformControls()
     m_bank_combo.removeListener (this);
 }
 
-bool PerformControls::is_touch() const
-{
-    return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
-}
-
 kel_midi::MIDIPort* PerformControls::surface_port() const
 {
     return m_hub != nullptr ? m_hub->get_port (kel_midi::Port_Role::control_surface) : nullptr;
@@ -114,7 +109,7 @@ void PerformControls::init (MainGUI_Base* gui, kel_midi::MIDIProcessor* hub, int
     m_watched.resize ((size_t) m_num_controls);
     m_links.resize ((size_t) m_num_controls);
 
-    auto const touch = is_touch();
+    auto const touch = kel_app::AppState::is_touch();
     auto const font_size = kel_app::AppState::m_phone ? 14 : 20;
 
     for (int i = 0; i < m_num_controls; ++i)

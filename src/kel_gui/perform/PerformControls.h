@@ -213,7 +213,6 @@ private:
     int slot_of_control (juce::Component const* control) const;
     // Whether the control is (a part of) the one mapped to the slot.
     bool is_mapped_to (juce::Component const* control, int slot) const;
-    bool is_touch() const;
     int bank_index (int bank) const;
     kel_midi::MIDIPort* surface_port() const;
     kel_midi::Parameter* custom_param (int slot) const;

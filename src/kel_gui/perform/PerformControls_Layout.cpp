@@ -201,7 +201,7 @@ void PerformControls::resized()
     if (m_num_controls < 0)
         return;
 
-    auto const touch = is_touch();
+    auto const touch = kel_app::AppState::is_touch();
     m_rows.clear();
     // The rows are referred to by the column's items: no reallocation while it is filled.
     m_rows.reserve (32);

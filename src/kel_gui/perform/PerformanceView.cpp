@@ -54,17 +54,12 @@ PerformanceView::PerformanceView (kel_app::AudioApp_Interface* application, int 
                      &xy_global_button, &snap_button, &auto_button })
         b->joins_radio_group = false;
 
-    if (touch_layout())
+    if (kel_app::AppState::is_touch())
     {
         auto_button.long_press_listener = this;
         auto_button.long_press_enabled = true;
         make_xy_patch_button();
     }
-}
-
-bool PerformanceView::touch_layout() const
-{
-    return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
 }
 
 // "XY Patch": a grid of the numbers 1 to 64, the first picked.
@@ -103,7 +98,7 @@ void PerformanceView::init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub)
     }
 
     // On touch screens "Select" acts on press and on release, for as long as it is held.
-    if (touch_layout())
+    if (kel_app::AppState::is_touch())
         select_button.getProperties().set ("trigger_up_and_down", 1);
 
     if (xy_patch != nullptr)
@@ -294,7 +289,7 @@ void PerformanceView::create_selector (Selector_Base& bar, juce::Array<MyTextBut
     add (auto_button, 0.0f);
     bar.add (juce::FlexItem (*box).withFlex (1.0f), 0, juce::Colours::transparentBlack, 1);
 
-    if (touch_layout())
+    if (kel_app::AppState::is_touch())
         select_button.setClickingTogglesState (false);
 
     // The bar makes its buttons toggles: the two lists step through their choices instead.
@@ -331,7 +326,7 @@ void PerformanceView::selector_pressed (juce::Button* button)
     else if (button == &select_button)
     {
         auto* a = get_app();
-        select_pressed (touch_layout() ? a != nullptr && a->get_app_state().get_option_button_val (select_option) == 1 : on);
+        select_pressed (kel_app::AppState::is_touch() ? a != nullptr && a->get_app_state().get_option_button_val (select_option) == 1 : on);
     }
     else if (button == &morph_button)
     {

@@ -147,7 +147,6 @@ private:
     void changed_layout();
     void make_xy_patch_button();
     void select_pressed (bool on);
-    bool touch_layout() const;
     // A row of eight knobs on the virtual macros or modulators, in one colour.
     struct V_Row
     {

@@ -25,8 +25,6 @@ namespace
         auto const margin = touch ? 10.0f : 0.0f;
         return juce::FlexItem (c).withFlex (grow).withMinWidth (min_w).withMaxHeight (25.0f).withMargin ({ margin, 0, margin, 0 });
     }
-
-    bool touch_device() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
 }
 
 RandControls::RandControls (kel_app::AudioApp_Interface* application)
@@ -379,7 +377,7 @@ void RandControls::lay_out_button_row (Mode mode, bool touch)
 
 void RandControls::resized()
 {
-    auto const touch = touch_device();
+    auto const touch = kel_app::AppState::is_touch();
     auto const mode = get_mode();
     lay_out_mode_row (mode, touch);
     lay_out_button_row (mode, touch);

@@ -15,8 +15,6 @@ namespace
 {
     constexpr char const* global_tag = "GlobalXY";
 
-    bool is_touch() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
-
     juce::String attribute (char const* prefix, int slot) { return prefix + juce::String (slot); }
 }
 
@@ -43,7 +41,7 @@ XYPanel::XYPanel (kel_app::AudioApp_Interface* application)
         strip.m_index = i;
         addAndMakeVisible (strip);
 
-        if (is_touch())
+        if (kel_app::AppState::is_touch())
             for (auto* b : { &strip.m_map_x, &strip.m_map_y })
             {
                 b->long_press_listener = this;
@@ -419,7 +417,7 @@ void XYPanel::buttonClicked (juce::Button* button)
 
 void XYPanel::resized()
 {
-    auto const touch = is_touch();
+    auto const touch = kel_app::AppState::is_touch();
     m_copy.setBounds (touch ? juce::Rectangle<int> (2, 0, 70, 21) : juce::Rectangle<int> (2, 152, 54, 16));
     m_paste.setBounds (touch ? juce::Rectangle<int> (2, 22, 70, 21) : juce::Rectangle<int> (2, 173, 54, 16));
     m_copy.setVisible (m_show_copy);

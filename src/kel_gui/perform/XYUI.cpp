@@ -873,7 +873,7 @@ void XYUI::sliderDragEnded (juce::Slider* slider)
 
 void XYUI::resized()
 {
-    auto const touch = kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
+    auto const touch = kel_app::AppState::is_touch();
     auto const rhm = app != nullptr && app->get_app_state().get_switch ("has_control_rhm");
     // With the pad's right-click menu on the desktop the Map buttons get no place: not shown.
     m_map_x.setVisible (m_show_map && (touch || ! rhm));

@@ -14,14 +14,12 @@ namespace
     constexpr float label_font = 25.0f;
     constexpr float phone_label_font = 15.0f;
     constexpr int button_row_h = 30;
-
-    bool touch_layout() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
 }
 
 PresetViewer::PresetViewer (Presets_UI& owner, int slot_count)
     : UIComponent_Paged (nullptr, "PresetViewer"), m_owner (owner)
 {
-    auto const touch = touch_layout();
+    auto const touch = kel_app::AppState::is_touch();
 
     for (int i = 1; i <= slot_count; ++i)
     {
@@ -217,7 +215,7 @@ void PresetViewer::itemDropped (SourceDetails const& details)
 {
     auto* source = dynamic_cast<MyLabel*> (details.sourceComponent.get());
 
-    if (touch_layout() || source == nullptr || m_bank == nullptr)
+    if (kel_app::AppState::is_touch() || source == nullptr || m_bank == nullptr)
         return;
 
     // The audition panel's labels show "<slot number>: <name>".

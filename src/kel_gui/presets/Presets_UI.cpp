@@ -37,8 +37,6 @@ namespace
     constexpr int touch_column_top_tablet = 175;
     constexpr int touch_column_top_phone = 75;
 
-    bool touch_layout() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
-
     // The patch selector's grid for count patches (columns, rows): 8 columns and at most 20 rows
     // on the desktop; 4 columns (6 from 65 patches on) and at most 24 rows on tablets; 4
     // columns and at most 12 rows on phones.
@@ -58,7 +56,7 @@ Presets_UI::Presets_UI (kel_app::AudioApp_Interface* application, int viewer_slo
     m_patch_num.setColour (juce::Label::textColourId, juce::Colours::white);
     m_patch_num.setJustificationType (juce::Justification::centred);
     // Typing a name into the patch combo renames the current patch.
-    m_patch_combo.setEditableText (! touch_layout());
+    m_patch_combo.setEditableText (! kel_app::AppState::is_touch());
 }
 
 Presets_UI::~Presets_UI()
@@ -88,7 +86,7 @@ void Presets_UI::set_shift_text (MyTextButton& button, juce::String const& text)
 {
     button.shift_text = text;
 
-    if (text.isNotEmpty() && ! touch_layout())
+    if (text.isNotEmpty() && ! kel_app::AppState::is_touch())
         button.setColour (juce::TextButton::buttonColourId, juce::Colour (modifier_button_colour));
 }
 
@@ -96,7 +94,7 @@ void Presets_UI::set_cmd_text (MyTextButton& button, juce::String const& text)
 {
     button.cmd_text = text;
 
-    if (text.isNotEmpty() && ! touch_layout())
+    if (text.isNotEmpty() && ! kel_app::AppState::is_touch())
         button.setColour (juce::TextButton::buttonColourId, juce::Colour (modifier_button_colour));
 }
 
@@ -107,7 +105,7 @@ void Presets_UI::init (int max_size, int num_banks, int num_write_banks, bool)
     m_use_banks = num_banks >= 2;
     m_slots_per_bank = num_banks == 0 ? 0 : max_size / num_banks;
 
-    auto const touch = touch_layout();
+    auto const touch = kel_app::AppState::is_touch();
 
     if (! controls_added)
     {
@@ -208,7 +206,7 @@ void Presets_UI::set_use_banks (bool use_banks, bool)
     // In bank mode the "All" buttons' long presses reach the bar on touch layouts.
     for (auto* b : { &m_init_all, &m_fetch_all, &m_upload_all })
     {
-        b->long_press_enabled = use_banks && touch_layout();
+        b->long_press_enabled = use_banks && kel_app::AppState::is_touch();
         b->long_press_listener = this;
     }
 
@@ -243,7 +241,7 @@ void Presets_UI::set_minimal (bool minimal, bool relayout)
 
     m_minimal = minimal;
 
-    if (! touch_layout())
+    if (! kel_app::AppState::is_touch())
     {
         auto const cmd = juce::String ("CMD");
 
@@ -309,7 +307,7 @@ void Presets_UI::fill_upload_combos()
 // patch grid, which always offers it) shows it only when the view asks for it there too.
 bool Presets_UI::shows_store_to() const
 {
-    return m_options.has_store_to && (! touch_layout() || m_options.touch_store_to);
+    return m_options.has_store_to && (! kel_app::AppState::is_touch() || m_options.touch_store_to);
 }
 
 // The main window: the one this bar was given, else the application's (a bar bound while the
@@ -909,7 +907,7 @@ void Presets_UI::set_current_preset (int index, bool, bool)
     if (index != -1)
         m_patch_combo.setSelectedId (index + 1, juce::dontSendNotification);
 
-    if (touch_layout())
+    if (kel_app::AppState::is_touch())
         m_store_to.setEnabled (true);
 }
 
@@ -1566,7 +1564,7 @@ void Presets_UI::resized()
                      &m_patch_combo, &m_patch_num, &m_store, &m_expand, &m_tablet })
         c->setVisible (false);
 
-    auto const touch = touch_layout();
+    auto const touch = kel_app::AppState::is_touch();
 
     if (touch && patch_view)
     {

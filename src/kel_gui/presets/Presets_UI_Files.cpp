@@ -15,8 +15,6 @@ using kel_midi::FileIO;
 
 namespace
 {
-    bool is_touch() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
-
     // The modifier flags of a bank button: with "combine_preset_buttons" each needs its caption.
     struct Bank_Flags
     {
@@ -59,7 +57,7 @@ void Presets_UI::load_bank_pressed (bool shift, bool cmd)
         hub->set_current_sysex_buf (m_sysex_cat, 0);
 
     auto const sysex = (keys.shift && ! m_options.load_bank_alt) || keys.both
-                       || (is_touch() && m_viewer.m_sysex_button.getToggleState());
+                       || (kel_app::AppState::is_touch() && m_viewer.m_sysex_button.getToggleState());
 
     if (keys.shift && m_options.load_bank_alt)
     {
@@ -102,7 +100,7 @@ void Presets_UI::save_bank_pressed (bool shift, bool cmd)
         return;
     }
 
-    if (keys.shift || keys.both || (is_touch() && m_viewer.m_sysex_button.getToggleState()))
+    if (keys.shift || keys.both || (kel_app::AppState::is_touch() && m_viewer.m_sysex_button.getToggleState()))
     {
         FileIO::save_sysex_bank ("syx", *m_presets, keys.both, get_hub(), first, count);
         return;

@@ -17,8 +17,6 @@ namespace
 {
     // The longest patch name when the layer has no image layout for the bank's kind.
     constexpr int fallback_name_length = 16;
-
-    bool is_touch() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
 }
 
 void Presets_UI::auto_save_slot (int slot)
@@ -256,7 +254,7 @@ void Presets_UI::process_store_to()
             return;
         }
 
-        if (self->store_to (target) && ! is_touch())
+        if (self->store_to (target) && ! kel_app::AppState::is_touch())
             self->select_current_in_combos();
     });
 }

@@ -86,11 +86,6 @@ UIComponent_Section::~UIComponent_Section()
     controls.clear();
 }
 
-bool UIComponent_Section::is_touch() const
-{
-    return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
-}
-
 //==============================================================================
 // Options
 
@@ -151,7 +146,7 @@ void UIComponent_Section::set_options (juce::String const& path_prefix, int inde
     title.listener = this;
     combo.addListener (this);
 
-    if (is_touch())
+    if (kel_app::AppState::is_touch())
     {
         for (auto* b : { &rand_btn, &init_btn, &reset_btn })
         {
@@ -187,7 +182,7 @@ void UIComponent_Section::set_options (juce::String const& path_prefix, int inde
         register_title();
     }
 
-    auto const button_colour = is_touch() && ! keep_button_colour ? juce::Colours::grey : juce::Colour (header_button_colour);
+    auto const button_colour = kel_app::AppState::is_touch() && ! keep_button_colour ? juce::Colours::grey : juce::Colour (header_button_colour);
 
     for (auto* b : { &ab_btn, &opt_btn })
         b->setColour (juce::TextButton::buttonColourId, button_colour);
@@ -231,7 +226,7 @@ void UIComponent_Section::register_title()
     title.base_colours = { juce::Colours::transparentBlack, juce::Colours::transparentBlack };
     title.selected = 0;
 
-    if (is_touch())
+    if (kel_app::AppState::is_touch())
         title.long_press_listener = this;
 
     if (! registered)
@@ -332,7 +327,7 @@ void UIComponent_Section::set_label_colour (juce::Colour colour)
     auto const text = MyLabel::contrasting_text (shown);
     title.setColour (juce::Label::textColourId, text);
 
-    if (! is_touch())
+    if (! kel_app::AppState::is_touch())
     {
         ab_btn.setColour (juce::TextButton::textColourOffId, juce::Colours::lightgrey);
         opt_btn.setColour (juce::TextButton::textColourOffId, juce::Colours::lightgrey);
@@ -341,7 +336,7 @@ void UIComponent_Section::set_label_colour (juce::Colour colour)
     else
         apply_touch_button_colours (colour);
 
-    if (! is_touch() || desktop_look)
+    if (! kel_app::AppState::is_touch() || desktop_look)
         for (auto* b : custom_buttons)
             b->setColour (juce::TextButton::textColourOffId, text);
 
@@ -459,7 +454,7 @@ void UIComponent_Section::paint (juce::Graphics& g)
     if (! outline || section_colour_index == -1)
         return;
 
-    auto const colour = is_touch() ? juce::Colour (touch_outline_colour)
+    auto const colour = kel_app::AppState::is_touch() ? juce::Colour (touch_outline_colour)
                                    : scaled (colour_map_entry (section_colour_index), 1.0f / (1.0f + outline_shade));
     g.setColour (colour);
     g.drawRect (side ? juce::Rectangle<int> (hh + 2, 0, w - hh - 2, h) : juce::Rectangle<int> (0, y0, w, h - y0), 1);
@@ -672,7 +667,7 @@ bool UIComponent_Section::long_press_clicked (juce::Component* component)
     if (component != &title)
         return false;
 
-    if (is_touch())
+    if (kel_app::AppState::is_touch())
         show_mobile_options (true, false);
 
     return true;
@@ -680,7 +675,7 @@ bool UIComponent_Section::long_press_clicked (juce::Component* component)
 
 void UIComponent_Section::long_press_released (juce::Component* component)
 {
-    if (component == &title && is_touch())
+    if (component == &title && kel_app::AppState::is_touch())
         show_mobile_options (false, false);
 }
 
@@ -748,7 +743,7 @@ void UIComponent_Section::set_custom_buttons (juce::StringArray const& names, bo
         b->addListener (this);
         b->setWantsKeyboardFocus (false);
 
-        if (is_touch())
+        if (kel_app::AppState::is_touch())
             b->text_indent_x = b->text_indent_y = 1;
 
         addAndMakeVisible (b);

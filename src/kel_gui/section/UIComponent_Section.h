@@ -264,7 +264,6 @@ protected:
     // The colour-map entry (white when the map is empty or the index outside it).
     juce::Colour colour_map_entry (int index);
     kel_midi::Parameters::Bulk_Options section_ops() const;
-    bool is_touch() const;
     // Records the enablement of every control into the record and disables them all.
     void lock_controls (std::vector<bool>& record);
     void unlock_controls (std::vector<bool> const& record);

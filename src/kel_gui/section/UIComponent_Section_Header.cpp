@@ -26,7 +26,7 @@ namespace
 int UIComponent_Section::header_height() const
 {
     auto const h = get_section_label_font_size() + (header_height_adjust == -1 ? get_section_label_height_adjust() : header_height_adjust);
-    auto const two_rows = double_header || (is_touch() && ! desktop_look && ! custom_buttons.isEmpty());
+    auto const two_rows = double_header || (kel_app::AppState::is_touch() && ! desktop_look && ! custom_buttons.isEmpty());
     return juce::jmin (two_rows ? 2 * h : h, juce::jmax (0, getHeight()));
 }
 
@@ -92,7 +92,7 @@ void UIComponent_Section::header_top (int h, int area_h)
 
     if (has_items (menu))
     {
-        auto const width = (int) (bw * (narrow_header ? 0.7f : 1.0f)) * (is_touch() ? 1.0f : 1.2f);
+        auto const width = (int) (bw * (narrow_header ? 0.7f : 1.0f)) * (kel_app::AppState::is_touch() ? 1.0f : 1.2f);
         right.items.add (juce::FlexItem (opt_btn).withWidth (width).withMargin ({ 1, 0, 1, 0 }));
     }
 

@@ -124,7 +124,7 @@ void UIComponent_Section::process_menu (int id)
             if (paste())
                 break;
 
-            if (! is_touch())
+            if (! kel_app::AppState::is_touch())
                 paste_now();
             else if (auto* hub = get_hub(); hub != nullptr && hub->get_platform() != nullptr && hub->get_platform()->dialogs != nullptr)
                 hub->get_platform()->dialogs->ask_ok_cancel (
@@ -209,7 +209,7 @@ void UIComponent_Section::buttonClicked (juce::Button* button)
 
         show_dirty();
 
-        if (is_touch())
+        if (kel_app::AppState::is_touch())
             show_mobile_options (false, false);
 
         return;

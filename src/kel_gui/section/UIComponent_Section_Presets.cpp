@@ -47,7 +47,7 @@ void UIComponent_Section::show_load_save_popup (bool load)
     grid_options.disable_empty = load;
     preset_list.init (1, grid_rows, store->m_section_names.getReference (preset_kind), grid_options);
 
-    auto const touch = is_touch();
+    auto const touch = kel_app::AppState::is_touch();
     auto const w = touch ? 200 : 100, h = touch ? 400 : 200;
     auto* parent = getParentComponent();
     auto x = (parent != nullptr ? parent->getX() : 0) + getX() + opt_btn.getX();

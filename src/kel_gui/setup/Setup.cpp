@@ -10,8 +10,6 @@ namespace kel_gui
 
 namespace
 {
-    bool is_touch() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
-
     juce::Colour const azure { 0xfff0ffff };
 
     // The grid of a one-column selector of short items.
@@ -49,7 +47,7 @@ juce::Label* Setup::caption_of (juce::Component const& combo) const
 
 int Setup::row_height()
 {
-    return is_touch() ? 30 : 25;
+    return kel_app::AppState::is_touch() ? 30 : 25;
 }
 
 Setup::Setup (kel_app::AudioApp_Interface* application) : Setup (application, Options {}) {}
@@ -204,7 +202,7 @@ void Setup::build_toggles()
         { show_val_toggle, true, "Show value moving control" },
         { show_vals_above_toggle, true, "Show value above control" },
         { confirm_unmap_toggle, true, nullptr },
-        { fine_control_toggle, is_touch(), nullptr },
+        { fine_control_toggle, kel_app::AppState::is_touch(), nullptr },
         { confirm_init_rand_toggle, true, nullptr },
         { show_all_midi_toggle, true, "Show all MIDI devices - for use with MIDI hubs" },
         { midi_sets_dirty_toggle, true, "Incoming MIDI sets patch state to dirty" },
@@ -266,7 +264,7 @@ void Setup::build_buttons()
         { load_all_button, true },
         { save_all_button, true },
         { user_guide_button, true },
-        { osc_button, ! is_touch() && has_switch ("has_osc") },
+        { osc_button, ! kel_app::AppState::is_touch() && has_switch ("has_osc") },
         { save_defaults_button, false },
         { check_updates_button, true },
     };
@@ -344,8 +342,8 @@ void Setup::build_labels_and_lamps()
     }
 
     // Lamps 1 and 2 (MIDI in and out) stay on touch screens; 5 and 6 come with the OSC fields.
-    activity_indicators[0].setVisible (is_touch());
-    activity_indicators[1].setVisible (is_touch());
+    activity_indicators[0].setVisible (kel_app::AppState::is_touch());
+    activity_indicators[1].setVisible (kel_app::AppState::is_touch());
     lamp_visibility_changed();
 }
 
@@ -354,7 +352,7 @@ void Setup::apply_form_factor()
     for (auto* e : { &osc_host_editor, &osc_out_port_editor, &osc_in_port_editor, &osc_prefix_editor })
         e->setVisible (false);
 
-    if (is_touch())
+    if (kel_app::AppState::is_touch())
         osc_button.setVisible (false);
 
     osc_shown = false;

@@ -14,8 +14,6 @@ namespace kel_gui
 
 namespace
 {
-    bool is_touch() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
-
     constexpr int caption_h = 20;
 
     // The registry of this application keeps no macro or mod mapping lists: both read as empty,
@@ -61,7 +59,7 @@ void Setup::setup_flex (bool)
     clear_flex (options_column);
     auto const h = row_height();
 
-    if (is_touch())
+    if (kel_app::AppState::is_touch())
         layout_touch (h);
     else
         layout_desktop (h);
@@ -322,13 +320,13 @@ bool Setup::window_allows_auto_send()
 
 void Setup::paint (juce::Graphics& g)
 {
-    if (! is_touch())
+    if (! kel_app::AppState::is_touch())
         g.fillAll (juce::Colours::black);
 }
 
 void Setup::resized()
 {
-    if (is_touch())
+    if (kel_app::AppState::is_touch())
     {
         for (auto* c : std::initializer_list<juce::Component*> {
                  &load_session_at_startup_toggle, &osc_enable_toggle, &confirm_unmap_toggle, &midi_in_toggle,
@@ -353,7 +351,7 @@ void Setup::resized()
     for (auto const& [combo, caption] : m_caption_of)
         caption->setVisible (combo->isVisible() && ! caption->getBounds().isEmpty());
 
-    if (is_touch())
+    if (kel_app::AppState::is_touch())
     {
         bluetooth_button.setBounds (rescan_button.getBounds().translated (0, rescan_button.getHeight()));
         return;
@@ -401,7 +399,7 @@ juce::String Setup::user_guide_address() const
     if (host.isEmpty() || s == nullptr)
         return {};
 
-    if (is_touch())
+    if (kel_app::AppState::is_touch())
         return "http://" + host + "/Assets/doc/Knobforge%20" + s->get_display_name() + "%20Tablet%20User%20Guide.pdf";
 
     return "https://" + host + "/Assets/doc/Knobforge%20" + s->get_short_app_display_name (true) + "%20User%20Guide.pdf";
@@ -416,7 +414,7 @@ void Setup::launch_user_guide()
     if (address.isEmpty() || launcher == nullptr)
         return;
 
-    if (! is_touch())
+    if (! kel_app::AppState::is_touch())
     {
         launcher->open (address);
         return;
@@ -442,7 +440,7 @@ void Setup::load_save_all (bool load, bool)
 {
     auto* a = get_app();
 
-    if (! is_touch() || a == nullptr)
+    if (! kel_app::AppState::is_touch() || a == nullptr)
         return;
 
     if (load)

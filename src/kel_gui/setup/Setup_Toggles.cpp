@@ -564,7 +564,7 @@ void Setup::show_osc_listening()
 {
     auto* osc = midi_proc != nullptr ? midi_proc->get_osc() : nullptr;
     auto const port = osc != nullptr ? osc->listening_port() : 0;
-    auto const touch = kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
+    auto const touch = kel_app::AppState::is_touch();
     auto const shown = port > 0 && has_switch ("has_osc") && ! touch;
 
     osc_listening_label.setText (shown ? "Listening on UDP " + juce::String (port) + ", whole local network" : juce::String(),

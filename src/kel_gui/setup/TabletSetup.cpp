@@ -298,7 +298,7 @@ void TabletSetup::load_or_save_all (bool load)
 
     if (auto* w = window())
     {
-        auto const touch = kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
+        auto const touch = kel_app::AppState::is_touch();
         auto* touch_page = w->get_tablet_setup();
 
         if (touch)

@@ -412,7 +412,7 @@ void MySlider::mouseDown (juce::MouseEvent const& e)
     fine_drag_start = getValue();
     juce::Slider::mouseDown (e);
 
-    if (reset_mode && ! is_touch_layout() && juce::ModifierKeys::currentModifiers.isShiftDown())
+    if (reset_mode && ! kel_app::AppState::is_touch() && juce::ModifierKeys::currentModifiers.isShiftDown())
         reset_value = (int) getValue();
 }
 

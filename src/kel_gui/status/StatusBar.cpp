@@ -16,11 +16,6 @@ namespace
     constexpr int rating_count = 6;
     constexpr juce::uint32 name_background = 0xff202020;
 
-    bool touch_layout()
-    {
-        return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
-    }
-
     // The colour a look and feel or the component sets, or the bar's own default.
     juce::Colour colour_or (juce::Component const& c, int id, juce::Colour fallback)
     {
@@ -244,7 +239,7 @@ void StatusBar::resized()
 {
     removeAllChildren();
 
-    auto const touch = touch_layout();
+    auto const touch = kel_app::AppState::is_touch();
     auto const expanded = patch_bar != nullptr && patch_bar->is_expanded();
 
     if (show_patch_bar && patch_bar != nullptr)
@@ -279,7 +274,7 @@ void StatusBar::format_patch_info (juce::Rectangle<int> const& area)
 
 void StatusBar::format_info (int x, int max_w)
 {
-    if (touch_layout())
+    if (kel_app::AppState::is_touch())
         return;
 
     juce::FlexBox box;

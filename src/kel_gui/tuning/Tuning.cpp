@@ -36,8 +36,6 @@ namespace
         return app != nullptr ? &app->get_options() : nullptr;
     }
 
-    bool touch_form() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
-
     // The platform's dialogs: the hub's platform, else the application's.
     kel_platform::Dialogs* dialogs_of (kel_midi::MIDIProcessor* hub, kel_app::AudioApp_Interface* app)
     {
@@ -316,7 +314,7 @@ void Tuning::set_page (int page)
 void Tuning::resized()
 {
     auto area = getLocalBounds();
-    auto const touch = touch_form();
+    auto const touch = kel_app::AppState::is_touch();
     auto top = area.removeFromTop (juce::jmin (top_row_h, area.getHeight()));
     area.removeFromTop (top_row_margin);
     // The bar takes five sixths of the top row, the page buttons the rest.

@@ -23,8 +23,6 @@ namespace
     constexpr int first_dest_section = 1032;
     constexpr int pos_section = 1024;
 
-    bool touch() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
-
     UIComponent_Section::Options macro_options (int index)
     {
         UIComponent_Section::Options o;
@@ -32,7 +30,7 @@ namespace
         o.number_offset = 1;
         o.number_in_title = true;
         o.number_in_prefix = false;
-        o.number_space = ! touch();
+        o.number_space = ! kel_app::AppState::is_touch();
         o.copy_paste = o.load_save = o.ab_button = false;
         return o;
     }
@@ -43,7 +41,7 @@ namespace
 }
 
 VMacro::VMacro (VMacros& page, kel_app::AudioApp_Interface* application, int macro_index)
-    : UIComponent_Section (application, macro_key (macro_index) + "/pos", touch() ? "VM" : "V-Macro", pos_section,
+    : UIComponent_Section (application, macro_key (macro_index) + "/pos", kel_app::AppState::is_touch() ? "VM" : "V-Macro", pos_section,
                            macro_options (macro_index)),
       vmacros_page (page),
       vmacro_index (macro_index)

@@ -85,7 +85,7 @@ MainGUI::MainGUI (kel_app::AudioApp_Interface* app)
 
     // The touch layouts wrap the settings page in the touch page, which starts the bootloader
     // transfers.
-    if ((kel_app::AppState::m_tablet || kel_app::AppState::m_phone) && get_settings_page() != nullptr)
+    if (kel_app::AppState::is_touch() && get_settings_page() != nullptr)
     {
         auto const* controller = dynamic_cast<App const*> (app);
         set_tablet_setup (new Reruzov_TabletSetup (app, *get_settings_page(), this,
@@ -157,7 +157,7 @@ void MainGUI::build_view_buttons()
     synth2_button.setTooltip ("SHIFT-click to change colour");
     synth_button.setToggleState (true, juce::dontSendNotification);
     synth1_button.setToggleState (true, juce::dontSendNotification);
-    get_item (is_touch() ? item_hide : item_xy).setToggleState (true, juce::dontSendNotification);
+    get_item (kel_app::AppState::is_touch() ? item_hide : item_xy).setToggleState (true, juce::dontSendNotification);
 
     if (app != nullptr)
     {

@@ -143,7 +143,7 @@ void MainGUI::refresh_patches_button()
 
     patches->setEnabled ((view_mode == ViewMode::synth || view_mode == ViewMode::session) && ! is_settings_shown());
 
-    if (is_touch())
+    if (kel_app::AppState::is_touch())
     {
         auto const text = view_mode == ViewMode::session ? "Sessions" : get_view_mode() == view_seq ? "Seqs" : "Patches";
 
@@ -201,7 +201,7 @@ void MainGUI::hide_settings_under_perform()
 {
     auto* settings = settings_page_shown_in_sub_panel();
 
-    if (settings != nullptr && ! is_touch() && get_view_mode() == view_perform && ! is_settings_shown())
+    if (settings != nullptr && ! kel_app::AppState::is_touch() && get_view_mode() == view_perform && ! is_settings_shown())
         settings->setVisible (false);
 }
 

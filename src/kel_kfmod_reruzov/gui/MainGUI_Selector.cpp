@@ -67,7 +67,7 @@ void MainGUI::create_selector (kel_gui::Selector_Base& bar, juce::Array<kel_gui:
 
     MainGUI_Base::create_selector (bar, first, second, third, clear);
 
-    if (is_touch())
+    if (kel_app::AppState::is_touch())
         for (auto* b : { &synth1_button, &synth2_button })
         {
             b->long_press_enabled = true;

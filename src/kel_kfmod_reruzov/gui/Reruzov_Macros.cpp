@@ -29,8 +29,6 @@ namespace
         return juce::String::charToString ((juce::juce_wchar) ((capital ? 'A' : 'a') + t));
     }
 
-    bool touch() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
-
     // Where a control's value box stands while values are shown: left of its slider, or under
     // (or over) it as the settings say.
     void place_value_box (kel_gui::UIComponent_Section& s, int control, bool left)
@@ -184,7 +182,7 @@ Macro::Macro (Macros& panel, kel_gui::SynthMain_Interface* page, int i)
     if (num_controls() != 1)
         juce::Logger::writeToLog ("Macro " + get_prefix() + ": " + juce::String (num_controls()) + " controls");
 
-    if (touch())
+    if (kel_app::AppState::is_touch())
     {
         label_left = true;
         draw_label();

@@ -19,8 +19,6 @@ namespace
         o.copy_paste = false;
         return o;
     }
-
-    bool touch() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
 }
 
 //==============================================================================================
@@ -40,7 +38,7 @@ Mod::Mod (Mods& panel, kel_gui::SynthMain_Interface* page, int instance, int i)
 
     label_left = true;
 
-    if (touch())
+    if (kel_app::AppState::is_touch())
     {
         if (auto* depth = dynamic_cast<kel_gui::LabelSlider*> (get_control (2)))
             depth->slider.setSliderStyle (juce::Slider::LinearVertical);
@@ -160,7 +158,7 @@ void Mod::parameter_updated (kel_midi::Parameter const& p, int value)
 
 void Mod::resized()
 {
-    auto const weights = touch() ? std::vector<float> { 3.0f, 1.0f } : std::vector<float> { 2.0f, 1.0f };
+    auto const weights = kel_app::AppState::is_touch() ? std::vector<float> { 3.0f, 1.0f } : std::vector<float> { 2.0f, 1.0f };
     simple_layout (juce::FlexBox::Direction::column, { { 1, 1, 1 }, { 1 } }, weights, { 0, 1, 3, 2 }, {}, {});
 }
 

@@ -10,8 +10,6 @@ namespace kel_kf::Reruzov
 
 namespace
 {
-    bool is_touch() { return kel_app::AppState::m_tablet || kel_app::AppState::m_phone; }
-
     juce::NotificationType notification (bool notify) { return notify ? juce::sendNotificationSync : juce::dontSendNotification; }
 }
 
@@ -50,7 +48,7 @@ Reruzov_Setup::Reruzov_Setup (kel_app::AudioApp_Interface* application, Options 
     {
         t->setColour (juce::ToggleButton::textColourId, juce::Colours::white);
 
-        if (is_touch() && t != &multi_macro_mod_toggle)
+        if (kel_app::AppState::is_touch() && t != &multi_macro_mod_toggle)
             t->getProperties().set ("font_size", 20);
 
         t->addListener (this);
@@ -112,11 +110,11 @@ void Reruzov_Setup::setup_flex (bool)
 
         // The wrapping column is as wide as its widest row: a touch row asks for room enough
         // for its captions at the touch font size.
-        auto const min_w = is_touch() ? 170.0f * (float) toggles.size() : 100.0f;
+        auto const min_w = kel_app::AppState::is_touch() ? 170.0f * (float) toggles.size() : 100.0f;
         column->items.add (juce::FlexItem (*row).withFlex (0.0f, 0.0f).withHeight (h).withMinWidth (min_w));
     };
 
-    if (is_touch())
+    if (kel_app::AppState::is_touch())
     {
         add_row ({ &ignore_session_patch_toggle });
         add_row ({ &track_session_change_toggle, &macro_mod_on_synth_toggle });

@@ -96,16 +96,11 @@ UIComponent_Section::~UIComponent_Section()
         d.watched->remove_value_updated_callback (d.token);
 }
 
-bool UIComponent_Section::is_touch_layout()
-{
-    return kel_app::AppState::m_tablet || kel_app::AppState::m_phone;
-}
-
 // Touch layouts: A/B moves into the header menu, a titled section keeps a header strip along
 // its left edge, an untitled one none.
 void UIComponent_Section::touch_header_step()
 {
-    if (! is_touch_layout())
+    if (! kel_app::AppState::is_touch())
         return;
 
     no_ab_entry = false;

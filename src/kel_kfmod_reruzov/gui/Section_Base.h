@@ -69,7 +69,6 @@ public:
     // smaller font. Run after the section is laid out.
     void fit_captions();
 
-    static bool is_touch_layout();
 
 private:
     struct Dependency

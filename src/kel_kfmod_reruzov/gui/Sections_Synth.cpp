@@ -48,7 +48,7 @@ namespace
     kel_gui::Section_Options desktop_menus_only()
     {
         auto o = numbered (-1);
-        o.copy_paste = o.load_save = ! UIComponent_Section::is_touch_layout();
+        o.copy_paste = o.load_save = ! kel_app::AppState::is_touch();
         return o;
     }
 
@@ -299,7 +299,7 @@ Dist::Dist (kel_gui::SynthMain_Interface* page)
 
 void Dist::resized()
 {
-    if (! is_touch_layout())
+    if (! kel_app::AppState::is_touch())
         return simple_layout (Dir::column, { { 1, 1 }, { 1 } }, { 1.5f, 1.0f }, {}, {}, {});
 
     auto area = draw_label();
@@ -324,7 +324,7 @@ Chorus::Chorus (kel_gui::SynthMain_Interface* page)
     collect (chorus_id.expected);
     follow ("/sync", "/rate", Enable_When::zero);
 
-    if (is_touch_layout())
+    if (kel_app::AppState::is_touch())
         label_left = true;
 
     if (kel_app::AppState::m_tablet)
@@ -335,7 +335,7 @@ Chorus::Chorus (kel_gui::SynthMain_Interface* page)
         set_captions ({ 0, 1 }, false);
     else
         for (auto i : { 0, 1 })
-            set_has_label (i, true, is_touch_layout() ? kel_gui::LabeledControl::Pos::above : kel_gui::LabeledControl::Pos::left,
+            set_has_label (i, true, kel_app::AppState::is_touch() ? kel_gui::LabeledControl::Pos::above : kel_gui::LabeledControl::Pos::left,
                            chorus_caption_w, -1, -1, -1);
 }
 
@@ -412,7 +412,7 @@ EQ::EQ (kel_gui::SynthMain_Interface* page) : UIComponent_Section (page, eq_id.p
 
 void EQ::resized()
 {
-    if (is_touch_layout())
+    if (kel_app::AppState::is_touch())
         simple_layout (Dir::row, { { 1, 1, 1 }, { 1, 1, 1 } }, { 0.4f, 0.6f }, { 0, 2, 4, 1, 3, 5 }, {}, {});
     else
         simple_layout (Dir::row, { { 1, 1, 1, 1, 1, 1 } }, {}, {}, {}, {});
@@ -464,7 +464,7 @@ Voice::Voice (kel_gui::SynthMain_Interface* page)
 {
     collect (voice_id.expected);
 
-    if (is_touch_layout())
+    if (kel_app::AppState::is_touch())
     {
         set_captions ({ 0 }, false);
         label_left = true;
@@ -479,7 +479,7 @@ Voice::Voice (kel_gui::SynthMain_Interface* page)
 
 void Voice::resized()
 {
-    if (is_touch_layout())
+    if (kel_app::AppState::is_touch())
     {
         auto area = draw_label();
 

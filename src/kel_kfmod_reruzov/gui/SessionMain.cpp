@@ -57,7 +57,7 @@ Session::Session (kel_app::AudioApp_Interface* app)
     if (kel_app::AppState::m_tablet)
         session_name_editor.setFont (juce::Font (20.0f));
 
-    if (kel_app::AppState::m_tablet || kel_app::AppState::m_phone)
+    if (kel_app::AppState::is_touch())
         session_name_editor.setWantsKeyboardFocus (false);
 
     // Shown in the status bar without captions: the name says what an empty list stands for,
