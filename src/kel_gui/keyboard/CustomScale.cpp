@@ -1,4 +1,6 @@
 #include "kel_gui/keyboard/CustomScale.h"
+#include "kel_gui/panels/Flex.h"
+#include "kel_gui/panels/Services.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_audio_app/CustomScales.h"
@@ -22,10 +24,6 @@ namespace
         return items;
     }
 
-    juce::FlexItem item (juce::Component& c, float flex, juce::FlexItem::Margin margin = {})
-    {
-        return juce::FlexItem (c).withFlex (flex).withMargin (margin);
-    }
 
     juce::FlexItem row (juce::FlexBox& box, juce::FlexItem::Margin margin = {})
     {
@@ -210,8 +208,7 @@ void CustomScale::buttonClicked (juce::Button* button)
 
 kel_platform::Dialogs* CustomScale::dialogs() const
 {
-    auto* base = dynamic_cast<kel_app::App_Base*> (application);
-    return base != nullptr ? base->get_platform_layers().dialogs.get() : nullptr;
+    return dialogs_of (application);
 }
 
 // The shown scale takes a new name. A ":" would end the name in the settings text and is left
@@ -303,8 +300,8 @@ void CustomScale::resized()
     column.flexDirection = juce::FlexBox::Direction::column;
 
     juce::FlexBox top;
-    top.items.add (item (scale_selector, 2.0f, { 0, 5, 0, 0 }));
-    top.items.add (item (edit_button, 1.0f));
+    top.items.add (flex_item (scale_selector, 2.0f, { 0, 5, 0, 0 }));
+    top.items.add (flex_item (edit_button, 1.0f));
     column.items.add (row (top, { 0, 0, 5, 0 }));
 
     juce::FlexBox first_intervals, second_intervals, buttons;
@@ -312,14 +309,14 @@ void CustomScale::resized()
     if (editing)
     {
         for (int i = 0; i < 3; ++i)
-            first_intervals.items.add (item (*interval_combos[i], 1.0f, { 0, 2, 0, 0 }));
+            first_intervals.items.add (flex_item (*interval_combos[i], 1.0f, { 0, 2, 0, 0 }));
 
         for (int i = 3; i < num_interval_combos; ++i)
-            second_intervals.items.add (item (*interval_combos[i], 1.0f, { 0, 5, 0, 0 }));
+            second_intervals.items.add (flex_item (*interval_combos[i], 1.0f, { 0, 5, 0, 0 }));
 
-        buttons.items.add (item (add_button, 1.0f, { 0, 5, 0, 0 }));
-        buttons.items.add (item (remove_button, 1.0f, { 0, 5, 0, 0 }));
-        buttons.items.add (item (rename_button, 2.0f));
+        buttons.items.add (flex_item (add_button, 1.0f, { 0, 5, 0, 0 }));
+        buttons.items.add (flex_item (remove_button, 1.0f, { 0, 5, 0, 0 }));
+        buttons.items.add (flex_item (rename_button, 2.0f));
 
         column.items.add (row (first_intervals));
         column.items.add (row (second_intervals, { 2, 0, 0, 0 }));

@@ -1,4 +1,5 @@
 #include "kel_gui/keyboard/Keyboard.h"
+#include "kel_gui/panels/Services.h"
 #include "kel_app/App_Base.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/keyboard/KeyboardPad.h"
@@ -213,8 +214,7 @@ void Keyboard::choose_repeat_rate (int index)
 
 kel_platform::Dialogs* Keyboard::get_dialogs()
 {
-    auto* base = dynamic_cast<kel_app::App_Base*> (get_app());
-    return base != nullptr ? base->get_platform_layers().dialogs.get() : nullptr;
+    return dialogs_of (get_app());
 }
 
 // A long press anywhere on the keyboard names the current channel. Ok renames it and stores the

@@ -1,4 +1,5 @@
 #include "kel_gui/keyboard/Keyboard.h"
+#include "kel_gui/panels/Flex.h"
 #include "kel_app/AppState.h"
 #include "kel_audio_app/CustomScales.h"
 #include "kel_gui/keyboard/KeyboardPad.h"
@@ -33,10 +34,6 @@ namespace
             default: return { 0, 0 };
         }
     }
-
-    juce::FlexItem item (juce::Component& c, float grow) { return juce::FlexItem (c).withFlex (grow, 1.0f, 0.0f); }
-
-    juce::FlexItem item (juce::FlexBox& box, float grow) { return juce::FlexItem (box).withFlex (grow, 1.0f, 0.0f); }
 
     juce::FlexBox box (juce::FlexBox::Direction direction)
     {
@@ -573,18 +570,18 @@ void Keyboard::layout_repeat_controls (juce::Rectangle<int> area)
     auto buttons = box (juce::FlexBox::Direction::column);
     buttons.items.add (juce::FlexItem (latch_button).withHeight (40.0f).withMargin ({ 0, 0, 2, 0 }));
     buttons.items.add (juce::FlexItem (select_button).withHeight (50.0f).withMargin ({ 0, 0, 2, 0 }));
-    buttons.items.add (item (repeat_selector, 1.0f).withMargin ({ 0, 0, 5, 0 }));
+    buttons.items.add (flex_item (repeat_selector, 1.0f).withMargin ({ 0, 0, 5, 0 }));
 
     auto upper = box (juce::FlexBox::Direction::row);
-    upper.items.add (item (vel_slider, 1.0f).withMaxWidth (50.0f).withMargin ({ 0, 0, 5, 0 }));
-    upper.items.add (item (buttons, 1.0f));
+    upper.items.add (flex_item (vel_slider, 1.0f).withMaxWidth (50.0f).withMargin ({ 0, 0, 5, 0 }));
+    upper.items.add (flex_item (buttons, 1.0f));
 
     auto links = box (juce::FlexBox::Direction::row);
-    links.items.add (item (link_toggle, 1.0f).withMargin ({ 0, 5, 0, 0 }));
-    links.items.add (item (link_quant_toggle, 1.0f));
+    links.items.add (flex_item (link_toggle, 1.0f).withMargin ({ 0, 5, 0, 0 }));
+    links.items.add (flex_item (link_quant_toggle, 1.0f));
 
     auto column = box (juce::FlexBox::Direction::column);
-    column.items.add (item (upper, 1.0f));
+    column.items.add (flex_item (upper, 1.0f));
     column.items.add (juce::FlexItem (tempo_slider).withHeight (40.0f));
     column.items.add (juce::FlexItem (links).withHeight (40.0f));
     column.performLayout (area);
@@ -610,7 +607,7 @@ void Keyboard::layout_keyboard (juce::Rectangle<int> area)
     {
         auto chord_column = box (juce::FlexBox::Direction::column);
         chord_column.items.add (juce::FlexItem (latch_button).withHeight (30.0f).withMargin ({ 0, 0, 5, 0 }));
-        chord_column.items.add (item (chord_selector, 1.0f));
+        chord_column.items.add (flex_item (chord_selector, 1.0f));
         chord_column.items.add (juce::FlexItem (conf_button).withHeight (30.0f).withMargin ({ 5, 0, 0, 0 }));
         chord_column.performLayout (take (juce::jmin (70, area.getWidth() / 5)));
         chord_selector.do_flex_layout (true);
@@ -648,45 +645,45 @@ void Keyboard::layout_keyboard (juce::Rectangle<int> area)
 void Keyboard::fill_slider_row (juce::FlexBox& row, std::array<juce::FlexBox, 2>& parts)
 {
     auto& vel = parts[0] = box (juce::FlexBox::Direction::column);
-    vel.items.add (item (vel_slider, 10.0f));
+    vel.items.add (flex_item (vel_slider, 10.0f));
 
     if (fixed_vel_button.isVisible())
-        vel.items.add (item (fixed_vel_button, 1.0f));
+        vel.items.add (flex_item (fixed_vel_button, 1.0f));
 
-    row.items.add (item (vel, 1.0f));
+    row.items.add (flex_item (vel, 1.0f));
 
     if (mod_slider.isVisible())
-        row.items.add (item (mod_slider, 1.0f));
+        row.items.add (flex_item (mod_slider, 1.0f));
 
     if (bend_slider.isVisible())
     {
         auto& bend = parts[1] = box (juce::FlexBox::Direction::column);
-        bend.items.add (item (bend_slider, 10.0f).withMargin ({ 0, 0, 5, 0 }));
+        bend.items.add (flex_item (bend_slider, 10.0f).withMargin ({ 0, 0, 5, 0 }));
 
         if (auto_button.isVisible())
-            bend.items.add (item (auto_button, 1.0f));
+            bend.items.add (flex_item (auto_button, 1.0f));
 
-        row.items.add (item (bend, 1.0f));
+        row.items.add (flex_item (bend, 1.0f));
     }
 
     if (at_slider.isVisible())
-        row.items.add (item (at_slider, 1.0f));
+        row.items.add (flex_item (at_slider, 1.0f));
 }
 
 void Keyboard::layout_standard_controls (juce::Rectangle<int> area)
 {
     auto top = box (juce::FlexBox::Direction::column);
-    top.items.add (item (view_mode_combo, 1.0f).withMaxHeight (30.0f).withMargin ({ 0, 0, 10, 0 }));
-    top.items.add (item (key_width_slider, 2.0f));
+    top.items.add (flex_item (view_mode_combo, 1.0f).withMaxHeight (30.0f).withMargin ({ 0, 0, 10, 0 }));
+    top.items.add (flex_item (key_width_slider, 2.0f));
     auto sliders = box (juce::FlexBox::Direction::row);
     std::array<juce::FlexBox, 2> parts;
     fill_slider_row (sliders, parts);
 
     auto column = box (juce::FlexBox::Direction::column);
-    column.items.add (item (top, 1.0f).withMaxHeight (100.0f));
-    column.items.add (item (sliders, 4.0f));
-    column.items.add (item (hold_button, 0.5f));
-    column.items.add (item (send_off_button, 0.5f));
+    column.items.add (flex_item (top, 1.0f).withMaxHeight (100.0f));
+    column.items.add (flex_item (sliders, 4.0f));
+    column.items.add (flex_item (hold_button, 0.5f));
+    column.items.add (flex_item (send_off_button, 0.5f));
     column.performLayout (area);
 }
 
@@ -694,8 +691,8 @@ void Keyboard::layout_cell_controls (juce::Rectangle<int> area)
 {
     auto const tablet = kel_app::AppState::is_touch();
     auto top = box (juce::FlexBox::Direction::row);
-    top.items.add (item (view_mode_combo, 1.0f).withMaxHeight (30.0f).withMargin ({ 0, 2, 0, 0 }));
-    top.items.add (item (vel_sens_button, 1.0f).withMaxHeight (30.0f));
+    top.items.add (flex_item (view_mode_combo, 1.0f).withMaxHeight (30.0f).withMargin ({ 0, 2, 0, 0 }));
+    top.items.add (flex_item (vel_sens_button, 1.0f).withMaxHeight (30.0f));
 
     auto sliders = box (juce::FlexBox::Direction::row);
     std::array<juce::FlexBox, 2> parts;
@@ -707,42 +704,42 @@ void Keyboard::layout_cell_controls (juce::Rectangle<int> area)
         fill_slider_row (sliders, parts);
 
     auto root_row = box (juce::FlexBox::Direction::row);
-    root_row.items.add (item (root_combo, 1.5f).withMargin ({ 0, 5, 0, 0 }));
-    root_row.items.add (item (chords_toggle, 1.0f));
+    root_row.items.add (flex_item (root_combo, 1.5f).withMargin ({ 0, 5, 0, 0 }));
+    root_row.items.add (flex_item (chords_toggle, 1.0f));
     auto scale_row = box (juce::FlexBox::Direction::row);
 
     if (arp_toggle.isVisible())
     {
-        scale_row.items.add (item (scale_combo, 1.5f).withMargin ({ 0, 5, 0, 0 }));
-        scale_row.items.add (item (arp_toggle, 1.0f));
+        scale_row.items.add (flex_item (scale_combo, 1.5f).withMargin ({ 0, 5, 0, 0 }));
+        scale_row.items.add (flex_item (arp_toggle, 1.0f));
     }
     else
-        scale_row.items.add (item (scale_combo, 1.0f));
+        scale_row.items.add (flex_item (scale_combo, 1.0f));
 
     auto lower = box (juce::FlexBox::Direction::column);
-    lower.items.add (item (hold_button, 1.5f));
+    lower.items.add (flex_item (hold_button, 1.5f));
 
     if (send_off_button.isVisible())
-        lower.items.add (item (send_off_button, 1.5f).withMargin ({ 0, 0, 3, 0 }));
+        lower.items.add (flex_item (send_off_button, 1.5f).withMargin ({ 0, 0, 3, 0 }));
 
-    lower.items.add (item (octave_selector, 3.0f).withMargin ({ 3, 0, 3, 0 }));
-    lower.items.add (item (root_row, 1.0f).withMargin ({ 0, 0, 5, 0 }));
-    lower.items.add (item (scale_row, 1.0f));
+    lower.items.add (flex_item (octave_selector, 3.0f).withMargin ({ 3, 0, 3, 0 }));
+    lower.items.add (flex_item (root_row, 1.0f).withMargin ({ 0, 0, 5, 0 }));
+    lower.items.add (flex_item (scale_row, 1.0f));
     // While it edits, the custom scale editor takes the room of its interval rows from the
     // "Vel" slider.
     auto const editing = custom_scale_editor->is_editing();
     lower.items.add ((editing ? juce::FlexItem (*custom_scale_editor).withHeight ((float) CustomScale::editing_height)
-                              : item (*custom_scale_editor, 1.0f)).withMargin ({ 5, 0, 0, 0 }));
+                              : flex_item (*custom_scale_editor, 1.0f)).withMargin ({ 5, 0, 0, 0 }));
 
     auto column = box (juce::FlexBox::Direction::column);
-    column.items.add (item (top, 1.0f).withMaxHeight (tablet ? 30.0f : 100.0f));
+    column.items.add (flex_item (top, 1.0f).withMaxHeight (tablet ? 30.0f : 100.0f));
 
     if (arp_on)
-        column.items.add (item (arp.column, 7.0f));
+        column.items.add (flex_item (arp.column, 7.0f));
     else
-        column.items.add (item (sliders, editing ? 1.0f : 4.0f));
+        column.items.add (flex_item (sliders, editing ? 1.0f : 4.0f));
 
-    column.items.add (item (lower, 4.0f).withMargin ({ 5, 0, 0, 0 }));
+    column.items.add (flex_item (lower, 4.0f).withMargin ({ 5, 0, 0, 0 }));
     column.performLayout (area);
     // The octave grid's cells fill the area it was given, whatever size it had when filled.
     octave_selector.do_flex_layout (true);
@@ -764,7 +761,7 @@ void Keyboard::fill_arp_column (Arp_Column& arp)
         auto n = 0;
 
         for (auto const& [c, grow] : parts)
-            row.items.add (item (*c, grow).withMargin ({ 0, ++n < (int) parts.size() ? 5.0f : 0.0f, 0, 0 }));
+            row.items.add (flex_item (*c, grow).withMargin ({ 0, ++n < (int) parts.size() ? 5.0f : 0.0f, 0, 0 }));
     };
 
     row_of (arp.type_rate, { { &arp_type_combo, 1.4f }, { &arp_rate_combo, 1.0f } });
@@ -776,7 +773,7 @@ void Keyboard::fill_arp_column (Arp_Column& arp)
 
     for (auto* slider : { &tempo_slider, &octaves_slider, &gate_slider, &vel_slider, &mod_slider, &bend_slider, &at_slider })
         if (slider->isVisible())
-            arp.sliders.items.add (item (*slider, 1.0f));
+            arp.sliders.items.add (flex_item (*slider, 1.0f));
 
     arp.steps = box (Dir::column);
 
@@ -785,9 +782,9 @@ void Keyboard::fill_arp_column (Arp_Column& arp)
         auto& steps = arp.step_rows[(size_t) r] = box (Dir::row);
 
         for (int i = 8 * r; i < 8 * r + 8; ++i)
-            steps.items.add (item (*rhythm_buttons[i], 1.0f).withMargin ({ 0, i % 8 < 7 ? 2.0f : 0.0f, 0, 0 }));
+            steps.items.add (flex_item (*rhythm_buttons[i], 1.0f).withMargin ({ 0, i % 8 < 7 ? 2.0f : 0.0f, 0, 0 }));
 
-        arp.steps.items.add (item (steps, 1.0f).withMargin ({ 0, 0, r == 0 ? 2.0f : 0.0f, 0 }));
+        arp.steps.items.add (flex_item (steps, 1.0f).withMargin ({ 0, 0, r == 0 ? 2.0f : 0.0f, 0 }));
     }
 
     auto& c = arp.column = box (Dir::column);
@@ -796,8 +793,8 @@ void Keyboard::fill_arp_column (Arp_Column& arp)
     c.items.add (juce::FlexItem (arp.links).withHeight (25.0f).withMargin (below));
     c.items.add (juce::FlexItem (arp.shift).withHeight (40.0f).withMargin (below));
     c.items.add (juce::FlexItem (arp.octave).withHeight (40.0f).withMargin (below));
-    c.items.add (item (arp.sliders, 1.0f).withMargin (below));
-    c.items.add (item (arp.steps, 0.3f).withMaxHeight (50.0f).withMargin (below));
+    c.items.add (flex_item (arp.sliders, 1.0f).withMargin (below));
+    c.items.add (flex_item (arp.steps, 0.3f).withMaxHeight (50.0f).withMargin (below));
     c.items.add (juce::FlexItem (skip_rhythm_toggle).withHeight (20.0f));
 }
 

@@ -1,4 +1,5 @@
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/panels/Services.h"
 #include "kel_app/App_Base.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -27,12 +28,6 @@ namespace
     constexpr auto basic_operation_text =
         "1. To return to the synth selection screen, short-press on the icon in the top left corner of the screen."
         "\n\n2. To enter setup for this synth, long-press on the icon.";
-
-    kel_platform::Dialogs* dialogs_of (kel_app::AudioApp_Interface* app)
-    {
-        auto* base = dynamic_cast<kel_app::App_Base*> (app);
-        return base != nullptr ? base->get_platform_layers().dialogs.get() : nullptr;
-    }
 
     // x to the nearest integer, halves to the even neighbour (63.5 -> 64, 62.5 -> 62).
     double round_half_even (double x)

@@ -1,4 +1,5 @@
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/panels/Services.h"
 #include "kel_app/App_Base.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -834,8 +835,7 @@ void MainGUI_Base::show_vmod_notice()
     if ((name != "Reruzov" && name != "Zezozi") || (bool) setting ("vmod_shown"))
         return;
 
-    auto* base = dynamic_cast<kel_app::App_Base*> (app);
-    auto* dialogs = base != nullptr ? base->get_platform_layers().dialogs.get() : nullptr;
+    auto* dialogs = dialogs_of (app);
 
     if (dialogs == nullptr)
         return;
@@ -851,8 +851,7 @@ void MainGUI_Base::show_vmod_notice()
 // pointer to it while it runs.
 void MainGUI_Base::start_sysex_tester()
 {
-    auto* base = dynamic_cast<kel_app::App_Base*> (app);
-    auto* dialogs = base != nullptr ? base->get_platform_layers().dialogs.get() : nullptr;
+    auto* dialogs = dialogs_of (app);
 
     if (hub() == nullptr || dialogs == nullptr)
     {

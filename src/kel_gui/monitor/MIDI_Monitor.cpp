@@ -1,4 +1,5 @@
 #include "kel_gui/monitor/MIDI_Monitor.h"
+#include "kel_gui/panels/Services.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "platform/Dialogs.h"
 
@@ -398,12 +399,7 @@ void MIDI_Monitor::buttonClicked (juce::Button* button)
 
 kel_platform::Dialogs* MIDI_Monitor::get_dialogs()
 {
-    if (dialogs != nullptr)
-        return dialogs;
-
-    auto* hub = get_hub();
-    auto* platform = hub != nullptr ? hub->get_platform() : nullptr;
-    return platform != nullptr ? platform->dialogs.get() : nullptr;
+    return dialogs != nullptr ? dialogs : dialogs_of (get_app(), get_hub());
 }
 
 void MIDI_Monitor::load_sysex()

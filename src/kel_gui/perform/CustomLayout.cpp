@@ -1,4 +1,5 @@
 #include "kel_gui/perform/CustomLayout.h"
+#include "kel_gui/panels/Services.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/labelled/LabelSlider.h"
@@ -646,8 +647,7 @@ bool CustomLayout::long_press_clicked (juce::Component* component)
 
 kel_platform::Dialogs* CustomLayout::dialogs()
 {
-    auto* hub = get_hub();
-    return hub != nullptr && hub->get_platform() != nullptr ? hub->get_platform()->dialogs.get() : nullptr;
+    return dialogs_of (get_app(), get_hub());
 }
 
 void CustomLayout::rename (bool snapshot)

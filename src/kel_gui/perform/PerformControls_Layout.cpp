@@ -1,4 +1,5 @@
 // The control bank's layouts: bars on the performance page, the desktop sub-panel with its Map
+#include "kel_gui/panels/Flex.h"
 // row, the paged touch sub-panel; select mode and the frame.
 
 #include "kel_gui/perform/PerformControls.h"
@@ -13,10 +14,6 @@ namespace
     constexpr int touch_page_size = 8;
     constexpr float touch_row_margin = 80.0f;
 
-    juce::FlexItem grow (juce::Component& c, float g)
-    {
-        return juce::FlexItem (c).withFlex (g);
-    }
 } // namespace
 
 bool PerformControls::any_shown() const
@@ -83,14 +80,14 @@ void PerformControls::layout_bar (juce::FlexBox& column)
 
         for (juce::Component* c : { (juce::Component*) &m_bank_combo, (juce::Component*) &m_init_button,
                                     (juce::Component*) &m_store_button, (juce::Component*) &m_store_to_button })
-            bar.items.add (grow (*c, 1.0f));
+            bar.items.add (flex_item (*c, 1.0f));
 
         row.items.add (juce::FlexItem (bar).withFlex (1.0f).withMaxWidth (70.0f).withMargin ({ 0, 5, 0, 0 }));
     }
 
     for (auto* c : m_controls)
         if (c->isVisible())
-            row.items.add (grow (*c, 1.0f));
+            row.items.add (flex_item (*c, 1.0f));
 
     column.items.add (juce::FlexItem (row).withFlex (1.0f));
 
@@ -101,7 +98,7 @@ void PerformControls::layout_bar (juce::FlexBox& column)
 
         for (int i = 0; i < m_exclude_buttons.size(); ++i)
             if (m_controls[i]->isVisible())
-                excl.items.add (grow (*m_exclude_buttons[i], 1.0f));
+                excl.items.add (flex_item (*m_exclude_buttons[i], 1.0f));
 
         column.items.add (juce::FlexItem (excl).withFlex (0.1f));
     }
@@ -118,7 +115,7 @@ void PerformControls::layout_desktop_sub_panel (juce::FlexBox& column)
     row.flexDirection = juce::FlexBox::Direction::row;
 
     for (auto* c : m_controls)
-        row.items.add (grow (*c, 1.0f));
+        row.items.add (flex_item (*c, 1.0f));
 
     column.items.add (juce::FlexItem (row).withFlex (learn ? 0.8f : 0.9f));
 
@@ -132,7 +129,7 @@ void PerformControls::layout_desktop_sub_panel (juce::FlexBox& column)
     maps.flexDirection = juce::FlexBox::Direction::row;
 
     for (int i = 0; i < m_map_buttons.size(); ++i)
-        maps.items.add (grow (*m_map_buttons[i], 1.0f).withMargin ({ 0, i + 1 < m_map_buttons.size() ? 1.0f : 0.0f, 0, 0 }));
+        maps.items.add (flex_item (*m_map_buttons[i], 1.0f).withMargin ({ 0, i + 1 < m_map_buttons.size() ? 1.0f : 0.0f, 0, 0 }));
 
     column.items.add (juce::FlexItem (maps).withFlex (0.1f));
 }
@@ -167,9 +164,9 @@ void PerformControls::layout_touch_sub_panel (juce::FlexBox& column)
 
             auto& cell = m_rows.emplace_back();
             cell.flexDirection = juce::FlexBox::Direction::row;
-            cell.items.add (grow (*m_map_buttons[i], 0.2f));
-            cell.items.add (grow (*m_learn_buttons[i], 0.1f));
-            cell.items.add (grow (*m_learn_labels[i], 0.7f));
+            cell.items.add (flex_item (*m_map_buttons[i], 0.2f));
+            cell.items.add (flex_item (*m_learn_buttons[i], 0.1f));
+            cell.items.add (flex_item (*m_learn_labels[i], 0.7f));
             row.items.add (juce::FlexItem (cell).withFlex (1.0f));
         }
 
@@ -234,7 +231,7 @@ void PerformControls::resized()
 
         for (auto* c : m_controls)
             if (c->isVisible())
-                row.items.add (grow (*c, 1.0f));
+                row.items.add (flex_item (*c, 1.0f));
 
         for (auto* b : m_map_buttons)
             b->setVisible (false);

@@ -1,4 +1,5 @@
 #include "kel_gui/presets/Audition.h"
+#include "kel_gui/panels/Services.h"
 #include "kel_gui/presets/Presets_UI.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_midi/MIDIProcessor.h"
@@ -226,15 +227,15 @@ void Audition::rename_slot (int slot)
 {
     auto* patch = bank != nullptr ? dynamic_cast<kel_midi::Preset*> (
                       bank->get (slot, kel_app::Presets_Interface::Lookup::load_now)) : nullptr;
-    auto* platform = midi_proc != nullptr ? midi_proc->get_platform() : nullptr;
+    auto* dialogs = dialogs_of (nullptr, midi_proc);
 
-    if (patch == nullptr || platform == nullptr || platform->dialogs == nullptr)
+    if (patch == nullptr || dialogs == nullptr)
         return;
 
     juce::Component::SafePointer<Audition> self (this);
     kel_platform::Dialogs::Text_Prompt prompt { "Rename " + bank->get_patch_name(), "Please enter new name",
                                                 patch->get_name (kel_app::Preset_Interface::Name::plain), 16 };
-    platform->dialogs->ask_text (prompt, [self, slot] (bool ok, juce::String const& name)
+    dialogs->ask_text (prompt, [self, slot] (bool ok, juce::String const& name)
     {
         if (! ok || self == nullptr || self->bank == nullptr)
             return;

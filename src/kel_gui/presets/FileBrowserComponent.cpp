@@ -1,4 +1,5 @@
 #include "kel_gui/presets/FileBrowserComponent.h"
+#include "kel_gui/panels/Services.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_app/XmlText.h"
@@ -300,16 +301,16 @@ bool FileBrowserComponent::do_transfer (int slot)
         return false;
 
     auto const* target = presets->get (slot, kel_app::Presets_Interface::Lookup::load_now);
-    auto* platform = midi_processor != nullptr ? midi_processor->get_platform() : nullptr;
+    auto* dialogs = dialogs_of (nullptr, midi_processor);
 
-    if (target == nullptr || platform == nullptr || platform->dialogs == nullptr)
+    if (target == nullptr || dialogs == nullptr)
         return false;
 
     auto const slot_name = describe_slot ? describe_slot (slot) : target->get_name (Name::with_slot);
     auto const question = "Do you want to replace the contents of: " + slot_name + " with "
                           + scratch->get_name (Name::plain);
     juce::Component::SafePointer<FileBrowserComponent> self (this);
-    platform->dialogs->ask_ok_cancel ("Transfer", question, "Ok", "Cancel", [self, slot] (bool ok)
+    dialogs->ask_ok_cancel ("Transfer", question, "Ok", "Cancel", [self, slot] (bool ok)
     {
         if (ok && self != nullptr)
             self->complete_transfer (slot);

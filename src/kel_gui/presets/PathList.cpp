@@ -1,18 +1,10 @@
 #include "kel_gui/presets/PathList.h"
+#include "kel_gui/panels/Services.h"
 #include "kel_app/App_Base.h"
 #include "kel_app/AudioApp_Interface.h"
 
 namespace kel_gui
 {
-
-namespace
-{
-    kel_platform::Dialogs* dialogs_of (kel_app::AudioApp_Interface* app)
-    {
-        auto* base = dynamic_cast<kel_app::App_Base*> (app);
-        return base != nullptr ? base->get_platform_layers().dialogs.get() : nullptr;
-    }
-}
 
 //==============================================================================
 // One folder

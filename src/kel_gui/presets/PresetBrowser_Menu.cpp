@@ -1,4 +1,5 @@
 // The patch browser's context menu: ratings, categories and genres of bank patches and database
+#include "kel_gui/panels/Services.h"
 // entries, rename, init and upload of organiser slots and banks, and storing a patch as a
 // favourite. Message thread only.
 
@@ -545,8 +546,7 @@ int PresetBrowser::patch_name_length()
 
 kel_platform::Dialogs* PresetBrowser::dialogs()
 {
-    auto* base = dynamic_cast<kel_app::App_Base*> (get_app());
-    return base != nullptr ? base->get_platform_layers().dialogs.get() : nullptr;
+    return dialogs_of (get_app());
 }
 
 kel_audio_app::AppState const* PresetBrowser::audio_state() const

@@ -1,4 +1,5 @@
 #include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/panels/Services.h"
 #include "kel_gui/section/UIComponent_Section.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -539,15 +540,7 @@ void Presets_UI::can_change_preset (Continuation k)
 
 kel_platform::Dialogs* Presets_UI::dialogs()
 {
-    auto* hub = get_hub();
-
-    if (auto* platform = hub != nullptr ? hub->get_platform() : nullptr; platform != nullptr && platform->dialogs)
-        return platform->dialogs.get();
-
-    if (auto* app_base = dynamic_cast<kel_app::App_Base*> (get_app()))
-        return app_base->get_platform_layers().dialogs.get();
-
-    return nullptr;
+    return dialogs_of (get_app(), get_hub());
 }
 
 kel_midi::Preset* Presets_UI::patch_at (int slot)

@@ -1,4 +1,5 @@
 // The header menu and the section operations behind it: copy and paste, init, reset,
+#include "kel_gui/panels/Services.h"
 // randomise, A/B compare, title clicks in the exclusion modes and the touch option strip.
 
 #include "kel_gui/section/UIComponent_Section.h"
@@ -126,8 +127,8 @@ void UIComponent_Section::process_menu (int id)
 
             if (! kel_app::AppState::is_touch())
                 paste_now();
-            else if (auto* hub = get_hub(); hub != nullptr && hub->get_platform() != nullptr && hub->get_platform()->dialogs != nullptr)
-                hub->get_platform()->dialogs->ask_ok_cancel (
+            else if (auto* dialogs = dialogs_of (get_app(), get_hub()))
+                dialogs->ask_ok_cancel (
                     "Confirm Paste", "Are you sure you want to paste the current buffer?", "Ok", "Cancel",
                     [safe = juce::Component::SafePointer<UIComponent_Section> (this)] (bool ok)
                     {

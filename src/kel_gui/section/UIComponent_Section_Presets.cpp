@@ -1,4 +1,5 @@
 // Section presets: ten named sets of a section's values per section kind, shared by every
+#include "kel_gui/panels/Services.h"
 // section of that kind (both synth parts), kept in the application state and its settings file.
 
 #include "kel_gui/section/UIComponent_Section.h"
@@ -105,8 +106,7 @@ void UIComponent_Section::selection_clicked (juce::Component*, int slot, juce::S
 
     if (slot_name.isEmpty() || mods.isShiftDown())
     {
-        auto* hub = get_hub();
-        auto* dialogs = hub != nullptr && hub->get_platform() != nullptr ? hub->get_platform()->dialogs.get() : nullptr;
+        auto* dialogs = dialogs_of (get_app(), get_hub());
 
         if (dialogs != nullptr)
             dialogs->ask_text ("Load/Save Section", "Please enter name", names[slot],

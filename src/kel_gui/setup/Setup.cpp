@@ -1,4 +1,5 @@
 #include "kel_gui/setup/Setup.h"
+#include "kel_gui/panels/Services.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/main/MainGUI_Base.h"
@@ -375,8 +376,7 @@ kel_midi::MIDIPort* Setup::port (int index)
 
 kel_platform::Dialogs* Setup::dialogs()
 {
-    auto* hub = get_hub();
-    return hub != nullptr && hub->get_platform() != nullptr ? hub->get_platform()->dialogs.get() : nullptr;
+    return dialogs_of (get_app(), get_hub());
 }
 
 void Setup::store_setting (juce::String const& key, juce::var const& value)

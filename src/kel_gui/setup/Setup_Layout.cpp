@@ -1,4 +1,5 @@
 #include "kel_gui/setup/Setup.h"
+#include "kel_gui/panels/Flex.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/main/MainGUI_Base.h"
@@ -21,7 +22,6 @@ namespace
     bool has_macro_mappings() { return false; }
     bool has_mod_mappings() { return false; }
 
-    juce::FlexItem grow (juce::Component& c) { return juce::FlexItem (c).withFlex (1.0f, 1.0f); }
 
     juce::FlexItem::Margin margin (float top, float right, float bottom, float left)
     {
@@ -100,8 +100,8 @@ void Setup::layout_desktop (int h)
     {
         return item.withHeight ((float) h).withAlignSelf (juce::FlexItem::AlignSelf::flexEnd);
     };
-    row->items.add (bottom_aligned (grow (show_all_midi_toggle).withMaxWidth (150.0f).withMargin (margin (1, 10, 1, 10))));
-    row->items.add (bottom_aligned (grow (rescan_button).withMaxWidth (100.0f)));
+    row->items.add (bottom_aligned (flex_item (show_all_midi_toggle, 1.0f).withMaxWidth (150.0f).withMargin (margin (1, 10, 1, 10))));
+    row->items.add (bottom_aligned (flex_item (rescan_button, 1.0f).withMaxWidth (100.0f)));
     add_row (row, captioned_h);
 
     // 3. The control-surface port.
@@ -116,9 +116,9 @@ void Setup::layout_desktop (int h)
     if (has_switch ("has_osc"))
     {
         row = new_row();
-        row->items.add (grow (osc_enable_toggle));
-        row->items.add (grow (osc_button));
-        row->items.add (grow (osc_listening_label).withFlex (2.0f, 1.0f));
+        row->items.add (flex_item (osc_enable_toggle, 1.0f));
+        row->items.add (flex_item (osc_button, 1.0f));
+        row->items.add (flex_item (osc_listening_label, 1.0f).withFlex (2.0f, 1.0f));
         add_row (row, (float) h);
     }
     else if (options.has_channel_selectors)
@@ -138,26 +138,26 @@ void Setup::layout_desktop (int h)
     row = new_row();
 
     if (plugin && has_switch ("has_host_midi"))
-        row->items.add (grow (use_host_midi_toggle));
+        row->items.add (flex_item (use_host_midi_toggle, 1.0f));
 
     for (auto* t : { &midi_in_toggle, &midi_thru_toggle, &midi_sets_dirty_toggle })
-        row->items.add (grow (*t));
+        row->items.add (flex_item (*t, 1.0f));
 
     add_row (row, (float) h);
 
     // 6. The status line.
     row = new_row();
-    row->items.add (grow (status_label).withMargin (margin (1, 0, 1, 0)));
+    row->items.add (flex_item (status_label, 1.0f).withMargin (margin (1, 0, 1, 0)));
     add_row (row, (float) h);
 
     // 7. Whole-state load and save, the update check.
     row = new_row();
-    row->items.add (grow (load_all_button));
-    row->items.add (grow (save_all_button).withMargin (margin (1, 0, 1, 10)));
-    row->items.add (grow (check_updates_button).withMargin (margin (1, 0, 1, 10)));
+    row->items.add (flex_item (load_all_button, 1.0f));
+    row->items.add (flex_item (save_all_button, 1.0f).withMargin (margin (1, 0, 1, 10)));
+    row->items.add (flex_item (check_updates_button, 1.0f).withMargin (margin (1, 0, 1, 10)));
 
     if (plugin && has_switch ("plugin_has_default_save"))
-        row->items.add (grow (save_defaults_button).withMargin (margin (1, 10, 1, 10)));
+        row->items.add (flex_item (save_defaults_button, 1.0f).withMargin (margin (1, 10, 1, 10)));
 
     add_row (row, (float) h);
 
@@ -192,7 +192,7 @@ void Setup::add_options_rows (int h)
         auto* row = new_row();
 
         for (auto* t : toggles)
-            row->items.add (grow (*t));
+            row->items.add (flex_item (*t, 1.0f));
 
         column->items.add (juce::FlexItem (*row).withFlex (0.0f, 0.0f).withHeight ((float) h).withMinWidth (100.0f));
     };
@@ -277,7 +277,7 @@ void Setup::layout_touch (int h)
     column->items.add (one_row (juce::FlexItem (fine_control_toggle).withFlex (1.0f, 0.0f, 0.5f)));
 
     if (has_switch ("has_envelope"))
-        column->items.add (one_row (grow (show_env_toggle)));
+        column->items.add (one_row (flex_item (show_env_toggle, 1.0f)));
 
     auto const upload = window_allows_auto_upload();
     auto const send = window_allows_auto_send();
@@ -287,16 +287,16 @@ void Setup::layout_touch (int h)
         auto* row = new_row();
 
         if (upload)
-            row->items.add (grow (auto_upload_toggle));
+            row->items.add (flex_item (auto_upload_toggle, 1.0f));
 
         if (send)
-            row->items.add (grow (auto_send_toggle));
+            row->items.add (flex_item (auto_send_toggle, 1.0f));
 
         column->items.add (one_row (juce::FlexItem (*row).withFlex (1.0f, 1.0f)));
     }
 
     if (has_macro_mappings() || has_mod_mappings())
-        column->items.add (one_row (grow (show_macro_mod_map_toggle)));
+        column->items.add (one_row (flex_item (show_macro_mod_map_toggle, 1.0f)));
 
     flex_box.flexDirection = juce::FlexBox::Direction::row;
     flex_box.items.add (juce::FlexItem (*column).withFlex (1.0f));

@@ -1,4 +1,5 @@
 #include "kel_gui/setup/TabletSetup.h"
+#include "kel_gui/panels/Services.h"
 
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -371,9 +372,8 @@ void TabletSetup::comboBoxChanged (juce::ComboBox* combo)
 
         app->set_startup_property ("startup", mode_combo.getText(), true);
 
-        if (auto* hub = get_hub(); hub != nullptr && hub->get_platform() != nullptr)
-            if (auto* dialogs = hub->get_platform()->dialogs.get())
-                dialogs->show_info ("Operation Mode", "Please restart the app.");
+        if (auto* dialogs = dialogs_of (get_app(), get_hub()))
+            dialogs->show_info ("Operation Mode", "Please restart the app.");
         return;
     }
 

@@ -1,4 +1,5 @@
 #include "kel_gui/tuning/Tuning.h"
+#include "kel_gui/panels/Services.h"
 #include "kel_app/App_Base.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -34,16 +35,6 @@ namespace
     kel_app::AudioApp_Interface::Options const* app_options (kel_app::AudioApp_Interface* app)
     {
         return app != nullptr ? &app->get_options() : nullptr;
-    }
-
-    // The platform's dialogs: the hub's platform, else the application's.
-    kel_platform::Dialogs* dialogs_of (kel_midi::MIDIProcessor* hub, kel_app::AudioApp_Interface* app)
-    {
-        if (auto* platform = hub != nullptr ? hub->get_platform() : nullptr; platform != nullptr && platform->dialogs)
-            return platform->dialogs.get();
-
-        auto* app_base = dynamic_cast<kel_app::App_Base*> (app);
-        return app_base != nullptr ? app_base->get_platform_layers().dialogs.get() : nullptr;
     }
 }
 
@@ -244,7 +235,7 @@ bool Tuning::can_change (Presets_UI::Continuation k)
         return true;
     }
 
-    auto* d = dialogs_of (hub, get_app());
+    auto* d = dialogs_of (get_app(), hub);
 
     if (d == nullptr)
         return false;

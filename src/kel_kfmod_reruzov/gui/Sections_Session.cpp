@@ -1,8 +1,11 @@
 #include "kel_kfmod_reruzov/gui/Sections_Session.h"
+#include "kel_gui/panels/Flex.h"
 #include "kel_app/AppState.h"
 
 namespace kel_kf::Reruzov
 {
+
+using kel_gui::flex_item;
 
 namespace
 {
@@ -31,10 +34,6 @@ namespace
         return o;
     }
 
-    juce::FlexItem item (juce::Component* c, float grow)
-    {
-        return (c != nullptr ? juce::FlexItem (*c) : juce::FlexItem()).withFlex (grow, 1.0f, 0.0f);
-    }
 }
 
 Session_Section::Session_Section (kel_app::AudioApp_Interface* app, juce::String const& prefix, juce::String const& title_text,
@@ -89,16 +88,16 @@ void Delay::resized()
 
     juce::FlexBox lists, top, bottom, outer;
     lists.flexDirection = outer.flexDirection = Dir::column;
-    lists.items.add (item (get_control (1), 1));
-    lists.items.add (item (get_control (4), 1));
+    lists.items.add (flex_item (get_control (1), 1));
+    lists.items.add (flex_item (get_control (4), 1));
     // The lists keep room for their captions and a readable choice on narrow pages.
     top.items.add (juce::FlexItem (lists).withFlex (1.0f, 1.0f, 0.0f).withMinWidth ((float) delay_caption_w + 80.0f));
 
     for (auto i : { 0, 2, 3, 5 })
-        top.items.add (item (get_control (i), 1));
+        top.items.add (flex_item (get_control (i), 1));
 
     for (int i = 6; i < 12; ++i)
-        bottom.items.add (item (get_control (i), 1));
+        bottom.items.add (flex_item (get_control (i), 1));
 
     outer.items.add (juce::FlexItem (top).withFlex (0.4f, 1.0f, 0.0f));
     outer.items.add (juce::FlexItem (bottom).withFlex (0.6f, 1.0f, 0.0f));
@@ -136,12 +135,12 @@ void SideChain::resized()
     auto area = draw_label();
     juce::FlexBox column, row;
     column.flexDirection = Dir::column;
-    column.items.add (item (get_control (0), 1));
-    column.items.add (item (get_control (4), 2));
+    column.items.add (flex_item (get_control (0), 1));
+    column.items.add (flex_item (get_control (4), 2));
     row.items.add (juce::FlexItem (column).withFlex (2.0f, 1.0f, 0.0f));
 
     for (auto i : { 1, 2, 3 })
-        row.items.add (item (get_control (i), 1));
+        row.items.add (flex_item (get_control (i), 1));
 
     row.performLayout (area.toFloat());
 }

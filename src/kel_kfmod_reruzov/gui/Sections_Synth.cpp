@@ -1,4 +1,5 @@
 #include "kel_kfmod_reruzov/gui/Sections_Synth.h"
+#include "kel_gui/panels/Flex.h"
 #include "kel_app/AppState.h"
 #include "kel_gui/controls/UIControl.h"
 #include "kel_gui/labelled/LabelSlider.h"
@@ -8,6 +9,8 @@
 
 namespace kel_kf::Reruzov
 {
+
+using kel_gui::flex_item;
 
 namespace
 {
@@ -58,16 +61,6 @@ namespace
     {
         auto* window = dynamic_cast<MainGUI*> (section.get_main_gui());
         return window != nullptr ? dynamic_cast<SynthMain*> (window->get_synth_main (-1)) : nullptr;
-    }
-
-    juce::FlexItem item (juce::Component* c, float grow, juce::FlexItem::Margin margin = {})
-    {
-        return (c != nullptr ? juce::FlexItem (*c) : juce::FlexItem()).withFlex (grow, 1.0f, 0.0f).withMargin (margin);
-    }
-
-    juce::FlexItem item (juce::FlexBox& box, float grow, juce::FlexItem::Margin margin = {})
-    {
-        return juce::FlexItem (box).withFlex (grow, 1.0f, 0.0f).withMargin (margin);
     }
 }
 
@@ -212,20 +205,20 @@ void LFO::resized()
     syncs.flexDirection = flags.flexDirection = Dir::column;
 
     for (auto const* suffix : { "/delaysync", "/ratesync", "/fade" })
-        syncs.items.add (item (control_of (suffix), 1));
+        syncs.items.add (flex_item (control_of (suffix), 1));
 
     for (auto const* suffix : { "/keysync", "/delaytrigger", "/oneshot", "/commonsync" })
-        flags.items.add (item (control_of (suffix), 1));
+        flags.items.add (flex_item (control_of (suffix), 1));
 
-    row.items.add (item (control_of ("/waveform"), phone ? 1.4f : lfo_wave_flex, m));
+    row.items.add (flex_item (control_of ("/waveform"), phone ? 1.4f : lfo_wave_flex, m));
 
     for (auto const* suffix : { "/phase", "/slew", "/delay" })
-        row.items.add (item (control_of (suffix), phone ? 1.0f : lfo_knob_flex, m));
+        row.items.add (flex_item (control_of (suffix), phone ? 1.0f : lfo_knob_flex, m));
 
     // The lists' column is wide enough for their captions at the left: "Delay Sync" reads whole.
-    row.items.add (item (syncs, phone ? 2.2f : tablet ? 2.0f : desktop_syncs_flex, m));
-    row.items.add (item (control_of ("/rate"), 1, m));
-    row.items.add (item (flags, phone ? 1.4f : 1.0f, m));
+    row.items.add (flex_item (syncs, phone ? 2.2f : tablet ? 2.0f : desktop_syncs_flex, m));
+    row.items.add (flex_item (control_of ("/rate"), 1, m));
+    row.items.add (flex_item (flags, phone ? 1.4f : 1.0f, m));
     row.performLayout (area.toFloat());
 }
 
@@ -264,16 +257,16 @@ void Filter::resized()
     outer.flexDirection = combos.flexDirection = Dir::column;
 
     for (int i = 0; i < 4; ++i)
-        upper.items.add (item (get_control (i), 1, m));
+        upper.items.add (flex_item (get_control (i), 1, m));
 
-    combos.items.add (item (get_control (4), 1));
-    combos.items.add (item (get_control (5), 1, { 2, 0, 2, 0 }));
-    combos.items.add (item (get_control (6), 1));
-    lower.items.add (item (combos, 2, m));
-    lower.items.add (item (get_control (7), 1, m));
-    lower.items.add (item (get_control (8), 1, m));
-    outer.items.add (item (upper, 0.45f, { 0, 0, 5, 0 }));
-    outer.items.add (item (lower, 0.55f));
+    combos.items.add (flex_item (get_control (4), 1));
+    combos.items.add (flex_item (get_control (5), 1, { 2, 0, 2, 0 }));
+    combos.items.add (flex_item (get_control (6), 1));
+    lower.items.add (flex_item (combos, 2, m));
+    lower.items.add (flex_item (get_control (7), 1, m));
+    lower.items.add (flex_item (get_control (8), 1, m));
+    outer.items.add (flex_item (upper, 0.45f, { 0, 0, 5, 0 }));
+    outer.items.add (flex_item (lower, 0.55f));
     outer.performLayout (area.toFloat());
 }
 
@@ -309,9 +302,9 @@ void Dist::resized()
 
     juce::FlexBox column;
     column.flexDirection = Dir::column;
-    column.items.add (item (get_control (0), 0.2f, { 0, 5, 0, 5 }));
-    column.items.add (item (get_control (1), 0.3f));
-    column.items.add (item (get_control (2), 0.5f));
+    column.items.add (flex_item (get_control (0), 0.2f, { 0, 5, 0, 5 }));
+    column.items.add (flex_item (get_control (1), 0.3f));
+    column.items.add (flex_item (get_control (2), 0.5f));
     column.performLayout (area.toFloat());
 }
 
@@ -363,18 +356,18 @@ void Chorus::tablet_layout()
 
     juce::FlexBox lists, depth_level, left, right, row;
     lists.flexDirection = depth_level.flexDirection = left.flexDirection = right.flexDirection = Dir::column;
-    lists.items.add (item (get_control (0), 1));
-    lists.items.add (item (get_control (1), 1));
-    depth_level.items.add (item (get_control (4), 0.4f));
-    depth_level.items.add (item (get_control (6), 0.6f));
-    left.items.add (item (lists, 0.35f, { 0, 0, 2, 5 }));
-    left.items.add (item (depth_level, 0.65f));
+    lists.items.add (flex_item (get_control (0), 1));
+    lists.items.add (flex_item (get_control (1), 1));
+    depth_level.items.add (flex_item (get_control (4), 0.4f));
+    depth_level.items.add (flex_item (get_control (6), 0.6f));
+    left.items.add (flex_item (lists, 0.35f, { 0, 0, 2, 5 }));
+    left.items.add (flex_item (depth_level, 0.65f));
 
     for (auto i : { 2, 3, 5 })
-        right.items.add (item (get_control (i), 1));
+        right.items.add (flex_item (get_control (i), 1));
 
-    row.items.add (item (left, 1.2f, { 0, 0, 2, 0 }));
-    row.items.add (item (right, 1, { 0, 0, 2, 0 }));
+    row.items.add (flex_item (left, 1.2f, { 0, 0, 2, 0 }));
+    row.items.add (flex_item (right, 1, { 0, 0, 2, 0 }));
     row.performLayout (area.toFloat());
 }
 
@@ -388,16 +381,16 @@ void Chorus::phone_layout()
 
     juce::FlexBox first, second, third, row;
     first.flexDirection = second.flexDirection = third.flexDirection = Dir::column;
-    first.items.add (item (get_control (0), 0.2f));
-    first.items.add (item (get_control (1), 0.2f));
-    first.items.add (item (get_control (6), 0.6f));
-    second.items.add (item (get_control (2), 1));
-    second.items.add (item (get_control (4), 1));
-    third.items.add (item (get_control (3), 1));
-    third.items.add (item (get_control (5), 1));
+    first.items.add (flex_item (get_control (0), 0.2f));
+    first.items.add (flex_item (get_control (1), 0.2f));
+    first.items.add (flex_item (get_control (6), 0.6f));
+    second.items.add (flex_item (get_control (2), 1));
+    second.items.add (flex_item (get_control (4), 1));
+    third.items.add (flex_item (get_control (3), 1));
+    third.items.add (flex_item (get_control (5), 1));
 
     for (auto* column : { &first, &second, &third })
-        row.items.add (item (*column, 1, { 0, 0, 2, 0 }));
+        row.items.add (flex_item (*column, 1, { 0, 0, 2, 0 }));
 
     row.performLayout (area.toFloat());
 }
@@ -488,11 +481,11 @@ void Voice::resized()
 
         juce::FlexBox glide, column;
         column.flexDirection = Dir::column;
-        glide.items.add (item (get_control (2), 1));
-        glide.items.add (item (get_control (3), 1));
-        column.items.add (item (get_control (0), 0.2f, { 0, 5, 0, 5 }));
-        column.items.add (item (get_control (1), 0.3f));
-        column.items.add (item (glide, 0.5f));
+        glide.items.add (flex_item (get_control (2), 1));
+        glide.items.add (flex_item (get_control (3), 1));
+        column.items.add (flex_item (get_control (0), 0.2f, { 0, 5, 0, 5 }));
+        column.items.add (flex_item (get_control (1), 0.3f));
+        column.items.add (flex_item (glide, 0.5f));
         column.performLayout (area.toFloat());
     }
     else if (full_screen (synth_page))

@@ -1,4 +1,5 @@
 #include "kel_kfmod_reruzov/gui/StatusBar.h"
+#include "kel_gui/panels/Flex.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
@@ -7,6 +8,8 @@
 
 namespace kel_kf::Reruzov
 {
+
+using kel_gui::flex_item;
 
 namespace
 {
@@ -17,10 +20,6 @@ namespace
     // tablet performance layout).
     constexpr float touch_bar_share = 0.6f;
 
-    juce::FlexItem grow_item (juce::Component& c, float grow)
-    {
-        return juce::FlexItem (c).withFlex (grow, 1.0f, 0.0f);
-    }
 
     // x and width of c in the coordinates of the bar (x 0, width 0 without c).
     juce::Rectangle<int> column_of (juce::Component const& bar, juce::Component const* c)
@@ -99,9 +98,9 @@ void StatusBar::fill_info_row (juce::FlexBox& row)
 
         auto* editor = reruzov_window.get_app() != nullptr ? reruzov_window.get_app()->getActiveEditor() : nullptr;
         auto& host = editor != nullptr ? static_cast<juce::Component&> (*editor) : reruzov_window.get_content_component();
-        row.items.add (grow_item (session->patch_load_mode_list, 0.3f));
-        row.items.add (grow_item (session->synth1_patch_list, 0.2f));
-        row.items.add (grow_item (session->synth2_patch_list, 0.2f));
+        row.items.add (flex_item (session->patch_load_mode_list, 0.3f));
+        row.items.add (flex_item (session->synth1_patch_list, 0.2f));
+        row.items.add (flex_item (session->synth2_patch_list, 0.2f));
 
         for (auto* list : { &session->patch_load_mode_list, &session->synth1_patch_list, &session->synth2_patch_list })
         {
@@ -121,12 +120,12 @@ void StatusBar::fill_info_row (juce::FlexBox& row)
     if (! is_desktop() && tp)
         return;
 
-    row.items.add (grow_item (page->name_label, 0.2f));
+    row.items.add (flex_item (page->name_label, 0.2f));
 
     if (! tp)
     {
-        row.items.add (grow_item (page->genre_combo, 0.2f).withMargin ({ 0.0f, 2.0f, 0.0f, 2.0f }));
-        row.items.add (grow_item (page->category_combo, 0.2f));
+        row.items.add (flex_item (page->genre_combo, 0.2f).withMargin ({ 0.0f, 2.0f, 0.0f, 2.0f }));
+        row.items.add (flex_item (page->category_combo, 0.2f));
     }
 
     for (juce::Component* c : { static_cast<juce::Component*> (&page->name_label),
@@ -214,7 +213,7 @@ void StatusBar::resized()
     {
         auto const bar_w = expanded ? juce::jmax (areas.patch_bar_w, areas.right.getX() - patch_bar_gap) : areas.patch_bar_w;
         juce::FlexBox bar_row;
-        bar_row.items.add (grow_item (*reruzov_window.get_patch_bar(), 4.0f));
+        bar_row.items.add (flex_item (*reruzov_window.get_patch_bar(), 4.0f));
         bar_row.performLayout (juce::Rectangle<int> (0, 0, bar_w, h));
 
         if (desktop)
@@ -226,12 +225,12 @@ void StatusBar::resized()
 
     juce::FlexBox right;
     right.items.add (juce::FlexItem().withFlex (4.0f, 1.0f, 0.0f));
-    right.items.add (grow_item (zoom_slider, 1.0f).withMinWidth (100.0f).withMaxWidth (100.0f));
-    right.items.add (grow_item (version_label, 1.0f).withMinWidth (80.0f).withMaxWidth (80.0f));
+    right.items.add (flex_item (zoom_slider, 1.0f).withMinWidth (100.0f).withMaxWidth (100.0f));
+    right.items.add (flex_item (version_label, 1.0f).withMinWidth (80.0f).withMaxWidth (80.0f));
 
     if (desktop)
     {
-        right.items.add (grow_item (help_button, 1.0f).withMinWidth (44.0f).withMaxWidth (55.0f));
+        right.items.add (flex_item (help_button, 1.0f).withMinWidth (44.0f).withMaxWidth (55.0f));
         addAndMakeVisible (help_button);
     }
 

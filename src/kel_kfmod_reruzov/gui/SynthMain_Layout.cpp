@@ -1,4 +1,5 @@
 // Where a synth page's children stand and which of them show, by view, form factor and the
+#include "kel_gui/panels/Flex.h"
 // display settings.
 
 #include "kel_kfmod_reruzov/gui/SynthMain.h"
@@ -9,24 +10,16 @@
 namespace kel_kf::Reruzov
 {
 
+using kel_gui::flex_item;
+
 namespace
 {
     using Dir = juce::FlexBox::Direction;
     using M = juce::FlexItem::Margin;
 
-    juce::FlexItem item (juce::Component& c, float grow, M margin = {})
-    {
-        return juce::FlexItem (c).withFlex (grow, 1.0f, 0.0f).withMargin (margin);
-    }
-
-    juce::FlexItem item (juce::FlexBox& box, float grow, M margin = {})
-    {
-        return juce::FlexItem (box).withFlex (grow, 1.0f, 0.0f).withMargin (margin);
-    }
-
     juce::FlexItem sized (juce::Component& c, float grow)
     {
-        return item (c, grow).withMinWidth (200.0f).withMinHeight (25.0f);
+        return flex_item (c, grow).withMinWidth (200.0f).withMinHeight (25.0f);
     }
 
     constexpr int full_panels_share = 30;   // percent of the page under the sections when full
@@ -175,9 +168,9 @@ void SynthMain::resized()
                 addAndMakeVisible (c);
 
         juce::FlexBox top;
-        top.items.add (item (name_label, 0.6f));
-        top.items.add (item (genre_combo, 0.4f, { 0, 2, 0, 2 }));
-        top.items.add (item (category_combo, 0.4f));
+        top.items.add (flex_item (name_label, 0.6f));
+        top.items.add (flex_item (genre_combo, 0.4f, { 0, 2, 0, 2 }));
+        top.items.add (flex_item (category_combo, 0.4f));
         auto const w = r.getWidth();
         top.performLayout (juce::Rectangle<float> (0.0f, (float) r.getY(), (float) juce::jmax (0, (int) (0.6 * w) - 2), (float) h));
         set_page_buttons_bounds ({ 2 + (int) (0.6 * w), r.getY(), juce::jmax (0, (int) (0.4 * w) - 2), h });
@@ -271,29 +264,29 @@ void SynthMain::perform_desktop_layout (juce::Rectangle<int> area)
     a.flexDirection = b.flexDirection = d.flexDirection = outer.flexDirection = Dir::column;
 
     for (auto* s : std::initializer_list<juce::Component*> { &osc1, &osc2, &lfo1, &lfo2 })
-        a.items.add (item (*s, 1));
+        a.items.add (flex_item (*s, 1));
 
-    b.items.add (item (amp_env, 0.23f));
-    b.items.add (item (filter_env, 0.23f));
-    b.items.add (item (env3, 0.24f));
-    b.items.add (item (filter, 0.3f));
-    c.items.add (item (dist, 0.5f, { 0, 2, 0, 0 }));
-    c.items.add (item (voice, 0.5f));
-    d.items.add (item (chorus, 0.2f));
-    d.items.add (item (c, 0.2f));
-    d.items.add (item (eq, 0.3f));
-    d.items.add (item (mixer, 0.3f));
+    b.items.add (flex_item (amp_env, 0.23f));
+    b.items.add (flex_item (filter_env, 0.23f));
+    b.items.add (flex_item (env3, 0.24f));
+    b.items.add (flex_item (filter, 0.3f));
+    c.items.add (flex_item (dist, 0.5f, { 0, 2, 0, 0 }));
+    c.items.add (flex_item (voice, 0.5f));
+    d.items.add (flex_item (chorus, 0.2f));
+    d.items.add (flex_item (c, 0.2f));
+    d.items.add (flex_item (eq, 0.3f));
+    d.items.add (flex_item (mixer, 0.3f));
 
     // The full view keeps these widths: narrower envelope and filter columns cut the filter's
     // lists at the window's width.
-    row.items.add (item (a, 0.45f));
-    row.items.add (item (b, 0.25f, { 0, 2, 0, 2 }));
-    row.items.add (item (d, 0.3f));
+    row.items.add (flex_item (a, 0.45f));
+    row.items.add (flex_item (b, 0.25f, { 0, 2, 0, 2 }));
+    row.items.add (flex_item (d, 0.3f));
 
     if (macro_bar_shown())
-        outer.items.add (item (macro_bar, 1).withMaxHeight ((float) macro_bar_max_h));
+        outer.items.add (flex_item (macro_bar, 1).withMaxHeight ((float) macro_bar_max_h));
 
-    outer.items.add (item (row, 1));
+    outer.items.add (flex_item (row, 1));
     outer.performLayout (area.toFloat());
 }
 
@@ -308,7 +301,7 @@ void SynthMain::perform_tablet_layout (juce::Rectangle<int> area)
         auto i = 0u;
 
         for (auto* c : list)
-            outer.items.add (item (*c, 1, { 0, 0, ++i < list.size() ? 2.0f : 0.0f, 0 }));
+            outer.items.add (flex_item (*c, 1, { 0, 0, ++i < list.size() ? 2.0f : 0.0f, 0 }));
     };
 
     switch (mobile_layout)
@@ -316,40 +309,40 @@ void SynthMain::perform_tablet_layout (juce::Rectangle<int> area)
         case 1: column_of ({ &osc1, &osc2, &lfo1, &lfo2 }); break;
         case 2: column_of ({ &amp_env, &filter, &filter_env, &env3 }); break;
         case 3:
-            row1.items.add (item (eq, 1));
-            row1.items.add (item (chorus, 1, { 0, 2, 0, 2 }));
-            row1.items.add (item (dist, 1));
-            row2.items.add (item (mixer, 4, { 0, 2, 0, 0 }));
-            row2.items.add (item (voice, 1));
-            outer.items.add (item (row1, 1, { 0, 0, 2, 0 }));
-            outer.items.add (item (row2, 1));
+            row1.items.add (flex_item (eq, 1));
+            row1.items.add (flex_item (chorus, 1, { 0, 2, 0, 2 }));
+            row1.items.add (flex_item (dist, 1));
+            row2.items.add (flex_item (mixer, 4, { 0, 2, 0, 0 }));
+            row2.items.add (flex_item (voice, 1));
+            outer.items.add (flex_item (row1, 1, { 0, 0, 2, 0 }));
+            outer.items.add (flex_item (row2, 1));
             break;
         case 0:
             oscs.items.add (sized (osc1, 1));
             oscs.items.add (sized (osc2, 1).withMargin ({ 2, 0, 2, 0 }));
             oscs.items.add (sized (lfo1, 1));
-            top.items.add (item (oscs, 0.8f, { 0, 0, 2, 0 }));
+            top.items.add (flex_item (oscs, 0.8f, { 0, 0, 2, 0 }));
 
             if (overlay())
             {
-                side.items.add (item (macro_mod_button, 0.15f));
-                top.items.add (item (side, 0.2f));
+                side.items.add (flex_item (macro_mod_button, 0.15f));
+                top.items.add (flex_item (side, 0.2f));
             }
 
-            envs.items.add (item (amp_env, 0.3f));
-            envs.items.add (item (filter, 0.4f, { 2, 0, 2, 0 }));
-            envs.items.add (item (filter_env, 0.3f));
-            fx_row.items.add (item (eq, 0.6f, { 0, 2, 0, 0 }));
-            fx_row.items.add (item (chorus, 0.4f));
-            fx.items.add (item (fx_row, 0.6f, { 0, 0, 2, 0 }));
-            fx.items.add (item (mixer, 0.4f));
-            tail.items.add (item (dist, 0.6f));
-            tail.items.add (item (voice, 0.4f));
-            bottom.items.add (item (envs, 0.44f));
-            bottom.items.add (item (fx, 0.43f, { 0, 2, 0, 2 }));
-            bottom.items.add (item (tail, 0.13f));
-            outer.items.add (item (top, 0.4f));
-            outer.items.add (item (bottom, 0.6f));
+            envs.items.add (flex_item (amp_env, 0.3f));
+            envs.items.add (flex_item (filter, 0.4f, { 2, 0, 2, 0 }));
+            envs.items.add (flex_item (filter_env, 0.3f));
+            fx_row.items.add (flex_item (eq, 0.6f, { 0, 2, 0, 0 }));
+            fx_row.items.add (flex_item (chorus, 0.4f));
+            fx.items.add (flex_item (fx_row, 0.6f, { 0, 0, 2, 0 }));
+            fx.items.add (flex_item (mixer, 0.4f));
+            tail.items.add (flex_item (dist, 0.6f));
+            tail.items.add (flex_item (voice, 0.4f));
+            bottom.items.add (flex_item (envs, 0.44f));
+            bottom.items.add (flex_item (fx, 0.43f, { 0, 2, 0, 2 }));
+            bottom.items.add (flex_item (tail, 0.13f));
+            outer.items.add (flex_item (top, 0.4f));
+            outer.items.add (flex_item (bottom, 0.6f));
             break;
         default: return;
     }
@@ -375,23 +368,23 @@ void SynthMain::perform_phone_layout (juce::Rectangle<int> area, int page)
             outer.items.add (sized (osc2, 0.5f));
             row1.items.add (sized (filter, 1));
             row1.items.add (sized (amp_env, 1));
-            outer.items.add (item (row1, 1.2f));
+            outer.items.add (flex_item (row1, 1.2f));
             break;
         case 1:
-            outer.items.add (item (lfo1, 1));
-            outer.items.add (item (lfo2, 1));
-            row1.items.add (item (filter_env, 1));
-            row1.items.add (item (env3, 1));
-            outer.items.add (item (row1, 1.4f));
+            outer.items.add (flex_item (lfo1, 1));
+            outer.items.add (flex_item (lfo2, 1));
+            row1.items.add (flex_item (filter_env, 1));
+            row1.items.add (flex_item (env3, 1));
+            outer.items.add (flex_item (row1, 1.4f));
             break;
         case 2:
-            row1.items.add (item (eq, 0.5f).withMinHeight (25.0f));
-            row1.items.add (item (chorus, 0.5f).withMinHeight (25.0f));
-            row2.items.add (item (mixer, 2).withMinHeight (25.0f));
-            row2.items.add (item (dist, 0.9f).withMinHeight (25.0f));
-            row2.items.add (item (voice, 0.8f).withMinHeight (25.0f));
-            outer.items.add (item (row1, 1));
-            outer.items.add (item (row2, 1));
+            row1.items.add (flex_item (eq, 0.5f).withMinHeight (25.0f));
+            row1.items.add (flex_item (chorus, 0.5f).withMinHeight (25.0f));
+            row2.items.add (flex_item (mixer, 2).withMinHeight (25.0f));
+            row2.items.add (flex_item (dist, 0.9f).withMinHeight (25.0f));
+            row2.items.add (flex_item (voice, 0.8f).withMinHeight (25.0f));
+            outer.items.add (flex_item (row1, 1));
+            outer.items.add (flex_item (row2, 1));
             break;
         default: return;
     }
