@@ -77,15 +77,23 @@ namespace
     using Attribute_List = std::remove_reference_t<decltype (attribute_list_of (std::declval<juce::XmlElement&>()))>;
     using Attribute_Node = std::remove_pointer_t<decltype (std::declval<Attribute_List&>().get())>;
 
-    // The identifiers of every element and attribute name in a document, or none for a name XML
-    // does not allow. They are made before the copy, in the order of their text: the framework
-    // keeps every identifier in one sorted array, and names made in a random order would each
-    // move all the names above them. Names are also kept per thread: making one takes the
-    // framework's process-wide lock and a search of every name ever made, and a patch file has
-    // hundreds. A thread keeps a few thousand at most.
+    // Every element and attribute name of a document: its identifier, or none when XML does
+    // not allow the name, and the attribute of that name on the element being copied. The
+    // identifiers are made before the copy, in the order of their text: the framework keeps
+    // every identifier in one sorted array, and names made in a random order would each move
+    // all the names above them. They are also kept per thread: making one takes the framework's
+    // process-wide lock and a search of every name ever made, and a patch file has hundreds. A
+    // thread keeps a few thousand at most.
     class Names
     {
     public:
+        struct Name
+        {
+            std::optional<juce::Identifier> identifier;
+            Attribute_Node* attribute = nullptr;   // on the element numbered element
+            size_t element = 0;
+        };
+
         explicit Names (pugi::xml_node const& root)
         {
             std::vector<std::string_view> fresh;
@@ -98,7 +106,7 @@ namespace
                     return;
 
                 if (auto const found = kept().find (utf8); found != kept().end())
-                    entry->second = found->second;
+                    entry->second.identifier = found->second;
                 else
                     fresh.push_back (entry->first);
             });
@@ -106,14 +114,18 @@ namespace
             std::sort (fresh.begin(), fresh.end());
 
             for (auto const name : fresh)
-                m_names[name] = make (name);
+                m_names[name].identifier = make (name);
         }
 
-        std::optional<juce::Identifier> find (char const* utf8) const
+        // The name's entry; null for a name below the depth the copy reaches.
+        Name* find (char const* utf8)
         {
             auto const found = m_names.find (utf8);
-            return found != m_names.end() ? found->second : std::nullopt;
+            return found != m_names.end() ? &found->second : nullptr;
         }
+
+        // A number for each element whose attributes are copied, from 1.
+        size_t next_element() { return ++m_elements; }
 
     private:
         using Kept = std::unordered_map<std::string, juce::Identifier>;
@@ -178,69 +190,46 @@ namespace
             }
         }
 
-        std::unordered_map<std::string_view, std::optional<juce::Identifier>> m_names;
+        std::unordered_map<std::string_view, Name> m_names;
+        size_t m_elements = 0;
     };
 
     // Appends the attributes in the order of their first appearance; a name given twice keeps
     // its place and takes its last value, as setAttribute does. Each node joins the element's
     // list as it is made, so the element owns it whatever happens next.
-    juce::Result copy_attributes (pugi::xml_node const& from, juce::XmlElement& to, Names const& names)
+    juce::Result copy_attributes (pugi::xml_node const& from, juce::XmlElement& to, Names& names)
     {
-        // Up to this many attributes a duplicate is looked for among the earlier ones; beyond
-        // it, through an index.
-        constexpr size_t scanned = 16;
-
         Attribute_List::Appender appender (attribute_list_of (to));
-        std::vector<Attribute_Node*> nodes;
-        std::unordered_map<void const*, Attribute_Node*> by_name;
+        auto const element = names.next_element();
 
         for (auto const& attribute : from.attributes())
         {
-            auto const name = names.find (attribute.name());
+            auto* name = names.find (attribute.name());
 
-            if (! name)
+            if (name == nullptr || ! name->identifier)
                 return juce::Result::fail ("the attribute name \"" + juce::String::fromUTF8 (attribute.name()) + "\" is not valid");
 
-            auto const key = static_cast<void const*> (name->getCharPointer().getAddress());
             auto value = juce::String::fromUTF8 (attribute.value());
-            Attribute_Node* same = nullptr;
 
-            if (nodes.size() <= scanned)
+            if (name->element == element)
             {
-                for (auto* node : nodes)
-                    if (node->name == *name)
-                        same = node;
-            }
-            else if (auto const found = by_name.find (key); found != by_name.end())
-            {
-                same = found->second;
-            }
-
-            if (same != nullptr)
-            {
-                same->value = std::move (value);
+                name->attribute->value = std::move (value);
                 continue;
             }
 
-            auto* node = new Attribute_Node (*name, value);
-            appender.append (node);
-            nodes.push_back (node);
-
-            if (nodes.size() == scanned + 1)
-                for (auto* earlier : nodes)
-                    by_name.emplace (earlier->name.getCharPointer().getAddress(), earlier);
-            else if (nodes.size() > scanned + 1)
-                by_name.emplace (key, node);
+            name->attribute = new Attribute_Node (*name->identifier, value);
+            name->element = element;
+            appender.append (name->attribute);
         }
 
         return juce::Result::ok();
     }
 
     // Copies one element and everything below it, or says why it cannot.
-    juce::Result copy_element (pugi::xml_node const& from, std::unique_ptr<juce::XmlElement>& to, Names const& names,
+    juce::Result copy_element (pugi::xml_node const& from, std::unique_ptr<juce::XmlElement>& to, Names& names,
                                int depth);
 
-    juce::Result copy_children (pugi::xml_node const& from, juce::XmlElement& to, Names const& names, int depth)
+    juce::Result copy_children (pugi::xml_node const& from, juce::XmlElement& to, Names& names, int depth)
     {
         // Gathered first and linked from the last: XmlElement appends by walking its whole list.
         std::vector<std::unique_ptr<juce::XmlElement>> children;
@@ -273,18 +262,18 @@ namespace
         return juce::Result::ok();
     }
 
-    juce::Result copy_element (pugi::xml_node const& from, std::unique_ptr<juce::XmlElement>& to, Names const& names,
+    juce::Result copy_element (pugi::xml_node const& from, std::unique_ptr<juce::XmlElement>& to, Names& names,
                                int depth)
     {
         if (depth > max_xml_depth)
             return juce::Result::fail ("elements nested deeper than " + juce::String (max_xml_depth));
 
-        auto const tag = names.find (from.name());
+        auto const* tag = names.find (from.name());
 
-        if (! tag)
+        if (tag == nullptr || ! tag->identifier)
             return juce::Result::fail ("the element name \"" + juce::String::fromUTF8 (from.name()) + "\" is not valid");
 
-        to = std::make_unique<juce::XmlElement> (*tag);
+        to = std::make_unique<juce::XmlElement> (*tag->identifier);
 
         if (auto const attributes = copy_attributes (from, *to, names); attributes.failed())
             return attributes;
@@ -379,7 +368,7 @@ juce::Result parse_xml (void const* data, size_t size, std::unique_ptr<juce::Xml
     if (auto const top = check_top_level (document, root); top.failed())
         return top;
 
-    Names const names (root);
+    Names names (root);
     auto const copied = copy_element (root, root_out, names, 0);
 
     if (copied.failed())
