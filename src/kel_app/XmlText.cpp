@@ -84,6 +84,8 @@ namespace
     // all the names above them. They are also kept per thread: making one takes the framework's
     // process-wide lock and a search of every name ever made, and a patch file has hundreds. A
     // thread keeps a few thousand at most.
+    //
+    // Threads: made and used by one parse, on the thread that parses.
     class Names
     {
     public:
