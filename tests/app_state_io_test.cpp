@@ -234,6 +234,76 @@ TEST_F (AppStateIOTest, RestoreComparesTagsIgnoringCaseAndSkipsWhatHasNoKey)
     EXPECT_FALSE (settings_b->containsKey (""));
 }
 
+// A whole state of ten thousand settings (a hostile file's count) restores every one: a key the
+// file held keeps its place and takes the new value, a key given twice its last value, and the
+// others follow in the order of their names. The file is saved at once, and the next whole
+// state carries every setting as the file holds it.
+TEST_F (AppStateIOTest, ManySettingsRestoreWholeAndTravelOnAsTheFileHoldsThem)
+{
+    constexpr int count = 10000;
+    State_App target (settings_b.get());
+    target.state().set_setting ("kept", "old");
+    auto const held = settings_b->getAllProperties().getAllKeys();
+
+    juce::XmlElement root ("Knobforge-Reruzov");
+    auto* properties = root.createNewChildElement ("General")->createNewChildElement ("Properties");
+    std::vector<juce::XmlElement*> entries;
+
+    for (int i = count; --i >= 0;)   // written from the last name to the first
+        entries.push_back (new juce::XmlElement ("Property"));
+
+    for (int i = 0; i < count; ++i)
+    {
+        entries[(size_t) i]->setAttribute ("name", "s" + juce::String (count - 1 - i).paddedLeft ('0', 5));
+        entries[(size_t) i]->setAttribute ("val", juce::String (count - 1 - i));
+    }
+
+    auto* again = new juce::XmlElement ("Property");
+    again->setAttribute ("name", "s00005");
+    again->setAttribute ("val", "again");
+    entries.push_back (again);
+    auto* kept = new juce::XmlElement ("Property");
+    kept->setAttribute ("name", "kept");
+    kept->setAttribute ("val", "new");
+    entries.push_back (kept);
+
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        properties->prependChildElement (*it);
+
+    target.get_hub()->restore_settings = true;
+    target.restore (root);
+
+    auto const& keys = settings_b->getAllProperties().getAllKeys();
+    ASSERT_EQ (keys.size(), held.size() + count);
+
+    for (int i = 0; i < held.size(); ++i)
+        EXPECT_EQ (keys[i], held[i]) << "a key the file held keeps its place";
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto const name = "s" + juce::String (i).paddedLeft ('0', 5);
+        ASSERT_EQ (keys[held.size() + i], name);
+        ASSERT_EQ (settings_b->getValue (name), i == 5 ? juce::String ("again") : juce::String (i));
+    }
+
+    EXPECT_EQ (settings_b->getValue ("kept"), "new");
+    EXPECT_EQ (open_settings ("B")->getAllProperties(), settings_b->getAllProperties()) << "saved at once";
+
+    target.get_hub()->store_settings = true;
+    juce::XmlElement stored ("Knobforge-Reruzov");
+    target.store (stored);
+    auto const* carried = stored.getChildByName ("General")->getChildByName ("Properties");
+    ASSERT_EQ (carried->getNumChildElements(), keys.size());
+    int i = 0;
+
+    for (auto const* property : carried->getChildIterator())
+    {
+        ASSERT_EQ (property->getStringAttribute ("name"), keys[i]);
+        ASSERT_EQ (property->getStringAttribute ("val"), settings_b->getAllProperties().getAllValues()[i]);
+        ++i;
+    }
+}
+
 TEST_F (AppStateIOTest, AnExternalApplicationLeavesTheBankAlone)
 {
     State_App source (settings_a.get());

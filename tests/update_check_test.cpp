@@ -28,6 +28,9 @@ juce::String const latest ("You are running the latest version");
 juce::String const question_1_4_4 ("An updated version of Knobforge-Reruzov is available (1.4.4).\n\nDo you wish to download?"
                                    "\n\n(SHIFT-cancel to skip this release)");
 juce::String const direct_question ("Do you wish to download the latest installer?");
+juce::String const try_later ("\n\nPlease try again later.\n\nIf this problem persists contact:\n\nsupport@tarnwick.example");
+juce::String const unreadable ("The update server's answer could not be read." + try_later);
+juce::String const unreachable ("The update server could not be reached." + try_later);
 
 // Lists of titles or texts, compared as one readable text.
 std::string joined (juce::StringArray const& items)
@@ -166,11 +169,18 @@ TEST_F (UpdateCheckTest, DecidesFromTheAnswer)
              Case { "other version skipped", 200, newer, automatic, 1400, 0, { question_1_4_4 }, true },
              Case { "test answer, manual", 200, "{\"version\": 1500, \"str_version\": \"x\", \"test\": 1}", manual, 0, 0, {}, true },
              Case { "no version", 200, "{\"str_version\": \"2.0\"}", manual, 0, 0, { latest }, true },
-             Case { "not JSON", 200, "<html>oops</html>", manual, 0, 0, { latest }, true },
              Case { "string version", 200, "{\"version\": \"1433\"}", manual, 0, 0, { latest }, true },
-             Case { "number too long to read", 200, "{\"version\": 12345678901234567890123}", manual, 0, 0, { latest }, true },
-             Case { "exponent too long to read", 200, "{\"version\": 1e99999999999}", manual, 0, 0, { latest }, true },
-             Case { "server error, manual", 500, newer, manual, 0, 0, { latest }, false },
+             // No answer to go by is never "the latest version"; the next automatic check asks again.
+             Case { "empty, manual", 200, "", manual, 0, 0, { unreadable }, false },
+             Case { "empty, automatic", 200, "", automatic, 0, 0, {}, false },
+             Case { "white space", 200, " \r\n\t ", manual, 0, 0, { unreadable }, false },
+             Case { "not JSON", 200, "<html>oops</html>", manual, 0, 0, { unreadable }, false },
+             Case { "garbage", 200, "\x01\x02{{\x7f", manual, 0, 0, { unreadable }, false },
+             Case { "cut short", 200, "{\"version\": 1433, \"str_ver", manual, 0, 0, { unreadable }, false },
+             Case { "JSON, but no object", 200, "[1433]", manual, 0, 0, { unreadable }, false },
+             Case { "number too long to read", 200, "{\"version\": 12345678901234567890123}", manual, 0, 0, { unreadable }, false },
+             Case { "exponent too long to read", 200, "{\"version\": 1e99999999999}", manual, 0, 0, { unreadable }, false },
+             Case { "server error, manual", 500, newer, manual, 0, 0, { "The update server answered with an error (500)." + try_later }, false },
              Case { "server error, automatic", 500, newer, automatic, 0, 0, {}, false },
              Case { "newer beta", 200, "{\"version\": 1432, \"beta_version\": 3}", manual, 0, 2,
                     { "A newer beta version is available.\n\nPlease check AppCenter to download.", latest }, true },
@@ -220,7 +230,25 @@ TEST_F (UpdateCheckTest, AnswersAreReadAsUtf8AndWithinTheirLimit)
                    + "\"}");
     run (Check::manual);
     EXPECT_EQ (titles(), list ({ "Download Update" }));
-    EXPECT_EQ (m_platform.dialogs->last().text, latest);
+    EXPECT_EQ (m_platform.dialogs->last().text, unreadable);
+}
+
+// A server that cannot be reached is said to be so, and the check is not done.
+TEST_F (UpdateCheckTest, AServerThatIsNotThereIsReported)
+{
+    juce::StreamingSocket closed;
+    ASSERT_TRUE (closed.createListener (0, "127.0.0.1"));
+    auto const address = "http://127.0.0.1:" + juce::String (closed.getBoundPort());
+    closed.close();
+    m_checker = std::make_unique<kel_app::Update_Checker> (
+        *m_platform.platform, m_state, kel_app::Update_Settings { address, address, update_key, download_key, "kfr" },
+        kel_app::Update_Hooks { [] { return false; }, [] {}, {} }, m_limits);
+
+    run (Check::manual);
+
+    EXPECT_EQ (titles(), list ({ "Download Update" }));
+    EXPECT_EQ (m_platform.dialogs->last().text, unreachable);
+    EXPECT_FALSE (m_checker->check_done());
 }
 
 TEST_F (UpdateCheckTest, MessagesCarryTheirTitlesAndButtons)

@@ -88,6 +88,67 @@ TEST (XmlText, ReadsWhatTheProgramAndOldFilesWrite)
     EXPECT_TRUE (again->isEquivalentTo (root.get(), false));
 }
 
+// Any number of attributes is read, in the order written and each name once: a name given
+// twice keeps its first place and takes its last value, as setAttribute keeps it. The large case
+// is a hostile file's (one element, tens of thousands of names never seen before).
+TEST (XmlText, AttributesKeepTheirOrderAndALaterDuplicateWins)
+{
+    struct Case
+    {
+        char const* name;
+        int count;                    // distinct names n0 .. n<count - 1>, written in that order
+        std::vector<int> repeated;    // names written again after them, with the value "again"
+    };
+
+    Case const cases[] = {
+        { "one", 1, {} },
+        { "few, one repeated", 3, { 1 } },
+        { "a repeat among the first sixteen", 16, { 0, 15 } },
+        { "a repeat of the seventeenth", 17, { 16, 3 } },
+        { "a repeat given three times", 40, { 39, 39, 2 } },
+        { "tens of thousands", 25600, { 0, 12345, 25599 } },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::string text = "<a";
+        std::vector<std::string> values ((size_t) c.count);
+
+        for (int i = 0; i < c.count; ++i)
+        {
+            values[(size_t) i] = "v" + std::to_string (i);
+            text += " n" + std::to_string (i) + "=\"" + values[(size_t) i] + "\"";
+        }
+
+        for (auto const i : c.repeated)
+        {
+            text += " n" + std::to_string (i) + "=\"again\"";
+            values[(size_t) i] = "again";
+        }
+
+        std::string expected = "<a";
+
+        for (int i = 0; i < c.count; ++i)
+            expected += " n" + std::to_string (i) + "=\"" + values[(size_t) i] + "\"";
+
+        auto const root = parsed (text + "/>");
+        ASSERT_NE (root, nullptr);
+        auto const format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+        EXPECT_EQ (root->toString (format).toStdString(), expected + "/>");
+    }
+
+    // A name XML does not allow (U+00D7 is no letter) is found after as many others.
+    std::string text = "<a";
+
+    for (int i = 0; i < 25600; ++i)
+        text += " n" + std::to_string (i) + "=\"\"";
+
+    auto result = juce::Result::ok();
+    EXPECT_EQ (parsed (text + " a\xC3\x97=\"\"/>", &result), nullptr);
+    EXPECT_EQ (result.getErrorMessage(), juce::String::fromUTF8 ("the attribute name \"a\xC3\x97\" is not valid"));
+}
+
 TEST (XmlText, NestingIsBounded)
 {
     std::string deep;

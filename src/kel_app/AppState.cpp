@@ -165,6 +165,24 @@ void AppState::set_setting (juce::String const& key, juce::var const& value, boo
         save_settings (true);
 }
 
+void AppState::merge_settings (std::map<juce::String, juce::String> const& values)
+{
+    auto& props = store();
+    auto changed = false;
+
+    {
+        juce::ScopedLock const lock (props.getLock());
+        auto& all = props.getAllProperties();
+        auto const before = all;
+        all.addMap (values);
+        // Keys are only ever added after the old ones, so the comparison walks both once.
+        changed = ! (all == before);
+    }
+
+    if (changed && m_settings_file != nullptr)
+        m_settings_file->setNeedsToBeSaved (true);
+}
+
 void AppState::remove_setting (juce::String const& key, bool)
 {
     store().removeValue (key);

@@ -44,6 +44,10 @@ public:
     juce::var get_setting_with_default (juce::String const& key, juce::var const& default_value, bool = false) const;
     bool has_setting (juce::String const& key) const;
     void set_setting (juce::String const& key, juce::var const& value, bool save_now = false);
+    // Many settings at once, in time that grows with their number (set_setting looks its key up
+    // among all the others). A key the store holds keeps its place; the others follow in the
+    // order of their names. A change marks the settings file for the next save_settings.
+    void merge_settings (std::map<juce::String, juce::String> const& values);
     void remove_setting (juce::String const& key, bool = false);
     void set_default_setting (juce::String const& key, juce::var const& value);
     // Every setting key in the store in use.

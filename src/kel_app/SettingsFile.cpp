@@ -8,11 +8,13 @@ juce::String properties_text (juce::StringPairArray const& values)
 {
     juce::XmlElement document ("PROPERTIES");
 
-    for (int i = 0; i < values.size(); ++i)
+    // Linked from the last: XmlElement appends by walking its whole list.
+    for (int i = values.size(); --i >= 0;)
     {
-        auto* value = document.createNewChildElement ("VALUE");
+        auto* value = new juce::XmlElement ("VALUE");
         value->setAttribute ("name", values.getAllKeys()[i]);
         value->setAttribute ("val", values.getAllValues()[i]);
+        document.prependChildElement (value);
     }
 
     return document.toString();

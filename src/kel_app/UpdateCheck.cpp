@@ -72,8 +72,9 @@ namespace
         if (has_overlong_number (body))
             return {};
 
+        // An array is an object to the framework, but not an answer.
         auto const parsed = juce::JSON::parse (body);
-        return parsed.isObject() ? parsed : juce::var();
+        return parsed.getDynamicObject() != nullptr ? parsed : juce::var();
     }
 
     int int_of (juce::var const& object, char const* key)
@@ -148,9 +149,13 @@ Update_Settings Update_Settings::from (AppState const& state)
     return settings;
 }
 
-Update_Answer Update_Answer::parse (juce::String const& body)
+std::optional<Update_Answer> Update_Answer::parse (juce::String const& body)
 {
     auto const object = parse_object (body);
+
+    if (object.getDynamicObject() == nullptr)
+        return std::nullopt;
+
     Update_Answer answer;
     answer.version = int_of (object, "version");
     answer.test = int_of (object, "test");
@@ -222,6 +227,14 @@ juce::String Update_Checker::failure_text()
     return "Please try again later.\n\nIf this problem persists contact:\n\n" + support_address;
 }
 
+juce::String Update_Checker::check_failure_text (kel_platform::Http::Response const& response)
+{
+    auto const what = response.status == 0     ? juce::String ("The update server could not be reached.")
+                      : response.status != 200 ? "The update server answered with an error (" + juce::String (response.status) + ")."
+                                               : juce::String ("The update server's answer could not be read.");
+    return what + "\n\n" + failure_text();
+}
+
 void Update_Checker::check (Update_Check how)
 {
     auto const manual = has (how, Update_Check::manual);
@@ -284,20 +297,24 @@ void Update_Checker::join_worker()
         m_worker.join();
 }
 
+// Only an answer that reads ends the check. Without one, a manual check says why, and the next
+// automatic check asks again.
 void Update_Checker::on_update_answer (kel_platform::Http::Response const& response, bool manual)
 {
-    Update_Answer answer;
+    auto const answer = response.ok && response.status == 200 ? Update_Answer::parse (response.body) : std::nullopt;
 
-    if (response.status == 200)
+    if (! answer)
     {
-        m_check_done = true;
-        answer = Update_Answer::parse (response.body);
+        if (manual)
+            m_platform.dialogs->show_info (title_download, check_failure_text (response));
 
-        if (answer.test != 0)
-            return;
+        return;
     }
 
-    decide (answer, manual);
+    m_check_done = true;
+
+    if (answer->test == 0)
+        decide (*answer, manual);
 }
 
 void Update_Checker::decide (Update_Answer const& answer, bool manual)

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace kel_app
@@ -40,8 +41,10 @@ struct Update_Answer
     int beta_version = 0;
     int test = 0;
 
-    // The body (the answer's text, see kel_platform::Http::get) as a JSON object.
-    static Update_Answer parse (juce::String const& body);
+    // The body (the answer's text, see kel_platform::Http::get) as a JSON object; nothing when
+    // the body is no JSON object (empty, blank, cut short, anything else, or holding a number
+    // too long to read).
+    static std::optional<Update_Answer> parse (juce::String const& body);
 };
 
 // The download endpoint's answer.
@@ -107,6 +110,9 @@ public:
     // The failure message's title and text.
     static juce::String failure_title (int status);
     static juce::String failure_text();
+    // What a manual check says when it has no answer to go by: the server was not reached,
+    // answered with an error, or sent an answer that does not read. Never "the latest version".
+    static juce::String check_failure_text (kel_platform::Http::Response const& response);
 
 private:
     struct Download_State;

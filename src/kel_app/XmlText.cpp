@@ -3,8 +3,11 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -56,10 +59,179 @@ namespace
         }
     }
 
-    // Copies one element and everything below it, or says why it cannot.
-    juce::Result copy_element (pugi::xml_node const& from, std::unique_ptr<juce::XmlElement>& to, int depth);
+    // XmlElement offers setAttribute alone, which walks every attribute the element already has
+    // for one of the same name: an element of n attributes would cost n * n / 2 steps. The reader
+    // appends to the element's list itself. The list is private, and the one way to reach a
+    // private member without being its friend is an explicit instantiation, whose arguments are
+    // exempt from access checks; the JUCE version is fixed by the build.
+    auto& attribute_list_of (juce::XmlElement& element);
 
-    juce::Result copy_children (pugi::xml_node const& from, juce::XmlElement& to, int depth)
+    template <auto list>
+    struct Attribute_List_Access
+    {
+        friend auto& attribute_list_of (juce::XmlElement& element) { return element.*list; }
+    };
+
+    template struct Attribute_List_Access<&juce::XmlElement::attributes>;
+
+    using Attribute_List = std::remove_reference_t<decltype (attribute_list_of (std::declval<juce::XmlElement&>()))>;
+    using Attribute_Node = std::remove_pointer_t<decltype (std::declval<Attribute_List&>().get())>;
+
+    // Every element and attribute name of a document: its identifier, or none when XML does
+    // not allow the name, and the attribute of that name on the element being copied. The
+    // identifiers are made before the copy, in the order of their text: the framework keeps
+    // every identifier in one sorted array, and names made in a random order would each move
+    // all the names above them. They are also kept per thread: making one takes the framework's
+    // process-wide lock and a search of every name ever made, and a patch file has hundreds. A
+    // thread keeps a few thousand at most.
+    //
+    // Threads: made and used by one parse, on the thread that parses.
+    class Names
+    {
+    public:
+        struct Name
+        {
+            std::optional<juce::Identifier> identifier;
+            Attribute_Node* attribute = nullptr;   // on the element numbered element
+            size_t element = 0;
+        };
+
+        explicit Names (pugi::xml_node const& root)
+        {
+            std::vector<std::string_view> fresh;
+
+            walk (root, [&] (char const* utf8)
+            {
+                auto const [entry, added] = m_names.try_emplace (utf8);
+
+                if (! added)
+                    return;
+
+                if (auto const found = kept().find (utf8); found != kept().end())
+                    entry->second.identifier = found->second;
+                else
+                    fresh.push_back (entry->first);
+            });
+
+            std::sort (fresh.begin(), fresh.end());
+
+            for (auto const name : fresh)
+                m_names[name].identifier = make (name);
+        }
+
+        // The name's entry; null for a name below the depth the copy reaches.
+        Name* find (char const* utf8)
+        {
+            auto const found = m_names.find (utf8);
+            return found != m_names.end() ? &found->second : nullptr;
+        }
+
+        // A number for each element whose attributes are copied, from 1.
+        size_t next_element() { return ++m_elements; }
+
+    private:
+        using Kept = std::unordered_map<std::string, juce::Identifier>;
+
+        static Kept& kept()
+        {
+            thread_local Kept names;
+            return names;
+        }
+
+        static std::optional<juce::Identifier> make (std::string_view utf8)
+        {
+            constexpr size_t max_kept = 4096;
+            auto const name = juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
+
+            if (! juce::XmlElement::isValidXmlName (name))
+                return std::nullopt;
+
+            juce::Identifier const identifier (name);
+
+            if (kept().size() < max_kept)
+                kept().emplace (utf8, identifier);
+
+            return identifier;
+        }
+
+        // Every name of the elements that copy_element reaches, without recursion: the root is
+        // at depth 0, and nothing below max_xml_depth is copied.
+        template <typename Visit>
+        static void walk (pugi::xml_node const& root, Visit&& visit)
+        {
+            auto node = root;
+            auto depth = 0;
+
+            for (;;)
+            {
+                if (node.type() == pugi::node_element)
+                {
+                    visit (node.name());
+
+                    for (auto const& attribute : node.attributes())
+                        visit (attribute.name());
+                }
+
+                if (node.first_child() && depth < max_xml_depth)
+                {
+                    node = node.first_child();
+                    ++depth;
+                    continue;
+                }
+
+                while (node != root && ! node.next_sibling())
+                {
+                    node = node.parent();
+                    --depth;
+                }
+
+                if (node == root)
+                    return;
+
+                node = node.next_sibling();
+            }
+        }
+
+        std::unordered_map<std::string_view, Name> m_names;
+        size_t m_elements = 0;
+    };
+
+    // Appends the attributes in the order of their first appearance; a name given twice keeps
+    // its place and takes its last value, as setAttribute does. Each node joins the element's
+    // list as it is made, so the element owns it whatever happens next.
+    juce::Result copy_attributes (pugi::xml_node const& from, juce::XmlElement& to, Names& names)
+    {
+        Attribute_List::Appender appender (attribute_list_of (to));
+        auto const element = names.next_element();
+
+        for (auto const& attribute : from.attributes())
+        {
+            auto* name = names.find (attribute.name());
+
+            if (name == nullptr || ! name->identifier)
+                return juce::Result::fail ("the attribute name \"" + juce::String::fromUTF8 (attribute.name()) + "\" is not valid");
+
+            auto value = juce::String::fromUTF8 (attribute.value());
+
+            if (name->element == element)
+            {
+                name->attribute->value = std::move (value);
+                continue;
+            }
+
+            name->attribute = new Attribute_Node (*name->identifier, value);
+            name->element = element;
+            appender.append (name->attribute);
+        }
+
+        return juce::Result::ok();
+    }
+
+    // Copies one element and everything below it, or says why it cannot.
+    juce::Result copy_element (pugi::xml_node const& from, std::unique_ptr<juce::XmlElement>& to, Names& names,
+                               int depth);
+
+    juce::Result copy_children (pugi::xml_node const& from, juce::XmlElement& to, Names& names, int depth)
     {
         // Gathered first and linked from the last: XmlElement appends by walking its whole list.
         std::vector<std::unique_ptr<juce::XmlElement>> children;
@@ -80,7 +252,7 @@ namespace
 
             std::unique_ptr<juce::XmlElement> element;
 
-            if (auto const copied = copy_element (child, element, depth + 1); copied.failed())
+            if (auto const copied = copy_element (child, element, names, depth + 1); copied.failed())
                 return copied;
 
             children.push_back (std::move (element));
@@ -92,53 +264,23 @@ namespace
         return juce::Result::ok();
     }
 
-    // The identifier of an element or attribute name, or none when XML does not allow the name.
-    // Names are kept per thread: making one takes the framework's process-wide lock and a search
-    // of every name ever made, and a patch file has hundreds. A thread keeps a few thousand at most.
-    std::optional<juce::Identifier> xml_name (char const* utf8)
-    {
-        constexpr size_t max_kept = 4096;
-        thread_local std::unordered_map<std::string, juce::Identifier> kept;
-
-        if (auto const found = kept.find (utf8); found != kept.end())
-            return found->second;
-
-        auto const name = juce::String::fromUTF8 (utf8);
-
-        if (! juce::XmlElement::isValidXmlName (name))
-            return std::nullopt;
-
-        juce::Identifier const identifier (name);
-
-        if (kept.size() < max_kept)
-            kept.emplace (utf8, identifier);
-
-        return identifier;
-    }
-
-    juce::Result copy_element (pugi::xml_node const& from, std::unique_ptr<juce::XmlElement>& to, int depth)
+    juce::Result copy_element (pugi::xml_node const& from, std::unique_ptr<juce::XmlElement>& to, Names& names,
+                               int depth)
     {
         if (depth > max_xml_depth)
             return juce::Result::fail ("elements nested deeper than " + juce::String (max_xml_depth));
 
-        auto const tag = xml_name (from.name());
+        auto const* tag = names.find (from.name());
 
-        if (! tag)
+        if (tag == nullptr || ! tag->identifier)
             return juce::Result::fail ("the element name \"" + juce::String::fromUTF8 (from.name()) + "\" is not valid");
 
-        to = std::make_unique<juce::XmlElement> (*tag);
+        to = std::make_unique<juce::XmlElement> (*tag->identifier);
 
-        for (auto const& attribute : from.attributes())
-        {
-            auto const name = xml_name (attribute.name());
+        if (auto const attributes = copy_attributes (from, *to, names); attributes.failed())
+            return attributes;
 
-            if (! name)
-                return juce::Result::fail ("the attribute name \"" + juce::String::fromUTF8 (attribute.name()) + "\" is not valid");
-
-            to->setAttribute (*name, juce::String::fromUTF8 (attribute.value()));
-        }
-
-        return copy_children (from, *to, depth);
+        return copy_children (from, *to, names, depth);
     }
 
     juce::Result check_top_level (pugi::xml_document const& document, pugi::xml_node& root)
@@ -228,7 +370,8 @@ juce::Result parse_xml (void const* data, size_t size, std::unique_ptr<juce::Xml
     if (auto const top = check_top_level (document, root); top.failed())
         return top;
 
-    auto const copied = copy_element (root, root_out, 0);
+    Names names (root);
+    auto const copied = copy_element (root, root_out, names, 0);
 
     if (copied.failed())
         root_out.reset();

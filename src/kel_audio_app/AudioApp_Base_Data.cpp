@@ -131,9 +131,9 @@ void AudioApp_Base::read_section_presets()
 {
     auto const all = settings_snapshot();
 
-    for (auto const& key : all.getAllKeys())
-        if (key.startsWith ("_section:"))
-            read_section_key (key, all[key]);
+    for (int i = 0; i < all.size(); ++i)
+        if (all.getAllKeys()[i].startsWith ("_section:"))
+            read_section_key (all.getAllKeys()[i], all.getAllValues()[i]);
 }
 
 void AudioApp_Base::read_section_key (juce::String const& key, juce::String const& text)

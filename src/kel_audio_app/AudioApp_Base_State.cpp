@@ -38,11 +38,13 @@ void AudioApp_Base::store_settings_into (juce::XmlElement& general) const
 
     auto* properties = general.createNewChildElement ("Properties");
 
-    for (auto const& key : all.getAllKeys())
+    // Linked from the last: XmlElement appends by walking its whole list.
+    for (int i = all.size(); --i >= 0;)
     {
-        auto* property = properties->createNewChildElement ("Property");
-        property->setAttribute ("name", key);
-        property->setAttribute ("val", all[key]);
+        auto* property = new juce::XmlElement ("Property");
+        property->setAttribute ("name", all.getAllKeys()[i]);
+        property->setAttribute ("val", all.getAllValues()[i]);
+        properties->prependChildElement (property);
     }
 }
 
@@ -68,7 +70,8 @@ void AudioApp_Base::restore_settings_from (juce::XmlElement const& general)
     if (properties == nullptr)
         return;
 
-    auto set_any = false;
+    // Taken all at once: one by one, each would be looked up among all the others.
+    std::map<juce::String, juce::String> values;
 
     for (auto const* property : properties->getChildIterator())
     {
@@ -78,11 +81,12 @@ void AudioApp_Base::restore_settings_from (juce::XmlElement const& general)
         if (! property->getTagName().equalsIgnoreCase ("Property") || name.isEmpty())
             continue;
 
-        m_app_state->set_setting (name, property->getStringAttribute ("val"), false);
-        set_any = true;
+        values[name] = property->getStringAttribute ("val");
     }
 
-    if (set_any)
+    m_app_state->merge_settings (values);
+
+    if (! values.empty())
         m_app_state->save_settings (true);
 }
 

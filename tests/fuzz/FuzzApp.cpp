@@ -2,6 +2,7 @@
 
 #include "kel_app/App_Base.h"
 #include "kel_app/AppState.h"
+#include "kel_app/XmlText.h"
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_kfmod_reruzov/App.h"
 #include "platform/Paths.h"
@@ -125,6 +126,17 @@ juce::File scratch_folder (juce::String const& name)
     auto folder = home().getChildFile ("fuzz").getChildFile (name);
     folder.createDirectory();
     return folder;
+}
+
+std::optional<juce::String> settings_text (uint8_t const* data, size_t size, size_t max_bytes)
+{
+    auto const* chars = reinterpret_cast<char const*> (data);
+    auto const length = std::min (size, max_bytes);
+
+    if (kel_app::check_utf8 (chars, length).failed())
+        return std::nullopt;
+
+    return juce::String::fromUTF8 (chars, (int) length);
 }
 
 void pump()

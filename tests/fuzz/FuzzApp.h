@@ -7,6 +7,7 @@
 #include "kel_midi/Presets.h"
 
 #include <juce_core/juce_core.h>
+#include <optional>
 
 namespace kf_fuzz
 {
@@ -39,6 +40,10 @@ juce::File scratch_folder (juce::String const& name);
 
 // The temporary HOME of the process.
 juce::File home();
+
+// The bytes as the settings file hands a value over: text its check let through (strict UTF-8,
+// no zero bytes), of at most max_bytes; nothing when the bytes are not such text.
+std::optional<juce::String> settings_text (uint8_t const* data, size_t size, size_t max_bytes = (size_t) 1 << 16);
 
 // Delivers every message already queued to the message thread.
 void pump();

@@ -20,6 +20,7 @@
 #include "kel_midi/patches/Preset_CustomAttributes.h"
 #include "kel_midi/patches/UserLayout.h"
 #include "kel_audio_app/CustomScales.h"
+#include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "platform/LoopbackMidiBackend.h"
 #include "platform/Paths.h"
 #include "support/EmulatedDevice.h"
@@ -467,6 +468,62 @@ void text_and_osc_seeds (Seeds& seeds)
     seeds.add ("settings_texts", "scale", kel_audio_app::CustomScales::to_setting_text ({ "Dorian", { 0, 2, 3, 5, 7, 9, 10 } }));
 }
 
+// What the Reruzov window writes: its sessions file, the settings values it restores, and the
+// patch files a drop on the organiser reads, each behind the two bytes that pick the result and
+// the cell.
+void window_seeds (Seeds& seeds)
+{
+    auto& a = kf_fuzz::app (kf_fuzz::App::Mode::reruzov);
+    auto* window = dynamic_cast<kel_kf::Reruzov::MainGUI*> (a.processor->get_app()->get_main_gui_interface());
+
+    if (window == nullptr)
+        return;
+
+    window->get_session_bank().get (1, kel_app::Presets_Interface::Lookup::in_memory)->set_name (
+        "Seed Session", kel_app::Preset_Interface::Rename::name_only);
+
+    if (window->save_sessions().wasOk())
+        seeds.add ("sessions_file", "written.xml", window->get_sessions_file().loadFileAsString());
+
+    // A global XY set and a bank of values, so that the values carry every kind of entry.
+    auto& xy = window->get_xy_panel().m_global_xy;
+
+    for (size_t s = 0; s < xy.ids.size(); s += 2)
+    {
+        xy.ids[s] = (int) s * 3;
+        xy.mins[s] = 10;
+        xy.maxs[s] = 90;
+        xy.inverted[s] = s == 2;
+    }
+
+    auto& values = window->get_perform_controls().m_bank_vals;
+
+    for (size_t i = 0; i < values.size(); i += 3)
+        values[i] = (int) i - 40;
+
+    juce::PropertiesFile::Options options;
+    options.doNotSave = true;
+    options.millisecondsBeforeSaving = -1;
+    juce::PropertiesFile props (kf_fuzz::scratch_folder ("seeds").getChildFile ("window.settings"), options);
+    window->store_props (props);
+
+    for (auto const* key : { "xy_global", "perform_controls" })
+        seeds.add ("window_settings", key, props.getValue (key));
+
+    juce::XmlElement state ("Knobforge-Reruzov");
+    window->store (state);
+    seeds.add ("window_settings", "state.xml", state.toString());
+
+    if (auto* patch = dynamic_cast<kel_midi::Preset*> (a.bank->get (0, kel_app::Presets_Interface::Lookup::in_memory)))
+    {
+        auto const text = kel_midi::FileIO::make_single (*patch)->toString().toStdString();
+        seeds.add ("organiser_drop", "xml_on_third.xml", Bytes { 0, 2 } + Bytes (text.begin(), text.end()));
+    }
+
+    seeds.add ("organiser_drop", "sysex_on_first.syx",
+               Bytes { 1, 0 } + EmulatedDevice::patch_dump (Mode::reruzov, 0, EmulatedDevice::patch_image ("Dropped", 1)));
+}
+
 int main (int argc, char** argv)
 {
     if (argc != 2)
@@ -481,6 +538,7 @@ int main (int argc, char** argv)
     file_seeds (seeds);
     seq_seeds (seeds);
     text_and_osc_seeds (seeds);
+    window_seeds (seeds);
     std::cout << "fuzz_seed_writer: " << seeds.count() << " seeds in " << argv[1] << "\n";
     kf_fuzz::release_apps();
     return 0;

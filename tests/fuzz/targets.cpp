@@ -37,6 +37,10 @@ std::vector<Target> const& targets()
         { "update_answer", update_answer },
         { "osc_packet", osc_packet },
         { "seq_editor_file", seq_editor_file },
+        // The window's targets come last: the replay test builds the window on the way.
+        { "sessions_file", sessions_file },
+        { "window_settings", window_settings },
+        { "organiser_drop", organiser_drop },
     };
     return table;
 }

@@ -75,6 +75,15 @@ int osc_packet (uint8_t const* data, size_t size);
 // A sequence file loaded into the step-sequencer editor, its tracks shown and its steps edited.
 int seq_editor_file (uint8_t const* data, size_t size);
 
+// The Reruzov window's sessions file, loaded and saved again.
+int sessions_file (uint8_t const* data, size_t size);
+// The values the window restores from the settings (the global XY set, the control bank) and
+// the window's part of a whole state.
+int window_settings (uint8_t const* data, size_t size);
+// A patch file of the storage dropped from the browser's results on an organiser cell (the first
+// two bytes pick the result and the cell; the rest is the file).
+int organiser_drop (uint8_t const* data, size_t size);
+
 using Entry_Point = int (*) (uint8_t const*, size_t);
 
 struct Target

@@ -1,35 +1,18 @@
 // Entry points of the readers of texts the settings hold: a tuning table's, applied to a table
 // whose dump then goes to the device, and the user layout's and custom scales' texts.
 
+#include "fuzz/FuzzApp.h"
 #include "fuzz/targets.h"
-
-#include "kel_app/XmlText.h"
 
 #include "kel_midi/TuningData.h"
 #include "kel_midi/patches/UserLayout.h"
 #include "kel_audio_app/CustomScales.h"
 
 #include <algorithm>
-#include <optional>
 #include <cstdlib>
 
 namespace kf_fuzz
 {
-
-namespace
-{
-    // The settings file hands over text that its check let through: strict UTF-8, no zero bytes.
-    std::optional<juce::String> settings_text (uint8_t const* data, size_t size)
-    {
-        auto const* chars = reinterpret_cast<char const*> (data);
-        auto const length = (int) std::min (size, (size_t) 1 << 16);
-
-        if (kel_app::check_utf8 (chars, (size_t) length).failed())
-            return std::nullopt;
-
-        return juce::String::fromUTF8 (chars, length);
-    }
-}
 
 int tuning_text (uint8_t const* data, size_t size)
 {
