@@ -1,8 +1,8 @@
 // The control bank's layouts: bars on the performance page, the desktop sub-panel with its Map
-#include "kel_gui/panels/Flex.h"
 // row, the paged touch sub-panel; select mode and the frame.
 
 #include "kel_gui/perform/PerformControls.h"
+#include "kel_gui/panels/Flex.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 

@@ -1,9 +1,9 @@
 // The patch browser's context menu: ratings, categories and genres of bank patches and database
-#include "kel_gui/panels/Services.h"
 // entries, rename, init and upload of organiser slots and banks, and storing a patch as a
 // favourite. Message thread only.
 
 #include "kel_gui/presets/PresetBrowser.h"
+#include "kel_gui/panels/Services.h"
 
 #include "kel_app/App_Base.h"
 #include "kel_app/AppState.h"

@@ -1,8 +1,8 @@
 // The header menu and the section operations behind it: copy and paste, init, reset,
-#include "kel_gui/panels/Services.h"
 // randomise, A/B compare, title clicks in the exclusion modes and the touch option strip.
 
 #include "kel_gui/section/UIComponent_Section.h"
+#include "kel_gui/panels/Services.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/main/MainGUI_Base.h"

@@ -1,8 +1,8 @@
 // Section presets: ten named sets of a section's values per section kind, shared by every
-#include "kel_gui/panels/Services.h"
 // section of that kind (both synth parts), kept in the application state and its settings file.
 
 #include "kel_gui/section/UIComponent_Section.h"
+#include "kel_gui/panels/Services.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_audio_app/AppState.h"
 #include "kel_gui/main/MainGUI_Base.h"

@@ -1,8 +1,8 @@
 // Where a synth page's children stand and which of them show, by view, form factor and the
-#include "kel_gui/panels/Flex.h"
 // display settings.
 
 #include "kel_kfmod_reruzov/gui/SynthMain.h"
+#include "kel_gui/panels/Flex.h"
 #include "kel_app/AppState.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
