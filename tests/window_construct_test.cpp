@@ -1,3 +1,4 @@
+#include "kel_gui/keyboard/Keyboard.h"
 #include "kel_app/AppState.h"
 #include "kel_gui/setup/Setup.h"
 #include "kel_kfmod_reruzov/App.h"

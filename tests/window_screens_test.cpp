@@ -1,3 +1,4 @@
+#include "kel_gui/keyboard/Keyboard.h"
 #include "kel_gui/perform/CustomLayout.h"
 #include "kel_gui/perform/PerformanceView.h"
 #include "kel_gui/setup/Setup.h"

@@ -2,6 +2,7 @@
 // in each state, the synth pages and their range checks, the exclusion mapping of the
 // randomise and morph panels, which presses end a mapping mode, and the sysex tester.
 
+#include "kel_gui/keyboard/Keyboard.h"
 #include "kel_audio_app/AppState.h"
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_gui/section/UIComponent_Section.h"

@@ -1,4 +1,5 @@
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/keyboard/Keyboard.h"
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -412,6 +413,16 @@ void MainGUI_Base::set_setting (juce::String const& key, juce::var const& value,
 {
     if (app != nullptr)
         app->get_app_state().set_setting (key, value, save_now);
+}
+
+juce::Component* MainGUI_Base::get_keyboard_component()
+{
+    return m_keyboard.get();
+}
+
+juce::Component* MainGUI_Base::get_drumpad_component()
+{
+    return m_drum_pads.get();
 }
 
 bool MainGUI_Base::is_desktop()

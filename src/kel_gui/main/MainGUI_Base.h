@@ -6,7 +6,7 @@
 #include "kel_gui/buttons/MyTextButton.h"
 #include "kel_gui/combos/MultiCombo.h"
 #include "kel_gui/controls/UIControl.h"
-#include "kel_gui/keyboard/Keyboard.h"
+#include "kel_gui/keyboard/Keyboard_Types.h"
 #include "kel_gui/monitor/MIDI_Monitor.h"
 #include "kel_gui/motion/Motion.h"
 #include "kel_gui/motion/MultiSlider.h"
@@ -42,6 +42,7 @@ namespace kel_gui
 {
 
 class Audition;
+class Keyboard;
 class CustomLayout;
 class MyLabel;
 class PerformanceMixer;
@@ -74,7 +75,7 @@ class MainGUI_Base : public kel_app::MainGUI_Interface,
                      public juce::AsyncUpdater,
                      public kel_app::Storage_Base,
                      public Selector_Base::Listener,
-                     public Keyboard::Listener,
+                     public KeyboardListener,
                      public Motion::Listener,
                      public SynthSeq::Listener,
                      public VMacro::Listener,
@@ -168,8 +169,8 @@ public:
         int vmacro_label_adjust = -1;   // the V-Macro sections' header height adjustment (-1: theirs)
         int num_synth_instances = 1;
         int first_synth_offset = 0;     // added to synth instance numbers for their items
-        Keyboard::KeyboardOptions keyboard_options;
-        Keyboard::DrumpadOptions drumpad_options;
+        KeyboardOptions keyboard_options;
+        DrumpadOptions drumpad_options;
     };
 
     // The window takes ownership of settings_page and main_selector.
@@ -225,8 +226,8 @@ public:
     virtual SynthMain_Interface* get_synth_main (int n);
     virtual SynthMain_Interface const* get_synth_main (int n) const;
     juce::Component* get_mixer_component() override;
-    juce::Component* get_keyboard_component() override { return m_keyboard.get(); }
-    juce::Component* get_drumpad_component() override { return m_drum_pads.get(); }
+    juce::Component* get_keyboard_component() override;
+    juce::Component* get_drumpad_component() override;
     juce::Component* get_pseq_component() override { return nullptr; }
     juce::Component* get_user_component() override;
 
@@ -681,7 +682,7 @@ private:
     void build_items();
     void wire_listeners();
     void build_keyboard();
-    void restore_channel (Keyboard::KeyboardChannelState& channel, int i);
+    void restore_channel (KeyboardChannelState& channel, int i);
     void build_drum_pads();
     void build_motion();
     void configure_items();

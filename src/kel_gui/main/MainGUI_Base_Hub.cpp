@@ -4,6 +4,7 @@
 // settings, which the hub's engine checks and applies.
 
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/keyboard/Keyboard.h"
 #include "kel_gui/widgets/Logo.h"
 #include "kel_midi/ArpRepeat.h"
 #include "kel_midi/Presets.h"
