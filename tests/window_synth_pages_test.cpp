@@ -3,6 +3,7 @@
 // shows, the controls that follow another parameter, control-all, the page's views and display
 // settings, and the pictures of each view.
 
+#include "kel_gui/vmod/VMacros.h"
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_Setup.h"

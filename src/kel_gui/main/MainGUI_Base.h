@@ -25,7 +25,6 @@
 #include "kel_gui/status/StatusBar.h"
 #include "kel_gui/tuning/Tuning.h"
 #include "kel_gui/vmod/VMacro.h"
-#include "kel_gui/vmod/VMacros.h"
 #include "kel_gui/widgets/AlphaEffect.h"
 #include "kel_gui/widgets/MyImageButton.h"
 #include "kel_midi/MIDIProcessor.h"
@@ -51,6 +50,7 @@ class Setup;
 class SynthMain_Interface;
 class SysexTesterTask;
 class TabletSetup;
+class VMacros;
 class UIComponent_Section;
 class VMods;
 

@@ -1,4 +1,5 @@
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/vmod/VMacros.h"
 #include "kel_gui/keyboard/Keyboard.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"

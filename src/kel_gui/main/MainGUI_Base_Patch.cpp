@@ -3,6 +3,7 @@
 // current patch.
 
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/vmod/VMacros.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_app/BrowserDB_Interface.h"
 #include "kel_gui/labelled/LabelMultiCombo.h"
