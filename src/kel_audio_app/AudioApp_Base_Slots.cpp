@@ -191,11 +191,20 @@ void AudioApp_Base::fill_favourites (kel_midi::Presets* favourites, bool reset)
         return;
 
     favourites->remove_all();
-    std::unique_ptr<kel_midi::Preset> const like (create_new_preset (0, "<Empty>", reset));
 
-    for (int i = 0; like != nullptr && i < favourites->get_max_size(); ++i)
-        if (favourites->add (create_new_preset_like (*like, i, "<Empty>"), reset) == -1)
+    // As the slots: the first favourite is the model of the rest.
+    kel_midi::Preset* first = nullptr;
+
+    for (int i = 0; i < favourites->get_max_size(); ++i)
+    {
+        auto* patch = first == nullptr ? create_new_preset (i, "<Empty>", reset) : create_new_preset_like (*first, i, "<Empty>");
+
+        if (favourites->add (patch, reset) == -1)
             break;
+
+        if (first == nullptr)
+            first = patch;   // the list owns it now
+    }
 }
 
 juce::File AudioApp_Base::get_slot_folder() const
