@@ -7,6 +7,7 @@
 #include "kel_midi/patches/Tuning.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
+#include "platform/SystemTypeface.h"
 
 #include <cmath>
 
@@ -87,13 +88,19 @@ bool AudioApp_Base::make_window()
     if (m_gui_needs_params && ! m_is_ext_app && no_params)
         return false;
 
-    create_gui (true);
+    {
+        // The window is built under JUCE's own look, as it always has been (some controls keep
+        // colours they take from it then), but measures its texts with the system typefaces of
+        // the application's look, which load several times faster than JUCE's.
+        kel_platform::Scoped_Typeface_Look const typefaces;
+        create_gui (true);
 
-    if (m_main_gui == nullptr)
-        return false;
+        if (m_main_gui == nullptr)
+            return false;
 
-    restore_saved_zoom();
-    create_gui (false);
+        restore_saved_zoom();
+        create_gui (false);
+    }
 
     if (auto* component = dynamic_cast<juce::Component*> (m_main_gui))
         if (auto* laf = init_laf())

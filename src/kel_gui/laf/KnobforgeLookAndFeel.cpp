@@ -1,5 +1,6 @@
 #include "kel_gui/laf/KnobforgeLookAndFeel.h"
 #include "platform/MenuCloseRepaint.h"
+#include "platform/SystemTypeface.h"
 #include "kel_gui/laf/KnobFace.h"
 
 namespace kel_gui
@@ -11,6 +12,11 @@ KnobforgeLookAndFeel::KnobforgeLookAndFeel (int)
 }
 
 KnobforgeLookAndFeel::~KnobforgeLookAndFeel() = default;
+
+juce::Typeface::Ptr KnobforgeLookAndFeel::getTypefaceForFont (juce::Font const& font)
+{
+    return kel_platform::system_typeface_for (font);
+}
 
 void KnobforgeLookAndFeel::preparePopupMenuWindow (juce::Component& window)
 {

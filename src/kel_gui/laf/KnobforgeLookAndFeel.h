@@ -32,6 +32,10 @@ public:
     // exactly 0; a value outside the range shows the nearer end frame, an empty range frame 0.
     static int strip_frame (double value, double minimum, double maximum, bool bipolar);
 
+    // The system's typeface for the font, quicker to load its glyphs than JUCE's own
+    // (kel_platform::system_typeface_for).
+    juce::Typeface::Ptr getTypefaceForFont (juce::Font const&) override;
+
     //==========================================================================
     // Sliders and knobs (KnobforgeLookAndFeel_Sliders.cpp)
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace kel_platform
+{
+
+// The system typeface JUCE chooses for a font (the same family, style and font file), with its
+// glyphs loaded through FreeType exactly as JUCE loads them, but cheaper to start.
+//
+// JUCE measures the kerning of each newly loaded glyph against every character of the font: some
+// 6,000 for DejaVu Sans, a few million instructions a glyph and a fifth of the window's start.
+// This typeface measures it only against the characters of kerning_ranges(), which hold every
+// right-hand character of every kerning pair of the fonts Debian ships for the window. A text
+// that puts another character after a glyph lays it out unkerned there, as the glyph's advance.
+//
+// Returns JUCE's own typeface where no font file of the family and style is found in the font
+// folders (XDG data folders' "fonts", "~/.fonts"), or where FreeType cannot read it.
+//
+// Threads: any; FreeType is only called under one process-wide lock. Like JUCE's own typefaces,
+// one typeface is not used for layout on two threads at once.
+juce::Typeface::Ptr system_typeface_for (juce::Font const& font);
+
+// JUCE's own look with the system typefaces above.
+//
+// Threads: the message thread, as every look.
+class System_Typeface_Look : public juce::LookAndFeel_V4
+{
+public:
+    juce::Typeface::Ptr getTypefaceForFont (juce::Font const& font) override { return system_typeface_for (font); }
+};
+
+// For its lifetime, a System_Typeface_Look is the default look and the typefaces cached before
+// (JUCE's own) are forgotten, so every text measured meanwhile takes the system typefaces above;
+// at its end the default look before comes back, unless another was made the default meanwhile.
+//
+// Threads: the message thread.
+class Scoped_Typeface_Look
+{
+public:
+    Scoped_Typeface_Look();
+    ~Scoped_Typeface_Look();
+
+private:
+    System_Typeface_Look m_look;
+    juce::LookAndFeel* m_before;
+
+    JUCE_DECLARE_NON_COPYABLE (Scoped_Typeface_Look)
+};
+
+// The Unicode ranges, each [first, last], whose characters kerning is measured against.
+struct Char_Range { juce::juce_wchar first, last; };
+std::vector<Char_Range> kerning_ranges();
+
+} // namespace kel_platform
