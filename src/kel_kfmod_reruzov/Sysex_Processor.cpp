@@ -555,7 +555,11 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_patch_dump (u
         if (! slot_in_bank (slot))
             return ignored ("Patch dump for slot " + juce::String (slot) + " outside the patch bank, ignored");
 
-        store_in_slot (slot, std::move (image), event);
+        // The bulk fetch goes on to the next slot while the message thread stores this one. The
+        // stores keep their order, and whatever the fetch posts after its last step (its end,
+        // the bank's save) comes after them.
+        store_in_slot (slot, std::move (image), nullptr);
+        signal (event);
     }
     else
     {

@@ -129,7 +129,9 @@ public:
     {
         bool operator() (juce::String const& a, juce::String const& b) const noexcept
         {
-            return std::strcmp (a.toRawUTF8(), b.toRawUTF8()) < 0;
+            // The characters' own address, read inline: a patch load compares keys some ten
+            // thousand times.
+            return std::strcmp (a.getCharPointer().getAddress(), b.getCharPointer().getAddress()) < 0;
         }
     };
     using Values = std::map<juce::String, int, Key_Less>;
