@@ -1,4 +1,5 @@
 #include "kel_gui/combos/MultiCombo.h"
+#include "kel_gui/panels/Colours.h"
 #include "kel_gui/labelled/LabeledControl.h"
 #include "kel_app/AppState.h"
 #include "kel_gui/main/MainGUI_Base.h"
@@ -436,8 +437,8 @@ void MultiCombo::comboBoxChanged (juce::ComboBox* combo)
         return;
 
     auto const colour = grid.get_selected_item_colour();
-    setColour (juce::ComboBox::backgroundColourId, colour);
-    setColour (juce::ComboBox::textColourId, MyLabel::contrasting_text (colour));
+    set_colour (*this, juce::ComboBox::backgroundColourId, colour);
+    set_colour (*this, juce::ComboBox::textColourId, MyLabel::contrasting_text (colour));
 }
 
 //==============================================================================

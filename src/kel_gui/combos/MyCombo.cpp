@@ -1,4 +1,5 @@
 #include "kel_gui/combos/MyCombo.h"
+#include "kel_gui/panels/Colours.h"
 #include "kel_app/AppState.h"
 #include "kel_midi/params/Parameter.h"
 
@@ -52,8 +53,8 @@ void MyCombo::set_combo_colour()
         background = mapping_colour_on;
     }
 
-    setColour (juce::ComboBox::backgroundColourId, background);
-    setColour (juce::ComboBox::textColourId, text);
+    set_colour (*this, juce::ComboBox::backgroundColourId, background);
+    set_colour (*this, juce::ComboBox::textColourId, text);
     repaint();
 }
 
@@ -74,10 +75,10 @@ void MyCombo::colourChanged()
         return juce::ComboBox::colourChanged();
 
     // The colours juce::ComboBox gives a new text box.
-    auto const text = findColour (juce::ComboBox::textColourId);
-    box->setColour (juce::Label::textColourId, text);
-    box->setColour (juce::TextEditor::textColourId, text);
-    box->setColour (juce::TextEditor::highlightColourId, findColour (juce::TextEditor::highlightColourId));
+    auto const text = find_colour (*this, juce::ComboBox::textColourId);
+    set_colour (*box, juce::Label::textColourId, text);
+    set_colour (*box, juce::TextEditor::textColourId, text);
+    set_colour (*box, juce::TextEditor::highlightColourId, find_colour (*this, juce::TextEditor::highlightColourId));
     repaint();
 }
 
@@ -153,7 +154,7 @@ void MyCombo::set_has_label_top (bool, int label_h, int font_size, int)
 
     caption = std::make_unique<MyLabel> ("caption", caption_text, false, nullptr);
     caption->setJustificationType (juce::Justification::centredTop);
-    caption->setColour (juce::Label::textColourId, juce::Colours::white);
+    set_colour (*caption, juce::Label::textColourId, juce::Colours::white);
     caption->setBorderSize (juce::BorderSize<int> (1));
     caption->setFont (juce::Font (caption_font (caption_font_size)));
     caption->setInterceptsMouseClicks (false, false);

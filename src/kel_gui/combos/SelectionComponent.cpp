@@ -1,4 +1,5 @@
 #include "kel_gui/combos/SelectionComponent.h"
+#include "kel_gui/panels/Colours.h"
 #include "kel_app/AppState.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/combos/MyCombo.h"
@@ -52,8 +53,8 @@ bool SelectionComponent::drag_paint_value = true;
 SelectionComponent::SelectionComponent (juce::String const& name)
     : juce::Component (name)
 {
-    setColour (highlightColourId, juce::Colour (default_highlight));
-    setColour (arrowColourId, default_arrow_colour());
+    set_colour (*this, highlightColourId, juce::Colour (default_highlight));
+    set_colour (*this, arrowColourId, default_arrow_colour());
     setWantsKeyboardFocus (true);
 }
 
@@ -146,8 +147,8 @@ void SelectionComponent::build_cells()
     for (int i = 0; i < columns * rows; ++i)
     {
         auto* cell = cells.add (new MyLabel ("cell", {}, hover, this));
-        cell->setColour (juce::Label::textColourId, juce::Colours::white);
-        cell->setColour (juce::Label::backgroundColourId, cell_colour);
+        set_colour (*cell, juce::Label::textColourId, juce::Colours::white);
+        set_colour (*cell, juce::Label::backgroundColourId, cell_colour);
         cell->base_colours[0] = cell_colour;
         cell->setJustificationType (options.justification);
         cell->setFont (cell_font());
@@ -522,8 +523,8 @@ juce::Colour SelectionComponent::brightened (juce::Colour colour, float amount)
 
 void SelectionComponent::show_selection (bool notify, bool clear)
 {
-    auto const arrow = findColour (arrowColourId);
-    auto const highlight = findColour (highlightColourId);
+    auto const arrow = find_colour (*this, arrowColourId);
+    auto const highlight = find_colour (*this, highlightColourId);
 
     for (int c = 0; c < cell_count(); ++c)
     {
@@ -591,8 +592,8 @@ void SelectionComponent::apply_colour (int cell, juce::Colour colour, bool highl
         return;
 
     label->base_colours[0] = colour;
-    label->setColour (juce::Label::backgroundColourId, colour);
-    label->setColour (juce::Label::textColourId, MyLabel::contrasting_text (colour));
+    set_colour (*label, juce::Label::backgroundColourId, colour);
+    set_colour (*label, juce::Label::textColourId, MyLabel::contrasting_text (colour));
 
     if (options.mark_selected)
         label->box_outline = highlighted && ! options.multi_select;
@@ -600,8 +601,8 @@ void SelectionComponent::apply_colour (int cell, juce::Colour colour, bool highl
     if (auto* small = small_labels[cell])
     {
         auto const dim = scaled (colour, small_label_dim);
-        small->setColour (juce::Label::backgroundColourId, dim);
-        small->setColour (juce::Label::textColourId, MyLabel::contrasting_text (dim));
+        set_colour (*small, juce::Label::backgroundColourId, dim);
+        set_colour (*small, juce::Label::textColourId, MyLabel::contrasting_text (dim));
     }
 
     label->repaint();

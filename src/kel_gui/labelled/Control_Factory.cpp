@@ -1,4 +1,5 @@
 #include "kel_gui/labelled/Control_Factory.h"
+#include "kel_gui/panels/Colours.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/main/MainGUI_Base.h"
@@ -70,8 +71,8 @@ namespace
 
             radio.add_button (button);
             button->on_colour = colour;
-            button->setColour (juce::TextButton::buttonOnColourId, colour);
-            button->setColour (juce::TextButton::textColourOnId, MyLabel::contrasting_text (colour));
+            set_colour (*button, juce::TextButton::buttonOnColourId, colour);
+            set_colour (*button, juce::TextButton::textColourOnId, MyLabel::contrasting_text (colour));
         }
     }
 

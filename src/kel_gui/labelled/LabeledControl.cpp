@@ -1,4 +1,5 @@
 #include "kel_gui/labelled/LabeledControl.h"
+#include "kel_gui/panels/Colours.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_midi/MIDIProcessor.h"
@@ -65,7 +66,7 @@ void LabeledControl::set_has_label (bool show, Pos pos, int width, int height, i
             caption_height = height;
 
         caption.setJustificationType (juce::Justification::centredTop);
-        caption.setColour (juce::Label::textColourId, caption_colour());
+        set_colour (caption, juce::Label::textColourId, caption_colour());
         caption.setText (getName(), juce::dontSendNotification);
         caption.setFont (juce::Font ((float) juce::jlimit (0.1, 10000.0, (double) caption_font_size)));
         caption.ignore_mouse = true;
@@ -159,7 +160,7 @@ void LabeledControl::paint_markers (juce::Graphics& g)
 
 void LabeledControl::handleCommandMessage (int dirty)
 {
-    caption.setColour (juce::Label::backgroundColourId, dirty != 0 ? juce::Colour (dirty_colour) : juce::Colours::transparentBlack);
+    set_colour (caption, juce::Label::backgroundColourId, dirty != 0 ? juce::Colour (dirty_colour) : juce::Colours::transparentBlack);
 }
 
 void LabeledControl::set_dirty (bool dirty)
@@ -177,7 +178,7 @@ void LabeledControl::set_dirty (bool dirty)
 void LabeledControl::lookAndFeelChanged()
 {
     if (caption_colour_index != -1 && get_app() != nullptr)
-        caption.setColour (juce::Label::textColourId, caption_colour());
+        set_colour (caption, juce::Label::textColourId, caption_colour());
 }
 
 void LabeledControl::request_mapping_refresh()

@@ -1,4 +1,5 @@
 #include "kel_gui/labelled/Radio.h"
+#include "kel_gui/panels/Colours.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/main/MainGUI_Base.h"
@@ -37,7 +38,7 @@ void Radio::add_button (MyTextButton* button)
 
     addAndMakeVisible (button);
     button->setClickingTogglesState (true);
-    button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (button_on_colour));
+    set_colour (*button, juce::TextButton::buttonOnColourId, juce::Colour (button_on_colour));
     button->addListener (this);
 
     if (exclusive)

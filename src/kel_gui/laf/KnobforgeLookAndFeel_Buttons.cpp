@@ -2,6 +2,7 @@
 // bubble, tooltip and alert windows.
 
 #include "kel_gui/laf/KnobforgeLookAndFeel.h"
+#include "kel_gui/panels/Colours.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/buttons/MyTextButton.h"
@@ -304,7 +305,7 @@ juce::Colour KnobforgeLookAndFeel::button_text_colour (juce::TextButton& button)
     if (auto const* set = image_set (button); set != nullptr && on)
         return set->on_text_colour;
 
-    return button.findColour (on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId);
+    return find_colour (button, on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId);
 }
 
 juce::String KnobforgeLookAndFeel::fitting_button_text (juce::TextButton& button, juce::Font const& font,
@@ -330,7 +331,7 @@ void KnobforgeLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButt
 
     if (button.hasKeyboardFocus (true))
     {
-        g.setColour (button.findColour (juce::TextEditor::focusedOutlineColourId));
+        g.setColour (find_colour (button, juce::TextEditor::focusedOutlineColourId));
         g.drawRect (button.getLocalBounds());
     }
 
@@ -355,7 +356,7 @@ void KnobforgeLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButt
 void KnobforgeLookAndFeel::draw_toggle_text (juce::Graphics& g, juce::ToggleButton& button, float font_size,
                                              int box_width, bool enabled_look)
 {
-    g.setColour (button.findColour (juce::ToggleButton::textColourId).withMultipliedAlpha (enabled_look ? 1.0f : 0.5f));
+    g.setColour (find_colour (button, juce::ToggleButton::textColourId).withMultipliedAlpha (enabled_look ? 1.0f : 0.5f));
     g.setFont (juce::Font (clamped_font (font_size)));
     g.drawFittedText (button.getButtonText(), box_width + 5, 0, button.getWidth() - box_width - 7, button.getHeight(),
                       juce::Justification::centredLeft, 10);
@@ -375,7 +376,7 @@ void KnobforgeLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& comp
     if (enabled)
     {
         auto const hot = component.isEnabled() && component.isMouseOverOrDragging (true);
-        fill = component.findColour (juce::TextButton::buttonOnColourId).withAlpha (hot ? 1.0f : 0.4f);
+        fill = find_colour (component, juce::TextButton::buttonOnColourId).withAlpha (hot ? 1.0f : 0.4f);
     }
 
     g.setColour (fill);
@@ -384,7 +385,7 @@ void KnobforgeLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& comp
     if (! ticked)
         return;
 
-    g.setColour (enabled ? component.findColour (juce::ToggleButton::tickColourId) : juce::Colour (disabled_tick_colour));
+    g.setColour (enabled ? find_colour (component, juce::ToggleButton::tickColourId) : juce::Colour (disabled_tick_colour));
     g.fillRect (box.getX() + 2.0f, box.getY() + 2.0f, juce::jmax (0.0f, box.getWidth() - 4.0f),
                 juce::jmax (0.0f, box.getHeight() - 4.0f));
 }
@@ -402,7 +403,7 @@ juce::AlertWindow* KnobforgeLookAndFeel::createAlertWindow (juce::String const& 
 
     for (auto* child : window->getChildren())
         if (auto* button = dynamic_cast<juce::TextButton*> (child))
-            button->setColour (juce::TextButton::buttonColourId, juce::Colour (alert_button_colour));
+            set_colour (*button, juce::TextButton::buttonColourId, juce::Colour (alert_button_colour));
 
     return window;
 }
@@ -423,8 +424,8 @@ juce::Font KnobforgeLookAndFeel::getAlertWindowFont()
 void KnobforgeLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height,
                                             double progress, juce::String const& text)
 {
-    auto const foreground = bar.findColour (juce::ProgressBar::foregroundColourId);
-    g.fillAll (bar.findColour (juce::ProgressBar::backgroundColourId));
+    auto const foreground = find_colour (bar, juce::ProgressBar::foregroundColourId);
+    g.fillAll (find_colour (bar, juce::ProgressBar::backgroundColourId));
     g.setColour (foreground);
 
     if (progress >= 0.0 && progress < 1.0)
@@ -475,9 +476,9 @@ void KnobforgeLookAndFeel::drawBubble (juce::Graphics& g, juce::BubbleComponent&
     outline.addBubble (body.reduced (0.5f), body.getUnion ({ tip.x, tip.y, 1.0f, 1.0f }), tip, 5.0f,
                        juce::jmin (15.0f, body.getWidth() * 0.2f, body.getHeight() * 0.2f));
 
-    g.setColour (bubble.findColour (juce::BubbleComponent::backgroundColourId));
+    g.setColour (find_colour (bubble, juce::BubbleComponent::backgroundColourId));
     g.fillPath (outline);
-    g.setColour (bubble.findColour (juce::BubbleComponent::outlineColourId));
+    g.setColour (find_colour (bubble, juce::BubbleComponent::outlineColourId));
     g.strokePath (outline, juce::PathStrokeType (1.0f));
 }
 
@@ -532,7 +533,7 @@ void KnobforgeLookAndFeel::drawComboBox (juce::Graphics& g, int width, int heigh
     auto const area = combo_box_area (box);
     juce::Rectangle<int> const rect (area.left, area.top, width - area.left, area.height);
 
-    g.setColour (box.findColour (juce::ComboBox::backgroundColourId));
+    g.setColour (find_colour (box, juce::ComboBox::backgroundColourId));
     g.fillRect (rect);
     draw_combo_outline (g, box, rect);
 
@@ -549,18 +550,18 @@ void KnobforgeLookAndFeel::draw_combo_outline (juce::Graphics& g, juce::ComboBox
 
     if (enabled_look && box.hasKeyboardFocus (false))
     {
-        g.setColour (box.findColour (juce::ComboBox::buttonColourId));
+        g.setColour (find_colour (box, juce::ComboBox::buttonColourId));
         g.drawRect (rect, 2);
         return;
     }
 
-    g.setColour (box.findColour (juce::ComboBox::outlineColourId));
+    g.setColour (find_colour (box, juce::ComboBox::outlineColourId));
     g.drawRect (rect, 1);
 }
 
 void KnobforgeLookAndFeel::draw_combo_arrow (juce::Graphics& g, juce::ComboBox& box, juce::Rectangle<int> block)
 {
-    g.setColour (box.findColour (juce::ComboBox::outlineColourId));
+    g.setColour (find_colour (box, juce::ComboBox::outlineColourId));
     g.drawRect (block, 1);
 
     auto const x = (float) block.getX(), top = (float) block.getY();
@@ -569,7 +570,7 @@ void KnobforgeLookAndFeel::draw_combo_arrow (juce::Graphics& g, juce::ComboBox& 
     p.addTriangle (x + 0.5f * w, top + 0.25f * h, x + 0.2f * w, top + 0.45f * h, x + 0.8f * w, top + 0.45f * h);
     p.addTriangle (x + 0.5f * w, top + 0.75f * h, x + 0.2f * w, top + 0.55f * h, x + 0.8f * w, top + 0.55f * h);
 
-    g.setColour (box.findColour (juce::ComboBox::arrowColourId).withMultipliedAlpha (box.isEnabled() ? 1.0f : 0.3f));
+    g.setColour (find_colour (box, juce::ComboBox::arrowColourId).withMultipliedAlpha (box.isEnabled() ? 1.0f : 0.3f));
     g.fillPath (p);
 }
 
@@ -598,7 +599,7 @@ void KnobforgeLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Labe
 
 void KnobforgeLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
-    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+    g.fillAll (find_colour (label, juce::Label::backgroundColourId));
     auto const* clickable = dynamic_cast<MyLabel const*> (&label);
     auto const width = (float) label.getWidth(), height = (float) label.getHeight();
 
@@ -607,14 +608,14 @@ void KnobforgeLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     {
         juce::Path outline;
         outline.addRoundedRectangle (5.5f, 2.5f, width - 11.0f, height - 5.0f, 2.0f);
-        g.setColour (label.findColour (juce::Label::textColourId));
+        g.setColour (find_colour (label, juce::Label::textColourId));
         g.strokePath (outline, juce::PathStrokeType (1.0f));
     }
 
     if (label.isBeingEdited())
     {
         if (label.isEnabled())
-            g.setColour (label.findColour (juce::Label::outlineColourId));
+            g.setColour (find_colour (label, juce::Label::outlineColourId));
     }
     else
     {
@@ -629,7 +630,7 @@ void KnobforgeLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 void KnobforgeLookAndFeel::draw_label_text (juce::Graphics& g, juce::Label& label, float alpha)
 {
     auto const font = getLabelFont (label);
-    g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
+    g.setColour (find_colour (label, juce::Label::textColourId).withMultipliedAlpha (alpha));
     g.setFont (font);
     auto const* clickable = dynamic_cast<MyLabel const*> (&label);
 
@@ -662,7 +663,7 @@ void KnobforgeLookAndFeel::draw_label_text (juce::Graphics& g, juce::Label& labe
                           label.getMinimumHorizontalScale());
     }
 
-    g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+    g.setColour (find_colour (label, juce::Label::outlineColourId).withMultipliedAlpha (alpha));
 }
 
 void KnobforgeLookAndFeel::draw_vertical_label_text (juce::Graphics& g, juce::Label& label)
@@ -691,10 +692,10 @@ void KnobforgeLookAndFeel::set_option_button_colours (juce::Colour option_colour
                          : juce::Colour (scale (option_colour.getRed()), scale (option_colour.getGreen()),
                                          scale (option_colour.getBlue()), option_colour.getAlpha());
 
-    button.setColour (juce::TextButton::buttonOnColourId, option_colour);
-    button.setColour (juce::TextButton::buttonColourId, off);
-    button.setColour (juce::TextButton::textColourOnId, MyLabel::contrasting_text (option_colour));
-    button.setColour (juce::TextButton::textColourOffId, MyLabel::contrasting_text (off));
+    set_colour (button, juce::TextButton::buttonOnColourId, option_colour);
+    set_colour (button, juce::TextButton::buttonColourId, off);
+    set_colour (button, juce::TextButton::textColourOnId, MyLabel::contrasting_text (option_colour));
+    set_colour (button, juce::TextButton::textColourOffId, MyLabel::contrasting_text (off));
 }
 
 } // namespace kel_gui

@@ -1,4 +1,5 @@
 #include "kel_gui/laf/KnobforgeLookAndFeel.h"
+#include "kel_gui/panels/Colours.h"
 #include "kel_app/AppState.h"
 #include "kel_gui/controls/MyLabel.h"
 #include "kel_gui/sliders/MySlider.h"
@@ -308,7 +309,7 @@ namespace
         if (r <= 1.0f)
             return;
 
-        auto const fill = s.findColour (Slider::rotarySliderFillColourId);
+        auto const fill = find_colour (s, Slider::rotarySliderFillColourId);
         auto const lit = fill.withAlpha (st.hovered ? 1.0f : 0.9f);
         Vector_Knob k;
         k.cx = (float) area.getX() + (float) area.getWidth() * 0.5f;
@@ -385,7 +386,7 @@ namespace
         if (st.dimmed)
             return juce::Colour (colour_id::dimmed);
 
-        auto const c = s.findColour (Slider::thumbColourId).withMultipliedSaturation (st.focused ? 1.3f : 0.9f);
+        auto const c = find_colour (s, Slider::thumbColourId).withMultipliedSaturation (st.focused ? 1.3f : 0.9f);
 
         if (st.pressed)
             return c.contrasting (0.2f);
@@ -516,7 +517,7 @@ namespace
             return g.fillRect (groove);
         }
 
-        auto const track = s.findColour (Slider::trackColourId);
+        auto const track = find_colour (s, Slider::trackColourId);
         auto const shade = track.overlaidWith (juce::Colour (st.dimmed ? colour_id::track_shade_dimmed : colour_id::track_shade));
         auto const light = track.overlaidWith (juce::Colour (colour_id::track_light));
         auto const end = vertical ? groove.getTopRight() : groove.getBottomLeft();
@@ -839,7 +840,7 @@ void KnobforgeLookAndFeel::draw_face_or_arc_knob (juce::Graphics& g, juce::Recta
     k.angle = st.bipolar && knob_style == Knob_Style::face ? face_bipolar_start + face_bipolar_travel * position
                                                            : face_start + face_travel * position;
     k.arc = value_arc_start (st, s, position, start_angle, end_angle, start_angle + 0.2f);
-    k.fill = s.findColour (Slider::rotarySliderFillColourId);
+    k.fill = find_colour (s, Slider::rotarySliderFillColourId);
     k.value = st.dimmed ? juce::Colour (colour_id::dimmed) : k.fill;
 
     if (knob_style == Knob_Style::arc)
@@ -873,7 +874,7 @@ void KnobforgeLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, in
     }
 
     auto const st = state_of (s);
-    auto const base = s.findColour (Slider::thumbColourId)
+    auto const base = find_colour (s, Slider::thumbColourId)
                           .withMultipliedSaturation (st.dimmed ? 0.5f : 1.0f)
                           .withMultipliedAlpha (0.8f);
     auto const fx = (float) x, fy = (float) y, fw = (float) width, fh = (float) height;
@@ -962,14 +963,14 @@ juce::Label* KnobforgeLookAndFeel::createSliderTextBox (juce::Slider& s)
     auto const bar = s.getSliderStyle() == Slider::LinearBar || s.getSliderStyle() == Slider::LinearBarVertical;
     box->setJustificationType (juce::Justification::centred);
     box->setKeyboardType (juce::TextInputTarget::decimalKeyboard);
-    box->setColour (juce::Label::textColourId, s.findColour (Slider::textBoxTextColourId));
-    box->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
-    box->setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
-    box->setColour (juce::TextEditor::textColourId, s.findColour (Slider::textBoxTextColourId));
-    box->setColour (juce::TextEditor::backgroundColourId,
-                    s.findColour (Slider::textBoxBackgroundColourId).withAlpha ((juce::uint8) (bar ? 0xb2 : 0xff)));
-    box->setColour (juce::TextEditor::outlineColourId, s.findColour (Slider::textBoxOutlineColourId));
-    box->setColour (juce::TextEditor::highlightColourId, s.findColour (Slider::textBoxHighlightColourId));
+    set_colour (*box, juce::Label::textColourId, find_colour (s, Slider::textBoxTextColourId));
+    set_colour (*box, juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    set_colour (*box, juce::Label::outlineColourId, juce::Colours::transparentBlack);
+    set_colour (*box, juce::TextEditor::textColourId, find_colour (s, Slider::textBoxTextColourId));
+    set_colour (*box, juce::TextEditor::backgroundColourId,
+                    find_colour (s, Slider::textBoxBackgroundColourId).withAlpha ((juce::uint8) (bar ? 0xb2 : 0xff)));
+    set_colour (*box, juce::TextEditor::outlineColourId, find_colour (s, Slider::textBoxOutlineColourId));
+    set_colour (*box, juce::TextEditor::highlightColourId, find_colour (s, Slider::textBoxHighlightColourId));
     box->setBorderSize (juce::BorderSize<int> (1));
     box->setFont (box->getFont().withHeight (14.0f).boldened());
     return box;

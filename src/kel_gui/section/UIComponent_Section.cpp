@@ -2,6 +2,7 @@
 // keys, custom buttons, header combo and caption helpers.
 
 #include "kel_gui/section/UIComponent_Section.h"
+#include "kel_gui/panels/Colours.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/main/MainGUI_Base.h"
@@ -140,7 +141,7 @@ void UIComponent_Section::set_options (juce::String const& path_prefix, int inde
         qualify_by_instance();
     }
 
-    combo.setColour (juce::ComboBox::backgroundColourId, juce::Colours::transparentBlack);
+    set_colour (combo, juce::ComboBox::backgroundColourId, juce::Colours::transparentBlack);
     show_header = true;
     title.setVisible (true);
     title.listener = this;
@@ -152,7 +153,7 @@ void UIComponent_Section::set_options (juce::String const& path_prefix, int inde
         {
             addAndMakeVisible (b);
             b->addListener (this);
-            b->setColour (juce::TextButton::buttonColourId, juce::Colours::grey);
+            set_colour (*b, juce::TextButton::buttonColourId, juce::Colours::grey);
         }
 
         if (kel_app::AppState::m_phone)
@@ -185,7 +186,7 @@ void UIComponent_Section::set_options (juce::String const& path_prefix, int inde
     auto const button_colour = kel_app::AppState::is_touch() && ! keep_button_colour ? juce::Colours::grey : juce::Colour (header_button_colour);
 
     for (auto* b : { &ab_btn, &opt_btn })
-        b->setColour (juce::TextButton::buttonColourId, button_colour);
+        set_colour (*b, juce::TextButton::buttonColourId, button_colour);
 
     set_label_colour (juce::Colour (header_button_colour));
 }
@@ -323,22 +324,22 @@ void UIComponent_Section::set_label_colour (juce::Colour colour)
     auto const normal = scaled (colour, k).withAlpha ((juce::uint8) 0xbf);
     title.base_colours[0] = normal;
     auto const shown = title.selected == 1 ? title.base_colours[1] : normal;
-    title.setColour (juce::Label::backgroundColourId, shown);
+    set_colour (title, juce::Label::backgroundColourId, shown);
     auto const text = MyLabel::contrasting_text (shown);
-    title.setColour (juce::Label::textColourId, text);
+    set_colour (title, juce::Label::textColourId, text);
 
     if (! kel_app::AppState::is_touch())
     {
-        ab_btn.setColour (juce::TextButton::textColourOffId, juce::Colours::lightgrey);
-        opt_btn.setColour (juce::TextButton::textColourOffId, juce::Colours::lightgrey);
-        ab_btn.setColour (juce::TextButton::textColourOnId, juce::Colours::black);
+        set_colour (ab_btn, juce::TextButton::textColourOffId, juce::Colours::lightgrey);
+        set_colour (opt_btn, juce::TextButton::textColourOffId, juce::Colours::lightgrey);
+        set_colour (ab_btn, juce::TextButton::textColourOnId, juce::Colours::black);
     }
     else
         apply_touch_button_colours (colour);
 
     if (! kel_app::AppState::is_touch() || desktop_look)
         for (auto* b : custom_buttons)
-            b->setColour (juce::TextButton::textColourOffId, text);
+            set_colour (*b, juce::TextButton::textColourOffId, text);
 
     repaint();
 }
@@ -348,10 +349,10 @@ void UIComponent_Section::apply_touch_button_colours (juce::Colour colour)
     auto const darker = scaled (colour, darker_factor);
     auto const paint_button = [&] (MyTextButton& b)
     {
-        b.setColour (juce::TextButton::buttonOnColourId, colour);
-        b.setColour (juce::TextButton::textColourOnId, MyLabel::contrasting_text (colour));
-        b.setColour (juce::TextButton::buttonColourId, darker);
-        b.setColour (juce::TextButton::textColourOffId, MyLabel::contrasting_text (darker));
+        set_colour (b, juce::TextButton::buttonOnColourId, colour);
+        set_colour (b, juce::TextButton::textColourOnId, MyLabel::contrasting_text (colour));
+        set_colour (b, juce::TextButton::buttonColourId, darker);
+        set_colour (b, juce::TextButton::textColourOffId, MyLabel::contrasting_text (darker));
     };
 
     for (auto* b : { &rand_btn, &init_btn, &reset_btn })
@@ -360,10 +361,10 @@ void UIComponent_Section::apply_touch_button_colours (juce::Colour colour)
     if (! no_ab_entry)
         paint_button (ab_btn);
     else
-        ab_btn.setColour (juce::TextButton::textColourOffId, colour);
+        set_colour (ab_btn, juce::TextButton::textColourOffId, colour);
 
-    ab_btn.setColour (juce::TextButton::textColourOnId, juce::Colours::black);
-    opt_btn.setColour (juce::TextButton::textColourOffId, colour);
+    set_colour (ab_btn, juce::TextButton::textColourOnId, juce::Colours::black);
+    set_colour (opt_btn, juce::TextButton::textColourOffId, colour);
 }
 
 void UIComponent_Section::update_control_colours (int index)
@@ -375,8 +376,8 @@ void UIComponent_Section::update_control_colours (int index)
     auto const paint_button = [on] (MyTextButton& b)
     {
         b.on_colour = on;
-        b.setColour (juce::TextButton::buttonOnColourId, on);
-        b.setColour (juce::TextButton::textColourOnId, MyLabel::contrasting_text (on));
+        set_colour (b, juce::TextButton::buttonOnColourId, on);
+        set_colour (b, juce::TextButton::textColourOnId, MyLabel::contrasting_text (on));
     };
 
     for (auto* c : controls)
@@ -407,13 +408,13 @@ void UIComponent_Section::set_fixed_control_colour (int index, float)
 
         if (slider != nullptr)
         {
-            slider->setColour (juce::Slider::thumbColourId, colour);
-            slider->setColour (juce::Slider::rotarySliderFillColourId, colour);
+            set_colour (*slider, juce::Slider::thumbColourId, colour);
+            set_colour (*slider, juce::Slider::rotarySliderFillColourId, colour);
         }
         else if (auto* b = dynamic_cast<juce::Button*> (c))
         {
-            b->setColour (juce::TextButton::buttonOnColourId, colour);
-            b->setColour (juce::TextButton::textColourOnId, MyLabel::contrasting_text (colour));
+            set_colour (*b, juce::TextButton::buttonOnColourId, colour);
+            set_colour (*b, juce::TextButton::textColourOnId, MyLabel::contrasting_text (colour));
         }
     }
 }
@@ -737,8 +738,8 @@ void UIComponent_Section::set_custom_buttons (juce::StringArray const& names, bo
     for (auto const& text : names)
     {
         auto* b = custom_buttons.add (new MyTextButton (text));
-        b->setColour (juce::TextButton::buttonColourId, juce::Colour (header_button_colour));
-        b->setColour (juce::TextButton::textColourOffId, title.findColour (juce::Label::textColourId));
+        set_colour (*b, juce::TextButton::buttonColourId, juce::Colour (header_button_colour));
+        set_colour (*b, juce::TextButton::textColourOffId, find_colour (title, juce::Label::textColourId));
         b->font_size = get_button_font_size();
         b->addListener (this);
         b->setWantsKeyboardFocus (false);

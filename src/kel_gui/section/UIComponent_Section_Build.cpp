@@ -2,6 +2,7 @@
 // choices and popup grid taken from the parameter itself.
 
 #include "kel_gui/section/UIComponent_Section.h"
+#include "kel_gui/panels/Colours.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/main/MainGUI_Base.h"
@@ -270,9 +271,9 @@ void UIComponent_Section::add_popup_combo (MySlider& slider, kel_midi::Parameter
         }
 
     auto box = std::make_unique<MultiCombo> (slider.getName());
-    box->setColour (juce::ComboBox::textColourId, juce::Colours::white);
-    box->setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
-    box->setColour (juce::ComboBox::buttonColourId, juce::Colours::transparentBlack);
+    set_colour (*box, juce::ComboBox::textColourId, juce::Colours::white);
+    set_colour (*box, juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
+    set_colour (*box, juce::ComboBox::buttonColourId, juce::Colours::transparentBlack);
     box->setJustificationType (juce::Justification (popup_label_justification));
     box->init (columns, juce::jmax (1, rows), p.choice_names, grid_options);
     box->setSelectedItemIndex (0, juce::dontSendNotification);
@@ -309,8 +310,8 @@ juce::Component* UIComponent_Section::build_toggle (kel_midi::Parameter& p, Buil
         colour = colour_map_entry (p.colour_index);
 
     button->on_colour = colour;
-    button->setColour (juce::TextButton::buttonOnColourId, colour);
-    button->setColour (juce::TextButton::textColourOnId, MyLabel::contrasting_text (colour));
+    set_colour (*button, juce::TextButton::buttonOnColourId, colour);
+    set_colour (*button, juce::TextButton::textColourOnId, MyLabel::contrasting_text (colour));
     addAndMakeVisible (button);
 
     if (auto* bound = dynamic_cast<MyTextButton*> (p.control); context.mirror && bound != nullptr)

@@ -2,6 +2,7 @@
 // randomise, A/B compare, title clicks in the exclusion modes and the touch option strip.
 
 #include "kel_gui/section/UIComponent_Section.h"
+#include "kel_gui/panels/Colours.h"
 #include "kel_gui/panels/Services.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -279,8 +280,8 @@ void UIComponent_Section::toggle_section_mask (kel_midi::Parameters&, std::vecto
     auto const colour = juce::Colour (mask[entry] ? mask_on_colour : mask_off_colour);
     title.base_colours[1] = colour;
     title.selected = 1;
-    title.setColour (juce::Label::backgroundColourId, colour);
-    title.setColour (juce::Label::textColourId, MyLabel::contrasting_text (colour));
+    set_colour (title, juce::Label::backgroundColourId, colour);
+    set_colour (title, juce::Label::textColourId, MyLabel::contrasting_text (colour));
     title.repaint();
 }
 
@@ -405,7 +406,7 @@ void UIComponent_Section::layout_strip()
         {
             auto const c = colour_map_entry (juce::jmax (0, section_colour_index));
             auto const k = 1.0f / (1.0f + dim);
-            b->setColour (juce::TextButton::buttonColourId,
+            set_colour (*b, juce::TextButton::buttonColourId,
                           juce::Colour ((juce::uint8) (c.getRed() * k), (juce::uint8) (c.getGreen() * k),
                                         (juce::uint8) (c.getBlue() * k), c.getAlpha()));
             add (*b);

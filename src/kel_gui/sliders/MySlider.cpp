@@ -1,4 +1,5 @@
 #include "kel_gui/sliders/MySlider.h"
+#include "kel_gui/panels/Colours.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/perform/XYUI.h"
@@ -92,11 +93,11 @@ void MySlider::set_param (kel_midi::Parameter* p)
         return;
 
     auto const colour = registry_colour (p->colour_index);
-    setColour (thumbColourId, colour);
-    setColour (rotarySliderFillColourId, colour);
+    set_colour (*this, thumbColourId, colour);
+    set_colour (*this, rotarySliderFillColourId, colour);
 
     if (caption != nullptr && caption_colour_index != -1)
-        caption->setColour (juce::Label::textColourId, registry_colour (caption_colour_index));
+        set_colour (*caption, juce::Label::textColourId, registry_colour (caption_colour_index));
 }
 
 void MySlider::set_style (SliderStyle style, TextEntryBoxPosition box, bool read_only, int box_w, int box_h)
@@ -123,8 +124,8 @@ void MySlider::lookAndFeelChanged()
 
 std::array<juce::Colour, 4> MySlider::text_box_colours() const
 {
-    return { findColour (textBoxTextColourId), findColour (textBoxBackgroundColourId),
-             findColour (textBoxHighlightColourId), findColour (textBoxOutlineColourId) };
+    return { find_colour (*this, textBoxTextColourId), find_colour (*this, textBoxBackgroundColourId),
+             find_colour (*this, textBoxHighlightColourId), find_colour (*this, textBoxOutlineColourId) };
 }
 
 void MySlider::colourChanged()
@@ -507,7 +508,7 @@ void MySlider::paint (juce::Graphics& g)
 
     if (is_bar_style())
     {
-        g.setColour (findColour (textBoxOutlineColourId));
+        g.setColour (find_colour (*this, textBoxOutlineColourId));
         g.drawRect (getLocalBounds(), 1);
     }
 
@@ -517,11 +518,11 @@ void MySlider::paint (juce::Graphics& g)
         g.fillRoundedRectangle (getLocalBounds().toFloat().reduced (1.0f), overlay_corner);
 
         if (caption != nullptr)
-            caption->setColour (juce::Label::textColourId, caption_colour);
+            set_colour (*caption, juce::Label::textColourId, caption_colour);
     }
 
     if (mapping_target == nullptr && caption != nullptr && caption_colour_index == -1)
-        caption->setColour (juce::Label::textColourId, juce::Colours::white);
+        set_colour (*caption, juce::Label::textColourId, juce::Colours::white);
 }
 
 int MySlider::caption_height_px() const
@@ -575,7 +576,7 @@ void MySlider::set_has_label (bool show, int layout_w, int font_h, int, int, juc
     caption = std::make_unique<MyLabel> ("Label", "Label", false, nullptr);
     addAndMakeVisible (*caption);
     caption->setJustificationType (juce::Justification::centredTop);
-    caption->setColour (juce::Label::textColourId, juce::Colours::white);
+    set_colour (*caption, juce::Label::textColourId, juce::Colours::white);
     caption->setText (getName(), juce::dontSendNotification);
     caption->setFont (juce::Font ((float) juce::jlimit (0.1, 10000.0, (double) caption_font_size)));
     caption->vertical_text = getSliderStyle() == LinearBarVertical ? 1 : 0;

@@ -1,4 +1,5 @@
 #include "kel_gui/sliders/NoteSlider.h"
+#include "kel_gui/panels/Colours.h"
 
 namespace kel_gui
 {
@@ -14,7 +15,7 @@ juce::Label* NoteSliderLAF::createSliderTextBox (juce::Slider& s)
 {
     auto* box = KnobforgeLookAndFeel::createSliderTextBox (s);
     box->setFont (juce::Font (text_box_font_height, juce::Font::bold));
-    box->setColour (juce::Label::textColourId, juce::Colours::white);
+    set_colour (*box, juce::Label::textColourId, juce::Colours::white);
 
     if (auto* label = dynamic_cast<MyLabel*> (box))
         slider.text_box = label;
