@@ -1,4 +1,5 @@
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/main/View_Traits.h"
 #include "kel_gui/vmod/VMacros.h"
 #include "kel_gui/keyboard/Keyboard.h"
 #include "kel_app/AppState.h"
@@ -34,12 +35,6 @@ namespace
     bool touch_or_tablet_screen()
     {
         return kel_app::AppState::is_touch() || kel_app::AppState::is_tablet_screen();
-    }
-
-    // The views that show the synth page (and with it the sub-panel in full screen).
-    bool is_synth_view (int mode)
-    {
-        return mode == MainGUI_Base::view_synth || mode == MainGUI_Base::view_mods || mode == MainGUI_Base::view_macros;
     }
 
     juce::Rectangle<int> startup_bounds() { return kel_app::AppState::m_startup_bounds; }
@@ -126,7 +121,7 @@ juce::Rectangle<int> MainGUI_Base::main_view_area (bool& touch_sub_open)
         main_h = h;
     else if (m_full_screen)
         // The sub-panel starts 5 pixels above its height from the bottom (layout_desktop_sub_panel).
-        main_h = m_sub_panel_shown && is_synth_view (m_view_mode) ? h - get_sub_panel_h() - 5 : h;
+        main_h = m_sub_panel_shown && view_has (m_view_mode, View_Part::synth_page) ? h - get_sub_panel_h() - 5 : h;
 
     auto const selector_w = m_main_selector != nullptr ? m_main_selector->width + m_main_selector->margin : 0;
     auto rect = non_negative (get_main_view_left_pos (true), 0, getWidth() - selector_w, main_h);
@@ -524,7 +519,7 @@ void MainGUI_Base::layout_touch_sub_panel()
 // items unless the status bar shows it.
 void MainGUI_Base::layout_desktop_sub_panel()
 {
-    auto const bar_joins = m_sub_panel_shown && (! m_full_screen || is_synth_view (m_view_mode))
+    auto const bar_joins = m_sub_panel_shown && (! m_full_screen || view_has (m_view_mode, View_Part::synth_page))
                            && ! presets_on_status_bar_in (m_sub_mode);
 
     if (bar_joins && m_patch_bar != nullptr)
@@ -615,12 +610,8 @@ std::pair<int, int> MainGUI_Base::get_window_size() const
     if (touch_or_tablet_screen() || m_full_screen)
         return { startup_bounds().getWidth(), startup_bounds().getHeight() };
 
-    // The views that fill the window themselves: performance, keys, drum pads, user layout,
-    // motion and the two sequencers. The others leave room for the sub-panel bar.
-    auto const plain_view = m_view_mode == view_perform || m_view_mode == view_keys || m_view_mode == view_drumpad
-                            || m_view_mode == view_user || m_view_mode == view_motion
-                            || m_view_mode == view_synth_seq || m_view_mode == view_motion_seq;
-    auto const with_sub_panel = m_sub_panel_shown && ! plain_view;
+    // The views that fill the window themselves leave no room for the sub-panel bar.
+    auto const with_sub_panel = m_sub_panel_shown && ! view_has (m_view_mode, View_Part::fills_window);
     return { get_main_panel_w(), get_main_panel_h() + (with_sub_panel ? get_sub_panel_h() : 0) };
 }
 

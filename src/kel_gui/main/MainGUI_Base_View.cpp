@@ -1,4 +1,5 @@
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/main/View_Traits.h"
 #include "kel_gui/vmod/VMacros.h"
 #include "kel_gui/keyboard/Keyboard.h"
 #include "kel_app/AppState.h"
@@ -20,48 +21,10 @@ namespace
 {
     using Mapping = kel_app::Mapping_Interface;
 
-    // The view modes that show the synth page.
-    bool shows_synth (int mode)
-    {
-        return mode == MainGUI_Base::view_synth || mode == MainGUI_Base::view_mods || mode == MainGUI_Base::view_macros;
-    }
-
     // The sub modes in which the randomise or morph exclusion mapping may be on.
     bool is_exclusion_mode (int mode)
     {
         return mode == MainGUI_Base::sub_rand || mode == MainGUI_Base::sub_morph || mode == MainGUI_Base::sub_rand_morph;
-    }
-
-    // The keyboard and the drum pads take the whole sub-panel area away.
-    bool is_keys_mode (int mode)
-    {
-        return mode == MainGUI_Base::view_keys || mode == MainGUI_Base::view_drumpad;
-    }
-
-    bool shows_patch_bar (int mode)
-    {
-        switch (mode)
-        {
-            case MainGUI_Base::view_synth: case MainGUI_Base::view_mods: case MainGUI_Base::view_macros:
-            case MainGUI_Base::view_vmacros: case MainGUI_Base::view_vmods: case MainGUI_Base::view_motion:
-            case MainGUI_Base::view_synth_seq: case MainGUI_Base::view_motion_seq: case MainGUI_Base::view_midi_monitor:
-                return true;
-            default:
-                return false;
-        }
-    }
-
-    bool hides_status_bar (int mode)
-    {
-        switch (mode)
-        {
-            case MainGUI_Base::view_perform: case MainGUI_Base::view_setup: case MainGUI_Base::view_keys:
-            case MainGUI_Base::view_drumpad: case MainGUI_Base::view_user: case MainGUI_Base::view_pseq:
-            case MainGUI_Base::view_tuning:
-                return true;
-            default:
-                return false;
-        }
     }
 
     void show_as_child (juce::Component& parent, juce::Component* child, bool show)
@@ -95,7 +58,7 @@ void MainGUI_Base::set_view_mode (int mode)
     m_view_mode = next;
 
     if (auto* synth = synth_component (-1))
-        synth->setVisible (shows_synth (next));
+        synth->setVisible (view_has (next, View_Part::synth_page));
 
     if (is_desktop())
     {
@@ -119,7 +82,7 @@ void MainGUI_Base::set_view_mode (int mode)
 
     set_child_visibility();
 
-    if (next == view_motion || next == view_synth_seq || next == view_motion_seq)
+    if (view_has (next, View_Part::seq_editor))
         set_motion_seq_bounds (next);
 }
 
@@ -193,20 +156,20 @@ void MainGUI_Base::set_child_visibility()
 void MainGUI_Base::set_page_visibility (bool touch)
 {
     auto const mode = m_view_mode;
-    auto const synth_mode = shows_synth (mode);
+    auto const synth_mode = view_has (mode, View_Part::synth_page);
 
     if (auto* synth = synth_component (-1))
         synth->setVisible (synth_mode);
 
     if (m_patch_bar != nullptr)
-        m_patch_bar->setVisible (shows_patch_bar (mode) || m_patch_view);
+        m_patch_bar->setVisible (view_has (mode, View_Part::patch_bar) || m_patch_view);
 
     if (m_settings_page != nullptr && ! touch)
         m_settings_page->setVisible ((m_settings_shown && ! m_seq_shown)
                                      || (m_sub_panel_shown && m_sub_mode == sub_settings && (! m_full_screen || synth_mode)));
 
     if (m_status_bar != nullptr)
-        m_status_bar->setVisible (! hides_status_bar (mode) && (! m_phone_layout || m_sub_panel_hidden));
+        m_status_bar->setVisible (view_has (mode, View_Part::status_bar) && (! m_phone_layout || m_sub_panel_hidden));
 
     if (m_vmacros != nullptr)
         m_vmacros->setVisible (mode == view_vmacros && ! is_custom_view_vis());
@@ -248,8 +211,8 @@ void MainGUI_Base::set_sub_panel_visibility (bool touch)
 {
     auto const mode = m_view_mode;
     auto const sub = m_sub_mode;
-    auto const open = (touch ? ! m_sub_panel_hidden : m_sub_panel_shown) && ! is_keys_mode (mode);
-    auto const full_screen_ok = ! m_full_screen || shows_synth (mode);
+    auto const open = (touch ? ! m_sub_panel_hidden : m_sub_panel_shown) && ! view_has (mode, View_Part::whole_area);
+    auto const full_screen_ok = ! m_full_screen || view_has (mode, View_Part::synth_page);
 
     auto xy = (sub == sub_xy || sub == sub_xy_perf) && open && full_screen_ok;
     auto perf = (sub == sub_perf || sub == sub_xy_perf) && open;

@@ -7,6 +7,7 @@
 #include "kel_kfmod_reruzov/gui/SynthMain.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_app/AudioApp_Interface.h"
+#include "kel_gui/main/View_Traits.h"
 #include "kel_gui/perform/PerformanceView.h"
 #include "kel_gui/setup/TabletSetup.h"
 
@@ -19,21 +20,7 @@ namespace
     // pages of the window.
     bool synth_pages_eligible (int generic_mode)
     {
-        using W = kel_gui::MainGUI_Base;
-
-        switch (generic_mode)
-        {
-            case W::view_perform:
-            case W::view_keys:
-            case W::view_drumpad:
-            case W::view_vmacros:
-            case W::view_user:
-            case W::view_midi_monitor:
-            case W::view_organiser:
-                return false;
-            default:
-                return true;
-        }
+        return kel_gui::view_has (generic_mode, kel_gui::View_Part::synth_pages);
     }
 }
 
