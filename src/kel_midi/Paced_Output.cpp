@@ -32,8 +32,7 @@ Paced_Output::~Paced_Output()
         m_queue.clear();
     }
     m_wake.signal();
-
-    std::lock_guard<std::mutex> const start (m_start_lock);
+    m_has_work.notify_all();
 
     if (m_worker.joinable())
         m_worker.join();
@@ -95,19 +94,27 @@ void Paced_Output::start_worker()
     m_wake.reset();
     count_busy (1);
 
-    // The last worker has left its loop (m_running was clear); it only has to return.
-    std::lock_guard<std::mutex> const start (m_start_lock);
-
     if (m_worker.joinable())
-        m_worker.join();
-
-    m_worker = std::thread ([this] { run(); });
+        m_has_work.notify_one();
+    else
+        m_worker = std::thread ([this] { run(); });
 }
 
 void Paced_Output::run()
 {
     std::unique_lock<std::mutex> lock (m_lock);
 
+    while (! m_stopping)
+    {
+        m_has_work.wait (lock, [this] { return m_running || m_stopping; });
+        run_queue (lock);
+    }
+}
+
+// Sends and pauses until the queue is empty (or the output goes), then leaves the output to
+// direct sends again.
+void Paced_Output::run_queue (std::unique_lock<std::mutex>& lock)
+{
     while (! m_queue.empty() && ! m_stopping)
     {
         auto item = std::move (m_queue.front());
@@ -125,9 +132,13 @@ void Paced_Output::run()
         }
     }
 
+    if (! m_running)
+        return;
+
     m_running = false;
     lock.unlock();
     count_busy (-1);
+    lock.lock();
 }
 
 } // namespace kel_midi

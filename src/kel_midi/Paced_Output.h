@@ -18,8 +18,10 @@ namespace kel_midi
 // those of sending and sleeping in turn.
 //
 // Threads: send, pause and clear from any thread. The queue and the sending are guarded by
-// m_lock, so messages leave in the order they were given; the worker runs only while something
-// is queued and is joined before another starts and by the destructor.
+// m_lock, so messages leave in the order they were given. The worker is made at the first pause
+// and kept: between pauses it sleeps on m_has_work without a time-out (a bulk fetch pauses after
+// every slot, and a thread made for each would cost more than the rest of the step). The
+// destructor ends and joins it.
 class Paced_Output
 {
 public:
@@ -50,15 +52,16 @@ private:
 
     void start_worker();   // under m_lock
     void run();
+    void run_queue (std::unique_lock<std::mutex>& lock);
 
     Sender const m_sender;
     mutable std::mutex m_lock;
     std::deque<Item> m_queue;        // guarded by m_lock
     bool m_running = false;          // guarded by m_lock: the worker has not finished the queue
     bool m_stopping = false;         // guarded by m_lock
+    std::condition_variable m_has_work;  // with m_lock: m_running or m_stopping was set
     juce::WaitableEvent m_wake;      // ends a pause early (clear, destruction)
-    std::thread m_worker;            // started and joined under m_start_lock
-    std::mutex m_start_lock;
+    std::thread m_worker;            // made under m_lock, joined by the destructor
 };
 
 } // namespace kel_midi
