@@ -164,7 +164,6 @@ public:
     virtual void populate_custom_buttons (bool) {}
     void valueChanged (juce::Value& value) override;
     virtual void parameter_updated (kel_app::Parameter_Interface const*) {}
-    using UIComponent_Base::parameter_updated;
     bool keyPressed (juce::KeyPress const& key, juce::Component* origin) override;
     using juce::Component::keyPressed;
     // Up and down arrows move the slider under the mouse pointer by 1, or by 10 with Shift, as a
