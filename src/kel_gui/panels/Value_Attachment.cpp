@@ -30,12 +30,14 @@ Value_Attachment::~Value_Attachment()
     if (m_parameter == nullptr)
         return;
 
-    // Waits for a callback in progress, so nothing is queued for this attachment after it.
+    // Waits for a callback in progress, so nothing is queued for this attachment after it, and
+    // drops what it queued.
     if (m_token != 0)
         m_parameter->remove_value_updated_callback (m_token);
 
-    if (auto* registry = m_parameter->owner)
-        registry->remove_updates (this);
+    if (m_queued_posts.load())
+        if (auto* registry = m_parameter->owner)
+            registry->remove_updates (this);
 }
 
 void Value_Attachment::post (int value)
@@ -43,8 +45,11 @@ void Value_Attachment::post (int value)
     if (juce::MessageManager::existsAndIsCurrentThread())
         return m_apply (value);
 
-    if (m_parameter != nullptr && m_parameter->owner != nullptr)
-        m_parameter->owner->add_update ({ this, m_parameter, value, m_queued });
+    if (m_parameter == nullptr || m_parameter->owner == nullptr)
+        return;
+
+    m_queued_posts = true;
+    m_parameter->owner->add_update ({ this, m_parameter, value, m_queued });
 }
 
 void Value_Attachment::parameter_updated (kel_midi::Parameter const&, int value)

@@ -2,6 +2,7 @@
 
 #include "kel_midi/params/UIListener.h"
 
+#include <atomic>
 #include <functional>
 
 namespace kel_gui
@@ -73,6 +74,7 @@ private:
     Apply const m_apply;
     kel_midi::Queued_Values const m_queued;
     long long m_token = 0;   // the value callback's token (juce::int64); 0: none registered
+    std::atomic<bool> m_queued_posts { false };   // post queued a value; set on any thread
 };
 
 } // namespace kel_gui
