@@ -7,6 +7,9 @@
 #include "kel_gui/envelope/Envelope.h"
 #include "kel_gui/labelled/LabelSlider.h"
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/section/UIComponent_Section.h"
+#include "kel_gui/setup/Setup.h"
 #include "kel_gui/vmod/LFOs.h"
 #include "kel_gui/vmod/VMacros.h"
 #include "kel_gui/vmod/VMods.h"
@@ -14,11 +17,14 @@
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/vmod/LFO.h"
+#include "kel_midi/vmod/VMacro.h"
 #include "kel_midi/vmod/VMod.h"
 #include "support/MessagePump.h"
 #include "support/ProcessorFixture.h"
 #include "support/StateOnlyApp.h"
+#include "support/TempHome.h"
 #include "support/TestHub.h"
+#include "support/TestWindow.h"
 #include "support/VModTestOptions.h"
 
 #include <gtest/gtest.h>
@@ -36,12 +42,13 @@ using kel_midi::Parameter;
 using kel_midi::Set;
 
 // Sets every parameter it drives, pass after pass, on a thread of its own: each value a step on
-// from the one before, inside the parameter's range. It runs at most a few passes ahead of the
-// message thread's turns (pumped), so the queues stay short while a page is being built.
+// from the one before, inside the parameter's range. It runs on while a page is built or taken
+// down, but at most a number of passes ahead of the message thread's turns (pumped), so the
+// queues it fills stay bounded.
 class Value_Driver
 {
 public:
-    static constexpr int passes_per_turn = 4;
+    static constexpr int passes_per_turn = 50;
 
     explicit Value_Driver (std::vector<Parameter*> driven) : m_driven (std::move (driven))
     {
@@ -120,10 +127,41 @@ void pump_turns (Value_Driver& driver, int turns)
     }
 }
 
+// Runs hand_over on a thread of its own. As soon as that thread is done, and before the message
+// loop takes anything it handed over, the message thread makes a weak reference to the view and
+// to each component inside it. Nothing orders the two threads (the flag between them is relaxed
+// and neither takes a lock the other released), so under the thread sanitizer a weak reference
+// the other thread made to one of them, or read, races with the one made here. Then the message
+// loop delivers.
+void hand_over_then_touch (juce::Component& view, std::function<void()> const& hand_over)
+{
+    std::atomic<bool> done { false };
+    std::thread other ([&] {
+        hand_over();
+        done.store (true, std::memory_order_relaxed);
+    });
+
+    while (! done.load (std::memory_order_relaxed))
+        std::this_thread::yield();
+
+    std::vector<juce::Component::SafePointer<juce::Component>> made_here;
+    std::function<void (juce::Component&)> touch = [&] (juce::Component& c)
+    {
+        made_here.emplace_back (&c);
+
+        for (auto* child : c.getChildren())
+            touch (*child);
+    };
+    touch (view);
+
+    other.join();
+    kf_test::pump_pending();
+}
+
 //==============================================================================================
 // The V-Mod page, an envelope curve and labelled controls over a registry of their own
 
-class HandoverPagesTest : public ::testing::Test
+class HandoverPagesTest : public kf_test::TempHomeTest
 {
 protected:
     static constexpr int rounds = 12;
@@ -166,7 +204,7 @@ protected:
     }
 
     kf_test::StateOnlyApp app { "Reruzov" };
-    kf_test::TestHub* hub = new kf_test::TestHub (&app);   // owned by app
+    kf_test::TestHub* hub = new kf_test::TestHub (&app, &app.get_platform_layers());   // owned by app
     kel_midi::Parameters registry { hub };
 };
 
@@ -236,33 +274,134 @@ TEST_F (HandoverPagesTest, ViewsOpenAndCloseWhileAnotherThreadSetsTheirValues)
         EXPECT_EQ (views.envelope.display.values[(size_t) stage], (double) param (key).val.load()) << key;
 }
 
+// Each view is handed a value or a report from another thread; it makes no weak reference there
+// (hand_over_then_touch), and on the message thread it takes what it was handed.
+TEST_F (HandoverPagesTest, AHandOverFromAnotherThreadMakesNoWeakReferenceToTheViewThere)
+{
+    auto& depth = param ("/vmodc/depth");
+    auto& offset = param ("/vlfo2/offset");
+    auto& decay = param ("/veg/decay");
+
+    {
+        kel_gui::VMods page (&app, registry, 5, -1, 0.6f);
+        hand_over_then_touch (page, [&] {
+            depth.set_val (77, Set::notify_dirty);
+            offset.set_val (-9, Set::notify_dirty);
+        });
+        EXPECT_EQ (hub->get_vmod (2)->depth, 77);
+        EXPECT_EQ (hub->get_lfo (1)->offset, -9);
+    }
+
+    {
+        kel_gui::Envelope envelope (registry);
+        envelope.set_type (kel_gui::EnvelopeDisplay::type_adsr, "/veg", -1);
+        hand_over_then_touch (envelope, [&] { decay.set_val (66, Set::notify_dirty); });
+        EXPECT_EQ (envelope.display.values[kel_gui::EnvelopeDisplay::decay_time], 66.0);
+    }
+
+    {
+        kel_gui::LabelSlider knob ("Decay", false, &decay);
+        hand_over_then_touch (knob, [&] { knob.ci_set_dirty (true); });
+        EXPECT_EQ (knob.caption.findColour (juce::Label::backgroundColourId), juce::Colour (kel_gui::LabeledControl::dirty_colour));
+    }
+
+    {
+        kel_gui::UIComponent_Section section (&app, "/veg", "Envelope", 7);
+        section.set_parameters (registry, "/veg/", true);
+        decay.set_val (decay.stored_val.load() + 1);
+        hand_over_then_touch (section, [&] { section.update_dirty_state (true, false); });
+        EXPECT_TRUE (section.is_dirty_reported());
+    }
+
+    {
+        kel_gui::Setup page (&app);
+        auto* port = hub->get_port (kel_midi::Port_Role::synth);
+        ASSERT_NE (port, nullptr);
+        hand_over_then_touch (page, [&] {
+            page.midi_port_status_update (port, kel_midi::MIDIPort::HANDSHAKE_FAILED);
+            page.midi_port_opened (port, "Far Device", "Far", false);
+        });
+        EXPECT_EQ (page.status_label.getText(), "Handshake failed");
+        EXPECT_EQ (page.synth_midi_combo.getText(), "Far");
+    }
+
+    {
+        kel_gui::Presets_UI bar (&app, 8);
+        hand_over_then_touch (bar, [&] {
+            bar.sl_set_preset_name ("From Afar");
+            bar.pl_show_dirty (true, nullptr);
+        });
+        EXPECT_EQ (bar.m_current_name, "From Afar");
+    }
+
+    {
+        kf_test::Test_Window window (&app);
+        hand_over_then_touch (window, [&] {
+            window.midi_update_needs_send (true);
+            window.pl_parameter_updated (&decay);
+            window.plugin_state_restored();
+        });
+    }
+}
+
 //==============================================================================================
 // The Reruzov window, built and taken down as an editor opens and closes
 
 class HandoverWindowTest : public kf_test::ProcessorTest
 {
 protected:
-    static constexpr int rounds = 2;
+    static constexpr int rounds = 3;
 
-    // The part parameters and the V-Macro positions and depths: what the synth pages' sections,
-    // envelopes, macro and mod tabs and the V-Macro page follow. The V-Macro destinations, starts
-    // and ends are left alone: their tabs set their ranges.
+    // What the pages follow, so each is set often: the V-Macro positions and depths, the synth
+    // parts' envelope stages, the macro and mod destinations and the values that enable other
+    // controls. The V-Macro destinations, starts and ends are left alone: their tabs set their
+    // ranges.
     static std::vector<Parameter*> driven (kel_midi::Parameters& registry)
     {
         std::vector<Parameter*> list;
 
         for (auto* p : registry.get_params())
         {
-            auto const part = p->key.startsWith ("/s1/") || p->key.startsWith ("/s2/");
-            auto const vmacro = p->key.startsWith ("/vm") && (p->key.endsWith ("/pos") || p->key.endsWith ("/depth"));
+            auto const& key = p->key;
+            auto const part = key.startsWith ("/s1/") || key.startsWith ("/s2/");
+            auto const vmacro = key.startsWith ("/vm") && (key.endsWith ("/pos") || key.endsWith ("/depth"));
+            auto const followed = key.contains ("/env") || key.endsWith ("/dest") || key.endsWith ("/wave")
+                                  || key.endsWith ("/sync") || key.endsWith ("/ratesync");
 
-            if ((part || vmacro) && p->max > p->min)
+            if ((vmacro || (part && followed)) && p->max > p->min)
                 list.push_back (p);
         }
 
         return list;
     }
 };
+
+// The V-Macro page over the Reruzov registry: a macro's position and a destination's depth set
+// on another thread make no weak reference to the page there, and reach the engine.
+TEST_F (HandoverWindowTest, AValueFromAnotherThreadMakesNoWeakReferenceToTheVMacroPageThere)
+{
+    auto& processor = make_processor();
+    auto* app = processor.get_app();
+    auto* registry = dynamic_cast<kel_midi::Parameters*> (app->get_params());
+    auto* hub = dynamic_cast<kel_midi::MIDIProcessor*> (app->get_midi_proc());
+    ASSERT_NE (registry, nullptr);
+    ASSERT_NE (hub, nullptr);
+    auto* pos = registry->get_param_ ("/vm3/pos");
+    auto* depth = registry->get_param_ ("/vm3/desta/depth");
+    ASSERT_NE (pos, nullptr);
+    ASSERT_NE (depth, nullptr);
+
+    // The page takes the patch's macro values on its first turns.
+    kel_gui::VMacros page (app, *registry, 8, -1, 0.6f);
+    kf_test::pump_pending();
+
+    hand_over_then_touch (page, [&] {
+        pos->set_val (90, Set::notify_dirty);
+        depth->set_val (33, Set::notify_dirty);
+    });
+    EXPECT_EQ (hub->get_vmacro (2)->pos, 90);
+    EXPECT_EQ (hub->get_vmacro (2)->dests[0].depth, 33);
+}
 
 TEST_F (HandoverWindowTest, TheWindowOpensAndClosesWhileAnotherThreadSetsWhatItsPagesShow)
 {
@@ -271,7 +410,7 @@ TEST_F (HandoverWindowTest, TheWindowOpensAndClosesWhileAnotherThreadSetsWhatIts
     auto* registry = dynamic_cast<kel_midi::Parameters*> (app->get_params());
     ASSERT_NE (registry, nullptr);
     auto const list = driven (*registry);
-    ASSERT_GT (list.size(), 500u);
+    ASSERT_GT (list.size(), 100u);
     Value_Driver driver (list);
 
     for (int round = 0; round < rounds; ++round)
