@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -38,6 +39,23 @@ struct Wire
 
 juce::MidiMessage note (int n) { return juce::MidiMessage::noteOn (1, n, (juce::uint8) 100); }
 
+// Until this output has nothing queued (the count of busy outputs is the whole process's, and
+// other tests' outputs may still be winding down); false after five seconds.
+bool settles (kel_midi::Paced_Output const& out)
+{
+    auto const limit = Clock::now() + std::chrono::seconds (5);
+
+    while (out.is_pacing())
+    {
+        if (Clock::now() > limit)
+            return false;
+
+        std::this_thread::yield();
+    }
+
+    return true;
+}
+
 // Many rounds of message, pause, message, as a bulk fetch sends them: the worker kept between
 // rounds keeps every message in order and every gap at least the pause.
 TEST (PacedOutputTest, RoundsAfterRoundsKeepTheirOrderAndGaps)
@@ -53,8 +71,7 @@ TEST (PacedOutputTest, RoundsAfterRoundsKeepTheirOrderAndGaps)
         out.pause (2);
         out.send (note (2 * round + 1), true);
         expected.insert (expected.end(), { 2 * round, 2 * round + 1 });
-        ASSERT_TRUE (kel_midi::Paced_Output::wait_for_all (5000));
-        EXPECT_FALSE (out.is_pacing());
+        ASSERT_TRUE (settles (out));
     }
 
     EXPECT_EQ (wire.sent(), expected);
@@ -73,8 +90,7 @@ TEST (PacedOutputTest, ClearAndDestructionEndAPauseEarly)
     out->send (note (1), true);
     EXPECT_TRUE (out->is_pacing());
     out->clear();
-    ASSERT_TRUE (kel_midi::Paced_Output::wait_for_all (5000));
-    EXPECT_FALSE (out->is_pacing());
+    ASSERT_TRUE (settles (*out));
     out->send (note (2), true);
     EXPECT_EQ (wire.sent(), std::vector<int> { 2 });
 
@@ -84,7 +100,6 @@ TEST (PacedOutputTest, ClearAndDestructionEndAPauseEarly)
     out.reset();
     EXPECT_LT (Clock::now() - start, std::chrono::seconds (5));
     EXPECT_EQ (wire.sent(), std::vector<int> { 2 });
-    EXPECT_TRUE (kel_midi::Paced_Output::wait_for_all (5000));
 }
 
 } // namespace
