@@ -27,7 +27,6 @@ run: deps
 test: deps
 	cmake -S . -B $(TEST_DIR) $(CLANG) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(TEST_DIR) -j$(JOBS)
-	mkdir -p build/screenshots
 	cd $(TEST_DIR) && $(XVFB) ctest --output-on-failure --repeat until-pass:2 -j$(JOBS)
 
 bench: deps

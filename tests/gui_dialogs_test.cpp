@@ -1,7 +1,7 @@
 // The text-entry alert window (placement, field, buttons, keys) and the real dialogs: each kind
 // opened under Xvfb, found on screen, answered or cancelled, with every callback counted; tasks
 // on their own thread behind the progress window; dismissal and destruction with windows open.
-// The text prompt is rendered for review (build/screenshots/look_dialogs.png).
+// The text prompt is rendered for review (build/test/screenshots/look_dialogs.png).
 
 #include "kel_app/AppState.h"
 #include "kel_app/KnobforgeDynamicAlertWindow.h"

@@ -2,7 +2,7 @@
 // the disabled curve, the stage callbacks by type, values from other threads through the stage
 // attachments (wide values included), teardown while values keep changing, the three layouts of
 // the two settings with missing or foreign dials, caption font sizes, dial moves through the
-// listener, and a rendered envelope section pair (build/screenshots/envelope.png).
+// listener, and a rendered envelope section pair (build/test/screenshots/envelope.png).
 
 #include "kel_app/AppState.h"
 #include "kel_gui/buttons/MyTextButton.h"

@@ -1,5 +1,5 @@
 // One of each control on a panel, rendered in the application's look for review
-// (build/screenshots/gallery_controls.png), with probes of the panel's background and of the
+// (build/test/screenshots/gallery_controls.png), with probes of the panel's background and of the
 // mapping overlays.
 
 #include "kel_audio_app/AudioApp_Base.h"

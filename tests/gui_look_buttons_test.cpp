@@ -1,6 +1,6 @@
 // The look and feel's buttons, toggles, tick boxes, combos, labels, progress bar, bubble, tooltip
 // and alert windows: shapes and colours probed at flat spots, texts compared against renders of
-// the text expected, and one board of everything saved as build/screenshots/look_buttons.png.
+// the text expected, and one board of everything saved as build/test/screenshots/look_buttons.png.
 
 #include "kel_app/AppState.h"
 #include "kel_audio_app/AudioApp_Base.h"

@@ -1,4 +1,4 @@
-// The application's look on one sheet for review (build/screenshots/gallery_look.png): knobs and
+// The application's look on one sheet for review (build/test/screenshots/gallery_look.png): knobs and
 // faders in every skin, then buttons, toggles, combos, labels, a selector bar beside a paged
 // panel, a progress bar, an alert window and the small widgets, with probes at flat colours.
 

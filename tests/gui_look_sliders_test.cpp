@@ -1,7 +1,7 @@
 // The look and feel's sliders and knobs: the knob face it builds, image knobs and faders from a
 // skin made here (each film-strip frame a flat colour that tells its index), the vector knob
 // styles, tracks and thumbs, the slider layout and value box, and a skin change at the next
-// paint. A sheet of every style is saved as build/screenshots/look_sliders.png.
+// paint. A sheet of every style is saved as build/test/screenshots/look_sliders.png.
 
 #include "kel_app/AppState.h"
 #include "kel_gui/laf/KnobFace.h"

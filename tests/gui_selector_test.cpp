@@ -1,6 +1,6 @@
 // The selector bar (adding nested rows, radio groups, colours and sizes; walking, enabling and
 // selecting by text; routing presses to listeners) and the paged panel (page buttons, their
-// row and page selection), with a picture of both (build/screenshots/look_selector.png).
+// row and page selection), with a picture of both (build/test/screenshots/look_selector.png).
 
 #include "kel_app/AppState.h"
 #include "kel_gui/buttons/MyTextButton.h"

@@ -692,7 +692,7 @@ TEST_F (GuiSynthSeqPageTest, WithoutASequenceInTheTemporaryPatchNothingOpens)
 // In the window
 
 // A window over options that give steps, tracks and lanes: its "Seq" item opens the page, which
-// shows a patch's sequence. The picture goes to build/screenshots/synthseq.png.
+// shows a patch's sequence. The picture goes to build/test/screenshots/synthseq.png.
 TEST (GuiSynthSeqWindow, SeqItemOpensThePageShowingThePatchSequence)
 {
     kf_test::Seq_Test_App app;

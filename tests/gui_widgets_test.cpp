@@ -1,6 +1,6 @@
 // The small widgets: the drag button, the image button's long press, the activity lamp (lit
 // from another thread), the pop-up list button (placement, pick, dismissal, colours), the
-// dimming effect and the step row, with a picture (build/screenshots/look_widgets.png).
+// dimming effect and the step row, with a picture (build/test/screenshots/look_widgets.png).
 
 #include "kel_app/AppState.h"
 #include "kel_gui/widgets/AlphaEffect.h"

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 // The Reruzov window as a musician sees it on each page and sub-panel, connected to the emulated
-// device: pictures under build/screenshots/window_<name>.png, with the frame's bounds and a few
+// device: pictures under build/test/screenshots/window_<name>.png, with the frame's bounds and a few
 // flat colours checked.
 
 namespace

@@ -1,7 +1,7 @@
 // The V-Mod page in the Reruzov window as the standalone starts it on the emulated device: off
 // as this application ships it (no page, no selector item, no parameters), and on in a window
 // built with the switch "has_vmod" and the page's parameters, opened through its selector item
-// (build/screenshots/vmods.png).
+// (build/test/screenshots/vmods.png).
 
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_gui/vmod/VMods.h"

@@ -8,11 +8,12 @@
 namespace kf_test
 {
 
-// Where pictures of pages go for review: build/screenshots beside the build folders.
+// Where pictures of pages go for review: the build folder's own "screenshots" (build/test/screenshots
+// for `make test`), wherever the build folder is. The test binaries live in its "tests" folder.
 inline juce::File screenshot_folder()
 {
     auto const exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    return exe.getParentDirectory().getParentDirectory().getParentDirectory().getChildFile ("screenshots");
+    return exe.getParentDirectory().getParentDirectory().getChildFile ("screenshots");
 }
 
 inline void save_png (juce::Image const& image, juce::String const& name)
