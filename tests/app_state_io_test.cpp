@@ -157,6 +157,32 @@ protected:
         return file;
     }
 
+    // The settings file's names and values as they lie on disk, in the file's order: XML of
+    // VALUE elements, each with its name and val, which the settings file reads back as they
+    // are. (Reading it back through a settings file looks each name up among all before it.)
+    struct Saved
+    {
+        juce::StringArray keys, values;
+    };
+
+    static Saved saved_settings (juce::String const& name)
+    {
+        auto const file = kel_app::App_Base::make_properties_options (name, ".properties", kel_platform::XdgPaths())
+                              .getDefaultFile();
+        auto const xml = juce::parseXML (file);
+        Saved saved;
+        EXPECT_NE (xml, nullptr) << file.getFullPathName();
+
+        if (xml != nullptr)
+            for (auto const* value : xml->getChildWithTagNameIterator ("VALUE"))
+            {
+                saved.keys.add (value->getStringAttribute ("name"));
+                saved.values.add (value->getStringAttribute ("val"));
+            }
+
+        return saved;
+    }
+
     std::unique_ptr<juce::PropertiesFile> settings_a = open_settings ("A");
     std::unique_ptr<juce::PropertiesFile> settings_b = open_settings ("B");
 };
@@ -279,15 +305,19 @@ TEST_F (AppStateIOTest, ManySettingsRestoreWholeAndTravelOnAsTheFileHoldsThem)
     for (int i = 0; i < held.size(); ++i)
         EXPECT_EQ (keys[i], held[i]) << "a key the file held keeps its place";
 
+    auto const& values = settings_b->getAllProperties().getAllValues();
+
     for (int i = 0; i < count; ++i)
     {
         auto const name = "s" + juce::String (i).paddedLeft ('0', 5);
         ASSERT_EQ (keys[held.size() + i], name);
-        ASSERT_EQ (settings_b->getValue (name), i == 5 ? juce::String ("again") : juce::String (i));
+        ASSERT_EQ (values[held.size() + i], i == 5 ? juce::String ("again") : juce::String (i));
     }
 
     EXPECT_EQ (settings_b->getValue ("kept"), "new");
-    EXPECT_EQ (open_settings ("B")->getAllProperties(), settings_b->getAllProperties()) << "saved at once";
+    auto const saved = saved_settings ("B");
+    EXPECT_EQ (saved.keys, keys) << "saved at once";
+    EXPECT_EQ (saved.values, values) << "saved at once";
 
     target.get_hub()->store_settings = true;
     juce::XmlElement stored ("Knobforge-Reruzov");

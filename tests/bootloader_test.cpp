@@ -55,9 +55,12 @@ protected:
     void make_link (kel_midi::Bootload_Limits limits = short_limits())
     {
         m_link.reset();
+        limits.clock = m_clock;
         m_link = std::make_unique<Device_Bootloader> (m_hub, limits);
     }
 
+    // The link's waits pass on the application's fake clock, which the test moves on while
+    // nothing is in flight.
     static kel_midi::Bootload_Limits short_limits()
     {
         kel_midi::Bootload_Limits limits;
@@ -71,7 +74,7 @@ protected:
     {
         auto result = std::make_shared<std::optional<bool>>();
         operation ([result] (bool ok) { *result = ok; });
-        kf_test::pump_until ([result] { return result->has_value(); }, 15000);
+        pump_passing_time ([result] { return result->has_value(); }, short_limits().try_ms);
         m_dialogs->join_tasks();
         kf_test::pump_pending();
         return *result;
@@ -316,7 +319,7 @@ TEST_F (BootloaderTest, DeletingTheLinkStopsARunningDownloadAndForgetsItsEvent)
 
     auto called = std::make_shared<bool> (false);
     m_link->download (false, [called] (bool) { *called = true; });
-    ASSERT_TRUE (kf_test::pump_until ([this] { return m_link->get_dump().size() > 10 * 81; }));
+    ASSERT_TRUE (pump_passing_time ([this] { return m_link->get_dump().size() > 10 * 81; }, slow.try_ms));
     ASSERT_NE (m_layer->reply_event.load(), nullptr);
 
     auto const before = juce::Time::getMillisecondCounter();

@@ -92,10 +92,22 @@ TEST (GuiRepaint, ADeviceValueRepaintsItsKnobAndNothingElse)
         for (auto const& clip : page.page.clips)
             EXPECT_TRUE (page.area_of (knob).contains (clip)) << clip.toString();
 
-        // The same value again changes nothing on screen.
-        page.clear_counts();
-        page.device_sets (changed, value);
-        EXPECT_TRUE (page.quiet());
+        // The same value again changes nothing on screen. A late exposure of the window (a
+        // loaded machine's) paints beyond the knob, which no change of its value would: the
+        // value is then set again once the exposure has passed.
+        auto quiet = false;
+
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            page.clear_counts();
+            page.device_sets (changed, value);
+            quiet = page.quiet();
+
+            if (quiet || only_inside (page.page.clips, page.area_of (knob)))
+                break;
+        }
+
+        EXPECT_TRUE (quiet);
         EXPECT_TRUE (page.look.drawn.empty());
 
         kf_test::save_png (page.page.createComponentSnapshot (page.page.getLocalBounds()),

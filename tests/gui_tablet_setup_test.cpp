@@ -118,9 +118,12 @@ protected:
         m_dialogs->threaded_tasks = true;
         m_dialogs->hold_open = true;
         m_device->clear_received();
+        // The link's waits pass on the application's fake clock, which the test moves on
+        // while nothing is in flight (pump_passing_time).
         kel_midi::Bootload_Limits limits;
-        limits.try_ms = 25;
+        limits.try_ms = step_ms;
         limits.reply_ms = 400;
+        limits.clock = m_clock;
         m_link = std::make_unique<kel_midi::Device_Bootloader> (m_hub, limits);
         m_dialogue = std::make_unique<Bootloader_Transfers> (m_hub, m_link.get());
     }
@@ -150,7 +153,7 @@ protected:
     // Waits for the dialog with that title to be open (the oldest one held).
     bool wait_for (juce::String const& title)
     {
-        return kf_test::pump_until ([this, title] { return saw (*m_dialogs, title); }, 10000);
+        return pump_passing_time ([this, title] { return saw (*m_dialogs, title); }, step_ms, 10000);
     }
 
     // Answers every dialog held open, including those the answers open.
@@ -168,11 +171,11 @@ protected:
             m_device->leave_bootloader();
 
         answer_all();
-        kf_test::pump_until ([this]
+        pump_passing_time ([this]
         {
             auto const alerts = alerts_of (*m_dialogs);
             return m_dialogue->device_port_open() || (! alerts.empty() && alerts.back() == reconnect_alert);
-        }, 10000);
+        }, step_ms, 10000);
         m_dialogs->join_tasks();
         kf_test::pump_pending();
     }
@@ -202,6 +205,7 @@ protected:
         return result;
     }
 
+    static constexpr int step_ms = 25;   // the link's wait between two tries, and the clock's step
     std::vector<Bytes> const blocks { EmulatedDevice::transfer_block (20), EmulatedDevice::transfer_block (21) };
     Bytes const enter { kel_midi::ENTER_BOOTLOAD };
     std::unique_ptr<kel_midi::Device_Bootloader> m_link;
@@ -338,11 +342,11 @@ TEST_F (BootloaderDialogueTabletTest, UploadFaults)
 
         if (c.during)
         {
-            ASSERT_TRUE (kf_test::pump_until ([this, &c] { return m_device->received().size() >= c.during_after; }, 5000));
+            ASSERT_TRUE (pump_passing_time ([this, &c] { return m_device->received().size() >= c.during_after; }, step_ms, 5000));
             c.during (*m_device);
         }
 
-        ASSERT_TRUE (kf_test::pump_until ([result] { return result->has_value(); }, 10000));
+        ASSERT_TRUE (pump_passing_time ([result] { return result->has_value(); }, step_ms, 10000));
         EXPECT_EQ (*result, std::optional<bool> (c.ok));
         leave_and_dismiss (c.press_play);
 
@@ -424,7 +428,7 @@ TEST_F (BootloaderDialogueTabletTest, FailedOrAbandonedDownloadsStillLeaveTheBoo
         }
 
         auto const result = download();
-        ASSERT_TRUE (kf_test::pump_until ([this, result]
+        ASSERT_TRUE (pump_passing_time ([this, result]
         {
             if (result->has_value())
                 return true;
@@ -432,7 +436,7 @@ TEST_F (BootloaderDialogueTabletTest, FailedOrAbandonedDownloadsStillLeaveTheBoo
             if (saw (*m_dialogs, "Save Sessions"))
                 m_dialogs->answer_open();   // the save dialog
             return false;
-        }, 15000));
+        }, step_ms, 15000));
         EXPECT_EQ (*result, std::optional<bool> (false));
         leave_and_dismiss (c.press_play);
 

@@ -211,8 +211,11 @@ TEST_F (HttpDownloadTest, EveryFailureKeepsTheEarlierFile)
 
     Reply short_body { 200, bytes (3000) };
     short_body.announced = 10000;
+    // A stall after a few bytes: curl gives a body up once its speed over its last seconds
+    // falls below 100 bytes a second, which a thousand bytes just before the stall would hold
+    // off for six seconds.
     Reply stalled { 200, bytes (3000) };
-    stalled.stall_after = 1000;
+    stalled.stall_after = 50;
     Reply announced_too_large { 200, bytes (3000) };
 
     for (auto const& c : { Case { "status 404", { 404, "no" }, 0, 1 << 20, 404 },

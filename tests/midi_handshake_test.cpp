@@ -69,7 +69,10 @@ protected:
 TEST_F (HandshakeTest, DeviceAnswersAndTheHubGoesLive)
 {
     plug (EmulatedDevice::Mode::reruzov);
-    m_device->reply_delay_ms = 300;   // the port is seen waiting before the answer can arrive
+    // The port is seen waiting before the answer can arrive: the device holds it back until
+    // the wait for it lets the hub's clock move on.
+    m_device->use_clock (*m_platform.clock);
+    m_device->reply_delay_ms = 300;
     auto& h = hub();
     connect ("Reruzov");
     EXPECT_EQ (h.get_port (0)->status.load(), MIDIPort::HANDSHAKING);

@@ -237,8 +237,29 @@ TEST_F (OscTest, AddressesAreBuiltPerCallAcrossThreads)
     a.join();
     b.join();
 
-    // UDP on the loopback interface may drop under load; what arrives must be whole.
-    kf_test::pump_until ([&] { return peer.messages.size() >= 2 * rounds; }, 2000);
+    // UDP on the loopback interface may drop under load; what arrives must be whole. A mark
+    // sent last on the same socket arrives after every earlier message that was not dropped;
+    // it is dropped itself when the peer's buffer is full, so it goes out again while it is
+    // awaited.
+    juce::String const end_mark ("/kf-test-end");
+    auto const seen_end = [&]
+    {
+        return std::any_of (peer.messages.begin(), peer.messages.end(), [&] (auto const& r) { return r.address == end_mark; });
+    };
+    auto marked = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (osc().send (juce::OSCMessage (end_mark)));
+    kf_test::pump_until ([&]
+    {
+        if (juce::Time::getMillisecondCounter() - marked >= 20)
+        {
+            marked = juce::Time::getMillisecondCounter();
+            osc().send (juce::OSCMessage (end_mark));
+        }
+
+        return seen_end();
+    }, 2000);
+    peer.messages.erase (std::remove_if (peer.messages.begin(), peer.messages.end(), [&] (auto const& r) { return r.address == end_mark; }),
+                         peer.messages.end());
     ASSERT_FALSE (peer.messages.empty());
     for (auto const& r : peer.messages)
     {

@@ -87,8 +87,10 @@ char const* name_of (Fault fault)
     return "?";
 }
 
-constexpr int slow_ms = 30;    // well within the time-out, in real time on the device's thread
-constexpr int late_ms = 300;   // the test gives the request up before the device answers
+// The device's delays pass on the application's fake clock: a device that waits for the test is
+// no device that waits in real time.
+constexpr int slow_ms = 30;                               // well within the time-out
+constexpr int late_ms = Layer::reply_timeout_ms + 500;    // the test gives the request up before the device answers
 
 void apply (Fault fault, EmulatedDevice& device)
 {
@@ -287,14 +289,18 @@ protected:
     // before the port opens, after_open right after the identity request went out.
     void start (Mode mode, std::function<void (EmulatedDevice&)> const& setup, std::function<void()> const& after_open = {})
     {
-        ReruzovOnDeviceTest::start (mode, mode, setup, after_open);
+        ReruzovOnDeviceTest::start (mode, mode, [&] (EmulatedDevice& device)
+        {
+            device.use_clock (*m_clock);
+            setup (device);
+        }, after_open);
         m_app = m_processor->get_app();
     }
 
     // Started and fetched, with nothing outstanding and an empty monitor.
     void start_idle (Mode mode)
     {
-        start_and_fetch (mode);
+        start_and_fetch (mode, [this] (EmulatedDevice& device) { device.use_clock (*m_clock); });
         m_app = m_processor->get_app();
         ASSERT_FALSE (m_layer->is_waiting_for_reply());
         m_hub->get_monitor().clear();
@@ -305,6 +311,13 @@ protected:
     {
         m_clock->advance (Layer::reply_timeout_ms);
         m_hub->reply_timer_callback();
+    }
+
+    // The late device holds its reply back past the time-out: the time-out passes first.
+    void give_up_before_the_reply()
+    {
+        ASSERT_TRUE (m_device->wait_reply_held());
+        time_out();
     }
 
     Snapshot snapshot() const
@@ -525,7 +538,7 @@ protected:
                 before = snapshot();
 
                 if (cell.fault == Fault::late)
-                    time_out();
+                    give_up_before_the_reply();
             });
             exchange();
         }
@@ -541,7 +554,7 @@ protected:
             run (op);
 
             if (cell.fault == Fault::late)
-                time_out();
+                give_up_before_the_reply();
 
             exchange();
         }

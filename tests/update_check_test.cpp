@@ -504,10 +504,13 @@ TEST_F (UpdateDownloadTest, BrokenInstallersFailAndKeepTheEarlierFile)
 {
     struct Case { char const* name; Reply reply; int status; };
 
+    // The body stalls after a few bytes (curl gives a stalled body up sooner the fewer bytes
+    // came just before), yet more than an installer needs at least: the stall alone fails it.
+    m_limits.min_installer_bytes = 11;
     Reply short_body = m_installer;
     short_body.announced = m_installer.body.length() + 100;
     Reply stalled = m_installer;
-    stalled.stall_after = 2000;
+    stalled.stall_after = 50;
     Reply too_small { 200, "tiny" };
 
     for (auto const& c : { Case { "short body", short_body, 200 }, Case { "stalled body", stalled, 200 },

@@ -40,13 +40,19 @@ public:
     void run() override
     {
         auto made = std::make_shared<std::vector<std::unique_ptr<kel_midi::Preset>>>();
+        kel_midi::Preset const* model = nullptr;   // in made
 
         for (int slot = m_first; slot < m_end; ++slot)
         {
             if (threadShouldExit())
                 return;
 
-            made->push_back (m_app.make_init_preset (slot));
+            // As at start-up, the first patch made is the model of the rest: a copy is made
+            // without looking every parameter's key up again.
+            made->push_back (model == nullptr ? m_app.make_init_preset (slot) : m_app.make_init_preset_like (*model, slot));
+
+            if (model == nullptr)
+                model = made->back().get();
         }
 
         juce::MessageManager::callAsync ([app = m_app.m_self, made]
@@ -219,7 +225,17 @@ void App::grow_presets (int max_size, int banks)
 
 std::unique_ptr<kel_midi::Preset> App::make_init_preset (int slot)
 {
-    return std::unique_ptr<kel_midi::Preset> (create_new_preset (slot, "Init P" + juce::String (slot + 1), false));
+    return std::unique_ptr<kel_midi::Preset> (create_new_preset (slot, init_name (slot), false));
+}
+
+std::unique_ptr<kel_midi::Preset> App::make_init_preset_like (kel_midi::Preset const& model, int slot)
+{
+    return std::unique_ptr<kel_midi::Preset> (create_new_preset_like (model, slot, init_name (slot)));
+}
+
+juce::String App::init_name (int slot)
+{
+    return "Init P" + juce::String (slot + 1);
 }
 
 void App::adopt_presets (std::vector<std::unique_ptr<kel_midi::Preset>>& made)

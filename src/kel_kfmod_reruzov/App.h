@@ -16,7 +16,7 @@ class Reruzov_Preset;
 
 // The Reruzov application controller: the device's hub, operation mode and main window.
 //
-// Threads: the message thread, except make_init_preset, which the preset maker (see
+// Threads: the message thread, except make_init_preset(_like), which the preset maker (see
 // grow_presets) calls on its own thread; the maker is stopped and joined before the
 // controller goes.
 class App : public kel_audio_app::AudioApp_Base
@@ -79,6 +79,10 @@ private:
     // the maker's thread (it reads only the image layout and the parameters' defaults, fixed
     // once the registry is built).
     std::unique_ptr<kel_midi::Preset> make_init_preset (int slot);
+    // The same patch for a slot, copied from model (a patch make_init_preset made); callable
+    // on the maker's thread while only that thread touches model.
+    std::unique_ptr<kel_midi::Preset> make_init_preset_like (kel_midi::Preset const& model, int slot);
+    static juce::String init_name (int slot);
     // Appends the made patches that continue the bank. Message thread.
     void adopt_presets (std::vector<std::unique_ptr<kel_midi::Preset>>& made);
     // The edit buffer of a synth part (0 or 1): the bank's temporary patch of that number.

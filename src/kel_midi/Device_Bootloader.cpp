@@ -19,6 +19,9 @@ namespace
     constexpr int min_command_length = 5;
     constexpr int min_ack_length = 8;
 
+    // How often a wait on a given clock looks at it.
+    constexpr int clock_look_ms = 2;
+
     bool is_dump_command (juce::uint8 command)
     {
         return command == dump_header || command == dump_payload || command == dump_end;
@@ -73,6 +76,26 @@ void BootloadTask::wait_until_finished()
 {
     std::unique_lock<std::mutex> lock (m_lock);
     m_finished.wait (lock, [this] { return ! m_running; });
+}
+
+bool BootloadTask::wait_for_event (int ms)
+{
+    if (limits.clock == nullptr)
+        return event.wait (ms);
+
+    auto const end = limits.clock->now_ms() + ms;
+
+    for (;;)
+    {
+        // A signal that came before the time ran out wins, even once it has.
+        auto const left = end - limits.clock->now_ms();
+
+        if (event.wait (left > 0 ? clock_look_ms : 0))
+            return true;
+
+        if (left <= 0)
+            return false;
+    }
 }
 
 bool BootloadTask::should_exit (kel_platform::Dialogs::Progress& progress)
@@ -139,7 +162,7 @@ void BootloadTask::run_tries (kel_platform::Dialogs::Progress& progress)
             m_link->triggerAsyncUpdate();
         }
 
-        event.wait (limits.try_ms);
+        wait_for_event (limits.try_ms);
 
         if (done)
             return;
@@ -152,7 +175,7 @@ void BootloadTask::run_blocks (kel_platform::Dialogs::Progress& progress)
     {
         progress.set_progress ((double) i / (double) blocks.size());
         sysex->send_bootload_msg (juce::MemoryBlock (blocks[i]), &event);
-        ok = event.wait (limits.reply_ms);
+        ok = wait_for_event (limits.reply_ms);
     }
 }
 
@@ -161,7 +184,7 @@ void BootloadTask::run_download (kel_platform::Dialogs::Progress& progress)
     while (ok && ! should_exit (progress))
     {
         progress.set_progress ((double) received / juce::jmax (1, expected.load()));
-        ok = event.wait (limits.reply_ms);
+        ok = wait_for_event (limits.reply_ms);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kel_midi/sysex/Sysex_Processor.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 
 #include <juce_events/juce_events.h>
@@ -17,13 +18,16 @@ namespace kel_midi
 class MIDIProcessor;
 class Device_Bootloader;
 
-// The waits and the size limit of the bootloader link. Tests shorten them.
+// The waits and the size limit of the bootloader link. Tests shorten them, or have them pass
+// on a clock of their own.
 struct Bootload_Limits
 {
     int tries = 20;                     // connection tries
     int try_ms = 500;                   // between two tries
     int reply_ms = 30000;               // for an acknowledgement, or for progress of a dump
     int max_dump_bytes = 2223974;       // a dump that grows past this fails
+    // The clock the waits pass on, which outlives the link; none: they pass in real time.
+    kel_platform::Clock const* clock = nullptr;
 };
 
 // One stage of bootloader work (connecting, reconnecting, sending blocks, downloading), run on
@@ -72,6 +76,9 @@ public:
     void set_link (Device_Bootloader* owner);
 
 private:
+    // Waits up to ms of the limits' time for the event; true when it was signalled. A clock
+    // given in the limits is looked at every few real milliseconds, so its move ends the wait.
+    bool wait_for_event (int ms);
     bool should_exit (kel_platform::Dialogs::Progress& progress);
     void forward_status (kel_platform::Dialogs::Progress& progress);
     void run_tries (kel_platform::Dialogs::Progress& progress);

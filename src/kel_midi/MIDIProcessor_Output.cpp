@@ -313,8 +313,9 @@ bool MIDIProcessor::output_sysex_msg (int port, unsigned char const* data, int s
         return false;
 
     juce::MidiMessage const message (data, size);
-    send_message (port, message);
 
+    // The resends are armed before the request goes out: a reply that comes at once (on the
+    // MIDI input thread) then finds them and stops them, instead of being followed by a resend.
     if (interval != 0)
     {
         {
@@ -325,6 +326,7 @@ bool MIDIProcessor::output_sysex_msg (int port, unsigned char const* data, int s
         startTimer (retry_timer, interval);
     }
 
+    send_message (port, message);
     return true;
 }
 

@@ -169,7 +169,10 @@ juce::Result LayoutProbe::write_now()
     repaint_pending();
 
     ++sequence;
-    return kel_app::write_file_atomically (target, "sequence " + juce::String (sequence) + "\n" + describe_desktop() + "\n");
+    // The driver reads the file at once; no power cut is to be outlived, so the system's own
+    // write-back will do.
+    return kel_app::write_file_atomically (target, "sequence " + juce::String (sequence) + "\n" + describe_desktop() + "\n",
+                                           kel_app::Durability::batched);
 }
 
 } // namespace kel_platform

@@ -7,6 +7,7 @@
 #include <map>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -211,13 +212,47 @@ Session::Session (Options options)
     m_home = m_home_dir.getFile();
     m_home.createDirectory();
     m_layout_file = m_home.getChildFile ("layout.txt");
-    m_started = start_server() && start_app();
+
+    // The probe writes its file beside and renames it into place: each write is an event here.
+    m_watch = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+
+    if (m_watch < 0 || ::inotify_add_watch (m_watch, m_home.getFullPathName().toRawUTF8(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
+        m_failure = "cannot watch " + m_home.getFullPathName();
+    else
+        m_started = start_server() && start_app();
 }
 
 Session::~Session()
 {
     stop();
+
+    if (m_watch >= 0)
+        ::close (m_watch);
+
     m_home.deleteRecursively();
+}
+
+bool Session::await_layout_file (std::function<bool()> const& condition, int timeout_ms)
+{
+    auto const end = juce::Time::getMillisecondCounter() + (juce::uint32) timeout_ms;
+
+    for (;;)
+    {
+        if (condition())
+            return true;
+
+        auto const now = juce::Time::getMillisecondCounter();
+
+        if (now >= end || ! app_running())
+            return false;
+
+        // Woken by the next write in the folder; the bound only lets a vanished application be seen.
+        pollfd p { m_watch, POLLIN, 0 };
+        ::poll (&p, 1, (int) juce::jmin<juce::uint32> (end - now, 200));
+
+        char events[4096];
+        while (::read (m_watch, events, sizeof (events)) > 0) {}
+    }
 }
 
 bool Session::start_server()
@@ -327,30 +362,24 @@ Layout Session::layout()
     sync();
 
     // Until the probe has written its first file, a signal would end the application.
-    for (int i = 0; i < 6000 && ! m_layout_file.existsAsFile() && app_running(); ++i)
-        juce::Thread::sleep (10);
+    if (! await_layout_file ([this] { return m_layout_file.existsAsFile(); }, 60000))
+        return {};
 
     auto const wanted = ++m_sequence;
     ::kill (m_app, SIGUSR1);
 
-    for (int i = 0; i < 1000; ++i)
-    {
-        auto const parsed = Layout::parse (m_layout_file.loadFileAsString());
+    Layout parsed;
 
-        if (parsed.sequence() >= wanted)
-        {
-            // For a look at what the test saw: KF_SCREEN_KEEP names a file for the last layout.
-            if (auto const keep = juce::SystemStats::getEnvironmentVariable ("KF_SCREEN_KEEP", {}); keep.isNotEmpty())
-                m_layout_file.copyFileTo (juce::File (keep));
+    if (! await_layout_file ([&] { parsed = Layout::parse (m_layout_file.loadFileAsString()); return parsed.sequence() >= wanted; },
+                             10000))
+        return {};
 
-            m_sequence = parsed.sequence();
-            return parsed;
-        }
+    // For a look at what the test saw: KF_SCREEN_KEEP names a file for the last layout.
+    if (auto const keep = juce::SystemStats::getEnvironmentVariable ("KF_SCREEN_KEEP", {}); keep.isNotEmpty())
+        m_layout_file.copyFileTo (juce::File (keep));
 
-        juce::Thread::sleep (10);
-    }
-
-    return {};
+    m_sequence = parsed.sequence();
+    return parsed;
 }
 
 Layout Session::wait_for (std::function<bool (Layout const&)> const& condition, int timeout_ms)
@@ -365,7 +394,9 @@ Layout Session::wait_for (std::function<bool (Layout const&)> const& condition, 
         if (last.sequence() >= 0 && condition (last))
             return last;
 
-        juce::Thread::sleep (30);
+        // Each layout is a round trip through the application; a short breath between them
+        // leaves it the processor for what the test waits for.
+        juce::Thread::sleep (10);
     } while (juce::Time::getMillisecondCounter() < end && app_running());
 
     return last;
@@ -412,11 +443,11 @@ void Session::move_to (juce::Point<int> p)
 
 void Session::click (juce::Point<int> p, int button)
 {
+    // Each event is through the server before the next is sent, so the application reads
+    // them in this order.
     move_to (p);
-    juce::Thread::sleep (30);
     XTestFakeButtonEvent (x (m_display), (unsigned) button, True, CurrentTime);
     sync();
-    juce::Thread::sleep (30);
     XTestFakeButtonEvent (x (m_display), (unsigned) button, False, CurrentTime);
     sync();
 }
@@ -475,14 +506,24 @@ juce::Image Session::capture()
         return image;
 
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+    auto const set = [&] (int px, int py, unsigned long v)
+    {
+        reinterpret_cast<juce::PixelRGB*> (pixels.getPixelPointer (px, py))
+            ->setARGB (0xff, (juce::uint8) ((v >> 16) & 0xff), (juce::uint8) ((v >> 8) & 0xff), (juce::uint8) (v & 0xff));
+    };
+
+    // A 24-bit screen comes as 32-bit words in this machine's byte order, read straight from
+    // the picture; any other layout pixel by pixel through Xlib.
+    auto const words = shot->bits_per_pixel == 32 && shot->red_mask == 0xff0000 && shot->green_mask == 0xff00
+                       && shot->blue_mask == 0xff && shot->byte_order == (juce::ByteOrder::isBigEndian() ? MSBFirst : LSBFirst);
 
     for (int py = 0; py < m_options.screen_h; ++py)
+    {
+        auto const* row = reinterpret_cast<juce::uint32 const*> (shot->data + (size_t) py * (size_t) shot->bytes_per_line);
+
         for (int px = 0; px < m_options.screen_w; ++px)
-        {
-            auto const v = XGetPixel (shot, px, py);
-            pixels.setPixelColour (px, py, juce::Colour ((juce::uint8) ((v >> 16) & 0xff),
-                                                         (juce::uint8) ((v >> 8) & 0xff), (juce::uint8) (v & 0xff)));
-        }
+            set (px, py, words ? row[px] : XGetPixel (shot, px, py));
+    }
 
     XDestroyImage (shot);
     return image;

@@ -125,6 +125,9 @@ private:
     void stop();
     void sync();
     unsigned long top_level_window_at (juce::Point<int> p);
+    // Checks the condition whenever the layout file is written; false when it did not hold
+    // within the limit or the application ended.
+    bool await_layout_file (std::function<bool()> const& condition, int timeout_ms);
 
     Options m_options;
     juce::TemporaryFile m_home_dir;
@@ -133,6 +136,7 @@ private:
     int m_display_number = -1;
     void* m_display = nullptr;   // Display*
     int m_sequence = 0;
+    int m_watch = -1;   // inotify on m_home, where the layout file is written
     bool m_started = false;
     juce::String m_failure;
 };

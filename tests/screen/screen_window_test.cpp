@@ -89,21 +89,31 @@ protected:
         {
             SCOPED_TRACE (path[i].toStdString());
             ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_text (path[i], "PopupMenu") != nullptr; }));
+            auto const shown = juce::Time::getMillisecondCounter();
             // A menu window may still move as it opens: the item is found where it came to rest.
             last = session.settled();
             auto const* item = last.with_text (path[i], "PopupMenu");
             ASSERT_NE (item, nullptr);
             session.move_to (item->centre());
 
-            // A menu takes no release within 250 ms of opening (the application's clock).
             if (i + 1 == path.size())
             {
-                juce::Thread::sleep (300);
+                wait_out_menu_opening (shown);
                 session.click (item->centre());
             }
         }
 
         ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("PopupMenu") == nullptr; }));
+    }
+
+    // A menu takes no release within 250 ms of opening, on the application's clock, which only
+    // real time moves: what is left of 300 ms since the menu was seen open.
+    static void wait_out_menu_opening (juce::uint32 shown)
+    {
+        auto const since = juce::Time::getMillisecondCounter() - shown;
+
+        if (since < 300)
+            juce::Thread::sleep ((int) (300 - since));
     }
 
     // The value a page's slider shows.
@@ -311,6 +321,7 @@ TEST_F (ScreenTest, PlainListOpensAsAMenuAndTakesAPick)
     {
         session.click (combo.centre());
         EXPECT_TRUE (wait ([] (Layout const& l) { return l.window_count() >= 2; }));
+        auto const shown = juce::Time::getMillisecondCounter();
         auto const menu = last.windows().back();
         auto const rows = last.find_all ([&] (Item const& i) { return i.window == menu.window
                                                                       && i.kind.contains ("ItemComponent"); });
@@ -320,7 +331,7 @@ TEST_F (ScreenTest, PlainListOpensAsAMenuAndTakesAPick)
             // A menu takes a row the pointer has moved over, as a hand does.
             auto const row = (last_row ? rows.back() : rows.front()).centre();
             session.move_to (row.translated (-10, 0));
-            juce::Thread::sleep (300);
+            wait_out_menu_opening (shown);
             session.move_to (row);
             juce::Thread::sleep (100);
             session.click (row);
@@ -596,10 +607,13 @@ TEST_F (ScreenTest, HelpTipsOnKeysAndPointerHold)
 
     for (int i = 0; i < 6 && ! lists_moved; ++i)
     {
+        // Each click randomises the dials too: once they moved, the lists had their chance.
+        auto const before_click = Section_State::of (session.layout(), "LFO 1");
         session.hold ({ "Control_L" }, true);
         session.click (title.centre());
         session.hold ({ "Control_L" }, false);
-        lists_moved = wait ([&] (Layout const& l) { return Section_State::of (l, "LFO 1").lists != dials_only.lists; }, 3000);
+        wait ([&] (Layout const& l) { return Section_State::of (l, "LFO 1").dials != before_click.dials; }, 3000);
+        lists_moved = Section_State::of (last, "LFO 1").lists != dials_only.lists;
     }
 
     EXPECT_TRUE (lists_moved);

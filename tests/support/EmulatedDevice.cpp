@@ -224,6 +224,9 @@ EmulatedDevice::EmulatedDevice (kel_platform::LoopbackMidiBackend& backend, Mode
 
 EmulatedDevice::~EmulatedDevice()
 {
+    if (m_clock != nullptr)
+        m_clock->forget (m_clock_listener);   // returns once no move is telling the device
+
     m_backend.remove_list_observer (m_list_observer);   // returns once no listing is in it
     m_port.set_receiver ({});   // returns once no receive is running
     {
@@ -347,11 +350,51 @@ bool EmulatedDevice::wait_for_received (std::function<bool (std::vector<Received
     return m_log_changed.wait_for (lock, std::chrono::milliseconds (timeout_ms), [&] { return predicate (m_log); });
 }
 
-bool EmulatedDevice::wait_idle (int timeout_ms)
+void EmulatedDevice::use_clock (FakeClock& clock)
+{
+    {
+        std::lock_guard<std::mutex> lock (m_work_lock);
+        jassert (m_clock == nullptr);
+        m_clock = &clock;
+    }
+
+    m_clock_listener = clock.on_move ([this]
+    {
+        std::lock_guard<std::mutex> lock (m_work_lock);
+        m_work_changed.notify_all();
+    });
+}
+
+bool EmulatedDevice::wait_reply_held (int timeout_ms)
 {
     std::unique_lock<std::mutex> lock (m_work_lock);
-    return m_work_changed.wait_for (lock, std::chrono::milliseconds (timeout_ms),
-                                    [this] { return m_work.empty() && ! m_busy; });
+    return m_work_changed.wait_for (lock, std::chrono::milliseconds (timeout_ms), [this] { return m_due_ms >= 0; });
+}
+
+bool EmulatedDevice::wait_idle (int timeout_ms)
+{
+    auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeout_ms);
+    std::unique_lock<std::mutex> lock (m_work_lock);
+    auto const idle = [this] { return m_work.empty() && ! m_busy; };
+
+    for (;;)
+    {
+        // A reply held back until a time the clock has not reached is waiting for the clock.
+        auto const held = [this] { return m_due_ms >= 0 && m_clock->now_ms() < m_due_ms; };
+
+        if (! m_work_changed.wait_until (lock, end, [&] { return idle() || held(); }))
+            return false;
+
+        if (idle())
+            return true;
+
+        // The clock moves without the lock: its move tells the device, which takes the lock.
+        auto* clock = m_clock;
+        auto const due = m_due_ms;
+        lock.unlock();
+        clock->set (juce::jmax (clock->now_ms(), due));
+        lock.lock();
+    }
 }
 
 void EmulatedDevice::receive (juce::MidiMessage const& message)
@@ -433,8 +476,21 @@ void EmulatedDevice::send (std::vector<Bytes> const& replies, bool bootloader)
     if (auto const delay = reply_delay_ms.load(); delay > 0)
     {
         std::unique_lock<std::mutex> lock (m_work_lock);
-        if (m_work_changed.wait_for (lock, std::chrono::milliseconds (delay), [this] { return m_stopping; }))
+
+        if (m_clock != nullptr)
+        {
+            m_due_ms = m_clock->now_ms() + delay;
+            m_work_changed.notify_all();
+            m_work_changed.wait (lock, [this] { return m_stopping || m_clock->now_ms() >= m_due_ms; });
+            m_due_ms = -1;
+
+            if (m_stopping)
+                return;
+        }
+        else if (m_work_changed.wait_for (lock, std::chrono::milliseconds (delay), [this] { return m_stopping; }))
+        {
             return;
+        }
     }
 
     auto* port = &m_port;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/LoopbackMidiBackend.h"
+#include "support/FakeClock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -131,7 +132,8 @@ public:
     std::atomic<bool> push_dumps { false };       // before each answer, an unasked dump of pushed_patch(): for the
                                                   // other part when answering a fetch, else for part 0
     std::atomic<bool> short_reply { false };      // identity: F0 7E <id> 06 02 00 F7; other replies: first half, then F7
-    std::atomic<int> reply_delay_ms { 0 };        // waits this long on its own thread before answering (once per request)
+    std::atomic<int> reply_delay_ms { 0 };        // waits this long on its own thread before answering (once per request);
+                                                  // in real time, or on the clock given to use_clock
     std::atomic<int> dump_length_delta { 0 };     // patch dumps lose (<0) or gain (>0, 0x00 bytes) this many image bytes
     std::atomic<int> dump_part_override { -1 };   // patch dumps carry this part byte instead
     std::atomic<bool> wrong_product { false };    // the other model's product byte (identity: the other model's family)
@@ -180,12 +182,21 @@ public:
     // pushes, or a reply scripted by a test). Goes through the fault switches like any reply.
     void send_unsolicited (Bytes const& bytes);
 
+    // The reply delay passes on this clock (the application's fake clock) instead of in real
+    // time: a reply held back is sent once the clock reaches its time, and wait_idle() moves the
+    // clock on to that time, as waiting for the device would let it pass. Call before the
+    // device is asked anything; the clock outlives the device.
+    void use_clock (FakeClock& clock);
+    // Waits until the device holds a reply back for its delay on that clock; false on time-out.
+    bool wait_reply_held (int timeout_ms = 10000);
+
     // Everything received so far, in order.
     std::vector<Received> received() const;
     void clear_received();
     // Waits until the log satisfies the predicate; false on time-out.
     bool wait_for_received (std::function<bool (std::vector<Received> const&)> const& predicate, int timeout_ms = 10000);
-    // Waits until every received message has been handled and its reply, if any, sent.
+    // Waits until every received message has been handled and its reply, if any, sent. With
+    // use_clock, a delay the device sits out passes: the clock moves on to its end.
     bool wait_idle (int timeout_ms = 10000);
 
 private:
@@ -235,8 +246,8 @@ private:
     std::condition_variable m_log_changed;
     std::vector<Received> m_log;
 
-    std::mutex m_work_lock;                           // guards m_work, m_busy, m_stopping
-    std::condition_variable m_work_changed;
+    std::mutex m_work_lock;                           // guards m_work, m_busy, m_stopping, m_clock, m_due_ms
+    std::condition_variable m_work_changed;           // also told of each move of m_clock
     struct Work
     {
         Bytes bytes;
@@ -246,6 +257,9 @@ private:
     std::deque<Work> m_work;
     bool m_busy = false;
     bool m_stopping = false;
+    FakeClock* m_clock = nullptr;                     // set once, by use_clock
+    int m_clock_listener = 0;
+    juce::int64 m_due_ms = -1;                        // a reply held back until m_clock reaches this; -1: none
 
     mutable std::recursive_mutex m_boot_lock;         // guards m_boot_port, m_rescans; held while it is set up
     kel_platform::LoopbackMidiBackend::Loopback_Device* m_boot_port = nullptr;   // the bootloader's, once plugged in

@@ -158,6 +158,29 @@ protected:
         pump_pending();
     }
 
+    // Runs the message loop until the condition holds, and lets the application's time pass
+    // whenever nothing is in flight: once the device has answered, every message is delivered
+    // and nothing is queued for the message thread, the fake clock moves on by step_ms. Only a
+    // wait on that clock for what is not coming (a try, a reply that never comes) then ends;
+    // a step shorter than a reply's time-out cannot end the wait for a reply on its way, which
+    // is in before the next step. False when the condition never held within the limit.
+    bool pump_passing_time (std::function<bool()> const& condition, int step_ms, int timeout_ms = 15000)
+    {
+        return pump_until ([&]
+        {
+            if (condition())
+                return true;
+
+            pump_pending();
+            settle();
+
+            if (! condition())
+                m_clock->advance (step_ms);
+
+            return condition();
+        }, timeout_ms);
+    }
+
     std::vector<Bytes> device_got() const
     {
         std::vector<Bytes> got;

@@ -135,10 +135,18 @@ protected:
         m_device->clear_received();
         move();
         exchange();
-        m_device->wait_for_received ([] (auto const& got) { return ! got.empty(); }, 500);
-        m_device->wait_idle();
+        // What the move left on a timer to go out (a request's resend or a refetch, a session's
+        // program recall waiting its 10 ms gap) has gone once no such timer runs; a recall a
+        // test holds back with a long gap, to step the timer itself, stays held.
+        EXPECT_TRUE (pump_until ([this] { return requests_settled() && ! recall_waits_its_gap(); }));
         exchange();
         return device_got();
+    }
+
+    bool recall_waits_its_gap() const
+    {
+        auto* page = session();
+        return page != nullptr && page->is_recall_pending() && page->recall_gap == kel_kf::Reruzov::Session::recall_gap_ms;
     }
 
     // One pass of the window's 50 ms timer.

@@ -7,7 +7,6 @@
 #include <dlfcn.h>
 
 #include <cstring>
-#include <thread>
 
 namespace kf_vst3_host
 {
@@ -369,6 +368,7 @@ void RawVst3::start()
 RawVst3::~RawVst3()
 {
     auto& o = *m_objects;
+    settle();
 
     if (o.active)
     {
@@ -391,7 +391,6 @@ RawVst3::~RawVst3()
     if (o.component != nullptr)
         o.component->terminate();
 
-    settle (50);
     m_objects.reset();
     m_module.reset();
 }
@@ -536,9 +535,17 @@ void RawVst3::load_state (Project const& project)
     o.read_back();
 }
 
-void RawVst3::settle (int ms)
+juce::MemoryBlock RawVst3::component_state() const
 {
-    std::this_thread::sleep_for (std::chrono::milliseconds (ms));
+    MemoryStream stream;
+    m_objects->component->getState (&stream);
+    return bytes_of (stream);
+}
+
+void RawVst3::settle() const
+{
+    if (m_objects->component != nullptr)
+        component_state();
 }
 
 } // namespace kf_vst3_host

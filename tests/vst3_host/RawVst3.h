@@ -55,10 +55,15 @@ public:
     // value back, as a DAW does after loading a state.
     void load_state (Project const& project);
 
-    // Lets the plug-in's own message thread deliver what it posted.
-    static void settle (int ms = 200);
+    // Waits until the plug-in's own message thread has run what the plug-in posted before now
+    // (its restart requests and edits reach the host from there): reading the component's state
+    // takes that thread's lock, which JUCE grants only once the messages queued before the
+    // request have run.
+    void settle() const;
 
 private:
+    juce::MemoryBlock component_state() const;
+
     void start();
 
     struct Module;

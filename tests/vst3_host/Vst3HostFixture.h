@@ -9,7 +9,14 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
+
+namespace juce
+{
+// The platform's dispatch step of JUCE's message loop.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace kf_vst3_host
 {
@@ -19,10 +26,45 @@ constexpr char const* k_name = "Knobforge-Reruzov";
 constexpr double k_rate = 44100.0;
 constexpr int k_block = 512;
 
-// Lets the host side deliver what the plug-in posted (restart requests, parameter updates).
-inline void pump (int ms = 50)
+// How long a wait for the plug-in may take before the test gives up on it: no measure of speed,
+// many times what it takes on a loaded machine.
+constexpr int k_wait_limit_ms = 20000;
+
+// Delivers what was posted to the host's message thread (JUCE's hosting turns the plug-in's
+// restart requests and edits into posted messages), and what that posts in turn, until
+// nothing is queued.
+inline void deliver_posted()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    auto const end = juce::Time::getMillisecondCounter() + (juce::uint32) k_wait_limit_ms;
+
+    while (juce::dispatchNextMessageOnSystemQueue (true) && juce::Time::getMillisecondCounter() < end) {}
+}
+
+// The plug-in runs what it posts (its window's start-up, restart requests, value updates) on a
+// message thread of its own. Reading its state takes that thread's lock, which JUCE grants only
+// once the messages queued before the request have run: the read is a round trip through that
+// thread. What that work posted to the host is delivered afterwards.
+inline void settle (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    deliver_posted();
+}
+
+// Settles the plug-in until the condition holds; false when it never did within the limit.
+inline bool settle_until (juce::AudioPluginInstance& plugin, std::function<bool()> const& condition)
+{
+    auto const end = juce::Time::getMillisecondCounter() + (juce::uint32) k_wait_limit_ms;
+
+    do
+    {
+        settle (plugin);
+
+        if (condition())
+            return true;
+    } while (juce::Time::getMillisecondCounter() < end);
+
+    return false;
 }
 
 // The plug-in's own state of one instance: the component part of the host state, as text
@@ -113,7 +155,7 @@ inline void write_state (juce::AudioPluginInstance& plugin, HostState const& hos
 {
     auto const blob = host.encode();
     plugin.setStateInformation (blob.getData(), (int) blob.getSize());
-    pump (10);
+    settle (plugin);
 }
 
 #define ASSERT_STATE_OK(state) \
@@ -130,14 +172,14 @@ protected:
         s_formats->addFormat (new juce::VST3PluginFormat());
         s_types = std::make_unique<juce::OwnedArray<juce::PluginDescription>>();
         s_formats->getFormat (0)->findAllTypesForFile (*s_types, k_bundle);
-        pump();
+        deliver_posted();
     }
 
     static void TearDownTestSuite()
     {
         s_types.reset();
         s_formats.reset();
-        pump();
+        deliver_posted();
     }
 
     void SetUp() override
@@ -152,15 +194,15 @@ protected:
     {
         juce::String error;
         auto plugin = s_formats->createPluginInstance (description(), k_rate, k_block, error);
-        pump();
         EXPECT_NE (plugin, nullptr) << error;
+        deliver_posted();
         return plugin;
     }
 
     static void destroy (std::unique_ptr<juce::AudioPluginInstance>& plugin)
     {
         plugin.reset();
-        pump();
+        deliver_posted();
     }
 
 private:

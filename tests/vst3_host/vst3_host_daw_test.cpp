@@ -109,13 +109,14 @@ struct OpenEditor
     explicit OpenEditor (juce::AudioPluginInstance& plugin)
         : editor (plugin.createEditorIfNeeded())
     {
-        pump (200);
+        // The window's start-up, which the plug-in posts to its message thread, has run.
+        settle (plugin);
     }
 
     ~OpenEditor()
     {
         editor.reset();
-        pump();
+        deliver_posted();
     }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -243,7 +244,7 @@ protected:
                 host_sets (*p, v.value);
         }
 
-        pump();
+        settle (*plugin);
         return plugin;
     }
 };
@@ -270,7 +271,7 @@ TEST_F (Vst3HostDaw, EveryAdvertisedDefaultIsTheStartingValue)
 {
     auto plugin = create();
     ASSERT_NE (plugin, nullptr);
-    pump (200);
+    settle (*plugin);   // its start-up has run
 
     juce::StringArray wrong;
 
@@ -365,7 +366,10 @@ TEST_F (Vst3HostDaw, ReopenedProjectKeepsWhatTheHostSaved)
                 if (order == Order::state_first)
                     host_restores (*second, saved_values);
 
-                pump (200);
+                // What the restore posted (the plug-in's restart request, which has the host read
+                // every value again) has run before the values are compared: a value the restore
+                // loses is lost by then, and the wait for the saved values gives up on it.
+                settle_until (*second, [&] { return differences (*second, saved_values).isEmpty(); });
                 EXPECT_EQ (differences (*second, saved_values), "");
                 expect_same_parts (saved_state, read_state (*second));
 
@@ -412,7 +416,6 @@ TEST_F (Vst3HostDaw, ReopenedProjectKeepsThePluginFavourites)
     auto second = create();
     ASSERT_NE (second, nullptr);
     write_state (*second, with_plugin_text (saved.host, saved.xml->toString()));
-    pump (200);
 
     auto again = read_state (*second);
     ASSERT_STATE_OK (again);
@@ -433,7 +436,7 @@ TEST_F (Vst3HostDaw, ReopenedProjectPlaysSilently)
     auto second = create();
     ASSERT_NE (second, nullptr);
     second->setStateInformation (project.getData(), (int) project.getSize());
-    pump();
+    settle (*second);
     EXPECT_TRUE (is_silent (*second, 1000));
     destroy (second);
 }

@@ -68,7 +68,7 @@ protected:
         }
 
         first.process (4);
-        RawVst3::settle();
+        first.settle();
         return first.save();
     }
 };
@@ -114,7 +114,7 @@ TEST_F (Vst3HostRestoreOrder, ReopenedProjectKeepsEveryValueInEveryOrder)
             restore_values();
 
         EXPECT_TRUE (second.process (1000)) << "a reopened project plays silently";
-        RawVst3::settle();
+        second.settle();
 
         for (auto const& kind : k_values)
         {
@@ -143,7 +143,7 @@ TEST_F (Vst3HostRestoreOrder, ValuesTheHostSetFirstOutweighTheState)
     second.set_parameter (session, 0.75);
     second.load_state (project);
     second.process (4);
-    RawVst3::settle();
+    second.settle();
 
     for (auto const id : { part, session })
     {
@@ -156,7 +156,7 @@ TEST_F (Vst3HostRestoreOrder, ValuesTheHostSetFirstOutweighTheState)
 
     second.load_state (project);
     second.process (4);
-    RawVst3::settle();
+    second.settle();
     EXPECT_TRUE (near (second.shown (part), 0.5)) << second.shown (part);
     EXPECT_TRUE (near (second.shown (session), 0.25)) << second.shown (session);
 }

@@ -73,7 +73,7 @@ TEST_F (Vst3Host, DeviceParametersArePublishedAndAutomatable)
     automated->beginChangeGesture();
     automated->setValueNotifyingHost (0.5f);
     automated->endChangeGesture();
-    pump();
+    settle (*plugin);
     EXPECT_NEAR (automated->getValue(), 0.5f, 1.0f / (float) juce::jmax (1, automated->getNumSteps() - 1));
     destroy (plugin);
 }
