@@ -108,7 +108,7 @@ public:
     // Pictures until two in a row agree: what is still being drawn (after a window moved, the
     // server asks it to draw what came into view) has been drawn.
     juce::Image stable_capture (int timeout_ms = 5000);
-    // The picture saved as build/screenshots/screen_<name>.png.
+    // The picture saved as build/test/screenshots/screen_<name>.png.
     juce::Image save (juce::String const& name);
 
     // Resizes the top-level X window under the window's centre, as a window manager would.
