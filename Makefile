@@ -22,12 +22,11 @@ run: deps
 	@if [ -n "$$DISPLAY" ]; then "$(APP)"; \
 	else echo "No display: starting Knobforge-Reruzov under xvfb-run"; $(XVFB) "$(APP)"; fi
 
-# A failing entry runs once more before the run fails; ctest's log keeps both outcomes, so a test
-# that fails only on a loaded machine is still seen and named.
+# Every entry runs once: a test that fails only on a loaded machine is mended, not run again.
 test: deps
 	cmake -S . -B $(TEST_DIR) $(CLANG) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(TEST_DIR) -j$(JOBS)
-	cd $(TEST_DIR) && $(XVFB) ctest --output-on-failure --repeat until-pass:2 -j$(JOBS)
+	cd $(TEST_DIR) && $(XVFB) ctest --output-on-failure -j$(JOBS)
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) $(CLANG) -DCMAKE_BUILD_TYPE=Release -DKF_BUILD_TESTS=OFF -DKF_BUILD_BENCH=ON
