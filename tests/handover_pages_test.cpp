@@ -253,17 +253,6 @@ TEST_F (HandoverPagesTest, ViewsOpenAndCloseWhileAnotherThreadSetsTheirValues)
     kf_test::pump_pending();
     ASSERT_GT (driver.passes(), rounds);
 
-    // On a loaded machine the registry may still be handing over the last values: wait until
-    // the engine holds them (bounded; a value lost on the way fails below).
-    kf_test::pump_until ([&]
-    {
-        for (int n = 0; n < kel_midi::MIDIProcessor::num_lfos; ++n)
-            if (hub->get_lfo (n)->offset != param ("/vlfo" + juce::String (n + 1) + "/offset").val.load())
-                return false;
-
-        return true;
-    }, 5000);
-
     for (size_t i = 0; i < list.size(); ++i)
         ASSERT_EQ (list[i]->val.load(), driver.last_value (i)) << list[i]->key;
 
