@@ -6,8 +6,7 @@
 namespace kel_gui
 {
 
-// A grid combo showing a choice parameter (or the entries of its value map), with its caption;
-// the parameter, when given, is the one whose dirty marks the caption shows.
+// A grid combo showing a choice parameter (or the entries of its value map), with its caption.
 //
 // Threads: the message thread; ci_set_dirty from any thread.
 class LabelMultiCombo : public LabeledControl,
@@ -16,7 +15,7 @@ class LabelMultiCombo : public LabeledControl,
                         public kel_midi::Parameter::Control_Interface
 {
 public:
-    explicit LabelMultiCombo (juce::String const& name, kel_midi::Parameter* parameter = nullptr);
+    explicit LabelMultiCombo (juce::String const& name);
 
     juce::Component* get_control() override { return &combo; }
 

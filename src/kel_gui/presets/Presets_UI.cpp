@@ -1,5 +1,4 @@
 #include "kel_gui/presets/Presets_UI.h"
-#include "kel_gui/panels/Async_Calls.h"
 #include "kel_gui/panels/Services.h"
 #include "kel_gui/section/UIComponent_Section.h"
 #include "kel_app/AppState.h"
@@ -52,7 +51,7 @@ namespace
 }
 
 Presets_UI::Presets_UI (kel_app::AudioApp_Interface* application, int viewer_slots)
-    : UIComponent_Base (application, "Presets_UI"), m_viewer (*this, viewer_slots), m_calls (std::make_unique<Async_Calls>())
+    : UIComponent_Base (application, "Presets_UI"), m_viewer (*this, viewer_slots)
 {
     m_expand.getProperties().set ("right_arrow", true);
     m_patch_num.setColour (juce::Label::textColourId, juce::Colours::white);
@@ -570,7 +569,18 @@ juce::String Presets_UI::synth_name()
 
 void Presets_UI::sl_set_preset_name (juce::String const& name)
 {
-    m_calls->run_or_post ([this, name] { m_current_name = name; });
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        m_current_name = name;
+        return;
+    }
+
+    juce::Component::SafePointer<Presets_UI> self (this);
+    juce::MessageManager::callAsync ([self, name]
+    {
+        if (self != nullptr)
+            self->m_current_name = name;
+    });
 }
 
 void Presets_UI::get_preset_name (juce::String const& title, int max_length, std::function<void (juce::String const&)> done)
@@ -1638,7 +1648,15 @@ void Presets_UI::pl_show_dirty (bool dirty, kel_app::Parameter_Interface* change
     // Values from the device change on the MIDI input thread: the bar and the sections are
     // read on the message thread only.
     if (! juce::MessageManager::existsAndIsCurrentThread())
-        return m_calls->post ([this, dirty, changed] { pl_show_dirty (dirty, changed); });
+    {
+        juce::Component::SafePointer<Presets_UI> self (this);
+        juce::MessageManager::callAsync ([self, dirty, changed]
+                                         {
+                                             if (self != nullptr)
+                                                 self->pl_show_dirty (dirty, changed);
+                                         });
+        return;
+    }
 
     if (auto* p = dynamic_cast<kel_midi::Parameter*> (changed))
         if (auto* control = p->control)

@@ -2,7 +2,6 @@
 #include "kel_app/AppState.h"
 #include "kel_gui/labelled/LabelSlider.h"
 #include "kel_gui/main/MainGUI_Base.h"
-#include "kel_gui/panels/Value_Attachment.h"
 #include "kel_midi/params/Parameters.h"
 
 namespace kel_kf::Reruzov
@@ -54,8 +53,7 @@ Mod::Mod (Mods& panel, kel_gui::SynthMain_Interface* page, int instance, int i)
     if (dest_param != nullptr)
     {
         last_dest = dest_param->value_or_default();
-        dest_attachment = std::make_unique<kel_gui::Value_Attachment> (dest_param, [this] (int value) { dest_chosen (value); },
-                                                                       kel_gui::Value_Attachment::Options::applying_current());
+        token = dest_param->set_value_updated_callback (this);
     }
 
     combo.set_colour_map_callback ([this] (juce::StringArray const& items, int, int)
@@ -73,7 +71,11 @@ Mod::Mod (Mods& panel, kel_gui::SynthMain_Interface* page, int instance, int i)
     });
 }
 
-Mod::~Mod() = default;
+Mod::~Mod()
+{
+    if (dest_param != nullptr)
+        dest_param->remove_value_updated_callback (token);
+}
 
 bool Mod::is_active() const
 {
@@ -136,9 +138,11 @@ void Mod::show_single (bool single)
     resized();
 }
 
-void Mod::dest_chosen (int value)
+void Mod::parameter_updated (kel_midi::Parameter const& p, int value)
 {
-    auto const& p = *dest_param;
+    if (&p != dest_param)
+        return;
+
     auto* registry = get_registry();
     auto const instance = p.builder_instance != -1 ? p.builder_instance : synth_instance;
 

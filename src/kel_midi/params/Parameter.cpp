@@ -270,9 +270,8 @@ void Parameter::set_dirty_mark (bool now_dirty)
 {
     dirty = now_dirty;
 
-    // The control is read on the message thread only: the MIDI input thread sets values too,
-    // while the message thread binds and unbinds controls.
-    if (! juce::MessageManager::existsAndIsCurrentThread() || owner == nullptr || control == nullptr)
+    // The control is read on the message thread only: the MIDI input thread sets values too.
+    if (owner == nullptr || control == nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
     if (auto* hub = owner->get_midi_proc())
@@ -609,24 +608,20 @@ Parameter::Callback_Token Parameter::set_value_updated_callback (Value_Callback 
     return token;
 }
 
-Parameter::Callback_Token Parameter::set_value_updated_callback (UIListener* listener, First_Value first,
-                                                                Queued_Values queued)
+Parameter::Callback_Token Parameter::set_value_updated_callback (UIListener* listener)
 {
-    auto deliver = [this, listener, queued] (int value)
+    auto deliver = [this, listener] (int value)
     {
         if (juce::MessageManager::existsAndIsCurrentThread())
             listener->parameter_updated (*this, value);
         else if (owner != nullptr)
-            owner->add_update ({ listener, this, value, queued });
+            owner->add_update ({ listener, this, value });
 
         return true;
     };
 
     auto const token = value_callbacks.add (deliver, listener);
-
-    if (first == First_Value::delivered)
-        deliver (val);
-
+    deliver (val);
     return token;
 }
 
