@@ -1,6 +1,6 @@
 // The envelope curve and the envelope editor: the polyline of every envelope type, the frame and
-// the disabled curve, the stage callbacks by type, values from other threads through command
-// messages (wide values included), teardown while values keep changing, the three layouts of
+// the disabled curve, the stage callbacks by type, values from other threads through the stage
+// attachments (wide values included), teardown while values keep changing, the three layouts of
 // the two settings with missing or foreign dials, caption font sizes, dial moves through the
 // listener, and a rendered envelope section pair (build/test/screenshots/envelope.png).
 
@@ -356,55 +356,53 @@ TEST_F (EnvelopeRegistry, ANameSuffixGoesOnTheAttackAndReleaseKeysOnly)
         param (stage).control = nullptr;
 }
 
-TEST_F (EnvelopeRegistry, CommandMessagesCarryStageAndValue)
+// Each stage of each type shows its own parameter's value, set on another thread, and no other:
+// small values, values past 1023 and negative ones alike; a stage the type lacks shows nothing.
+TEST_F (EnvelopeRegistry, EachStageShowsOnlyItsOwnParameterWhateverTheValue)
 {
+    using D = EnvelopeDisplay;
+
     struct Case
     {
-        char const* name;
-        int id;
-        Stage stage;   // num_stages: nothing changes
-        double value;
+        D::Type type;
+        char const* stage;
+        int value;
+        Stage shown;   // num_stages: nothing changes
     };
 
     Case const cases[] = {
-        { "attack 5", 5, Stage::attack_time, 5 },
-        { "hold 1023", 1024 + 1023, Stage::hold_time, 1023 },
-        { "decay 7", 2048 + 7, Stage::decay_time, 7 },
-        { "sustain 100 arrives as 3172", 3172, Stage::sustain_level, 100 },
-        { "release 9", 4096 + 9, Stage::release_time, 9 },
-        { "attack level 3", 5120 + 3, Stage::attack_level, 3 },
-        { "attack-decay level 4", 6144 + 4, Stage::attackdecay_level, 4 },
-        { "attack-decay time 6", 7168 + 6, Stage::attackdecay_time, 6 },
-        { "delay 0 arrives as 8192", 8192, Stage::delay_time, 0 },
-        { "group 9 is ignored", 9 * 1024 + 5, Stage::num_stages, 0 },
-        { "group 100 is ignored", 100 * 1024, Stage::num_stages, 0 },
-        { "a negative id is not a stage", -100, Stage::num_stages, 0 },
-        { "a wide sustain of -5", Envelope::command_id (Envelope::group_sustain_level, -5), Stage::sustain_level, -5 },
-        { "a wide decay of 4000", Envelope::command_id (Envelope::group_decay_time, 4000), Stage::decay_time, 4000 },
-        { "a wide id past the last group", Envelope::wide_base + 9 * Envelope::wide_group_size, Stage::num_stages, 0 },
+        { D::type_aadsr, "/attack", 5, Stage::attack_time },
+        { D::type_dahdsr, "/hold", 1023, Stage::hold_time },
+        { D::type_ahd, "/decay", 7, Stage::decay_time },
+        { D::type_adsr, "/sustain", 100, Stage::sustain_level },
+        { D::type_ar, "/release", 9, Stage::release_time },
+        { D::type_aadsr, "/attacklevel", 3, Stage::attack_level },
+        { D::type_aadsr, "/adlevel", 4, Stage::attackdecay_level },
+        { D::type_aadsr, "/adtime", 6, Stage::attackdecay_time },
+        { D::type_dadsr, "/delay", -3000, Stage::delay_time },
+        { D::type_adsr, "/hold", 12, Stage::num_stages },
+        { D::type_ar, "/sustain", 11, Stage::num_stages },
+        { D::type_dahdsr, "/sustain", -5, Stage::sustain_level },
+        { D::type_ahdsr, "/decay", 4000, Stage::decay_time },
+        { D::type_dadsr, "/release", 5000, Stage::release_time },
     };
 
     for (auto const& c : cases)
     {
-        SCOPED_TRACE (c.name);
+        SCOPED_TRACE (juce::String (c.stage) + " " + juce::String (c.value));
         Envelope envelope (m_registry);
+        envelope.set_type (c.type, prefix, -1);
         auto const before = envelope.display.values;
-        envelope.handleCommandMessage (c.id);
+
+        set_from_thread (c.stage, c.value);
+        kf_test::pump_pending();
         auto expected = before;
 
-        if (c.stage != Stage::num_stages)
-            expected[(size_t) c.stage] = c.value;
+        if (c.shown != Stage::num_stages)
+            expected[(size_t) c.shown] = c.value;
 
         EXPECT_EQ (envelope.display.values, expected);
     }
-
-    // The packed form is kept for 0..1023; the wide form stops at its ends.
-    EXPECT_EQ (Envelope::command_id (Envelope::group_sustain_level, 100), 3172);
-    EXPECT_EQ (Envelope::command_id (Envelope::group_delay_time, 0), 8192);
-    EXPECT_GE (Envelope::command_id (Envelope::group_attack_time, 1024), Envelope::wide_base);
-    Envelope envelope (m_registry);
-    envelope.handleCommandMessage (Envelope::command_id (Envelope::group_release_time, 1 << 30));
-    EXPECT_EQ (envelope.display.values[Stage::release_time], (double) (Envelope::wide_offset - 1));
 }
 
 TEST_F (EnvelopeRegistry, ValuesFromAnotherThreadArriveOnTheMessageThreadInTheirOwnStage)

@@ -2,7 +2,7 @@
 // the editor shows one macro or all eight, and its dirty state follows its macros. The V-Mod
 // page over a registry that holds its parameters: titles and bindings, the values that reach
 // the hub's modulators and LFOs (from the message thread at once, from any other thread through
-// posted messages, in order), the destination list and the envelope graph's two layouts.
+// the sections' value attachments, in order), the destination list and the envelope graph's two layouts.
 
 #include "kel_gui/perform/PerformanceView.h"
 #include "kel_gui/vmod/VMacro.h"
@@ -300,13 +300,16 @@ TEST_F (GuiVModPageTest, SourceDepthAndBypassEditsReachTheModulator)
     set ("/vmodf/depth", 100);
     EXPECT_EQ (mod->depth, 100);
 
-    // Bypassed only for 1; any other value clears it.
+    // Bypassed only for 1; any other value clears it. The raw store takes 2, which lies outside
+    // the range a checked set keeps; the refresh hands each value to the section.
     struct Case { int value; bool bypassed; };
+    auto& bypass = param ("/vmodf/bypass");
 
     for (auto const c : { Case { 1, true }, Case { 0, false }, Case { 1, true }, Case { 2, false } })
     {
         SCOPED_TRACE (c.value);
-        page->vmods[5]->handleCommandMessage (kel_gui::Posted_Values::command_id ((int) kel_gui::VMod::Value_Kind::bypass, c.value));
+        bypass.set_val (c.value);
+        bypass.refresh_val();
         EXPECT_EQ (mod->bypass, c.bypassed);
     }
 }

@@ -200,7 +200,7 @@ protected:
     kel_gui::VMacros* m_page = nullptr;
 };
 
-TEST_F (VMacroThreadTest, APositionFromAnotherThreadArrivesThroughAPostedCommand)
+TEST_F (VMacroThreadTest, APositionFromAnotherThreadMovesTheEngineOnlyOnTheMessageThread)
 {
     choose_cutoff (3);
     m_device->clear_received();

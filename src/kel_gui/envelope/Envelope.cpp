@@ -3,6 +3,7 @@
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/controls/UIControl.h"
 #include "kel_gui/labelled/LabelSlider.h"
+#include "kel_gui/panels/Value_Attachment.h"
 #include "kel_gui/sliders/MySlider.h"
 #include "kel_midi/params/Parameters.h"
 
@@ -26,12 +27,11 @@ namespace
     }
 
     // A stage the curve can follow: its key after the prefix, whether the name suffix is added,
-    // its command group, the display value it sets and the types whose curve has it.
+    // the display value it sets and the types whose curve has it.
     struct Stage_Row
     {
         char const* key;
         bool suffixed;
-        Envelope::Group group;
         EnvelopeDisplay::Stage stage;
         unsigned types;
     };
@@ -40,33 +40,23 @@ namespace
 
     // In registration order.
     Stage_Row const stage_rows[] = {
-        { "/delay", false, Envelope::group_delay_time, D::delay_time, types_mask ({ D::type_dahdsr, D::type_dadsr }) },
-        { "/attack", true, Envelope::group_attack_time, D::attack_time,
+        { "/delay", false, D::delay_time, types_mask ({ D::type_dahdsr, D::type_dadsr }) },
+        { "/attack", true, D::attack_time,
           types_mask ({ D::type_adsr, D::type_ahd, D::type_ahdsr, D::type_aadsr, D::type_ad, D::type_dahdsr, D::type_dadsr, D::type_ar }) },
-        { "/attacklevel", false, Envelope::group_attack_level, D::attack_level, types_mask ({ D::type_aadsr }) },
-        { "/adtime", false, Envelope::group_attackdecay_time, D::attackdecay_time, types_mask ({ D::type_aadsr }) },
-        { "/adlevel", false, Envelope::group_attackdecay_level, D::attackdecay_level, types_mask ({ D::type_aadsr }) },
-        { "/hold", false, Envelope::group_hold_time, D::hold_time, types_mask ({ D::type_ahd, D::type_ahdsr, D::type_dahdsr }) },
-        { "/decay", false, Envelope::group_decay_time, D::decay_time,
+        { "/attacklevel", false, D::attack_level, types_mask ({ D::type_aadsr }) },
+        { "/adtime", false, D::attackdecay_time, types_mask ({ D::type_aadsr }) },
+        { "/adlevel", false, D::attackdecay_level, types_mask ({ D::type_aadsr }) },
+        { "/hold", false, D::hold_time, types_mask ({ D::type_ahd, D::type_ahdsr, D::type_dahdsr }) },
+        { "/decay", false, D::decay_time,
           types_mask ({ D::type_adsr, D::type_ahd, D::type_ahdsr, D::type_aadsr, D::type_ad, D::type_dahdsr, D::type_dadsr }) },
-        { "/sustain", false, Envelope::group_sustain_level, D::sustain_level,
-          types_mask ({ D::type_adsr, D::type_ahdsr, D::type_aadsr, D::type_dahdsr, D::type_dadsr }) },
-        { "/release", true, Envelope::group_release_time, D::release_time,
+        { "/sustain", false, D::sustain_level, types_mask ({ D::type_adsr, D::type_ahdsr, D::type_aadsr, D::type_dahdsr, D::type_dadsr }) },
+        { "/release", true, D::release_time,
           types_mask ({ D::type_adsr, D::type_ahdsr, D::type_aadsr, D::type_dahdsr, D::type_dadsr, D::type_ar }) },
     };
 
     bool listed (Stage_Row const& row, Type type)
     {
         return type >= D::type_adsr && type <= D::type_ar && (row.types & type_bit (type)) != 0;
-    }
-
-    EnvelopeDisplay::Stage stage_of (Envelope::Group group)
-    {
-        for (auto const& row : stage_rows)
-            if (row.group == group)
-                return row.stage;
-
-        return D::num_stages;
     }
 
     // The captions the font-size pass covers, timed stages with their sync companions.
@@ -92,27 +82,15 @@ namespace
     }
 }
 
-int Envelope::command_id (Group group, int value)
-{
-    if (value >= 0 && value < group_size)
-        return group_size * (int) group + value;
-
-    return wide_base + wide_group_size * (int) group + juce::jlimit (-wide_offset, wide_offset - 1, value) + wide_offset;
-}
-
 Envelope::Envelope (kel_midi::Parameters& parameters, int)
     : UIComponent_Base (nullptr, "Envelope"), display (parameters, EnvelopeDisplay::type_none, {}), params (parameters)
 {
     display.listener = this;
-
-    // postCommandMessage takes a weak reference to the envelope: its shared part is made here,
-    // on the message thread, so that callbacks on other threads only read it.
-    juce::Component::SafePointer<Envelope> const make_weak_reference (this);
 }
 
 Envelope::~Envelope()
 {
-    remove_callbacks();
+    remove_bindings();
 }
 
 //==============================================================================
@@ -120,7 +98,7 @@ Envelope::~Envelope()
 
 void Envelope::set_type (EnvelopeDisplay::Type type, juce::String const& path_prefix, int suffix)
 {
-    remove_callbacks();
+    remove_bindings();
     prefix = path_prefix;
     display.prefix = path_prefix;
     name_suffix = suffix;
@@ -138,9 +116,10 @@ void Envelope::set_type (EnvelopeDisplay::Type type, juce::String const& path_pr
         if (p == nullptr)
             continue;
 
-        auto const group = row.group;
-        auto const token = p->set_value_updated_callback ([this, group] (int value) { return stage_changed (group, value); }, true);
-        registrations.push_back ({ p, token, group, {} });
+        auto const stage = row.stage;
+        auto show = [this, stage] (int value) { show_value (stage, value); };
+        auto const options = Value_Attachment::Options::applying_current().latest_only();
+        bindings.push_back ({ std::make_unique<Value_Attachment> (p, std::move (show), options), stage, {} });
     }
 
     follow_dials();
@@ -148,92 +127,48 @@ void Envelope::set_type (EnvelopeDisplay::Type type, juce::String const& path_pr
 
 void Envelope::follow_dials()
 {
-    for (auto& r : registrations)
+    for (auto& b : bindings)
     {
-        if (r.dial != nullptr)
+        if (b.dial != nullptr)
             continue;
 
-        r.dial = slider_of (dynamic_cast<juce::Component*> (r.parameter->control));
+        b.dial = slider_of (dynamic_cast<juce::Component*> (b.attachment->get_parameter()->control));
 
-        if (r.dial != nullptr)
-            r.dial->addListener (&dial_follower);
+        if (b.dial != nullptr)
+            b.dial->addListener (&dial_follower);
     }
 }
 
 void Envelope::dial_moved (juce::Slider* slider)
 {
-    for (auto const& r : registrations)
-        if (r.dial == slider)
-            show_value (r.group, r.parameter->value_or_default());
+    for (auto const& b : bindings)
+        if (b.dial == slider)
+            show_value (b.stage, b.attachment->get_parameter()->value_or_default());
 }
 
-void Envelope::remove_callbacks()
+void Envelope::remove_bindings()
 {
-    // Each removal waits for a call in progress on another thread; a message it posted before
-    // is dropped with the envelope's weak reference.
-    for (auto const& r : registrations)
-    {
-        r.parameter->remove_value_updated_callback (r.token);
+    for (auto const& b : bindings)
+        if (b.dial != nullptr)
+            b.dial->removeListener (&dial_follower);
 
-        if (r.dial != nullptr)
-            r.dial->removeListener (&dial_follower);
-    }
-
-    registrations.clear();
+    bindings.clear();
 }
 
 juce::StringArray Envelope::get_registered_keys() const
 {
     juce::StringArray keys;
 
-    for (auto const& r : registrations)
-        keys.add (r.parameter->key);
+    for (auto const& b : bindings)
+        keys.add (b.attachment->get_parameter()->key);
 
     return keys;
 }
 
-bool Envelope::stage_changed (Group group, int value)
+void Envelope::show_value (EnvelopeDisplay::Stage stage, int value)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        show_value (group, value);
-    else
-        postCommandMessage (command_id (group, value));
-
-    return true;
-}
-
-void Envelope::show_value (Group group, int value)
-{
-    auto const stage = stage_of (group);
-
-    if (stage == EnvelopeDisplay::num_stages)
-        return;
-
     display.values[(size_t) stage] = (double) value;
     display.repaint();
-}
-
-void Envelope::handleCommandMessage (int id)
-{
-    if (id >= wide_base)
-    {
-        auto const relative = id - wide_base;
-        auto const group = relative / wide_group_size;
-
-        if (group < num_groups)
-            show_value ((Group) group, relative - group * wide_group_size - wide_offset);
-
-        return;
-    }
-
-    // Negative ids are not the envelope's.
-    if (id < 0)
-        return;
-
-    auto const group = id / group_size;
-
-    if (group < num_groups)
-        show_value ((Group) group, id - group * group_size);
 }
 
 //==============================================================================

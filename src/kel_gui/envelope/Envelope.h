@@ -1,8 +1,8 @@
 #pragma once
 
 #include "kel_gui/envelope/EnvelopeDisplay.h"
-#include "kel_midi/params/Parameter.h"
 
+#include <memory>
 #include <vector>
 
 namespace kel_midi { class Parameters; }
@@ -11,17 +11,18 @@ namespace kel_gui
 {
 
 class UIControl;
+class Value_Attachment;
 
 // The envelope editor laid over an envelope section's stage dials: it owns the curve, follows
-// the stage parameters of its envelope type through value callbacks, lays the section's dials
+// the stage parameters of its envelope type through value attachments, lays the section's dials
 // out under the curve (or hides the curve) as the settings "show_env" and "show_env_controls"
 // ask, and gives the dials' captions its font size. The dials belong to the section.
 //
-// Threads: everything runs on the message thread except the value callbacks, which run on the
-// thread that changed the value. Off the message thread a callback only posts a command message
-// to the envelope (stage group and value packed into the id), so the display's values are
-// written and read on the message thread alone. The destructor removes every callback by its
-// token; removal waits for a call in progress, so none reaches a destroyed envelope.
+// Threads: the message thread. A stage value set on another thread arrives through its
+// attachment, so the display's values are written and read on the message thread alone; the
+// curve only shows values, so of the values still on their way only a stage's latest is kept.
+// The attachments go with the envelope (or with the type set_type replaces), and nothing of
+// theirs reaches it afterwards.
 //
 // The curve also follows the stage dials: a patch load sets the parameters without their value
 // callbacks and then moves the dials, and the curve takes the parameters' values as each dial
@@ -29,32 +30,6 @@ class UIControl;
 class Envelope : public UIComponent_Base, public EnvelopeDisplay::Listener
 {
 public:
-    // The stage groups of the command messages: id = group_size * group + value.
-    enum Group : int
-    {
-        group_attack_time = 0,
-        group_hold_time = 1,
-        group_decay_time = 2,
-        group_sustain_level = 3,
-        group_release_time = 4,
-        group_attack_level = 5,
-        group_attackdecay_level = 6,
-        group_attackdecay_time = 7,
-        group_delay_time = 8,
-        num_groups = 9
-    };
-
-    // Values 0..1023 travel packed as group_size * group + value. Any other value travels in a
-    // wide id (wide_base + group * wide_group_size + value + wide_offset), so that it never lands
-    // in another stage; values beyond +-wide_offset stop at its ends.
-    static constexpr int group_size = 1024;
-    static constexpr int wide_base = 1 << 24;
-    static constexpr int wide_group_size = 1 << 20;
-    static constexpr int wide_offset = 1 << 19;
-
-    // The command message id that carries value to the stage group.
-    static int command_id (Group group, int value);
-
     // The int is not read.
     Envelope (kel_midi::Parameters& parameters, int = 0);
     ~Envelope() override;
@@ -62,11 +37,9 @@ public:
     void paint (juce::Graphics&) override {}
     // The display covers the envelope; the stage dials take the envelope's font size.
     void resized() override;
-    // A stage value posted from another thread; ids that carry no stage are ignored.
-    void handleCommandMessage (int id) override;
 
     // Sets the type and prefix, shows the display and follows the type's stage parameters; the
-    // callbacks run at once with the current values. A second call replaces the first.
+    // display takes their current values at once. A second call replaces the first.
     void set_type (EnvelopeDisplay::Type type, juce::String const& path_prefix, int suffix);
 
     // Lays out the section's stage dials (order: their indexes in controls, in stage order;
@@ -90,7 +63,7 @@ public:
     void sustain_updated (int value) override;
     void release_updated (int value) override;
 
-    // The keys the value callbacks are registered on, in registration order.
+    // The keys of the stage parameters followed, in the order they were bound.
     juce::StringArray get_registered_keys() const;
 
     EnvelopeDisplay display;
@@ -100,11 +73,11 @@ public:
     static constexpr int dial_gap = 4;             // between neighbouring dials
 
 private:
-    struct Registration
+    // A followed stage: its parameter's attachment, and the dial bound to the parameter.
+    struct Stage_Binding
     {
-        kel_midi::Parameter* parameter;
-        kel_midi::Parameter::Callback_Token token;
-        Group group;
+        std::unique_ptr<Value_Attachment> attachment;
+        EnvelopeDisplay::Stage stage;
         juce::Component::SafePointer<juce::Slider> dial;   // listened to once found
     };
 
@@ -123,10 +96,9 @@ private:
     void place_dial (juce::Component* component, Layout const& layout);
 
     // A stage value on the message thread: the display takes it and repaints.
-    void show_value (Group group, int value);
-    // Any thread: shown at once on the message thread, posted from any other.
-    bool stage_changed (Group group, int value);
-    void remove_callbacks();
+    void show_value (EnvelopeDisplay::Stage stage, int value);
+    // Unbinds every stage and stops listening to the dials.
+    void remove_bindings();
     // Listens to the dials bound to the stage parameters that have one by now.
     void follow_dials();
     void dial_moved (juce::Slider* slider);
@@ -143,8 +115,8 @@ private:
     kel_midi::Parameters& params;
     juce::String prefix;
     int name_suffix = -1;
-    std::vector<Registration> registrations;   // message thread
     Dial_Follower dial_follower { *this };
+    std::vector<Stage_Binding> bindings;   // last: their attachments go before what they reach
 
     JUCE_DECLARE_NON_COPYABLE (Envelope)
 };

@@ -155,7 +155,7 @@ std::unique_ptr<Radio> make_radio (kel_midi::Parameter& p, Control_Build const& 
 
 std::unique_ptr<LabelNoteSlider> make_label_note_slider (kel_midi::Parameter& p, Control_Build const& build)
 {
-    auto note = std::make_unique<LabelNoteSlider> (build.name, p.note_octave_offset);
+    auto note = std::make_unique<LabelNoteSlider> (build.name, p.note_octave_offset, &p);
     auto& slider = note->note_slider;
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
@@ -257,7 +257,7 @@ namespace
 
 std::unique_ptr<LabelMultiCombo> make_label_multi_combo (kel_midi::Parameter& p, Control_Build const& build)
 {
-    auto control = std::make_unique<LabelMultiCombo> (build.name);
+    auto control = std::make_unique<LabelMultiCombo> (build.name, &p);
     auto& combo = control->combo;
     combo.set_param (&p);
 

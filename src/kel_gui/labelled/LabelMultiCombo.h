@@ -6,7 +6,8 @@
 namespace kel_gui
 {
 
-// A grid combo showing a choice parameter (or the entries of its value map), with its caption.
+// A grid combo showing a choice parameter (or the entries of its value map), with its caption;
+// the parameter, when given, is the one whose dirty marks the caption shows.
 //
 // Threads: the message thread; ci_set_dirty from any thread.
 class LabelMultiCombo : public LabeledControl,
@@ -15,7 +16,7 @@ class LabelMultiCombo : public LabeledControl,
                         public kel_midi::Parameter::Control_Interface
 {
 public:
-    explicit LabelMultiCombo (juce::String const& name);
+    explicit LabelMultiCombo (juce::String const& name, kel_midi::Parameter* parameter = nullptr);
 
     juce::Component* get_control() override { return &combo; }
 

@@ -4,7 +4,7 @@ namespace kel_gui
 {
 
 LabelSlider::LabelSlider (juce::String const& name, bool bipolar, kel_midi::Parameter* p)
-    : Slider_Wrapper (name), XYSource_Interface (Kind::label_slider, this)
+    : Slider_Wrapper (name, p), XYSource_Interface (Kind::label_slider, this)
 {
     parameter = p;
     slider.bipolar = bipolar;

@@ -9,7 +9,8 @@ namespace kel_gui
 {
 
 // A slider of type S with its caption, bound to a parameter: the model reaches the slider
-// through the wrapper. The slider is made with the wrapper's name and the further arguments.
+// through the wrapper. The slider is made with the wrapper's name and the further arguments; the
+// parameter (may be null) is the one whose dirty marks the caption shows.
 //
 // Threads: the message thread; ci_set_dirty from any thread.
 template <typename S>
@@ -17,8 +18,8 @@ class Slider_Wrapper : public LabeledControl, public UIControl, public kel_midi:
 {
 public:
     template <typename... Args>
-    explicit Slider_Wrapper (juce::String const& name, Args&&... args)
-        : LabeledControl (nullptr, name), inner (name, std::forward<Args> (args)...)
+    Slider_Wrapper (juce::String const& name, kel_midi::Parameter* parameter, Args&&... args)
+        : LabeledControl (nullptr, name, parameter), inner (name, std::forward<Args> (args)...)
     {
         addAndMakeVisible (inner);
     }
@@ -73,11 +74,13 @@ public:
     MySlider& slider = inner;
 };
 
-// A note slider (its value shown as a note name) with its caption.
+// A note slider (its value shown as a note name) with its caption; the parameter, when given,
+// is the one whose dirty marks the caption shows.
 class LabelNoteSlider : public Slider_Wrapper<NoteSlider>
 {
 public:
-    LabelNoteSlider (juce::String const& name, int octave_offset) : Slider_Wrapper (name, octave_offset) {}
+    LabelNoteSlider (juce::String const& name, int octave_offset, kel_midi::Parameter* parameter = nullptr)
+        : Slider_Wrapper (name, parameter, octave_offset) {}
 
     NoteSlider& note_slider = inner;
 };

@@ -2,6 +2,7 @@
 #include "kel_gui/panels/Colours.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
+#include "kel_gui/panels/Value_Attachment.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/params/Parameter.h"
 #include "kel_midi/params/Parameters.h"
@@ -16,10 +17,12 @@ namespace
     constexpr juce::uint32 marker_red = 0xffc00000;
 }
 
-LabeledControl::LabeledControl (kel_app::AudioApp_Interface* application, juce::String const& name)
-    : UIComponent_Base (application, name)
+LabeledControl::LabeledControl (kel_app::AudioApp_Interface* application, juce::String const& name,
+                                kel_midi::Parameter* parameter)
+    : UIComponent_Base (application, name),
+      m_dirty_marks (std::make_unique<Value_Attachment> (parameter, [this] (int dirty) { show_dirty_mark (dirty != 0); },
+                                                         Value_Attachment::Options::posted_only().latest_only()))
 {
-    m_mailbox->owner = this;
     caption.setText (name, juce::dontSendNotification);
     caption.setJustificationType (juce::Justification::centredTop);
     addAndMakeVisible (caption);
@@ -27,7 +30,6 @@ LabeledControl::LabeledControl (kel_app::AudioApp_Interface* application, juce::
 
 LabeledControl::~LabeledControl()
 {
-    m_mailbox->owner = nullptr;
     stopTimer();
 }
 
@@ -158,21 +160,14 @@ void LabeledControl::paint_markers (juce::Graphics& g)
         marker (has_macros ? 7 : 1, p->mod_dest_index != -1, side->mod_indicator);
 }
 
-void LabeledControl::handleCommandMessage (int dirty)
+void LabeledControl::show_dirty_mark (bool dirty)
 {
-    set_colour (caption, juce::Label::backgroundColourId, dirty != 0 ? juce::Colour (dirty_colour) : juce::Colours::transparentBlack);
+    set_colour (caption, juce::Label::backgroundColourId, dirty ? juce::Colour (dirty_colour) : juce::Colours::transparentBlack);
 }
 
 void LabeledControl::set_dirty (bool dirty)
 {
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-        return handleCommandMessage (dirty ? 1 : 0);
-
-    juce::MessageManager::callAsync ([mailbox = m_mailbox, dirty]
-    {
-        if (auto* owner = mailbox->owner.load())
-            owner->handleCommandMessage (dirty ? 1 : 0);
-    });
+    m_dirty_marks->post (dirty ? 1 : 0);
 }
 
 void LabeledControl::lookAndFeelChanged()

@@ -3,18 +3,22 @@
 #include "kel_gui/controls/MyLabel.h"
 #include "kel_gui/panels/UIComponent_Base.h"
 
-#include <atomic>
 #include <memory>
 
 namespace kel_gui
 {
+
+class Value_Attachment;
 
 // A small panel around one control: a caption (above, left or turned on the left), an optional
 // outline, the caption's dirty highlight and the macro and mod markers. Mapping-status refreshes
 // asked for within 250 ms collapse into one, which also tells the main window (command -108).
 //
 // Threads: the message thread, except set_dirty, which any thread may call: off the message
-// thread it posts the change to the wrapper instead of touching the caption.
+// thread the mark travels to the caption through an attachment to the wrapper's parameter (the
+// registry's update queue, behind the parameter's values), and the wrapper's destructor drops a
+// mark still on its way. A wrapper made without its parameter shows only the marks set on the
+// message thread.
 class LabeledControl : public UIComponent_Base, public Control_Wrapper, public juce::Timer
 {
 public:
@@ -29,7 +33,8 @@ public:
     static constexpr int command_mapping_changed = -108;
     static constexpr juce::uint32 dirty_colour = 0x80800080;
 
-    LabeledControl (kel_app::AudioApp_Interface* app, juce::String const& name);
+    // parameter: the one the wrapper shows, whose registry carries its dirty marks (may be null).
+    LabeledControl (kel_app::AudioApp_Interface* app, juce::String const& name, kel_midi::Parameter* parameter = nullptr);
     ~LabeledControl() override;
 
     // The caption: shown or not, where, its width (left) or height (above, rotated; -1 keeps
@@ -42,9 +47,9 @@ public:
     void lookAndFeelChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void handleCommandMessage (int dirty) override;
 
-    // The caption's dirty highlight; any thread.
+    // The caption's dirty highlight: shown at once on the message thread; from any other thread
+    // on the message thread's next turn.
     void set_dirty (bool dirty);
     // Starts (or restarts) the coalesced mapping-status refresh.
     void request_mapping_refresh();
@@ -69,17 +74,13 @@ protected:
     virtual UIControl* mapping_side() = 0;
 
 private:
-    // Carries a dirty mark from another thread to the message thread; the wrapper leaves it
-    // when it goes, so a mark that arrives later is dropped.
-    struct Mailbox
-    {
-        std::atomic<LabeledControl*> owner { nullptr };
-    };
-
     void paint_markers (juce::Graphics& g);
     juce::Colour caption_colour() const;
+    // Message thread: the caption's background shows the mark.
+    void show_dirty_mark (bool dirty);
 
-    std::shared_ptr<Mailbox> const m_mailbox = std::make_shared<Mailbox>();
+    // Carries marks set on other threads; only the latest still on its way counts.
+    std::unique_ptr<Value_Attachment> const m_dirty_marks;
 };
 
 } // namespace kel_gui

@@ -6,6 +6,7 @@
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_app/MIDIProcessor_Interface.h"
 #include "kel_app/Presets_Interface.h"
+#include "kel_gui/panels/Async_Calls.h"
 #include "kel_gui/perform/CustomLayout.h"
 #include "kel_gui/perform/PerformanceMixer.h"
 #include "kel_gui/perform/PerformanceView.h"
@@ -65,7 +66,8 @@ MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Setup* set
       m_morph_panel (application),
       m_perform_controls (application, "Perform"),
       m_favourites (application),
-      m_xy_panel (application)
+      m_xy_panel (application),
+      m_calls (std::make_unique<Async_Calls>())
 {
     m_content.setInterceptsMouseClicks (false, true);
     addAndMakeVisible (m_content);

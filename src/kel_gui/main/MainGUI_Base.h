@@ -40,6 +40,7 @@ namespace kel_app { class Sequencer_Interface; }
 namespace kel_gui
 {
 
+class Async_Calls;
 class Audition;
 class Keyboard;
 class CustomLayout;
@@ -799,7 +800,7 @@ private:
     // Selects the combo's item at index without notification; false (nothing changed) when the
     // index is outside the list.
     static bool select_item (juce::ComboBox& combo, int index);
-    // Copied by other threads to hand work to the message thread; the window's own weak handle.
+    // The window's own weak handle, for work it defers on the message thread. Message thread.
     juce::Component::SafePointer<MainGUI_Base> m_self { this };
     // ---- end of patch helpers ----
     // ---- Hub helpers (MainGUI_Base_Hub.cpp) ----
@@ -944,6 +945,9 @@ private:
     int m_dirty_refreshes = 0;
     int m_mapping_refreshes = 0;
     int m_value_listener_adds = 0;
+    // The hub's and the registry's notices from other threads, handed over in the order they
+    // came; last, so none is left to reach the window as it goes.
+    std::unique_ptr<Async_Calls> const m_calls;
 
     JUCE_DECLARE_NON_COPYABLE (MainGUI_Base)
 };

@@ -4,6 +4,7 @@
 // in memory and in the plug-in's state.
 
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/panels/Async_Calls.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_midi/Presets.h"
@@ -124,11 +125,7 @@ void MainGUI_Base::plugin_state_restored()
     if (messages != nullptr && (messages->isThisTheMessageThread() || messages->currentThreadHasLockedMessageManager()))
         return refill_favourites();
 
-    juce::Component::SafePointer<MainGUI_Base> self (this);
-    juce::MessageManager::callAsync ([self] {
-        if (self != nullptr)
-            self->refill_favourites();
-    });
+    m_calls->post ([this] { refill_favourites(); });
 }
 
 void MainGUI_Base::refill_favourites()

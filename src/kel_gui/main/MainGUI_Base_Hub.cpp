@@ -4,6 +4,7 @@
 // settings, which the hub's engine checks and applies.
 
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/panels/Async_Calls.h"
 #include "kel_gui/keyboard/Keyboard.h"
 #include "kel_gui/widgets/Logo.h"
 #include "kel_midi/ArpRepeat.h"
@@ -81,18 +82,7 @@ void MainGUI_Base::set_midi_connected (bool connected)
 // thread for the device's controllers); the patch bar is touched on the message thread only.
 void MainGUI_Base::midi_update_needs_send (bool needs)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        show_needs_send (needs);
-        return;
-    }
-
-    juce::Component::SafePointer<MainGUI_Base> self (this);
-    juce::MessageManager::callAsync ([self, needs]
-    {
-        if (self != nullptr)
-            self->show_needs_send (needs);
-    });
+    m_calls->run_or_post ([this, needs] { show_needs_send (needs); });
 }
 
 void MainGUI_Base::show_needs_send (bool needs)
@@ -118,14 +108,13 @@ void MainGUI_Base::midi_preset_loaded (kel_app::Preset_Interface& preset, int pa
         return;
     }
 
-    juce::Component::SafePointer<MainGUI_Base> self (this);
     auto* bank = patch->owner;
     auto const index = patch->index;
 
-    juce::MessageManager::callAsync ([self, patch, bank, index, part, send]
+    m_calls->post ([this, patch, bank, index, part, send]
     {
-        if (self != nullptr && still_in_bank (bank, patch, index))
-            self->load_program_change (*patch, part, send);
+        if (still_in_bank (bank, patch, index))
+            load_program_change (*patch, part, send);
     });
 }
 

@@ -3,6 +3,7 @@
 // current patch.
 
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/panels/Async_Calls.h"
 #include "kel_gui/vmod/VMacros.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_app/BrowserDB_Interface.h"
@@ -378,17 +379,9 @@ void MainGUI_Base::pl_parameter_updated (kel_midi::Parameter* parameter)
     // told on the message thread, and only while the window lives.
     if (! juce::MessageManager::existsAndIsCurrentThread())
     {
-        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            m_calls->post ([this, parameter] { pl_parameter_updated (parameter); });
 
-        if (mm == nullptr)
-            return;
-
-        auto self = m_self;
-        juce::MessageManager::callAsync ([self, parameter]
-        {
-            if (auto* window = self.getComponent())
-                window->pl_parameter_updated (parameter);
-        });
         return;
     }
 

@@ -2,7 +2,6 @@
 
 #include "kel_app/Mapping_Interface.h"
 #include "kel_gui/controls/Touch_Base.h"
-#include "kel_midi/params/UIListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -40,8 +39,7 @@ class UIComponent_Base : public juce::Component,
                          public kel_app::Mapping_Interface,
                          public Touch_Base::Listener,
                          public juce::ChangeListener,
-                         public juce::ComponentListener,
-                         public kel_midi::UIListener
+                         public juce::ComponentListener
 {
 public:
     using Colour_Callback = std::function<void (int index, juce::Colour colour)>;
@@ -88,7 +86,6 @@ public:
     virtual void clear_flex();
     virtual void setup_controls() {}
     virtual void do_control_all (kel_midi::Parameter const*, int) {}
-    void parameter_updated (kel_midi::Parameter const&, int) override {}
 
     kel_app::AudioApp_Interface* get_app (bool = false);
     kel_midi::MIDIProcessor* get_hub();

@@ -1,4 +1,5 @@
 #include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/panels/Async_Calls.h"
 #include "kel_gui/panels/Services.h"
 #include "kel_gui/section/UIComponent_Section.h"
 #include "kel_app/AppState.h"
@@ -51,7 +52,7 @@ namespace
 }
 
 Presets_UI::Presets_UI (kel_app::AudioApp_Interface* application, int viewer_slots)
-    : UIComponent_Base (application, "Presets_UI"), m_viewer (*this, viewer_slots)
+    : UIComponent_Base (application, "Presets_UI"), m_viewer (*this, viewer_slots), m_calls (std::make_unique<Async_Calls>())
 {
     m_expand.getProperties().set ("right_arrow", true);
     m_patch_num.setColour (juce::Label::textColourId, juce::Colours::white);
@@ -569,18 +570,7 @@ juce::String Presets_UI::synth_name()
 
 void Presets_UI::sl_set_preset_name (juce::String const& name)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        m_current_name = name;
-        return;
-    }
-
-    juce::Component::SafePointer<Presets_UI> self (this);
-    juce::MessageManager::callAsync ([self, name]
-    {
-        if (self != nullptr)
-            self->m_current_name = name;
-    });
+    m_calls->run_or_post ([this, name] { m_current_name = name; });
 }
 
 void Presets_UI::get_preset_name (juce::String const& title, int max_length, std::function<void (juce::String const&)> done)
@@ -1648,15 +1638,7 @@ void Presets_UI::pl_show_dirty (bool dirty, kel_app::Parameter_Interface* change
     // Values from the device change on the MIDI input thread: the bar and the sections are
     // read on the message thread only.
     if (! juce::MessageManager::existsAndIsCurrentThread())
-    {
-        juce::Component::SafePointer<Presets_UI> self (this);
-        juce::MessageManager::callAsync ([self, dirty, changed]
-                                         {
-                                             if (self != nullptr)
-                                                 self->pl_show_dirty (dirty, changed);
-                                         });
-        return;
-    }
+        return m_calls->post ([this, dirty, changed] { pl_show_dirty (dirty, changed); });
 
     if (auto* p = dynamic_cast<kel_midi::Parameter*> (changed))
         if (auto* control = p->control)

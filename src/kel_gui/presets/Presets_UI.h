@@ -19,6 +19,7 @@ namespace kel_platform { class Dialogs; }
 namespace kel_gui
 {
 
+class Async_Calls;
 class BulkPresetTask;
 
 // Set when the patch view is entered from the selector bar; stays set once a bar was bound.
@@ -37,7 +38,8 @@ extern bool presets_use_tablet_browser;
 // own; the dialogs they open are the platform's Dialogs, so tests answer them from a script.
 //
 // Threads: the message thread only, except m_pending (atomic: the device's program change sets
-// it) and sl_set_preset_name, which hands the name to the message thread.
+// it), and sl_set_preset_name and pl_show_dirty, which hand their work to the message thread
+// (m_calls, in the order it came).
 class Presets_UI : public UIComponent_Base,
                    public juce::ComboBox::Listener,
                    public juce::Button::Listener,
@@ -415,6 +417,8 @@ private:
     static bool s_guard_open;
 
     bool controls_added = false;
+    // What other threads hand over; last, so none is left to reach the bar as it goes.
+    std::unique_ptr<Async_Calls> const m_calls;
 
     JUCE_DECLARE_NON_COPYABLE (Presets_UI)
 };

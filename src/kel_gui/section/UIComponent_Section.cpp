@@ -9,6 +9,7 @@
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_gui/labelled/LabelSlider.h"
 #include "kel_gui/labelled/Radio.h"
+#include "kel_gui/panels/Async_Calls.h"
 #include "kel_midi/MIDIProcessor.h"
 
 namespace kel_gui
@@ -41,7 +42,8 @@ UIComponent_Section::UIComponent_Section (kel_app::AudioApp_Interface* applicati
       combo ("Combo"),
       name (section_name),
       base_name (section_name),
-      base_prefix (path_prefix)
+      base_prefix (path_prefix),
+      m_calls (std::make_unique<Async_Calls>())
 {
     construct (o, path_prefix, index);
 }
@@ -54,7 +56,8 @@ UIComponent_Section::UIComponent_Section (SynthMain_Interface* page, juce::Strin
       synth_page (page),
       name (section_name),
       base_name (section_name),
-      base_prefix (path_prefix)
+      base_prefix (path_prefix),
+      m_calls (std::make_unique<Async_Calls>())
 {
     construct (o, path_prefix, index);
 }
@@ -493,10 +496,8 @@ void UIComponent_Section::update_dirty_state (bool check, bool)
 
     // Another thread (the MIDI input thread) never reads the parameters' texts or touches the
     // header: it asks the message thread, without taking the message manager's lock.
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (mm == nullptr || ! mm->isThisTheMessageThread())
-        return postCommandMessage (command_dirty);
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return m_calls->post ([this] { handleCommandMessage (command_dirty); });
 
     auto const d = is_dirty (true);
 

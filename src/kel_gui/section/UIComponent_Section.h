@@ -13,10 +13,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace kel_gui
 {
+
+class Async_Calls;
 
 // The construction record of a section.
 struct Section_Options
@@ -45,8 +48,9 @@ struct Section_Options
 // its parameters alone; and a dirty mark ("*" before the title) that follows those parameters.
 //
 // Threads: the message thread, except update_dirty_state, which any thread may call: off the
-// message thread it only posts command_dirty to the section (no lock, no component or
-// parameter text read); the state is computed and shown when the command is handled.
+// message thread it only hands command_dirty over to the message thread (m_calls: no component,
+// parameter text or weak reference touched); the state is computed and shown when the command
+// is handled there. One still on its way when the section goes is dropped.
 class UIComponent_Section : public UIComponent_Base,
                             public juce::ComboBox::Listener,
                             public juce::Button::Listener,
@@ -164,7 +168,6 @@ public:
     virtual void populate_custom_buttons (bool) {}
     void valueChanged (juce::Value& value) override;
     virtual void parameter_updated (kel_app::Parameter_Interface const*) {}
-    using UIComponent_Base::parameter_updated;
     bool keyPressed (juce::KeyPress const& key, juce::Component* origin) override;
     using juce::Component::keyPressed;
     // Up and down arrows move the slider under the mouse pointer by 1, or by 10 with Shift, as a
@@ -320,6 +323,8 @@ private:
     juce::Component* build_toggle (kel_midi::Parameter& p, Build_Context const& context, juce::String const& caption);
     juce::Component* build_label (kel_midi::Parameter& p, juce::String const& caption);
     void add_popup_combo (class MySlider& slider, kel_midi::Parameter& p, Build_Context const& context);
+
+    std::unique_ptr<Async_Calls> const m_calls;   // what other threads hand over
 
     JUCE_DECLARE_NON_COPYABLE (UIComponent_Section)
 };

@@ -3,6 +3,7 @@
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/panels/Async_Calls.h"
 
 // Construction of the settings page and the small lookups the other parts share.
 
@@ -55,7 +56,8 @@ Setup::Setup (kel_app::AudioApp_Interface* application) : Setup (application, Op
 
 Setup::Setup (kel_app::AudioApp_Interface* application, Options page_options)
     : UIComponent_Base (application, application != nullptr ? application->get_app_state().get_app_name() : juce::String ("Setup")),
-      options (std::move (page_options))
+      options (std::move (page_options)),
+      m_calls (std::make_unique<Async_Calls>())
 {
     if (application != nullptr)
     {

@@ -20,6 +20,8 @@
 namespace kel_gui
 {
 
+class Async_Calls;
+
 // The desktop settings page: the synth's MIDI port and channels, the control-surface port, OSC,
 // the behaviour toggles, zoom, skin, double-click, remote and operation modes, load and save of
 // the whole state, the user guide and the update check. The device window creates it; the main
@@ -32,8 +34,8 @@ namespace kel_gui
 //
 // Threads: the message thread, except for the port listener's status and traffic reports
 // (midi_port_status_update, midi_port_msg_in, midi_port_msg_out, midi_port_opened), which may
-// come from the MIDI input thread: there they only post to the message thread and set the
-// lamps' atomic flags.
+// come from the MIDI input thread: there they only hand the report over to the message thread
+// (m_calls, in the order the reports came) and light the lamps.
 class Setup : public UIComponent_Base,
               public juce::TextEditor::Listener,
               public juce::ComboBox::Listener,
@@ -96,7 +98,7 @@ public:
     // juce::Component
     void paint (juce::Graphics& g) override;
     void resized() override;
-    // -1 refreshes the channel selectors; any other id is a packed status: status + 16 × port.
+    // -1 refreshes the channel selectors; an id of 0 or more is a packed status: status + 16 × port.
     void handleCommandMessage (int id) override;
 
     // Does nothing: the zoom is committed when its drag ends.
@@ -322,6 +324,8 @@ private:
     void report_no_ports();
     bool finish_select (int port, juce::String const& name, bool in_ok, bool out_ok, bool input_only, bool none);
     void flash (Indicator& lamp, int lamp_index);
+    // Message thread: the port's list (and the synth port's, its name) shows the opened device.
+    void show_port_opened (int index, juce::String const& device, juce::String const& display, bool is_input);
 
     juce::OwnedArray<juce::Label> m_captions;
     std::map<juce::Component const*, juce::Label*> m_caption_of;   // combo -> its caption
@@ -329,6 +333,8 @@ private:
 
     // The lamps' visibility as the input thread may read it; written on the message thread.
     std::array<std::atomic<bool>, num_lamps> m_lamp_shown {};
+    // The reports other threads hand over; last, so none is left to reach the page as it goes.
+    std::unique_ptr<Async_Calls> const m_calls;
 
     JUCE_DECLARE_NON_COPYABLE (Setup)
 };

@@ -4,10 +4,11 @@
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_audio_app/AppState.h"
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/panels/Async_Calls.h"
 
 // The settings page's port lists, the choice of a port's device, the port status and the MIDI
 // activity lamps. Lists, labels and colours change on the message thread only; reports from
-// the MIDI input thread are posted there.
+// the MIDI input thread are handed over there.
 
 namespace kel_gui
 {
@@ -355,11 +356,7 @@ void Setup::midi_port_status_update (kel_midi::MIDIPort* p, kel_midi::MIDIPort::
         return;
 
     auto const index = p->get_index();
-
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        set_midi_status (index, status);
-    else
-        postCommandMessage ((int) status + 16 * index);
+    m_calls->run_or_post ([this, index, status] { set_midi_status (index, status); });
 }
 
 void Setup::midi_port_opened (kel_midi::MIDIPort* p, juce::String const& device, juce::String const& display, bool is_input)
@@ -368,26 +365,19 @@ void Setup::midi_port_opened (kel_midi::MIDIPort* p, juce::String const& device,
         return;
 
     auto const index = p->get_index();
+    m_calls->run_or_post ([this, index, device, display, is_input] { show_port_opened (index, device, display, is_input); });
+}
 
-    auto const apply = [self = juce::Component::SafePointer<Setup> (this), index, device, display, is_input]
+void Setup::show_port_opened (int index, juce::String const& device, juce::String const& display, bool is_input)
+{
+    if (index == synth_port && ! is_input)
+        synth_midi_combo.setText (display, juce::dontSendNotification);
+    else if (index == control_port && is_input)
     {
-        if (self == nullptr)
-            return;
-
-        if (index == synth_port && ! is_input)
-            self->synth_midi_combo.setText (display, juce::dontSendNotification);
-        else if (index == control_port && is_input)
-        {
-            // The port reports the opening before it lists the input as open: leave it out here.
-            self->fill_control_surface_list (150, device);
-            self->control_surface_combo.setText (device, juce::dontSendNotification);
-        }
-    };
-
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        apply();
-    else
-        juce::MessageManager::callAsync (apply);
+        // The port reports the opening before it lists the input as open: leave it out here.
+        fill_control_surface_list (150, device);
+        control_surface_combo.setText (device, juce::dontSendNotification);
+    }
 }
 
 void Setup::midi_port_msg_in (int)

@@ -1,4 +1,5 @@
 #include "kel_gui/vmod/LFOs.h"
+#include "kel_gui/panels/Value_Attachment.h"
 #include "kel_gui/vmod/VModSections.h"
 #include "kel_midi/MIDIProcessor.h"
 
@@ -10,22 +11,34 @@ namespace kel_gui
 
 LFO::LFO (kel_app::AudioApp_Interface* application, LFOs& strip, int index)
     : UIComponent_Section (application, "/vlfo", "LFO ", 0, vmod_section_options (index)),
-      lfos_page (strip),
-      posted (*this, [this] (int kind, int value) { apply ((Value_Kind) kind, value); })
+      lfos_page (strip)
 {
     key_filter = prefix + "/";
 
     if (set_parameters (lfos_page.registry, prefix, false) != num_params)
         dump();
 
-    posted.follow (lfos_page.registry.get_param_ (prefix + "/type"), (int) Value_Kind::type, false);
-    posted.follow (lfos_page.registry.get_param_ (prefix + "/offset"), (int) Value_Kind::offset, false);
+    follow ("/type", Value_Kind::type);
+    follow ("/offset", Value_Kind::offset);
     set_label_colour (lfos_page.colour_index, 1.0f);
 }
 
-LFO::~LFO()
+LFO::~LFO() = default;
+
+void LFO::follow (juce::String const& suffix, Value_Kind kind)
 {
-    posted.forget();
+    if (auto* p = lfos_page.registry.get_param_ (prefix + suffix))
+        attachments.push_back (std::make_unique<Value_Attachment> (p, [this, kind] (int value) { apply (kind, value); }));
+}
+
+juce::StringArray LFO::followed_keys() const
+{
+    juce::StringArray keys;
+
+    for (auto const& a : attachments)
+        keys.add (a->get_parameter()->key);
+
+    return keys;
 }
 
 kel_midi::LFO* LFO::engine_lfo()
@@ -33,12 +46,6 @@ kel_midi::LFO* LFO::engine_lfo()
     auto* hub = get_hub();
     return hub != nullptr && juce::isPositiveAndBelow (get_index(), kel_midi::MIDIProcessor::num_lfos) ? hub->get_lfo (get_index())
                                                                                                        : nullptr;
-}
-
-void LFO::handleCommandMessage (int command)
-{
-    if (! posted.handle (command))
-        UIComponent_Section::handleCommandMessage (command);
 }
 
 void LFO::apply (Value_Kind kind, int value)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "kel_gui/section/UIComponent_Section.h"
-#include "kel_gui/vmod/Posted_Values.h"
+
+#include <memory>
+#include <vector>
 
 namespace kel_midi { class LFO; }
 
@@ -9,6 +11,7 @@ namespace kel_gui
 {
 
 class LFOs;
+class Value_Attachment;
 
 // One virtual LFO's section, "LFO  1" to "LFO  4" (section index 0..3), over the five
 // parameters "/vlfo" + 1..4 in their registration order. Its type picks the hub LFO's waveform
@@ -16,8 +19,8 @@ class LFOs;
 // the delay is edited and stored with the patch but reaches no engine field. The callbacks do
 // not run when the section is built.
 //
-// Threads: the message thread; values set on other threads are posted (Posted_Values), so the
-// engine LFO is written on the message thread only.
+// Threads: the message thread; values set on other threads arrive through the attachments, so
+// the engine LFO is written on the message thread only, every value in the order it was set.
 class LFO : public UIComponent_Section
 {
 public:
@@ -30,19 +33,20 @@ public:
 
     // Controls 1 and 2 stacked, then 3, 4 and 5 side by side.
     void resized() override;
-    // Posted values; the section's own commands otherwise.
-    void handleCommandMessage (int command) override;
 
     int get_index() const { return options.number; }
-    juce::StringArray followed_keys() const { return posted.followed_keys(); }
+    // The keys of the parameters the engine follows, in order.
+    juce::StringArray followed_keys() const;
 
     LFOs& lfos_page;
 
 private:
     void apply (Value_Kind kind, int value);
+    // Binds the parameter under the prefix to the engine field of that kind.
+    void follow (juce::String const& suffix, Value_Kind kind);
     kel_midi::LFO* engine_lfo();
 
-    Posted_Values posted;
+    std::vector<std::unique_ptr<Value_Attachment>> attachments;   // last: they go before what they reach
 
     JUCE_DECLARE_NON_COPYABLE (LFO)
 };

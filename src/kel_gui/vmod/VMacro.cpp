@@ -4,6 +4,7 @@
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_gui/labelled/LabelSlider.h"
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/panels/Value_Attachment.h"
 #include "kel_gui/vmod/VMacros.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/vmod/VMacro.h"
@@ -66,15 +67,7 @@ VMacro::VMacro (VMacros& page, kel_app::AudioApp_Interface* application, int mac
         pos_param = registry->get_param_ (macro_key (macro_index) + "/pos");
 
     if (pos_param != nullptr)
-        pos_token = pos_param->set_value_updated_callback ([this] (int v)
-        {
-            if (juce::MessageManager::existsAndIsCurrentThread())
-                handleCommandMessage (v);
-            else
-                postCommandMessage (v);
-
-            return true;
-        }, false);
+        pos_attachment = std::make_unique<Value_Attachment> (pos_param, [this] (int position) { move_to (position); });
 
     name_label.setEditable (true, false, false);
     name_label.setJustificationType (juce::Justification::centred);
@@ -102,8 +95,7 @@ VMacro::VMacro (VMacros& page, kel_app::AudioApp_Interface* application, int mac
 
 VMacro::~VMacro()
 {
-    if (pos_param != nullptr)
-        pos_param->remove_value_updated_callback (pos_token);
+    pos_attachment.reset();
 
     if (auto* knob = get_pos_slider())
         knob->getValueObject().removeListener (this);
@@ -163,13 +155,10 @@ void VMacro::refresh_midi_mapped_status()
 //==============================================================================
 // Position
 
-void VMacro::handleCommandMessage (int command)
+void VMacro::move_to (int position)
 {
-    if (command == command_dirty)
-        return UIComponent_Section::handleCommandMessage (command);
-
     if (auto* macro = engine_macro())
-        macro->set_pos (command, vmacros_page.send_to_synth);
+        macro->set_pos (position, vmacros_page.send_to_synth);
 }
 
 void VMacro::valueChanged (juce::Value& value)

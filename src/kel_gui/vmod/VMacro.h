@@ -11,15 +11,16 @@ namespace kel_gui
 {
 
 class VMacros;
+class Value_Attachment;
 
 // One virtual macro's section ("V-Macro 1" to "V-Macro 8"): its position knob, its name (the
 // user may rename it) and its four destination tabs, one shown at a time by the header buttons
 // "A" to "D". Moving the position drives the engine macro, which sends every destination's
 // value to the synth.
 //
-// Threads: the message thread, except the position's value callback, which runs on whatever
-// thread set the position: off the message thread it only posts the position to the section as
-// a command message (thread-safe, no lock), and the engine is moved when it is handled.
+// Threads: the message thread. A position set on another thread arrives through the position's
+// attachment (the setting thread touches no component and no engine field): the engine moves on
+// the message thread, to every position in the order they were set.
 class VMacro : public UIComponent_Section, public VMacroTab::Listener
 {
 public:
@@ -68,8 +69,6 @@ public:
 
     // UIComponent_Section
     void resized() override;
-    // A position (0..127) moves the engine macro; command_dirty is the section's own.
-    void handleCommandMessage (int command) override;
     void update_dirty_state (bool show, bool from_tab) override;
     bool is_dirty (bool check_values) const override;
     void custom_button_pressed (int index, bool state) override;
@@ -94,6 +93,8 @@ public:
 
 private:
     kel_midi::VMacro* engine_macro();
+    // Moves the engine macro to the position (0..127); it sends its destinations' values.
+    void move_to (int position);
     // The header buttons "A" to "D" at that relative width.
     void set_tab_buttons (float width, bool radio);
     void layout_tabs (juce::Rectangle<int> area);
@@ -101,9 +102,9 @@ private:
 
     juce::Array<Listener*> listeners;   // not owned; called last first
     kel_midi::Parameter* pos_param = nullptr;
-    kel_midi::Parameter::Callback_Token pos_token = 0;
     bool has_dests = false;
     bool name_changed = false;
+    std::unique_ptr<Value_Attachment> pos_attachment;   // last: it goes before what it reaches
 
     JUCE_DECLARE_NON_COPYABLE (VMacro)
 };

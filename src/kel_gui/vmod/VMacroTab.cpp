@@ -3,6 +3,7 @@
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_gui/labelled/LabelSlider.h"
+#include "kel_gui/panels/Value_Attachment.h"
 #include "kel_gui/vmod/VMacro.h"
 #include "kel_gui/vmod/VMacros.h"
 #include "kel_midi/MIDIProcessor.h"
@@ -17,7 +18,7 @@ namespace
     constexpr int dest_columns = 6;
     constexpr int dest_rows = 10;
     constexpr float header_factor = 0.8f;
-    // The kinds of posted values: the destination, then start, end and depth.
+    // The kinds of followed values: the destination, then start, end and depth.
     constexpr int dest_kind = 0;
     constexpr int field_kind (VMacroTab::Field field) { return 1 + (int) field; }
 
@@ -49,8 +50,7 @@ VMacroTab::VMacroTab (kel_app::AudioApp_Interface& application, VMacro& owner, i
       dest_params (destinations),
       vmacro_index (macro_index),
       tab_index (tab),
-      dest_listener (listener),
-      posted (*this, [this] (int kind, int value) { apply_value (kind, value); })
+      dest_listener (listener)
 {
     key_filter = get_prefix() + "/";
 
@@ -81,13 +81,14 @@ VMacroTab::VMacroTab (kel_app::AudioApp_Interface& application, VMacro& owner, i
         dest_param->keep_range = true;
     }
 
-    posted.follow (dest_param, dest_kind, false);
-    posted.follow (start_param, field_kind (Field::start), false);
-    posted.follow (end_param, field_kind (Field::end), false);
-    posted.follow (depth_param, field_kind (Field::depth), false);
+    for (auto const& [p, kind] : { std::pair { dest_param, dest_kind }, std::pair { start_param, field_kind (Field::start) },
+                                   std::pair { end_param, field_kind (Field::end) },
+                                   std::pair { depth_param, field_kind (Field::depth) } })
+        if (p != nullptr)
+            attachments.push_back (std::make_unique<Value_Attachment> (p, [this, kind = kind] (int value) { apply_value (kind, value); }));
 }
 
-// Posted_Values removes the callbacks first, so none posts to or reaches a tab that is gone.
+// The attachments go first, so no value reaches a tab that is gone.
 VMacroTab::~VMacroTab() = default;
 
 void VMacroTab::apply_value (int kind, int value)
@@ -105,7 +106,7 @@ void VMacroTab::handleCommandMessage (int command)
     if (command == command_dirty)
         return UIComponent_Section::handleCommandMessage (command);
 
-    if (posted.handle (command) || command < 0)
+    if (command < 0)
         return;
 
     apply_dest (command, false);

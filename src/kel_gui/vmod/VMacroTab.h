@@ -1,8 +1,10 @@
 #pragma once
 
 #include "kel_gui/section/UIComponent_Section.h"
-#include "kel_gui/vmod/Posted_Values.h"
 #include "kel_midi/params/Parameter.h"
+
+#include <memory>
+#include <vector>
 
 namespace kel_midi { class Preset; class VMacro; }
 
@@ -11,17 +13,16 @@ namespace kel_gui
 
 class LabelMultiCombo;
 class VMacro;
+class Value_Attachment;
 
 // One destination of a virtual macro ("Dest A" to "Dest D"): the destination choice, and the
 // start, end and depth the engine macro drives that destination with. The tab follows its four
 // parameters into the engine macro's destination record, whoever sets them (the user, a patch
 // load, paste, reset, randomise).
 //
-// Threads: the message thread, except the parameters' value callbacks, which run on whatever
-// thread set the value. Off the message thread they only post the value to the tab as a
-// command message (thread-safe, no lock, no component or engine touched); the engine record is
-// written when the command is handled, so every change reaches the engine on the message
-// thread, in the order the values arrived.
+// Threads: the message thread. Values set on other threads arrive through the attachments (the
+// setting thread touches no component and no engine field), so every change reaches the engine
+// record on the message thread, in the order the values were set.
 class VMacroTab : public UIComponent_Section
 {
 public:
@@ -44,7 +45,7 @@ public:
                Listener* listener);
     ~VMacroTab() override;
 
-    // A destination index (0 .. below Posted_Values::base), a posted value, or the section's own.
+    // A destination index (0 or more), or the section's own.
     void handleCommandMessage (int command) override;
     // A patch was loaded into the parameters (without their callbacks): the tab takes its
     // destination, and the start and end the patch holds, into the controls and the engine.
@@ -93,7 +94,7 @@ private:
     kel_midi::Parameter* end_param = nullptr;
     kel_midi::Parameter* depth_param = nullptr;
     bool picking = false;   // message thread: a grid pick is being applied
-    Posted_Values posted;   // last: its callbacks go before anything they reach
+    std::vector<std::unique_ptr<Value_Attachment>> attachments;   // last: they go before what they reach
 
     JUCE_DECLARE_NON_COPYABLE (VMacroTab)
 };

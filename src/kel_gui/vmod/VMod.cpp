@@ -1,6 +1,7 @@
 #include "kel_gui/vmod/VMod.h"
 #include "kel_gui/vmod/VModSections.h"
 #include "kel_gui/labelled/LabelMultiCombo.h"
+#include "kel_gui/panels/Value_Attachment.h"
 #include "kel_gui/vmod/VMods.h"
 #include "kel_midi/MIDIProcessor.h"
 
@@ -22,8 +23,7 @@ VMod::VMod (kel_app::AudioApp_Interface* application, VMods& page, int index, ju
             juce::Array<kel_midi::Parameter*> const& destinations)
     : UIComponent_Section (application, "/vmod", "V-Mod ", 1025, vmod_section_options (index)),
       vmods_page (page),
-      dest_params (destinations),
-      posted (*this, [this] (int kind, int value) { apply ((Value_Kind) kind, value); })
+      dest_params (destinations)
 {
     prefix = "/vmod" + letter_of (index);
     key_filter = prefix + "/";
@@ -41,18 +41,32 @@ VMod::VMod (kel_app::AudioApp_Interface* application, VMods& page, int index, ju
         p->scale = 1.0;
     }
 
-    posted.follow (param ("/source1"), (int) Value_Kind::source, true);
-    posted.follow (param ("/source2"), (int) Value_Kind::source, true);
-    posted.follow (param ("/dest"), (int) Value_Kind::dest, true);
-    posted.follow (param ("/depth"), (int) Value_Kind::depth, true);
-    posted.follow (param ("/bypass"), (int) Value_Kind::bypass, true);
+    follow ("/source1", Value_Kind::source);
+    follow ("/source2", Value_Kind::source);
+    follow ("/dest", Value_Kind::dest);
+    follow ("/depth", Value_Kind::depth);
+    follow ("/bypass", Value_Kind::bypass);
 
     set_label_colour (vmods_page.colour_index, 1.0f);
 }
 
-VMod::~VMod()
+VMod::~VMod() = default;
+
+void VMod::follow (juce::String const& suffix, Value_Kind kind)
 {
-    posted.forget();
+    if (auto* p = param (suffix))
+        attachments.push_back (std::make_unique<Value_Attachment> (p, [this, kind] (int value) { apply (kind, value); },
+                                                                   Value_Attachment::Options::applying_current()));
+}
+
+juce::StringArray VMod::followed_keys() const
+{
+    juce::StringArray keys;
+
+    for (auto const& a : attachments)
+        keys.add (a->get_parameter()->key);
+
+    return keys;
 }
 
 void VMod::fill_dest_grid (juce::StringArray const& dest_names)
@@ -82,9 +96,6 @@ kel_midi::VMod* VMod::engine_mod()
 
 void VMod::handleCommandMessage (int command)
 {
-    if (posted.handle (command))
-        return;
-
     if (command >= 0)
         choose_dest (command);
     else

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "kel_gui/section/UIComponent_Section.h"
-#include "kel_gui/vmod/Posted_Values.h"
+
+#include <memory>
+#include <vector>
 
 namespace kel_midi { class VMod; }
 
@@ -9,6 +11,7 @@ namespace kel_gui
 {
 
 class VMods;
+class Value_Attachment;
 
 // One virtual modulator's section, "V-Mod  1" to "V-Mod  8" (section 1025 + index), over the
 // parameters "/vmod" + a..h: source1, source2, dest, depth and bypass, in that order. Its value
@@ -17,13 +20,13 @@ class VMods;
 // are copied. Every callback also runs once with the value the parameter holds when the section
 // is built.
 //
-// Threads: the message thread. The value callbacks run on whatever thread sets the parameter;
-// off the message thread they post the value (Posted_Values), so the engine modulator and its
-// LFO's listener list are written on the message thread only, in arrival order.
+// Threads: the message thread. Values set on other threads arrive through the attachments, so
+// the engine modulator and its LFO's listener list are written on the message thread only, every
+// value in the order it was set.
 class VMod : public UIComponent_Section
 {
 public:
-    // The kinds of value the section follows, as they travel in its command messages.
+    // The kinds of value the section follows.
     enum class Value_Kind : int { source = 0, dest = 1, depth = 2, bypass = 3 };
 
     static constexpr int num_params = 5;
@@ -37,13 +40,14 @@ public:
 
     // Source 1 and 2 and the dest grid in a column; depth over bypass beside them.
     void resized() override;
-    // A destination index (0 .. below Posted_Values::base), a posted value, or the section's own.
+    // A destination index (0 or more), or the section's own.
     void handleCommandMessage (int command) override;
 
     // The modulator index, 0..7.
     int get_index() const { return options.number; }
     int get_current_dest() const { return current_dest; }
-    juce::StringArray followed_keys() const { return posted.followed_keys(); }
+    // The keys of the parameters the engine follows, in order.
+    juce::StringArray followed_keys() const;
 
     VMods& vmods_page;
     juce::Array<kel_midi::Parameter*> const& dest_params;
@@ -57,9 +61,12 @@ private:
     kel_midi::VMod* engine_mod();
     // The page registry's parameter under the section's prefix.
     kel_midi::Parameter* param (juce::String const& suffix);
+    // Binds the parameter under the prefix to the engine field of that kind; its value now
+    // applies at once.
+    void follow (juce::String const& suffix, Value_Kind kind);
 
     int current_dest = -1;
-    Posted_Values posted;
+    std::vector<std::unique_ptr<Value_Attachment>> attachments;   // last: they go before what they reach
 
     JUCE_DECLARE_NON_COPYABLE (VMod)
 };

@@ -14,7 +14,8 @@ namespace kel_gui
 // four LFOs and the strip of the four envelopes under them. The window builds it only with the
 // switch "has_vmod", over the parameters "/vmod" a..h, "/vlfo" 1..4 and "/venv" 1..4.
 //
-// Threads: the message thread only; the sections post what reaches them from other threads.
+// Threads: the message thread only; what reaches the sections from other threads arrives through
+// their value attachments.
 class VMods : public UIComponent_Base
 {
 public:

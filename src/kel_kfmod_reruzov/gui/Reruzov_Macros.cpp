@@ -4,6 +4,7 @@
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_gui/labelled/LabelSlider.h"
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/panels/Value_Attachment.h"
 #include "kel_midi/params/Parameters.h"
 
 namespace kel_kf::Reruzov
@@ -74,26 +75,21 @@ MacroTab::MacroTab (kel_gui::SynthMain_Interface* page, int instance, int macro_
     if (dest_param != nullptr)
     {
         last_dest = dest_param->value_or_default();
-        token = dest_param->set_value_updated_callback (this);
-        parameter_updated (*dest_param, last_dest);
+        dest_attachment = std::make_unique<kel_gui::Value_Attachment> (dest_param, [this] (int value) { dest_chosen (value); });
+        dest_chosen (last_dest);
     }
 }
 
-MacroTab::~MacroTab()
-{
-    if (dest_param != nullptr)
-        dest_param->remove_value_updated_callback (token);
-}
+MacroTab::~MacroTab() = default;
 
 bool MacroTab::is_mapped() const
 {
     return dest_param != nullptr && dest_param->value_or_default() != 0;
 }
 
-void MacroTab::parameter_updated (kel_midi::Parameter const& p, int value)
+void MacroTab::dest_chosen (int value)
 {
-    if (&p != dest_param)
-        return;
+    auto const& p = *dest_param;
 
     for (int i = 1; i < juce::jmin (4, num_controls()); ++i)
         if (auto* c = get_control (i))

@@ -2,6 +2,10 @@
 
 #include "kel_gui/synth/Macros.h"
 
+#include <memory>
+
+namespace kel_gui { class Value_Attachment; }
+
 namespace kel_kf::Reruzov
 {
 
@@ -23,8 +27,6 @@ public:
     bool is_mapped() const;
     float get_darken() const { return darken; }
 
-    void parameter_updated (kel_midi::Parameter const& p, int value) override;
-    using kel_gui::MacroTab::parameter_updated;
     void paintOverChildren (juce::Graphics& g) override;
     // Tabbed: the destination above start, end and depth. Combined: destination and depth,
     // then start and end.
@@ -35,11 +37,15 @@ public:
     static constexpr float unmapped_darken = 0.5f;
 
 private:
+    // The destination is now value: the other three follow it, and the marks of the old and the
+    // new target and the macro's tab buttons are refreshed.
+    void dest_chosen (int value);
+
     int displayed_tabbed = -1;   // the look last applied: 1 tabbed, 0 combined
     kel_midi::Parameter* dest_param = nullptr;
-    kel_midi::Parameter::Callback_Token token = 0;
     int last_dest = 0;
     float darken = 0.0f;
+    std::unique_ptr<kel_gui::Value_Attachment> dest_attachment;   // last: it goes before what it reaches
 
     JUCE_DECLARE_NON_COPYABLE (MacroTab)
 };

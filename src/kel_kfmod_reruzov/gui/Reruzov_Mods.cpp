@@ -2,6 +2,7 @@
 #include "kel_app/AppState.h"
 #include "kel_gui/labelled/LabelSlider.h"
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/panels/Value_Attachment.h"
 #include "kel_midi/params/Parameters.h"
 
 namespace kel_kf::Reruzov
@@ -53,7 +54,8 @@ Mod::Mod (Mods& panel, kel_gui::SynthMain_Interface* page, int instance, int i)
     if (dest_param != nullptr)
     {
         last_dest = dest_param->value_or_default();
-        token = dest_param->set_value_updated_callback (this);
+        dest_attachment = std::make_unique<kel_gui::Value_Attachment> (dest_param, [this] (int value) { dest_chosen (value); },
+                                                                       kel_gui::Value_Attachment::Options::applying_current());
     }
 
     combo.set_colour_map_callback ([this] (juce::StringArray const& items, int, int)
@@ -71,11 +73,7 @@ Mod::Mod (Mods& panel, kel_gui::SynthMain_Interface* page, int instance, int i)
     });
 }
 
-Mod::~Mod()
-{
-    if (dest_param != nullptr)
-        dest_param->remove_value_updated_callback (token);
-}
+Mod::~Mod() = default;
 
 bool Mod::is_active() const
 {
@@ -138,11 +136,9 @@ void Mod::show_single (bool single)
     resized();
 }
 
-void Mod::parameter_updated (kel_midi::Parameter const& p, int value)
+void Mod::dest_chosen (int value)
 {
-    if (&p != dest_param)
-        return;
-
+    auto const& p = *dest_param;
     auto* registry = get_registry();
     auto const instance = p.builder_instance != -1 ? p.builder_instance : synth_instance;
 

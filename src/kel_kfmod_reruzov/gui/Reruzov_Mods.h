@@ -2,6 +2,10 @@
 
 #include "kel_gui/synth/Mods.h"
 
+#include <memory>
+
+namespace kel_gui { class Value_Attachment; }
+
 namespace kel_kf::Reruzov
 {
 
@@ -26,8 +30,6 @@ public:
     void populate_custom_buttons (bool radio) override;
     void custom_button_pressed (int button, bool state) override;
     void combo_changed (int item) override;
-    void parameter_updated (kel_midi::Parameter const& p, int value) override;
-    using kel_gui::Mod::parameter_updated;
     void resized() override;
 
     static constexpr int preset_store = 53;
@@ -35,10 +37,12 @@ public:
 private:
     // "Mixer" leads back to the grid, where the panel offers one.
     bool has_back_button() const;
+    // The destination is now value: the mapping marks of the old and the new target redraw.
+    void dest_chosen (int value);
 
     kel_midi::Parameter* dest_param = nullptr;
-    kel_midi::Parameter::Callback_Token token = 0;
     int last_dest = 0;
+    std::unique_ptr<kel_gui::Value_Attachment> dest_attachment;   // last: it goes before what it reaches
 
     JUCE_DECLARE_NON_COPYABLE (Mod)
 };

@@ -1,6 +1,7 @@
 #include "kel_kfmod_reruzov/gui/Section_Base.h"
 #include "kel_app/AppState.h"
 #include "kel_gui/controls/UIControl.h"
+#include "kel_gui/panels/Value_Attachment.h"
 #include "kel_midi/params/Parameters.h"
 
 namespace kel_kf::Reruzov
@@ -90,10 +91,9 @@ UIComponent_Section::UIComponent_Section (kel_app::AudioApp_Interface* app, juce
 
 UIComponent_Section::~UIComponent_Section()
 {
+    // The attachments go first: no value reaches the section while it is taken apart.
+    dependencies.clear();
     title.setLookAndFeel (nullptr);
-
-    for (auto const& d : dependencies)
-        d.watched->remove_value_updated_callback (d.token);
 }
 
 // Touch layouts: A/B moves into the header menu, a titled section keeps a header strip along
@@ -203,7 +203,10 @@ void UIComponent_Section::follow (juce::String const& watched, juce::String cons
     if (p == nullptr)
         return;
 
-    dependencies.push_back ({ p, dependent, rule, p->set_value_updated_callback (this) });
+    // By index: the list may move as it grows.
+    auto const index = dependencies.size();
+    auto attachment = std::make_unique<kel_gui::Value_Attachment> (p, [this, index] (int value) { apply (dependencies[index], value); });
+    dependencies.push_back ({ p, dependent, rule, std::move (attachment) });
     apply (dependencies.back(), p->value_or_default());
 }
 
@@ -219,13 +222,6 @@ void UIComponent_Section::apply (Dependency const& d, int value)
 
     if (c->isEnabled() != on)
         c->setEnabled (on);
-}
-
-void UIComponent_Section::parameter_updated (kel_midi::Parameter const& p, int value)
-{
-    for (auto const& d : dependencies)
-        if (d.watched == &p)
-            apply (d, value);
 }
 
 void UIComponent_Section::process_ab (bool on, bool keep_values)

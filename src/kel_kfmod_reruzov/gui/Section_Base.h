@@ -2,7 +2,10 @@
 
 #include "kel_gui/section/UIComponent_Section.h"
 
+#include <memory>
 #include <vector>
+
+namespace kel_gui { class Value_Attachment; }
 
 namespace kel_kf::Reruzov
 {
@@ -24,8 +27,8 @@ struct Section_Identity
 // mirroring between the two synth parts, and controls whose enablement follows another
 // parameter's value.
 //
-// Threads: the message thread only. Followed parameters report through the registry's
-// message-thread listener path.
+// Threads: the message thread only. Followed parameters report through their value attachments,
+// on the message thread.
 class UIComponent_Section : public kel_gui::UIComponent_Section
 {
 public:
@@ -50,8 +53,6 @@ public:
     // A/B: switching back re-announces every followed parameter, so enablement follows the
     // restored values.
     void process_ab (bool on, bool keep_values) override;
-    void parameter_updated (kel_midi::Parameter const& p, int value) override;
-    using kel_gui::UIComponent_Section::parameter_updated;
 
     // Collects the registry's parameters under the section's prefix (plus more_suffix when
     // given, appended after them); a count other than expected is listed in the log.
@@ -76,7 +77,7 @@ private:
         kel_midi::Parameter* watched;
         juce::String dependent;
         Enable_When rule;
-        kel_midi::Parameter::Callback_Token token;
+        std::unique_ptr<kel_gui::Value_Attachment> attachment;   // applies the rule on each change
     };
 
     void touch_header_step();

@@ -270,8 +270,9 @@ void Parameter::set_dirty_mark (bool now_dirty)
 {
     dirty = now_dirty;
 
-    // The control is read on the message thread only: the MIDI input thread sets values too.
-    if (owner == nullptr || control == nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
+    // The control is read on the message thread only: the MIDI input thread sets values too,
+    // while the message thread binds and unbinds controls.
+    if (! juce::MessageManager::existsAndIsCurrentThread() || owner == nullptr || control == nullptr)
         return;
 
     if (auto* hub = owner->get_midi_proc())
@@ -608,20 +609,24 @@ Parameter::Callback_Token Parameter::set_value_updated_callback (Value_Callback 
     return token;
 }
 
-Parameter::Callback_Token Parameter::set_value_updated_callback (UIListener* listener)
+Parameter::Callback_Token Parameter::set_value_updated_callback (UIListener* listener, First_Value first,
+                                                                Queued_Values queued)
 {
-    auto deliver = [this, listener] (int value)
+    auto deliver = [this, listener, queued] (int value)
     {
         if (juce::MessageManager::existsAndIsCurrentThread())
             listener->parameter_updated (*this, value);
         else if (owner != nullptr)
-            owner->add_update ({ listener, this, value });
+            owner->add_update ({ listener, this, value, queued });
 
         return true;
     };
 
     auto const token = value_callbacks.add (deliver, listener);
-    deliver (val);
+
+    if (first == First_Value::delivered)
+        deliver (val);
+
     return token;
 }
 

@@ -7,6 +7,7 @@
 #include "kel_midi/params/MyLambdaInvoker.h"
 #include "kel_midi/params/ParameterMap.h"
 #include "kel_midi/params/Relaxed.h"
+#include "kel_midi/params/UIListener.h"
 #include "kel_midi/sysex/Sysex_Codec.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -22,7 +23,6 @@ namespace kel_midi
 {
 
 class Parameters;
-class UIListener;
 
 // Whether a checked set also tells the registry: notify_dirty has it recompute its dirty state
 // and tell its listeners. The parameter's own dirty flag follows the value either way.
@@ -170,8 +170,12 @@ public:
 
     // Calls the callback after every change, on the thread that made it. The token removes it.
     Callback_Token set_value_updated_callback (Value_Callback callback, bool call_now);
-    // Forwards values to the listener on the message thread.
-    Callback_Token set_value_updated_callback (UIListener* listener);
+    // Forwards values to the listener on the message thread: a change made there at once, one
+    // made on any other thread through the registry's update queue (none without a registry).
+    // first: whether the listener hears the current value now; queued: which of the values
+    // waiting in the queue it hears.
+    Callback_Token set_value_updated_callback (UIListener* listener, First_Value first = First_Value::delivered,
+                                               Queued_Values queued = Queued_Values::every_value);
     // After this returns the callback is not running and is never called again; updates queued
     // for a listener are dropped.
     void remove_value_updated_callback (Callback_Token token);

@@ -445,10 +445,29 @@ void Parameters::add_update (ParameterUpdate const& update)
 {
     {
         juce::ScopedLock const lock (m_updates_lock);
-        m_updates.push_back (update);
+
+        if (! replace_waiting_update (update))
+            m_updates.push_back (update);
     }
 
     triggerAsyncUpdate();
+}
+
+bool Parameters::replace_waiting_update (ParameterUpdate const& update)
+{
+    if (update.queued != Queued_Values::latest_value)
+        return false;
+
+    for (auto& waiting : m_updates)
+    {
+        if (waiting.listener == update.listener && waiting.parameter == update.parameter)
+        {
+            waiting.value = update.value;
+            return true;
+        }
+    }
+
+    return false;
 }
 
 void Parameters::remove_updates (UIListener* listener)

@@ -441,7 +441,9 @@ public:
     // on the message thread.
     void call_listeners (Parameter* parameter);
 
-    // Queues a value update for a panel; delivered on the message thread in arrival order.
+    // Queues a value update for a panel; delivered on the message thread in arrival order. An
+    // update for latest_value replaces the one still waiting for the same listener and parameter,
+    // in its place. Any thread.
     void add_update (ParameterUpdate const& update);
     // Drops the updates still queued for a listener that goes away.
     void remove_updates (UIListener* listener);
@@ -542,6 +544,9 @@ private:
     void collect_menu_groups (std::vector<int> const& indexes, Menu_Groups& groups, bool large_ids,
                               juce::String const& key_prefix);
     void arrange_menu_groups (Menu_Groups& groups) const;
+
+    // Caller holds m_updates_lock: true when the update took the place of one still waiting.
+    bool replace_waiting_update (ParameterUpdate const& update);
 
     juce::ListenerList<Listener> m_listeners;
     juce::CriticalSection m_updates_lock;

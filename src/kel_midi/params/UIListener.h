@@ -14,12 +14,23 @@ public:
     virtual void parameter_updated (Parameter const& parameter, int value) = 0;
 };
 
+// Whether a listener hears the value the parameter holds as it registers.
+enum class First_Value { delivered, skipped };
+
+// Which of the values set on other threads a listener hears.
+enum class Queued_Values
+{
+    every_value,    // each one, in the order they were set
+    latest_value    // a value still waiting in the queue is replaced by the newer one
+};
+
 // A value update for a panel, queued from another thread and delivered on the message thread.
 struct ParameterUpdate
 {
     UIListener* listener = nullptr;
     Parameter* parameter = nullptr;
     int value = 0;
+    Queued_Values queued = Queued_Values::every_value;
 };
 
 } // namespace kel_midi
