@@ -74,6 +74,26 @@ public:
 
     int passes() const { return m_passes.load(); }
 
+    // Message thread: turns the message loop (turn) until a whole pass has run since the call,
+    // so every value has been set again since then; false if that takes ten seconds.
+    template <typename Turn>
+    bool sets_every_value_again (Turn&& turn)
+    {
+        auto const wanted = m_passes.load() + 2;   // the pass under way may have begun before the call
+        auto const deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+
+        while (m_passes.load() < wanted)
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+                return false;
+
+            turn();
+            std::this_thread::yield();
+        }
+
+        return true;
+    }
+
     // The value the last pass gave parameter i.
     int last_value (size_t i) const { return value_at (i, m_passes.load() - 1); }
 
@@ -246,8 +266,11 @@ TEST_F (HandoverPagesTest, ViewsOpenAndCloseWhileAnotherThreadSetsTheirValues)
         pump_turns (driver, 1);
     }
 
-    // The last views stay open until the thread stops: they end with its last values.
+    // The last views stay open until the thread has set every value again after they bound, then
+    // until it stops: they end with its last values. (The LFO sections take no value as they
+    // open, so a value set between two rounds reaches their engine only when set again.)
     Open_Views views (app, registry);
+    ASSERT_TRUE (driver.sets_every_value_again ([&] { pump_turns (driver, 1); }));
     pump_turns (driver, 3);
     driver.stop();
     kf_test::pump_pending();
