@@ -149,7 +149,7 @@ TEST_F (WindowSynthPagesTest, MovesReachTheDevice)
               auto& slot = *page (0)->mods()->slot (0);
               auto* dest = slot.get_param ("/dest");
               ASSERT_NE (dest, nullptr);
-              auto v = dest->min;
+              int v = dest->min;
 
               while (v < dest->max && dest->get_midi_val (v) != 3)
                   ++v;

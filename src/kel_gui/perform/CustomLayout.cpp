@@ -239,7 +239,7 @@ void CustomLayout::param_chosen (int position, int choice)
             enabled = false;
 
         for (auto* s : { m_min_sliders[position], m_max_sliders[position] })
-            s->setRange (p->min, juce::jmax (p->min + 1, p->max), 1);
+            s->setRange (p->min, juce::jmax (p->min + 1, p->max.load()), 1);
 
         m_min_sliders[position]->setValue (p->min, juce::dontSendNotification);
         m_max_sliders[position]->setValue (p->max, juce::dontSendNotification);

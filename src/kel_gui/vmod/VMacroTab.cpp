@@ -155,7 +155,7 @@ void VMacroTab::set_range (kel_midi::Parameter& target, Control control, kel_mid
 int VMacroTab::take_range (kel_midi::Parameter& target, Control control, kel_midi::Parameter const& dest, int fresh_value,
                            bool user_choice)
 {
-    auto const value = user_choice ? fresh_value : juce::jlimit (dest.min, dest.max, target.value_or_default());
+    auto const value = user_choice ? fresh_value : juce::jlimit (dest.min.load(), dest.max.load(), target.value_or_default());
     set_range (target, control, dest, value);
     return value;
 }
@@ -177,7 +177,7 @@ void VMacroTab::load_from (kel_midi::Preset const& patch)
                 continue;
 
             auto const stored = patch.get_val_with_default (target->key, kel_midi::Parameter::no_value);
-            auto const value = juce::jlimit (p->min, p->max, stored != kel_midi::Parameter::no_value ? stored : target->value_or_default());
+            auto const value = juce::jlimit (p->min.load(), p->max.load(), stored != kel_midi::Parameter::no_value ? stored : target->value_or_default());
             set_range (*target, control, *p, value);
             target->stored_val = value;
         }

@@ -431,7 +431,7 @@ kel_midi::Parameter* Reruzov_PerformanceView::drum_select (int drum)
 void Reruzov_PerformanceView::send_drum_select (int drum, int value)
 {
     if (auto* p = drum_select (drum))
-        control_moved (p->index, juce::jlimit (p->min, p->max, value), true);
+        control_moved (p->index, juce::jlimit (p->min.load(), p->max.load(), value), true);
 }
 
 //==============================================================================================

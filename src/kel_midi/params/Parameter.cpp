@@ -198,8 +198,8 @@ namespace
             if (p.kind == Control_Kind::combo)
                 return;
 
-            p.min *= 128;
-            p.max *= 128;
+            p.min = p.min * 128;
+            p.max = p.max * 128;
             p.midi_offset *= 128;
 
             if (! p.midi_range_is_fine)
@@ -561,7 +561,7 @@ bool Parameter::set_val_from_midi (int m, Set how, Midi_Encoding encoding)
     }
 
     // A reading outside the bounds resets the value, but never to one outside the range.
-    auto const stored = (check >= low && check <= high) ? v : juce::jlimit (min, max, 0);
+    auto const stored = (check >= low && check <= high) ? v : juce::jlimit (min.load(), max.load(), 0);
 
     // Stored first, so the registry's dirty state is computed from the new value.
     set_val (stored);

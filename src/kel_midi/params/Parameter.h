@@ -255,7 +255,7 @@ public:
     Parameters* owner = nullptr;
 
     // Range
-    int min = 0, max = 127;
+    Relaxed<int> min { 0 }, max { 127 };   // rewritten on the message thread while others read them (V-Mod and V-Macro destinations)
     int midi_min = -1, midi_max = -1;
     int value_offset = -1;
     int midi_offset = 0;

@@ -192,7 +192,7 @@ juce::AudioProcessorParameter* Parameters::make_host_parameter (Parameter& p) co
     if (p.max <= p.min)
         return nullptr;
 
-    return new KnobforgeHostInt (&p, name, name, p.min, p.max, juce::jlimit (p.min, p.max, d), {});
+    return new KnobforgeHostInt (&p, name, name, p.min, p.max, juce::jlimit (p.min.load(), p.max.load(), d), {});
 }
 
 //==============================================================================

@@ -12,7 +12,7 @@ template <typename T>
 class Relaxed
 {
 public:
-    Relaxed (T value = T()) noexcept : m_value (value) {}
+    explicit Relaxed (T value = T()) noexcept : m_value (value) {}
     Relaxed (Relaxed const& other) noexcept : m_value (other.load()) {}
 
     Relaxed& operator= (Relaxed const& other) noexcept { store (other.load()); return *this; }
