@@ -104,10 +104,17 @@ void Paced_Output::run()
 {
     std::unique_lock<std::mutex> lock (m_lock);
 
-    while (! m_stopping)
+    for (;;)
     {
         m_has_work.wait (lock, [this] { return m_running || m_stopping; });
-        run_queue (lock);
+
+        // Also when the output is destroyed before this thread first gets here: run_queue then
+        // finds the queue cleared and takes the output off the busy count.
+        if (m_running)
+            run_queue (lock);
+
+        if (m_stopping)
+            return;
     }
 }
 

@@ -102,4 +102,19 @@ TEST (PacedOutputTest, ClearAndDestructionEndAPauseEarly)
     EXPECT_EQ (wire.sent(), std::vector<int> { 2 });
 }
 
+// An output destroyed while its pacing thread is still starting leaves nothing counted as busy:
+// the tests that wait for every output to be done would otherwise wait on it for ever.
+TEST (PacedOutputTest, DestroyedAsItsThreadStartsItLeavesNoOutputBusy)
+{
+    Wire wire;
+
+    for (int round = 0; round < 200; ++round)
+    {
+        kel_midi::Paced_Output out (wire.sender());
+        out.pause (10000);
+    }
+
+    EXPECT_TRUE (kel_midi::Paced_Output::wait_for_all (0));
+}
+
 } // namespace
