@@ -5,6 +5,7 @@
 #include "kel_app/AppState.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_kfmod_reruzov/AudioProcessor.h"
+#include "platform/StartHeap.h"
 
 #include <atomic>
 #include <fcntl.h>
@@ -47,15 +48,15 @@ namespace
     // The start-up measurement: KF_FIRST_PAINT_STAMP names a file that gets, at the window's
     // first paint, the wall clock and the message thread's CPU time so far (both in ns);
     // KF_QUIT_AFTER_FIRST_PAINT ends the application right after.
+    // The first paint also ends the start's heap reservation.
     void watch_first_paint()
     {
         auto const* stamp = std::getenv ("KF_FIRST_PAINT_STAMP");
         auto const quit = std::getenv ("KF_QUIT_AFTER_FIRST_PAINT") != nullptr;
 
-        if (stamp == nullptr && ! quit)
-            return;
-
         kel_gui::MainGUI_Base::on_first_paint = [path = juce::String (stamp), quit] {
+            kel_platform::end_start_heap();
+
             if (path.isNotEmpty())
                 juce::File (path).replaceWithText (juce::String (clock_ns (CLOCK_REALTIME)) + " "
                                                    + juce::String (clock_ns (CLOCK_THREAD_CPUTIME_ID)) + "\n",
@@ -230,7 +231,9 @@ void kel_StandaloneFilterApp::systemRequestedQuit()
     });
 }
 
+// The standalone's entry: JUCE's main calls it first.
 juce::JUCEApplicationBase* juce_CreateApplication()
 {
+    kel_platform::reserve_start_heap (std::size_t (64) << 20);
     return new kel_StandaloneFilterApp();
 }
