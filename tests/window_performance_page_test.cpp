@@ -14,6 +14,7 @@
 #include "kel_kfmod_reruzov/gui/Reruzov_Macros.h"
 #include "kel_kfmod_reruzov/gui/PerfMixer.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_PerformanceView.h"
+#include "kel_kfmod_reruzov/gui/Reruzov_PerformanceView_Metrics.h"
 #include "support/HeldKeys.h"
 #include "support/ReruzovPages.h"
 
@@ -257,10 +258,11 @@ TEST_F (WindowPerformancePageTest, KnobRowsTakeTheirLayoutsHeight)
     auto& tablet = kel_app::AppState::m_tablet;
     auto const was_tablet = tablet;
 
+    using M = kel_kf::Reruzov::Reruzov_PerformanceView_Metrics;
     struct Case { Layout layout; bool tablet; int height; };
 
-    for (auto const c : { Case { Layout::slider, false, 296 }, Case { Layout::all, false, 170 },
-                          Case { Layout::slider, true, 370 }, Case { Layout::mixer, true, 240 } })
+    for (auto const c : { Case { Layout::slider, false, M::slider_controls_h }, Case { Layout::all, false, M::controls_h },
+                          Case { Layout::slider, true, M::tablet_slider_controls_h }, Case { Layout::mixer, true, M::tablet_controls_h } })
     {
         SCOPED_TRACE (juce::String ((int) c.layout) + (c.tablet ? " tablet" : " desktop"));
         tablet = c.tablet;
