@@ -852,13 +852,13 @@ TEST_F (GuiKeyboardOptionsTest, LeftHandMirrorsTheArpAndRepeatColumns)
     state().set_setting ("left_hand", true);
     auto k = all_options ({ 0, 0, 1000, 600 });
     k->resized();
-    EXPECT_EQ (k->arp_rate_combo.getRight(), k->getWidth() - 25) << "the control column at the right margin";
+    EXPECT_EQ (k->arp_rate_combo.getRight(), k->getWidth() - Keyboard_Metrics::desktop_right_edge) << "the control column at the right margin";
     EXPECT_LT (k->pads[63]->getRight(), k->arp_type_combo.getX());
     expect_tidy (*k);
 
     auto pads = repeat_pads ({ 0, 0, 1000, 600 });
     pads->resized();
-    EXPECT_EQ (pads->link_quant_toggle.getRight(), pads->getWidth() - 25);
+    EXPECT_EQ (pads->link_quant_toggle.getRight(), pads->getWidth() - Keyboard_Metrics::desktop_right_edge);
     EXPECT_LT (pads->pads[1]->getRight(), pads->vel_slider.getX());
     expect_tidy (*pads);
 }

@@ -13,6 +13,7 @@
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_Macros.h"
 #include "kel_kfmod_reruzov/gui/PerfMixer.h"
+#include "kel_gui/perform/PerformanceView_Metrics.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_PerformanceView.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_PerformanceView_Metrics.h"
 #include "support/HeldKeys.h"
@@ -537,7 +538,7 @@ TEST_F (WindowPerformancePageTest, MorphMovesTheBankBetweenThePickedValueBanks)
     EXPECT_FALSE (panel.m_dials_only_toggle.isVisible());
     EXPECT_TRUE (shown (panel.m_exclude_button));
     EXPECT_LE (in_window (panel).getRight(), in_window (bank()).getX()) << "the panel stands left of the bank";
-    EXPECT_LE (panel.getWidth(), 50);
+    EXPECT_LE (panel.getWidth(), kel_gui::PerformanceView_Metrics::morph_max_w);
     EXPECT_TRUE (v.getBounds().contains (in_window (panel)));
 
     auto cc = [] (kel_midi::Parameter const& p, int value) {
