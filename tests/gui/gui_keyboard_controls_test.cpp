@@ -5,6 +5,7 @@
 #include "kel_app/AppState.h"
 #include "kel_audio_app/CustomScales.h"
 #include "kel_gui/keyboard/Keyboard.h"
+#include "kel_gui/keyboard/Keyboard_Metrics.h"
 #include "kel_gui/keyboard/KeyboardPad.h"
 #include "kel_gui/keyboard/KeyboardTables.h"
 #include "support/FakeDialogs.h"
@@ -21,6 +22,7 @@ namespace
 {
 
 using kel_gui::Keyboard;
+using kel_gui::Keyboard_Metrics;
 using View = Keyboard::View;
 
 // Every call the surface makes, one line each.
@@ -182,17 +184,17 @@ TEST_F (GuiKeyboardControlsTest, ControlColumnIs180PixelsWide)
     k->chords_toggle.setToggleState (true, juce::sendNotificationSync);
     auto const top_row = k->view_mode_combo.getBounds().getUnion (k->vel_sens_button.getBounds());
     EXPECT_EQ (top_row.getX(), 0);
-    EXPECT_EQ (top_row.getWidth(), Keyboard::control_column_w);
+    EXPECT_EQ (top_row.getWidth(), Keyboard_Metrics::control_column_w);
 
     for (juce::Component* c : { (juce::Component*) &k->scale_combo, (juce::Component*) &k->hold_button,
                                 (juce::Component*) &k->octave_selector, (juce::Component*) k->custom_scale_editor.get() })
     {
-        EXPECT_LE (c->getRight(), Keyboard::control_column_w) << c->getName();
+        EXPECT_LE (c->getRight(), Keyboard_Metrics::control_column_w) << c->getName();
         EXPECT_GT (c->getWidth(), 0) << c->getName();
     }
 
-    EXPECT_GE (k->latch_button.getX(), Keyboard::control_column_w + 5);
-    EXPECT_GE (k->pads[0]->getX(), k->chord_selector.getRight() + 5);
+    EXPECT_GE (k->latch_button.getX(), Keyboard_Metrics::control_column_w + Keyboard_Metrics::column_gap);
+    EXPECT_GE (k->pads[0]->getX(), k->chord_selector.getRight() + Keyboard_Metrics::column_gap);
 }
 
 TEST_F (GuiKeyboardControlsTest, DrumPadsOfferTheRepeatRatesAndNoKeyboardLists)
@@ -850,13 +852,13 @@ TEST_F (GuiKeyboardOptionsTest, LeftHandMirrorsTheArpAndRepeatColumns)
     state().set_setting ("left_hand", true);
     auto k = all_options ({ 0, 0, 1000, 600 });
     k->resized();
-    EXPECT_EQ (k->arp_rate_combo.getRight(), k->getWidth() - 25) << "the control column at the right margin";
+    EXPECT_EQ (k->arp_rate_combo.getRight(), k->getWidth() - Keyboard_Metrics::desktop_right_edge) << "the control column at the right margin";
     EXPECT_LT (k->pads[63]->getRight(), k->arp_type_combo.getX());
     expect_tidy (*k);
 
     auto pads = repeat_pads ({ 0, 0, 1000, 600 });
     pads->resized();
-    EXPECT_EQ (pads->link_quant_toggle.getRight(), pads->getWidth() - 25);
+    EXPECT_EQ (pads->link_quant_toggle.getRight(), pads->getWidth() - Keyboard_Metrics::desktop_right_edge);
     EXPECT_LT (pads->pads[1]->getRight(), pads->vel_slider.getX());
     expect_tidy (*pads);
 }

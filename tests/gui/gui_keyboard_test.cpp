@@ -4,6 +4,7 @@
 #include "kel_app/AppState.h"
 #include "kel_audio_app/CustomScales.h"
 #include "kel_gui/keyboard/Keyboard.h"
+#include "kel_gui/keyboard/Keyboard_Metrics.h"
 #include "kel_gui/keyboard/KeyboardPad.h"
 #include "kel_gui/keyboard/KeyboardTables.h"
 #include "support/StateOnlyApp.h"
@@ -17,6 +18,7 @@ namespace
 {
 
 using kel_gui::Keyboard;
+using kel_gui::Keyboard_Metrics;
 using View = Keyboard::View;
 
 Keyboard::KeyboardChannelState channel (int number, juce::String const& name, int synth_instance = -1)
@@ -562,9 +564,11 @@ TEST_F (GuiKeyboardTest, CellColoursMarkTheRootAndTextFollowsLuminance)
 
 TEST_F (GuiKeyboardTest, VelSensHidesTheTopRowsAndLeftHandMovesTheControls)
 {
+    using M = Keyboard_Metrics;
     struct Case { View view; int hidden; };
 
-    for (auto const& c : { Case { View::iso, 3 }, Case { View::piano, 4 }, Case { View::root, 4 } })
+    for (auto const& c : { Case { View::iso, M::iso_hidden_rows }, Case { View::piano, M::other_hidden_rows },
+                           Case { View::root, M::other_hidden_rows } })
     {
         auto k = cells (c.view, 1, 0, 2, true);
         SCOPED_TRACE ((int) c.view);
@@ -580,12 +584,12 @@ TEST_F (GuiKeyboardTest, VelSensHidesTheTopRowsAndLeftHandMovesTheControls)
     auto k = cells (View::iso, 1, 0, 2);
     EXPECT_FALSE (k->fixed_vel_button.isVisible());
     EXPECT_EQ (k->vel_slider.getX(), 0);
-    EXPECT_LE (k->vel_slider.getRight(), Keyboard::control_column_w);
-    EXPECT_GE (k->pads[56]->getX(), Keyboard::control_column_w + 5);
+    EXPECT_LE (k->vel_slider.getRight(), Keyboard_Metrics::control_column_w);
+    EXPECT_GE (k->pads[56]->getX(), Keyboard_Metrics::control_column_w + Keyboard_Metrics::column_gap);
 
     state().set_setting ("left_hand", true);
     k->resized();
-    EXPECT_EQ (k->hold_button.getRight(), k->getWidth() - 25) << "the control column on the right";
+    EXPECT_EQ (k->hold_button.getRight(), k->getWidth() - Keyboard_Metrics::desktop_right_edge) << "the control column on the right";
     EXPECT_EQ (k->pads[56]->getX(), 0);
     EXPECT_LT (k->pads[63]->getRight(), k->vel_slider.getX());
 }

@@ -7,6 +7,7 @@
 #include "kel_gui/labelled/LabelSlider.h"
 #include "kel_gui/labelled/Radio.h"
 #include "kel_gui/perform/PerformControls.h"
+#include "kel_gui/perform/PerformControls_Metrics.h"
 #include "kel_midi/MIDIPort.h"
 #include "kel_midi/params/Parameters.h"
 #include "support/MenuItems.h"
@@ -819,7 +820,11 @@ TEST_F (PerformControlsTest, TheRemoteHearsMappingsAndMovesOnlyWhileItIsOn)
 
 TEST_F (PerformControlsTest, DesktopSubPanelHasAMapRowUnlessSlotMenusReplaceIt)
 {
+    using M = kel_gui::PerformControls_Metrics;
     auto& state = app()->get_app_state();
+    constexpr int panel_h = 200;
+    // Without MIDI learn the slots and the Map row share the height by their flex shares.
+    auto const slots_h = juce::roundToInt (panel_h * M::slot_share / (M::slot_share + M::map_row_share));
 
     for (bool rhm : { false, true })
     {
@@ -827,19 +832,19 @@ TEST_F (PerformControlsTest, DesktopSubPanelHasAMapRowUnlessSlotMenusReplaceIt)
         state.set_switch ("has_control_rhm", rhm);
         state.set_switch ("has_midi_learn", false);
         bank->m_in_sub_panel = true;
-        bank->setSize (800, 200);
+        bank->setSize (800, panel_h);
         bank->resized();
 
         auto const slider = bank->m_controls[0]->getBounds();
         EXPECT_EQ (bank->m_map_buttons[0]->isVisible(), ! rhm);
-        EXPECT_EQ (slider.getHeight(), rhm ? 200 : 180);
+        EXPECT_EQ (slider.getHeight(), rhm ? panel_h : slots_h);
 
         if (! rhm)
         {
             auto const a = bank->m_map_buttons[0]->getBounds();
             auto const b = bank->m_map_buttons[1]->getBounds();
-            EXPECT_EQ (a.getY(), 180);
-            EXPECT_NEAR (b.getX() - a.getRight(), 1, 1) << "1 pixel apart";
+            EXPECT_EQ (a.getY(), slots_h);
+            EXPECT_NEAR (b.getX() - a.getRight(), M::map_button_gap, 1) << "the Map buttons' gap apart";
             EXPECT_EQ (bank->m_map_buttons[15]->getRight(), 800);
         }
 
@@ -860,8 +865,9 @@ TEST_F (PerformControlsTest, BarLayoutShowsTheBankBarAndSelectModeChoosesSlots)
     bank->setSize (900, 200);
     bank->resized();
     EXPECT_TRUE (bank->m_bank_combo.isVisible());
-    EXPECT_LE (bank->m_bank_combo.getWidth(), 70);
-    EXPECT_GE (bank->m_controls[0]->getX(), bank->m_bank_combo.getRight() + 5);
+    using M = kel_gui::PerformControls_Metrics;
+    EXPECT_LE (bank->m_bank_combo.getWidth(), M::bank_bar_max_w);
+    EXPECT_GE (bank->m_controls[0]->getX(), bank->m_bank_combo.getRight() + M::bank_bar_gap);
 
     bank->select_zoom (true);
     EXPECT_EQ (slot (0).mapping_target, bank.get());

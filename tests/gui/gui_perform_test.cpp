@@ -4,12 +4,14 @@
 #include "kel_gui/laf/KnobforgeLookAndFeel.h"
 #include "kel_gui/perform/CustomLayout.h"
 #include "kel_gui/perform/MorphControls.h"
+#include "kel_gui/perform/MorphControls_Metrics.h"
 #include "kel_gui/perform/PerformanceMixer.h"
 #include "kel_gui/perform/PerformanceView.h"
 #include "kel_gui/perform/PerformControls.h"
 #include "kel_gui/perform/RandControls.h"
 #include "kel_gui/perform/XYPanel.h"
 #include "kel_gui/perform/XYUI.h"
+#include "kel_gui/perform/XYUI_Metrics.h"
 #include "kel_gui/sliders/MySlider.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/UserLayout.h"
@@ -133,8 +135,10 @@ TEST (GuiMorphPanel, AFreshPanelShowsItsDefaults)
     EXPECT_EQ (morph.m_num_items, 64);
     EXPECT_TRUE (morph.m_refresh_sysex);
     EXPECT_EQ (morph.m_callback, nullptr);
-    EXPECT_EQ (morph.m_morph_slider.getBounds(), juce::Rectangle<int> (137, 0, 254, 20));
-    EXPECT_EQ (morph.m_exclude_button.getBounds(), juce::Rectangle<int> (548, 0, 52, 20));
+    using M = kel_gui::MorphControls_Metrics;
+    auto const first = [] (M::Place p) { return juce::Rectangle<int> (p.x, 0, p.w, M::first_row_h); };
+    EXPECT_EQ (morph.m_morph_slider.getBounds(), first (M::first_morph));
+    EXPECT_EQ (morph.m_exclude_button.getBounds(), first (M::first_exclude));
 }
 
 // The x of each control that lies in the row at y, left to right.
@@ -546,10 +550,12 @@ TEST_F (GuiPerformDeviceTest, ThePerformancePagesMorphPanelOnlyTellsThePage)
 
 TEST_F (GuiPerformDeviceTest, ThePerformancePagesVerticalLayout)
 {
+    using M = kel_gui::MorphControls_Metrics;
     struct Case { bool exclusion; juce::Rectangle<int> first, slider, second; };
+    // A 60 x 300 panel: the lists at its top and, above the exclusion button's room, its bottom.
     Case const cases[] = {
-        { true, { 0, 0, 50, 20 }, { 0, 10, 60, 242 }, { 0, 257, 50, 20 } },
-        { false, { 0, 0, 50, 20 }, { 0, 10, 60, 265 }, { 0, 280, 50, 20 } },
+        { true, { 0, 0, M::list_w, M::list_h }, { 0, M::slider_top, 60, 242 }, { 0, 257, M::list_w, M::list_h } },
+        { false, { 0, 0, M::list_w, M::list_h }, { 0, M::slider_top, 60, 265 }, { 0, 280, M::list_w, M::list_h } },
     };
 
     for (auto const& c : cases)
@@ -566,7 +572,7 @@ TEST_F (GuiPerformDeviceTest, ThePerformancePagesVerticalLayout)
         if (! c.exclusion)
             continue;
 
-        EXPECT_EQ (morph.m_exclude_button.getBounds(), juce::Rectangle<int> (0, 278, 50, 22));
+        EXPECT_EQ (morph.m_exclude_button.getBounds(), juce::Rectangle<int> (0, 300 - M::exclude_h, M::list_w, M::exclude_h));
         morph.m_morph_slider.setValue (90, juce::dontSendNotification);
         morph.m_preset2_combo.select_grid_index (5, juce::dontSendNotification);
         kf_test::save_png (morph.createComponentSnapshot (morph.getLocalBounds()), "morph_panel_vertical.png");

@@ -5,6 +5,7 @@
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/perform/XYPanel.h"
 #include "kel_gui/perform/XYUI.h"
+#include "kel_gui/perform/XYUI_Metrics.h"
 #include "kel_gui/sliders/MySlider.h"
 #include "kel_midi/params/Parameters.h"
 #include "support/HeldKeys.h"
@@ -185,7 +186,7 @@ TEST_F (GuiXYTest, ADragSendsBothParametersThroughTheirControls)
 {
     map_both();
     auto const travel = pad().m_travel;
-    ASSERT_EQ (travel, 165 - XYPad::puck_size) << "the square fills the strip's width";
+    ASSERT_EQ (travel, 165 - kel_gui::XYUI_Metrics::puck_size) << "the square fills the strip's width";
 
     pad().process_mouse (travel, 0);   // right edge, top
     EXPECT_EQ (sent(), (std::vector<Bytes> { { 0xb0, 74, 127 }, { 0xb0, 71, 127 } }));
@@ -786,7 +787,7 @@ TEST_F (GuiXYTest, ThePuckIsRescaledWithThePad)
     p.m_pos = { 100, 50 };
     p.set_size (74);
     EXPECT_EQ (p.m_pos, juce::Point<int> (50, 25));
-    EXPECT_EQ (p.m_travel, 74 - XYPad::puck_size);
+    EXPECT_EQ (p.m_travel, 74 - kel_gui::XYUI_Metrics::puck_size);
 
     strip().setSize (100, 300);
     EXPECT_EQ (p.getWidth(), p.getHeight());

@@ -3,6 +3,7 @@
 // the main bar as a musician opens it, pictured.
 
 #include "kel_gui/keyboard/Keyboard.h"
+#include "kel_gui/keyboard/Keyboard_Metrics.h"
 #include "kel_gui/keyboard/KeyboardPad.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_midi/ArpRepeat.h"
@@ -18,6 +19,7 @@ namespace
 
 using Bytes = kf_test::EmulatedDevice::Bytes;
 using kel_gui::Keyboard;
+using kel_gui::Keyboard_Metrics;
 
 class WindowKeyboardTest : public kf_test::ReruzovPagesTest
 {
@@ -226,7 +228,7 @@ TEST_F (WindowKeyboardPagesTest, KeyboardViewsAndDrumPadsOnScreen)
     ASSERT_NE (k.piano_view, nullptr);
     EXPECT_TRUE (shown (*k.piano_view));
     EXPECT_TRUE (shown (k.channel_selector));
-    EXPECT_EQ (k.vel_slider.getRight(), Keyboard::control_column_w) << "the 180-pixel control column";
+    EXPECT_EQ (k.vel_slider.getRight(), Keyboard_Metrics::control_column_w) << "the 180-pixel control column";
     expect_tidy (k);
     shoot (*gui(), "keyboard_standard.png");
 

@@ -13,7 +13,9 @@
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_Macros.h"
 #include "kel_kfmod_reruzov/gui/PerfMixer.h"
+#include "kel_gui/perform/PerformanceView_Metrics.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_PerformanceView.h"
+#include "kel_kfmod_reruzov/gui/Reruzov_PerformanceView_Metrics.h"
 #include "support/HeldKeys.h"
 #include "support/ReruzovPages.h"
 
@@ -257,10 +259,11 @@ TEST_F (WindowPerformancePageTest, KnobRowsTakeTheirLayoutsHeight)
     auto& tablet = kel_app::AppState::m_tablet;
     auto const was_tablet = tablet;
 
+    using M = kel_kf::Reruzov::Reruzov_PerformanceView_Metrics;
     struct Case { Layout layout; bool tablet; int height; };
 
-    for (auto const c : { Case { Layout::slider, false, 296 }, Case { Layout::all, false, 170 },
-                          Case { Layout::slider, true, 370 }, Case { Layout::mixer, true, 240 } })
+    for (auto const c : { Case { Layout::slider, false, M::slider_controls_h }, Case { Layout::all, false, M::controls_h },
+                          Case { Layout::slider, true, M::tablet_slider_controls_h }, Case { Layout::mixer, true, M::tablet_controls_h } })
     {
         SCOPED_TRACE (juce::String ((int) c.layout) + (c.tablet ? " tablet" : " desktop"));
         tablet = c.tablet;
@@ -535,7 +538,7 @@ TEST_F (WindowPerformancePageTest, MorphMovesTheBankBetweenThePickedValueBanks)
     EXPECT_FALSE (panel.m_dials_only_toggle.isVisible());
     EXPECT_TRUE (shown (panel.m_exclude_button));
     EXPECT_LE (in_window (panel).getRight(), in_window (bank()).getX()) << "the panel stands left of the bank";
-    EXPECT_LE (panel.getWidth(), 50);
+    EXPECT_LE (panel.getWidth(), kel_gui::PerformanceView_Metrics::morph_max_w);
     EXPECT_TRUE (v.getBounds().contains (in_window (panel)));
 
     auto cc = [] (kel_midi::Parameter const& p, int value) {

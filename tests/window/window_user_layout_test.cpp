@@ -5,6 +5,7 @@
 
 #include "kel_app/MainGUI_Interface.h"
 #include "kel_gui/perform/CustomLayout.h"
+#include "kel_gui/perform/CustomLayout_Metrics.h"
 #include "kel_gui/setup/Setup.h"
 #include "support/FakeDialogs.h"
 #include "support/RealDialogs.h"
@@ -275,13 +276,15 @@ TEST_F (WindowUserLayoutTest, TwelveColumnsShowInTwoHalves)
             press (l.m_half_button);
 
         EXPECT_EQ (l.m_half_button.getButtonText(), half == 0 ? "Page 1" : "Page 2");
-        ASSERT_EQ (l.m_column_labels.size(), 6);
+        using M = kel_gui::CustomLayout_Metrics;
+        ASSERT_EQ (l.m_column_labels.size(), M::edit_columns_per_half);
         EXPECT_EQ (l.m_column_labels[0]->getText(), half == 0 ? "1" : "7");
 
         for (int c = 0; c < 12; ++c)
-            EXPECT_EQ (shown (*l.m_param_combos[c]), (c / 6) == half) << c;
+            EXPECT_EQ (shown (*l.m_param_combos[c]), (c / M::edit_columns_per_half) == half) << c;
 
-        EXPECT_LE (l.m_param_combos[0 + half * 6]->getWidth(), (l.getWidth() - 18) / 6);
+        EXPECT_LE (l.m_param_combos[half * M::edit_columns_per_half]->getWidth(),
+                   (l.getWidth() - M::edit_width_room) / M::edit_columns_per_half);
     }
 
     // Back to six columns: all show, no numbers, and "Page 1" waits disabled.

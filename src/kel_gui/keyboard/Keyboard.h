@@ -76,8 +76,6 @@ public:
     static constexpr int cell_rows = 8;
     static constexpr int num_chord_slots = 8;
     static constexpr int shared_velocity_ms = 10;    // pads struck within this share one velocity
-    static constexpr int control_column_w = 180;
-    static constexpr int repeat_column_w = 250;   // the drum pads' column with note repeat
 
     // Cell colours.
     static constexpr juce::uint32 scale_cell_colour = 0xff606060;
@@ -366,7 +364,6 @@ private:
     void fill_arp_column (Arp_Column& arp);
     void fill_slider_row (juce::FlexBox& row, std::array<juce::FlexBox, 2>& parts);
     void style_sliders (bool lying);
-    static constexpr int named_value_w = 80;   // "Tempo 120" beside a lying slider
     // The drum pads place their note-repeat column (a product option).
     bool repeat_column_offered() const;
     void set_control_visibility();

@@ -2,6 +2,7 @@
 #include "kel_app/AppState.h"
 #include "kel_gui/keyboard/KeyboardPad.h"
 #include "kel_gui/keyboard/KeyboardTables.h"
+#include "kel_gui/keyboard/Keyboard_Metrics.h"
 
 // The performance controls beyond notes and cells: bend, modulation and after-touch, the
 // arpeggiator and note-repeat controls (built and wired; this application never switches the
@@ -13,6 +14,8 @@ namespace kel_gui
 
 namespace
 {
+    using M = Keyboard_Metrics;
+
     constexpr int bend_centre = 8192;
     constexpr int mod_centre = 64;
     constexpr int num_note_sliders = 16;
@@ -57,7 +60,7 @@ void Keyboard::build_performance_controls()
     for (auto const& s : sliders)
     {
         addChildComponent (s.slider);
-        s.slider->set_style (s.style, s.text_box, false, 50, 20);
+        s.slider->set_style (s.style, s.text_box, false, M::slider_value_w, M::value_box_h);
         s.slider->setRange (s.low, s.high, 1.0);
         s.slider->addListener (this);
         s.slider->setValue (s.initial, s.notification);
@@ -114,7 +117,7 @@ void Keyboard::build_performance_controls()
     {
         auto* slider = note_sliders.add (new NoteSlider ("Note " + juce::String (i + 1), 0));
         slider->setSliderStyle (S::IncDecButtons);
-        slider->setTextBoxStyle (S::TextBoxAbove, false, 40, 20);
+        slider->setTextBoxStyle (S::TextBoxAbove, false, M::note_value_w, M::value_box_h);
         slider->setColour (S::textBoxTextColourId, juce::Colours::white);
         slider->setColour (S::textBoxBackgroundColourId, juce::Colours::black);
         slider->setRange (0.0, 108.0, 1.0);
@@ -149,12 +152,12 @@ std::array<MyTextButton*, 13> Keyboard::performance_buttons()
 void Keyboard::restore_performance_settings()
 {
     MultiCombo::Options options;
-    arp_type_combo.init (2, 8, arp_order_names(), options);
-    arp_reset_combo.init (3, 3, arp_reset_names(), options);
-    quietly (chord_config_selector, [&] { chord_config_selector.init (6, 4, g_chord_names, options); });
+    arp_type_combo.init (M::arp_type_columns, M::arp_type_rows, arp_order_names(), options);
+    arp_reset_combo.init (M::arp_reset_columns, M::arp_reset_rows, arp_reset_names(), options);
+    quietly (chord_config_selector, [&] { chord_config_selector.init (M::chord_config_columns, M::chord_config_rows, g_chord_names, options); });
     Selection_Options inversions;
     inversions.first_number = -1;
-    quietly (chord_inv_selector, [&] { chord_inv_selector.init (2, 2, inversions, 0); });
+    quietly (chord_inv_selector, [&] { chord_inv_selector.init (M::chord_inv_columns, M::chord_inv_rows, inversions, 0); });
 
     custom_scale_editor->load ((int) get_setting ("keyboard_custom_scale_0"), true);
     custom_scale_editor->setEnabled (scale_combo.get_selected_grid_index() == custom_scale);
@@ -167,11 +170,11 @@ void Keyboard::refresh_rate_lists (bool select_default)
 
     if (is_drumpad)
     {
-        quietly (repeat_selector, [&] { repeat_selector.init (2, 7, repeat_rate_names(), options); });
+        quietly (repeat_selector, [&] { repeat_selector.init (M::rate_columns, M::rate_rows, repeat_rate_names(), options); });
     }
     else
     {
-        arp_rate_combo.init (2, 7, rate_names(), options);
+        arp_rate_combo.init (M::rate_columns, M::rate_rows, rate_names(), options);
 
         if (select_default)
             arp_rate_combo.select_grid_index (default_arp_rate, juce::dontSendNotification);
@@ -319,7 +322,7 @@ void Keyboard::set_repeat_latch (bool on)
 
     quietly (repeat_selector, [&]
     {
-        repeat_selector.init (2, 7, items, options);
+        repeat_selector.init (M::rate_columns, M::rate_rows, items, options);
         repeat_selector.set_selected_item_index (on ? selected : -1, false);
         repeat_selector.show_selection (false, ! on);
     });

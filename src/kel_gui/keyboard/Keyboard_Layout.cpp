@@ -3,6 +3,7 @@
 #include "kel_app/AppState.h"
 #include "kel_audio_app/CustomScales.h"
 #include "kel_gui/keyboard/KeyboardPad.h"
+#include "kel_gui/keyboard/Keyboard_Metrics.h"
 #include "kel_gui/keyboard/KeyboardTables.h"
 #include "kel_gui/sliders/NoteSlider.h"
 
@@ -11,6 +12,8 @@ namespace kel_gui
 
 namespace
 {
+    using M = Keyboard_Metrics;
+
     constexpr int pent_major = 17, pent_minor = 18;
 
     bool is_pentatonic (int scale) { return scale == pent_major || scale == pent_minor; }
@@ -305,8 +308,8 @@ void Keyboard::set_num_octaves (int count, int selected)
 
     Selection_Options options;
     options.first_number = -2;
-    auto const columns = count == 4 ? 2 : 3;
-    auto const rows = count == 4 ? 2 : (count < 10 ? 3 : 4);
+    auto const columns = count == 4 ? M::octave_grid_small : M::octave_grid_columns;
+    auto const rows = count == 4 ? M::octave_grid_small : (count < 10 ? M::octave_grid_rows : M::octave_grid_tall_rows);
     quietly (octave_selector, [&]
     {
         octave_selector.init (columns, rows, options, count);
@@ -371,7 +374,7 @@ int Keyboard::hidden_top_rows() const
     if (is_drumpad || show_cells == 0 || ! velocity_sensitive())
         return 0;
 
-    return cell_layout == 0 ? 3 : 4;
+    return cell_layout == 0 ? M::iso_hidden_rows : M::other_hidden_rows;
 }
 
 bool Keyboard::repeat_column_offered() const
@@ -447,8 +450,8 @@ void Keyboard::style_sliders (bool lying)
     for (auto* slider : { &vel_slider, &mod_slider, &bend_slider, &at_slider, &tempo_slider, &octaves_slider, &gate_slider })
     {
         auto const named = lying || slider == &tempo_slider || slider == &octaves_slider || slider == &gate_slider;
-        slider->setTextBoxStyle (named ? juce::Slider::TextBoxRight : juce::Slider::NoTextBox, true, named ? named_value_w : 0,
-                                 named ? 20 : 0);
+        slider->setTextBoxStyle (named ? juce::Slider::TextBoxRight : juce::Slider::NoTextBox, true, named ? M::named_value_w : 0,
+                                 named ? M::value_box_h : 0);
     }
 }
 
@@ -468,8 +471,8 @@ void Keyboard::resized()
     for (int i = 0; i < num_pads; ++i)
     {
         auto const pad = pads[i]->getBounds();
-        pad_sliders[i]->setBounds (pad.getX() + (int) (0.7 * pad.getWidth()), pad.getY(),
-                                   juce::jmax (0, (int) (0.3 * pad.getWidth())), pad.getHeight());
+        pad_sliders[i]->setBounds (pad.getX() + (int) (M::pad_slider_start * pad.getWidth()), pad.getY(),
+                                   juce::jmax (0, (int) (M::pad_slider_share * pad.getWidth())), pad.getHeight());
     }
 }
 
@@ -537,26 +540,26 @@ void Keyboard::layout_drum_pads (juce::Rectangle<int> area)
 {
     auto const left_hand = left_handed (get_app_state());
     auto const repeat = repeat_column_offered();
-    auto const column_w = repeat ? repeat_column_w : control_column_w;
+    auto const column_w = repeat ? M::repeat_column_w : M::control_column_w;
 
     if (! kel_app::AppState::is_touch())
-        area.removeFromRight (25);
+        area.removeFromRight (M::desktop_right_edge);
 
     auto controls = left_hand ? area.removeFromRight (column_w) : area.removeFromLeft (column_w);
 
     if (left_hand)
-        area.removeFromRight (70 + 5);
+        area.removeFromRight (M::left_hand_chord_room + M::column_gap);
     else
-        area.removeFromLeft (5);
+        area.removeFromLeft (M::column_gap);
 
-    area.removeFromRight (5);
-    controls.removeFromTop (5);   // room for the "Vel" caption below the window's edge
+    area.removeFromRight (M::column_gap);
+    controls.removeFromTop (M::vel_caption_room);   // room for the "Vel" caption below the window's edge
 
     if (repeat)
         layout_repeat_controls (controls);
     else
     {
-        fixed_vel_button.setBounds (controls.removeFromBottom (40));
+        fixed_vel_button.setBounds (controls.removeFromBottom (M::fixed_vel_h));
         vel_slider.setBounds (controls);
     }
 
@@ -568,22 +571,22 @@ void Keyboard::layout_drum_pads (juce::Rectangle<int> area)
 void Keyboard::layout_repeat_controls (juce::Rectangle<int> area)
 {
     auto buttons = box (juce::FlexBox::Direction::column);
-    buttons.items.add (juce::FlexItem (latch_button).withHeight (40.0f).withMargin ({ 0, 0, 2, 0 }));
-    buttons.items.add (juce::FlexItem (select_button).withHeight (50.0f).withMargin ({ 0, 0, 2, 0 }));
-    buttons.items.add (flex_item (repeat_selector, 1.0f).withMargin ({ 0, 0, 5, 0 }));
+    buttons.items.add (juce::FlexItem (latch_button).withHeight (M::repeat_latch_h).withMargin ({ 0, 0, M::repeat_button_gap, 0 }));
+    buttons.items.add (juce::FlexItem (select_button).withHeight (M::repeat_select_h).withMargin ({ 0, 0, M::repeat_button_gap, 0 }));
+    buttons.items.add (flex_item (repeat_selector, 1.0f).withMargin ({ 0, 0, M::repeat_grid_gap, 0 }));
 
     auto upper = box (juce::FlexBox::Direction::row);
-    upper.items.add (flex_item (vel_slider, 1.0f).withMaxWidth (50.0f).withMargin ({ 0, 0, 5, 0 }));
+    upper.items.add (flex_item (vel_slider, 1.0f).withMaxWidth (M::repeat_vel_max_w).withMargin ({ 0, 0, M::repeat_grid_gap, 0 }));
     upper.items.add (flex_item (buttons, 1.0f));
 
     auto links = box (juce::FlexBox::Direction::row);
-    links.items.add (flex_item (link_toggle, 1.0f).withMargin ({ 0, 5, 0, 0 }));
+    links.items.add (flex_item (link_toggle, 1.0f).withMargin ({ 0, M::repeat_link_gap, 0, 0 }));
     links.items.add (flex_item (link_quant_toggle, 1.0f));
 
     auto column = box (juce::FlexBox::Direction::column);
     column.items.add (flex_item (upper, 1.0f));
-    column.items.add (juce::FlexItem (tempo_slider).withHeight (40.0f));
-    column.items.add (juce::FlexItem (links).withHeight (40.0f));
+    column.items.add (juce::FlexItem (tempo_slider).withHeight (M::repeat_row_h));
+    column.items.add (juce::FlexItem (links).withHeight (M::repeat_row_h));
     column.performLayout (area);
     repeat_selector.do_flex_layout (true);
 }
@@ -594,27 +597,27 @@ void Keyboard::layout_keyboard (juce::Rectangle<int> area)
     auto const left_hand = left_handed (get_app_state());
 
     if (show_cells == 1 && ! tablet)
-        area.removeFromRight (25);
+        area.removeFromRight (M::desktop_right_edge);
 
     // Left-handed: cells, chord column, controls from the left; else the other way round.
     auto const take = [&area, left_hand] (int w) { return left_hand ? area.removeFromRight (w) : area.removeFromLeft (w); };
-    auto controls = take (control_column_w);
+    auto controls = take (M::control_column_w);
 
     if (! left_hand)
-        area.removeFromLeft (5);
+        area.removeFromLeft (M::column_gap);
 
     if (chord_selector.isVisible())
     {
         auto chord_column = box (juce::FlexBox::Direction::column);
-        chord_column.items.add (juce::FlexItem (latch_button).withHeight (30.0f).withMargin ({ 0, 0, 5, 0 }));
+        chord_column.items.add (juce::FlexItem (latch_button).withHeight (M::chord_button_h).withMargin ({ 0, 0, M::chord_button_gap, 0 }));
         chord_column.items.add (flex_item (chord_selector, 1.0f));
-        chord_column.items.add (juce::FlexItem (conf_button).withHeight (30.0f).withMargin ({ 5, 0, 0, 0 }));
-        chord_column.performLayout (take (juce::jmin (70, area.getWidth() / 5)));
+        chord_column.items.add (juce::FlexItem (conf_button).withHeight (M::chord_button_h).withMargin ({ M::chord_button_gap, 0, 0, 0 }));
+        chord_column.performLayout (take (juce::jmin (M::chord_column_max_w, area.getWidth() / M::chord_column_share)));
         chord_selector.do_flex_layout (true);
-        take (5);
+        take (M::column_gap);
     }
 
-    area.removeFromRight (left_hand ? (show_cells == 0 ? 10 : 5) : 5);
+    area.removeFromRight (left_hand ? (show_cells == 0 ? M::left_hand_piano_gap : M::column_gap) : M::column_gap);
 
     if (show_cells == 0)
         layout_standard_controls (controls);
@@ -623,8 +626,8 @@ void Keyboard::layout_keyboard (juce::Rectangle<int> area)
 
     if (channel_selector.isVisible())
     {
-        channel_selector.setBounds (area.removeFromTop (30));
-        area.removeFromTop (5);
+        channel_selector.setBounds (area.removeFromTop (M::channel_selector_h));
+        area.removeFromTop (M::channel_selector_gap);
     }
 
     if (show_cells == 0)
@@ -645,7 +648,7 @@ void Keyboard::layout_keyboard (juce::Rectangle<int> area)
 void Keyboard::fill_slider_row (juce::FlexBox& row, std::array<juce::FlexBox, 2>& parts)
 {
     auto& vel = parts[0] = box (juce::FlexBox::Direction::column);
-    vel.items.add (flex_item (vel_slider, 10.0f));
+    vel.items.add (flex_item (vel_slider, M::slider_over_button));
 
     if (fixed_vel_button.isVisible())
         vel.items.add (flex_item (fixed_vel_button, 1.0f));
@@ -658,7 +661,7 @@ void Keyboard::fill_slider_row (juce::FlexBox& row, std::array<juce::FlexBox, 2>
     if (bend_slider.isVisible())
     {
         auto& bend = parts[1] = box (juce::FlexBox::Direction::column);
-        bend.items.add (flex_item (bend_slider, 10.0f).withMargin ({ 0, 0, 5, 0 }));
+        bend.items.add (flex_item (bend_slider, M::slider_over_button).withMargin ({ 0, 0, M::bend_auto_gap, 0 }));
 
         if (auto_button.isVisible())
             bend.items.add (flex_item (auto_button, 1.0f));
@@ -673,17 +676,17 @@ void Keyboard::fill_slider_row (juce::FlexBox& row, std::array<juce::FlexBox, 2>
 void Keyboard::layout_standard_controls (juce::Rectangle<int> area)
 {
     auto top = box (juce::FlexBox::Direction::column);
-    top.items.add (flex_item (view_mode_combo, 1.0f).withMaxHeight (30.0f).withMargin ({ 0, 0, 10, 0 }));
-    top.items.add (flex_item (key_width_slider, 2.0f));
+    top.items.add (flex_item (view_mode_combo, 1.0f).withMaxHeight (M::top_row_h).withMargin ({ 0, 0, M::view_mode_gap, 0 }));
+    top.items.add (flex_item (key_width_slider, M::key_width_share));
     auto sliders = box (juce::FlexBox::Direction::row);
     std::array<juce::FlexBox, 2> parts;
     fill_slider_row (sliders, parts);
 
     auto column = box (juce::FlexBox::Direction::column);
-    column.items.add (flex_item (top, 1.0f).withMaxHeight (100.0f));
-    column.items.add (flex_item (sliders, 4.0f));
-    column.items.add (flex_item (hold_button, 0.5f));
-    column.items.add (flex_item (send_off_button, 0.5f));
+    column.items.add (flex_item (top, 1.0f).withMaxHeight (M::top_max_h));
+    column.items.add (flex_item (sliders, M::sliders_share));
+    column.items.add (flex_item (hold_button, M::piano_button_share));
+    column.items.add (flex_item (send_off_button, M::piano_button_share));
     column.performLayout (area);
 }
 
@@ -691,8 +694,8 @@ void Keyboard::layout_cell_controls (juce::Rectangle<int> area)
 {
     auto const tablet = kel_app::AppState::is_touch();
     auto top = box (juce::FlexBox::Direction::row);
-    top.items.add (flex_item (view_mode_combo, 1.0f).withMaxHeight (30.0f).withMargin ({ 0, 2, 0, 0 }));
-    top.items.add (flex_item (vel_sens_button, 1.0f).withMaxHeight (30.0f));
+    top.items.add (flex_item (view_mode_combo, 1.0f).withMaxHeight (M::top_row_h).withMargin ({ 0, M::view_mode_right_gap, 0, 0 }));
+    top.items.add (flex_item (vel_sens_button, 1.0f).withMaxHeight (M::top_row_h));
 
     auto sliders = box (juce::FlexBox::Direction::row);
     std::array<juce::FlexBox, 2> parts;
@@ -704,42 +707,42 @@ void Keyboard::layout_cell_controls (juce::Rectangle<int> area)
         fill_slider_row (sliders, parts);
 
     auto root_row = box (juce::FlexBox::Direction::row);
-    root_row.items.add (flex_item (root_combo, 1.5f).withMargin ({ 0, 5, 0, 0 }));
+    root_row.items.add (flex_item (root_combo, M::list_share).withMargin ({ 0, M::list_toggle_gap, 0, 0 }));
     root_row.items.add (flex_item (chords_toggle, 1.0f));
     auto scale_row = box (juce::FlexBox::Direction::row);
 
     if (arp_toggle.isVisible())
     {
-        scale_row.items.add (flex_item (scale_combo, 1.5f).withMargin ({ 0, 5, 0, 0 }));
+        scale_row.items.add (flex_item (scale_combo, M::list_share).withMargin ({ 0, M::list_toggle_gap, 0, 0 }));
         scale_row.items.add (flex_item (arp_toggle, 1.0f));
     }
     else
         scale_row.items.add (flex_item (scale_combo, 1.0f));
 
     auto lower = box (juce::FlexBox::Direction::column);
-    lower.items.add (flex_item (hold_button, 1.5f));
+    lower.items.add (flex_item (hold_button, M::hold_share));
 
     if (send_off_button.isVisible())
-        lower.items.add (flex_item (send_off_button, 1.5f).withMargin ({ 0, 0, 3, 0 }));
+        lower.items.add (flex_item (send_off_button, M::hold_share).withMargin ({ 0, 0, M::send_off_gap, 0 }));
 
-    lower.items.add (flex_item (octave_selector, 3.0f).withMargin ({ 3, 0, 3, 0 }));
-    lower.items.add (flex_item (root_row, 1.0f).withMargin ({ 0, 0, 5, 0 }));
+    lower.items.add (flex_item (octave_selector, M::octave_share).withMargin ({ M::octave_gap, 0, M::octave_gap, 0 }));
+    lower.items.add (flex_item (root_row, 1.0f).withMargin ({ 0, 0, M::root_row_gap, 0 }));
     lower.items.add (flex_item (scale_row, 1.0f));
     // While it edits, the custom scale editor takes the room of its interval rows from the
     // "Vel" slider.
     auto const editing = custom_scale_editor->is_editing();
     lower.items.add ((editing ? juce::FlexItem (*custom_scale_editor).withHeight ((float) CustomScale::editing_height)
-                              : flex_item (*custom_scale_editor, 1.0f)).withMargin ({ 5, 0, 0, 0 }));
+                              : flex_item (*custom_scale_editor, 1.0f)).withMargin ({ M::scale_editor_gap, 0, 0, 0 }));
 
     auto column = box (juce::FlexBox::Direction::column);
-    column.items.add (flex_item (top, 1.0f).withMaxHeight (tablet ? 30.0f : 100.0f));
+    column.items.add (flex_item (top, 1.0f).withMaxHeight (tablet ? M::touch_top_max_h : M::top_max_h));
 
     if (arp_on)
-        column.items.add (flex_item (arp.column, 7.0f));
+        column.items.add (flex_item (arp.column, M::arp_share));
     else
-        column.items.add (flex_item (sliders, editing ? 1.0f : 4.0f));
+        column.items.add (flex_item (sliders, editing ? M::editing_sliders_share : M::sliders_share));
 
-    column.items.add (flex_item (lower, 4.0f).withMargin ({ 5, 0, 0, 0 }));
+    column.items.add (flex_item (lower, M::lower_share).withMargin ({ M::lower_gap, 0, 0, 0 }));
     column.performLayout (area);
     // The octave grid's cells fill the area it was given, whatever size it had when filled.
     octave_selector.do_flex_layout (true);
@@ -754,17 +757,17 @@ void Keyboard::layout_cell_controls (juce::Rectangle<int> area)
 void Keyboard::fill_arp_column (Arp_Column& arp)
 {
     using Dir = juce::FlexBox::Direction;
-    juce::FlexItem::Margin const below { 0, 0, 2, 0 };
+    juce::FlexItem::Margin const below { 0, 0, M::arp_row_gap, 0 };
     auto row_of = [] (juce::FlexBox& row, std::initializer_list<std::pair<juce::Component*, float>> parts)
     {
         row = box (Dir::row);
         auto n = 0;
 
         for (auto const& [c, grow] : parts)
-            row.items.add (flex_item (*c, grow).withMargin ({ 0, ++n < (int) parts.size() ? 5.0f : 0.0f, 0, 0 }));
+            row.items.add (flex_item (*c, grow).withMargin ({ 0, ++n < (int) parts.size() ? M::arp_item_gap : 0.0f, 0, 0 }));
     };
 
-    row_of (arp.type_rate, { { &arp_type_combo, 1.4f }, { &arp_rate_combo, 1.0f } });
+    row_of (arp.type_rate, { { &arp_type_combo, M::arp_type_share }, { &arp_rate_combo, 1.0f } });
     row_of (arp.links, { { &link_toggle, 1.0f }, { &link_quant_toggle, 1.0f } });
     row_of (arp.shift, { { &shift_down_button, 1.0f }, { &shift_up_button, 1.0f }, { &arp_shift_combo, 1.0f } });
     row_of (arp.octave, { { &octave_down_button, 1.0f }, { &octave_up_button, 1.0f }, { &arp_reset_combo, 1.0f } });
@@ -781,21 +784,23 @@ void Keyboard::fill_arp_column (Arp_Column& arp)
     {
         auto& steps = arp.step_rows[(size_t) r] = box (Dir::row);
 
-        for (int i = 8 * r; i < 8 * r + 8; ++i)
-            steps.items.add (flex_item (*rhythm_buttons[i], 1.0f).withMargin ({ 0, i % 8 < 7 ? 2.0f : 0.0f, 0, 0 }));
+        auto constexpr per_row = M::steps_per_row;
 
-        arp.steps.items.add (flex_item (steps, 1.0f).withMargin ({ 0, 0, r == 0 ? 2.0f : 0.0f, 0 }));
+        for (int i = per_row * r; i < per_row * r + per_row; ++i)
+            steps.items.add (flex_item (*rhythm_buttons[i], 1.0f).withMargin ({ 0, i % per_row < per_row - 1 ? M::step_gap : 0.0f, 0, 0 }));
+
+        arp.steps.items.add (flex_item (steps, 1.0f).withMargin ({ 0, 0, r == 0 ? M::step_gap : 0.0f, 0 }));
     }
 
     auto& c = arp.column = box (Dir::column);
-    c.items.add (juce::FlexItem (arp.type_rate).withHeight (30.0f).withMargin ({ 5, 0, 2, 0 }));
-    c.items.add (juce::FlexItem (include_boundary_toggle).withHeight (20.0f).withMargin (below));
-    c.items.add (juce::FlexItem (arp.links).withHeight (25.0f).withMargin (below));
-    c.items.add (juce::FlexItem (arp.shift).withHeight (40.0f).withMargin (below));
-    c.items.add (juce::FlexItem (arp.octave).withHeight (40.0f).withMargin (below));
+    c.items.add (juce::FlexItem (arp.type_rate).withHeight (M::arp_type_rate_h).withMargin ({ M::arp_top_gap, 0, M::arp_row_gap, 0 }));
+    c.items.add (juce::FlexItem (include_boundary_toggle).withHeight (M::arp_toggle_h).withMargin (below));
+    c.items.add (juce::FlexItem (arp.links).withHeight (M::arp_links_h).withMargin (below));
+    c.items.add (juce::FlexItem (arp.shift).withHeight (M::arp_shift_h).withMargin (below));
+    c.items.add (juce::FlexItem (arp.octave).withHeight (M::arp_shift_h).withMargin (below));
     c.items.add (flex_item (arp.sliders, 1.0f).withMargin (below));
-    c.items.add (flex_item (arp.steps, 0.3f).withMaxHeight (50.0f).withMargin (below));
-    c.items.add (juce::FlexItem (skip_rhythm_toggle).withHeight (20.0f));
+    c.items.add (flex_item (arp.steps, M::steps_share).withMaxHeight (M::steps_max_h).withMargin (below));
+    c.items.add (juce::FlexItem (skip_rhythm_toggle).withHeight (M::arp_toggle_h));
 }
 
 } // namespace kel_gui

@@ -1,4 +1,5 @@
 #include "kel_gui/perform/CustomLayout.h"
+#include "kel_gui/perform/CustomLayout_Metrics.h"
 #include "kel_gui/panels/Services.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -18,12 +19,7 @@ namespace
     using Page = kel_midi::UserLayout::Page;
     using Cell = kel_midi::UserLayout::LayoutEntry;
 
-    constexpr int bar_row_h = 30;
-    constexpr int row_gap = 5;
-    constexpr int edit_item_h = 20;
-    constexpr int edit_margin = 3;
-    // Label, Param, Display, Min and Max of one edit position, with their gaps.
-    constexpr int edit_cell_h = 3 * (edit_item_h + edit_margin) + 2 * (edit_item_h + 10);
+    using M = CustomLayout_Metrics;
 
     bool offered (kel_midi::Parameter const& p)
     {
@@ -186,7 +182,8 @@ void CustomLayout::create_edit_cells()
     for (int i = 0; i < m_max_columns * m_max_rows; ++i)
     {
         auto* param = m_param_combos.add (new MultiCombo ("Param " + juce::String (i)));
-        init_list (*param, touch ? 4 : 8, 10, m_param_names[instance_key], this);
+        init_list (*param, touch ? M::touch_param_list_columns : M::param_list_columns, M::param_list_rows,
+                   m_param_names[instance_key], this);
         param->pick_filter = [this, i] (int k, juce::String const&) { param_chosen (i, k); return false; };
 
         auto* display = m_display_combos.add (new MultiCombo ("Display " + juce::String (i)));
@@ -197,7 +194,7 @@ void CustomLayout::create_edit_cells()
         {
             auto* s = list->add (new MySlider ((list == &m_min_sliders ? "Min " : "Max ") + juce::String (i)));
             s->setSliderStyle (juce::Slider::LinearHorizontal);
-            s->setTextBoxStyle (juce::Slider::TextBoxRight, false, 30, 20);
+            s->setTextBoxStyle (juce::Slider::TextBoxRight, false, M::slider_value_w, M::slider_value_h);
             s->setRange (0, 1, 1);
             s->setEnabled (false);
             s->addListener (this);
@@ -287,7 +284,7 @@ void CustomLayout::set_page (int p)
     m_rows = juce::jlimit (2, m_max_rows, page.rows);
     m_num_cols.select_grid_index (m_columns - 2, juce::dontSendNotification);
     m_num_rows.select_grid_index (m_rows - 2, juce::dontSendNotification);
-    m_half_button.setEnabled (m_columns > edit_columns_per_half);
+    m_half_button.setEnabled (m_columns > M::edit_columns_per_half);
 
     juce::Array<kel_midi::Parameter*> resolved;
     auto const count = juce::jmin (m_columns * m_rows, m_max_columns * m_max_rows);
@@ -361,10 +358,10 @@ void CustomLayout::set_grid_size (int columns, int rows)
     m_rows = juce::jlimit (2, m_max_rows, rows);
     m_num_cols.select_grid_index (m_columns - 2, juce::dontSendNotification);
     m_num_rows.select_grid_index (m_rows - 2, juce::dontSendNotification);
-    m_half_button.setEnabled (m_columns > edit_columns_per_half);
+    m_half_button.setEnabled (m_columns > M::edit_columns_per_half);
 
     // Six columns or fewer show whole; the button starts from "Page 1" when offered again.
-    if (m_columns <= edit_columns_per_half && m_edit_half != 0)
+    if (m_columns <= M::edit_columns_per_half && m_edit_half != 0)
         m_half_button.onClick();
 
     resized();
@@ -469,35 +466,35 @@ void CustomLayout::resized()
 {
     update_visibility();
     m_column_labels.clear();
-    auto area = getLocalBounds().reduced (row_gap);
+    auto area = getLocalBounds().reduced (M::row_gap);
 
     if (m_edit_mode)
     {
-        auto header = area.removeFromTop (bar_row_h);
-        area.removeFromTop (row_gap);
-        auto const unit = (header.getWidth() - 5 * row_gap) / 10;
+        auto header = area.removeFromTop (M::bar_row_h);
+        area.removeFromTop (M::row_gap);
+        auto const unit = (header.getWidth() - M::header_gaps * M::row_gap) / M::header_units;
         m_num_cols.setBounds (header.removeFromLeft (unit));
-        m_num_rows.setBounds (header.withTrimmedLeft (row_gap).removeFromLeft (unit));
-        header.removeFromLeft (unit + row_gap);
+        m_num_rows.setBounds (header.withTrimmedLeft (M::row_gap).removeFromLeft (unit));
+        header.removeFromLeft (unit + M::row_gap);
 
         for (auto* b : { &m_clear_button, &m_copy_button, &m_paste_button, &m_half_button })
         {
-            header.removeFromLeft (row_gap);
-            b->setBounds (header.removeFromLeft (2 * unit));
+            header.removeFromLeft (M::row_gap);
+            b->setBounds (header.removeFromLeft (M::header_button_units * unit));
         }
     }
     else
     {
         if (m_page_selector.isVisible())
         {
-            m_page_selector.setBounds (area.removeFromTop (bar_row_h));
-            area.removeFromTop (row_gap);
+            m_page_selector.setBounds (area.removeFromTop (M::bar_row_h));
+            area.removeFromTop (M::row_gap);
         }
 
         if (m_snapshot_selector.isVisible())
         {
-            m_snapshot_selector.setBounds (area.removeFromBottom (bar_row_h));
-            area.removeFromBottom (row_gap);
+            m_snapshot_selector.setBounds (area.removeFromBottom (M::bar_row_h));
+            area.removeFromBottom (M::row_gap);
         }
     }
 
@@ -522,26 +519,26 @@ void CustomLayout::layout_play (juce::Rectangle<int> area)
 
 void CustomLayout::layout_edit (juce::Rectangle<int> area)
 {
-    auto const halves = m_columns > edit_columns_per_half;
-    auto const first = halves && m_edit_half == 1 ? edit_columns_per_half : 0;
-    auto const last = halves && m_edit_half == 0 ? edit_columns_per_half : m_columns;
-    auto const col_w = juce::jmin (area.getWidth() / (last - first), (getWidth() - 18) / edit_columns_per_half);
-    auto const label_h = halves ? edit_item_h + edit_margin : 0;
+    auto const halves = m_columns > M::edit_columns_per_half;
+    auto const first = halves && m_edit_half == 1 ? M::edit_columns_per_half : 0;
+    auto const last = halves && m_edit_half == 0 ? M::edit_columns_per_half : m_columns;
+    auto const col_w = juce::jmin (area.getWidth() / (last - first), (getWidth() - M::edit_width_room) / M::edit_columns_per_half);
+    auto const label_h = halves ? M::edit_item_h + M::edit_margin : 0;
     auto const row_h = (area.getHeight() - label_h) / m_rows;
     // Rows shorter than an edit position squeeze its items evenly.
-    auto const item_h = juce::jmin (edit_item_h, row_h * edit_item_h / edit_cell_h);
+    auto const item_h = juce::jmin (M::edit_item_h, row_h * M::edit_item_h / M::edit_cell_h);
 
     for (int c = first; c < last; ++c)
     {
-        auto const x = area.getX() + (c - first) * col_w + edit_margin;
-        auto const w = col_w - 2 * edit_margin;
+        auto const x = area.getX() + (c - first) * col_w + M::edit_margin;
+        auto const w = col_w - 2 * M::edit_margin;
 
         if (halves)
         {
             auto* label = m_column_labels.add (new juce::Label ({}, juce::String (c + 1)));
             label->setColour (juce::Label::textColourId, juce::Colours::white);
             label->setJustificationType (juce::Justification::centred);
-            label->setBounds (x, area.getY(), w, edit_item_h);
+            label->setBounds (x, area.getY(), w, M::edit_item_h);
             addAndMakeVisible (label);
         }
 
@@ -553,11 +550,11 @@ void CustomLayout::layout_edit (juce::Rectangle<int> area)
                 continue;
 
             auto y = area.getY() + label_h + r * row_h;
-            auto place = [&] (juce::Component& comp, int gap) { comp.setBounds (x, y, w, item_h); comp.setVisible (true); y += item_h + gap * item_h / edit_item_h; };
-            place (*m_param_combos[i], edit_margin);
-            place (*m_display_combos[i], edit_margin);
-            place (*m_min_sliders[i], 10);
-            place (*m_max_sliders[i], 10);
+            auto place = [&] (juce::Component& comp, int gap) { comp.setBounds (x, y, w, item_h); comp.setVisible (true); y += item_h + gap * item_h / M::edit_item_h; };
+            place (*m_param_combos[i], M::edit_margin);
+            place (*m_display_combos[i], M::edit_margin);
+            place (*m_min_sliders[i], M::slider_gap);
+            place (*m_max_sliders[i], M::slider_gap);
         }
     }
 }
@@ -572,9 +569,9 @@ void CustomLayout::create_selector (Selector_Base& bar, juce::Array<MyTextButton
     auto* box = bar.get_new_flex_box (-1);
     box->flexDirection = juce::FlexBox::Direction::column;
     box->items.add (juce::FlexItem (m_edit_button).withFlex (1.0f));
-    box->items.add (juce::FlexItem (m_pages_button).withFlex (1.0f).withMargin ({ 5.0f, 0.0f, 0.0f, 0.0f }));
+    box->items.add (juce::FlexItem (m_pages_button).withFlex (1.0f).withMargin ({ M::pages_gap, 0.0f, 0.0f, 0.0f }));
     box->items.add (juce::FlexItem (m_snapshots_button).withFlex (1.0f));
-    bar.add (juce::FlexItem (*box).withFlex (2.0f), 0, juce::Colours::transparentBlack);
+    bar.add (juce::FlexItem (*box).withFlex (M::bar_share), 0, juce::Colours::transparentBlack);
 
     m_edit_button.setToggleState (m_edit_mode, juce::dontSendNotification);
     m_pages_button.setToggleState (m_show_pages, juce::dontSendNotification);

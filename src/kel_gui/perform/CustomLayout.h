@@ -32,8 +32,6 @@ class CustomLayout : public UIComponent_Section,
                      public Selector_Base::Listener
 {
 public:
-    // Which columns the edit view shows when there are more than six.
-    static constexpr int edit_columns_per_half = 6;
     static constexpr int none_choice = 0;
     // The panel's own section number, apart from the synths' sections and the V-Macros.
     static constexpr int section_number = 1023;

@@ -1,4 +1,5 @@
 #include "kel_gui/perform/MorphControls.h"
+#include "kel_gui/perform/MorphControls_Metrics.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/main/MainGUI_Base.h"
@@ -11,6 +12,9 @@ namespace kel_gui
 namespace
 {
     using Mapping = kel_app::Mapping_Interface;
+    using M = MorphControls_Metrics;
+
+    void place_first (juce::Component& c, M::Place p) { c.setBounds (p.x, 0, p.w, M::first_row_h); }
 }
 
 MorphControls::MorphControls (kel_app::AudioApp_Interface* application)
@@ -37,12 +41,12 @@ MorphControls::MorphControls (kel_app::AudioApp_Interface* application)
              &m_morph_slider, &m_noise_slider, &m_preset1_combo, &m_preset2_combo, &m_dials_only_toggle, &m_exclude_button })
         addAndMakeVisible (c);
 
-    m_noise_slider.setBounds (0, 0, 82, 20);
-    m_preset1_combo.setBounds (84, 0, 48, 20);
-    m_morph_slider.setBounds (137, 0, 254, 20);
-    m_preset2_combo.setBounds (394, 0, 48, 20);
-    m_dials_only_toggle.setBounds (448, 0, 88, 20);
-    m_exclude_button.setBounds (548, 0, 52, 20);
+    place_first (m_noise_slider, M::first_noise);
+    place_first (m_preset1_combo, M::first_list1);
+    place_first (m_morph_slider, M::first_morph);
+    place_first (m_preset2_combo, M::first_list2);
+    place_first (m_dials_only_toggle, M::first_dials);
+    place_first (m_exclude_button, M::first_exclude);
 }
 
 MorphControls::~MorphControls()
@@ -214,31 +218,32 @@ void MorphControls::resized()
 void MorphControls::lay_out_vertical()
 {
     auto const w = getWidth(), h = getHeight();
-    auto const e = m_callback_exclude ? 23 : 0;
-    m_preset1_combo.setBounds (0, 0, 50, 20);
-    m_morph_slider.setBounds (0, 10, w, h - 35 - e);
-    m_preset2_combo.setBounds (0, h - 20 - e, 50, 20);
+    auto const e = m_callback_exclude ? M::exclude_room : 0;
+    m_preset1_combo.setBounds (0, 0, M::list_w, M::list_h);
+    m_morph_slider.setBounds (0, M::slider_top, w, h - M::slider_room - e);
+    m_preset2_combo.setBounds (0, h - M::list_h - e, M::list_w, M::list_h);
 
     if (m_callback_exclude)
-        m_exclude_button.setBounds (0, h - 22, 50, 22);
+        m_exclude_button.setBounds (0, h - M::exclude_h, M::list_w, M::exclude_h);
 }
 
 void MorphControls::lay_out_horizontal()
 {
     auto const touch = kel_app::AppState::is_touch();
     auto const phone = kel_app::AppState::m_phone;
-    auto const list_margin = touch ? 10.0f : 0.0f;
+    auto const list_margin = touch ? M::touch_list_margin : 0.0f;
     auto const list = [list_margin] (juce::Component& c)
     {
-        return juce::FlexItem (c).withFlex (1.0f).withMaxWidth (100.0f).withMaxHeight (25.0f)
+        return juce::FlexItem (c).withFlex (1.0f).withMaxWidth (M::list_max_w).withMaxHeight (M::row_max_h)
             .withMargin ({ list_margin, 0, list_margin, 0 });
     };
 
     m_morph_row = {};
     m_morph_row.flexDirection = juce::FlexBox::Direction::row;
-    m_morph_row.items.add (juce::FlexItem (m_noise_slider).withFlex (1.5f).withMargin ({ 0, 10, 0, 0 }));
+    m_morph_row.items.add (juce::FlexItem (m_noise_slider).withFlex (M::noise_share).withMargin ({ 0, M::slider_gap, 0, 0 }));
     m_morph_row.items.add (list (m_preset1_combo));
-    m_morph_row.items.add (juce::FlexItem (m_morph_slider).withFlex (phone ? 3.0f : 5.0f).withMargin ({ 0, 10, 0, 10 }));
+    m_morph_row.items.add (juce::FlexItem (m_morph_slider).withFlex (phone ? M::phone_morph_share : M::morph_share)
+                               .withMargin ({ 0, M::slider_gap, 0, M::slider_gap }));
     m_morph_row.items.add (list (m_preset2_combo));
 
     m_option_row = {};
@@ -251,9 +256,9 @@ void MorphControls::lay_out_horizontal()
     }
     else
     {
-        m_option_row.items.add (juce::FlexItem (m_dials_only_toggle).withFlex (1.5f));
-        m_option_row.items.add (juce::FlexItem (m_exclude_button).withFlex (1.2f).withMaxHeight (25.0f)
-                                    .withMargin ({ list_margin, 0, list_margin, 2 }));
+        m_option_row.items.add (juce::FlexItem (m_dials_only_toggle).withFlex (M::dials_share));
+        m_option_row.items.add (juce::FlexItem (m_exclude_button).withFlex (M::exclude_share).withMaxHeight (M::row_max_h)
+                                    .withMargin ({ list_margin, 0, list_margin, M::exclude_gap }));
     }
 
     juce::FlexBox panel;
@@ -261,15 +266,15 @@ void MorphControls::lay_out_horizontal()
     if (! touch)
     {
         panel.flexDirection = juce::FlexBox::Direction::column;
-        panel.items.add (juce::FlexItem (m_morph_row).withFlex (1.0f).withMaxHeight (25.0f).withMargin ({ 0, 0, 5, 0 }));
-        panel.items.add (juce::FlexItem (m_option_row).withFlex (1.0f).withMaxHeight (25.0f));
+        panel.items.add (juce::FlexItem (m_morph_row).withFlex (1.0f).withMaxHeight (M::row_max_h).withMargin ({ 0, 0, M::row_gap, 0 }));
+        panel.items.add (juce::FlexItem (m_option_row).withFlex (1.0f).withMaxHeight (M::row_max_h));
     }
     else
     {
         panel.flexDirection = juce::FlexBox::Direction::row;
-        panel.items.add (juce::FlexItem (m_morph_row).withFlex (4.0f));
+        panel.items.add (juce::FlexItem (m_morph_row).withFlex (M::touch_morph_share));
         auto options = juce::FlexItem (m_option_row).withFlex (1.0f);
-        panel.items.add (phone ? options.withMaxWidth (75.0f).withMargin ({ 0, 0, 0, 5 }) : options);
+        panel.items.add (phone ? options.withMaxWidth (M::phone_options_max_w).withMargin ({ 0, 0, 0, M::phone_options_gap }) : options);
     }
 
     panel.performLayout (getLocalBounds());

@@ -1,4 +1,5 @@
 #include "kel_gui/perform/PerformControls.h"
+#include "kel_gui/perform/PerformControls_Metrics.h"
 #include "kel_gui/controls/LearnSign.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -122,7 +123,8 @@ void PerformControls::init (MainGUI_Base* gui, kel_midi::MIDIProcessor* hub, int
         m_page_button->setClickingTogglesState (true);
         m_page_button->addListener (this);
         KnobforgeLookAndFeel::set_option_button_laf (get_app(), *m_page_button);
-        m_page_button->setBounds (2, 0, 70, 46);
+        m_page_button->setBounds (PerformControls_Metrics::page_button_x, 0, PerformControls_Metrics::page_button_w,
+                                  PerformControls_Metrics::page_button_h);
         addAndMakeVisible (*m_page_button);
     }
 

@@ -2,6 +2,7 @@
 // row, the paged touch sub-panel; select mode and the frame.
 
 #include "kel_gui/perform/PerformControls.h"
+#include "kel_gui/perform/PerformControls_Metrics.h"
 #include "kel_gui/panels/Flex.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -11,8 +12,7 @@ namespace kel_gui
 
 namespace
 {
-    constexpr int touch_page_size = 8;
-    constexpr float touch_row_margin = 80.0f;
+    using M = PerformControls_Metrics;
 
 } // namespace
 
@@ -82,7 +82,7 @@ void PerformControls::layout_bar (juce::FlexBox& column)
                                     (juce::Component*) &m_store_button, (juce::Component*) &m_store_to_button })
             bar.items.add (flex_item (*c, 1.0f));
 
-        row.items.add (juce::FlexItem (bar).withFlex (1.0f).withMaxWidth (70.0f).withMargin ({ 0, 5, 0, 0 }));
+        row.items.add (juce::FlexItem (bar).withFlex (1.0f).withMaxWidth (M::bank_bar_max_w).withMargin ({ 0, M::bank_bar_gap, 0, 0 }));
     }
 
     for (auto* c : m_controls)
@@ -100,7 +100,7 @@ void PerformControls::layout_bar (juce::FlexBox& column)
             if (m_controls[i]->isVisible())
                 excl.items.add (flex_item (*m_exclude_buttons[i], 1.0f));
 
-        column.items.add (juce::FlexItem (excl).withFlex (0.1f));
+        column.items.add (juce::FlexItem (excl).withFlex (M::exclude_row_share));
     }
 }
 
@@ -117,7 +117,7 @@ void PerformControls::layout_desktop_sub_panel (juce::FlexBox& column)
     for (auto* c : m_controls)
         row.items.add (flex_item (*c, 1.0f));
 
-    column.items.add (juce::FlexItem (row).withFlex (learn ? 0.8f : 0.9f));
+    column.items.add (juce::FlexItem (row).withFlex (learn ? M::learn_slot_share : M::slot_share));
 
     for (auto* b : m_map_buttons)
         b->setVisible (! rhm);
@@ -129,19 +129,19 @@ void PerformControls::layout_desktop_sub_panel (juce::FlexBox& column)
     maps.flexDirection = juce::FlexBox::Direction::row;
 
     for (int i = 0; i < m_map_buttons.size(); ++i)
-        maps.items.add (flex_item (*m_map_buttons[i], 1.0f).withMargin ({ 0, i + 1 < m_map_buttons.size() ? 1.0f : 0.0f, 0, 0 }));
+        maps.items.add (flex_item (*m_map_buttons[i], 1.0f).withMargin ({ 0, i + 1 < m_map_buttons.size() ? M::map_button_gap : 0.0f, 0, 0 }));
 
-    column.items.add (juce::FlexItem (maps).withFlex (0.1f));
+    column.items.add (juce::FlexItem (maps).withFlex (M::map_row_share));
 }
 
 void PerformControls::layout_touch_sub_panel (juce::FlexBox& column)
 {
     auto const second = m_page_button != nullptr && m_page_button->getToggleState();
-    auto const first_slot = second ? touch_page_size : 0;
+    auto const first_slot = second ? M::touch_page_size : 0;
 
     for (int i = 0; i < m_controls.size(); ++i)
     {
-        auto const on_page = i >= first_slot && i < first_slot + touch_page_size;
+        auto const on_page = i >= first_slot && i < first_slot + M::touch_page_size;
         m_controls[i]->setVisible (false);
 
         for (juce::Component* c : { (juce::Component*) m_map_buttons[i], (juce::Component*) m_learn_buttons[i],
@@ -150,27 +150,27 @@ void PerformControls::layout_touch_sub_panel (juce::FlexBox& column)
                 c->setVisible (on_page);
     }
 
-    for (int r = 0; r < 2; ++r)
+    for (int r = 0; r < M::touch_rows; ++r)
     {
         auto& row = m_rows.emplace_back();
         row.flexDirection = juce::FlexBox::Direction::row;
 
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < M::touch_columns; ++k)
         {
-            auto const i = first_slot + r * 4 + k;
+            auto const i = first_slot + r * M::touch_columns + k;
 
             if (i >= m_controls.size() || m_learn_buttons[i] == nullptr)
                 continue;
 
             auto& cell = m_rows.emplace_back();
             cell.flexDirection = juce::FlexBox::Direction::row;
-            cell.items.add (flex_item (*m_map_buttons[i], 0.2f));
-            cell.items.add (flex_item (*m_learn_buttons[i], 0.1f));
-            cell.items.add (flex_item (*m_learn_labels[i], 0.7f));
+            cell.items.add (flex_item (*m_map_buttons[i], M::touch_map_share));
+            cell.items.add (flex_item (*m_learn_buttons[i], M::touch_learn_share));
+            cell.items.add (flex_item (*m_learn_labels[i], M::touch_label_share));
             row.items.add (juce::FlexItem (cell).withFlex (1.0f));
         }
 
-        column.items.add (juce::FlexItem (row).withFlex (1.0f).withMargin ({ 0, 0, 0, touch_row_margin }));
+        column.items.add (juce::FlexItem (row).withFlex (1.0f).withMargin ({ 0, 0, 0, M::touch_row_margin }));
     }
 }
 
@@ -178,16 +178,14 @@ void PerformControls::layout_touch_sub_panel (juce::FlexBox& column)
 // the bar layout it stays below the two caption lines at the bar's top.
 void PerformControls::place_range_sliders()
 {
-    constexpr int bar_caption_h = 50;
-
     for (int i = 0; i < m_range_sliders.size(); ++i)
     {
         auto b = m_controls[i]->getBounds();
 
         if (m_bar_layout)
-            b.removeFromTop (juce::jmin (bar_caption_h, b.getHeight() / 2));
+            b.removeFromTop (juce::jmin (M::bar_caption_h, b.getHeight() / 2));
 
-        m_range_sliders[i]->setBounds (b.getX() + 25, b.getY(), 20, b.getHeight());
+        m_range_sliders[i]->setBounds (b.getX() + M::range_slider_x, b.getY(), M::range_slider_w, b.getHeight());
         m_range_sliders[i]->setVisible (m_show_ranges && m_controls[i]->isVisible()
                                         && m_mapped[(size_t) i].getComponent() != nullptr);
     }

@@ -1,4 +1,5 @@
 #include "kel_gui/perform/PerformanceMixer.h"
+#include "kel_gui/perform/PerformanceMixer_Metrics.h"
 #include "kel_app/AppState.h"
 #include "kel_gui/perform/PerformanceView.h"
 #include "kel_midi/MIDIProcessor.h"
@@ -8,7 +9,7 @@ namespace kel_gui
 
 namespace
 {
-    constexpr int knob_caption_gap = 2;
+    using M = PerformanceMixer_Metrics;
 
     bool phone() { return kel_app::AppState::m_phone; }
 
@@ -29,12 +30,12 @@ PerformanceMixer_Channel::PerformanceMixer_Channel (kel_app::AudioApp_Interface*
 {
     auto const& o = owner.options;
     level.setRange (o.level_min, o.level_max, 1.0);
-    level.set_style (juce::Slider::LinearBarVertical, juce::Slider::NoTextBox, true, 80, 20);
+    level.set_style (juce::Slider::LinearBarVertical, juce::Slider::NoTextBox, true, M::value_box_w, M::value_box_h);
     addAndMakeVisible (level);
 
     for (auto* knob : { &pan, &reverb, &delay })
     {
-        knob->set_style (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox, true, 80, 20);
+        knob->set_style (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox, true, M::value_box_w, M::value_box_h);
         addChildComponent (*knob);
     }
 
@@ -54,14 +55,14 @@ PerformanceMixer_Channel::PerformanceMixer_Channel (kel_app::AudioApp_Interface*
     for (int m = 0; m < o.num_extra_knobs; ++m)
     {
         auto* knob = extra_knobs.add (new MySlider ("custom_" + juce::String (m)));
-        knob->set_style (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox, true, 80, 20);
+        knob->set_style (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox, true, M::value_box_w, M::value_box_h);
         knob->setEnabled (false);
         addAndMakeVisible (knob);
     }
 
     pan.bipolar = true;
     caption.setJustificationType (juce::Justification::centred);
-    caption.setFont (juce::Font (20.0f));
+    caption.setFont (juce::Font (M::strip_caption_font));
     addAndMakeVisible (caption);
     addChildComponent (mute);
     mute.setClickingTogglesState (true);
@@ -95,13 +96,14 @@ void PerformanceMixer_Channel::resized()
     column.items.add (Item (caption).withHeight ((float) mixer.caption_height()).withFlex (0.0f));
 
     auto const knobs = pan.isVisible() || reverb.isVisible() || delay.isVisible() || mute.isVisible();
-    auto const side = phone_layout ? 0.5f : 1.0f;
+    auto const side = phone_layout ? M::phone_level_side_share : M::level_side_share;
     juce::FlexBox level_row;
     level_row.items.add (Item().withFlex (side, 1.0f, 0.0f));
-    level_row.items.add (Item (level).withFlex (1.5f, 1.0f, 0.0f));
+    level_row.items.add (Item (level).withFlex (M::level_share, 1.0f, 0.0f));
     level_row.items.add (Item().withFlex (side, 1.0f, 0.0f));
-    auto const bottom = knobs ? (phone_layout ? 2.0f : 5.0f) : 0.0f;
-    column.items.add (Item (level_row).withFlex (phone_layout ? 3.0f : 4.0f, 1.0f, 0.0f).withMargin ({ 5.0f, 0.0f, bottom, 0.0f }));
+    auto const bottom = knobs ? (phone_layout ? M::phone_level_bottom_gap : M::level_bottom_gap) : 0.0f;
+    column.items.add (Item (level_row).withFlex (phone_layout ? M::phone_level_row_share : M::level_row_share, 1.0f, 0.0f)
+                          .withMargin ({ M::level_top_gap, 0.0f, bottom, 0.0f }));
 
     // Rows: pan and extra knob 0; delay and extra knob 1; reverb and extra knob 2 on touch
     // layouts, while the desktop puts reverb after delay and has no place for a third extra.
@@ -110,7 +112,7 @@ void PerformanceMixer_Channel::resized()
     juce::FlexBox boxes[3];
     auto extra = [this] (juce::FlexBox& row, int m) {
         if (auto* knob = extra_knobs[m]; knob != nullptr && knob->isVisible())
-            row.items.add (Item (*knob).withFlex (1.0f, 1.0f, 0.0f).withMargin ({ 2.0f, 0.0f, 0.0f, 0.0f }));
+            row.items.add (Item (*knob).withFlex (1.0f, 1.0f, 0.0f).withMargin ({ M::knob_top_gap, 0.0f, 0.0f, 0.0f }));
     };
 
     if (pan.isVisible())
@@ -137,7 +139,7 @@ void PerformanceMixer_Channel::resized()
             column.items.add (Item (*row).withFlex (1.0f, 1.0f, 0.0f));
 
     if (mute.isVisible())
-        column.items.add (Item (mute).withFlex (1.0f, 1.0f, 0.0f).withMaxHeight (phone_layout ? 25.0f : 50.0f));
+        column.items.add (Item (mute).withFlex (1.0f, 1.0f, 0.0f).withMaxHeight (phone_layout ? M::phone_mute_max_h : M::mute_max_h));
 
     column.performLayout (getLocalBounds());
 }
@@ -145,15 +147,15 @@ void PerformanceMixer_Channel::resized()
 juce::FlexItem PerformanceMixer_Channel::knob_item (MySlider& knob, MyLabel& text, juce::FlexBox& box)
 {
     auto const captioned = mixer.options.show_captions && ! phone();
-    juce::FlexItem::Margin const margin { 2.0f, 0.0f, 0.0f, 0.0f };
+    juce::FlexItem::Margin const margin { M::knob_top_gap, 0.0f, 0.0f, 0.0f };
     text.setVisible (captioned && knob.isVisible());
 
     if (! captioned)
         return juce::FlexItem (knob).withFlex (1.0f, 1.0f, 0.0f).withMargin (margin);
 
     box.flexDirection = juce::FlexBox::Direction::column;
-    box.items.add (juce::FlexItem (text).withHeight ((float) mixer.options.caption_font_size + 2.0f));
-    box.items.add (juce::FlexItem (knob).withFlex (1.0f).withMargin ({ (float) knob_caption_gap, 0.0f, 0.0f, 0.0f }));
+    box.items.add (juce::FlexItem (text).withHeight ((float) mixer.options.caption_font_size + M::caption_room));
+    box.items.add (juce::FlexItem (knob).withFlex (1.0f).withMargin ({ (float) M::knob_caption_gap, 0.0f, 0.0f, 0.0f }));
     return juce::FlexItem (box).withFlex (1.0f, 1.0f, 0.0f).withMargin (margin);
 }
 
@@ -203,7 +205,7 @@ void PerformanceMixer::set_colours (juce::Array<juce::Colour> const& colours)
 void PerformanceMixer::layout (juce::Rectangle<int> area)
 {
     juce::FlexBox row;
-    auto const gap = phone() ? 2.0f : 5.0f;
+    auto const gap = phone() ? M::phone_strip_gap : M::strip_gap;
 
     for (auto* strip : channels)
         row.items.add (juce::FlexItem (*strip).withFlex (1.0f, 1.0f, 0.0f).withMargin ({ 0.0f, gap, 0.0f, 0.0f }));

@@ -1,4 +1,5 @@
 #include "kel_gui/perform/PerformanceView.h"
+#include "kel_gui/perform/PerformanceView_Metrics.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/main/MainGUI_Base.h"
@@ -17,8 +18,9 @@ namespace
     juce::StringArray const layout_names { "All", "Slider", "XY" };
     juce::StringArray const knob_row_names { "Macro", "Mod", "V-Macro", "V-Mod" };
 
+    using M = PerformanceView_Metrics;
+
     constexpr int morph_items = 16;
-    constexpr float morph_max_width = 50.0f;
 }
 
 PerformanceView::PerformanceView (kel_app::AudioApp_Interface* application, int top_band, XYPanel* xy,
@@ -67,17 +69,17 @@ void PerformanceView::make_xy_patch_button()
 {
     auto const phone = kel_app::AppState::m_phone;
     SelectionComponent::Options o;
-    o.margin_x = o.margin_y = 5;
-    o.cell_w = phone ? 36 : 60;
-    o.cell_h = phone ? 15 : 25;
-    o.col_gap = 4;
-    o.row_gap = 2;
-    o.font_size = 20;
+    o.margin_x = o.margin_y = M::xy_patch_margin;
+    o.cell_w = phone ? M::phone_xy_patch_cell_w : M::xy_patch_cell_w;
+    o.cell_h = phone ? M::phone_xy_patch_cell_h : M::xy_patch_cell_h;
+    o.col_gap = M::xy_patch_col_gap;
+    o.row_gap = M::xy_patch_row_gap;
+    o.font_size = M::xy_patch_font;
     o.fit_width = false;
     o.fit_height = phone;   // the phone's cells grow to the font
 
     xy_patch = std::make_unique<TouchSelectButton> ("XY Patch");
-    xy_patch->grid.init (8, num_xy_patches / 8, o);
+    xy_patch->grid.init (M::xy_patch_columns, num_xy_patches / M::xy_patch_columns, o);
     xy_patch->grid.set_selected_item_index (0, false);
     xy_patch->setButtonText ("1");
     xy_patch->setColour (juce::TextButton::buttonColourId, juce::Colours::darkblue);
@@ -186,7 +188,7 @@ void PerformanceView::set_up_morph_panel (MainGUI_Base* window)
     m_morph.m_noise_slider.setVisible (false);
     m_morph.m_dials_only_toggle.setVisible (false);
     m_morph.set_num_items (morph_items);
-    m_morph.setBounds (0, 0, 55, 535);
+    m_morph.setBounds (0, 0, M::morph_first_w, M::morph_first_h);
 }
 
 bool PerformanceView::row_exists (KnobRow r) const
@@ -260,7 +262,7 @@ void PerformanceView::create_selector (Selector_Base& bar, juce::Array<MyTextBut
     };
 
     if (mixer != nullptr)
-        add (mixer_button, 5.0f);
+        add (mixer_button, M::group_gap);
 
     add (all_button, 0.0f);
 
@@ -271,16 +273,16 @@ void PerformanceView::create_selector (Selector_Base& bar, juce::Array<MyTextBut
     add (range_button, 0.0f);
 
     if (perform_controls != nullptr)
-        add (banks_button, 5.0f);
+        add (banks_button, M::group_gap);
 
-    add (select_button, 5.0f);
+    add (select_button, M::group_gap);
 
     if (xy_panel != nullptr)
-        add (xy_global_button, xy_patch != nullptr ? 0.0f : 5.0f);
+        add (xy_global_button, xy_patch != nullptr ? 0.0f : M::group_gap);
 
     if (xy_patch != nullptr)
     {
-        add (*xy_patch, 5.0f);
+        add (*xy_patch, M::group_gap);
         bar.addAndMakeVisible (*xy_patch);
         xy_patch->origin = &bar;
     }
@@ -434,7 +436,7 @@ void PerformanceView::changed_layout()
 {
     if (xy_panel != nullptr)
     {
-        xy_panel->m_columns = layout == Layout::slider && kel_app::AppState::m_tablet ? 2 : 4;
+        xy_panel->m_columns = layout == Layout::slider && kel_app::AppState::m_tablet ? M::tablet_slider_xy_columns : M::xy_columns;
         xy_panel->resized();
     }
 
@@ -635,7 +637,7 @@ void PerformanceView::resized()
 
     if (show_mixer)
     {
-        mixer->setBounds (place_morph_panel (getBounds()).withTrimmedLeft (m_show_morph ? 0 : 2));
+        mixer->setBounds (place_morph_panel (getBounds()).withTrimmedLeft (m_show_morph ? 0 : M::mixer_left_gap));
         return;
     }
 
@@ -651,7 +653,7 @@ void PerformanceView::resized()
         column.items.add (juce::FlexItem (row_place).withFlex (1.0f).withMaxHeight ((float) get_perf_controls_height()));
 
     auto add_panel = [&column] (juce::Component* c) {
-        auto const top = column.items.isEmpty() ? 0.0f : 2.0f;
+        auto const top = column.items.isEmpty() ? 0.0f : M::panel_gap;
         column.items.add (juce::FlexItem (*c).withFlex (1.0f).withMargin ({ top, 0.0f, 0.0f, 0.0f }));
     };
 
@@ -679,9 +681,9 @@ juce::Rectangle<int> PerformanceView::place_morph_panel (juce::Rectangle<int> ar
     juce::Component column_place;
 
     if (m_show_morph)
-        row.items.add (juce::FlexItem (m_morph).withFlex (0.1f).withMaxWidth (morph_max_width).withMargin ({ 0, 2, 0, 0 }));
+        row.items.add (juce::FlexItem (m_morph).withFlex (M::morph_share).withMaxWidth (M::morph_max_w).withMargin ({ 0, M::column_gap, 0, 0 }));
 
-    row.items.add (juce::FlexItem (column_place).withFlex (m_show_morph ? 0.9f : 1.0f).withMargin ({ 0, 2, 0, 0 }));
+    row.items.add (juce::FlexItem (column_place).withFlex (m_show_morph ? M::column_share : 1.0f).withMargin ({ 0, M::column_gap, 0, 0 }));
     row.performLayout (area);
     return column_place.getBounds();
 }

@@ -5,6 +5,7 @@
 #include "kel_gui/panels/UIComponent_Base.h"
 #include "kel_gui/perform/MorphControls.h"
 #include "kel_gui/perform/PerformControls.h"
+#include "kel_gui/perform/PerformanceView_Metrics.h"
 #include "kel_gui/widgets/TouchSelectButton.h"
 
 #include <functional>
@@ -76,7 +77,7 @@ public:
     void selector_pressed (juce::Button* button) override;
 
     // The most height the page gives its row of knobs.
-    virtual int get_perf_controls_height() const { return 200; }
+    virtual int get_perf_controls_height() const { return PerformanceView_Metrics::controls_h; }
     // The band left free at the top of the page (and the mixer strips' caption height).
     int get_row_height() const { return row_height; }
     void set_layout (Layout layout);

@@ -1,4 +1,5 @@
 #include "kel_gui/perform/RandControls.h"
+#include "kel_gui/perform/RandControls_Metrics.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/main/MainGUI_Base.h"
@@ -11,19 +12,20 @@ namespace
 {
     using Parameters = kel_midi::Parameters;
     using Mapping = kel_app::Mapping_Interface;
+    using M = RandControls_Metrics;
 
     int whole (juce::Slider const& slider) { return (int) slider.getValue(); }   // truncated towards 0
     int flag (juce::Button const& button) { return button.getToggleState() ? 1 : 0; }
 
     juce::FlexItem slider_item (juce::Component& c, float grow)
     {
-        return juce::FlexItem (c).withFlex (grow).withMargin ({ 0, 10, 0, 10 });
+        return juce::FlexItem (c).withFlex (grow).withMargin ({ 0, M::slider_gap, 0, M::slider_gap });
     }
 
     juce::FlexItem list_item (juce::Component& c, float grow, float min_w, bool touch)
     {
-        auto const margin = touch ? 10.0f : 0.0f;
-        return juce::FlexItem (c).withFlex (grow).withMinWidth (min_w).withMaxHeight (25.0f).withMargin ({ margin, 0, margin, 0 });
+        auto const margin = touch ? M::touch_list_margin : 0.0f;
+        return juce::FlexItem (c).withFlex (grow).withMinWidth (min_w).withMaxHeight (M::row_max_h).withMargin ({ margin, 0, margin, 0 });
     }
 }
 
@@ -322,25 +324,25 @@ void RandControls::lay_out_mode_row (Mode mode, bool touch)
     m_mode_row = {};
     m_mode_row.flexDirection = juce::FlexBox::Direction::row;
     auto& items = m_mode_row.items;
-    items.add (list_item (m_mode_combo, 0.5f, 50.0f, touch));
+    items.add (list_item (m_mode_combo, M::mode_share, M::list_min_w, touch));
 
     switch (mode)
     {
         case Mode::relative:
-            items.add (slider_item (m_max_move_slider, 2.5f));
-            items.add (list_item (m_direction_combo, 0.9f, 50.0f, touch));
-            items.add (slider_item (m_noise_slider, 2.5f));
+            items.add (slider_item (m_max_move_slider, M::rel_slider_share));
+            items.add (list_item (m_direction_combo, M::direction_share, M::list_min_w, touch));
+            items.add (slider_item (m_noise_slider, M::rel_slider_share));
             break;
         case Mode::preset:
-            items.add (slider_item (m_noise_slider, 3.0f));
-            items.add (list_item (m_preset1_combo, 1.0f, 15.0f, touch));
-            items.add (slider_item (m_affinity_slider, 3.0f));
-            items.add (list_item (m_preset2_combo, 1.0f, 15.0f, touch));
+            items.add (slider_item (m_noise_slider, M::slider_share));
+            items.add (list_item (m_preset1_combo, 1.0f, M::preset_list_min_w, touch));
+            items.add (slider_item (m_affinity_slider, M::slider_share));
+            items.add (list_item (m_preset2_combo, 1.0f, M::preset_list_min_w, touch));
             break;
         case Mode::absolute:
         case Mode::none:
-            items.add (slider_item (m_percent_slider, 3.0f));
-            items.add (slider_item (m_affinity_slider, 3.0f));
+            items.add (slider_item (m_percent_slider, M::slider_share));
+            items.add (slider_item (m_affinity_slider, M::slider_share));
             break;
     }
 }
@@ -353,16 +355,16 @@ void RandControls::lay_out_button_row (Mode mode, bool touch)
     if (mode != Mode::preset)
         m_toggle_group.items.add (juce::FlexItem (m_clip_toggle).withFlex (1.0f));
 
-    m_toggle_group.items.add (juce::FlexItem (m_dials_only_toggle).withFlex (1.0f).withMinWidth (50.0f));
+    m_toggle_group.items.add (juce::FlexItem (m_dials_only_toggle).withFlex (1.0f).withMinWidth (M::button_min_w));
 
     m_button_row = {};
     m_button_row.flexDirection = juce::FlexBox::Direction::row;
-    m_button_row.items.add (juce::FlexItem (m_toggle_group).withFlex (1.0f).withMinWidth (50.0f));
+    m_button_row.items.add (juce::FlexItem (m_toggle_group).withFlex (1.0f).withMinWidth (M::button_min_w));
 
     if (! touch)
     {
         for (auto* b : { &m_exclude_button, &m_rand_button, &m_undo_button })
-            m_button_row.items.add (juce::FlexItem (*b).withFlex (1.5f).withMinWidth (50.0f).withMaxHeight (25.0f));
+            m_button_row.items.add (juce::FlexItem (*b).withFlex (M::button_share).withMinWidth (M::button_min_w).withMaxHeight (M::row_max_h));
 
         return;
     }
@@ -372,7 +374,7 @@ void RandControls::lay_out_button_row (Mode mode, bool touch)
     m_touch_buttons.flexDirection = juce::FlexBox::Direction::column;
     m_touch_buttons.items.add (juce::FlexItem (m_exclude_button).withFlex (1.0f));
     m_touch_buttons.items.add (juce::FlexItem (m_rand_button).withFlex (1.0f));
-    m_button_row.items.add (juce::FlexItem (m_touch_buttons).withFlex (1.0f).withMinWidth (40.0f));
+    m_button_row.items.add (juce::FlexItem (m_touch_buttons).withFlex (1.0f).withMinWidth (M::touch_buttons_min_w));
 }
 
 void RandControls::resized()
@@ -387,14 +389,14 @@ void RandControls::resized()
     if (touch)
     {
         panel.flexDirection = juce::FlexBox::Direction::row;
-        panel.items.add (juce::FlexItem (m_mode_row).withFlex (kel_app::AppState::m_phone ? 3.0f : 4.0f));
+        panel.items.add (juce::FlexItem (m_mode_row).withFlex (kel_app::AppState::m_phone ? M::phone_mode_share : M::touch_mode_share));
         panel.items.add (juce::FlexItem (m_button_row).withFlex (1.0f));
     }
     else
     {
         panel.flexDirection = juce::FlexBox::Direction::column;
-        panel.items.add (juce::FlexItem (m_mode_row).withFlex (1.0f).withMaxHeight (25.0f).withMargin ({ 0, 0, 5, 0 }));
-        panel.items.add (juce::FlexItem (m_button_row).withFlex (1.0f).withMaxHeight (25.0f));
+        panel.items.add (juce::FlexItem (m_mode_row).withFlex (1.0f).withMaxHeight (M::row_max_h).withMargin ({ 0, 0, M::row_gap, 0 }));
+        panel.items.add (juce::FlexItem (m_button_row).withFlex (1.0f).withMaxHeight (M::row_max_h));
     }
 
     panel.performLayout (getLocalBounds());

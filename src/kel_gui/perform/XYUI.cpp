@@ -1,4 +1,5 @@
 #include "kel_gui/perform/XYUI.h"
+#include "kel_gui/perform/XYUI_Metrics.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/main/MainGUI_Base.h"
@@ -41,7 +42,7 @@ namespace
 
 XYPad::XYPad() : UIComponent_Base (nullptr, "XYPad")
 {
-    setSize (160, 170);
+    setSize (XYUI_Metrics::pad_first_w, XYUI_Metrics::pad_first_h);
     addChildComponent (m_x_auto);
     addChildComponent (m_y_auto);
 }
@@ -669,7 +670,7 @@ void XYPad::paint (juce::Graphics& g)
     if (mapped)
     {
         g.setColour (m_puck_colour);
-        g.fillRect (m_pos.x, m_pos.y, puck_size, puck_size);
+        g.fillRect (m_pos.x, m_pos.y, XYUI_Metrics::puck_size, XYUI_Metrics::puck_size);
     }
     else
     {
@@ -725,7 +726,7 @@ void XYPad::set_size (int size)
     }
 
     m_size = size;
-    m_travel = m_x_travel = m_y_travel = juce::jmax (0, size - puck_size);
+    m_travel = m_x_travel = m_y_travel = juce::jmax (0, size - XYUI_Metrics::puck_size);
     repaint();
 }
 
@@ -761,7 +762,7 @@ XYUI::XYUI() : UIComponent_Base (nullptr, "XYUI")
 
     for (auto* caption : { &m_x_caption, &m_y_caption })
     {
-        caption->setFont (juce::Font (15.0f, juce::Font::plain));
+        caption->setFont (juce::Font (XYUI_Metrics::caption_font, juce::Font::plain));
         caption->setColour (juce::Label::textColourId, juce::Colours::white);
         caption->setMinimumHorizontalScale (0.5f);
     }
@@ -881,6 +882,7 @@ void XYUI::resized()
     m_x_caption.setVisible (m_show_map && touch);
     m_y_caption.setVisible (m_show_map && touch);
 
+    using M = XYUI_Metrics;
     juce::FlexBox box;
     box.flexDirection = juce::FlexBox::Direction::column;
     juce::FlexBox rows[2];
@@ -891,18 +893,18 @@ void XYUI::resized()
     {
         for (int r = 0; r < 2; ++r)
         {
-            rows[r].items.add (juce::FlexItem (r == 0 ? m_map_x : m_map_y).withFlex (0.3f));
-            rows[r].items.add (juce::FlexItem (r == 0 ? m_x_caption : m_y_caption).withFlex (0.7f));
+            rows[r].items.add (juce::FlexItem (r == 0 ? m_map_x : m_map_y).withFlex (M::touch_map_share));
+            rows[r].items.add (juce::FlexItem (r == 0 ? m_x_caption : m_y_caption).withFlex (M::touch_caption_share));
             box.items.add (juce::FlexItem (rows[r]).withFlex (1.0f));
         }
     }
     else
     {
-        box.items.add (juce::FlexItem (m_pad).withFlex (0.8f));
+        box.items.add (juce::FlexItem (m_pad).withFlex (M::pad_share));
 
         if (! rhm)
             for (auto* b : { &m_map_x, &m_map_y })
-                box.items.add (juce::FlexItem (*b).withFlex (0.1f));
+                box.items.add (juce::FlexItem (*b).withFlex (M::map_share));
     }
 
     box.performLayout (getLocalBounds());
@@ -927,8 +929,10 @@ void XYUI::layout_pad()
 
     m_range_x.setVisible (m_range_edit && m_x_id != -1);
     m_range_y.setVisible (m_range_edit && m_y_id != -1);
-    m_range_x.setBounds (square.getX() + 40, square.getY() + size - 50, juce::jmax (0, size - 50), 30);
-    m_range_y.setBounds (square.getX() + 20, square.getY(), 30, juce::jmax (0, size - 50));
+    using M = XYUI_Metrics;
+    m_range_x.setBounds (square.getX() + M::range_x_left, square.getY() + size - M::range_room, juce::jmax (0, size - M::range_room),
+                         M::range_x_h);
+    m_range_y.setBounds (square.getX() + M::range_y_left, square.getY(), M::range_y_w, juce::jmax (0, size - M::range_room));
 }
 
 } // namespace kel_gui

@@ -52,8 +52,6 @@ public:
         assign_y = 10000
     };
 
-    static constexpr int puck_size = 7;
-
     XYPad();
     ~XYPad() override;
 

@@ -1,4 +1,6 @@
 #include "kel_kfmod_reruzov/gui/PerfMixer.h"
+#include "kel_kfmod_reruzov/gui/PerfMixer_Metrics.h"
+#include "kel_gui/perform/PerformanceMixer_Metrics.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/gui/SessionMain.h"
 #include "kel_app/AppState.h"
@@ -11,6 +13,9 @@ namespace kel_kf::Reruzov
 
 namespace
 {
+    using M = PerfMixer_Metrics;
+    using Strip_M = kel_gui::PerformanceMixer_Metrics;
+
     char const* const strip_names[PerfMixer::num_strips] = { "Synth 1", "Synth 2", "Drum 1", "Drum 2", "Drum 3", "Drum 4" };
 }
 
@@ -31,7 +36,7 @@ PerfMixer::PerfMixer (kel_app::AudioApp_Interface* application, Session& session
 
     for (auto* knob : { &cutoff_knob, &res_knob })
     {
-        knob->set_style (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox, true, 80, 20);
+        knob->set_style (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox, true, Strip_M::value_box_w, Strip_M::value_box_h);
         knob->setDoubleClickReturnValue (true, 0.0);
         knob->setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (knob_colour));
         addAndMakeVisible (*knob);
@@ -137,22 +142,22 @@ void PerfMixer::resized()
             knob->getValueObject().referTo (source->getValueObject());
 
     auto const w = getWidth(), h = getHeight();
-    auto const strips_w = juce::jmax (0, (int) (0.84 * w));
-    layout ({ 0, 0, strips_w, juce::jmax (0, (int) (0.92 * h)) });
+    auto const strips_w = juce::jmax (0, (int) (M::strips_w * w));
+    layout ({ 0, 0, strips_w, juce::jmax (0, (int) (M::strips_h * h)) });
 
-    auto const k = juce::jmin ((int) (0.15 * w), w);
+    auto const k = juce::jmin ((int) (M::filter_w * w), w);
     juce::FlexBox right;
     right.flexDirection = juce::FlexBox::Direction::column;
     right.items.add (juce::FlexItem (cutoff_knob).withFlex (1.0f));
     right.items.add (juce::FlexItem (res_knob).withFlex (1.0f));
-    right.items.add (juce::FlexItem (fx_button).withFlex (1.0f).withMaxHeight (50.0f));
+    right.items.add (juce::FlexItem (fx_button).withFlex (1.0f).withMaxHeight (M::fx_max_h));
     right.performLayout (juce::Rectangle<int> (w - k, 0, k, h));
 
-    auto const m = juce::jmin (h, (int) (0.06 * h));
+    auto const m = juce::jmin (h, (int) (M::mutes_h * h));
     juce::FlexBox mutes;
 
     for (auto* mute : mute_buttons)
-        mutes.items.add (juce::FlexItem (*mute).withFlex (1.0f).withMaxHeight (50.0f).withMargin ({ 0.0f, 5.0f, 0.0f, 5.0f }));
+        mutes.items.add (juce::FlexItem (*mute).withFlex (1.0f).withMaxHeight (M::mute_max_h).withMargin ({ 0.0f, M::mute_gap, 0.0f, M::mute_gap }));
 
     mutes.performLayout (juce::Rectangle<int> (0, h - m, strips_w, m));
 }

@@ -1,4 +1,5 @@
 #include "kel_kfmod_reruzov/gui/Reruzov_PerformanceView.h"
+#include "kel_kfmod_reruzov/gui/Reruzov_PerformanceView_Metrics.h"
 #include "kel_app/AppState.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
@@ -18,12 +19,13 @@ namespace kel_kf::Reruzov
 
 namespace
 {
+    using M = Reruzov_PerformanceView_Metrics;
+
     constexpr int vmacro_colour_index = 5;
     // Map colour of each state button: the synths their own, drums 1-2 and 3-4 a pair each,
     // the session its own.
     constexpr int button_colour[] = { 0, 1, 3, 3, 4, 4, 2 };
     char const* const button_names[] = { "Synth 1", "Synth 2", "Drum 1", "Drum 2", "Drum 3", "Drum 4", "Session" };
-    constexpr int drum_list_columns = 8;
 
     using Lookup = kel_app::Presets_Interface::Lookup;
 
@@ -37,7 +39,7 @@ namespace
 
 Reruzov_PerformanceView::Reruzov_PerformanceView (kel_app::AudioApp_Interface* application, MainGUI& window,
                                                   bool has_vmacro_row, bool has_vmod_row)
-    : PerformanceView (application, kel_app::AppState::m_tablet ? 35 : 25, &window.get_xy_panel(),
+    : PerformanceView (application, kel_app::AppState::m_tablet ? M::tablet_top_band_h : M::top_band_h, &window.get_xy_panel(),
                        &window.get_perform_controls(), window.get_perf_mixer(), macro_keys(), mod_keys(),
                        has_vmacro_row, vmacro_colour_index, has_vmod_row, vmacro_colour_index),
       reruzov_window (window)
@@ -114,7 +116,7 @@ void Reruzov_PerformanceView::init (kel_gui::MainGUI_Base* window, kel_midi::MID
 
     for (int i = 0; i < state_buttons.size(); ++i)
     {
-        state_buttons[i]->font_size = kel_app::AppState::m_phone ? 14 : 20;
+        state_buttons[i]->font_size = kel_app::AppState::m_phone ? M::phone_button_font : M::button_font;
         colour_button (i);
     }
 
@@ -166,12 +168,12 @@ void Reruzov_PerformanceView::layout_state_row()
 
     for (auto* b : state_buttons)
         if (b->isVisible())
-            row.items.add (juce::FlexItem (*b).withFlex (1.0f).withMargin ({ 0.0f, 1.0f, 0.0f, 1.0f }));
+            row.items.add (juce::FlexItem (*b).withFlex (1.0f).withMargin ({ 0.0f, M::button_gap, 0.0f, M::button_gap }));
 
     row.performLayout (band);
 
     if (show_mixer && mixer != nullptr && ! row.items.isEmpty())
-        mixer->setBounds (getBounds().withTrimmedTop (band.getHeight()).reduced (2, 0));
+        mixer->setBounds (getBounds().withTrimmedTop (band.getHeight()).reduced (M::mixer_side_gap, 0));
 }
 
 void Reruzov_PerformanceView::selector_pressed (juce::Button* button)
@@ -271,11 +273,11 @@ bool Reruzov_PerformanceView::fill_list (int index, juce::Colour button)
 {
     kel_gui::SelectionComponent::Options options;
     options.selected_colour = button;   // the item chosen last stands out in the button's full colour
-    options.font_size = 14;
-    options.cell_w = 80;
+    options.font_size = M::list_font;
+    options.cell_w = M::list_cell_w;
     options.show_empty = false;
     juce::StringArray items;
-    int columns = drum_list_columns;
+    int columns = M::drum_list_columns;
 
     if (index < 2)
     {
@@ -285,18 +287,18 @@ bool Reruzov_PerformanceView::fill_list (int index, juce::Colour button)
             return false;
 
         items = bank->get_names_without_reading (-1, false);
-        columns = synth_list_columns;
+        columns = M::synth_list_columns;
     }
     else if (index == session_index)
     {
         items = reruzov_window.get_session_bank().get_names_without_reading (-1, false);
-        columns = session_list_columns;
-        options.cell_w = 110;
+        columns = M::session_list_columns;
+        options.cell_w = M::session_list_cell_w;
     }
     else if (auto* p = drum_select (index - 1))
     {
         items = p->choice_names;
-        options.cell_w = 30;
+        options.cell_w = M::drum_list_cell_w;
     }
 
     if (items.isEmpty())
@@ -554,9 +556,9 @@ int Reruzov_PerformanceView::get_perf_controls_height() const
     auto const tablet = kel_app::AppState::m_tablet;
 
     if (get_layout() == Layout::slider)
-        return tablet ? 370 : 296;
+        return tablet ? M::tablet_slider_controls_h : M::slider_controls_h;
 
-    return tablet ? 240 : 170;
+    return tablet ? M::tablet_controls_h : M::controls_h;
 }
 
 } // namespace kel_kf::Reruzov

@@ -66,8 +66,6 @@ public:
     static constexpr int num_channels = 6;
     static constexpr int session_index = 6;
     static constexpr int blink_ms = 250;
-    static constexpr int synth_list_columns = 16;
-    static constexpr int session_list_columns = 8;
     static constexpr float list_dim = 0.71428573f;
     // "Synth 1", "Synth 2", "Drum 1" to "Drum 4", "Session".
     juce::OwnedArray<kel_gui::MyTextButton> state_buttons;
