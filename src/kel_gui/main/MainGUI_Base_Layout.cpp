@@ -166,7 +166,7 @@ void MainGUI_Base::place_status_bar (juce::Rectangle<int>& area, bool touch_sub_
         return;
     }
 
-    auto const bar_h = status_bar_h * (kel_app::AppState::m_tablet_as_phone ? 2 : 1);
+    auto const bar_h = status_bar_h * (kel_app::AppState::m_tablet_as_phone ? M::status_rows_tablet_as_phone : 1);
 
     if (! m_phone_layout || kel_app::AppState::m_tablet_as_phone)
     {

@@ -15,6 +15,7 @@ struct MainGUI_Base_Metrics
     // Frame
 
     static constexpr int status_gap = 2;                // under the status bar (over it on phones)
+    static constexpr int status_rows_tablet_as_phone = 2; // status bar heights a tablet laid out as a phone takes
     static constexpr int sub_panel_gap = 5;             // between the main panel and the sub-panel
     static constexpr int sub_panel_inset = 10;          // the sub-panel's items: less than its height
     static constexpr int button_bar_gap = 10;           // over the button bar in full screen, without a sub-panel

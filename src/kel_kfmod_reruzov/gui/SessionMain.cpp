@@ -5,6 +5,7 @@
 #include "kel_kfmod_reruzov/Sysex_Processor.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_kfmod_reruzov/gui/SessionMain_Metrics.h"
+#include "kel_gui/main/MainGUI_Base_Metrics.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/params/Parameters.h"
@@ -411,7 +412,8 @@ void Session::resized()
     {
         auto const w = area.getWidth();
         auto const strip = main_gui != nullptr ? main_gui->status_bar_h : M::strip_h;
-        auto const t = juce::jmin (area.getHeight(), strip * (kel_app::AppState::m_tablet_as_phone ? 2 : 1));
+        auto const rows = kel_app::AppState::m_tablet_as_phone ? kel_gui::MainGUI_Base_Metrics::status_rows_tablet_as_phone : 1;
+        auto const t = juce::jmin (area.getHeight(), strip * rows);
         juce::FlexBox lists;
         lists.items.add (item (patch_load_mode_list, M::phone_mode_list));
         lists.items.add (item (synth1_patch_list, M::phone_patch_list));

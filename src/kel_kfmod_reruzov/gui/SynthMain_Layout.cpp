@@ -7,6 +7,7 @@
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_kfmod_reruzov/gui/SynthMain_Metrics.h"
+#include "kel_gui/main/MainGUI_Base_Metrics.h"
 
 namespace kel_kf::Reruzov
 {
@@ -158,7 +159,8 @@ void SynthMain::resized()
 
     if (phone())
     {
-        auto const base = reruzov_window.status_bar_h * (kel_app::AppState::m_tablet_as_phone ? 2 : 1);
+        auto const base = reruzov_window.status_bar_h
+                          * (kel_app::AppState::m_tablet_as_phone ? kel_gui::MainGUI_Base_Metrics::status_rows_tablet_as_phone : 1);
         auto const h = juce::jmin (juce::jmax (0, base), r.getHeight());
 
         for (juce::Component* c : { static_cast<juce::Component*> (&name_label), static_cast<juce::Component*> (&genre_combo),
