@@ -7,6 +7,7 @@
 #include "kel_gui/presets/PathList.h"
 #include "kel_gui/presets/PresetBrowser.h"
 #include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/presets/Presets_UI_Metrics.h"
 #include "kel_gui/setup/Setup.h"
 #include "kel_gui/setup/TabletSetup.h"
 #include "kel_gui/tuning/Tuning.h"
@@ -30,6 +31,7 @@ namespace
 {
 
 using kel_gui::Presets_UI;
+using kel_gui::Presets_UI_Metrics;
 using kel_gui::MyLabel;
 using kel_midi::Parameter;
 using kel_midi::Preset;
@@ -957,7 +959,7 @@ TEST_F (PatchBarTest, EachFormShowsItsControlsWholeAndApart)
         {
             SCOPED_TRACE (child->getName());
             EXPECT_TRUE (bar.getLocalBounds().contains (child->getBounds()));
-            EXPECT_LE (child->getHeight(), Presets_UI::row_h);
+            EXPECT_LE (child->getHeight(), Presets_UI_Metrics::row_h);
             EXPECT_GE (child->getHeight(), juce::jmin (c.h, 20));
 
             for (auto* other : shown)

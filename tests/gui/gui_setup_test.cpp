@@ -4,6 +4,7 @@
 
 #include "kel_app/AppState.h"
 #include "kel_gui/setup/Setup.h"
+#include "kel_gui/setup/Setup_Metrics.h"
 #include "kel_gui/setup/TabletSetup.h"
 #include "support/FakeDialogs.h"
 #include "support/MessagePump.h"
@@ -131,7 +132,7 @@ TEST_F (SetupTest, ConstructedStatesAndWhatTheOptionsLeaveOut)
     options.operation_modes = { "Reruzov", "Zezozi" };
     auto with_modes = make_page (options);
     EXPECT_TRUE (with_modes->mode_combo.isVisible());
-    EXPECT_EQ (with_modes->mode_combo.getWidth(), 150);
+    EXPECT_EQ (with_modes->mode_combo.getWidth(), (int) kel_gui::Setup_Metrics::mode_w);
 }
 
 // The OSC fields act only while OSC is on: a field committed with the switch off opens no port.

@@ -6,6 +6,7 @@
 #include "kel_app/AppState.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/presets/Presets_UI_Metrics.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_midi/ArpRepeat.h"
 #include "support/MessagePump.h"
@@ -61,7 +62,7 @@ protected:
         auto& bar = *gui()->get_patch_bar();
         bar.m_options.has_send = true;
         bar.setup_flex (true);
-        bar.setSize (juce::jmax (bar.getWidth(), 900), juce::jmax (bar.getHeight(), kel_gui::Presets_UI::row_h));
+        bar.setSize (juce::jmax (bar.getWidth(), 900), juce::jmax (bar.getHeight(), kel_gui::Presets_UI_Metrics::row_h));
         bar.resized();
         return bar;
     }

@@ -3,6 +3,7 @@
 
 #include "kel_app/AppState.h"
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base_Metrics.h"
 #include "kel_gui/status/StatusBar.h"
 #include "support/TestWindow.h"
 
@@ -15,6 +16,7 @@ namespace
 {
 
 using kel_gui::MainGUI_Base;
+using Metrics = kel_gui::MainGUI_Base_Metrics;
 using Zoom = kel_app::MainGUI_Interface::Zoom;
 
 // A window with a status bar, as the device window builds it, whose editor panel height a test
@@ -141,15 +143,15 @@ TEST_F (WindowLayoutTest, DesktopBoxSitsUnderTheMainPanelWithThePatchBar)
     ASSERT_NE (xy, nullptr);
     ASSERT_NE (bar, nullptr);
     EXPECT_EQ (box.items.size(), 2);
-    EXPECT_FLOAT_EQ (xy->maxWidth, 600.0f);
-    EXPECT_FLOAT_EQ (bar->maxWidth, 350.0f);
-    EXPECT_FLOAT_EQ (bar->margin.left, 5.0f);
-    EXPECT_FLOAT_EQ (bar->margin.right, 5.0f);
+    EXPECT_FLOAT_EQ (xy->maxWidth, Metrics::panel_max_w);
+    EXPECT_FLOAT_EQ (bar->maxWidth, Metrics::patch_bar_max_w);
+    EXPECT_FLOAT_EQ (bar->margin.left, (float) Metrics::bank_gap);
+    EXPECT_FLOAT_EQ (bar->margin.right, (float) Metrics::bank_gap);
     EXPECT_EQ (w.get_patch_bar()->getParentComponent(), &w);
 
-    // y = main panel height + 5, height = sub-panel height - 10.
-    EXPECT_FLOAT_EQ (xy->currentBounds.getY(), (float) (w.get_main_panel_h() + 5));
-    EXPECT_FLOAT_EQ (xy->currentBounds.getHeight(), 190.0f);
+    // Under the main panel after a gap, less than the sub-panel's height by its inset.
+    EXPECT_FLOAT_EQ (xy->currentBounds.getY(), (float) (w.get_main_panel_h() + Metrics::sub_panel_gap));
+    EXPECT_FLOAT_EQ (xy->currentBounds.getHeight(), (float) (w.get_sub_panel_h() - Metrics::sub_panel_inset));
     EXPECT_EQ (w.get_xy_panel().getY(), 405);
 }
 
@@ -177,7 +179,7 @@ TEST_F (WindowLayoutTest, XyPerfNeedsTheXySwitch)
 
     struct Case { bool has_xy; bool rhm; float xy_max; };
 
-    for (auto const c : { Case { false, false, 0.0f }, Case { true, false, 600.0f }, Case { true, true, 780.0f } })
+    for (auto const c : { Case { false, false, 0.0f }, Case { true, false, Metrics::panel_max_w }, Case { true, true, Metrics::xy_max_w_rhm } })
     {
         SCOPED_TRACE (juce::String (c.has_xy ? "xy" : "no xy") + (c.rhm ? ", rhm" : ""));
         state().set_switch ("has_xy", c.has_xy);
@@ -194,9 +196,9 @@ TEST_F (WindowLayoutTest, XyPerfNeedsTheXySwitch)
             continue;
 
         EXPECT_FLOAT_EQ (xy->maxWidth, c.xy_max);
-        EXPECT_FLOAT_EQ (xy->margin.right, 10.0f);
+        EXPECT_FLOAT_EQ (xy->margin.right, (float) Metrics::item_gap);
         EXPECT_LT (perf->maxWidth, 0.0f) << "no maximum";
-        EXPECT_FLOAT_EQ (perf->margin.right, 5.0f);
+        EXPECT_FLOAT_EQ (perf->margin.right, (float) Metrics::bank_gap);
         // Both are in their sub-panel form.
         EXPECT_TRUE (w.get_perform_controls().m_in_sub_panel);
         EXPECT_FALSE (w.get_perform_controls().m_bar_layout);
@@ -328,7 +330,7 @@ TEST_F (WindowLayoutTest, LookGettersFollowTheAccentColour)
     EXPECT_EQ (w.get_global_radio_colour(), juce::Colour (0xffff00ff));
     // 255 * 0.7142857 truncates to 182; alpha stays.
     EXPECT_EQ (w.get_global_toggle_colour(), juce::Colour (0xffb600b6));
-    EXPECT_FLOAT_EQ (w.get_global_label_font_size(), kel_app::AppState::m_tablet ? 15.0f : 20.0f);
+    EXPECT_FLOAT_EQ (w.get_global_label_font_size(), kel_app::AppState::m_tablet ? Metrics::label_font_tablet : Metrics::label_font);
 }
 
 TEST_F (WindowLayoutTest, MotionAndSequencerShareTheEditorAreaInViewFifteen)
@@ -342,8 +344,8 @@ TEST_F (WindowLayoutTest, MotionAndSequencerShareTheEditorAreaInViewFifteen)
     w.set_motion_seq_bounds (MainGUI_Base::view_motion_seq);
     auto const motion_h = w.get_motion().getHeight();
     auto const seq_h = w.get_synth_seq().getHeight();
-    EXPECT_NEAR (motion_h + seq_h, area.getHeight() - 10, 1);
-    EXPECT_NEAR ((double) motion_h / seq_h, 0.75, 0.02);
+    EXPECT_NEAR (motion_h + seq_h, area.getHeight() - Metrics::motion_gap, 1);
+    EXPECT_NEAR ((double) motion_h / seq_h, Metrics::motion_share, 0.02);
     EXPECT_EQ (w.get_motion().getY(), area.getY());
     EXPECT_EQ (w.get_synth_seq().getBottom(), area.getBottom());
 }

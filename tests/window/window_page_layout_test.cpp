@@ -5,6 +5,8 @@
 #include "kel_gui/presets/Presets_UI.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/gui/StatusBar.h"
+#include "kel_kfmod_reruzov/gui/StatusBar_Metrics.h"
+#include "kel_kfmod_reruzov/gui/SynthMain_Metrics.h"
 #include "support/Legibility.h"
 #include "support/ReruzovPages.h"
 
@@ -14,6 +16,8 @@ namespace
 {
 
 using Window = kel_kf::Reruzov::MainGUI;
+using Bar_Metrics = kel_kf::Reruzov::StatusBar_Metrics;
+using Page_Metrics = kel_kf::Reruzov::SynthMain_Metrics;
 using kf_test::pump_pending;
 
 class WindowPageLayoutTest : public kf_test::ReruzovPagesTest
@@ -66,7 +70,7 @@ TEST_F (WindowPageLayoutTest, StatusBarFollowsThePageColumns)
         ASSERT_GT (amp.getStart(), 100);
         EXPECT_EQ (bar.getParentComponent(), &status());
         EXPECT_EQ (bar.getX(), 0);
-        EXPECT_EQ (bar.getRight(), amp.getStart() - 2);
+        EXPECT_EQ (bar.getRight(), amp.getStart() - Bar_Metrics::patch_bar_gap);
 
         for (juce::Component* c : { static_cast<juce::Component*> (&p.name_label), static_cast<juce::Component*> (&p.genre_combo),
                                     static_cast<juce::Component*> (&p.category_combo) })
@@ -87,7 +91,7 @@ TEST_F (WindowPageLayoutTest, StatusBarFollowsThePageColumns)
     refresh();
     auto& s = *session();
     auto const drum = column (s.drum_1);
-    EXPECT_EQ (bar.getRight(), drum.getStart() - 2);
+    EXPECT_EQ (bar.getRight(), drum.getStart() - Bar_Metrics::patch_bar_gap);
 
     for (auto* list : { &s.patch_load_mode_list, &s.synth1_patch_list, &s.synth2_patch_list })
         EXPECT_TRUE (within (*list, drum)) << list->getName();
@@ -241,8 +245,9 @@ TEST_F (WindowPageLayoutTest, TheMacroAreaFollowsTheFormAndTheView)
     struct Case { bool tablet; int view; std::array<int, 4> dims; };
 
     for (auto const& c : { Case { false, SynthMain::view_macro, { 0, 0, w.get_main_panel_w(), w.get_main_panel_h() } },
-                           Case { true, SynthMain::view_macro, { 0, 0, 840, 620 } },
-                           Case { true, SynthMain::view_synth, { 620, 30, 220, 220 } } })
+                           Case { true, SynthMain::view_macro, { 0, 0, Page_Metrics::tablet_macro_w, Page_Metrics::tablet_macro_h } },
+                           Case { true, SynthMain::view_synth, { Page_Metrics::tablet_macro_box_x, Page_Metrics::tablet_macro_box_y,
+                                                                 Page_Metrics::tablet_macro_box_size, Page_Metrics::tablet_macro_box_size } } })
     {
         SCOPED_TRACE (juce::String (c.tablet ? "tablet " : "desktop ") + juce::String (c.view));
         tablet = c.tablet;
@@ -267,8 +272,8 @@ TEST_F (WindowPageLayoutTest, TabletStatusBar)
     refresh();
     auto const width = status().getWidth();
     ASSERT_GT (width, 0);
-    EXPECT_EQ (status().get_areas().patch_bar_w, (int) ((float) width * 0.6f));
-    EXPECT_EQ (status().get_areas().info.getX(), (int) ((float) width * 0.6f + 2.0f));
+    EXPECT_EQ (status().get_areas().patch_bar_w, (int) ((float) width * Bar_Metrics::touch_bar_share));
+    EXPECT_EQ (status().get_areas().info.getX(), (int) ((float) width * Bar_Metrics::touch_bar_share + (float) Bar_Metrics::gap));
     EXPECT_EQ (page (0)->name_label.getParentComponent(), &status());
     EXPECT_EQ (status().get_help_button().getParentComponent(), nullptr);
     shoot (w, "window_tablet.png");
@@ -286,7 +291,7 @@ TEST_F (WindowPageLayoutTest, TabletStatusBar)
     EXPECT_EQ (w.get_patches_button() != nullptr ? w.get_patches_button()->getButtonText() : "Sessions", "Sessions");
     // The session lists start after the patch bar's end, and end with the first drum section.
     auto const lists = status().get_areas().info;
-    EXPECT_GE (lists.getX(), status().get_areas().patch_bar_w + 2);
+    EXPECT_GE (lists.getX(), status().get_areas().patch_bar_w + Bar_Metrics::gap);
     EXPECT_EQ (lists.getRight(), column (session()->drum_1).getEnd());
     EXPECT_GE (session()->patch_load_mode_list.getX(), lists.getX());
     shoot (w, "window_tablet_session.png");

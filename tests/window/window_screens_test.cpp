@@ -1,4 +1,5 @@
 #include "kel_gui/keyboard/Keyboard.h"
+#include "kel_gui/main/MainGUI_Base_Metrics.h"
 #include "kel_gui/perform/CustomLayout.h"
 #include "kel_gui/perform/PerformanceView.h"
 #include "kel_gui/setup/Setup.h"
@@ -76,12 +77,13 @@ TEST_F (WindowScreensTest, DesktopFrameBounds)
     ASSERT_NE (bar, nullptr);
     auto const x = w.get_selector_left_pos();
 
-    EXPECT_EQ (bar->getBounds(), juce::Rectangle<int> (x, 100, bar->width, w.get_main_panel_h() - 100));
+    using M = kel_gui::MainGUI_Base_Metrics;
+    EXPECT_EQ (bar->getBounds(), juce::Rectangle<int> (x, M::bar_top, bar->width, w.get_main_panel_h() - M::bar_top));
     ASSERT_NE (w.get_expand_button(), nullptr);
-    EXPECT_EQ (w.get_expand_button()->getBounds(), juce::Rectangle<int> (x, 68, bar->width, 30));
+    EXPECT_EQ (w.get_expand_button()->getBounds(), juce::Rectangle<int> (x, M::expand_button_y, bar->width, M::expand_button_h));
     EXPECT_EQ (w.get_expand_button()->getButtonText(), "Full");
     EXPECT_EQ (w.get_sub_panel_bar().getX(), x);
-    EXPECT_EQ (w.get_sub_panel_bar().getY(), w.get_main_panel_h() - 5);
+    EXPECT_EQ (w.get_sub_panel_bar().getY(), w.get_main_panel_h() - M::sub_bar_gap);
     EXPECT_EQ (w.get_main_view_rect().getX(), w.get_main_view_left_pos (true));
 
     auto const image = shoot ("view_0");
@@ -199,7 +201,7 @@ TEST_F (WindowScreensTest, TabletFrame)
         GTEST_SKIP() << "tablet process only";
 
     auto& w = *gui();
-    EXPECT_EQ (w.get_main_selector()->width, 100);
+    EXPECT_EQ (w.get_main_selector()->width, kel_gui::MainGUI_Base_Metrics::bar_w_touch);
     ASSERT_NE (w.get_patches_button(), nullptr);
     EXPECT_EQ (w.get_expand_button()->getButtonText(), "Setup");
     shoot ("tablet_view_0");

@@ -3,6 +3,7 @@
 // long presses, SHIFT-presses and the "Extra" combo.
 
 #include "kel_app/AppState.h"
+#include "kel_gui/main/MainGUI_Base_Metrics.h"
 #include "kel_gui/perform/PerformanceView.h"
 #include "platform/Platform.h"
 #include "support/FakeDialogs.h"
@@ -203,11 +204,12 @@ TEST (WindowSelector, LeftHandPutsTheBarsAtTheRightEdge)
         auto& window = f.build();
         window.resize_selector();
 
-        auto const expected_x = left_hand ? 1200 - 65 : 0;
+        auto const bar_w = kel_gui::MainGUI_Base_Metrics::bar_w;
+        auto const expected_x = left_hand ? 1200 - bar_w : 0;
         EXPECT_EQ (window.get_selector_left_pos(), expected_x);
         EXPECT_EQ (window.get_main_selector()->getX(), expected_x);
         EXPECT_EQ (window.get_sub_panel_bar().getX(), expected_x);
-        EXPECT_EQ (window.get_main_selector()->getWidth(), 65);
+        EXPECT_EQ (window.get_main_selector()->getWidth(), bar_w);
     }
 }
 
@@ -639,7 +641,7 @@ TEST (WindowSelector, TabletOffersEachSubPanelItemAloneWithHideFirst)
     EXPECT_EQ (texts_of (window.get_sub_panel_bar()),
                juce::StringArray ({ "Hide", "Settings", "XY", "Perf", "Rand", "Morph", "Faves", "Browse" }));
     EXPECT_TRUE (window.get_item (Window::item_hide).getToggleState());
-    EXPECT_EQ (window.get_main_selector()->width, 100);
+    EXPECT_EQ (window.get_main_selector()->width, kel_gui::MainGUI_Base_Metrics::bar_w_touch);
 
     click (window.get_item (Window::item_rand));
     EXPECT_EQ (window.get_sub_mode(), Window::sub_rand);

@@ -7,6 +7,7 @@
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_Setup.h"
+#include "kel_kfmod_reruzov/gui/SynthMain_Metrics.h"
 #include "support/Legibility.h"
 #include "support/MenuItems.h"
 #include "support/ReruzovPages.h"
@@ -367,7 +368,7 @@ TEST_F (WindowSynthPagesTest, DesktopViewsShowTheirChildren)
     hub->show_full_synth = false;
     gui()->set_mode (ViewMode::synth, 0);
     EXPECT_GT (p.macro_bar.getHeight(), 0);
-    EXPECT_LE (p.macro_bar.getHeight(), SynthMain::macro_bar_max_h);
+    EXPECT_LE (p.macro_bar.getHeight(), kel_kf::Reruzov::SynthMain_Metrics::macro_bar_max_h);
     EXPECT_LT (p.osc1.getBottom(), p.osc2.getBottom());
     EXPECT_LT (p.lfo1.getBottom(), p.lfo2.getBottom());
     EXPECT_EQ (p.lfo1.getX(), p.osc1.getX());

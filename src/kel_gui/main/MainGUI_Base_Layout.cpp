@@ -1,4 +1,5 @@
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base_Metrics.h"
 #include "kel_gui/main/View_Traits.h"
 #include "kel_gui/vmod/VMacros.h"
 #include "kel_gui/keyboard/Keyboard.h"
@@ -29,7 +30,8 @@ namespace
     constexpr float min_zoom = 0.4f;
     constexpr float max_zoom = 3.0f;
     constexpr float toggle_colour_factor = 0.7142857f;
-    constexpr float tablet_logo_scale = 1.6f;
+
+    using M = MainGUI_Base_Metrics;
 
     // Tablet, phone, or a tablet laid out as a phone.
     bool touch_or_tablet_screen()
@@ -77,7 +79,7 @@ void MainGUI_Base::resized()
     create_sub_panel (false);
 
     if (m_audition != nullptr)
-        m_audition->setBounds (160, 50, 960, 380);
+        m_audition->setBounds (M::audition_x, M::audition_y, M::audition_w, M::audition_h);
 
     auto touch_sub_open = false;
     auto rect = main_view_area (touch_sub_open);
@@ -106,7 +108,8 @@ void MainGUI_Base::resized()
         m_patch_bar->set_child_visibility();
 
     if (! (bool) setting ("skip_help_at_startup"))
-        m_help_toggle.setBounds (get_main_view_left_pos (true) + rect.getWidth() - 205, rect.getY(), 200, 25);
+        m_help_toggle.setBounds (get_main_view_left_pos (true) + rect.getWidth() - M::help_toggle_inset, rect.getY(), M::help_toggle_w,
+                                 M::help_toggle_h);
 }
 
 // Right of the selector bar (left of it for left-handed use), as high as the main panel; on touch
@@ -120,8 +123,8 @@ juce::Rectangle<int> MainGUI_Base::main_view_area (bool& touch_sub_open)
     if (touch)
         main_h = h;
     else if (m_full_screen)
-        // The sub-panel starts 5 pixels above its height from the bottom (layout_desktop_sub_panel).
-        main_h = m_sub_panel_shown && view_has (m_view_mode, View_Part::synth_page) ? h - get_sub_panel_h() - 5 : h;
+        // The sub-panel starts its gap above its height from the bottom (layout_desktop_sub_panel).
+        main_h = m_sub_panel_shown && view_has (m_view_mode, View_Part::synth_page) ? h - get_sub_panel_h() - M::sub_panel_gap : h;
 
     auto const selector_w = m_main_selector != nullptr ? m_main_selector->width + m_main_selector->margin : 0;
     auto rect = non_negative (get_main_view_left_pos (true), 0, getWidth() - selector_w, main_h);
@@ -163,12 +166,12 @@ void MainGUI_Base::place_status_bar (juce::Rectangle<int>& area, bool touch_sub_
         return;
     }
 
-    auto const bar_h = status_bar_h * (kel_app::AppState::m_tablet_as_phone ? 2 : 1);
+    auto const bar_h = status_bar_h * (kel_app::AppState::m_tablet_as_phone ? M::status_rows_tablet_as_phone : 1);
 
     if (! m_phone_layout || kel_app::AppState::m_tablet_as_phone)
     {
         m_status_bar->setBounds (area.getX(), area.getY(), area.getWidth(), bar_h);
-        trim_top (area, bar_h + 2);
+        trim_top (area, bar_h + M::status_gap);
         return;
     }
 
@@ -178,7 +181,7 @@ void MainGUI_Base::place_status_bar (juce::Rectangle<int>& area, bool touch_sub_
         return;
 
     m_status_bar->setBounds (area.getX(), area.getHeight() - bar_h, area.getWidth(), bar_h);
-    area.setHeight (juce::jmax (0, area.getHeight() - (bar_h + 2)));
+    area.setHeight (juce::jmax (0, area.getHeight() - (bar_h + M::status_gap)));
 }
 
 // The expand and "Patches" buttons sit on the main selector bar, when it has a width.
@@ -193,10 +196,11 @@ void MainGUI_Base::place_selector_buttons()
     auto const phone = m_phone_layout;
 
     if (m_expand_button != nullptr)
-        m_expand_button->setBounds (x, 68, bar_w, 30);
+        m_expand_button->setBounds (x, M::expand_button_y, bar_w, M::expand_button_h);
 
     if (m_patches_button != nullptr)
-        m_patches_button->setBounds (x, phone ? 50 : 100, bar_w, phone ? 25 : 30);
+        m_patches_button->setBounds (x, phone ? M::patches_button_y_phone : M::patches_button_y, bar_w,
+                                     phone ? M::patches_button_h_phone : M::patches_button_h);
 }
 
 void MainGUI_Base::paint (juce::Graphics& g)
@@ -254,9 +258,9 @@ std::vector<std::array<int, 4>> MainGUI_Base::perform_layout (int)
     if (! touch)
     {
         auto const x = get_main_view_left_pos (false);
-        auto const y = get_main_panel_h() + 5;
-        m_rand_panel.setBounds (x, y, 600, 60);
-        m_morph_panel.setBounds (x, y, 600, 60);
+        auto const y = get_main_panel_h() + M::sub_panel_gap;
+        m_rand_panel.setBounds (x, y, M::stack_panel_w, M::stack_panel_h);
+        m_morph_panel.setBounds (x, y, M::stack_panel_w, M::stack_panel_h);
 
         if (m_full_gui && has_setup && m_settings_page != nullptr)
             m_settings_page->setVisible (desktop_rule);
@@ -304,7 +308,7 @@ void MainGUI_Base::set_motion_seq_bounds (int mode, bool)
     {
         juce::FlexBox box;
         box.flexDirection = juce::FlexBox::Direction::column;
-        box.items.add (juce::FlexItem (m_motion).withFlex (0.75f, 1.0f, 0.0f).withMargin ({ 0, 0, 10, 0 }));
+        box.items.add (juce::FlexItem (m_motion).withFlex (M::motion_share, 1.0f, 0.0f).withMargin ({ 0, 0, M::motion_gap, 0 }));
         box.items.add (juce::FlexItem (m_synth_seq).withFlex (1.0f, 1.0f, 0.0f));
         box.performLayout (m_editor_area);
     }
@@ -319,7 +323,7 @@ void MainGUI_Base::phone_mode_changed()
         if (panel != this)
             panel->resized();
 
-    m_logo.setTransform (juce::AffineTransform::scale (m_phone_layout ? 1.0f : tablet_logo_scale));
+    m_logo.setTransform (juce::AffineTransform::scale (m_phone_layout ? 1.0f : M::tablet_logo_scale));
 }
 
 int MainGUI_Base::get_main_view_left_pos (bool with_extra)
@@ -338,7 +342,7 @@ int MainGUI_Base::selector_indent (bool with_extra) const
 
 int MainGUI_Base::get_main_panel_h() const
 {
-    return get_editor_main_panel_h() + (m_view_mode == view_organiser ? 170 : 0);
+    return get_editor_main_panel_h() + (m_view_mode == view_organiser ? M::organiser_extra_h : 0);
 }
 
 int MainGUI_Base::get_sub_panel_h() const
@@ -361,7 +365,7 @@ juce::Colour MainGUI_Base::get_colour (int index) const
 
 float MainGUI_Base::get_global_label_font_size() const
 {
-    return kel_app::AppState::m_tablet ? 15.0f : 20.0f;
+    return kel_app::AppState::m_tablet ? M::label_font_tablet : M::label_font;
 }
 
 // The accent colour is the application state's m_extra_colour (magenta in the Reruzov build).
@@ -422,13 +426,13 @@ void MainGUI_Base::prepare_perform_for_sub_panel()
 
 void MainGUI_Base::fill_sub_panel_box (bool touch)
 {
-    auto const panel_max = touch ? -1.0f : 600.0f;
+    auto const panel_max = touch ? -1.0f : M::panel_max_w;
 
     switch (m_sub_mode)
     {
         case sub_settings:
             if (m_settings_page != nullptr)
-                add_sub_panel_item (*m_settings_page, 1.0f, -1.0f, { 0, 10, 0, 10 });
+                add_sub_panel_item (*m_settings_page, 1.0f, -1.0f, { 0, M::item_gap, 0, M::item_gap });
             break;
         case sub_xy:
             add_sub_panel_item (m_xy_panel, 1.0f, panel_max);
@@ -441,9 +445,9 @@ void MainGUI_Base::fill_sub_panel_box (bool touch)
         case sub_xy_perf:
             if (! get_switch ("has_xy"))
                 break;
-            add_sub_panel_item (m_xy_panel, 1.0f, touch ? -1.0f : (get_switch ("has_control_rhm") ? 780.0f : 600.0f),
-                                { 0, 10, 0, 0 });
-            add_sub_panel_bank (-1.0f, { 0, 5, 0, 0 });
+            add_sub_panel_item (m_xy_panel, 1.0f, touch ? -1.0f : (get_switch ("has_control_rhm") ? M::xy_max_w_rhm : M::panel_max_w),
+                                { 0, M::item_gap, 0, 0 });
+            add_sub_panel_bank (-1.0f, { 0, M::bank_gap, 0, 0 });
             prepare_perform_for_sub_panel();
             prepare_xy_for_sub_panel();
             break;
@@ -477,8 +481,8 @@ void MainGUI_Base::fill_stack_box()
     m_stack_box.items.clear();
     m_stack_box.flexDirection = juce::FlexBox::Direction::column;
 
-    for (auto const& [c, grow] : { std::pair<juce::Component*, float> { &m_rand_heading, 1.0f }, { &m_rand_panel, 2.0f },
-                                   { &m_morph_heading, 1.0f }, { &m_morph_panel, 2.0f } })
+    for (auto const& [c, grow] : { std::pair<juce::Component*, float> { &m_rand_heading, M::stack_heading }, { &m_rand_panel, M::stack_panel },
+                                   { &m_morph_heading, M::stack_heading }, { &m_morph_panel, M::stack_panel } })
         m_stack_box.items.add (juce::FlexItem (*c).withFlex (grow, 1.0f, 0.0f));
 }
 
@@ -525,7 +529,7 @@ void MainGUI_Base::layout_desktop_sub_panel()
     if (bar_joins && m_patch_bar != nullptr)
     {
         addAndMakeVisible (*m_patch_bar);
-        add_sub_panel_item (*m_patch_bar, 1.0f, 350.0f, { 0, 5, 0, 5 });
+        add_sub_panel_item (*m_patch_bar, 1.0f, M::patch_bar_max_w, { 0, M::bank_gap, 0, M::bank_gap });
         m_patch_bar->set_minimal (false, true);
         m_motion.toFront (false);
     }
@@ -537,10 +541,10 @@ void MainGUI_Base::layout_desktop_sub_panel()
     // A left-handed box starts at 0 and is as wide as a right-handed one.
     auto const startup = startup_bounds();
     auto const indent = selector_indent (true);
-    auto const y = ! m_full_screen ? get_main_panel_h() + 5
-                                   : startup.getHeight() - (m_sub_panel_shown ? get_sub_panel_h() + 5 : button_bar_h + 10);
+    auto const y = ! m_full_screen ? get_main_panel_h() + M::sub_panel_gap
+                                   : startup.getHeight() - (m_sub_panel_shown ? get_sub_panel_h() + M::sub_panel_gap : button_bar_h + M::button_bar_gap);
     auto const full_w = m_full_screen ? startup.getWidth() : get_main_panel_w();
-    m_sub_panel_box.performLayout (non_negative (get_main_view_left_pos (true), y, full_w - indent, get_sub_panel_h() - 10));
+    m_sub_panel_box.performLayout (non_negative (get_main_view_left_pos (true), y, full_w - indent, get_sub_panel_h() - M::sub_panel_inset));
 }
 
 bool MainGUI_Base::presets_on_status_bar_in (int sub_mode)

@@ -1,4 +1,5 @@
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/main/MainGUI_Base_Metrics.h"
 #include "kel_gui/panels/Services.h"
 #include "kel_app/App_Base.h"
 #include "kel_app/AppState.h"
@@ -18,16 +19,16 @@ namespace kel_gui
 
 namespace
 {
-    constexpr float item_max_h = 30.0f;
+    using M = MainGUI_Base_Metrics;
     constexpr int page_items_group = 3;   // radio group of the main bar's page items
     constexpr int sub_items_group = 4;    // radio group of the sub-panel items
 
-    // A selector item: grows and shrinks with its column, at most 30 pixels high unless told.
+    // A selector item: grows and shrinks with its column, at most the table's item height unless told.
     juce::FlexItem bar_item (juce::Component& c, int top, int bottom, bool limit_height = true)
     {
         auto item = juce::FlexItem (c).withFlex (1.0f, 1.0f).withMargin (
             juce::FlexItem::Margin ((float) top, 0.0f, (float) bottom, 0.0f));
-        return limit_height ? item.withMaxHeight (item_max_h) : item;
+        return limit_height ? item.withMaxHeight (M::item_max_h) : item;
     }
 
     // White on dark colours, black on light ones.
@@ -183,7 +184,7 @@ void MainGUI_Base::empty_bar (Selector_Base& bar)
 void MainGUI_Base::start_selector (Selector_Base& bar, juce::Array<MyTextButton*>& first,
                                    juce::Array<MyTextButton*>& second, juce::Array<MyTextButton*>&, bool clear)
 {
-    auto const width = kel_app::AppState::is_touch() || kel_app::AppState::m_tablet_as_phone ? 100 : 65;
+    auto const width = kel_app::AppState::is_touch() || kel_app::AppState::m_tablet_as_phone ? M::bar_w_touch : M::bar_w;
 
     if (bar.width != width)
     {
@@ -209,9 +210,9 @@ void MainGUI_Base::start_selector (Selector_Base& bar, juce::Array<MyTextButton*
     box->flexDirection = juce::FlexBox::Direction::column;
 
     auto const page = m_view_mode == view_perform || m_view_mode == view_user;
-    auto const grow = page ? 0.25f : (m_more_shown ? 0.5f : 1.0f);
+    auto const grow = page ? M::page_column : (m_more_shown ? M::more_column : 1.0f);
     auto const column = juce::FlexItem (*box).withFlex (grow, 1.0f).withMargin (
-        juce::FlexItem::Margin (10.0f, 0.0f, page ? 10.0f : 0.0f, 0.0f));
+        juce::FlexItem::Margin (M::column_top, 0.0f, page ? M::column_top : 0.0f, 0.0f));
     bar.add (column, page_items_group, juce::Colours::transparentBlack, 1);
 
     for (auto item : { item_section, item_all })
@@ -253,7 +254,7 @@ void MainGUI_Base::add_page_items (juce::FlexBox& box, juce::Array<MyTextButton*
     auto const drums = m_options.drum_pads && ti && (ext || has_perf);
 
     // Rows 1 to 7 end with a gap unless a later page item follows; on phones they never do.
-    auto gap_unless = [phone] (bool followed) { return phone || followed ? 0 : 10; };
+    auto gap_unless = [phone] (bool followed) { return phone || followed ? 0 : M::group_gap; };
 
     auto add = [&box, page, this] (int item, bool present, int top, int bottom, bool limit = true)
     {
@@ -268,17 +269,17 @@ void MainGUI_Base::add_page_items (juce::FlexBox& box, juce::Array<MyTextButton*
     add (item_user, user, 0, gap_unless (keys || drums));
     add (item_keys, keys, 0, gap_unless (drums));
     add (item_drumpad, drums, 0, gap_unless (false));
-    add (item_seq, seq_item, 2, 10);
-    add (item_pseq, get_switch ("has_pattern_seq"), 2, 10);
+    add (item_seq, seq_item, M::row_gap, M::group_gap);
+    add (item_pseq, get_switch ("has_pattern_seq"), M::row_gap, M::group_gap);
 
     if (! page)
     {
         for (int i = 0; i < first.size(); ++i)
-            box.items.add (bar_item (*first[i], i == 0 ? 10 : 2, 0));
+            box.items.add (bar_item (*first[i], i == 0 ? M::group_gap : M::row_gap, 0));
 
         if (! first.isEmpty())
-            box.items.add (juce::FlexItem().withFlex (1.0f, 1.0f).withMaxHeight (item_max_h).withMargin (
-                juce::FlexItem::Margin (2.0f, 0.0f, 0.0f, 0.0f)));
+            box.items.add (juce::FlexItem().withFlex (1.0f, 1.0f).withMaxHeight (M::item_max_h).withMargin (
+                juce::FlexItem::Margin ((float) M::row_gap, 0.0f, 0.0f, 0.0f)));
     }
 
     auto const synth = ! ext && single_synth_item && (get_switch ("has_vmacro") || get_switch ("has_vmod") || keys);
@@ -289,22 +290,22 @@ void MainGUI_Base::add_page_items (juce::FlexBox& box, juce::Array<MyTextButton*
         get_item (item_synth).long_press_listener = this;
     }
 
-    add (item_synth, synth, 2, 0);
-    add (item_macro, m_options.macro_item, 2, 0);
-    add (item_mod, m_options.mod_item, 2, 0);
+    add (item_synth, synth, M::row_gap, 0);
+    add (item_macro, m_options.macro_item, M::row_gap, 0);
+    add (item_mod, m_options.mod_item, M::row_gap, 0);
 
     if (! page)
         for (int i = 0; i < second.size(); ++i)
-            box.items.add (bar_item (*second[i], i == 0 ? 10 : 2, 0));
+            box.items.add (bar_item (*second[i], i == 0 ? M::group_gap : M::row_gap, 0));
 
     auto const motion_item = (get_switch ("full_screen_motion_seq") || touch) && (has_motion() || has_synth_seq());
 
     if (motion_item && ! page)
         set_motion_options();
 
-    add (item_motion, motion_item, 2, 0);
-    add (item_vmacro, get_switch ("has_vmacro"), 2, 0);
-    add (item_vmod, get_switch ("has_vmod"), 2, 0);
+    add (item_motion, motion_item, M::row_gap, 0);
+    add (item_vmacro, get_switch ("has_vmacro"), M::row_gap, 0);
+    add (item_vmod, get_switch ("has_vmod"), M::row_gap, 0);
     add (item_back, page, 0, 0, false);
     add_mapping_items (box);
     add (item_sysex, get_switch ("sysex_test"), 0, 0, false);
@@ -319,11 +320,11 @@ void MainGUI_Base::add_mapping_items (juce::FlexBox& box)
     if (! kel_app::AppState::is_touch() || is_ext_app() || ! mapping_page)
         return;
 
-    box.items.add (bar_item (get_item (item_section), kel_app::AppState::m_phone ? 5 : 10, 0));
-    box.items.add (bar_item (get_item (item_map), 2, 0));
+    box.items.add (bar_item (get_item (item_section), kel_app::AppState::m_phone ? M::section_gap_phone : M::group_gap, 0));
+    box.items.add (bar_item (get_item (item_map), M::row_gap, 0));
 
     if (get_switch ("has_control_all") && m_options.control_all)
-        box.items.add (bar_item (get_item (item_all), 2, 0));
+        box.items.add (bar_item (get_item (item_all), M::row_gap, 0));
 }
 
 // The "Motion" item steps through the full-screen editors; from any other page a press opens
@@ -370,7 +371,7 @@ void MainGUI_Base::end_selector (Selector_Base& bar)
     {
         if (m_extra.getNumItems() > 0)
             box->items.add (juce::FlexItem (m_extra).withFlex (1.0f, 1.0f).withMargin (
-                juce::FlexItem::Margin (2.0f, 0.0f, 0.0f, 0.0f)));
+                juce::FlexItem::Margin ((float) M::row_gap, 0.0f, 0.0f, 0.0f)));
     }
     else
     {
@@ -378,8 +379,8 @@ void MainGUI_Base::end_selector (Selector_Base& bar)
     }
 
     box->flexDirection = juce::FlexBox::Direction::column;
-    auto const column = juce::FlexItem (*box).withFlex (m_more_shown ? 0.5f : 1.0f, 1.0f).withMargin (
-        juce::FlexItem::Margin (&target == &m_sub_panel_bar ? 10.0f : 5.0f, 0.0f, 0.0f, 0.0f));
+    auto const column = juce::FlexItem (*box).withFlex (m_more_shown ? M::more_column : 1.0f, 1.0f).withMargin (
+        juce::FlexItem::Margin (&target == &m_sub_panel_bar ? M::sub_column_top : M::more_column_top, 0.0f, 0.0f, 0.0f));
     target.add (column, sub_items_group, juce::Colours::transparentBlack, 1);
     m_sub_panel_bar.flex_box.flexDirection = juce::FlexBox::Direction::column;
     m_sub_panel_bar.resized();
@@ -399,7 +400,7 @@ void MainGUI_Base::add_sub_panel_items (juce::FlexBox& box)
     {
         if (present)
             box.items.add (juce::FlexItem (get_item (item)).withFlex (1.0f, 1.0f).withMargin (
-                juce::FlexItem::Margin (2.0f, 0.0f, 0.0f, 0.0f)));
+                juce::FlexItem::Margin ((float) M::row_gap, 0.0f, 0.0f, 0.0f)));
     };
 
     auto const xy = get_switch ("has_xy");
@@ -447,14 +448,15 @@ void MainGUI_Base::resize_selector (juce::Rectangle<int> const&)
         if (is_desktop())
         {
             auto const main_h = get_main_panel_h();
-            bar.setBounds (x, 100, bar.width, juce::jmax (0, main_h - 100));
-            auto const y = m_full_screen ? startup_h - get_sub_panel_h() + 5 : main_h - 5;
-            m_sub_panel_bar.setBounds (x, y, bar.width, juce::jmax (0, getHeight() - y - 5));
+            bar.setBounds (x, M::bar_top, bar.width, juce::jmax (0, main_h - M::bar_top));
+            auto const y = m_full_screen ? startup_h - get_sub_panel_h() + M::sub_bar_gap : main_h - M::sub_bar_gap;
+            m_sub_panel_bar.setBounds (x, y, bar.width, juce::jmax (0, getHeight() - y - M::sub_bar_gap));
         }
         else
         {
             auto const kf = global_switch ("kfcontrol");
-            auto const d = kel_app::AppState::is_tablet_screen() ? (kf ? 130 : 170) : (m_view_mode == view_perform && kf ? 45 : 70);
+            auto const d = kel_app::AppState::is_tablet_screen() ? (kf ? M::bar_top_tablet_kf : M::bar_top_tablet)
+                                                                 : (m_view_mode == view_perform && kf ? M::bar_top_perform_kf : M::bar_top_touch);
             bar.setBounds (x, d, bar.width, juce::jmax (0, startup_h - d));
 
             if (m_view_mode != view_perform && m_view_mode != view_user && m_view_mode != view_pseq)
@@ -467,8 +469,8 @@ void MainGUI_Base::resize_selector (juce::Rectangle<int> const&)
 
     auto const phone_layout = kel_app::AppState::m_phone && ! kel_app::AppState::m_tablet_as_phone;
     auto const left_hand = (bool) setting ("left_hand");
-    auto const logo_x = ! left_hand ? 0 : (phone_layout ? x : juce::roundToInt ((float) x / 1.6f) + 2);
-    m_logo.setBounds (logo_x, 0, is_desktop() ? 65 : 60, kel_app::AppState::m_phone ? 45 : 55);
+    auto const logo_x = ! left_hand ? 0 : (phone_layout ? x : juce::roundToInt ((float) x / M::tablet_logo_scale) + M::logo_gap);
+    m_logo.setBounds (logo_x, 0, is_desktop() ? M::logo_w : M::logo_w_touch, kel_app::AppState::m_phone ? M::logo_h_phone : M::logo_h);
 }
 
 int MainGUI_Base::get_selector_left_pos()
@@ -582,7 +584,7 @@ bool MainGUI_Base::handle_selector_press (juce::Button* button)
         if (is_shift_down())
         {
             auto const phone = kel_app::AppState::m_phone;
-            open_colour_picker (i, { 0, 0, phone ? 400 : 600, phone ? 250 : 400 });
+            open_colour_picker (i, { 0, 0, phone ? M::picker_w_phone : M::picker_w_large, phone ? M::picker_h_phone : M::picker_h_large });
         }
         else
         {
@@ -643,7 +645,7 @@ bool MainGUI_Base::handle_page_item (int item, bool on)
             break;
         case item_synth:
             if (is_shift_down() && synth_colour_editing)
-                open_colour_picker (0, { 0, 0, phone ? 400 : 500, phone ? 250 : 350 });
+                open_colour_picker (0, { 0, 0, phone ? M::picker_w_phone : M::picker_w, phone ? M::picker_h_phone : M::picker_h });
             else if (can_change_main_mode (button))
             {
                 set_view_mode (view_synth);
@@ -1023,7 +1025,7 @@ bool MainGUI_Base::long_press_clicked (juce::Component* component)
     if (item == item_section)
         show_section_options (true);
     else if (item == item_synth)
-        open_colour_picker (0, { 0, 0, phone ? 400 : 500, phone ? 250 : 350 });
+        open_colour_picker (0, { 0, 0, phone ? M::picker_w_phone : M::picker_w, phone ? M::picker_h_phone : M::picker_h });
     else if (item == item_all && m_patch_bar != nullptr)
         m_patch_bar->m_reload.setButtonText ("Reload All");
     else if (item == item_xy || item == item_xy_perf)

@@ -1,4 +1,5 @@
 #include "kel_gui/presets/PresetBrowser.h"
+#include "kel_gui/presets/PresetBrowser_Metrics.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_app/MainGUI_Interface.h"
@@ -11,12 +12,9 @@ namespace kel_gui
 
 namespace
 {
-    constexpr int column_w = 100;
-    constexpr int result_cell_w = 50;
-    constexpr int cell_h = 25;
-    constexpr float combo_h = 40.0f;
-    constexpr int combo_caption_h = 15;
-    constexpr int combo_caption_font = 13;
+    using M = PresetBrowser_Metrics;
+    constexpr float combo_h = M::combo_h;
+    constexpr float gap = M::gap;
 
     juce::StringArray const rating_items { "[All]", "*****", "****", "***", "**", "*", "[None]", "[Rated]" };
 
@@ -104,7 +102,7 @@ void PresetBrowser::build_children()
     path_list.add_listener (this);
 
     for (auto* c : { &category_combo, &genre_combo, &pack_combo, &rating_combo, &bank_combo })
-        c->set_has_label_top (true, combo_caption_h, combo_caption_font);
+        c->set_has_label_top (true, M::combo_caption_h, M::combo_caption_font);
 
     filter_edit.setEditable (true, false, false);
     filter_edit.setColour (juce::Label::textWhenEditingColourId, juce::Colours::white);
@@ -128,7 +126,7 @@ void PresetBrowser::build_rating_combo()
 void PresetBrowser::fill_list_combo (MultiCombo& combo, juce::StringArray const& items, int columns, int rows)
 {
     SelectionComponent::Options options;
-    options.cell_h = 20;
+    options.cell_h = M::list_cell_h;
     options.match_combo = true;
     combo.init (columns, rows, items, options);
     combo.select_grid_index (0, juce::dontSendNotification);
@@ -188,7 +186,7 @@ void PresetBrowser::update_packs()
     if (auto const* db = database())
         items.addArray (db->get_packs (true));
 
-    fill_list_combo (pack_combo, items, 16, 16);
+    fill_list_combo (pack_combo, items, M::pack_columns, M::pack_rows);
 }
 
 // Both grids: cells of the given size, text on the left, several picked with Shift or Command,
@@ -291,42 +289,42 @@ void PresetBrowser::resized()
     juce::FlexBox first, second, outer;
     first.flexDirection = second.flexDirection = juce::FlexBox::Direction::column;
 
-    first.items.add (item (source_button, 25.0f));
-    first.items.add (category_combo.isVisible() ? item (category_combo, combo_h, 5.0f) : spacer (combo_h, 5.0f));
-    first.items.add (genre_combo.isVisible() ? item (genre_combo, combo_h, 5.0f) : spacer (combo_h, 5.0f));
-    first.items.add (item (pack_combo, combo_h, 5.0f));
-    first.items.add (item (db_button, 20.0f, 5.0f));
+    first.items.add (item (source_button, M::button_h));
+    first.items.add (category_combo.isVisible() ? item (category_combo, combo_h, gap) : spacer (combo_h, gap));
+    first.items.add (genre_combo.isVisible() ? item (genre_combo, combo_h, gap) : spacer (combo_h, gap));
+    first.items.add (item (pack_combo, combo_h, gap));
+    first.items.add (item (db_button, M::small_h, gap));
 
     auto& search_column = organiser ? first : second;
 
     if (! organiser)
-        second.items.add (item (organise_button, 25.0f));
+        second.items.add (item (organise_button, M::button_h));
 
-    search_column.items.add (item (filter_label, 15.0f, 5.0f));
-    search_column.items.add (item (filter_edit, 20.0f, 5.0f));
+    search_column.items.add (item (filter_label, M::label_h, gap));
+    search_column.items.add (item (filter_edit, M::small_h, gap));
 
     if (has_rating)
-        search_column.items.add (item (rating_combo, combo_h, 5.0f));
+        search_column.items.add (item (rating_combo, combo_h, gap));
 
     // "Files" and, while organising, the bank combo close the second column.
-    second.items.add (item (files_button, 20.0f, 5.0f));
+    second.items.add (item (files_button, M::small_h, gap));
 
     if (bank_combo.isVisible())
-        second.items.add (item (bank_combo, combo_h, 5.0f));
+        second.items.add (item (bank_combo, combo_h, gap));
 
-    outer.items.add (juce::FlexItem (first).withFlex (1.0f, 1.0f).withMaxWidth ((float) column_w));
-    outer.items.add (juce::FlexItem (second).withFlex (1.0f, 1.0f).withMaxWidth ((float) column_w)
-                         .withMargin (juce::FlexItem::Margin (0.0f, 0.0f, 0.0f, 5.0f)));
+    outer.items.add (juce::FlexItem (first).withFlex (1.0f, 1.0f).withMaxWidth ((float) M::column_w));
+    outer.items.add (juce::FlexItem (second).withFlex (1.0f, 1.0f).withMaxWidth ((float) M::column_w)
+                         .withMargin (juce::FlexItem::Margin (0.0f, 0.0f, 0.0f, gap)));
     outer.items.add (juce::FlexItem (results_list).withFlex (1.0f, 1.0f)
-                         .withMargin (juce::FlexItem::Margin (0.0f, 0.0f, 0.0f, 5.0f)));
+                         .withMargin (juce::FlexItem::Margin (0.0f, 0.0f, 0.0f, gap)));
 
-    auto area = getLocalBounds().reduced (0, 2);
+    auto area = getLocalBounds().reduced (0, M::inset);
 
     // The file browser and ">>" take the right of the panel while "Files" is on.
     if (files_shown)
     {
-        auto files = area.removeFromRight (juce::jmax (0, area.getWidth() * 2 / 5));
-        transfer_button.setBounds (files.removeFromLeft (40).withSizeKeepingCentre (36, 30));
+        auto files = area.removeFromRight (juce::jmax (0, area.getWidth() * M::files_share_num / M::files_share_den));
+        transfer_button.setBounds (files.removeFromLeft (M::transfer_column_w).withSizeKeepingCentre (M::transfer_w, M::transfer_h));
         file_browser.setBounds (files);
     }
 
@@ -429,7 +427,7 @@ void PresetBrowser::populate()
     }
 
     results_list.set_tooltips (tooltips);
-    auto options = grid_options (result_cell_w, cell_h, 15);
+    auto options = grid_options (M::result_cell_w, M::result_cell_h, M::result_font);
     options.fill_width = true;
     options.reference = &results_list;
     results_list.init (files_shown ? grid_columns_files : grid_columns, grid_rows, items, options);

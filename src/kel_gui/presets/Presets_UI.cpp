@@ -1,4 +1,5 @@
 #include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/presets/Presets_UI_Metrics.h"
 #include "kel_gui/panels/Async_Calls.h"
 #include "kel_gui/panels/Services.h"
 #include "kel_gui/section/UIComponent_Section.h"
@@ -23,30 +24,19 @@ bool Presets_UI::s_guard_open = false;
 
 namespace
 {
-    constexpr int grid_columns = 8;
-    constexpr int max_upload_rows = 16;
-    constexpr int upload_cell_w = 50;
-    constexpr int gap = 2;
-    constexpr int combo_w = 200;
-    constexpr int bank_combo_w = 90;
-    constexpr int number_w = 40;
-    constexpr int arrow_w = 20;
-    constexpr int arrow_box_w = 30;     // the expand arrow is drawn 10 px in, 20 px wide
-    constexpr int min_row_h = 22;
-    constexpr int viewer_columns = 8;
-    constexpr int viewer_touch_columns = 4;
-    constexpr int touch_column_w = 160;
-    constexpr int touch_column_top_tablet = 175;
-    constexpr int touch_column_top_phone = 75;
+    using M = Presets_UI_Metrics;
+    constexpr int gap = M::gap;
 
-    // The patch selector's grid for count patches (columns, rows): 8 columns and at most 20 rows
-    // on the desktop; 4 columns (6 from 65 patches on) and at most 24 rows on tablets; 4
-    // columns and at most 12 rows on phones.
+    // The patch selector's grid for count patches (columns, rows), by form factor; tablets take
+    // more columns for a large bank.
     std::pair<int, int> patch_grid_shape (int count)
     {
         using kel_app::AppState;
-        auto const columns = AppState::m_phone ? 4 : AppState::m_tablet ? (count < 65 ? 4 : 6) : 8;
-        auto const max_rows = AppState::m_phone ? 12 : AppState::m_tablet ? 24 : 20;
+        auto const columns = AppState::m_phone ? M::patch_grid_columns_phone
+                             : AppState::m_tablet ? (count < M::patch_grid_large_from ? M::patch_grid_columns_tablet
+                                                                                      : M::patch_grid_columns_tablet_large)
+                                                  : M::patch_grid_columns;
+        auto const max_rows = AppState::m_phone ? M::patch_grid_rows_phone : AppState::m_tablet ? M::patch_grid_rows_tablet : M::patch_grid_rows;
         return { columns, juce::jlimit (1, max_rows, (count + columns - 1) / columns) };
     }
 }
@@ -276,12 +266,12 @@ void Presets_UI::fill_upload_combos()
 
     auto const n = m_use_banks ? m_slots_per_bank : m_presets->size();
     auto options = m_upload_patch_combo.get_options();
-    options.cell_w = upload_cell_w;
+    options.cell_w = M::upload_cell_w;
     options.auto_size = false;
     options.fill_combo = true;
     options.first_number = m_options.first_slot_number == -1 ? 1 : m_options.first_slot_number;
-    auto const rows = juce::jmin ((juce::jmax (0, n) + grid_columns - 1) / grid_columns, max_upload_rows);
-    m_upload_patch_combo.init (grid_columns, juce::jmax (1, rows), options, juce::jmax (0, n));
+    auto const rows = juce::jmin ((juce::jmax (0, n) + M::grid_columns - 1) / M::grid_columns, M::max_upload_rows);
+    m_upload_patch_combo.init (M::grid_columns, juce::jmax (1, rows), options, juce::jmax (0, n));
     m_upload_patch_combo.setSelectedItemIndex (0, juce::dontSendNotification);
 
     juce::StringArray bank_names;
@@ -1316,10 +1306,10 @@ namespace
             auto const text = b->getButtonText();
 
             if (text.isEmpty())
-                return arrow_w;
+                return M::arrow_w;
 
             auto const font = b->getLookAndFeel().getTextButtonFont (*b, h);
-            return (int) std::ceil (font.getStringWidthFloat (text) + 1.2f * font.getHeight()) + 4;
+            return (int) std::ceil (font.getStringWidthFloat (text) + M::text_pad_font * font.getHeight()) + M::text_pad;
         }
 
         return 0;
@@ -1380,30 +1370,33 @@ std::vector<std::vector<Presets_UI::Row>> Presets_UI::layout_rows()
         auto& r = row();
         auto const expanded = m_expanded;
         auto const max_w = [expanded] (int w) { return expanded ? w : 0; };
-        add (r, m_banks_combo, m_use_banks, 1.0f, 25, 40);
-        add (r, m_patch_combo, true, 4.0f, 100, 150);
-        add (r, m_patch_num, true, 0.0f, number_w - 10, number_w - 10);
-        add (r, m_prev, o.has_store, 1.0f, arrow_w, 25);
-        add (r, m_next, o.has_store, 1.0f, arrow_w, 25);
-        add (r, m_store, o.has_store, 1.5f, 0, max_w (75));
-        add (r, m_store_to, shows_store_to() && expanded, 1.5f, 0, 75);
-        add (r, m_init, o.has_init, 1.5f, 0, max_w (50));
-        add (r, m_fetch, o.has_fetch && shows_transfers(), 1.5f, 0, max_w (75));
-        add (r, m_send, o.has_send && shows_transfers(), 1.5f, 0, max_w (75));
-        add (r, m_upload, o.has_upload && shows_transfers(), 1.5f, 0, max_w (75));
+        auto const button_grow = M::compact_button_grow;
+        auto const button_max_w = M::compact_button_max_w;
+        add (r, m_banks_combo, m_use_banks, 1.0f, M::compact_bank_min_w, M::compact_bank_max_w);
+        add (r, m_patch_combo, true, M::compact_patch_grow, M::compact_patch_min_w, M::compact_patch_max_w);
+        add (r, m_patch_num, true, 0.0f, M::compact_number_w, M::compact_number_w);
+        add (r, m_prev, o.has_store, 1.0f, M::arrow_w, M::compact_arrow_max_w);
+        add (r, m_next, o.has_store, 1.0f, M::arrow_w, M::compact_arrow_max_w);
+        add (r, m_store, o.has_store, button_grow, 0, max_w (button_max_w));
+        add (r, m_store_to, shows_store_to() && expanded, button_grow, 0, button_max_w);
+        add (r, m_init, o.has_init, button_grow, 0, max_w (M::compact_init_max_w));
+        add (r, m_fetch, o.has_fetch && shows_transfers(), button_grow, 0, max_w (button_max_w));
+        add (r, m_send, o.has_send && shows_transfers(), button_grow, 0, max_w (button_max_w));
+        add (r, m_upload, o.has_upload && shows_transfers(), button_grow, 0, max_w (button_max_w));
 
         if (expanded)
         {
-            add (r, m_upload_bank_combo, o.has_upload && o.has_upload_bank && m_use_banks, 1.5f, 40, 50);
-            add (r, m_upload_patch_combo, o.has_upload, 1.5f, 40, 50);
+            add (r, m_upload_bank_combo, o.has_upload && o.has_upload_bank && m_use_banks, button_grow, M::compact_upload_min_w,
+                 M::compact_upload_max_w);
+            add (r, m_upload_patch_combo, o.has_upload, button_grow, M::compact_upload_min_w, M::compact_upload_max_w);
             add (r, m_load, o.has_load_save, 1.0f, 0);
             add (r, m_save, o.has_load_save, 1.0f, 0);
             add (r, m_load_bank, true, 1.0f, 0);
             add (r, m_save_bank, true, 1.0f, 0);
-            add (r, m_load_sysex_patch, o.has_sysex, 1.5f, 0);
-            add (r, m_load_sysex_bank, o.has_sysex && shows_transfers(), 1.5f, 0);
-            add (r, m_save_sysex_patch, o.has_sysex && o.has_save_sysex && shows_transfers(), 1.5f, 0);
-            add (r, m_save_sysex_bank, o.has_sysex && o.has_save_sysex && shows_transfers(), 1.5f, 0);
+            add (r, m_load_sysex_patch, o.has_sysex, button_grow, 0);
+            add (r, m_load_sysex_bank, o.has_sysex && shows_transfers(), button_grow, 0);
+            add (r, m_save_sysex_patch, o.has_sysex && o.has_save_sysex && shows_transfers(), button_grow, 0);
+            add (r, m_save_sysex_bank, o.has_sysex && o.has_save_sysex && shows_transfers(), button_grow, 0);
         }
 
         return rows;
@@ -1412,15 +1405,15 @@ std::vector<std::vector<Presets_UI::Row>> Presets_UI::layout_rows()
     // The full form. In the patch view, or when the bar is one row high, everything goes on one
     // row; otherwise the patch choice sits on top and the buttons follow in rows, sharing each
     // row equally.
-    auto const one_row = patch_view || getHeight() - 3 * gap < 2 * min_row_h;
+    auto const one_row = patch_view || getHeight() - 3 * gap < 2 * M::min_row_h;
     auto& first = row();
-    add (first, m_banks_combo, m_use_banks, 0.15f, 40, bank_combo_w);
-    add (first, m_patch_combo, true, 0.6f, one_row ? 150 : 100, one_row ? 2 * combo_w : 0);
-    add (first, m_patch_num, true, 0.0f, number_w - 4, number_w - 4);
+    add (first, m_banks_combo, m_use_banks, M::bank_share, M::bank_min_w, M::bank_combo_w);
+    add (first, m_patch_combo, true, M::patch_share, one_row ? M::patch_min_w_one_row : M::patch_min_w, one_row ? 2 * M::combo_w : 0);
+    add (first, m_patch_num, true, 0.0f, M::number_w, M::number_w);
 
     auto& store_row = one_row ? rows.back() : row();
-    add (store_row, m_prev, o.has_store, 0.3f, arrow_w + 10, 40);
-    add (store_row, m_next, o.has_store, 0.3f, arrow_w + 10, 40);
+    add (store_row, m_prev, o.has_store, M::arrow_share, M::arrow_min_w, M::arrow_max_w);
+    add (store_row, m_next, o.has_store, M::arrow_share, M::arrow_min_w, M::arrow_max_w);
     add (store_row, m_store, o.has_store, 1.0f, 0);
     add (store_row, m_store_to, shows_store_to(), 1.0f, 0);
     add (store_row, m_init, o.has_init, 1.0f, 0);
@@ -1429,8 +1422,8 @@ std::vector<std::vector<Presets_UI::Row>> Presets_UI::layout_rows()
     auto& transfer = one_row ? rows.back() : row();
     add (transfer, m_fetch, o.has_fetch && shows_transfers(), 1.0f, 0);
     add (transfer, m_upload, o.has_upload && shows_transfers(), 1.0f, 0);
-    add (transfer, m_upload_bank_combo, o.has_upload && o.has_upload_bank && m_use_banks, 0.5f, 45, 60);
-    add (transfer, m_upload_patch_combo, o.has_upload, 0.5f, 45, 60);
+    add (transfer, m_upload_bank_combo, o.has_upload && o.has_upload_bank && m_use_banks, M::upload_share, M::upload_min_w, M::upload_max_w);
+    add (transfer, m_upload_patch_combo, o.has_upload, M::upload_share, M::upload_min_w, M::upload_max_w);
 
     auto& files = one_row ? rows.back() : row();
     add (files, m_load, o.has_load_save, 1.0f, 0);
@@ -1475,7 +1468,7 @@ int Presets_UI::patch_view_inset() const
     auto* application = const_cast<Presets_UI&> (*this).get_app();
     auto* window = application != nullptr ? application->get_main_gui_interface() : nullptr;
     auto const left = window != nullptr ? window->get_main_view_left_pos (true) : 0;
-    return left > 0 ? left : default_patch_view_inset;
+    return left > 0 ? left : M::default_patch_view_inset;
 }
 
 juce::Rectangle<int> Presets_UI::get_viewer_area() const
@@ -1483,7 +1476,7 @@ juce::Rectangle<int> Presets_UI::get_viewer_area() const
     if (! patch_view)
         return {};
 
-    return getLocalBounds().withTrimmedLeft (patch_view_inset()).withTrimmedTop (row_h + 2 * gap).reduced (gap, 0)
+    return getLocalBounds().withTrimmedLeft (patch_view_inset()).withTrimmedTop (M::row_h + 2 * gap).reduced (gap, 0)
         .withTrimmedBottom (gap);
 }
 
@@ -1495,9 +1488,9 @@ void Presets_UI::layout_touch_patch_view()
     auto const phone = kel_app::AppState::m_phone;
     auto const size = m_presets != nullptr ? m_presets->size() : 0;
     auto area = getLocalBounds().reduced (gap);
-    auto const column_w = juce::jmin (touch_column_w, area.getWidth() / 3);
+    auto const column_w = juce::jmin (M::touch_column_w, area.getWidth() / 3);
     auto column = area.removeFromRight (column_w);
-    column.removeFromTop (juce::jmin (phone ? touch_column_top_phone : touch_column_top_tablet, column.getHeight()));
+    column.removeFromTop (juce::jmin (phone ? M::touch_column_top_phone : M::touch_column_top_tablet, column.getHeight()));
     area.removeFromRight (gap);
     area.removeFromLeft (juce::jmax (0, patch_view_inset() - gap));
 
@@ -1508,25 +1501,25 @@ void Presets_UI::layout_touch_patch_view()
         c.setVisible (on);
 
         if (on)
-            box.items.add (juce::FlexItem (c).withFlex (grow).withMinHeight (25.0f).withMargin (margin));
+            box.items.add (juce::FlexItem (c).withFlex (grow).withMinHeight (M::touch_button_min_h).withMargin (margin));
     };
 
-    add (m_load_bank, true, 1.1f);
-    add (m_save_bank, true, 1.1f);
+    add (m_load_bank, true, M::touch_bank_share);
+    add (m_save_bank, true, M::touch_bank_share);
     add (m_store, o.has_store, 1.0f);
     add (m_store_to, o.has_store_to, 1.0f);     // the patch grid always offers it
     add (m_init_all, o.has_init, 1.0f);
-    add (m_upload, o.has_upload && shows_transfers(), 1.0f, { phone ? 5.0f : 10.0f, 0, 0, 0 });
-    add (m_upload_bank_combo, o.has_upload && m_use_banks, 0.5f, { 0, 0, 2.0f, 0 });
-    add (m_upload_patch_combo, o.has_upload, 0.5f);
+    add (m_upload, o.has_upload && shows_transfers(), 1.0f, { phone ? M::touch_upload_gap_phone : M::touch_upload_gap, 0, 0, 0 });
+    add (m_upload_bank_combo, o.has_upload && m_use_banks, M::touch_list_share, { 0, 0, M::touch_list_gap, 0 });
+    add (m_upload_patch_combo, o.has_upload, M::touch_list_share);
     add (m_upload_all, o.has_upload && shows_transfers(), 1.0f);
     add (m_fetch_all, o.has_fetch && shows_transfers(), 1.0f);
     box.performLayout (column);
 
-    // Pages of 64 names at most (32 on phones), four columns of them.
-    auto const pages = size <= 64 ? (phone && size > 32 ? 2 : 1) : (phone ? 4 : 2);
-    m_viewer.m_cols = viewer_touch_columns;
-    m_viewer.m_rows = juce::jmax (1, (size / pages + viewer_touch_columns - 1) / viewer_touch_columns);
+    // Pages of the table's number of names at most (fewer on phones), in its columns.
+    auto const pages = size <= M::touch_page_names ? (phone && size > M::touch_page_names_phone ? 2 : 1) : (phone ? 4 : 2);
+    m_viewer.m_cols = M::viewer_touch_columns;
+    m_viewer.m_rows = juce::jmax (1, (size / pages + M::viewer_touch_columns - 1) / M::viewer_touch_columns);
     m_viewer.set_num_pages (pages);
     m_viewer.setBounds (area);
     m_viewer.setVisible (true);
@@ -1561,7 +1554,7 @@ void Presets_UI::resized()
     {
         // The compact row keeps the arrow at its right end.
         auto area = getLocalBounds();
-        auto const arrow = juce::jmin (arrow_box_w, area.getWidth());
+        auto const arrow = juce::jmin (M::arrow_box_w, area.getWidth());
         m_expand.setBounds (area.removeFromRight (arrow));
         m_expand.setVisible (! touch && arrow > 0);
         area.removeFromRight (gap);
@@ -1569,7 +1562,7 @@ void Presets_UI::resized()
     }
     else
     {
-        // Rows from the top, each at most row_h high; a row that does not fit whole is hidden.
+        // Rows from the top, each at most the table's row height; a row that does not fit whole is hidden.
         auto area = getLocalBounds().reduced (gap);
 
         if (patch_view)
@@ -1577,11 +1570,11 @@ void Presets_UI::resized()
 
         if (rows.size() == 1)
         {
-            lay_row (rows.front(), area.removeFromTop (juce::jmin ((int) row_h, area.getHeight())));
+            lay_row (rows.front(), area.removeFromTop (juce::jmin ((int) M::row_h, area.getHeight())));
         }
         else
         {
-            auto const h = juce::jlimit (min_row_h, (int) row_h, (area.getHeight() - gap * ((int) rows.size() - 1))
+            auto const h = juce::jlimit (M::min_row_h, (int) M::row_h, (area.getHeight() - gap * ((int) rows.size() - 1))
                                                                    / juce::jmax (1, (int) rows.size()));
 
             for (auto const& r : rows)
@@ -1599,9 +1592,9 @@ void Presets_UI::resized()
     {
         if (patch_view && ! touch)
         {
-            // Eight columns of patch names, as many rows as the bank needs.
-            m_viewer.m_cols = viewer_columns;
-            m_viewer.m_rows = juce::jmax (1, (m_viewer.get_num_labels() + viewer_columns - 1) / viewer_columns);
+            // The table's columns of patch names, as many rows as the bank needs.
+            m_viewer.m_cols = M::viewer_columns;
+            m_viewer.m_rows = juce::jmax (1, (m_viewer.get_num_labels() + M::viewer_columns - 1) / M::viewer_columns);
             m_viewer.setBounds (get_viewer_area());
             m_viewer.setVisible (true);
         }

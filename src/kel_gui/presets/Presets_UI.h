@@ -105,11 +105,9 @@ public:
     static constexpr juce::uint32 clean_colour = 0xff555555;      // dark grey
     // Desktop background of a button that has a SHIFT or CMD text.
     static constexpr juce::uint32 modifier_button_colour = 0xff404050;
-    // Height of a row of controls in the full form and the patch view.
-    static constexpr int row_h = 30;
     // In the patch view the window keeps its logo and buttons over the bar's left edge: the
-    // bar's controls start where the window's pages do (70 without a window).
-    static constexpr int default_patch_view_inset = 70;
+    // bar's controls start where the window's pages do (Presets_UI_Metrics::default_patch_view_inset
+    // without a window). Row heights and widths: Presets_UI_Metrics.
     int patch_view_inset() const;
 
     // One control of a layout row: it grows by grow shares between min_w (raised to what its

@@ -1,4 +1,5 @@
 #include "kel_gui/setup/Setup.h"
+#include "kel_gui/setup/Setup_Metrics.h"
 #include "kel_gui/panels/Services.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -14,12 +15,14 @@ namespace
 {
     juce::Colour const azure { 0xfff0ffff };
 
+    using M = Setup_Metrics;
+
     // The grid of a one-column selector of short items.
-    SelectionComponent::Options column_grid (int font_size = 15)
+    SelectionComponent::Options column_grid (int font_size = M::grid_font)
     {
         SelectionComponent::Options o;
         o.font_size = font_size;
-        o.cell_h = 25;
+        o.cell_h = M::grid_cell_h;
         return o;
     }
 
@@ -32,7 +35,7 @@ void Setup::add_caption (MultiCombo& combo, juce::String const& text, int w, int
     auto* label = m_captions.add (new juce::Label (text + " caption", text));
     label->setJustificationType (juce::Justification::centredLeft);
     label->setColour (juce::Label::textColourId, juce::Colours::white);
-    label->setFont (juce::Font (15.0f));
+    label->setFont (juce::Font (M::caption_font));
     label->setTooltip (tooltip);
     label->setInterceptsMouseClicks (false, false);
     addChildComponent (label);
@@ -49,7 +52,7 @@ juce::Label* Setup::caption_of (juce::Component const& combo) const
 
 int Setup::row_height()
 {
-    return kel_app::AppState::is_touch() ? 30 : 25;
+    return kel_app::AppState::is_touch() ? M::row_h_touch : M::row_h;
 }
 
 Setup::Setup (kel_app::AudioApp_Interface* application) : Setup (application, Options {}) {}
@@ -76,7 +79,7 @@ Setup::Setup (kel_app::AudioApp_Interface* application, Options page_options)
     zoom_slider.setTooltip ("Zoom");
     zoom_slider.setSliderStyle (juce::Slider::LinearHorizontal);
     zoom_slider.setRange (0.5, 1.5, 0.05);
-    zoom_slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 30, 20);
+    zoom_slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, M::zoom_text_w, M::zoom_text_h);
     zoom_slider.setTextBoxIsEditable (true);
     zoom_slider.setValue (1.0, juce::dontSendNotification);
     zoom_slider.addListener (this);
@@ -108,8 +111,9 @@ Setup::~Setup()
 
 void Setup::build_selectors()
 {
-    add_caption (synth_midi_combo, "Synth MIDI", 200, 20, "MIDI In/Out Port");
-    add_caption (control_surface_combo, "Control Surface MIDI", 200, 20, "Optional MIDI port for connecting a control surface");
+    add_caption (synth_midi_combo, "Synth MIDI", M::port_caption_w, M::caption_h, "MIDI In/Out Port");
+    add_caption (control_surface_combo, "Control Surface MIDI", M::port_caption_w, M::caption_h,
+                 "Optional MIDI port for connecting a control surface");
 
     for (auto* c : { &synth_midi_combo, &control_surface_combo })
     {
@@ -127,7 +131,7 @@ void Setup::build_selectors()
                            Fixed { dc_mode_combo, "Double Click", { "Off", "Zero/Centre", "Default", "Patch" } },
                            Fixed { skin_combo, "Skin", { "1", "2", "3", "4", "5" } } })
     {
-        add_caption (f.combo, f.caption, 130, 20);
+        add_caption (f.combo, f.caption, M::fixed_caption_w, M::caption_h);
         f.combo.init (1, f.items.size(), f.items, column_grid());
         f.combo.select_grid_index (0, juce::dontSendNotification);
         f.combo.addListener (this);
@@ -135,7 +139,7 @@ void Setup::build_selectors()
     }
 
     add_caption (plugin_mode_combo, "PluginMode", -1, 20);
-    plugin_mode_combo.init (1, 4, juce::StringArray { "1", "2", "3", "4" }, column_grid (20));
+    plugin_mode_combo.init (1, 4, juce::StringArray { "1", "2", "3", "4" }, column_grid (M::grid_font_large));
     plugin_mode_combo.select_grid_index (0, juce::dontSendNotification);
     addAndMakeVisible (plugin_mode_combo);
 
@@ -169,9 +173,9 @@ void Setup::build_channel_selectors()
     for (int part = 0; part < options.num_channel_selectors; ++part)
     {
         auto combo = std::make_unique<MultiCombo> (channel_caption (part));
-        add_caption (*combo, channel_caption (part), 120, 20, "MIDI Channel");
-        auto grid = column_grid (20);
-        combo->init (4, 4, grid, 16);
+        add_caption (*combo, channel_caption (part), M::channel_caption_w, M::caption_h, "MIDI Channel");
+        auto grid = column_grid (M::grid_font_large);
+        combo->init (M::channel_columns, M::channel_rows, grid, 16);
         auto const slot = synth != nullptr ? synth->get_slot_channel_raw (part) : -1;
         combo->select_grid_index (slot >= 0 ? slot : part, juce::dontSendNotification);
         combo->setEnabled (options.channel_selectors_enabled);

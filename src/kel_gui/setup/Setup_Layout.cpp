@@ -1,4 +1,5 @@
 #include "kel_gui/setup/Setup.h"
+#include "kel_gui/setup/Setup_Metrics.h"
 #include "kel_gui/panels/Flex.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -15,7 +16,8 @@ namespace kel_gui
 
 namespace
 {
-    constexpr int caption_h = 20;
+    using M = Setup_Metrics;
+    constexpr int caption_h = M::caption_h;
 
     // The registry of this application keeps no macro or mod mapping lists: both read as empty,
     // so "Show Mapped" gets no row.
@@ -81,15 +83,15 @@ void Setup::layout_desktop (int h)
 
     // 1. About line, operation mode, user guide (and the plug-in mode selector).
     auto* row = new_row();
-    row->items.add (juce::FlexItem (version_label).withFlex (10.0f, 1.0f));
+    row->items.add (juce::FlexItem (version_label).withFlex (M::version_grow, 1.0f));
 
     if (! options.operation_modes.isEmpty())
-        row->items.add (captioned (mode_combo, h).withMinWidth (150.0f).withMaxWidth (150.0f).withMargin (margin (0, 5, 2, 0)));
+        row->items.add (captioned (mode_combo, h).withMinWidth (M::mode_w).withMaxWidth (M::mode_w).withMargin (margin (0, M::mode_gap, M::mode_bottom, 0)));
 
-    row->items.add (juce::FlexItem (user_guide_button).withWidth (100.0f).withHeight ((float) h).withAlignSelf (juce::FlexItem::AlignSelf::flexEnd));
+    row->items.add (juce::FlexItem (user_guide_button).withWidth (M::user_guide_w).withHeight ((float) h).withAlignSelf (juce::FlexItem::AlignSelf::flexEnd));
 
     if (has_switch ("has_split_plugin"))
-        row->items.add (captioned (plugin_mode_combo, h).withMinWidth (150.0f));
+        row->items.add (captioned (plugin_mode_combo, h).withMinWidth (M::plugin_mode_min_w));
 
     add_row (row, options.operation_modes.isEmpty() ? (float) h : captioned_h);
 
@@ -100,8 +102,9 @@ void Setup::layout_desktop (int h)
     {
         return item.withHeight ((float) h).withAlignSelf (juce::FlexItem::AlignSelf::flexEnd);
     };
-    row->items.add (bottom_aligned (flex_item (show_all_midi_toggle, 1.0f).withMaxWidth (150.0f).withMargin (margin (1, 10, 1, 10))));
-    row->items.add (bottom_aligned (flex_item (rescan_button, 1.0f).withMaxWidth (100.0f)));
+    row->items.add (bottom_aligned (flex_item (show_all_midi_toggle, 1.0f).withMaxWidth (M::show_all_max_w)
+                                                   .withMargin (margin (M::edge, M::item_gap, M::edge, M::item_gap))));
+    row->items.add (bottom_aligned (flex_item (rescan_button, 1.0f).withMaxWidth (M::rescan_max_w)));
     add_row (row, captioned_h);
 
     // 3. The control-surface port.
@@ -118,7 +121,7 @@ void Setup::layout_desktop (int h)
         row = new_row();
         row->items.add (flex_item (osc_enable_toggle, 1.0f));
         row->items.add (flex_item (osc_button, 1.0f));
-        row->items.add (flex_item (osc_listening_label, 1.0f).withFlex (2.0f, 1.0f));
+        row->items.add (flex_item (osc_listening_label, 1.0f).withFlex (M::osc_label_grow, 1.0f));
         add_row (row, (float) h);
     }
     else if (options.has_channel_selectors)
@@ -126,10 +129,11 @@ void Setup::layout_desktop (int h)
         row = new_row();
 
         for (auto& combo : channel_combos)
-            row->items.add (captioned (*combo, h).withFlex (2.0f, 1.0f).withMaxWidth (200.0f).withMargin (margin (0, 10, 0, 0)));
+            row->items.add (captioned (*combo, h).withFlex (M::channel_grow, 1.0f).withMaxWidth (M::channel_max_w)
+                                .withMargin (margin (0, M::item_gap, 0, 0)));
 
         if (channel_combos.empty())
-            row->items.add (captioned (midi_ch_combo, h).withFlex (2.0f, 1.0f).withMaxWidth (175.0f));
+            row->items.add (captioned (midi_ch_combo, h).withFlex (M::channel_grow, 1.0f).withMaxWidth (M::midi_ch_max_w));
 
         add_row (row, captioned_h);
     }
@@ -147,17 +151,17 @@ void Setup::layout_desktop (int h)
 
     // 6. The status line.
     row = new_row();
-    row->items.add (flex_item (status_label, 1.0f).withMargin (margin (1, 0, 1, 0)));
+    row->items.add (flex_item (status_label, 1.0f).withMargin (margin (M::edge, 0, M::edge, 0)));
     add_row (row, (float) h);
 
     // 7. Whole-state load and save, the update check.
     row = new_row();
     row->items.add (flex_item (load_all_button, 1.0f));
-    row->items.add (flex_item (save_all_button, 1.0f).withMargin (margin (1, 0, 1, 10)));
-    row->items.add (flex_item (check_updates_button, 1.0f).withMargin (margin (1, 0, 1, 10)));
+    row->items.add (flex_item (save_all_button, 1.0f).withMargin (margin (M::edge, 0, M::edge, M::item_gap)));
+    row->items.add (flex_item (check_updates_button, 1.0f).withMargin (margin (M::edge, 0, M::edge, M::item_gap)));
 
     if (plugin && has_switch ("plugin_has_default_save"))
-        row->items.add (flex_item (save_defaults_button, 1.0f).withMargin (margin (1, 10, 1, 10)));
+        row->items.add (flex_item (save_defaults_button, 1.0f).withMargin (margin (M::edge, M::item_gap, M::edge, M::item_gap)));
 
     add_row (row, (float) h);
 
@@ -168,14 +172,14 @@ void Setup::layout_desktop (int h)
     for (auto* combo : { &dc_mode_combo, &skin_combo, &remote_mode_combo })
         group->items.add (captioned (*combo, h));
 
-    auto const group_h = 3.0f * (float) (h + caption_h);
+    auto const group_h = M::group_rows * (float) (h + caption_h);
     right->items.add (juce::FlexItem (*group).withFlex (1.0f, 1.0f).withMinHeight (group_h).withMaxHeight (group_h));
     add_options_rows (h);
     right->items.add (juce::FlexItem (options_column).withFlex (1.0f, 1.0f));
 
     flex_box.flexDirection = juce::FlexBox::Direction::row;
-    flex_box.items.add (juce::FlexItem (*left).withFlex (0.7f, 1.0f).withMargin (margin (0, 5, 0, 0)));
-    flex_box.items.add (juce::FlexItem (*right).withFlex (0.3f, 1.0f));
+    flex_box.items.add (juce::FlexItem (*left).withFlex (M::left_column, 1.0f).withMargin (margin (0, M::column_gap, 0, 0)));
+    flex_box.items.add (juce::FlexItem (*right).withFlex (M::right_column, 1.0f));
 }
 
 // The options column: rows of option toggles, wrapping into further columns.
@@ -194,7 +198,7 @@ void Setup::add_options_rows (int h)
         for (auto* t : toggles)
             row->items.add (flex_item (*t, 1.0f));
 
-        column->items.add (juce::FlexItem (*row).withFlex (0.0f, 0.0f).withHeight ((float) h).withMinWidth (100.0f));
+        column->items.add (juce::FlexItem (*row).withFlex (0.0f, 0.0f).withHeight ((float) h).withMinWidth (M::option_min_w));
     };
 
     auto const upload = window_allows_auto_upload();
@@ -259,14 +263,14 @@ void Setup::add_options_rows (int h)
 
 void Setup::layout_touch (int h)
 {
-    status_label.setFont (juce::Font (25.0f));
+    status_label.setFont (juce::Font (M::touch_status_font));
 
     for (auto* t : { &show_vals_toggle, &show_vals_above_toggle, &fine_control_toggle, &confirm_init_rand_toggle,
                      &show_all_midi_toggle, &midi_in_toggle, &midi_thru_toggle, &midi_sets_dirty_toggle, &track_pc_toggle,
                      &track_pc_refresh_toggle, &phone_mode_toggle, &show_env_toggle, &show_env_controls_toggle,
                      &auto_upload_toggle, &auto_send_toggle, &desktop_touch_toggle, &show_macro_mod_map_toggle,
                      &combine_macros_toggle, &param_show_dirty_toggle })
-        t->getProperties().set ("font_size", 20);
+        t->getProperties().set ("font_size", M::touch_toggle_font);
 
     auto* column = &options_column;
     column->flexDirection = juce::FlexBox::Direction::column;
@@ -274,7 +278,7 @@ void Setup::layout_touch (int h)
     column->alignContent = juce::FlexBox::AlignContent::flexStart;
     auto const one_row = [h] (juce::FlexItem item) { return item.withMaxHeight ((float) h).withHeight ((float) h); };
 
-    column->items.add (one_row (juce::FlexItem (fine_control_toggle).withFlex (1.0f, 0.0f, 0.5f)));
+    column->items.add (one_row (juce::FlexItem (fine_control_toggle).withFlex (1.0f, 0.0f, M::fine_control_basis)));
 
     if (has_switch ("has_envelope"))
         column->items.add (one_row (flex_item (show_env_toggle, 1.0f)));

@@ -1,6 +1,7 @@
 #include "kel_kfmod_reruzov/gui/Sections_Session.h"
 #include "kel_gui/panels/Flex.h"
 #include "kel_app/AppState.h"
+#include "kel_kfmod_reruzov/gui/SessionMain_Metrics.h"
 
 namespace kel_kf::Reruzov
 {
@@ -12,11 +13,11 @@ namespace
     using Dir = juce::FlexBox::Direction;
 
     constexpr int session_colour = 2;
-    constexpr int delay_caption_w = 45;
     constexpr int sidechain_store = 79;
     constexpr int drum_store = 73;
 
     using Identity = Section_Identity;
+    using M = SessionMain_Metrics;
 
     constexpr Identity pan_id { "Pan", "/ss/pan", 81, 6 };
     constexpr Identity delay_id { "Delay", "/ss/delay", 78, 12 };
@@ -74,7 +75,7 @@ Delay::Delay (kel_app::AudioApp_Interface* app)
         set_captions ({ 1, 4 }, false);
     else
         for (auto i : { 1, 4 })
-            set_has_label (i, true, kel_gui::LabeledControl::Pos::left, delay_caption_w, -1, -1, -1);
+            set_has_label (i, true, kel_gui::LabeledControl::Pos::left, M::delay_caption_w, -1, -1, -1);
 
     follow ("/sync", "/time", Enable_When::zero);
 }
@@ -91,7 +92,7 @@ void Delay::resized()
     lists.items.add (flex_item (get_control (1), 1));
     lists.items.add (flex_item (get_control (4), 1));
     // The lists keep room for their captions and a readable choice on narrow pages.
-    top.items.add (juce::FlexItem (lists).withFlex (1.0f, 1.0f, 0.0f).withMinWidth ((float) delay_caption_w + 80.0f));
+    top.items.add (juce::FlexItem (lists).withFlex (1.0f, 1.0f, 0.0f).withMinWidth ((float) M::delay_caption_w + M::delay_list_min_w));
 
     for (auto i : { 0, 2, 3, 5 })
         top.items.add (flex_item (get_control (i), 1));
@@ -99,8 +100,8 @@ void Delay::resized()
     for (int i = 6; i < 12; ++i)
         bottom.items.add (flex_item (get_control (i), 1));
 
-    outer.items.add (juce::FlexItem (top).withFlex (0.4f, 1.0f, 0.0f));
-    outer.items.add (juce::FlexItem (bottom).withFlex (0.6f, 1.0f, 0.0f));
+    outer.items.add (juce::FlexItem (top).withFlex (M::delay_upper, 1.0f, 0.0f));
+    outer.items.add (juce::FlexItem (bottom).withFlex (M::delay_lower, 1.0f, 0.0f));
     outer.performLayout (area.toFloat());
 }
 
@@ -112,7 +113,7 @@ RReverb::RReverb (kel_app::AudioApp_Interface* app)
 
 void RReverb::resized()
 {
-    simple_layout (Dir::row, { { 1, 1, 1 }, { 1, 1, 1, 1, 1, 1 } }, { 0.4f, 0.6f }, {}, {}, {});
+    simple_layout (Dir::row, { { 1, 1, 1 }, { 1, 1, 1, 1, 1, 1 } }, { M::reverb_upper, M::reverb_lower }, {}, {}, {});
 }
 
 SideChain::SideChain (kel_app::AudioApp_Interface* app, int instance)
@@ -136,8 +137,8 @@ void SideChain::resized()
     juce::FlexBox column, row;
     column.flexDirection = Dir::column;
     column.items.add (flex_item (get_control (0), 1));
-    column.items.add (flex_item (get_control (4), 2));
-    row.items.add (juce::FlexItem (column).withFlex (2.0f, 1.0f, 0.0f));
+    column.items.add (flex_item (get_control (4), M::sidechain_phone_amount));
+    row.items.add (juce::FlexItem (column).withFlex (M::sidechain_phone_lists, 1.0f, 0.0f));
 
     for (auto i : { 1, 2, 3 })
         row.items.add (flex_item (get_control (i), 1));

@@ -6,6 +6,7 @@
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_kfmod_reruzov/gui/SynthMain.h"
+#include "kel_kfmod_reruzov/gui/SynthMain_Metrics.h"
 
 namespace kel_kf::Reruzov
 {
@@ -17,16 +18,7 @@ namespace
     using Dir = juce::FlexBox::Direction;
 
     using Identity = Section_Identity;
-
-    // Widths of the captions left of the lists.
-    constexpr int list_caption_w = 95;
-    constexpr int filter_caption_w = 60;
-    constexpr int chorus_caption_w = 45;
-    constexpr float desktop_syncs_flex = 2.5f;
-    // The wave list is wider than a knob, so its longest names ("Alternative 8") read whole; the
-    // three knobs beside it give up that width.
-    constexpr float lfo_wave_flex = 1.5f;
-    constexpr float lfo_knob_flex = 0.85f;
+    using M = SynthMain_Metrics;
 
     constexpr Identity osc_id { "Osc", "/osc", 0, 9 };
     constexpr Identity lfo_id { "LFO", "/lfo", 2, 13 };
@@ -79,7 +71,7 @@ void Osc::resized()
     if (full_screen (synth_page))
         simple_layout (Dir::column, { { 1 }, { 1, 1 }, { 1, 1 }, { 1, 1 }, { 1, 1 } }, {}, {}, {}, {});
     else
-        simple_layout (Dir::row, { { 1.4f, 1, 1, 1, 1, 1, 1, 1, 1 } }, {}, { 0, 2, 1, 3, 4, 5, 6, 7, 8 }, {}, {});
+        simple_layout (Dir::row, { { M::osc_wave, 1, 1, 1, 1, 1, 1, 1, 1 } }, {}, { 0, 2, 1, 3, 4, 5, 6, 7, 8 }, {}, {});
 }
 
 //==============================================================================================
@@ -184,7 +176,7 @@ LFO::LFO (kel_gui::SynthMain_Interface* page, int index)
         set_captions ({ 4, 6, 12 }, false);
     else
         for (auto i : { 4, 6, 12 })
-            set_has_label (i, true, kel_gui::LabeledControl::Pos::left, list_caption_w, -1, -1, -1);
+            set_has_label (i, true, kel_gui::LabeledControl::Pos::left, M::list_caption_w, -1, -1, -1);
 
     // The flag byte as a whole has no control of its own on the page.
     if (auto* type = control_of ("/type"))
@@ -200,7 +192,7 @@ void LFO::resized()
 
     auto const phone = kel_app::AppState::m_phone;
     auto const tablet = kel_app::AppState::m_tablet && ! phone;
-    juce::FlexItem::Margin const m { 0, 5, 0, 5 };
+    juce::FlexItem::Margin const m { 0, M::control_gap, 0, M::control_gap };
     juce::FlexBox syncs, flags, row;
     syncs.flexDirection = flags.flexDirection = Dir::column;
 
@@ -210,15 +202,15 @@ void LFO::resized()
     for (auto const* suffix : { "/keysync", "/delaytrigger", "/oneshot", "/commonsync" })
         flags.items.add (flex_item (control_of (suffix), 1));
 
-    row.items.add (flex_item (control_of ("/waveform"), phone ? 1.4f : lfo_wave_flex, m));
+    row.items.add (flex_item (control_of ("/waveform"), phone ? M::lfo_wave_phone : M::lfo_wave, m));
 
     for (auto const* suffix : { "/phase", "/slew", "/delay" })
-        row.items.add (flex_item (control_of (suffix), phone ? 1.0f : lfo_knob_flex, m));
+        row.items.add (flex_item (control_of (suffix), phone ? 1.0f : M::lfo_knob, m));
 
     // The lists' column is wide enough for their captions at the left: "Delay Sync" reads whole.
-    row.items.add (flex_item (syncs, phone ? 2.2f : tablet ? 2.0f : desktop_syncs_flex, m));
+    row.items.add (flex_item (syncs, phone ? M::lfo_syncs_phone : tablet ? M::lfo_syncs_tablet : M::lfo_syncs, m));
     row.items.add (flex_item (control_of ("/rate"), 1, m));
-    row.items.add (flex_item (flags, phone ? 1.4f : 1.0f, m));
+    row.items.add (flex_item (flags, phone ? M::lfo_flags_phone : 1.0f, m));
     row.performLayout (area.toFloat());
 }
 
@@ -242,7 +234,7 @@ Filter::Filter (kel_gui::SynthMain_Interface* page)
         set_captions ({ 4, 5, 6 }, false);
     else
         for (auto i : { 4, 5, 6 })
-            set_has_label (i, true, kel_gui::LabeledControl::Pos::left, filter_caption_w, -1, -1, -1);
+            set_has_label (i, true, kel_gui::LabeledControl::Pos::left, M::filter_caption_w, -1, -1, -1);
 }
 
 void Filter::resized()
@@ -252,7 +244,7 @@ void Filter::resized()
     if (area.isEmpty())
         return;
 
-    juce::FlexItem::Margin const m { 0, 5, 0, 5 };
+    juce::FlexItem::Margin const m { 0, M::control_gap, 0, M::control_gap };
     juce::FlexBox upper, lower, combos, outer;
     outer.flexDirection = combos.flexDirection = Dir::column;
 
@@ -260,13 +252,13 @@ void Filter::resized()
         upper.items.add (flex_item (get_control (i), 1, m));
 
     combos.items.add (flex_item (get_control (4), 1));
-    combos.items.add (flex_item (get_control (5), 1, { 2, 0, 2, 0 }));
+    combos.items.add (flex_item (get_control (5), 1, { M::list_gap, 0, M::list_gap, 0 }));
     combos.items.add (flex_item (get_control (6), 1));
-    lower.items.add (flex_item (combos, 2, m));
+    lower.items.add (flex_item (combos, M::filter_lists, m));
     lower.items.add (flex_item (get_control (7), 1, m));
     lower.items.add (flex_item (get_control (8), 1, m));
-    outer.items.add (flex_item (upper, 0.45f, { 0, 0, 5, 0 }));
-    outer.items.add (flex_item (lower, 0.55f));
+    outer.items.add (flex_item (upper, M::filter_upper, { 0, 0, M::control_gap, 0 }));
+    outer.items.add (flex_item (lower, M::filter_lower));
     outer.performLayout (area.toFloat());
 }
 
@@ -293,7 +285,7 @@ Dist::Dist (kel_gui::SynthMain_Interface* page)
 void Dist::resized()
 {
     if (! kel_app::AppState::is_touch())
-        return simple_layout (Dir::column, { { 1, 1 }, { 1 } }, { 1.5f, 1.0f }, {}, {}, {});
+        return simple_layout (Dir::column, { { 1, 1 }, { 1 } }, { M::dist_upper, 1.0f }, {}, {}, {});
 
     auto area = draw_label();
 
@@ -302,9 +294,9 @@ void Dist::resized()
 
     juce::FlexBox column;
     column.flexDirection = Dir::column;
-    column.items.add (flex_item (get_control (0), 0.2f, { 0, 5, 0, 5 }));
-    column.items.add (flex_item (get_control (1), 0.3f));
-    column.items.add (flex_item (get_control (2), 0.5f));
+    column.items.add (flex_item (get_control (0), M::touch_head, { 0, M::control_gap, 0, M::control_gap }));
+    column.items.add (flex_item (get_control (1), M::touch_middle));
+    column.items.add (flex_item (get_control (2), M::touch_tail));
     column.performLayout (area.toFloat());
 }
 
@@ -329,7 +321,7 @@ Chorus::Chorus (kel_gui::SynthMain_Interface* page)
     else
         for (auto i : { 0, 1 })
             set_has_label (i, true, kel_app::AppState::is_touch() ? kel_gui::LabeledControl::Pos::above : kel_gui::LabeledControl::Pos::left,
-                           chorus_caption_w, -1, -1, -1);
+                           M::chorus_caption_w, -1, -1, -1);
 }
 
 void Chorus::resized()
@@ -341,9 +333,9 @@ void Chorus::resized()
         return phone_layout();
 
     if (full_screen (synth_page))
-        simple_layout (Dir::column, { { 1, 1 }, { 1, 1 }, { 1, 1 }, { 1 } }, { 3.0f, 1, 1, 1 }, {}, {}, {});
+        simple_layout (Dir::column, { { 1, 1 }, { 1, 1 }, { 1, 1 }, { 1 } }, { M::chorus_lists, 1, 1, 1 }, {}, {}, {});
     else
-        simple_layout (Dir::column, { { 1, 1 }, { 1 }, { 1 }, { 1 }, { 1 }, { 1 } }, { 3.0f, 1, 1, 1, 1, 1 }, {}, {}, {});
+        simple_layout (Dir::column, { { 1, 1 }, { 1 }, { 1 }, { 1 }, { 1 }, { 1 } }, { M::chorus_lists, 1, 1, 1, 1, 1 }, {}, {}, {});
 }
 
 // Type over Sync and Depth over Level, beside Rate, Feedback and Delay.
@@ -358,16 +350,16 @@ void Chorus::tablet_layout()
     lists.flexDirection = depth_level.flexDirection = left.flexDirection = right.flexDirection = Dir::column;
     lists.items.add (flex_item (get_control (0), 1));
     lists.items.add (flex_item (get_control (1), 1));
-    depth_level.items.add (flex_item (get_control (4), 0.4f));
-    depth_level.items.add (flex_item (get_control (6), 0.6f));
-    left.items.add (flex_item (lists, 0.35f, { 0, 0, 2, 5 }));
-    left.items.add (flex_item (depth_level, 0.65f));
+    depth_level.items.add (flex_item (get_control (4), M::chorus_tablet_depth));
+    depth_level.items.add (flex_item (get_control (6), M::chorus_tablet_level));
+    left.items.add (flex_item (lists, M::chorus_tablet_lists, { 0, 0, M::list_gap, M::control_gap }));
+    left.items.add (flex_item (depth_level, M::chorus_tablet_levels));
 
     for (auto i : { 2, 3, 5 })
         right.items.add (flex_item (get_control (i), 1));
 
-    row.items.add (flex_item (left, 1.2f, { 0, 0, 2, 0 }));
-    row.items.add (flex_item (right, 1, { 0, 0, 2, 0 }));
+    row.items.add (flex_item (left, M::chorus_tablet_left, { 0, 0, M::list_gap, 0 }));
+    row.items.add (flex_item (right, 1, { 0, 0, M::list_gap, 0 }));
     row.performLayout (area.toFloat());
 }
 
@@ -381,16 +373,16 @@ void Chorus::phone_layout()
 
     juce::FlexBox first, second, third, row;
     first.flexDirection = second.flexDirection = third.flexDirection = Dir::column;
-    first.items.add (flex_item (get_control (0), 0.2f));
-    first.items.add (flex_item (get_control (1), 0.2f));
-    first.items.add (flex_item (get_control (6), 0.6f));
+    first.items.add (flex_item (get_control (0), M::chorus_phone_list));
+    first.items.add (flex_item (get_control (1), M::chorus_phone_list));
+    first.items.add (flex_item (get_control (6), M::chorus_phone_level));
     second.items.add (flex_item (get_control (2), 1));
     second.items.add (flex_item (get_control (4), 1));
     third.items.add (flex_item (get_control (3), 1));
     third.items.add (flex_item (get_control (5), 1));
 
     for (auto* column : { &first, &second, &third })
-        row.items.add (flex_item (*column, 1, { 0, 0, 2, 0 }));
+        row.items.add (flex_item (*column, 1, { 0, 0, M::list_gap, 0 }));
 
     row.performLayout (area.toFloat());
 }
@@ -406,7 +398,7 @@ EQ::EQ (kel_gui::SynthMain_Interface* page) : UIComponent_Section (page, eq_id.p
 void EQ::resized()
 {
     if (kel_app::AppState::is_touch())
-        simple_layout (Dir::row, { { 1, 1, 1 }, { 1, 1, 1 } }, { 0.4f, 0.6f }, { 0, 2, 4, 1, 3, 5 }, {}, {});
+        simple_layout (Dir::row, { { 1, 1, 1 }, { 1, 1, 1 } }, { M::eq_touch_upper, M::eq_touch_lower }, { 0, 2, 4, 1, 3, 5 }, {}, {});
     else
         simple_layout (Dir::row, { { 1, 1, 1, 1, 1, 1 } }, {}, {}, {}, {});
 }
@@ -433,7 +425,7 @@ void Mixer::populate_custom_buttons (bool radio)
     if (hub != nullptr && hub->show_full_synth)
         set_custom_buttons ({}, true, {}, false, radio, -1);
     else
-        set_custom_buttons ({ "Macro", "Mod" }, true, { 1.2f, 1.0f }, false, radio, -1);
+        set_custom_buttons ({ "Macro", "Mod" }, true, { M::mixer_macro_button, 1.0f }, false, radio, -1);
 }
 
 void Mixer::custom_button_pressed (int index, bool)
@@ -483,15 +475,15 @@ void Voice::resized()
         column.flexDirection = Dir::column;
         glide.items.add (flex_item (get_control (2), 1));
         glide.items.add (flex_item (get_control (3), 1));
-        column.items.add (flex_item (get_control (0), 0.2f, { 0, 5, 0, 5 }));
-        column.items.add (flex_item (get_control (1), 0.3f));
-        column.items.add (flex_item (glide, 0.5f));
+        column.items.add (flex_item (get_control (0), M::touch_head, { 0, M::control_gap, 0, M::control_gap }));
+        column.items.add (flex_item (get_control (1), M::touch_middle));
+        column.items.add (flex_item (glide, M::touch_tail));
         column.performLayout (area.toFloat());
     }
     else if (full_screen (synth_page))
-        simple_layout (Dir::column, { { 1, 1 }, { 1, 1 } }, { 1.5f, 1 }, {}, {}, {});
+        simple_layout (Dir::column, { { 1, 1 }, { 1, 1 } }, { M::voice_upper, 1 }, {}, {}, {});
     else
-        simple_layout (Dir::column, { { 1, 1 }, { 1 }, { 1 } }, { 1.5f, 1, 1 }, {}, {}, {});
+        simple_layout (Dir::column, { { 1, 1 }, { 1 }, { 1 } }, { M::voice_upper, 1, 1 }, {}, {}, {});
 }
 
 } // namespace kel_kf::Reruzov

@@ -4,6 +4,8 @@
 #include "kel_gui/presets/Presets_UI.h"
 #include "kel_kfmod_reruzov/Sysex_Processor.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/SessionMain_Metrics.h"
+#include "kel_gui/main/MainGUI_Base_Metrics.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/params/Parameters.h"
@@ -18,6 +20,8 @@ namespace
 {
     constexpr int patch_image_type = 1;
     constexpr int session_channel = 16;
+
+    using M = SessionMain_Metrics;
 
     kel_gui::MultiCombo::Options grid (int cell_w, int cell_h)
     {
@@ -55,7 +59,7 @@ Session::Session (kel_app::AudioApp_Interface* app)
     session_name_editor.addListener (this);
 
     if (kel_app::AppState::m_tablet)
-        session_name_editor.setFont (juce::Font (20.0f));
+        session_name_editor.setFont (juce::Font (M::name_font_tablet));
 
     if (kel_app::AppState::is_touch())
         session_name_editor.setWantsKeyboardFocus (false);
@@ -99,7 +103,7 @@ void Session::init (kel_gui::MainGUI_Base* window, kel_midi::MIDIProcessor* hub)
                      static_cast<UIComponent_Section*> (&master_section), static_cast<UIComponent_Section*> (&pan_section) })
         s->init (window, hub);
 
-    auto o = grid (100, 25);
+    auto o = grid (M::mode_cell_w, M::mode_cell_h);
 
     if (window != nullptr)
     {
@@ -108,7 +112,7 @@ void Session::init (kel_gui::MainGUI_Base* window, kel_midi::MIDIProcessor* hub)
         window->get_content_component().addChildComponent (patch_load_mode_list.get_grid());
     }
 
-    patch_load_mode_list.init (1, 3, { TRANS ("Off"), TRANS ("Patch"), TRANS ("Prog") }, o);
+    patch_load_mode_list.init (M::mode_columns, M::mode_rows, { TRANS ("Off"), TRANS ("Patch"), TRANS ("Prog") }, o);
     patch_load_mode_list.select_grid_index (patch_store_off, juce::dontSendNotification);
     set_midi_ch (session_channel);
 }
@@ -246,7 +250,8 @@ void Session::populate_patch_combos (int mode)
         for (int i = 1; i <= num_programs; ++i)
             items.add (juce::String (i));
 
-    auto const o = mode == patch_store_patch ? grid (150, phone ? 25 : 30) : grid (60, 30);
+    auto const o = mode == patch_store_patch ? grid (M::patch_cell_w, phone ? M::patch_cell_h_phone : M::patch_cell_h)
+                                             : grid (M::program_cell_w, M::program_cell_h);
     auto* host = main_gui != nullptr ? &main_gui->get_content_component() : nullptr;
 
     for (int synth = 0; synth < 2; ++synth)
@@ -260,7 +265,7 @@ void Session::populate_patch_combos (int mode)
             host->addChildComponent (list.get_grid());
         }
 
-        list.init (5, 13, items, o);
+        list.init (M::patch_columns, M::patch_rows, items, o);
 
         if (current_session == nullptr)
             continue;
@@ -406,23 +411,24 @@ void Session::resized()
     if (kel_app::AppState::m_phone)
     {
         auto const w = area.getWidth();
-        auto const strip = main_gui != nullptr ? main_gui->status_bar_h : 20;
-        auto const t = juce::jmin (area.getHeight(), strip * (kel_app::AppState::m_tablet_as_phone ? 2 : 1));
+        auto const strip = main_gui != nullptr ? main_gui->status_bar_h : M::strip_h;
+        auto const rows = kel_app::AppState::m_tablet_as_phone ? kel_gui::MainGUI_Base_Metrics::status_rows_tablet_as_phone : 1;
+        auto const t = juce::jmin (area.getHeight(), strip * rows);
         juce::FlexBox lists;
-        lists.items.add (item (patch_load_mode_list, 1));
-        lists.items.add (item (synth1_patch_list, 0.5f));
-        lists.items.add (item (synth2_patch_list, 0.5f));
-        lists.performLayout (juce::Rectangle<float> (0.0f, 0.0f, (float) juce::jmax (0, (int) (0.6 * w) - 2), (float) t));
-        set_page_buttons_bounds ({ (int) (0.6 * w) + 2, 0, juce::jmax (0, (int) (0.4 * w) - 2), t });
+        lists.items.add (item (patch_load_mode_list, M::phone_mode_list));
+        lists.items.add (item (synth1_patch_list, M::phone_patch_list));
+        lists.items.add (item (synth2_patch_list, M::phone_patch_list));
+        lists.performLayout (juce::Rectangle<float> (0.0f, 0.0f, (float) juce::jmax (0, (int) (M::phone_strip_split * w) - M::gap), (float) t));
+        set_page_buttons_bounds ({ (int) (M::phone_strip_split * w) + M::gap, 0, juce::jmax (0, (int) (M::phone_buttons_split * w) - M::gap), t });
         auto const below = area.withTrimmedTop (t).toFloat();
 
         juce::FlexBox p1, p2, p3, sc;
         p1.flexDirection = p2.flexDirection = p3.flexDirection = Dir::column;
-        p1.items.add (item (delay_section, 0.5f));
-        p1.items.add (item (reverb_section, 0.5f));
+        p1.items.add (item (delay_section, M::phone_section));
+        p1.items.add (item (reverb_section, M::phone_section));
 
         for (auto* d : { &drum_1, &drum_2, &drum_3, &drum_4 })
-            p2.items.add (item (*d, 0.5f));
+            p2.items.add (item (*d, M::phone_section));
 
         sc.items.add (item (sidechain_1, 1));
         sc.items.add (item (sidechain_2, 1));
@@ -439,16 +445,16 @@ void Session::resized()
 
     juce::FlexBox left, right, row;
     left.flexDirection = right.flexDirection = Dir::column;
-    left.items.add (item (delay_section, 1));
-    left.items.add (item (reverb_section, 1));
-    left.items.add (item (pan_section, 0.5f));
-    left.items.add (item (master_section, 0.9f));
+    left.items.add (item (delay_section, M::delay_share));
+    left.items.add (item (reverb_section, M::reverb_share));
+    left.items.add (item (pan_section, M::pan_share));
+    left.items.add (item (master_section, M::master_share));
 
     for (auto* c : std::initializer_list<juce::Component*> { &drum_1, &drum_2, &drum_3, &drum_4, &sidechain_1, &sidechain_2 })
         right.items.add (item (*c, 1));
 
-    row.items.add (juce::FlexItem (left).withFlex (0.5f, 1.0f, 0.0f));
-    row.items.add (juce::FlexItem (right).withFlex (0.5f, 1.0f, 0.0f));
+    row.items.add (juce::FlexItem (left).withFlex (M::column_share, 1.0f, 0.0f));
+    row.items.add (juce::FlexItem (right).withFlex (M::column_share, 1.0f, 0.0f));
     row.performLayout (area.toFloat());
 
     // The status bar places the lists on desktop; until then they stay out of the way.

@@ -4,6 +4,7 @@
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_kfmod_reruzov/gui/SessionMain.h"
+#include "kel_kfmod_reruzov/gui/StatusBar_Metrics.h"
 #include "kel_kfmod_reruzov/gui/SynthMain.h"
 
 namespace kel_kf::Reruzov
@@ -16,10 +17,7 @@ namespace
     bool is_phone() { return kel_app::AppState::m_phone; }
     bool is_desktop() { return ! kel_app::AppState::m_tablet && ! kel_app::AppState::m_phone; }
 
-    // Share of the width the patch bar takes on touch layouts (all of it on phones and with the
-    // tablet performance layout).
-    constexpr float touch_bar_share = 0.6f;
-
+    using M = StatusBar_Metrics;
 
     // x and width of c in the coordinates of the bar (x 0, width 0 without c).
     juce::Rectangle<int> column_of (juce::Component const& bar, juce::Component const* c)
@@ -98,9 +96,9 @@ void StatusBar::fill_info_row (juce::FlexBox& row)
 
         auto* editor = reruzov_window.get_app() != nullptr ? reruzov_window.get_app()->getActiveEditor() : nullptr;
         auto& host = editor != nullptr ? static_cast<juce::Component&> (*editor) : reruzov_window.get_content_component();
-        row.items.add (flex_item (session->patch_load_mode_list, 0.3f));
-        row.items.add (flex_item (session->synth1_patch_list, 0.2f));
-        row.items.add (flex_item (session->synth2_patch_list, 0.2f));
+        row.items.add (flex_item (session->patch_load_mode_list, M::mode_list_share));
+        row.items.add (flex_item (session->synth1_patch_list, M::patch_list_share));
+        row.items.add (flex_item (session->synth2_patch_list, M::patch_list_share));
 
         for (auto* list : { &session->patch_load_mode_list, &session->synth1_patch_list, &session->synth2_patch_list })
         {
@@ -120,12 +118,12 @@ void StatusBar::fill_info_row (juce::FlexBox& row)
     if (! is_desktop() && tp)
         return;
 
-    row.items.add (flex_item (page->name_label, 0.2f));
+    row.items.add (flex_item (page->name_label, M::name_share));
 
     if (! tp)
     {
-        row.items.add (flex_item (page->genre_combo, 0.2f).withMargin ({ 0.0f, 2.0f, 0.0f, 2.0f }));
-        row.items.add (flex_item (page->category_combo, 0.2f));
+        row.items.add (flex_item (page->genre_combo, M::genre_share).withMargin ({ 0.0f, (float) M::gap, 0.0f, (float) M::gap }));
+        row.items.add (flex_item (page->category_combo, M::category_share));
     }
 
     for (juce::Component* c : { static_cast<juce::Component*> (&page->name_label),
@@ -147,7 +145,9 @@ StatusBar::Areas StatusBar::compute_areas (bool session_view, bool tp) const
     auto const drum = column_of (*this, session != nullptr ? &session->drum_1 : nullptr);
     auto const sidechain = column_of (*this, session != nullptr ? &session->sidechain_1 : nullptr);
     auto const w = getWidth(), h = getHeight();
-    auto const f = is_phone() || tp ? 1.0f : touch_bar_share;
+    // The patch bar's share of the width on touch layouts: all of it on phones and with the
+    // tablet performance layout.
+    auto const f = is_phone() || tp ? 1.0f : M::touch_bar_share;
     auto const by_session = session_view && ! tp;
 
     Areas a;
@@ -155,7 +155,7 @@ StatusBar::Areas StatusBar::compute_areas (bool session_view, bool tp) const
     if (is_desktop())
     {
         auto const column = by_session ? drum : amp;
-        a.patch_bar_w = juce::jmax (column.getX() - patch_bar_gap, 0);
+        a.patch_bar_w = juce::jmax (column.getX() - M::patch_bar_gap, 0);
         a.info = { column.getX(), 0, juce::jmax (column.getWidth(), 0), h };
     }
     else
@@ -166,11 +166,11 @@ StatusBar::Areas StatusBar::compute_areas (bool session_view, bool tp) const
         // on a narrow screen that section starts left of the bar's end.
         if (by_session)
         {
-            auto const x = juce::jmax (drum.getX(), a.patch_bar_w + 2);
+            auto const x = juce::jmax (drum.getX(), a.patch_bar_w + M::gap);
             a.info = { x, 0, juce::jmax (drum.getRight() - x, 0), h };
         }
         else
-            a.info = { (int) ((float) w * f + 2.0f), 0, juce::jmax ((int) ((1.0 - (double) f) * w - 2.0), 0), h };
+            a.info = { (int) ((float) w * f + (float) M::gap), 0, juce::jmax ((int) ((1.0 - (double) f) * w - (double) M::gap), 0), h };
     }
 
     auto const right = session_view ? sidechain : chorus;
@@ -180,8 +180,8 @@ StatusBar::Areas StatusBar::compute_areas (bool session_view, bool tp) const
     // slider, version and help keep the end of the bar and the lists end before them.
     if (is_desktop() && a.right.intersects (a.info))
     {
-        a.right = { juce::jmax (w - desktop_right_w, 0), 0, juce::jmin (desktop_right_w, w), h };
-        a.info.setRight (juce::jmax (a.info.getX(), a.right.getX() - patch_bar_gap));
+        a.right = { juce::jmax (w - M::desktop_right_w, 0), 0, juce::jmin (M::desktop_right_w, w), h };
+        a.info.setRight (juce::jmax (a.info.getX(), a.right.getX() - M::patch_bar_gap));
     }
 
     return a;
@@ -211,9 +211,9 @@ void StatusBar::resized()
 
     if (hosted)
     {
-        auto const bar_w = expanded ? juce::jmax (areas.patch_bar_w, areas.right.getX() - patch_bar_gap) : areas.patch_bar_w;
+        auto const bar_w = expanded ? juce::jmax (areas.patch_bar_w, areas.right.getX() - M::patch_bar_gap) : areas.patch_bar_w;
         juce::FlexBox bar_row;
-        bar_row.items.add (flex_item (*reruzov_window.get_patch_bar(), 4.0f));
+        bar_row.items.add (flex_item (*reruzov_window.get_patch_bar(), M::patch_bar_grow));
         bar_row.performLayout (juce::Rectangle<int> (0, 0, bar_w, h));
 
         if (desktop)
@@ -224,13 +224,13 @@ void StatusBar::resized()
         info_row.performLayout (areas.info);
 
     juce::FlexBox right;
-    right.items.add (juce::FlexItem().withFlex (4.0f, 1.0f, 0.0f));
-    right.items.add (flex_item (zoom_slider, 1.0f).withMinWidth (100.0f).withMaxWidth (100.0f));
-    right.items.add (flex_item (version_label, 1.0f).withMinWidth (80.0f).withMaxWidth (80.0f));
+    right.items.add (juce::FlexItem().withFlex (M::right_spacer, 1.0f, 0.0f));
+    right.items.add (flex_item (zoom_slider, 1.0f).withMinWidth ((float) M::zoom_w).withMaxWidth ((float) M::zoom_w));
+    right.items.add (flex_item (version_label, 1.0f).withMinWidth ((float) M::version_w).withMaxWidth ((float) M::version_w));
 
     if (desktop)
     {
-        right.items.add (flex_item (help_button, 1.0f).withMinWidth (44.0f).withMaxWidth (55.0f));
+        right.items.add (flex_item (help_button, 1.0f).withMinWidth ((float) M::help_min_w).withMaxWidth ((float) M::help_max_w));
         addAndMakeVisible (help_button);
     }
 

@@ -11,7 +11,7 @@ class MainGUI;
 // "Help"); at every layout it takes in the window's patch bar in its compact form and the
 // patch information of the edited part: synth page 1's name, genre and category (whatever synth
 // is edited), or in the session view the session page's three patch-load lists. On the desktop
-// its areas follow the columns of the page below: the patch bar ends 2 pixels before synth
+// its areas follow the columns of the page below: the patch bar ends a small gap before synth
 // page 1's "Amp Env", the information stands over that section and "Zoom", "Version" and "Help"
 // over "Chorus" (the first drum and sidechain sections in the session view). Phones hold only
 // the patch bar.
@@ -20,10 +20,7 @@ class MainGUI;
 class StatusBar : public kel_gui::StatusBar
 {
 public:
-    // Gap between the patch bar's end and the information area on the desktop.
-    static constexpr int patch_bar_gap = 2;
-    // The zoom slider, version label and help button at the bar's right end on desktops.
-    static constexpr int desktop_right_w = 100 + 80 + 55;
+    // Gaps and widths of the groups: StatusBar_Metrics.
 
     StatusBar (kel_app::AudioApp_Interface* app, MainGUI& window);
     ~StatusBar() override;

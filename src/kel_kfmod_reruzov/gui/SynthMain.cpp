@@ -7,6 +7,7 @@
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/NameLists.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/SynthMain_Metrics.h"
 #include "kel_midi/params/Parameters.h"
 
 namespace kel_kf::Reruzov
@@ -22,13 +23,15 @@ namespace
     constexpr juce::uint32 toggle_on_colour = 0xffa0a0a0;
     constexpr float darker = 0.5555556f;
 
-    // The category and genre grids: 100 x 25 cells, centred 15-pixel text.
+    using M = SynthMain_Metrics;
+
+    // The category and genre grids: cells of the table's size, centred text.
     kel_gui::MultiCombo::Options grid_options()
     {
         kel_gui::MultiCombo::Options o;
-        o.cell_w = 100;
-        o.cell_h = 25;
-        o.font_size = 15;
+        o.cell_w = M::grid_cell_w;
+        o.cell_h = M::grid_cell_h;
+        o.font_size = M::grid_font;
         o.fit_width = false;
         return o;
     }
@@ -69,7 +72,7 @@ SynthMain::SynthMain (MainGUI& w, int synth, juce::Colour colour)
     envelope_sections = { &amp_env, &filter_env, &env3 };
 
     addAndMakeVisible (value_label);
-    value_label.setFont (juce::Font (46.0f, juce::Font::plain).withTypefaceStyle ("Regular"));
+    value_label.setFont (juce::Font (M::value_font, juce::Font::plain).withTypefaceStyle ("Regular"));
     value_label.setJustificationType (juce::Justification::centredLeft);
     value_label.setColour (juce::Label::textColourId, juce::Colour (value_colour));
 
@@ -85,7 +88,7 @@ SynthMain::SynthMain (MainGUI& w, int synth, juce::Colour colour)
     name_label.setColour (juce::Label::textColourId, juce::Colours::white);
     name_label.setColour (juce::Label::backgroundColourId, juce::Colour (name_background));
     name_label.setJustificationType (juce::Justification::centredLeft);
-    name_label.setFont (juce::Font (15.0f));
+    name_label.setFont (juce::Font (M::name_font));
     name_label.setWantsKeyboardFocus (false);
     addAndMakeVisible (format_label);
     format_label.setJustificationType (juce::Justification::centredRight);
@@ -101,8 +104,8 @@ SynthMain::SynthMain (MainGUI& w, int synth, juce::Colour colour)
     macro_mod_button.setClickingTogglesState (kel_app::AppState::m_tablet);
 
     host_combos();
-    category_combo.init (2, 8, categories, grid_options());
-    genre_combo.init (2, 5, genres, grid_options());
+    category_combo.init (M::grid_columns, M::category_rows, categories, grid_options());
+    genre_combo.init (M::grid_columns, M::genre_rows, genres, grid_options());
     genre_combo.select_grid_index (0, juce::dontSendNotification);
     category_combo.select_grid_index (0, juce::dontSendNotification);
 
@@ -212,9 +215,9 @@ void SynthMain::set_mode (int mode)
         mod_panel->show_single (false);
     }
 
-    value_label.setBounds (mode == view_macro ? juce::Rectangle<int> (1140, 84, 88, 36)
-                           : mode == view_mod ? juce::Rectangle<int> (1140, 4, 88, 36)
-                                              : juce::Rectangle<int> (740, 208, 88, 36));
+    value_label.setBounds (mode == view_macro ? juce::Rectangle<int> (M::value_panel_x, M::value_macro_y, M::value_w, M::value_h)
+                           : mode == view_mod ? juce::Rectangle<int> (M::value_panel_x, M::value_mod_y, M::value_w, M::value_h)
+                                              : juce::Rectangle<int> (M::value_synth_x, M::value_synth_y, M::value_w, M::value_h));
     set_child_visibility();
 }
 

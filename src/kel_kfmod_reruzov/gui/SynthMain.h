@@ -28,7 +28,6 @@ public:
 
     static constexpr juce::uint32 synth1_page_colour = 0xfff000f0;
     static constexpr juce::uint32 synth2_page_colour = 0xff00e000;
-    static constexpr int macro_bar_max_h = 75;
 
     SynthMain (MainGUI& window, int synth, juce::Colour colour);
     ~SynthMain() override;

@@ -6,6 +6,8 @@
 #include "kel_app/AppState.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/SynthMain_Metrics.h"
+#include "kel_gui/main/MainGUI_Base_Metrics.h"
 
 namespace kel_kf::Reruzov
 {
@@ -15,14 +17,12 @@ using kel_gui::flex_item;
 namespace
 {
     using Dir = juce::FlexBox::Direction;
-    using M = juce::FlexItem::Margin;
+    using M = SynthMain_Metrics;
 
     juce::FlexItem sized (juce::Component& c, float grow)
     {
-        return flex_item (c, grow).withMinWidth (200.0f).withMinHeight (25.0f);
+        return flex_item (c, grow).withMinWidth (M::section_min_w).withMinHeight (M::section_min_h);
     }
-
-    constexpr int full_panels_share = 30;   // percent of the page under the sections when full
 
     bool tablet() { return kel_app::AppState::m_tablet; }
     bool phone() { return kel_app::AppState::m_phone; }
@@ -159,7 +159,8 @@ void SynthMain::resized()
 
     if (phone())
     {
-        auto const base = reruzov_window.status_bar_h * (kel_app::AppState::m_tablet_as_phone ? 2 : 1);
+        auto const base = reruzov_window.status_bar_h
+                          * (kel_app::AppState::m_tablet_as_phone ? kel_gui::MainGUI_Base_Metrics::status_rows_tablet_as_phone : 1);
         auto const h = juce::jmin (juce::jmax (0, base), r.getHeight());
 
         for (juce::Component* c : { static_cast<juce::Component*> (&name_label), static_cast<juce::Component*> (&genre_combo),
@@ -168,12 +169,12 @@ void SynthMain::resized()
                 addAndMakeVisible (c);
 
         juce::FlexBox top;
-        top.items.add (flex_item (name_label, 0.6f));
-        top.items.add (flex_item (genre_combo, 0.4f, { 0, 2, 0, 2 }));
-        top.items.add (flex_item (category_combo, 0.4f));
+        top.items.add (flex_item (name_label, M::phone_name_share));
+        top.items.add (flex_item (genre_combo, M::phone_list_share, { 0, M::gap, 0, M::gap }));
+        top.items.add (flex_item (category_combo, M::phone_list_share));
         auto const w = r.getWidth();
-        top.performLayout (juce::Rectangle<float> (0.0f, (float) r.getY(), (float) juce::jmax (0, (int) (0.6 * w) - 2), (float) h));
-        set_page_buttons_bounds ({ 2 + (int) (0.6 * w), r.getY(), juce::jmax (0, (int) (0.4 * w) - 2), h });
+        top.performLayout (juce::Rectangle<float> (0.0f, (float) r.getY(), (float) juce::jmax (0, (int) (M::phone_strip_split * w) - M::gap), (float) h));
+        set_page_buttons_bounds ({ M::gap + (int) (M::phone_strip_split * w), r.getY(), juce::jmax (0, (int) (M::phone_buttons_split * w) - M::gap), h });
         r.removeFromTop (h);
 
         for (int i = 0; i < num_pages; ++i)
@@ -230,9 +231,9 @@ void SynthMain::resized()
 // not read in the room that is left.
 void SynthMain::perform_full_layout (juce::Rectangle<int> area)
 {
-    auto panels = area.removeFromBottom (area.getHeight() * full_panels_share / 100);
-    perform_desktop_layout (area.withTrimmedBottom (2));
-    macro_panel->setBounds (panels.removeFromLeft (panels.getWidth() / 2).withTrimmedRight (2));
+    auto panels = area.removeFromBottom (area.getHeight() * M::full_panels_share / 100);
+    perform_desktop_layout (area.withTrimmedBottom (M::gap));
+    macro_panel->setBounds (panels.removeFromLeft (panels.getWidth() / 2).withTrimmedRight (M::gap));
     mod_panel->setBounds (panels);
     show_panels (false, true, true);
 }
@@ -266,25 +267,25 @@ void SynthMain::perform_desktop_layout (juce::Rectangle<int> area)
     for (auto* s : std::initializer_list<juce::Component*> { &osc1, &osc2, &lfo1, &lfo2 })
         a.items.add (flex_item (*s, 1));
 
-    b.items.add (flex_item (amp_env, 0.23f));
-    b.items.add (flex_item (filter_env, 0.23f));
-    b.items.add (flex_item (env3, 0.24f));
-    b.items.add (flex_item (filter, 0.3f));
-    c.items.add (flex_item (dist, 0.5f, { 0, 2, 0, 0 }));
-    c.items.add (flex_item (voice, 0.5f));
-    d.items.add (flex_item (chorus, 0.2f));
-    d.items.add (flex_item (c, 0.2f));
-    d.items.add (flex_item (eq, 0.3f));
-    d.items.add (flex_item (mixer, 0.3f));
+    b.items.add (flex_item (amp_env, M::amp_env_share));
+    b.items.add (flex_item (filter_env, M::filter_env_share));
+    b.items.add (flex_item (env3, M::env3_share));
+    b.items.add (flex_item (filter, M::filter_share));
+    c.items.add (flex_item (dist, M::dist_voice_half, { 0, M::gap, 0, 0 }));
+    c.items.add (flex_item (voice, M::dist_voice_half));
+    d.items.add (flex_item (chorus, M::chorus_share));
+    d.items.add (flex_item (c, M::dist_voice_share));
+    d.items.add (flex_item (eq, M::eq_share));
+    d.items.add (flex_item (mixer, M::mixer_share));
 
     // The full view keeps these widths: narrower envelope and filter columns cut the filter's
     // lists at the window's width.
-    row.items.add (flex_item (a, 0.45f));
-    row.items.add (flex_item (b, 0.25f, { 0, 2, 0, 2 }));
-    row.items.add (flex_item (d, 0.3f));
+    row.items.add (flex_item (a, M::osc_column));
+    row.items.add (flex_item (b, M::env_column, { 0, M::gap, 0, M::gap }));
+    row.items.add (flex_item (d, M::fx_column));
 
     if (macro_bar_shown())
-        outer.items.add (flex_item (macro_bar, 1).withMaxHeight ((float) macro_bar_max_h));
+        outer.items.add (flex_item (macro_bar, 1).withMaxHeight ((float) M::macro_bar_max_h));
 
     outer.items.add (flex_item (row, 1));
     outer.performLayout (area.toFloat());
@@ -301,7 +302,7 @@ void SynthMain::perform_tablet_layout (juce::Rectangle<int> area)
         auto i = 0u;
 
         for (auto* c : list)
-            outer.items.add (flex_item (*c, 1, { 0, 0, ++i < list.size() ? 2.0f : 0.0f, 0 }));
+            outer.items.add (flex_item (*c, 1, { 0, 0, ++i < list.size() ? (float) M::gap : 0.0f, 0 }));
     };
 
     switch (mobile_layout)
@@ -310,39 +311,39 @@ void SynthMain::perform_tablet_layout (juce::Rectangle<int> area)
         case 2: column_of ({ &amp_env, &filter, &filter_env, &env3 }); break;
         case 3:
             row1.items.add (flex_item (eq, 1));
-            row1.items.add (flex_item (chorus, 1, { 0, 2, 0, 2 }));
+            row1.items.add (flex_item (chorus, 1, { 0, M::gap, 0, M::gap }));
             row1.items.add (flex_item (dist, 1));
-            row2.items.add (flex_item (mixer, 4, { 0, 2, 0, 0 }));
+            row2.items.add (flex_item (mixer, M::tablet_fx_mixer, { 0, M::gap, 0, 0 }));
             row2.items.add (flex_item (voice, 1));
-            outer.items.add (flex_item (row1, 1, { 0, 0, 2, 0 }));
+            outer.items.add (flex_item (row1, 1, { 0, 0, M::gap, 0 }));
             outer.items.add (flex_item (row2, 1));
             break;
         case 0:
             oscs.items.add (sized (osc1, 1));
-            oscs.items.add (sized (osc2, 1).withMargin ({ 2, 0, 2, 0 }));
+            oscs.items.add (sized (osc2, 1).withMargin ({ M::gap, 0, M::gap, 0 }));
             oscs.items.add (sized (lfo1, 1));
-            top.items.add (flex_item (oscs, 0.8f, { 0, 0, 2, 0 }));
+            top.items.add (flex_item (oscs, M::tablet_oscs, { 0, 0, M::gap, 0 }));
 
             if (overlay())
             {
-                side.items.add (flex_item (macro_mod_button, 0.15f));
-                top.items.add (flex_item (side, 0.2f));
+                side.items.add (flex_item (macro_mod_button, M::tablet_side_button));
+                top.items.add (flex_item (side, M::tablet_side));
             }
 
-            envs.items.add (flex_item (amp_env, 0.3f));
-            envs.items.add (flex_item (filter, 0.4f, { 2, 0, 2, 0 }));
-            envs.items.add (flex_item (filter_env, 0.3f));
-            fx_row.items.add (flex_item (eq, 0.6f, { 0, 2, 0, 0 }));
-            fx_row.items.add (flex_item (chorus, 0.4f));
-            fx.items.add (flex_item (fx_row, 0.6f, { 0, 0, 2, 0 }));
-            fx.items.add (flex_item (mixer, 0.4f));
-            tail.items.add (flex_item (dist, 0.6f));
-            tail.items.add (flex_item (voice, 0.4f));
-            bottom.items.add (flex_item (envs, 0.44f));
-            bottom.items.add (flex_item (fx, 0.43f, { 0, 2, 0, 2 }));
-            bottom.items.add (flex_item (tail, 0.13f));
-            outer.items.add (flex_item (top, 0.4f));
-            outer.items.add (flex_item (bottom, 0.6f));
+            envs.items.add (flex_item (amp_env, M::tablet_env_share));
+            envs.items.add (flex_item (filter, M::tablet_filter_share, { M::gap, 0, M::gap, 0 }));
+            envs.items.add (flex_item (filter_env, M::tablet_env_share));
+            fx_row.items.add (flex_item (eq, M::tablet_eq, { 0, M::gap, 0, 0 }));
+            fx_row.items.add (flex_item (chorus, M::tablet_chorus));
+            fx.items.add (flex_item (fx_row, M::tablet_fx_row, { 0, 0, M::gap, 0 }));
+            fx.items.add (flex_item (mixer, M::tablet_mixer));
+            tail.items.add (flex_item (dist, M::tablet_dist));
+            tail.items.add (flex_item (voice, M::tablet_voice));
+            bottom.items.add (flex_item (envs, M::tablet_envs));
+            bottom.items.add (flex_item (fx, M::tablet_fx, { 0, M::gap, 0, M::gap }));
+            bottom.items.add (flex_item (tail, M::tablet_tail));
+            outer.items.add (flex_item (top, M::tablet_top));
+            outer.items.add (flex_item (bottom, M::tablet_bottom));
             break;
         default: return;
     }
@@ -364,25 +365,25 @@ void SynthMain::perform_phone_layout (juce::Rectangle<int> area, int page)
     switch (page)
     {
         case 0:
-            outer.items.add (sized (osc1, 0.5f));
-            outer.items.add (sized (osc2, 0.5f));
+            outer.items.add (sized (osc1, M::phone_osc));
+            outer.items.add (sized (osc2, M::phone_osc));
             row1.items.add (sized (filter, 1));
             row1.items.add (sized (amp_env, 1));
-            outer.items.add (flex_item (row1, 1.2f));
+            outer.items.add (flex_item (row1, M::phone_filter_amp_row));
             break;
         case 1:
             outer.items.add (flex_item (lfo1, 1));
             outer.items.add (flex_item (lfo2, 1));
             row1.items.add (flex_item (filter_env, 1));
             row1.items.add (flex_item (env3, 1));
-            outer.items.add (flex_item (row1, 1.4f));
+            outer.items.add (flex_item (row1, M::phone_env_row));
             break;
         case 2:
-            row1.items.add (flex_item (eq, 0.5f).withMinHeight (25.0f));
-            row1.items.add (flex_item (chorus, 0.5f).withMinHeight (25.0f));
-            row2.items.add (flex_item (mixer, 2).withMinHeight (25.0f));
-            row2.items.add (flex_item (dist, 0.9f).withMinHeight (25.0f));
-            row2.items.add (flex_item (voice, 0.8f).withMinHeight (25.0f));
+            row1.items.add (flex_item (eq, M::phone_eq_chorus).withMinHeight (M::section_min_h));
+            row1.items.add (flex_item (chorus, M::phone_eq_chorus).withMinHeight (M::section_min_h));
+            row2.items.add (flex_item (mixer, M::phone_mixer).withMinHeight (M::section_min_h));
+            row2.items.add (flex_item (dist, M::phone_dist).withMinHeight (M::section_min_h));
+            row2.items.add (flex_item (voice, M::phone_voice).withMinHeight (M::section_min_h));
             outer.items.add (flex_item (row1, 1));
             outer.items.add (flex_item (row2, 1));
             break;
@@ -407,9 +408,11 @@ void SynthMain::set_mod_bounds (bool single)
 std::vector<std::pair<int, int>> SynthMain::get_size (int target)
 {
     if (target == 1)
-        return { { 580, 480 } };
+        return { { M::single_w, M::single_h } };
 
-    auto const r = tablet() ? (view_mode == view_mod ? juce::Rectangle<int> (0, 0, 650, 500) : juce::Rectangle<int> (475, 24, 170, 150))
+    auto const r = tablet() ? (view_mode == view_mod ? juce::Rectangle<int> (0, 0, M::tablet_mod_w, M::tablet_mod_h)
+                                                     : juce::Rectangle<int> (M::tablet_button_x, M::tablet_button_y, M::tablet_button_w,
+                                                                             M::tablet_button_h))
                             : juce::Rectangle<int> (0, 0, reruzov_window.get_main_panel_w(), reruzov_window.get_main_panel_h());
     return { { reruzov_window.get_main_view_left_pos (true) + r.getWidth(), r.getY() + r.getHeight() } };
 }
@@ -417,7 +420,9 @@ std::vector<std::pair<int, int>> SynthMain::get_size (int target)
 std::array<int, 4> SynthMain::get_macro_dims() const
 {
     if (tablet())
-        return view_mode == view_macro ? std::array<int, 4> { 0, 0, 840, 620 } : std::array<int, 4> { 620, 30, 220, 220 };
+        return view_mode == view_macro ? std::array<int, 4> { 0, 0, M::tablet_macro_w, M::tablet_macro_h }
+                                       : std::array<int, 4> { M::tablet_macro_box_x, M::tablet_macro_box_y, M::tablet_macro_box_size,
+                                                              M::tablet_macro_box_size };
 
     return { 0, 0, reruzov_window.get_main_panel_w(), reruzov_window.get_main_panel_h() };
 }
