@@ -1,4 +1,8 @@
 #include "kel_gui/keyboard/Keyboard.h"
+#include "kel_gui/monitor/MIDI_Monitor.h"
+#include "kel_gui/presets/PresetBrowser.h"
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/tuning/Tuning.h"
 #include "kel_gui/perform/CustomLayout.h"
 #include "kel_gui/perform/PerformanceView.h"
 #include "kel_gui/setup/Setup.h"
