@@ -1,4 +1,6 @@
 #include "kel_kfmod_reruzov/App.h"
+#include "kel_gui/monitor/MIDI_Monitor.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_gui/laf/KnobforgeLookAndFeel.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"

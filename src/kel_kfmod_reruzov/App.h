@@ -1,13 +1,13 @@
 #pragma once
 
 #include "kel_audio_app/AudioApp_Base.h"
-#include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/presets/Presets_UI_Options.h"
 
 #include <atomic>
 #include <memory>
 #include <vector>
 
-namespace kel_midi { class Preset; class Device_Bootloader; }
+namespace kel_midi { class Device_Bootloader; class Parameter; class Preset; }
 
 namespace kel_kf::Reruzov
 {
@@ -53,7 +53,7 @@ public:
     void create_gui (bool first) override;
     // The window draws in the application's own look (knob styles, skins, bar buttons).
     juce::LookAndFeel* create_laf (int skin) override;
-    kel_gui::Presets_UI::Options patch_bar_options() const;
+    kel_gui::PatchBarOptions patch_bar_options() const;
     bool post_create (juce::AudioProcessorEditor* editor, bool show) override;
 
     // "Zezozi" unless the start-up mode is empty or "reruzov".

@@ -4,6 +4,7 @@
 // application that declares none.
 
 #include "kel_app/AppState.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_gui/tuning/Tuning.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/Tuning.h"

@@ -2,6 +2,7 @@
 // saved state holds, and that the values a host restores survive the plug-in's own start-up.
 
 #include "kel_kfmod_reruzov/App.h"
+#include "kel_gui/presets/Favourites.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"

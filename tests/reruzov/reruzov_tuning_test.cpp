@@ -2,6 +2,7 @@
 // MIDI Tuning Standard dumps, and the dumps the device sends back.
 
 #include "kel_app/AppState.h"
+#include "kel_gui/tuning/Tuning.h"
 #include "kel_midi/FixedMessages.h"
 #include "kel_midi/patches/Tuning.h"
 #include "kel_gui/presets/Presets_UI.h"

@@ -3,6 +3,7 @@
 // just after start-up, with and without a device.
 
 #include "kel_audio_app/AudioProcessorEditor_Base.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_gui/laf/KnobforgeLookAndFeel.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_kfmod_reruzov/App.h"

@@ -12,7 +12,6 @@
 #include "support/ReruzovWindow.h"
 #include "support/ProcessorFixture.h"
 #include "support/TestHub.h"
-#include "kel_gui/status/StatusBar.h"
 
 #include <gtest/gtest.h>
 
@@ -92,17 +91,7 @@ protected:
 
     // A new version opens the tips over the window at start-up; they are closed as a musician
     // closes them (the status bar's "Help") before working in the window.
-    void close_startup_help()
-    {
-        auto* window = dynamic_cast<kel_gui::MainGUI_Base*> (m_processor->get_app()->get_main_gui_interface());
-        auto* status = window != nullptr ? window->get_status_bar() : nullptr;
-
-        if (status != nullptr && status->get_help_button().getToggleState())
-        {
-            status->get_help_button().setToggleState (false, juce::sendNotification);
-            kf_test::pump_pending();
-        }
-    }
+    void close_startup_help();
 
     // Connects and lets the start-up fetch run to its end.
     void start_and_fetch (Mode mode, std::function<void (EmulatedDevice&)> const& setup = {})

@@ -4,6 +4,7 @@
 // slot files and at the device.
 
 #include "kel_audio_app/BrowserDB.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_kfmod_reruzov/App.h"
 #include "kel_gui/presets/PresetBrowser.h"
 #include "kel_midi/Presets.h"

@@ -2,6 +2,7 @@
 // without a device, and the Reruzov window's start-up against the emulated device.
 
 #include "kel_app/AppState.h"
+#include "kel_gui/monitor/MIDI_Monitor.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/section/UIComponent_Section.h"
 #include "kel_gui/status/StatusBar.h"

@@ -3,6 +3,8 @@
 // each change of the application list; and the route to the panel as a musician takes it.
 
 #include "kel_midi/Presets.h"
+#include "kel_gui/presets/Favourites.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_midi/patches/Preset.h"
 #include "support/ReruzovPages.h"
 

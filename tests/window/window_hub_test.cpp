@@ -4,6 +4,7 @@
 // MIDI monitor's refresh, against the emulated Reruzov.
 
 #include "kel_app/AppState.h"
+#include "kel_gui/monitor/MIDI_Monitor.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/presets/Presets_UI.h"
 #include "kel_gui/presets/Presets_UI_Metrics.h"

@@ -2,6 +2,14 @@
 // the size getters, zoom, window size and full screen.
 
 #include "kel_app/AppState.h"
+#include "kel_gui/motion/Motion.h"
+#include "kel_gui/motion/SynthSeq.h"
+#include "kel_gui/perform/MorphControls.h"
+#include "kel_gui/perform/PerformControls.h"
+#include "kel_gui/perform/RandControls.h"
+#include "kel_gui/perform/XYPanel.h"
+#include "kel_gui/presets/Favourites.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/main/MainGUI_Base_Metrics.h"
 #include "kel_gui/status/StatusBar.h"

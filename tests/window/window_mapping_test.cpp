@@ -4,6 +4,8 @@
 // exclusion modes, virtual macro names and the exclusion toggles.
 
 #include "kel_app/AppState.h"
+#include "kel_gui/perform/PerformControls.h"
+#include "kel_gui/perform/XYPanel.h"
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/laf/KnobforgeLookAndFeel.h"

@@ -3,6 +3,8 @@
 // declares neither, against the emulated device.
 
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/motion/Motion.h"
+#include "kel_gui/motion/SynthSeq.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/MotionData.h"
 #include "kel_midi/patches/Preset.h"

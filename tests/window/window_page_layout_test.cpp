@@ -3,6 +3,7 @@
 // page area's height, the patches button and the sequencer areas; and the touch layouts.
 
 #include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/perform/XYPanel.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/gui/StatusBar.h"
 #include "kel_kfmod_reruzov/gui/StatusBar_Metrics.h"

@@ -4,6 +4,7 @@
 // items whose handling the window extends.
 
 #include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/perform/XYPanel.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/gui/PerfMixer.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_Macros.h"

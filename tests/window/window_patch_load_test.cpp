@@ -4,6 +4,7 @@
 // the old patch instead of pasting it back; the device hears nothing of the old patch.
 
 #include "kel_gui/perform/RandControls.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_midi/patches/Preset.h"
 #include "platform/Platform.h"

@@ -3,6 +3,7 @@
 // generic window where they do not.
 
 #include "kel_app/AppState.h"
+#include "kel_gui/presets/PresetBrowser.h"
 #include "kel_audio_app/BrowserDB.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/presets/Audition.h"

@@ -3,6 +3,7 @@
 // What each layout shows and where, the knob rows' names and bytes, and the page's bar items.
 
 #include "kel_gui/perform/PerformControls.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_gui/perform/PerformanceMixer.h"
 #include "kel_gui/perform/XYPanel.h"
 #include "kel_gui/perform/XYUI.h"

@@ -3,6 +3,9 @@
 // bank across a restart of the application, and the XY pads with each patch.
 
 #include "kel_gui/status/StatusBar.h"
+#include "kel_gui/perform/PerformControls.h"
+#include "kel_gui/perform/XYPanel.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_kfmod_reruzov/Reruzov_Session.h"
 #include "support/ReruzovPages.h"
 

@@ -4,6 +4,8 @@
 // exclusion modes with what they save, and both panels' exclusions side by side.
 
 #include "kel_audio_app/AudioApp_Base.h"
+#include "kel_gui/presets/PresetBrowser.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_gui/perform/MorphControls.h"
 #include "kel_gui/perform/RandControls.h"
 #include "kel_midi/patches/Preset.h"

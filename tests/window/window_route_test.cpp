@@ -3,6 +3,7 @@
 // window saved after each press.
 
 #include "kel_gui/panels/Selector_Base.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_gui/status/StatusBar.h"
 #include "support/ReruzovPages.h"
 

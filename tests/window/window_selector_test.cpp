@@ -4,6 +4,9 @@
 
 #include "kel_app/AppState.h"
 #include "kel_gui/main/MainGUI_Base_Metrics.h"
+#include "kel_gui/monitor/MIDI_Monitor.h"
+#include "kel_gui/perform/XYPanel.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_gui/perform/PerformanceView.h"
 #include "platform/Platform.h"
 #include "support/FakeDialogs.h"

@@ -2,6 +2,7 @@
 // lanes: the page is built but empty, its buttons are off, and patches carry no sequence.
 
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/motion/SynthSeq.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/Preset.h"
 #include "support/ReruzovPages.h"

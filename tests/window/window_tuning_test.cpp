@@ -2,6 +2,7 @@
 // a musician reaches it ("Tuning"), with the platform's own discard-changes question.
 
 #include "kel_gui/tuning/Tuning.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "support/MessagePump.h"
 #include "support/RealDialogs.h"
 #include "support/Screenshots.h"

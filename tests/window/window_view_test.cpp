@@ -3,6 +3,15 @@
 // randomise and morph panels, which presses end a mapping mode, and the sysex tester.
 
 #include "kel_gui/keyboard/Keyboard.h"
+#include "kel_gui/monitor/MIDI_Monitor.h"
+#include "kel_gui/perform/MorphControls.h"
+#include "kel_gui/perform/PerformControls.h"
+#include "kel_gui/perform/RandControls.h"
+#include "kel_gui/perform/XYPanel.h"
+#include "kel_gui/presets/Favourites.h"
+#include "kel_gui/presets/PresetBrowser.h"
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/tuning/Tuning.h"
 #include "kel_audio_app/AppState.h"
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_gui/section/UIComponent_Section.h"

@@ -3,6 +3,7 @@
 // strips read whole, the pad menu offers the registry's parameters, and the global set is saved.
 
 #include "kel_gui/perform/XYPanel.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "support/HeldKeys.h"
 #include "support/Legibility.h"
 #include "support/MenuItems.h"

@@ -1,4 +1,18 @@
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/combos/MultiCombo.h"
+#include "kel_gui/monitor/MIDI_Monitor.h"
+#include "kel_gui/motion/Motion.h"
+#include "kel_gui/motion/MultiSlider.h"
+#include "kel_gui/motion/SynthSeq.h"
+#include "kel_gui/perform/MorphControls.h"
+#include "kel_gui/perform/PerformControls.h"
+#include "kel_gui/perform/RandControls.h"
+#include "kel_gui/perform/XYPanel.h"
+#include "kel_gui/presets/Favourites.h"
+#include "kel_gui/presets/PresetBrowser.h"
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/status/StatusBar.h"
+#include "kel_gui/tuning/Tuning.h"
 #include "kel_gui/vmod/VMacros.h"
 #include "kel_gui/keyboard/Keyboard.h"
 #include "kel_audio_app/AudioApp_Base.h"
@@ -54,19 +68,23 @@ MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Setup* set
     : UIComponent_Base (application, "Main_GUI"),
       kel_app::Storage_Base ("Main_GUI"),
       m_options (options),
-      m_midi_monitor (application),
-      m_motion (application),
-      m_synth_seq (application),
-      m_tuning (application, dynamic_cast<kel_midi::TuningData::Listener*> (
-                                 application != nullptr ? application->get_midi_proc() : nullptr)),
+      m_midi_monitor (std::make_unique<MIDI_Monitor> (application)),
+      m_motion (std::make_unique<Motion> (application)),
+      m_synth_seq (std::make_unique<SynthSeq> (application)),
+      m_tuning (std::make_unique<Tuning> (application, dynamic_cast<kel_midi::TuningData::Listener*> (
+                                 application != nullptr ? application->get_midi_proc() : nullptr))),
       m_version (version),
       m_settings_page (settings_page),
       m_main_selector (main_selector),
-      m_rand_panel (application),
-      m_morph_panel (application),
-      m_perform_controls (application, "Perform"),
-      m_favourites (application),
-      m_xy_panel (application),
+      m_rand_panel (std::make_unique<RandControls> (application)),
+      m_morph_panel (std::make_unique<MorphControls> (application)),
+      m_perform_controls (std::make_unique<PerformControls> (application, "Perform")),
+      m_favourites (std::make_unique<Favourites> (application)),
+      m_browser (std::make_unique<PresetBrowser> ("Browser", false)),
+      m_organiser (std::make_unique<PresetBrowser> ("Organiser", true)),
+      m_seq_sliders (std::make_unique<MultiSlider> (nullptr)),
+      m_xy_panel (std::make_unique<XYPanel> (application)),
+      m_extra (std::make_unique<MultiCombo> ("Extra")),
       m_calls (std::make_unique<Async_Calls>())
 {
     m_content.setInterceptsMouseClicks (false, true);
@@ -80,7 +98,7 @@ MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Setup* set
     m_logo.long_press_listener = this;
     setOpaque (true);   // paint fills it with the opaque background
     set_midi_connected (false);
-    m_tuning.set_num_pages (kel_app::AppState::m_phone ? 4 : (kel_app::AppState::m_tablet ? 2 : 1));
+    m_tuning->set_num_pages (kel_app::AppState::m_phone ? 4 : (kel_app::AppState::m_tablet ? 2 : 1));
 
     auto* bank = patch_bank (application);
     auto const max_size = bank != nullptr ? bank->get_max_size() : -1;
@@ -94,15 +112,15 @@ MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Setup* set
     m_rand_heading.setJustificationType (juce::Justification::centred);
     m_morph_heading.setJustificationType (juce::Justification::centred);
 
-    for (auto* panel : { static_cast<UIComponent_Base*> (this), static_cast<UIComponent_Base*> (&m_tuning),
-                         static_cast<UIComponent_Base*> (&m_favourites), static_cast<UIComponent_Base*> (&m_motion) })
+    for (auto* panel : { static_cast<UIComponent_Base*> (this), static_cast<UIComponent_Base*> (m_tuning.get()),
+                         static_cast<UIComponent_Base*> (m_favourites.get()), static_cast<UIComponent_Base*> (m_motion.get()) })
         add_panel (panel);
 
     if (application != nullptr)
         application->set_main_gui (this);
 
-    for (auto* child : std::initializer_list<juce::Component*> { &m_tuning, &m_motion, &m_synth_seq, &m_midi_monitor,
-                                                                 &m_favourites, &m_help_toggle })
+    for (auto* child : std::initializer_list<juce::Component*> { m_tuning.get(), m_motion.get(), m_synth_seq.get(), m_midi_monitor.get(),
+                                                                 m_favourites.get(), &m_help_toggle })
         addChildComponent (child);
 
     wire_listeners();
@@ -117,19 +135,19 @@ void MainGUI_Base::build_favourites()
 {
     for (auto plugin : { false, true })
     {
-        auto& list = plugin ? m_favourites.plugin_slots : m_favourites.global_slots;
+        auto& list = plugin ? m_favourites->plugin_slots : m_favourites->global_slots;
 
         for (int i = 0; i < Favourites::slots_per_list; ++i)
-            m_favourites.addAndMakeVisible (list.add (new Favourites::Favourite (m_favourites, i, plugin)));
+            m_favourites->addAndMakeVisible (list.add (new Favourites::Favourite (*m_favourites, i, plugin)));
     }
 
     if (! kel_app::AppState::is_plugin())
         return;
 
-    for (auto* heading : { &m_favourites.global_label, &m_favourites.plugin_label })
+    for (auto* heading : { &m_favourites->global_label, &m_favourites->plugin_label })
     {
         heading->setJustificationType (juce::Justification::centred);
-        m_favourites.addAndMakeVisible (heading);
+        m_favourites->addAndMakeVisible (heading);
     }
 }
 
@@ -144,24 +162,24 @@ void MainGUI_Base::build_items()
 
 void MainGUI_Base::wire_listeners()
 {
-    m_motion.add_listener (this);
-    m_synth_seq.add_listener (this);
+    m_motion->add_listener (this);
+    m_synth_seq->add_listener (this);
     m_patch_bar->main_bar = true;
-    m_midi_monitor.add_listener (this);
-    m_browser.listener = this;
+    m_midi_monitor->add_listener (this);
+    m_browser->listener = this;
     m_help_toggle.addListener (this);
-    m_xy_panel.m_listener = this;
+    m_xy_panel->m_listener = this;
 
     if (! get_switch ("has_patch_browse"))
         return;
 
-    for (auto* browser : { &m_browser, &m_organiser })
+    for (auto* browser : { m_browser.get(), m_organiser.get() })
     {
         add_panel (browser);
         addChildComponent (browser);
     }
 
-    m_organiser.listener = this;
+    m_organiser->listener = this;
 }
 
 void MainGUI_Base::build_keyboard()
@@ -264,8 +282,8 @@ void MainGUI_Base::build_motion()
     if (app == nullptr)
         return;
 
-    m_motion.configure (app->get_options());
-    m_synth_seq.set_info (app->get_options().synth_seq);
+    m_motion->configure (app->get_options());
+    m_synth_seq->set_info (app->get_options().synth_seq);
 }
 
 void MainGUI_Base::configure_items()
@@ -298,15 +316,15 @@ void MainGUI_Base::finish_construction()
         kel_app::AppState::m_phone = false;
     }
 
-    addChildComponent (m_seq_sliders);
+    addChildComponent (*m_seq_sliders);
 
     if (get_switch ("sysex_test"))
         addAndMakeVisible (get_item (item_sysex));
 
     if (kel_app::AppState::is_touch())
     {
-        m_extra.addListener (this);
-        m_extra.setColour (juce::ComboBox::backgroundColourId, dimmed (option_colour(), off_colour_factor));
+        m_extra->addListener (this);
+        m_extra->setColour (juce::ComboBox::backgroundColourId, dimmed (option_colour(), off_colour_factor));
         set_select_extra_items();
     }
 
@@ -319,7 +337,7 @@ void MainGUI_Base::finish_construction()
 
     // The window hears the exclusion toggles of other randomise and morph panels, not of its
     // own: answering its own panel would switch off the toggle the user just switched on.
-    m_favourites.add_listener (this);
+    m_favourites->add_listener (this);
 
     UIComponent_Section::m_ui_dim = (float) (double) setting_or ("ui_dim", 1.0);
     status_bar_h = (int) setting_or ("status_bar_h", 20);
@@ -416,6 +434,16 @@ void MainGUI_Base::set_setting (juce::String const& key, juce::var const& value,
 {
     if (app != nullptr)
         app->get_app_state().set_setting (key, value, save_now);
+}
+
+Rand_Panel_Interface* MainGUI_Base::get_rand_panel()
+{
+    return m_rand_panel->getParentComponent() == this ? m_rand_panel.get() : nullptr;
+}
+
+bool MainGUI_Base::isInterestedInDragSource (SourceDetails const& details)
+{
+    return m_browser->is_interested (details);
 }
 
 juce::Component* MainGUI_Base::get_keyboard_component()

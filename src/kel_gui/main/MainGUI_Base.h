@@ -4,27 +4,21 @@
 #include "kel_audio_app/AudioProcessor_Base.h"
 #include "kel_app/Storage_Interface.h"
 #include "kel_gui/buttons/MyTextButton.h"
-#include "kel_gui/combos/MultiCombo.h"
 #include "kel_gui/controls/UIControl.h"
 #include "kel_gui/keyboard/Keyboard_Types.h"
-#include "kel_gui/monitor/MIDI_Monitor.h"
-#include "kel_gui/motion/Motion.h"
-#include "kel_gui/motion/MultiSlider.h"
-#include "kel_gui/motion/SynthSeq.h"
+#include "kel_gui/monitor/MIDI_Monitor_Listener.h"
+#include "kel_gui/motion/Motion_Listener.h"
+#include "kel_gui/motion/SynthSeq_Listener.h"
 #include "kel_gui/panels/Rand_Panel_Interface.h"
 #include "kel_gui/panels/Selector_Base.h"
 #include "kel_gui/panels/SubPanel.h"
 #include "kel_gui/panels/UIComponent_Base.h"
-#include "kel_gui/perform/MorphControls.h"
-#include "kel_gui/perform/PerformControls.h"
-#include "kel_gui/perform/RandControls.h"
-#include "kel_gui/perform/XYPanel.h"
-#include "kel_gui/presets/Favourites.h"
-#include "kel_gui/presets/PresetBrowser.h"
-#include "kel_gui/presets/Presets_UI.h"
-#include "kel_gui/status/StatusBar.h"
-#include "kel_gui/tuning/Tuning.h"
-#include "kel_gui/vmod/VMacro.h"
+#include "kel_gui/perform/XYPanel_Listener.h"
+#include "kel_gui/presets/Favourites_Listener.h"
+#include "kel_gui/presets/PresetBrowser_Listener.h"
+#include "kel_gui/presets/Presets_UI_Options.h"
+#include "kel_gui/status/StatusBar_Listener.h"
+#include "kel_gui/vmod/VMacro_Listener.h"
 #include "kel_gui/widgets/AlphaEffect.h"
 #include "kel_gui/widgets/MyImageButton.h"
 #include "kel_midi/MIDIProcessor.h"
@@ -44,16 +38,30 @@ class Async_Calls;
 class Audition;
 class Keyboard;
 class CustomLayout;
+class Favourites;
+class MIDI_Monitor;
+class MorphControls;
+class Motion;
+class MultiCombo;
+class MultiSlider;
 class MyLabel;
+class PerformControls;
 class PerformanceMixer;
 class PerformanceView;
+class PresetBrowser;
+class Presets_UI;
+class RandControls;
 class Setup;
+class StatusBar;
 class SynthMain_Interface;
+class SynthSeq;
 class SysexTesterTask;
 class TabletSetup;
+class Tuning;
 class VMacros;
 class UIComponent_Section;
 class VMods;
+class XYPanel;
 
 // The main editor window. It builds and owns every sub-view of the editor (patch bar, MIDI
 // monitor, motion and sequencer editors, tuning page, randomise, morph and performance panels,
@@ -77,17 +85,17 @@ class MainGUI_Base : public kel_app::MainGUI_Interface,
                      public kel_app::Storage_Base,
                      public Selector_Base::Listener,
                      public KeyboardListener,
-                     public Motion::Listener,
-                     public SynthSeq::Listener,
-                     public VMacro::Listener,
+                     public MotionListener,
+                     public SynthSeqListener,
+                     public VMacroListener,
                      public kel_midi::MIDIProcessor::Listener,
-                     public Favourites::Listener,
-                     public StatusBar::Listener,
-                     public MIDI_Monitor::Listener,
+                     public FavouritesListener,
+                     public StatusBarListener,
+                     public MIDI_MonitorListener,
                      public kel_midi::Parameters::Listener,
-                     public PresetBrowser::Listener,
+                     public PresetBrowserListener,
                      public UIControl::Listener,
-                     public XYPanel::Listener,
+                     public XYPanelListener,
                      public SubPanel::Listener,
                      public kel_audio_app::AudioProcessor_Base::Listener
 {
@@ -183,7 +191,7 @@ public:
     // Stages
 
     virtual void init (kel_app::Sequencer_Interface* sequencer, bool full_gui, juce::StringArray const& synth_names,
-                       Presets_UI::Options const& patch_bar_options);
+                       PatchBarOptions const& patch_bar_options);
     using UIComponent_Base::init;
     void post_create() override;
     void ui_post_create() override;
@@ -273,7 +281,7 @@ public:
     void set_select_extra_items();
 
     MyTextButton& get_item (int item) { return *m_items[(size_t) item]; }
-    MultiCombo& get_extra_combo() { return m_extra; }
+    MultiCombo& get_extra_combo() { return *m_extra; }
     Selector_Base* get_main_selector() { return m_main_selector.get(); }
     Selector_Base& get_sub_panel_bar() { return m_sub_panel_bar; }
     juce::TextButton* get_expand_button() { return m_expand_button.get(); }
@@ -424,7 +432,7 @@ public:
 
     // juce::DragAndDropTarget: drops between sub-views come with patch browsing.
     // Drags from the patch browser or the organiser go to the window's first browser.
-    bool isInterestedInDragSource (SourceDetails const& details) override { return m_browser.is_interested (details); }
+    bool isInterestedInDragSource (SourceDetails const& details) override;
     void itemDropped (SourceDetails const& details) override;
     // Up and down arrows nudge the slider under the pointer, wherever the keyboard focus is in the
     // window (hovering gives no focus); other keys are not consumed.
@@ -600,10 +608,7 @@ public:
     std::vector<MyLabel*> const& get_section_titles() const { return m_section_titles; }
     void show_section_options (bool show);
     // The randomise panel, when the application offers one (it joined the window in init).
-    virtual Rand_Panel_Interface* get_rand_panel()
-    {
-        return m_rand_panel.getParentComponent() == this ? &m_rand_panel : nullptr;
-    }
+    virtual Rand_Panel_Interface* get_rand_panel();
     void set_num_synth_instances (int count) { m_options.num_synth_instances = count; m_instances_set = true; }
     int get_num_synth_instances() const;
     int get_mapping_refreshes() const { return m_mapping_refreshes; }
@@ -619,18 +624,18 @@ public:
     Setup* get_settings_page() { return m_settings_page.get(); }
     TabletSetup* get_tablet_setup() { return m_tablet_setup.get(); }
     void set_tablet_setup (TabletSetup* page);
-    MIDI_Monitor& get_midi_monitor() { return m_midi_monitor; }
-    Motion& get_motion() { return m_motion; }
-    SynthSeq& get_synth_seq() { return m_synth_seq; }
-    Tuning& get_tuning_page() { return m_tuning; }
-    RandControls& get_rand_controls() { return m_rand_panel; }
-    MorphControls& get_morph_controls() { return m_morph_panel; }
-    PerformControls& get_perform_controls() { return m_perform_controls; }
-    Favourites& get_favourites() { return m_favourites; }
-    PresetBrowser& get_browser() { return m_browser; }
-    PresetBrowser& get_organiser() { return m_organiser; }
-    XYPanel& get_xy_panel() { return m_xy_panel; }
-    MultiSlider& get_seq_sliders() { return m_seq_sliders; }
+    MIDI_Monitor& get_midi_monitor() { return *m_midi_monitor; }
+    Motion& get_motion() { return *m_motion; }
+    SynthSeq& get_synth_seq() { return *m_synth_seq; }
+    Tuning& get_tuning_page() { return *m_tuning; }
+    RandControls& get_rand_controls() { return *m_rand_panel; }
+    MorphControls& get_morph_controls() { return *m_morph_panel; }
+    PerformControls& get_perform_controls() { return *m_perform_controls; }
+    Favourites& get_favourites() { return *m_favourites; }
+    PresetBrowser& get_browser() { return *m_browser; }
+    PresetBrowser& get_organiser() { return *m_organiser; }
+    XYPanel& get_xy_panel() { return *m_xy_panel; }
+    MultiSlider& get_seq_sliders() { return *m_seq_sliders; }
     Keyboard* get_keyboard() { return m_keyboard.get(); }
     Keyboard* get_drum_pads() { return m_drum_pads.get(); }
     CustomLayout* get_user_layout() { return m_user_layout.get(); }
@@ -864,10 +869,12 @@ private:
     std::vector<UIComponent_Base*> m_panels;          // not owned
     std::vector<UIComponent_Section*> m_sections;     // not owned
     Options m_options;
-    MIDI_Monitor m_midi_monitor;
-    Motion m_motion;
-    SynthSeq m_synth_seq;
-    Tuning m_tuning;
+    // The pages this header only names are held on the heap; the constructor makes each at its
+    // place in the list below, so they are built (and go) in the order they are declared.
+    std::unique_ptr<MIDI_Monitor> m_midi_monitor;
+    std::unique_ptr<Motion> m_motion;
+    std::unique_ptr<SynthSeq> m_synth_seq;
+    std::unique_ptr<Tuning> m_tuning;
     AlphaEffect m_help_effect;
     juce::Array<HelpEntry> m_help_entries;   // registered once, by init
     int m_help_font_size = 20;
@@ -881,12 +888,12 @@ private:
     std::unique_ptr<Selector_Base> m_main_selector;
     std::unique_ptr<CustomLayout> m_user_layout;
     Selector_Base m_sub_panel_bar { juce::Colours::transparentBlack };
-    RandControls m_rand_panel;
-    MorphControls m_morph_panel;
-    PerformControls m_perform_controls;
-    Favourites m_favourites;
-    PresetBrowser m_browser { "Browser", false };
-    PresetBrowser m_organiser { "Organiser", true };
+    std::unique_ptr<RandControls> m_rand_panel;
+    std::unique_ptr<MorphControls> m_morph_panel;
+    std::unique_ptr<PerformControls> m_perform_controls;
+    std::unique_ptr<Favourites> m_favourites;
+    std::unique_ptr<PresetBrowser> m_browser;     // "Browser"
+    std::unique_ptr<PresetBrowser> m_organiser;   // "Organiser", the organiser flag set
     std::unique_ptr<Keyboard> m_keyboard;
     std::unique_ptr<Keyboard> m_drum_pads;
     std::unique_ptr<PerformanceMixer> m_performance_mixer;
@@ -915,12 +922,12 @@ private:
     juce::Rectangle<int> m_editor_area;
     juce::Rectangle<int> m_main_view;
     int m_window_w = 0, m_window_h = 0;
-    MultiSlider m_seq_sliders { nullptr };
-    XYPanel m_xy_panel;
+    std::unique_ptr<MultiSlider> m_seq_sliders;
+    std::unique_ptr<XYPanel> m_xy_panel;
     std::unique_ptr<juce::TextButton> m_expand_button;
     std::unique_ptr<juce::TextButton> m_patches_button;
     std::array<std::unique_ptr<MyTextButton>, num_items> m_items;
-    MultiCombo m_extra { "Extra" };
+    std::unique_ptr<MultiCombo> m_extra;          // "Extra"
     std::unique_ptr<SynthMain_Interface> m_synth_page;
     std::unique_ptr<PerformanceView> m_performance_view;
     bool m_perform_page_made = false;   // create_performance_view has run (its page may be null)
@@ -935,7 +942,7 @@ private:
     juce::Label m_rand_heading { "Randomise", "Randomise" };
     juce::Label m_morph_heading { "Morph", "Morph" };
 
-    Presets_UI::Options m_patch_bar_options;
+    PatchBarOptions m_patch_bar_options;
     juce::LookAndFeel* m_laf = nullptr;               // not owned
     kel_midi::MIDIProcessor* m_hub = nullptr;         // cached; not owned
     bool m_midi_connected = false;

@@ -1,4 +1,7 @@
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/monitor/MIDI_Monitor.h"
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/status/StatusBar.h"
 #include "kel_gui/vmod/VMacros.h"
 #include "kel_gui/panels/Services.h"
 #include "kel_app/App_Base.h"
@@ -79,9 +82,9 @@ void MainGUI_Base::handleCommandMessage (int command)
             break;
         case command_monitor_refresh:
             // The monitor's news become rows, and the newest row comes into view.
-            m_midi_monitor.refresh();
-            m_midi_monitor.get_rows().resized();
-            m_midi_monitor.get_viewport().setViewPosition (0, m_midi_monitor.get_rows().get_total_height());
+            m_midi_monitor->refresh();
+            m_midi_monitor->get_rows().resized();
+            m_midi_monitor->get_viewport().setViewPosition (0, m_midi_monitor->get_rows().get_total_height());
             break;
         case command_preset_names:
             if (m_patch_bar != nullptr)

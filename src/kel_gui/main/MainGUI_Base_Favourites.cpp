@@ -4,6 +4,8 @@
 // in memory and in the plug-in's state.
 
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/presets/Favourites.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_gui/panels/Async_Calls.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -130,10 +132,10 @@ void MainGUI_Base::plugin_state_restored()
 
 void MainGUI_Base::refill_favourites()
 {
-    m_favourites.populate (false);
+    m_favourites->populate (false);
 
     if (kel_app::AppState::is_plugin())
-        m_favourites.populate (true);
+        m_favourites->populate (true);
 }
 
 } // namespace kel_gui

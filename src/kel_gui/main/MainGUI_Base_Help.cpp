@@ -1,6 +1,7 @@
 // The numbered tips laid over the window's pages by the status bar's "Help".
 
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_app/AudioApp_Interface.h"
 #include "kel_app/AppState.h"
 #include "kel_gui/panels/Selector_Base.h"
 #include "kel_gui/presets/Presets_UI.h"

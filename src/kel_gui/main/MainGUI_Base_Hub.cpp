@@ -4,6 +4,7 @@
 // settings, which the hub's engine checks and applies.
 
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_gui/panels/Async_Calls.h"
 #include "kel_gui/keyboard/Keyboard.h"
 #include "kel_gui/widgets/Logo.h"

@@ -1,4 +1,10 @@
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/perform/MorphControls.h"
+#include "kel_gui/perform/PerformControls.h"
+#include "kel_gui/perform/RandControls.h"
+#include "kel_gui/perform/XYPanel.h"
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/status/StatusBar.h"
 #include "kel_gui/vmod/VMacros.h"
 #include "kel_gui/keyboard/Keyboard.h"
 #include "kel_gui/presets/Audition.h"
@@ -61,12 +67,12 @@ void MainGUI_Base::init (kel_app::Sequencer_Interface*, bool full_gui, juce::Str
 
     if (get_switch ("has_rand"))
     {
-        addChildComponent (m_rand_panel);
-        m_rand_panel.init();
+        addChildComponent (*m_rand_panel);
+        m_rand_panel->init();
     }
 
     if (get_switch ("has_morph"))
-        addChildComponent (m_morph_panel);
+        addChildComponent (*m_morph_panel);
 
     link_exclusion_panels();
 
@@ -110,8 +116,8 @@ void MainGUI_Base::init (kel_app::Sequencer_Interface*, bool full_gui, juce::Str
 // other's, through its own off path, which saves what was picked.
 void MainGUI_Base::link_exclusion_panels()
 {
-    m_rand_panel.on_exclusion_starting = [this] { m_morph_panel.end_exclusion(); };
-    m_morph_panel.on_exclusion_starting = [this] { m_rand_panel.end_exclusion(); };
+    m_rand_panel->on_exclusion_starting = [this] { m_morph_panel->end_exclusion(); };
+    m_morph_panel->on_exclusion_starting = [this] { m_rand_panel->end_exclusion(); };
 }
 
 void MainGUI_Base::init_logo_and_info (bool phone)
@@ -321,7 +327,7 @@ void MainGUI_Base::init_editors()
     if (! get_switch ("has_perf"))
         return;
 
-    addChildComponent (m_perform_controls);
+    addChildComponent (*m_perform_controls);
     m_performance_view.reset (create_performance_view());
 
     m_perform_page_made = true;
@@ -339,7 +345,7 @@ void MainGUI_Base::init_editors()
             rebuild_selector();
     }
 
-    m_perform_controls.init (this, hub(), 16, false, {});
+    m_perform_controls->init (this, hub(), 16, false, {});
 }
 
 void MainGUI_Base::rebuild_mappable_lists()
@@ -364,13 +370,13 @@ void MainGUI_Base::rebuild_mappable_lists()
 
 void MainGUI_Base::init_xy_panel (int main_panel_h)
 {
-    addAndMakeVisible (m_xy_panel, 1);
-    m_xy_panel.setBounds (0, main_panel_h, 660, 250);
+    addAndMakeVisible (*m_xy_panel, 1);
+    m_xy_panel->setBounds (0, main_panel_h, 660, 250);
 
     auto const* registry = hub() != nullptr ? m_hub->get_params() : nullptr;
     auto const names = registry != nullptr ? registry->mappable_names : juce::StringArray();
-    m_xy_panel.set_names (names);
-    m_xy_panel.init (this, hub());
+    m_xy_panel->set_names (names);
+    m_xy_panel->init (this, hub());
 }
 
 void MainGUI_Base::set_info_texts()
@@ -536,7 +542,7 @@ PerformanceView* MainGUI_Base::create_performance_view()
     juce::StringArray const macro_keys, mod_keys;
     constexpr bool has_vmacro_row = false, has_vmod_row = false;
     constexpr int vmacro_colour = 0, vmod_colour = 0;
-    return new PerformanceView (app, row_height, &m_xy_panel, &m_perform_controls, m_performance_mixer.get(), macro_keys,
+    return new PerformanceView (app, row_height, m_xy_panel.get(), m_perform_controls.get(), m_performance_mixer.get(), macro_keys,
                                 mod_keys, has_vmacro_row, vmacro_colour, has_vmod_row, vmod_colour);
 }
 

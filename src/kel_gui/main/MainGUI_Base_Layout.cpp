@@ -1,5 +1,17 @@
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/main/MainGUI_Base_Metrics.h"
+#include "kel_gui/monitor/MIDI_Monitor.h"
+#include "kel_gui/motion/Motion.h"
+#include "kel_gui/motion/SynthSeq.h"
+#include "kel_gui/perform/MorphControls.h"
+#include "kel_gui/perform/PerformControls.h"
+#include "kel_gui/perform/RandControls.h"
+#include "kel_gui/perform/XYPanel.h"
+#include "kel_gui/presets/Favourites.h"
+#include "kel_gui/presets/PresetBrowser.h"
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/status/StatusBar.h"
+#include "kel_gui/tuning/Tuning.h"
 #include "kel_gui/main/View_Traits.h"
 #include "kel_gui/vmod/VMacros.h"
 #include "kel_gui/keyboard/Keyboard.h"
@@ -92,7 +104,7 @@ void MainGUI_Base::resized()
     set_motion_seq_bounds (m_view_mode);
 
     if (get_switch ("has_patch_browse"))
-        m_organiser.setBounds (m_editor_area);
+        m_organiser->setBounds (m_editor_area);
 
     rect.setHeight (juce::jmax (0, rect.getHeight() - 1));
     main_gui_resized (rect);
@@ -147,7 +159,7 @@ void MainGUI_Base::place_full_pages (juce::Rectangle<int> const& area)
 
     auto const page_area = m_full_screen ? non_negative (area.getX(), area.getY(), area.getWidth(), getHeight()) : area;
 
-    for (auto* page : std::initializer_list<juce::Component*> { &m_tuning, m_user_layout.get(), m_keyboard.get(),
+    for (auto* page : std::initializer_list<juce::Component*> { m_tuning.get(), m_user_layout.get(), m_keyboard.get(),
                                                                  m_drum_pads.get() })
         set_bounds_if (page, page_area);
 
@@ -259,8 +271,8 @@ std::vector<std::array<int, 4>> MainGUI_Base::perform_layout (int)
     {
         auto const x = get_main_view_left_pos (false);
         auto const y = get_main_panel_h() + M::sub_panel_gap;
-        m_rand_panel.setBounds (x, y, M::stack_panel_w, M::stack_panel_h);
-        m_morph_panel.setBounds (x, y, M::stack_panel_w, M::stack_panel_h);
+        m_rand_panel->setBounds (x, y, M::stack_panel_w, M::stack_panel_h);
+        m_morph_panel->setBounds (x, y, M::stack_panel_w, M::stack_panel_h);
 
         if (m_full_gui && has_setup && m_settings_page != nullptr)
             m_settings_page->setVisible (desktop_rule);
@@ -298,18 +310,18 @@ void MainGUI_Base::set_motion_seq_bounds (int mode, bool)
     if (mode == view_motion)
     {
         auto const motion = get_switch ("has_motion") && app != nullptr && app->get_options().motion_type != 0;
-        (motion ? static_cast<juce::Component&> (m_motion) : m_synth_seq).setBounds (m_editor_area);
+        (motion ? static_cast<juce::Component&> (*m_motion) : *m_synth_seq).setBounds (m_editor_area);
     }
     else if (mode == view_synth_seq)
     {
-        m_synth_seq.setBounds (m_editor_area);
+        m_synth_seq->setBounds (m_editor_area);
     }
     else if (mode == view_motion_seq)
     {
         juce::FlexBox box;
         box.flexDirection = juce::FlexBox::Direction::column;
-        box.items.add (juce::FlexItem (m_motion).withFlex (M::motion_share, 1.0f, 0.0f).withMargin ({ 0, 0, M::motion_gap, 0 }));
-        box.items.add (juce::FlexItem (m_synth_seq).withFlex (1.0f, 1.0f, 0.0f));
+        box.items.add (juce::FlexItem (*m_motion).withFlex (M::motion_share, 1.0f, 0.0f).withMargin ({ 0, 0, M::motion_gap, 0 }));
+        box.items.add (juce::FlexItem (*m_synth_seq).withFlex (1.0f, 1.0f, 0.0f));
         box.performLayout (m_editor_area);
     }
 }
@@ -392,35 +404,35 @@ void MainGUI_Base::add_sub_panel_item (juce::Component& c, float grow, float max
 // The bank keeps to the size the window gave it (m_max_width, m_max_height).
 void MainGUI_Base::add_sub_panel_bank (float max_w, juce::FlexItem::Margin margin)
 {
-    auto const own_w = (float) m_perform_controls.m_max_width;
-    add_sub_panel_item (m_perform_controls, 1.0f, own_w > 0.0f && (max_w <= 0.0f || own_w < max_w) ? own_w : max_w, margin);
+    auto const own_w = (float) m_perform_controls->m_max_width;
+    add_sub_panel_item (*m_perform_controls, 1.0f, own_w > 0.0f && (max_w <= 0.0f || own_w < max_w) ? own_w : max_w, margin);
 
-    if (m_perform_controls.m_max_height > 0)
-        m_sub_panel_box.items.getReference (m_sub_panel_box.items.size() - 1).maxHeight = (float) m_perform_controls.m_max_height;
+    if (m_perform_controls->m_max_height > 0)
+        m_sub_panel_box.items.getReference (m_sub_panel_box.items.size() - 1).maxHeight = (float) m_perform_controls->m_max_height;
 }
 
 // The pads show their controls, not their ranges, and the panel uses its whole area.
 void MainGUI_Base::prepare_xy_for_sub_panel()
 {
-    for (auto* strip : m_xy_panel.m_strips)
+    for (auto* strip : m_xy_panel->m_strips)
     {
         strip->m_show_map = true;
         strip->m_range_edit = false;
         strip->resized();
     }
 
-    m_xy_panel.m_show_copy = false;
-    m_xy_panel.resized();
+    m_xy_panel->m_show_copy = false;
+    m_xy_panel->resized();
 }
 
 // Compact faders, every control shown, no frame, no ranges.
 void MainGUI_Base::prepare_perform_for_sub_panel()
 {
-    m_perform_controls.set_slider_style (false);
-    m_perform_controls.m_in_sub_panel = true;
-    m_perform_controls.m_bar_layout = false;
+    m_perform_controls->set_slider_style (false);
+    m_perform_controls->m_in_sub_panel = true;
+    m_perform_controls->m_bar_layout = false;
 
-    for (auto* slider : m_perform_controls.m_range_sliders)
+    for (auto* slider : m_perform_controls->m_range_sliders)
         slider->setVisible (false);
 }
 
@@ -435,7 +447,7 @@ void MainGUI_Base::fill_sub_panel_box (bool touch)
                 add_sub_panel_item (*m_settings_page, 1.0f, -1.0f, { 0, M::item_gap, 0, M::item_gap });
             break;
         case sub_xy:
-            add_sub_panel_item (m_xy_panel, 1.0f, panel_max);
+            add_sub_panel_item (*m_xy_panel, 1.0f, panel_max);
             prepare_xy_for_sub_panel();
             break;
         case sub_perf:
@@ -445,30 +457,30 @@ void MainGUI_Base::fill_sub_panel_box (bool touch)
         case sub_xy_perf:
             if (! get_switch ("has_xy"))
                 break;
-            add_sub_panel_item (m_xy_panel, 1.0f, touch ? -1.0f : (get_switch ("has_control_rhm") ? M::xy_max_w_rhm : M::panel_max_w),
+            add_sub_panel_item (*m_xy_panel, 1.0f, touch ? -1.0f : (get_switch ("has_control_rhm") ? M::xy_max_w_rhm : M::panel_max_w),
                                 { 0, M::item_gap, 0, 0 });
             add_sub_panel_bank (-1.0f, { 0, M::bank_gap, 0, 0 });
             prepare_perform_for_sub_panel();
             prepare_xy_for_sub_panel();
             break;
         case sub_rand:
-            add_sub_panel_item (m_rand_panel, 1.0f, panel_max);
+            add_sub_panel_item (*m_rand_panel, 1.0f, panel_max);
             break;
         case sub_morph:
-            add_sub_panel_item (m_morph_panel, 1.0f, panel_max);
+            add_sub_panel_item (*m_morph_panel, 1.0f, panel_max);
             break;
         case sub_rand_morph:
             fill_stack_box();
             m_sub_panel_box.items.add (juce::FlexItem (m_stack_box).withFlex (1.0f, 1.0f, 0.0f));
             break;
         case sub_faves:
-            add_sub_panel_item (m_favourites, 1.0f, -1.0f);
+            add_sub_panel_item (*m_favourites, 1.0f, -1.0f);
             break;
         case sub_browse:
-            add_sub_panel_item (m_browser, 1.0f, -1.0f);
+            add_sub_panel_item (*m_browser, 1.0f, -1.0f);
             break;
         case sub_midi_monitor:
-            add_sub_panel_item (m_midi_monitor, 1.0f, -1.0f);
+            add_sub_panel_item (*m_midi_monitor, 1.0f, -1.0f);
             break;
         default:
             break;
@@ -481,8 +493,8 @@ void MainGUI_Base::fill_stack_box()
     m_stack_box.items.clear();
     m_stack_box.flexDirection = juce::FlexBox::Direction::column;
 
-    for (auto const& [c, grow] : { std::pair<juce::Component*, float> { &m_rand_heading, M::stack_heading }, { &m_rand_panel, M::stack_panel },
-                                   { &m_morph_heading, M::stack_heading }, { &m_morph_panel, M::stack_panel } })
+    for (auto const& [c, grow] : { std::pair<juce::Component*, float> { &m_rand_heading, M::stack_heading }, { m_rand_panel.get(), M::stack_panel },
+                                   { &m_morph_heading, M::stack_heading }, { m_morph_panel.get(), M::stack_panel } })
         m_stack_box.items.add (juce::FlexItem (*c).withFlex (grow, 1.0f, 0.0f));
 }
 
@@ -500,7 +512,7 @@ void MainGUI_Base::create_sub_panel (bool force)
 
     m_sub_panel_box.items.clear();
     fill_sub_panel_box (touch);
-    m_xy_panel.toFront (false);
+    m_xy_panel->toFront (false);
 
     if (touch)
         layout_touch_sub_panel();
@@ -531,7 +543,7 @@ void MainGUI_Base::layout_desktop_sub_panel()
         addAndMakeVisible (*m_patch_bar);
         add_sub_panel_item (*m_patch_bar, 1.0f, M::patch_bar_max_w, { 0, M::bank_gap, 0, M::bank_gap });
         m_patch_bar->set_minimal (false, true);
-        m_motion.toFront (false);
+        m_motion->toFront (false);
     }
     else if (m_status_bar != nullptr)
     {
@@ -724,8 +736,8 @@ void MainGUI_Base::show_full_screen (bool on)
     else
         leave_full_screen (*top);
 
-    if (m_browser.is_showing_organise())
-        m_browser.show_organise (true);
+    if (m_browser->is_showing_organise())
+        m_browser->show_organise (true);
 }
 
 void MainGUI_Base::enter_full_screen (juce::Component& top)

@@ -3,6 +3,8 @@
 // macro names and the XY panel's questions. Message thread only.
 
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/perform/PerformControls.h"
+#include "kel_gui/perform/XYPanel.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/controls/MyLabel.h"
@@ -146,15 +148,15 @@ juce::Result MainGUI_Base::map_xy_slot (kel_midi::Parameter const* parameter, bo
         return juce::Result::fail ("XY pad " + juce::String (slot) + " does not exist; nothing mapped");
 
     if (parameter != nullptr)
-        return m_xy_panel.map_control (global, slot, axis, parameter->mapping_name)
+        return m_xy_panel->map_control (global, slot, axis, parameter->mapping_name)
                    ? juce::Result::ok()
                    : juce::Result::fail ("\"" + parameter->mapping_name + "\" cannot be driven by an XY pad; nothing mapped");
 
     // The panel unmaps only in the set it shows: show the other set for the moment.
-    auto const shown = m_xy_panel.m_global;
-    m_xy_panel.use_global (global, false);
-    m_xy_panel.unmap (slot, axis);
-    m_xy_panel.use_global (shown, false);
+    auto const shown = m_xy_panel->m_global;
+    m_xy_panel->use_global (global, false);
+    m_xy_panel->unmap (slot, axis);
+    m_xy_panel->use_global (shown, false);
     return juce::Result::ok();
 }
 
@@ -167,9 +169,9 @@ void MainGUI_Base::uic_map_custom (kel_midi::Parameter* parameter, int control, 
     auto mapped = true;
 
     if (parameter != nullptr)
-        mapped = m_perform_controls.map_control (control, parameter->control);
+        mapped = m_perform_controls->map_control (control, parameter->control);
     else
-        m_perform_controls.clear_control (control);
+        m_perform_controls->clear_control (control);
 
     if (! mapped)
         log_refusal (juce::Result::fail ("no control of " + parameter->key + " to map onto assignable control "
@@ -328,8 +330,8 @@ UIControl::MappedInfo MainGUI_Base::uic_get_mapped_info (kel_midi::Parameter con
             target[i] = mapped[i];
     };
 
-    copy_set (info.global_xy, m_xy_panel.get_mapped (true));
-    copy_set (info.xy, m_xy_panel.get_mapped (false));
+    copy_set (info.global_xy, m_xy_panel->get_mapped (true));
+    copy_set (info.xy, m_xy_panel->get_mapped (false));
 
     auto* registry = hub() != nullptr ? m_hub->get_params() : nullptr;
 
@@ -349,10 +351,10 @@ UIControl::MappedInfo MainGUI_Base::uic_get_mapped_info (kel_midi::Parameter con
 
 void MainGUI_Base::fill_perform_entries (UIControl::MappedInfo& info, kel_midi::Parameters const&) const
 {
-    auto const& mapped = m_perform_controls.m_mapped;
+    auto const& mapped = m_perform_controls->m_mapped;
 
     for (size_t i = 0; i < info.custom.size() && i < mapped.size(); ++i)
-        info.custom[i] = m_perform_controls.find_param (mapped[i].getComponent());
+        info.custom[i] = m_perform_controls->find_param (mapped[i].getComponent());
 }
 
 void MainGUI_Base::fill_macro_entries (UIControl::MappedInfo& info, kel_midi::Parameters const& registry,

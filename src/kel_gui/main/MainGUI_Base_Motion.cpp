@@ -2,6 +2,8 @@
 // "Send", which sends the whole edited patch with these data.
 
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/motion/Motion.h"
+#include "kel_gui/motion/SynthSeq.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/MotionData.h"
@@ -40,7 +42,7 @@ void MainGUI_Base::load_motion (kel_app::Preset_Interface const& patch)
     if (declared <= 0 || data == nullptr)
         return;
 
-    m_motion.show_patch_data (*data);
+    m_motion->show_patch_data (*data);
 }
 
 void MainGUI_Base::save_motion (kel_app::Preset_Interface& patch)
@@ -51,7 +53,7 @@ void MainGUI_Base::save_motion (kel_app::Preset_Interface& patch)
     if (declared <= 0 || data == nullptr)
         return;
 
-    m_motion.store_patch_data (*data);
+    m_motion->store_patch_data (*data);
 }
 
 //==============================================================================================
@@ -64,9 +66,9 @@ void MainGUI_Base::load_synth_seq (kel_app::Preset_Interface const& patch)
     if (app == nullptr || app->get_options().synth_seq.zezozi <= 0 || sequence == nullptr)
         return;
 
-    m_synth_seq.seq_data = *sequence;
-    m_synth_seq.bank.set_data (&m_synth_seq.seq_data);
-    m_synth_seq.set_unsent (false);
+    m_synth_seq->seq_data = *sequence;
+    m_synth_seq->bank.set_data (&m_synth_seq->seq_data);
+    m_synth_seq->set_unsent (false);
 }
 
 void MainGUI_Base::save_synth_seq (kel_app::Preset_Interface& patch)
@@ -76,7 +78,7 @@ void MainGUI_Base::save_synth_seq (kel_app::Preset_Interface& patch)
     if (app == nullptr || app->get_options().synth_seq.zezozi <= 0 || sequence == nullptr)
         return;
 
-    *sequence = m_synth_seq.seq_data;
+    *sequence = m_synth_seq->seq_data;
 }
 
 //==============================================================================================

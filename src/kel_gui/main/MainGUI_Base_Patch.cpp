@@ -3,6 +3,9 @@
 // current patch.
 
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/presets/PresetBrowser.h"
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/status/StatusBar.h"
 #include "kel_gui/panels/Async_Calls.h"
 #include "kel_gui/vmod/VMacros.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -341,7 +344,7 @@ void MainGUI_Base::show_entry_attributes (kel_app::BrowserDB_Interface::Entry co
 void MainGUI_Base::pb_showing_organise (bool showing)
 {
     if (showing)
-        m_organiser.populate();
+        m_organiser->populate();
 
     if (auto* page = get_synth_main (-1))
         page->set_enabled (! showing);
@@ -565,8 +568,8 @@ void MainGUI_Base::pb_rating_updated (int index, int rating)
 void MainGUI_Base::itemDropped (SourceDetails const& details)
 {
     // The browser takes drags of both kinds; the organiser hands its own to it.
-    if (m_browser.is_interested (details))
-        m_browser.item_dropped (details);
+    if (m_browser->is_interested (details))
+        m_browser->item_dropped (details);
 }
 
 } // namespace kel_gui

@@ -1,5 +1,10 @@
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/combos/MultiCombo.h"
 #include "kel_gui/main/MainGUI_Base_Metrics.h"
+#include "kel_gui/monitor/MIDI_Monitor.h"
+#include "kel_gui/perform/XYPanel.h"
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/status/StatusBar.h"
 #include "kel_gui/panels/Services.h"
 #include "kel_app/App_Base.h"
 #include "kel_app/AppState.h"
@@ -369,8 +374,8 @@ void MainGUI_Base::end_selector (Selector_Base& bar)
 
     if (is_ext_app() || kel_app::AppState::m_tablet_as_phone)
     {
-        if (m_extra.getNumItems() > 0)
-            box->items.add (juce::FlexItem (m_extra).withFlex (1.0f, 1.0f).withMargin (
+        if (m_extra->getNumItems() > 0)
+            box->items.add (juce::FlexItem (*m_extra).withFlex (1.0f, 1.0f).withMargin (
                 juce::FlexItem::Margin ((float) M::row_gap, 0.0f, 0.0f, 0.0f)));
     }
     else
@@ -461,8 +466,8 @@ void MainGUI_Base::resize_selector (juce::Rectangle<int> const&)
 
             if (m_view_mode != view_perform && m_view_mode != view_user && m_view_mode != view_pseq)
             {
-                auto const bottom = m_extra.getParentComponent() == &bar ? bar.getHeight() : bar.getBottom();
-                m_extra.setTopLeftPosition (m_extra.getX(), bottom - m_extra.getHeight());
+                auto const bottom = m_extra->getParentComponent() == &bar ? bar.getHeight() : bar.getBottom();
+                m_extra->setTopLeftPosition (m_extra->getX(), bottom - m_extra->getHeight());
             }
         }
     }
@@ -744,12 +749,12 @@ void MainGUI_Base::save_return_and_switch (int mode, bool on, bool back_item)
 void MainGUI_Base::show_monitor_page (bool on)
 {
     // The monitor page sits under the status bar, which stays on screen with it.
-    addAndMakeVisible (m_midi_monitor);
-    m_midi_monitor.setBounds (m_editor_area.isEmpty() ? m_main_view : m_editor_area);
-    m_midi_monitor.refresh();
-    auto& rows = m_midi_monitor.get_rows();
+    addAndMakeVisible (*m_midi_monitor);
+    m_midi_monitor->setBounds (m_editor_area.isEmpty() ? m_main_view : m_editor_area);
+    m_midi_monitor->refresh();
+    auto& rows = m_midi_monitor->get_rows();
     rows.resized();
-    m_midi_monitor.get_viewport().setViewPosition (0, rows.get_total_height());
+    m_midi_monitor->get_viewport().setViewPosition (0, rows.get_total_height());
     m_return_view_mode = m_view_mode;
     set_view_mode (on ? view_midi_monitor : view_synth);
     cancel_mapping();
@@ -819,7 +824,7 @@ void MainGUI_Base::back_pressed()
 void MainGUI_Base::toggle_global_xy (juce::Button* item)
 {
     m_global_xy = ! m_global_xy;
-    m_xy_panel.use_global (m_global_xy, true);
+    m_xy_panel->use_global (m_global_xy, true);
 
     if (auto* text_button = dynamic_cast<juce::TextButton*> (item))
         colour_selector_button (*text_button, m_global_xy ? get_map_colour (0) : option_colour());
@@ -959,10 +964,10 @@ void MainGUI_Base::comboBoxChanged (juce::ComboBox* combo)
     if (combo == nullptr)
         return;
 
-    if (combo == &m_extra)
+    if (combo == m_extra.get())
     {
         // Entries are read by their text, so a list without some of them still means the same.
-        auto const entry = m_extra.getText();
+        auto const entry = m_extra->getText();
         auto press = [this] (int item)
         {
             get_item (item).setToggleState (true, juce::dontSendNotification);
@@ -974,7 +979,7 @@ void MainGUI_Base::comboBoxChanged (juce::ComboBox* combo)
         else if (entry == "Glob XY" || entry == "XY")
         {
             press (item_xy);
-            m_xy_panel.use_global (entry == "Glob XY", true);
+            m_xy_panel->use_global (entry == "Glob XY", true);
         }
         else if (entry == "Perf")
             press (item_perf);
@@ -1064,7 +1069,7 @@ void MainGUI_Base::long_press_released (juce::Component* component)
 
 juce::Component* MainGUI_Base::extra_popup_parent()
 {
-    auto& grid = m_extra.get_grid();
+    auto& grid = m_extra->get_grid();
 
     if (auto* editor = app != nullptr ? app->getActiveEditor() : nullptr)
     {
@@ -1100,15 +1105,15 @@ void MainGUI_Base::set_select_extra_items()
 
     if (auto* parent = extra_popup_parent())
     {
-        parent->addChildComponent (m_extra.get_grid());
-        m_extra.popup_host = parent;
-        m_extra.popup_bounds = parent;
+        parent->addChildComponent (m_extra->get_grid());
+        m_extra->popup_host = parent;
+        m_extra->popup_bounds = parent;
     }
 
     MultiCombo::Options options;
     options.match_combo = true;
     options.reference = editor;
-    m_extra.init (1, entries.size(), entries, options);
+    m_extra->init (1, entries.size(), entries, options);
 }
 
 } // namespace kel_gui

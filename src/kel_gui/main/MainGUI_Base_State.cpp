@@ -3,6 +3,9 @@
 // Message thread.
 
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/perform/PerformControls.h"
+#include "kel_gui/perform/RandControls.h"
+#include "kel_gui/perform/XYPanel.h"
 #include "kel_gui/vmod/VMacros.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -52,10 +55,10 @@ void MainGUI_Base::store_props (juce::PropertiesFile& props)
         props.setValue (zoom_key(), (double) m_zoom);
 
     if (get_switch ("has_xy"))
-        props.setValue (xy_global_key, as_xml_text (xy_global_key, m_xy_panel));
+        props.setValue (xy_global_key, as_xml_text (xy_global_key, *m_xy_panel));
 
     if (get_switch ("has_perf_controls"))
-        props.setValue (perform_controls_key, as_xml_text (perform_controls_key, m_perform_controls));
+        props.setValue (perform_controls_key, as_xml_text (perform_controls_key, *m_perform_controls));
 }
 
 void MainGUI_Base::restore_props (juce::PropertiesFile const& props)
@@ -64,10 +67,10 @@ void MainGUI_Base::restore_props (juce::PropertiesFile const& props)
     MainGUI_Base::lookAndFeelChanged();
 
     if (get_switch ("has_xy"))
-        restore_from_text (props, xy_global_key, m_xy_panel);
+        restore_from_text (props, xy_global_key, *m_xy_panel);
 
     if (get_switch ("has_perf_controls"))
-        restore_from_text (props, perform_controls_key, m_perform_controls);
+        restore_from_text (props, perform_controls_key, *m_perform_controls);
 }
 
 void MainGUI_Base::restore (juce::XmlElement const& state)
@@ -95,7 +98,7 @@ void MainGUI_Base::save (kel_app::Preset_Interface& patch)
 // flags stay as they are.
 void MainGUI_Base::save_xy (kel_midi::Preset& preset) const
 {
-    auto const& set = m_xy_panel.m_patch_xy;
+    auto const& set = m_xy_panel->m_patch_xy;
 
     for (size_t slot = 0; slot < set.ids.size() && slot < preset.xy_slots.size(); ++slot)
     {
@@ -116,7 +119,7 @@ void MainGUI_Base::forget_previous_patch()
     if (auto* registry = h != nullptr ? h->get_params() : nullptr)
         registry->clear_rand_undo();
 
-    m_rand_panel.refresh_undo();
+    m_rand_panel->refresh_undo();
 }
 
 void MainGUI_Base::load_xy (kel_midi::Preset const& preset)
@@ -124,7 +127,7 @@ void MainGUI_Base::load_xy (kel_midi::Preset const& preset)
     if (hub() == nullptr || ! get_switch ("has_xy"))
         return;
 
-    auto& panel = m_xy_panel;
+    auto& panel = *m_xy_panel;
     auto& set = panel.m_patch_xy;
 
     // A patch's ids count into the pads' name list; one the list does not hold loads unmapped.

@@ -1,4 +1,17 @@
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/monitor/MIDI_Monitor.h"
+#include "kel_gui/motion/Motion.h"
+#include "kel_gui/motion/MultiSlider.h"
+#include "kel_gui/motion/SynthSeq.h"
+#include "kel_gui/perform/MorphControls.h"
+#include "kel_gui/perform/PerformControls.h"
+#include "kel_gui/perform/RandControls.h"
+#include "kel_gui/perform/XYPanel.h"
+#include "kel_gui/presets/Favourites.h"
+#include "kel_gui/presets/PresetBrowser.h"
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/status/StatusBar.h"
+#include "kel_gui/tuning/Tuning.h"
 #include "kel_gui/main/View_Traits.h"
 #include "kel_gui/vmod/VMacros.h"
 #include "kel_gui/keyboard/Keyboard.h"
@@ -108,8 +121,8 @@ void MainGUI_Base::set_sub_mode (int mode, bool force)
 
     if (mode == sub_browse)
     {
-        m_browser.populate();
-        m_organiser.populate();
+        m_browser->populate();
+        m_organiser->populate();
     }
 
     if (mode != old_mode || force)
@@ -132,8 +145,8 @@ void MainGUI_Base::apply_exclusion (int mode)
         return;
 
     auto* registry = hub() != nullptr ? m_hub->get_params() : nullptr;
-    auto& panel = rand ? static_cast<UIComponent_Base&> (m_rand_panel) : static_cast<UIComponent_Base&> (m_morph_panel);
-    auto const exclude = rand ? m_rand_panel.is_excluding() : m_morph_panel.is_excluding();
+    auto& panel = rand ? static_cast<UIComponent_Base&> (*m_rand_panel) : static_cast<UIComponent_Base&> (*m_morph_panel);
+    auto const exclude = rand ? m_rand_panel->is_excluding() : m_morph_panel->is_excluding();
     auto const mapping = rand ? Mapping::MAPPING_EXCLUDE_RAND : Mapping::MAPPING_EXCLUDE_MORPH;
 
     if (registry != nullptr)
@@ -186,11 +199,11 @@ void MainGUI_Base::set_page_visibility (bool touch)
     }
 
     if (get_switch ("seq_with_sliders"))
-        m_seq_sliders.setVisible (mode == view_seq);
+        m_seq_sliders->setVisible (mode == view_seq);
 
-    m_tuning.setVisible (mode == view_tuning);
-    m_midi_monitor.setVisible (mode == view_midi_monitor || m_sub_mode == sub_midi_monitor);
-    m_organiser.setVisible (mode == view_organiser);
+    m_tuning->setVisible (mode == view_tuning);
+    m_midi_monitor->setVisible (mode == view_midi_monitor || m_sub_mode == sub_midi_monitor);
+    m_organiser->setVisible (mode == view_organiser);
 
     if (synth_mode)
         if (auto* synth = get_synth_main (-1))
@@ -223,27 +236,27 @@ void MainGUI_Base::set_sub_panel_visibility (bool touch)
         perf = m_performance_view->show_controls;
     }
 
-    m_xy_panel.setVisible (xy);
-    m_perform_controls.setVisible (perf);
+    m_xy_panel->setVisible (xy);
+    m_perform_controls->setVisible (perf);
 
     auto const rand = (sub == sub_rand || sub == sub_rand_morph) && open;
     auto const morph = (sub == sub_morph || sub == sub_rand_morph) && open;
-    m_rand_panel.setVisible (rand);
+    m_rand_panel->setVisible (rand);
     m_rand_heading.setVisible (rand && sub == sub_rand_morph);
-    m_morph_panel.setVisible (morph);
+    m_morph_panel->setVisible (morph);
     m_morph_heading.setVisible (morph && sub == sub_rand_morph);
 
     // The full-screen editors of view modes 12, 14 and 15 are shown by their own layout.
-    m_motion.setVisible (sub == sub_motion || mode == view_motion || mode == view_motion_seq);
-    m_synth_seq.setVisible (sub == sub_synth_seq || mode == view_synth_seq || mode == view_motion_seq);
+    m_motion->setVisible (sub == sub_motion || mode == view_motion || mode == view_motion_seq);
+    m_synth_seq->setVisible (sub == sub_synth_seq || mode == view_synth_seq || mode == view_motion_seq);
 
     auto const items = (touch || m_sub_panel_shown) && full_screen_ok;
-    m_favourites.setVisible (sub == sub_faves && items);
-    m_browser.setVisible (sub == sub_browse && items);
+    m_favourites->setVisible (sub == sub_faves && items);
+    m_browser->setVisible (sub == sub_browse && items);
 
     // The organiser belongs to the browser: it closes with it.
-    if (! m_browser.isVisible() && m_browser.is_showing_organise())
-        m_browser.show_organise (false);
+    if (! m_browser->isVisible() && m_browser->is_showing_organise())
+        m_browser->show_organise (false);
 
     for (auto item : { item_xy, item_xy_perf, item_perf, item_rand_morph, item_faves, item_settings, item_browse,
                        item_sub_midi_monitor })
@@ -521,13 +534,13 @@ void MainGUI_Base::cancel_mapping()
     if (auto* registry = hub() != nullptr ? m_hub->get_params() : nullptr)
         registry->map_control (nullptr, false, Mapping::MAPPING_NONE);
 
-    for (auto* strip : m_xy_panel.m_strips)
+    for (auto* strip : m_xy_panel->m_strips)
     {
         strip->m_map_x.setToggleState (false, juce::dontSendNotification);
         strip->m_map_y.setToggleState (false, juce::dontSendNotification);
     }
 
-    for (auto* button : m_perform_controls.m_map_buttons)
+    for (auto* button : m_perform_controls->m_map_buttons)
         button->setToggleState (false, juce::dontSendNotification);
 }
 

@@ -2,6 +2,7 @@
 
 #include "kel_gui/buttons/MyTextButton.h"
 #include "kel_gui/controls/MyLabel.h"
+#include "kel_gui/monitor/MIDI_Monitor_Listener.h"
 #include "kel_gui/panels/UIComponent_Base.h"
 #include "kel_midi/MIDIProcessor.h"
 
@@ -30,20 +31,8 @@ public:
     using Monitor_Message = kel_midi::MIDIProcessor::Monitor_Message;
     using Monitor_Messages = kel_midi::MIDIProcessor::Monitor_Messages;
 
-    // The button actions; the main window implements them.
-    class Listener
-    {
-    public:
-        virtual ~Listener() = default;
-        virtual void mm_clear() = 0;
-        virtual void mm_save() = 0;
-        virtual void mm_fetch() = 0;
-        virtual void mm_scan() = 0;
-        virtual void mm_diff_sysex (bool on) = 0;
-        // Empty path: the listener asks for the file itself.
-        virtual void mm_load_sysex (juce::String const& path) = 0;
-        virtual void mm_set_save_sysex (bool on) = 0;
-    };
+    // Declared in MIDI_Monitor_Listener.h, which the window includes instead of this header.
+    using Listener = MIDI_MonitorListener;
 
     enum ColourIds
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kel_app/AudioApp_Interface.h"
+#include "kel_gui/motion/Motion_Listener.h"
 #include "kel_gui/motion/MultiSliderBank.h"
 
 #include <vector>
@@ -28,16 +29,8 @@ class Motion : public UIComponent_Base,
                public MultiSliderBank::Listener
 {
 public:
-    // What the editor asks of its owner; every operation has an empty default body, so a
-    // receiver overrides only what it handles.
-    class Listener
-    {
-    public:
-        virtual ~Listener() = default;
-        virtual void send_motion() {}
-        virtual void load_motion (kel_app::Preset_Interface const& /*patch*/) {}
-        virtual void save_motion (kel_app::Preset_Interface& /*patch*/) {}
-    };
+    // Declared in Motion_Listener.h, which the window includes instead of this header.
+    using Listener = MotionListener;
 
     // The motion fields of the application options the editor was configured with.
     struct Config

@@ -2,6 +2,7 @@
 
 #include "kel_gui/buttons/MyTextButton.h"
 #include "kel_gui/motion/MultiStepBank.h"
+#include "kel_gui/motion/SynthSeq_Listener.h"
 #include "kel_midi/patches/SynthSeqData.h"
 
 namespace kel_app { class Preset_Interface; }
@@ -24,16 +25,8 @@ class SynthSeq : public UIComponent_Base,
                  public MultiStepBank::Listener
 {
 public:
-    // What the editor asks of its owner; every operation has an empty default body, so a
-    // receiver overrides only what it handles.
-    class Listener
-    {
-    public:
-        virtual ~Listener() = default;
-        virtual void send_synth_seq() {}
-        virtual void load_synth_seq (kel_app::Preset_Interface const& /*patch*/) {}
-        virtual void save_synth_seq (kel_app::Preset_Interface& /*patch*/) {}
-    };
+    // Declared in SynthSeq_Listener.h, which the window includes instead of this header.
+    using Listener = SynthSeqListener;
 
     static constexpr int num_tracks = 4;    // the editor's sequences always hold 4 × 16
     static constexpr int num_steps = 16;

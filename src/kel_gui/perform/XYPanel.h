@@ -3,6 +3,7 @@
 #include "kel_app/Storage_Interface.h"
 #include "kel_gui/buttons/MyTextButton.h"
 #include "kel_gui/panels/UIComponent_Base.h"
+#include "kel_gui/perform/XYPanel_Listener.h"
 #include "kel_gui/perform/XYUI.h"
 
 #include <array>
@@ -40,14 +41,8 @@ struct XYMapping
 class XYPanel : public UIComponent_Base, public kel_app::Storage_Base, public juce::Button::Listener
 {
 public:
-    // The main window: random assignments offered by the pad menu.
-    class Listener
-    {
-    public:
-        virtual ~Listener() = default;
-        virtual juce::StringArray xyp_get_rand_assignments() { return {}; }
-        virtual kel_midi::Parameter* xyp_get_rand_assignment (juce::String const&, bool) { return nullptr; }
-    };
+    // Declared in XYPanel_Listener.h, which the window includes instead of this header.
+    using Listener = XYPanelListener;
 
     static constexpr int num_pads = 4;
     static constexpr int num_slots = XYMapping::num_slots;

@@ -3,6 +3,7 @@
 #include "kel_gui/buttons/MyTextButton.h"
 #include "kel_gui/controls/MyLabel.h"
 #include "kel_gui/panels/UIComponent_Base.h"
+#include "kel_gui/presets/Favourites_Listener.h"
 
 namespace kel_midi { class Preset; }
 
@@ -27,17 +28,8 @@ public:
     // The name of an empty favourite.
     static juce::String empty_name() { return "<Empty>"; }
 
-    // The window's handling of the slot presses; every operation has an empty default, so a
-    // listener overrides only what it handles.
-    class Listener
-    {
-    public:
-        virtual ~Listener() = default;
-        // patch null: the editor's current state.
-        virtual void store_favourite (int /*slot*/, bool /*plugin*/, kel_midi::Preset* /*patch*/) {}
-        virtual void clear_favourite (int /*slot*/, bool /*plugin*/) {}
-        virtual void favourite_selected (int /*slot*/, bool /*plugin*/) {}
-    };
+    // Declared in Favourites_Listener.h, which the window includes instead of this header.
+    using Listener = FavouritesListener;
 
     // One favourite slot: its number, "+", the name button and "X".
     class Favourite : public juce::Component, public juce::Button::Listener

@@ -8,6 +8,7 @@
 #include "kel_gui/panels/UIComponent_Base.h"
 #include "kel_gui/presets/FileBrowserComponent.h"
 #include "kel_gui/presets/PathList.h"
+#include "kel_gui/presets/PresetBrowser_Listener.h"
 #include "kel_midi/patches/Preset.h"
 
 #include <functional>
@@ -43,30 +44,8 @@ class PresetBrowser : public UIComponent_Base,
                       public FileBrowserComponent::Listener
 {
 public:
-    // What the browser asks of the window; every operation has an empty default, so a listener
-    // overrides only what it handles.
-    class Listener
-    {
-    public:
-        virtual ~Listener() = default;
-        virtual void pb_internal_selection (int /*slot*/, bool /*load*/, bool /*refresh_names*/) {}
-        virtual void pb_swap_presets (int /*from*/, int /*to*/) {}
-        // True when load was asked and the entry's patch reached the editor (and the temporary patch).
-        virtual bool pb_storage_selection (kel_app::BrowserDB_Interface::Entry const* /*entry*/, bool /*load*/) { return false; }
-        // patch null: the editor's current patch.
-        virtual void pb_store_favourite (int /*slot*/, bool /*plugin*/, kel_midi::Preset* /*patch*/) {}
-        virtual void pb_showing_organise (bool /*showing*/) {}
-        // all, bank (-1: none), slots, then called when done.
-        virtual void pb_init_preset (bool, int, std::vector<int> const& /*slots*/, std::function<void()> /*done*/) {}
-        virtual void pb_upload_preset (bool, int, std::vector<int> const& /*slots*/, bool, std::function<void()>) {}
-        // slot -1: the Storage patch loaded last.
-        virtual void pb_category_updated (int /*slot*/, int /*category*/) {}
-        virtual void pb_genre_updated (int /*slot*/, int /*genre*/) {}
-        virtual void pb_rating_updated (int /*slot*/, int /*rating*/) {}
-        virtual void pb_patch_loaded (juce::String const& /*name*/) {}
-        // Asked before the file browser may replace the editor's patch; answer(true) goes on.
-        virtual void pb_may_replace_patch (std::function<void (bool)> answer) { answer (true); }
-    };
+    // Declared in PresetBrowser_Listener.h, which the window includes instead of this header.
+    using Listener = PresetBrowserListener;
 
     // How a patch dragged inside the organiser lands: swapped with the target (plain), copied
     // over it (Shift) or inserted before it, shifting the patches in between up (Command).

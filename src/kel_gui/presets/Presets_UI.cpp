@@ -1,4 +1,6 @@
 #include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/perform/MorphControls.h"
+#include "kel_gui/perform/RandControls.h"
 #include "kel_gui/presets/Presets_UI_Metrics.h"
 #include "kel_gui/panels/Async_Calls.h"
 #include "kel_gui/panels/Services.h"

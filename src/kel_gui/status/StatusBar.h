@@ -5,6 +5,7 @@
 #include "kel_gui/controls/MyLabel.h"
 #include "kel_gui/panels/UIComponent_Base.h"
 #include "kel_gui/sliders/MySlider.h"
+#include "kel_gui/status/StatusBar_Listener.h"
 
 namespace kel_gui
 {
@@ -26,18 +27,8 @@ class StatusBar : public UIComponent_Base,
                   public juce::Timer
 {
 public:
-    // What the bar reports; the main window implements it.
-    class Listener
-    {
-    public:
-        virtual ~Listener() = default;
-        virtual void zoom_updated (float zoom) = 0;
-        virtual void category_updated (int category) = 0;
-        virtual void genre_updated (int genre) = 0;
-        // 4 ("*****") down to 0 ("*"), -1 for "None".
-        virtual void rating_updated (int rating) = 0;
-        virtual void show_help (bool show) = 0;
-    };
+    // Declared in StatusBar_Listener.h, which the window includes instead of this header.
+    using Listener = StatusBarListener;
 
     // What the bar needs of the patch bar it may hold in compact form.
     class Patch_Bar

@@ -1,4 +1,5 @@
 #include "kel_gui/tuning/Tuning.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_gui/panels/Services.h"
 #include "kel_app/App_Base.h"
 #include "kel_app/AppState.h"

@@ -3,15 +3,18 @@
 #include "kel_gui/combos/MultiCombo.h"
 #include "kel_gui/controls/MyLabel.h"
 #include "kel_gui/panels/UIComponent_Paged.h"
-#include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/presets/Presets_UI_Options.h"
 #include "kel_gui/sliders/MySlider.h"
 #include "kel_midi/TuningData.h"
+#include "kel_midi/patches/Preset.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
 
 #include <memory>
 
 namespace kel_gui
 {
+
+class Presets_UI;
 
 // The tuning table page: one row per MIDI note (the note it plays and a fine offset in cents)
 // over the hub's edit table, and a patch bar of its own over the bank of tuning tables, which
@@ -95,7 +98,7 @@ public:
     // The rows show the hub's edit table (-1; there is no other).
     void set_table (int table);
     // The bar's discard-changes question for the edit table.
-    bool can_change (Presets_UI::Continuation k);
+    bool can_change (PatchBarContinuation k);
     // Notes per page and the first note of the current page.
     int notes_per_page() const { return num_pages >= 2 ? kel_midi::TuningData::TuningTable::num_notes / num_pages
                                                        : kel_midi::TuningData::TuningTable::num_notes; }

@@ -4,6 +4,7 @@
 #include "kel_gui/section/UIComponent_Section.h"
 #include "kel_gui/sliders/MySlider.h"
 #include "kel_gui/vmod/VMacroTab.h"
+#include "kel_gui/vmod/VMacro_Listener.h"
 
 namespace kel_midi { class VMacro; }
 
@@ -24,14 +25,8 @@ class Value_Attachment;
 class VMacro : public UIComponent_Section, public VMacroTab::Listener
 {
 public:
-    // Told when the user renames the macro; the default does nothing, so a listener overrides
-    // only what it handles.
-    class Listener
-    {
-    public:
-        virtual ~Listener() = default;
-        virtual void vmacro_name_changed (int, juce::String const&) {}
-    };
+    // Declared in VMacro_Listener.h, which the window includes instead of this header.
+    using Listener = VMacroListener;
 
     static constexpr int num_tabs = 4;
 

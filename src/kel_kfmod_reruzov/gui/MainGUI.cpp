@@ -1,4 +1,5 @@
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_gui/presets/PresetBrowser.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/gui/SessionMain.h"
 #include "kel_kfmod_reruzov/gui/PerfMixer.h"

@@ -4,7 +4,6 @@
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/panels/Selector_Base.h"
 #include "kel_gui/setup/Setup.h"
-#include "kel_gui/status/StatusBar.h"
 #include "kel_kfmod_reruzov/App.h"
 #include "kel_kfmod_reruzov/Presets.h"
 
@@ -75,7 +74,7 @@ public:
 
     // The generic second stage, then the 32 sessions at "Init Session".
     void init (kel_app::Sequencer_Interface* sequencer, bool full_gui, juce::StringArray const& synth_names,
-               kel_gui::Presets_UI::Options const& patch_bar_options) override;
+               kel_gui::PatchBarOptions const& patch_bar_options) override;
     using kel_gui::MainGUI_Base::init;
 
     // ---- Persistence (MainGUI_State.cpp)
@@ -132,7 +131,7 @@ public:
     int get_prev_selected_synth() const { return prev_selected_synth; }
     // The patch-bar options of the synth view and of the session view (no fetch, upload,
     // sysex files or audition).
-    kel_gui::Presets_UI::Options patch_bar_options (bool session) const;
+    kel_gui::PatchBarOptions patch_bar_options (bool session) const;
 
     // ---- Layout (MainGUI_Layout.cpp)
     std::vector<std::array<int, 4>> perform_layout (int flag) override;

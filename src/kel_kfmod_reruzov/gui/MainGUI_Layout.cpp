@@ -2,6 +2,8 @@
 // them show, on the desktop, tablets and phones.
 
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_gui/perform/XYPanel.h"
+#include "kel_gui/presets/PresetBrowser.h"
 #include "kel_kfmod_reruzov/gui/SessionMain.h"
 #include "kel_kfmod_reruzov/gui/StatusBar.h"
 #include "kel_kfmod_reruzov/gui/SynthMain.h"

@@ -2,6 +2,7 @@
 // generic items whose handling the window extends.
 
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_kfmod_reruzov/gui/SessionMain.h"
 #include "kel_kfmod_reruzov/gui/StatusBar.h"
 #include "kel_kfmod_reruzov/gui/SynthMain.h"

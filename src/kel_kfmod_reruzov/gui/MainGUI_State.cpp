@@ -2,6 +2,7 @@
 // and the settings file.
 
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_kfmod_reruzov/gui/SessionMain.h"
 #include "kel_kfmod_reruzov/gui/SynthMain.h"
 #include "kel_app/AudioApp_Interface.h"

@@ -2,6 +2,7 @@
 // or the session) and how a synth page shows (sections, macros or mod matrix at full size).
 
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_gui/perform/PerformanceView.h"
 #include "kel_kfmod_reruzov/gui/SessionMain.h"
 #include "kel_kfmod_reruzov/gui/SynthMain.h"

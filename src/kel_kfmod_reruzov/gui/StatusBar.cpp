@@ -1,4 +1,5 @@
 #include "kel_kfmod_reruzov/gui/StatusBar.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_gui/panels/Flex.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
