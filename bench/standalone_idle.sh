@@ -7,10 +7,16 @@
 #
 # A second path (an earlier build) is measured in the same run, launches interleaved, so the two
 # columns share the machine's load; a build that writes no first-paint stamp is timed to its exit.
+#
+# FLOOR names a bare JUCE window (bench/idle_floor, as make bench passes it): its idle is measured
+# the same way, for what JUCE's own window costs on this display before the application adds
+# anything (its frame timer runs at the display's refresh rate, 100 a second where the display
+# reports none, as Xvfb does).
 set -euo pipefail
 
 app=${1:?usage: standalone_idle.sh <path to the standalone> [<earlier build to compare>]}
 other=${2:-}
+floor=${FLOOR:-}
 runs=${RUNS:-7}
 settle=${SETTLE_SECONDS:-5}
 idle=${IDLE_SECONDS:-20}
@@ -65,29 +71,37 @@ if [[ -n $other ]]; then
     echo "earlier build ($other): median $(median "${other_times[@]}") ms (${other_times[*]}), CPU ${other_cpus[*]}"
 fi
 
-# Idle: CPU ticks (user + system) and resident set after the window settled.
-"$app" >/dev/null 2>&1 &
-pid=$!
-sleep "$settle"
-ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
-switches() { cat /proc/"$pid"/task/*/status 2>/dev/null | awk '/ctxt_switches:/ { n += $2 } END { print n }'; }
-before=$(ticks)
-switches_before=$(switches)
-sleep "$idle"
-after=$(ticks)
-switches_after=$(switches)
-rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
-kill "$pid"
-wait "$pid" 2>/dev/null || true
+# Idle: CPU ticks (user + system), wake-ups and resident set of a program whose window settled;
+# prints "<% of one core> <wake-ups a second> <resident MB>".
+measure_idle() {
+    "$1" >/dev/null 2>&1 &
+    local pid=$!
+    sleep "$settle"
+    ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+    switches() { cat /proc/"$pid"/task/*/status 2>/dev/null | awk '/ctxt_switches:/ { n += $2 } END { print n }'; }
+    local before switches_before after switches_after rss_kb hz
+    before=$(ticks)
+    switches_before=$(switches)
+    sleep "$idle"
+    after=$(ticks)
+    switches_after=$(switches)
+    rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    hz=$(getconf CLK_TCK)
+    awk -v d=$(( after - before )) -v hz="$hz" -v s="$idle" -v w=$(( (switches_after - switches_before) / idle )) \
+        -v r=$(( rss_kb / 1024 )) 'BEGIN { printf "%.2f %d %d\n", 100 * d / hz / s, w, r }'
+}
 
-hz=$(getconf CLK_TCK)
-cpu=$(awk -v d=$(( after - before )) -v hz="$hz" -v s="$idle" 'BEGIN { printf "%.2f", 100 * d / hz / s }')
-rss_mb=$(( rss_kb / 1024 ))
-wakeups=$(( (switches_after - switches_before) / idle ))
+read -r cpu wakeups rss_mb < <(measure_idle "$app")
 
 echo "idle: ${cpu}% of one core over ${idle} s; goal ${goal_cpu_percent}%"
 echo "idle wake-ups: ${wakeups} a second; goal ${goal_wakeups}"
 echo "resident memory: ${rss_mb} MB; goal ${goal_rss_mb} MB"
+if [[ -n $floor ]]; then
+    read -r floor_cpu floor_wakeups floor_rss < <(measure_idle "$floor")
+    echo "a bare JUCE window ($floor): ${floor_cpu}% of one core, ${floor_wakeups} wake-ups a second, ${floor_rss} MB"
+fi
 
 [[ $median_cpu_ms == - ]] && median_cpu_ms=0
 awk -v m="$median_ms" -v mc="$median_cpu_ms" -v c="$cpu" -v r="$rss_mb" -v w="$wakeups" -v gm="$goal_start_ms" \
