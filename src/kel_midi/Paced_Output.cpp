@@ -104,17 +104,18 @@ void Paced_Output::run()
 {
     std::unique_lock<std::mutex> lock (m_lock);
 
+    // Returns only when stopping with nothing counted as busy. A pause may start another run while
+    // the last one is taken off the count (the lock is let go for that), and the output may be
+    // destroyed before this thread first gets here: either way the run goes on, over the queue
+    // the destructor cleared, and takes itself off the count first.
     for (;;)
     {
         m_has_work.wait (lock, [this] { return m_running || m_stopping; });
 
-        // Also when the output is destroyed before this thread first gets here: run_queue then
-        // finds the queue cleared and takes the output off the busy count.
-        if (m_running)
-            run_queue (lock);
-
-        if (m_stopping)
+        if (! m_running)
             return;
+
+        run_queue (lock);
     }
 }
 
@@ -138,9 +139,6 @@ void Paced_Output::run_queue (std::unique_lock<std::mutex>& lock)
             m_sender (item.message);
         }
     }
-
-    if (! m_running)
-        return;
 
     m_running = false;
     lock.unlock();

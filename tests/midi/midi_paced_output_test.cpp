@@ -102,8 +102,9 @@ TEST (PacedOutputTest, ClearAndDestructionEndAPauseEarly)
     EXPECT_EQ (wire.sent(), std::vector<int> { 2 });
 }
 
-// An output destroyed while its pacing thread is still starting leaves nothing counted as busy:
-// the tests that wait for every output to be done would otherwise wait on it for ever.
+// An output destroyed while its pacing thread is still starting, or paused again and destroyed
+// while its last run is being taken off the busy count, leaves nothing counted as busy: the tests
+// that wait for every output to be done would otherwise wait on it for ever.
 TEST (PacedOutputTest, DestroyedAsItsThreadStartsItLeavesNoOutputBusy)
 {
     Wire wire;
@@ -111,6 +112,19 @@ TEST (PacedOutputTest, DestroyedAsItsThreadStartsItLeavesNoOutputBusy)
     for (int round = 0; round < 200; ++round)
     {
         kel_midi::Paced_Output out (wire.sender());
+        out.pause (10000);
+    }
+
+    EXPECT_TRUE (kel_midi::Paced_Output::wait_for_all (0));
+
+    for (int round = 0; round < 200; ++round)
+    {
+        kel_midi::Paced_Output out (wire.sender());
+        out.pause (1);
+
+        while (out.is_pacing())
+            std::this_thread::yield();
+
         out.pause (10000);
     }
 
