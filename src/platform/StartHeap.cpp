@@ -28,6 +28,10 @@ bool reserve_start_heap (std::size_t bytes)
     if (::mallopt (M_TOP_PAD, static_cast<int> (bytes)) == 0)
         return false;
 
+    // From here the padding is set, whether or not the heap grows: the first paint gives the
+    // usual padding back.
+    g_reserved = true;
+
     // Blocks below the mmap threshold use up the heap's free top until the heap grows, by the
     // block and the padding; freed, they go back to the top.
     constexpr std::size_t block_size = 64 * 1024;
@@ -40,16 +44,16 @@ bool reserve_start_heap (std::size_t bytes)
         if ((blocks[made++] = std::malloc (block_size)) == nullptr)
             break;
 
-    auto const first = reinterpret_cast<std::uintptr_t> (made > 0 ? blocks[made - 1] : nullptr);
-    auto const start = (first + huge_page - 1) & ~(huge_page - 1);
+    // The last block is the one the heap grew for: the padding lies above it.
+    auto const grower = reinterpret_cast<std::uintptr_t> (made > 0 ? blocks[made - 1] : nullptr);
+    auto const start = (grower + huge_page - 1) & ~(huge_page - 1);
     auto const end = heap_end() & ~(huge_page - 1);
-    auto const grown = first != 0 && end > end_before && end > start;
+    auto const grown = grower != 0 && end > end_before && end > start;
     auto const advised = grown && ::madvise (reinterpret_cast<void*> (start), end - start, MADV_HUGEPAGE) == 0;
 
     for (int i = 0; i < made; ++i)
         std::free (blocks[i]);
 
-    g_reserved = grown;
     return advised;
 }
 

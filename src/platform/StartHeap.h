@@ -20,8 +20,8 @@ namespace kel_platform
 bool reserve_start_heap (std::size_t bytes);
 
 // After the first paint: gives the allocator back its usual top padding, so that the heap's free
-// top is trimmed again as it is freed. Does nothing unless reserve_start_heap succeeded. Message
-// thread.
+// top is trimmed again as it is freed. Does nothing unless reserve_start_heap set the padding
+// (it may have set it and still returned false). Message thread.
 void end_start_heap();
 
 } // namespace kel_platform
