@@ -31,6 +31,8 @@ public:
     using Answer = std::variant<bool, juce::String, juce::File, int>;
 
     void script (Answer answer) { m_script.push_back (std::move (answer)); }
+    // Forgets the answers no dialog took.
+    void clear_script() { m_script.clear(); }
 
     std::vector<Record> const& records() const { return m_records; }
     // The information alerts shown so far, each as "title | text".

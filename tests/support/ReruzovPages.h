@@ -27,14 +27,15 @@ protected:
     using SynthMain = kel_kf::Reruzov::SynthMain;
     using ViewMode = kel_kf::Reruzov::App::ViewMode;
 
-    void start_pages (Mode mode = Mode::reruzov)
+    // setup runs on the device before the application's port opens (as in start).
+    void start_pages (Mode mode = Mode::reruzov, std::function<void (EmulatedDevice&)> const& setup = {})
     {
         if (kel_app::AppState::m_tablet)
             kel_app::AppState::m_startup_bounds = { 0, 0, 1024, 768 };
         else if (kel_app::AppState::m_phone)
             kel_app::AppState::m_startup_bounds = { 0, 0, 812, 375 };
 
-        start_and_fetch (mode);
+        start_and_fetch (mode, setup);
         ASSERT_NE (gui(), nullptr);
         ASSERT_TRUE (pump_until ([this] { return gui()->has_started(); }));
         // A loaded machine may start the window only after the device's start-up: the window
@@ -70,9 +71,9 @@ protected:
         return scripted;
     }
 
-    void start_pages_quiet (Mode mode = Mode::reruzov)
+    void start_pages_quiet (Mode mode = Mode::reruzov, std::function<void (EmulatedDevice&)> const& setup = {})
     {
-        start_pages (mode);
+        start_pages (mode, setup);
         gui()->stopTimer();
         exchange();
         m_device->clear_received();

@@ -54,6 +54,7 @@ protected:
                 click (bar().m_next);
                 break;
             case Source::bar_grid:
+                m_dialogs->script (kf_test::FakeDialogs::Answer (true));   // a pick asks too
                 bar().m_patch_combo.select_grid_index (target, juce::sendNotificationSync);
                 break;
             case Source::browser:

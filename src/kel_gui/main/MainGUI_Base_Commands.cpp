@@ -133,12 +133,13 @@ void MainGUI_Base::run_startup()
 {
     update_window_size();
 
-    // The bank's first patch fills the editor until the device's state arrives; once the hub
-    // has fetched (or is fetching) that state, it is what the editor shows. A plug-in's
-    // parameters already hold its sound (the defaults it started at, then what the host
-    // restored, in whatever order the host did it): its window shows them and loads nothing.
+    // The slot the last run left (the bank's first at a first start) fills the editor until
+    // the device's state arrives; once the hub has fetched (or is fetching) that state, it is
+    // what the editor shows. A plug-in's parameters already hold its sound (the defaults it
+    // started at, then what the host restored, in whatever order the host did it): its window
+    // shows them and loads nothing.
     if (m_patch_bar != nullptr && ! kel_app::AppState::is_plugin() && (hub() == nullptr || ! m_hub->has_full_fetch_started()))
-        m_patch_bar->load_preset (0, false, true, false);
+        m_patch_bar->load_preset (m_patch_bar->remembered_slot(), false, true, false);
 
     if (is_desktop() && get_switch ("has_setup"))
     {

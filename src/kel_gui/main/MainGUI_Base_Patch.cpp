@@ -175,6 +175,8 @@ bool MainGUI_Base::refresh_vmacro_marks()
         auto const dirty = vmacro_changed (macro->vmacro_index);
         changed = changed || dirty != macro->is_name_dirty();
         macro->set_name_dirty (dirty);
+        // Its values' marks too: a store or a load makes them the stored ones.
+        macro->update_dirty_state (true, false);
     }
 
     return changed;

@@ -203,6 +203,8 @@ SelectionComponent::Options PresetBrowser::grid_options (int cell_w, int cell_h,
     options.exclusive_click = true;
     options.right_click = true;
     options.fit_width = false;
+    // A refill keeps the highlighted entry but never reports it: only a click loads a patch.
+    options.notify_on_set = false;
     return options;
 }
 

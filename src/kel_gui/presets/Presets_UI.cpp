@@ -562,7 +562,13 @@ juce::String Presets_UI::synth_name()
 
 void Presets_UI::sl_set_preset_name (juce::String const& name)
 {
-    m_calls->run_or_post ([this, name] { m_current_name = name; });
+    // The editor now holds a patch of that name (a recalled favourite, a fetched or a file's
+    // patch): the bar shows it, over the slot Store writes.
+    m_calls->run_or_post ([this, name]
+    {
+        m_current_name = name;
+        show_current_in_combos();
+    });
 }
 
 void Presets_UI::get_preset_name (juce::String const& title, int max_length, std::function<void (juce::String const&)> done)
@@ -628,7 +634,13 @@ void Presets_UI::show_current_in_combos()
         return;     // the current slot is in another bank than the one shown
 
     m_patch_combo.setSelectedId (within + 1, juce::dontSendNotification);
+    m_patch_num.setText (juce::String (m_current + 1), juce::dontSendNotification);
     m_viewer.set_selected (within);
+
+    // The editor holds a patch the slot does not name: the bar shows the editor's name alone.
+    if (auto const* patch = patch_at (m_current);
+        patch != nullptr && m_current_name.isNotEmpty() && m_current_name != patch->get_name (kel_app::Preset_Interface::Name::plain))
+        m_patch_combo.setText (m_current_name, juce::dontSendNotification);
 }
 
 //==============================================================================
@@ -655,6 +667,7 @@ bool Presets_UI::load_preset (int index, bool load, bool, bool)
     m_current = index;
     m_current_name = patch->get_name (kel_app::Preset_Interface::Name::plain);
     m_patch_num.setText (juce::String (index + 1), juce::dontSendNotification);
+    remember_current_slot();
 
     if (auto* main_window = window())
         main_window->forget_previous_patch();
@@ -886,6 +899,23 @@ void Presets_UI::set_current_preset (int index, bool, bool)
         m_store_to.setEnabled (true);
 }
 
+void Presets_UI::remember_current_slot()
+{
+    if (auto* a = get_app(); a != nullptr && main_bar && ! m_options.tuning_tables && ! kel_app::AppState::is_plugin())
+        a->get_app_state().set_setting (current_slot_setting, m_current);
+}
+
+int Presets_UI::remembered_slot() const
+{
+    auto* a = const_cast<Presets_UI*> (this)->get_app();
+
+    if (a == nullptr || m_presets == nullptr)
+        return 0;
+
+    auto const slot = (int) a->get_app_state().get_setting_with_default (current_slot_setting, 0);
+    return juce::isPositiveAndBelow (slot, m_presets->size()) ? slot : 0;
+}
+
 void Presets_UI::sync_current_patch()
 {
     if (m_sysex_cat != 1)
@@ -943,6 +973,35 @@ void Presets_UI::patch_renamed_in_combo (juce::String const& text)
     patch->set_name (text, kel_app::Preset_Interface::Rename::name_only);
     m_current_name = text;
     set_preset_names (m_names_flag);
+
+    // The slot's patch is the editor's: the editor takes the new name as its stored one, and
+    // the slot's file keeps it.
+    name_editor_patch (text);
+    auto_save_slot (m_current);
+
+    if (m_listener != nullptr)
+        m_listener->preset_renamed (m_sysex_cat, m_current, text);
+}
+
+void Presets_UI::name_editor_patch (juce::String const& name)
+{
+    auto* params = get_registry();
+
+    if (params == nullptr || m_options.tuning_tables)
+        return;
+
+    auto const part = juce::jmax (0, m_synth);
+
+    for (auto* p : params->get_params())
+    {
+        if (p == nullptr || p->sysex_type != kel_midi::SysexType::name || p->sysex_index != part
+            || (m_sysex_cat != -1 && p->sysex_part != m_sysex_cat))
+            continue;
+
+        p->stored_text = name;
+        p->set_val (name, kel_midi::Set::no_dirty_notice);
+        p->mark_refresh_pending();
+    }
 }
 
 void Presets_UI::select_from_patch_combo()
@@ -968,6 +1027,25 @@ void Presets_UI::select_from_patch_combo()
         return;
     }
 
+    // A combo whose drop-down is a grid asked before it opened; a pick from the plain menu asks now.
+    if (m_patch_combo.popup_host != nullptr)
+        return load_picked (within);
+
+    juce::Component::SafePointer<Presets_UI> self (this);
+    can_change_preset ([self, within] (bool ok)
+    {
+        if (self == nullptr)
+            return;
+
+        if (ok)
+            self->load_picked (within);
+        else
+            self->show_current_in_combos();
+    });
+}
+
+void Presets_UI::load_picked (int within)
+{
     ask_hub_to_load ([within] (Presets_UI& bar, bool ok)
     {
         if (ok)
@@ -1062,7 +1140,9 @@ void Presets_UI::step_preset (int step)
         return;
     }
 
-    m_patch_combo.setSelectedId (to % per_bank + 1, juce::sendNotificationSync);
+    // "+" and "-" asked before they step: the pick loads without asking again.
+    m_patch_combo.setSelectedId (to % per_bank + 1, juce::dontSendNotification);
+    load_picked (to % per_bank);
 }
 
 void Presets_UI::buttonClicked (juce::Button* button)

@@ -99,6 +99,11 @@ public:
     // load_gui and, with send, sends its image to the device. The two flags are not read.
     // Returns false when there is no bank, the slot is out of range or the patch is missing.
     bool load_preset (int index, bool send, bool = false, bool = false);
+    // The slot the bar edits is kept in the settings, so that a start opens the slot the last
+    // run left (and the device, which kept that patch, agrees with it).
+    static constexpr char const* current_slot_setting = "current_patch";
+    void remember_current_slot();
+    int remembered_slot() const;
     // Sends the current patch's image to the device (false: no bank, patch or hub).
     bool send_current();
     // The discard-changes guard: k(true) at once with the setting "ignore_discard_changes", in
@@ -325,6 +330,8 @@ private:
     // Colours Store and Save Bank and remembers the modified state.
     void show_modified (bool modified);
     void select_from_patch_combo();
+    // Loads the pick of the shown bank's entry once the hub lets it (the guard has been asked).
+    void load_picked (int within);
     void ask_hub_to_load (std::function<void (Presets_UI&, bool)> decide);
     // Hears the dirty notices of the application's registry (once per registry).
     void listen_to_registry();
@@ -352,6 +359,8 @@ private:
     void patch_picked (int within);
     void bank_picked (int bank);
     void patch_renamed_in_combo (juce::String const& text);
+    // The editor's patch takes the name, as the stored one.
+    void name_editor_patch (juce::String const& name);
     // The window and the application follow a new current slot of the application's bank.
     void sync_current_patch();
     void step_preset (int step);

@@ -50,9 +50,8 @@ bool Presets_UI::store_preset (juce::String const& name, int slot)
             view->set_vmacro_names();
     }
 
-    // A name typed into the combo is its text already; the names are refilled otherwise.
-    if (m_patch_combo.get_selected_grid_index() != -1 || m_patch_combo.getNumItems() == 0)
-        set_preset_names (m_names_flag);
+    // The slot's entry takes the stored name, and the bar shows the slot again.
+    set_preset_names (m_names_flag);
 
     auto_save_slot (slot);
 
@@ -155,7 +154,8 @@ bool Presets_UI::store_to (int target)
         return false;
     }
 
-    auto const name = current->get_name (kel_app::Preset_Interface::Name::plain);
+    // The editor's patch goes to the target under the name it has in the editor.
+    auto const name = m_current_name.isNotEmpty() ? m_current_name : current->get_name (kel_app::Preset_Interface::Name::plain);
     auto const stored = store_preset (name, target);
 
     if (stored)
