@@ -11,7 +11,7 @@ XVFB      := xvfb-run -a -s "-screen 0 1920x1080x24"
 CLANG     := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 APP       := $(RUN_DIR)/KnobforgeReruzov_artefacts/Release/Standalone/Knobforge-Reruzov
 
-.PHONY: deps run test bench asan tsan fuzz build-cost clean
+.PHONY: deps run test bench asan tsan fuzz soak build-cost clean
 
 deps:
 	@./scripts/install-deps
@@ -48,6 +48,15 @@ fuzz: deps
 	    -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DKF_FUZZ=ON -DKF_BUILD_TESTS=OFF
 	cmake --build $(FUZZ_DIR) -j$(JOBS) --target fuzz_all
 	FUZZ_DIR=$(FUZZ_DIR) FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) $(XVFB) ./scripts/fuzz $(FUZZ_TARGETS)
+
+# Chains of a musician's actions over the window, SOAK_CHAINS of them (from SOAK_SEED), eight
+# processes side by side; `make test` plays 200.
+SOAK_CHAINS ?= 10000
+SOAK_SEED   ?= 1
+soak: deps
+	cmake -S . -B $(TEST_DIR) $(CLANG) -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(TEST_DIR) -j$(JOBS) --target window_tests
+	./scripts/soak-chains $(TEST_DIR)/tests/window_tests $(SOAK_CHAINS) $(SOAK_SEED)
 
 # CPU and wall time of a fresh `make test` build without the compiler cache (scripts/build-cost).
 build-cost: deps

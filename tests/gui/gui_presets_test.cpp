@@ -495,8 +495,9 @@ TEST_F (PatchBarTest, DiscardGuardAsksOnlyWhenTheEditorHoldsChanges)
         { "clean editor", false, nothing, std::nullopt, false, true, false },
         { "setting off", true, [] (Patch_World& w, Presets_UI&) { w.app.get_app_state().set_setting ("ignore_discard_changes", true); },
           std::nullopt, false, true, true },
+        // Only Store To's own pick comes without the guard: anything else ends the Store To.
         { "Store To waits", true, [] (Patch_World&, Presets_UI& bar) { bar.m_store_to_pending = true; },
-          std::nullopt, false, true, false },
+          std::nullopt, true, false, false },
     };
 
     for (auto const& c : cases)
@@ -530,6 +531,7 @@ TEST_F (PatchBarTest, DiscardGuardAsksOnlyWhenTheEditorHoldsChanges)
 
         EXPECT_EQ ((bool) w.app.get_app_state().get_setting_with_default ("ignore_discard_changes", false), c.switched_off);
         EXPECT_FALSE (Presets_UI::is_guard_open());
+        EXPECT_FALSE (b.bar.is_storing_to());
     }
 
     // While a guard box is open, a second request (from any bar) is dropped.

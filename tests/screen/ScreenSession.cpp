@@ -345,6 +345,15 @@ void Session::stop()
     end_process (m_server, SIGTERM);
 }
 
+bool Session::restart_app()
+{
+    end_process (m_app, SIGTERM);
+    // The new process numbers its layouts from the start again.
+    m_layout_file.deleteFile();
+    m_sequence = 0;
+    return start_app();
+}
+
 bool Session::app_running()
 {
     return m_app > 0 && ::waitpid (m_app, nullptr, WNOHANG) == 0;

@@ -83,6 +83,9 @@ public:
     juce::String const& failure() const { return m_failure; }
     juce::File const& home() const { return m_home; }
     bool app_running();
+    // Quits the application as the desktop does (SIGTERM) and starts it again on the same HOME
+    // and screen; false when it did not show its window again.
+    bool restart_app();
 
     // A fresh layout (after what is waiting to be drawn has been drawn).
     Layout layout();

@@ -822,3 +822,189 @@ TEST_F (ScreenTest, SessionStatusBarKeepsItsListsZoomVersionAndHelpApart)
 }
 
 } // namespace
+
+//==============================================================================
+// Chains of actions a musician takes, each starting where the last left off
+
+class ScreenChainTest : public ScreenTest
+{
+protected:
+    // The patch bar's list (its text) and the number of the slot Store writes.
+    juce::String bar_text (Layout const& l) const
+    {
+        auto const* combo = l.with_name ("PresetNames", "MultiCombo");
+        return combo != nullptr ? combo->text : juce::String();
+    }
+
+    juce::String bar_number (Layout const& l) const
+    {
+        auto const* number = l.with_name ("Patch Num", "Label");
+        return number != nullptr ? number->text : juce::String();
+    }
+
+    // Store shows the patch changed (dark red) rather than clean.
+    bool store_is_red()
+    {
+        auto const layout = session.settled();
+        auto const* store = layout.with_text_within ("Store", "Button", "Presets_UI");
+        EXPECT_NE (store, nullptr);
+
+        if (store == nullptr)
+            return false;
+
+        auto const c = kf_screen::dominant_colour (session.stable_capture(), store->bounds.reduced (3));
+        return c.getRed() > juce::jmax (c.getGreen(), c.getBlue()) + 60;
+    }
+
+    // A pick of the slot in the patch bar's list, from its menu (a window of its own whose rows
+    // the layout lists without texts, a column at a time); the bar then shows entry.
+    void pick_slot (int slot, juce::String const& entry)
+    {
+        // The list's text can be typed into (a rename): its arrow opens the menu.
+        auto const combo = need_named (session.layout(), "PresetNames", "MultiCombo");
+        session.click ({ combo.bounds.getRight() - 8, combo.bounds.getCentreY() });
+        ASSERT_TRUE (wait ([] (Layout const& l) { return l.window_count() >= 2; }));
+        auto const shown = juce::Time::getMillisecondCounter();
+        last = session.settled();
+        auto const menu = last.windows().back();
+        auto rows = last.find_all ([&] (Item const& i) { return i.window == menu.window && i.kind.contains ("ItemComponent"); });
+        std::sort (rows.begin(), rows.end(), [] (Item const& a, Item const& b) {
+            return std::make_pair (a.bounds.getX(), a.bounds.getY()) < std::make_pair (b.bounds.getX(), b.bounds.getY());
+        });
+        ASSERT_GT ((int) rows.size(), slot);
+        auto const row = rows[(size_t) slot].centre();
+        session.move_to (row.translated (-10, 0));
+        wait_out_menu_opening (shown);
+        session.move_to (row);
+        juce::Thread::sleep (100);
+        session.click (row);
+        ASSERT_TRUE (wait ([&] (Layout const& l) { return l.window_count() == 1 && bar_text (l) == entry; })) << bar_text (last);
+    }
+
+    // The tips a start shows are closed with the status bar's "Help".
+    void close_help()
+    {
+        ASSERT_TRUE (wait ([] (Layout const& l) { auto const* h = l.with_text ("Help", "Button"); return h != nullptr; }));
+
+        if (last.with_text ("Help", "Button")->has_flag ("on"))
+            press ("Help", "Button");
+
+        ASSERT_TRUE (wait ([] (Layout const& l) { auto const* h = l.with_text ("Help", "Button");
+                                                  return h != nullptr && ! h->has_flag ("on"); }));
+    }
+
+    // The favourites panel's row of slot 1 (top left): its "+" and its name.
+    Item favourite_one (juce::String const& text_or_plus)
+    {
+        auto const layout = session.settled();
+        auto items = layout.find_all ([&] (Item const& i) {
+            if (! i.kind.contains ("Button") || (text_or_plus == "+" ? i.text != "+" : i.text == "+" || i.text == "X"))
+                return false;
+            for (auto const& a : layout.ancestors (i))
+                if (a.kind.contains ("Favourite"))
+                    return true;
+            return false;
+        });
+        EXPECT_FALSE (items.empty());
+        std::sort (items.begin(), items.end(), [] (Item const& a, Item const& b) {
+            return std::make_pair (a.bounds.getY(), a.bounds.getX()) < std::make_pair (b.bounds.getY(), b.bounds.getX());
+        });
+        return items.empty() ? Item {} : items.front();
+    }
+
+    bool no_section_marked (Layout const& l) const
+    {
+        return l.find ([] (Item const& i) { return i.kind.contains ("MyLabel") && i.text.startsWith ("*"); }) == nullptr;
+    }
+};
+
+// A favourite recalled over slot 4 shows its own name on the bar (the number stays 4, where
+// Store writes); opening Browse loads nothing; Store writes the favourite into slot 4 and the bar
+// shows it there, clean.
+TEST_F (ScreenChainTest, AFavouriteThenBrowseThenStoreKeepsTheBarOnThePatchInTheEditor)
+{
+    press ("Full");
+    select ("Faves");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("Favourites") != nullptr; }));
+    session.click (favourite_one ("+").centre());
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_text_within ("Init P1", "Button", "Favourite") != nullptr; }));
+
+    pick_slot (3, "4: Init P4");
+    session.click (favourite_one ("name").centre());
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return bar_text (l) == "Init P1"; })) << bar_text (last);
+    EXPECT_EQ (bar_number (last), "4");
+
+    select ("Browse");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("PresetBrowser") != nullptr; }));
+    last = session.settled();
+    EXPECT_EQ (bar_text (last), "Init P1") << "opening Browse loads nothing";
+    EXPECT_EQ (bar_number (last), "4");
+    EXPECT_FALSE (store_is_red());
+    session.save ("chain_favourite_browse");
+
+    press ("Store");
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return bar_text (l) == "4: Init P1"; })) << bar_text (last);
+    EXPECT_EQ (last.modal(), nullptr) << "Store asks nothing";
+    EXPECT_FALSE (store_is_red());
+    session.save ("chain_favourite_store");
+}
+
+// An edit on the synth page and one on the V-Macro page, then Store: no mark stays, and Load
+// Bank opens its file chooser without asking to discard anything.
+TEST_F (ScreenChainTest, StoreThenLoadBankAsksNothing)
+{
+    auto const res = need_named (session.layout(), "Res", "MySlider");
+    session.move_to (res.centre());
+    session.key ("Up");
+    ASSERT_TRUE (wait ([] (Layout const& l) { auto const* t = l.with_name ("Section:Filter", "MyLabel");
+                                              return t != nullptr && t->text == "*Filter"; }));
+
+    select ("V-Macro");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("VMacros") != nullptr; }));
+    last = session.settled();
+    auto const* knob = last.find ([&] (Item const& i) {
+        if (! i.kind.contains ("MySlider"))
+            return false;
+        for (auto const& a : last.ancestors (i))
+            if (a.kind.contains ("VMacro"))
+                return true;
+        return false;
+    });
+    ASSERT_NE (knob, nullptr);
+    session.move_to (knob->centre());
+    session.key ("Up");
+    ASSERT_TRUE (wait ([] (Layout const& l) {
+        return l.find ([] (Item const& i) { return i.kind.contains ("MyLabel") && i.text.startsWith ("*V-Macro"); }) != nullptr;
+    })) << "the V-Macro shows its change";
+
+    press ("Store");
+    ASSERT_TRUE (wait ([this] (Layout const& l) { return no_section_marked (l); })) << "no section keeps a mark";
+    EXPECT_FALSE (store_is_red());
+    session.save ("chain_store_vmacro");
+
+    select ("Synth 1");
+    press ("Full");
+    select ("Faves");
+    press ("Load Bank");
+    auto const chooser = [] (Layout const& l) { return l.with_name ("Load Bank", "FileChooserDialogBox") != nullptr; };
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return chooser (l) || (l.modal() != nullptr && l.modal()->name.contains ("Discard")); }));
+    EXPECT_TRUE (chooser (last)) << "asked: " << (last.modal() != nullptr ? last.modal()->name : juce::String());
+    session.stable_capture();
+    session.save ("chain_store_load_bank");
+    press (chooser (last) ? "Cancel" : "Ok");
+    EXPECT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("FileChooserDialogBox") == nullptr && l.modal() == nullptr; }));
+}
+
+// A restart opens the slot the last run left, clean, with nothing edited.
+TEST_F (ScreenChainTest, ARestartShowsTheSlotItLeftAndStoreClean)
+{
+    pick_slot (4, "5: Init P5");
+    press ("Store");
+    ASSERT_TRUE (session.restart_app()) << session.failure().toStdString();
+    close_help();
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return bar_text (l) == "5: Init P5"; })) << bar_text (last);
+    EXPECT_EQ (bar_number (last), "5");
+    EXPECT_TRUE (no_section_marked (last));
+    EXPECT_FALSE (store_is_red());
+    session.save ("chain_restart");
+}

@@ -7,8 +7,8 @@
 // actions that write them; no dialog is left open. A failing chain is shrunk to its shortest
 // form; the shortest forms found so far are replayed as named cases.
 //
-// KF_CHAIN_COUNT sets how many drawn chains a run replays (none unless set; a soak run sets
-// thousands), KF_CHAIN_SEED the first seed.
+// Eight blocks of drawn chains run in every test run; KF_CHAIN_COUNT sets each block's number of
+// chains (25 unless set; `make soak` sets thousands), KF_CHAIN_SEED the first seed.
 
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_gui/perform/MorphControls.h"
@@ -22,6 +22,7 @@
 #include "kel_kfmod_reruzov/Reruzov_Preset.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/Preset.h"
+#include "platform/Paths.h"
 #include "support/ActionChain.h"
 #include "support/ReruzovPages.h"
 
@@ -84,9 +85,7 @@ Weight const weights[] = {
     { Act::upload, 2 }, { Act::fav_store, 3 }, { Act::fav_recall, 4 }, { Act::fav_clear, 1 },
     { Act::sub_panel, 6 }, { Act::organise, 2 }, { Act::organiser_drag, 2 }, { Act::randomise, 3 },
     { Act::undo, 2 }, { Act::ab, 2 }, { Act::morph, 2 }, { Act::load_bank, 2 }, { Act::save_bank, 2 },
-    { Act::view, 4 }, { Act::restart, 1 }, { Act::replug, 1 },
-    // Act::part is not drawn yet: a switch to the other synth part leaves the bar on the name
-    // of the first part's patch while the editor takes the device's (see the table's last case).
+    { Act::view, 4 }, { Act::part, 3 }, { Act::restart, 1 }, { Act::replug, 1 },
 };
 
 std::vector<Action> draw_chain (juce::int64 seed, int steps)
@@ -142,6 +141,18 @@ std::vector<kf_test::Chain_Case<Action>> const found_chains = {
       { { Act::edit, 2, 64 }, { Act::next }, { Act::edit, 3, 26 }, { Act::prev } } },
     { "Store To shows its target's number",
       { { Act::store_to, 31 } } },
+    { "a pick of the slot on the bar loads it again while the editor holds a recalled favourite",
+      { { Act::fav_store, 1 }, { Act::pick, 40 }, { Act::next }, { Act::fav_recall, 1 }, { Act::pick, 41 } } },
+    { "a Store To still waiting does not let Init replace an edit unasked",
+      { { Act::pick, 37 }, { Act::store_to, 37 }, { Act::edit, 0, 94 }, { Act::init } } },
+    { "Load Bank on Synth 2 keeps the marks of Synth 2",
+      { { Act::edit, 0, 102 }, { Act::part, 1 }, { Act::save_bank }, { Act::load_bank }, { Act::edit, 1, 35 } } },
+    { "after the device was out, Synth 2 shows the name of its own patch",
+      { { Act::replug }, { Act::part, 1 }, { Act::pick, 5 } } },
+    { "a V-Macro edited on Synth 2 is stored with its patch",
+      { { Act::part, 1 }, { Act::view, 3 }, { Act::edit_vmacro, 1, 5 }, { Act::store }, { Act::pick, 6 }, { Act::pick, 0 } } },
+    { "a typed name, then a restart, shows the name of the patch in the editor",
+      { { Act::rename, 0, 8 }, { Act::restart } } },
     { "a typed name is the editor's and its slot's",
       { { Act::rename, 0, 8 }, { Act::store }, { Act::pick, 3 }, { Act::pick, 0 } } },
 };
@@ -192,10 +203,11 @@ protected:
     int part() const { return juce::jmax (0, gui()->get_current_synth_instance()); }
     juce::String prefix() const { return part() == 0 ? "/s1" : "/s2"; }
 
-    // The registry's parameters of the part the bar stores.
+    // The registry's parameters of the part the bar stores, with the editor's own ones outside
+    // the synth parts (the virtual macros), which go with either part.
     bool in_part (kel_midi::Parameter const& p) const
     {
-        return p.sysex_part == 1 && p.sysex_index == part();
+        return p.sysex_part == 1 && (p.sysex_index == part() || m_params->is_shared_by_parts (p));
     }
 
     static bool differs (kel_midi::Parameter const& p)
@@ -209,13 +221,23 @@ protected:
         return p.val != p.stored_val;
     }
 
-    bool editor_differs_from_stored() const
+    // The first parameter of the part whose value is not its stored one (null: none).
+    kel_midi::Parameter const* first_changed() const
     {
         for (auto* p : m_params->get_params())
             if (p != nullptr && in_part (*p) && differs (*p))
-                return true;
+                return p;
 
-        return false;
+        return nullptr;
+    }
+
+    bool editor_differs_from_stored() const { return first_changed() != nullptr; }
+
+    juce::String changed_text() const
+    {
+        auto const* p = first_changed();
+        return p == nullptr ? juce::String ("nothing changed")
+                            : p->key + " is " + juce::String ((int) p->val) + ", stored " + juce::String (p->stored_val);
     }
 
     Values editor_values() const
@@ -281,6 +303,7 @@ protected:
         if (! button.isEnabled())
             return;
 
+        m_acted = true;
         button.triggerClick();
         kf_test::pump_pending();
     }
@@ -291,6 +314,8 @@ protected:
     {
         if (! combo.isEnabled())
             return;
+
+        m_acted = true;
 
         if (combo.popup_host == nullptr)
         {
@@ -345,6 +370,7 @@ protected:
         switch (act)
         {
             case Act::pick: case Act::next: case Act::prev: case Act::init: case Act::fetch: case Act::load_bank:
+            case Act::part:
                 return true;
             default:
                 return false;
@@ -435,7 +461,10 @@ protected:
             case Act::store: click (bar().m_store); break;
 
             case Act::store_to:
-                click (bar().m_store_to);
+                // Pressed again, Store To would end the wait: a waiting one takes the pick.
+                if (! bar().is_storing_to())
+                    click (bar().m_store_to);
+
                 pick_in (bar().m_patch_combo, s.a);
                 break;
 
@@ -605,7 +634,8 @@ protected:
         exchange();
     }
 
-    // The device's cable is pulled and put back: its ports go and come again.
+    // The device's cable is pulled and put back, and the musician opens its port again (the
+    // port keeps its name, so it is closed first, as choosing "None" on the settings page does).
     void replug()
     {
         auto const edit_buffers = std::array<Bytes, 2> { m_device->current_patch (0), m_device->current_patch (1) };
@@ -614,6 +644,8 @@ protected:
         kel_midi::MIDIPort::Scan_Options rescan;
         rescan.force = true;
         synth.scan_devices (rescan);
+        synth.close_in (false);
+        synth.close_out (false);
         kf_test::pump_pending();
 
         m_device = std::make_unique<kf_test::EmulatedDevice> (*m_loopback, Mode::reruzov);
@@ -637,11 +669,18 @@ protected:
         std::vector<Slot_State> bank;
         bool dirty = false;
         int slot = -1;
+        bool storing_to = false;   // a Store To waits for its target: a pick stores
     };
 
     Before before() const
     {
-        return { editor_values(), files(), bank_state(), m_params->is_dirty(), bar().m_current };
+        return { editor_values(), files(), bank_state(), m_params->is_dirty(), bar().m_current, bar().is_storing_to() };
+    }
+
+    // What the step does: a pick while Store To waits is the Store To's pick.
+    static Act effective (Action const& s, Before const& b)
+    {
+        return s.act == Act::pick && b.storing_to ? Act::store_to : s.act;
     }
 
     static juce::String changed_keys (Values const& a, Values const& b)
@@ -655,8 +694,10 @@ protected:
         return keys.joinIntoString (" ", 0, 6);
     }
 
-    juce::String check (Action const& s, Before const& b) const
+    juce::String check (Action const& step, Before const& b) const
     {
+        auto const s = Action { effective (step, b), step.a, step.b, step.yes };
+
         if (m_dialogs->num_open() != 0)
             return "a dialog is left open: " + m_dialogs->last().title;
 
@@ -665,8 +706,11 @@ protected:
         for (auto const& r : m_dialogs->records())
             asked = asked || r.title.startsWith ("Discard Changes");
 
-        if (guarded (s.act) && asked != b.dirty && ! (s.act == Act::load_bank && ! m_bank_file.existsAsFile()))
-            return asked ? "asked to discard a clean editor" : "replaced unsaved changes without asking";
+        if (asked && ! b.dirty)
+            return "asked to discard a clean editor";
+
+        if (guarded (s.act) && m_acted && ! asked && b.dirty && editor_values() != b.values)
+            return "replaced unsaved changes without asking";
 
         if (auto const rule = check_bar(); rule.isNotEmpty())
             return rule;
@@ -680,7 +724,9 @@ protected:
         if (auto const rule = check_files (s, b); rule.isNotEmpty())
             return rule;
 
-        if ((s.act == Act::store || s.act == Act::store_to) && bar().m_current >= 0)
+        // A Store To whose pick named the current slot again is still waiting (its button lit).
+        if (m_acted && (s.act == Act::store || (s.act == Act::store_to && ! bar().m_store_to.getToggleState()))
+            && bar().m_current >= 0)
             if (auto const rule = check_stored (bar().m_current); rule.isNotEmpty())
                 return rule;
 
@@ -758,11 +804,11 @@ protected:
 
         if (m_params->is_dirty() != dirty)
             return juce::String ("the registry says ") + (dirty ? "clean" : "changed") + " over a "
-                   + (dirty ? "changed" : "clean") + " editor";
+                   + (dirty ? "changed" : "clean") + " editor (" + changed_text() + ")";
 
         if (bar().is_dirty() != dirty)
             return juce::String ("Store shows ") + (dirty ? "clean" : "changes") + " over a " + (dirty ? "changed" : "clean")
-                   + " editor";
+                   + " editor (" + changed_text() + ")";
 
         std::vector<kel_gui::UIComponent_Section*> sections (gui()->get_sections().begin(), gui()->get_sections().end());
 
@@ -849,6 +895,7 @@ protected:
             m_dialogs->clear();
             m_dialogs->clear_script();
             m_device->clear_received();
+            m_acted = false;
             do_step (chain[(size_t) i]);
             m_dialogs->clear_script();
 
@@ -858,7 +905,7 @@ protected:
             if (m_trace)
                 std::cout << "  " << describe (chain[(size_t) i]) << ": bar \"" << bar().m_patch_combo.getText() << "\" slot "
                           << bar().m_current << (bar().is_dirty() ? " changed" : " clean") << ", sub-panel "
-                          << gui()->get_sub_mode() << ", dialogs " << m_dialogs->records().size() << std::endl;
+                          << gui()->get_sub_mode() << ", dialogs " << m_dialogs->records().size() << ", editor \"" << editor_name() << "\" of part " << part() << std::endl;
 
             if (auto const rule = check (chain[(size_t) i], b); rule.isNotEmpty())
                 return { i, rule };
@@ -867,30 +914,60 @@ protected:
         return {};
     }
 
-    // Plays the chain from a fresh window.
+    // Plays the chain from a fresh window on fresh files, as on a first start.
     Chain_Result replay (std::vector<Action> const& chain)
     {
+        if (m_trace)
+            std::cout << "  -- from a fresh window" << std::endl;
+
         m_dialogs->dismiss_all();
+        auto const root = juce::File (m_processor->get_app()->get_storage_root());
+        auto const settings = kel_platform::XdgPaths().settings_folder();
         stop();
+        root.deleteRecursively();
+        settings.deleteRecursively();
         start_evening();
         return play (chain);
     }
 
-    void expect_chain_holds (std::vector<Action> chain, juce::String const& what)
+    // Plays the chain where the window is; a chain that breaks a rule is played again from a
+    // fresh window, after the chains played before it (earlier) when it holds alone there, and
+    // shrunk to its shortest failing form.
+    void expect_chain_holds (std::vector<Action> const& chain, juce::String const& what,
+                             std::vector<Action> const& earlier = {})
     {
-        auto result = play (chain);
+        auto const full = play (chain);
 
-        if (result.ok())
+        if (full.ok())
             return;
 
-        auto const full = result;
-        auto const shortest = kf_test::shrink_chain<Action> (chain, result, [this] (auto const& c) { return replay (c); });
-        ADD_FAILURE() << what << ": step " << full.failed_step << " (" << describe (chain[(size_t) full.failed_step])
-                      << "): " << full.failure << "\nshortest: " << describe (shortest) << "\n  breaks at step "
+        auto whole = chain;
+        auto result = replay (whole);
+
+        if (result.ok() && ! earlier.empty())
+        {
+            whole = earlier;
+            whole.insert (whole.end(), chain.begin(), chain.end());
+            result = replay (whole);
+        }
+
+        auto const where = "step " + juce::String (full.failed_step) + " (" + describe (chain[(size_t) full.failed_step])
+                           + "): " + full.failure;
+
+        if (result.ok())
+        {
+            ADD_FAILURE() << what << ": " << where << "\nnot again from a fresh window: " << describe (whole);
+            return;
+        }
+
+        auto const shortest = kf_test::shrink_chain<Action> (whole, result, [this] (auto const& c) { return replay (c); });
+        ADD_FAILURE() << what << ": " << where << "\nshortest: " << describe (shortest) << "\n  breaks at step "
                       << result.failed_step << ": " << result.failure;
     }
 
     juce::File m_bank_file;
+    // Whether the step's control took the musician's press (a disabled one does not).
+    bool m_acted = false;
     // KF_CHAIN_TRACE prints each step as it is played.
     bool const m_trace = juce::SystemStats::getEnvironmentVariable ("KF_CHAIN_TRACE", {}).isNotEmpty();
 };
@@ -906,43 +983,55 @@ TEST_F (WindowChainTest, TheChainsFoundSoFarHold)
     }
 }
 
-int chain_count()
+// Each block plays its own seeds: block b of chains_per_block() plays the seeds from
+// KF_CHAIN_SEED + b * chains_per_block(). The window binary's shards run the blocks side by side.
+constexpr int chain_blocks = 8;
+constexpr int chain_steps = 30;
+
+int chains_per_block()
 {
-    return juce::SystemStats::getEnvironmentVariable ("KF_CHAIN_COUNT", "0").getIntValue();
+    return juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("KF_CHAIN_COUNT", "25").getIntValue());
 }
 
-TEST_F (WindowChainTest, DrawnChainsHoldEveryRuleAfterEveryStep)
+class WindowChainBlock : public WindowChainTest, public ::testing::WithParamInterface<int>
 {
-    auto const first = juce::SystemStats::getEnvironmentVariable ("KF_CHAIN_SEED", "1").getLargeIntValue();
-    auto const count = chain_count();
+};
 
-    // Drawn chains still find broken rules (a Load Bank that leaves the bar on the old name, a
-    // pick while organising): they run on demand until those are mended.
-    if (count <= 0)
-        GTEST_SKIP() << "drawn chains run with KF_CHAIN_COUNT set";
-
+TEST_P (WindowChainBlock, DrawnChainsHoldEveryRuleAfterEveryStep)
+{
+    auto const base = juce::SystemStats::getEnvironmentVariable ("KF_CHAIN_SEED", "1").getLargeIntValue();
+    auto const count = chains_per_block();
+    auto const first = base + (juce::int64) GetParam() * count;
     int failed = 0;
+    std::vector<Action> evening;   // every step since the window was last fresh
 
     for (int n = 0; n < count && failed < 3; ++n)
     {
         auto const seed = first + n;
         SCOPED_TRACE ("seed " + juce::String (seed));
 
-        if (n > 0)
+        // The evening goes on: each chain starts where the last one left the window, unless the
+        // last one broke a rule (its shrinking left a window of its own).
+        auto const* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+        auto const parts_before = result->total_part_count();
+        auto const chain = draw_chain (seed, chain_steps);
+        expect_chain_holds (chain, "seed " + juce::String (seed), evening);
+        evening.insert (evening.end(), chain.begin(), chain.end());
+
+        if (result->total_part_count() != parts_before)
         {
+            ++failed;
+            evening.clear();
             stop();
             start_evening();
         }
-
-        auto const chain = draw_chain (seed, 30);
-        auto const before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-        expect_chain_holds (chain, "seed " + juce::String (seed));
-
-        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before)
-            ++failed;
     }
 
-    std::cout << "chains: " << count << " of 30 steps from seed " << first << ", " << failed << " broke a rule" << std::endl;
+    // The soak script adds these lines up.
+    std::cout << "chains: " << count << " of " << chain_steps << " steps, seeds " << first << " to " << (first + count - 1)
+              << ", " << failed << " broke a rule" << std::endl;
 }
+
+INSTANTIATE_TEST_SUITE_P (Seeds, WindowChainBlock, ::testing::Range (0, chain_blocks));
 
 } // namespace

@@ -464,7 +464,7 @@ void MainGUI_Base::show_synth (int n, bool, bool)
     m_current_synth_instance = n;
 
     if (m_patch_bar != nullptr)
-        m_patch_bar->m_synth = n;
+        m_patch_bar->edit_part (n);
 }
 
 // Key lookups follow synth instance n: with a first-synth offset, instances below it are the

@@ -141,6 +141,16 @@ void PresetViewer::label_clicked (MyLabel* label, juce::String const&, int, bool
         return;
 
     auto const slot = m_offset + index;
+
+    // A Store To waiting for its target takes the slot; the editor's patch stays.
+    if (m_owner.is_storing_to())
+    {
+        m_clicked = index;
+        set_selected (index);
+        m_owner.store_to (slot);
+        return;
+    }
+
     juce::Component::SafePointer<PresetViewer> self (this);
 
     // Picking a slot replaces the editor's patch: the bar's guard asks first.
@@ -152,12 +162,6 @@ void PresetViewer::label_clicked (MyLabel* label, juce::String const&, int, bool
         auto& bar = self->m_owner;
         self->m_clicked = index;
         self->set_selected (index);
-
-        if (bar.is_storing_to())
-        {
-            bar.store_to (slot);
-            return;
-        }
 
         // The load (and send) runs once this click has returned.
         bar.m_pending = slot;

@@ -58,6 +58,10 @@ Presets_UI::~Presets_UI()
     if (m_registry != nullptr)
         m_registry->remove_listener (this);
 
+    // A layer the hub has since replaced went with its listeners.
+    if (auto* hub = get_hub(); hub != nullptr && m_sysex_layer != nullptr && hub->get_sysex_processor() == m_sysex_layer)
+        m_sysex_layer->remove_listener (this);
+
     for (auto* b : all_buttons())
         b->removeListener (this);
 
@@ -339,7 +343,7 @@ void Presets_UI::set_presets (kel_midi::Preset::Listener* listener, bool notify,
     // slot and the patch grid.
     if (presets != nullptr && presets == m_bound)
     {
-        m_synth = synth;
+        edit_part (synth);
         return;
     }
 
@@ -398,7 +402,10 @@ void Presets_UI::set_presets (kel_midi::Preset::Listener* listener, bool notify,
         if (auto const* patch = bank.get (cur0, true))
         {
             m_patch_num.setText (juce::String (cur0 + 1), juce::dontSendNotification);
-            m_current_name = patch->get_name (kel_app::Preset_Interface::Name::plain);
+            // The editor may already hold another patch (the device's, fetched before the bar
+            // was bound): the bar keeps that one's name.
+            auto const in_editor = editor_patch_name();
+            m_current_name = in_editor.isNotEmpty() ? in_editor : patch->get_name (kel_app::Preset_Interface::Name::plain);
 
             if (listener != nullptr && notify)
                 listener->preset_changed (m_sysex_cat, cur0, m_current_name, true);
@@ -489,6 +496,10 @@ void Presets_UI::can_change_preset (Continuation k)
     if (! k)
         return;
 
+    // Anything that replaces the editor's patch ends a Store To still waiting for its target
+    // (its own pick does not come here).
+    end_store_to();
+
     auto* application = get_app();
     auto* state = application != nullptr ? &application->get_app_state() : nullptr;
 
@@ -511,7 +522,7 @@ void Presets_UI::can_change_preset (Continuation k)
     auto* registry = get_registry();
     auto* d = dialogs();
 
-    if (m_store_to_pending || registry == nullptr || ! registry->is_dirty() || d == nullptr)
+    if (registry == nullptr || ! registry->is_dirty() || d == nullptr)
         return k (true);
 
     s_guard_open = true;
@@ -899,15 +910,27 @@ void Presets_UI::set_current_preset (int index, bool, bool)
         m_store_to.setEnabled (true);
 }
 
+void Presets_UI::edit_part (int synth)
+{
+    if (std::exchange (m_synth, synth) == synth)
+        return;
+
+    // The bar names the patch the part holds in the editor.
+    if (auto const in_editor = editor_patch_name(); in_editor.isNotEmpty())
+        m_current_name = in_editor;
+
+    show_current_in_combos();
+}
+
 void Presets_UI::remember_current_slot()
 {
     if (auto* a = get_app(); a != nullptr && main_bar && ! m_options.tuning_tables && ! kel_app::AppState::is_plugin())
         a->get_app_state().set_setting (current_slot_setting, m_current);
 }
 
-int Presets_UI::remembered_slot() const
+int Presets_UI::remembered_slot()
 {
-    auto* a = const_cast<Presets_UI*> (this)->get_app();
+    auto* a = get_app();
 
     if (a == nullptr || m_presets == nullptr)
         return 0;
@@ -931,8 +954,11 @@ void Presets_UI::sync_current_patch()
 void Presets_UI::patch_picked (int within)
 {
     auto const slot = get_bank_offset() + within;
+    auto* patch = patch_at (slot);
 
-    if (slot == m_current || patch_at (slot) == nullptr)
+    // A pick of the slot the editor already holds changes nothing; picked while the editor
+    // holds another patch (the bar showing that one's name), it loads the slot again.
+    if (patch == nullptr || (slot == m_current && m_current_name == patch->get_name (kel_app::Preset_Interface::Name::plain)))
         return;
 
     m_current = slot;
@@ -983,25 +1009,43 @@ void Presets_UI::patch_renamed_in_combo (juce::String const& text)
         m_listener->preset_renamed (m_sysex_cat, m_current, text);
 }
 
-void Presets_UI::name_editor_patch (juce::String const& name)
+std::vector<kel_midi::Parameter*> Presets_UI::editor_name_params()
 {
+    std::vector<kel_midi::Parameter*> found;
     auto* params = get_registry();
 
     if (params == nullptr || m_options.tuning_tables)
-        return;
+        return found;
 
     auto const part = juce::jmax (0, m_synth);
 
     for (auto* p : params->get_params())
-    {
-        if (p == nullptr || p->sysex_type != kel_midi::SysexType::name || p->sysex_index != part
-            || (m_sysex_cat != -1 && p->sysex_part != m_sysex_cat))
-            continue;
+        if (p != nullptr && p->sysex_type == kel_midi::SysexType::name && p->sysex_index == part
+            && (m_sysex_cat == -1 || p->sysex_part == m_sysex_cat))
+            found.push_back (p);
 
+    return found;
+}
+
+void Presets_UI::name_editor_patch (juce::String const& name)
+{
+    auto const params = editor_name_params();
+
+    for (auto* p : params)
+    {
         p->stored_text = name;
         p->set_val (name, kel_midi::Set::no_dirty_notice);
         p->mark_refresh_pending();
     }
+
+    if (auto* registry = get_registry(); registry != nullptr && ! params.empty())
+        registry->update_dirty_state (true, nullptr);
+}
+
+juce::String Presets_UI::editor_patch_name()
+{
+    auto const params = editor_name_params();
+    return params.empty() ? juce::String() : params.front()->text_val;
 }
 
 void Presets_UI::select_from_patch_combo()
@@ -1108,18 +1152,21 @@ void Presets_UI::comboBoxChanged (juce::ComboBox* combo)
 
 void Presets_UI::inc_preset (bool)
 {
+    // "+" and "-" move; a Store To still waiting for its target ends.
+    end_store_to();
     juce::Component::SafePointer<Presets_UI> self (this);
     can_change_preset ([self] (bool ok) { if (ok && self != nullptr) self->step_preset (1); });
 }
 
 void Presets_UI::dec_preset (bool)
 {
+    end_store_to();
     juce::Component::SafePointer<Presets_UI> self (this);
     can_change_preset ([self] (bool ok) { if (ok && self != nullptr) self->step_preset (-1); });
 }
 
 // Moves the combos one entry on (or back), into the next (or previous) bank at a bank's end
-// and around at the ends of the whole bank; the combos' own change handling loads the slot.
+// and around at the ends of the whole bank, and loads the slot.
 void Presets_UI::step_preset (int step)
 {
     if (m_presets == nullptr || m_presets->size() <= 0)
@@ -1706,6 +1753,16 @@ void Presets_UI::listen_to_registry()
 
     if (m_registry != nullptr)
         m_registry->add_listener (this);
+
+    // The main bar hears the names the device layer reads from the device's images.
+    auto* hub = get_hub();
+    auto* layer = hub != nullptr && main_bar && ! m_options.tuning_tables ? hub->get_sysex_processor() : nullptr;
+
+    if (layer != nullptr && layer != m_sysex_layer)
+    {
+        layer->add_listener (this);
+        m_sysex_layer = layer;
+    }
 }
 
 void Presets_UI::pl_show_dirty (bool dirty, kel_app::Parameter_Interface* changed)

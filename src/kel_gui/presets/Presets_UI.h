@@ -8,6 +8,7 @@
 #include "kel_gui/presets/Presets_UI_Options.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
+#include "kel_midi/sysex/Sysex_Processor.h"
 
 #include <atomic>
 #include <functional>
@@ -44,7 +45,8 @@ extern bool presets_use_tablet_browser;
 class Presets_UI : public UIComponent_Base,
                    public juce::ComboBox::Listener,
                    public juce::Button::Listener,
-                   public kel_midi::Parameters::Listener
+                   public kel_midi::Parameters::Listener,
+                   public kel_midi::Sysex_Processor::Listener
 {
 public:
     // The guard's types and the options record are declared in Presets_UI_Options.h, which
@@ -99,11 +101,13 @@ public:
     // load_gui and, with send, sends its image to the device. The two flags are not read.
     // Returns false when there is no bank, the slot is out of range or the patch is missing.
     bool load_preset (int index, bool send, bool = false, bool = false);
+    // The bar edits the synth part's patch (the same bank): it names the patch that part holds.
+    void edit_part (int synth);
     // The slot the bar edits is kept in the settings, so that a start opens the slot the last
     // run left (and the device, which kept that patch, agrees with it).
     static constexpr char const* current_slot_setting = "current_patch";
     void remember_current_slot();
-    int remembered_slot() const;
+    int remembered_slot();
     // Sends the current patch's image to the device (false: no bank, patch or hub).
     bool send_current();
     // The discard-changes guard: k(true) at once with the setting "ignore_discard_changes", in
@@ -125,7 +129,7 @@ public:
     void audition_continuation (bool ok);
     // Keeps the name of the patch now in the editor; from another thread through the message
     // thread.
-    virtual void sl_set_preset_name (juce::String const& name);
+    void sl_set_preset_name (juce::String const& name) override;
 
     //==========================================================================
     // Storing (Presets_UI_Store.cpp)
@@ -238,6 +242,7 @@ public:
     // State (see the class comment).
     kel_midi::Preset::Listener* m_listener = nullptr;
     kel_midi::Parameters* m_registry = nullptr;   // whose dirty notices the bar hears; message thread
+    kel_midi::Sysex_Processor* m_sysex_layer = nullptr;   // whose names the main bar hears; message thread
     Guard m_can_change;                     // replaces the discard-changes box when set
     Options m_options;
     kel_midi::Presets* m_presets = nullptr;
@@ -359,8 +364,11 @@ private:
     void patch_picked (int within);
     void bank_picked (int bank);
     void patch_renamed_in_combo (juce::String const& text);
-    // The editor's patch takes the name, as the stored one.
+    // The name parameters of the part the bar edits; the editor's patch takes the name, as the
+    // stored one; the name the editor's patch has.
+    std::vector<kel_midi::Parameter*> editor_name_params();
     void name_editor_patch (juce::String const& name);
+    juce::String editor_patch_name();
     // The window and the application follow a new current slot of the application's bank.
     void sync_current_patch();
     void step_preset (int step);

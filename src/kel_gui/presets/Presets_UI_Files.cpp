@@ -47,14 +47,14 @@ void Presets_UI::load_bank_pressed (bool shift, bool cmd)
         if (self == nullptr)
             return;
 
+        // The current slot's new patch goes into the editor and to the device, as a pick of it.
+        self->load_preset (self->m_current, true);
         self->set_preset_names (true);
-
-        if (auto* patch = self->patch_at (self->m_current))
-            patch->load_gui (kel_midi::Preset::LoadGUIOptions::as_stored (juce::jmax (0, self->m_synth), self->m_listener));
     };
 
+    // The hub's current image stays the one of the part the bar edits (synth 2 too).
     if (auto* hub = get_hub())
-        hub->set_current_sysex_buf (m_sysex_cat, 0);
+        hub->set_current_sysex_buf (m_sysex_cat, juce::jmax (0, m_synth));
 
     auto const sysex = (keys.shift && ! m_options.load_bank_alt) || keys.both
                        || (kel_app::AppState::is_touch() && m_viewer.m_sysex_button.getToggleState());
@@ -125,6 +125,8 @@ void Presets_UI::take_loaded_patch (kel_midi::Preset& scratch)
 
     if (auto* registry = get_registry())
         registry->update_dirty_state (true, nullptr);
+
+    show_current_in_combos();
 }
 
 // Single patches pass through the bank's first edit buffer, not through a slot.

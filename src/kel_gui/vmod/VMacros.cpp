@@ -95,8 +95,10 @@ void VMacros::load_patch (kel_midi::Preset const& patch)
             engine->custom_name = stored_name.isNotEmpty();
             engine->generate_macro_name();
 
+            // The knob takes the patch's position without driving its destinations: the patch
+            // holds their values as stored, and a load leaves the editor as the patch was stored.
             if (auto* pos = m->get_pos_param())
-                engine->set_pos (pos->value_or_default(), send_to_synth);
+                engine->pos = pos->value_or_default();
         }
 
         m->update_name();

@@ -286,6 +286,9 @@ public:
     static bool differs_from_stored (Parameter const& parameter);
     bool belongs_to_current_part (Parameter const& parameter) const;
     bool is_instance_key (juce::String const& key) const;
+    // The editor's own parameters outside the synth parts and the image (the virtual macros):
+    // kept with the first part's, they belong to either part's patch.
+    bool is_shared_by_parts (Parameter const& parameter) const;
     int get_restore_checksum() const { return m_restore_checksum; }
     // The patch the edited values are compared with: the current patch of the bank in use.
     virtual kel_app::Preset_Interface* get_current_patch() const;

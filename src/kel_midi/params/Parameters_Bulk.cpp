@@ -66,7 +66,13 @@ bool Parameters::belongs_to_current_part (Parameter const& p) const
     if (midi_proc == nullptr)
         return false;
 
-    return p.sysex_part == midi_proc->get_current_part() && p.sysex_index == midi_proc->get_current_instance();
+    return p.sysex_part == midi_proc->get_current_part()
+           && (p.sysex_index == midi_proc->get_current_instance() || is_shared_by_parts (p));
+}
+
+bool Parameters::is_shared_by_parts (Parameter const& p) const
+{
+    return p.sysex_index == 0 && p.no_sysex && ! is_instance_key (p.key);
 }
 
 bool Parameters::is_instance_key (juce::String const& key) const

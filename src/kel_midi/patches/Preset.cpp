@@ -582,7 +582,9 @@ int Preset::load_gui (LoadGUIOptions const& options)
 
     for (auto* p : params->get_params())
     {
-        if (p->sysex_part != image_type || p->sysex_index != part || (temporary && p->no_sysex))
+        // The virtual macros come with whichever part is loaded, as they are saved.
+        if (p->sysex_part != image_type || (p->sysex_index != part && ! params->is_shared_by_parts (*p))
+            || (temporary && p->no_sysex))
             continue;
 
         auto const target = load_target (*p, part, two_parts);
@@ -680,7 +682,8 @@ int Preset::save_gui (int part, Save what)
 
     for (auto* p : params->get_params())
     {
-        if (p->sysex_part != image_type || p->sysex_index != effective)
+        // The virtual macros go with whichever part is saved.
+        if (p->sysex_part != image_type || (p->sysex_index != effective && ! params->is_shared_by_parts (*p)))
             continue;
 
         if (kel_app::has (what, Save::only_changed))
