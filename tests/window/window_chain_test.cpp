@@ -983,6 +983,27 @@ TEST_F (WindowChainTest, TheChainsFoundSoFarHold)
     }
 }
 
+// The marks are posted to Store as the changes come, from the message thread and from the MIDI
+// input thread; two posts can cross. Whichever comes last, Store shows what holds then.
+TEST_F (WindowChainTest, StoreShowsWhatHoldsWhenItsMarksCross)
+{
+    play ({ { Act::edit, 0, 99 } });
+    ASSERT_TRUE (bar().is_dirty());
+
+    for (auto const late : { kel_gui::Presets_UI::mark_clean, kel_gui::Presets_UI::mark_modified })
+    {
+        SCOPED_TRACE (late);
+        bar().postCommandMessage (late);
+        kf_test::pump_pending();
+        EXPECT_TRUE (bar().is_dirty()) << "the editor holds the edit";
+    }
+
+    play ({ { Act::store } });
+    bar().postCommandMessage (kel_gui::Presets_UI::mark_modified);
+    kf_test::pump_pending();
+    EXPECT_FALSE (bar().is_dirty()) << "the edit is stored";
+}
+
 // Each block plays its own seeds: block b of chains_per_block() plays the seeds from
 // KF_CHAIN_SEED + b * chains_per_block(). The window binary's shards run the blocks side by side.
 constexpr int chain_blocks = 8;

@@ -468,6 +468,8 @@ public:
     virtual void show_dirty_state (bool notify);
     // The registry's dirty state, recomputed without notifying.
     bool get_dirty_state (bool = false);
+    // The patch holds unsaved changes: the registry's, or the virtual macros' and modulators'.
+    bool is_patch_dirty();
     void clear_dirty (bool notify);
     // The patch-level state show_dirty_state decided last.
     bool get_shown_dirty_state() const { return m_shown_dirty; }
@@ -792,7 +794,6 @@ private:
     bool refresh_vmacro_marks();
     // The macro's name differs from the one stored with the current patch.
     bool vmacro_changed (int index);
-    bool is_patch_dirty();
     // The sysex category the patch bar's bank loads (-1 without a bar).
     int patch_bar_category() const;
     // Index -1, or the patch bar's remembered slot: the patch on screen.

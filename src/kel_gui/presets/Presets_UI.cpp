@@ -861,7 +861,13 @@ void Presets_UI::handleCommandMessage (int command)
 
         case mark_modified:
         case mark_clean:
-            show_modified (command == mark_modified);
+            // The marks are posted as changes come, from more than one thread, and two posts can
+            // cross: the main bar shows what holds when the last one arrives.
+            if (auto* w = window(); w != nullptr && main_bar && ! m_options.tuning_tables)
+                show_modified (w->is_patch_dirty());
+            else
+                show_modified (command == mark_modified);
+
             return;
 
         case show_extra_row:
@@ -1152,15 +1158,12 @@ void Presets_UI::comboBoxChanged (juce::ComboBox* combo)
 
 void Presets_UI::inc_preset (bool)
 {
-    // "+" and "-" move; a Store To still waiting for its target ends.
-    end_store_to();
     juce::Component::SafePointer<Presets_UI> self (this);
     can_change_preset ([self] (bool ok) { if (ok && self != nullptr) self->step_preset (1); });
 }
 
 void Presets_UI::dec_preset (bool)
 {
-    end_store_to();
     juce::Component::SafePointer<Presets_UI> self (this);
     can_change_preset ([self] (bool ok) { if (ok && self != nullptr) self->step_preset (-1); });
 }

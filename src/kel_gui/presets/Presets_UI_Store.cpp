@@ -41,6 +41,8 @@ bool Presets_UI::store_preset (juce::String const& name, int slot)
     patch->save_gui (juce::jmax (0, m_synth), Save::update_dirty);
     patch->set_name (name, kel_app::Preset_Interface::Rename::name_only);
     m_current_name = name;
+    // The editor's patch has the name it was stored under.
+    name_editor_patch (name);
 
     if (auto* w = window(); w != nullptr && ! m_options.tuning_tables)
     {
