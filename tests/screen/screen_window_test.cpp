@@ -116,6 +116,16 @@ protected:
             juce::Thread::sleep ((int) (300 - since));
     }
 
+    // The Filter's "Res" dial one step up, with the Up key over it; its section shows the mark.
+    void turn_resonance_up()
+    {
+        auto const res = need_named (session.layout(), "Res", "MySlider");
+        session.move_to (res.centre());
+        session.key ("Up");
+        ASSERT_TRUE (wait ([] (Layout const& l) { auto const* t = l.with_name ("Section:Filter", "MyLabel");
+                                                  return t != nullptr && t->text == "*Filter"; }));
+    }
+
     // The value a page's slider shows.
     double slider_value (juce::String const& name)
     {
@@ -693,11 +703,7 @@ TEST_F (ScreenTest, OrganiserMenuInitialisesThePickedCells)
 
 TEST_F (ScreenTest, StoreTakesTheMarksAway)
 {
-    auto const res = need_named (session.layout(), "Res", "MySlider");
-    session.move_to (res.centre());
-    session.key ("Up");
-    ASSERT_TRUE (wait ([] (Layout const& l) { auto const* t = l.with_name ("Section:Filter", "MyLabel");
-                                              return t != nullptr && t->text == "*Filter"; }));
+    turn_resonance_up();
     press ("Store");
     ASSERT_TRUE (wait ([] (Layout const& l) { auto const* t = l.with_name ("Section:Filter", "MyLabel");
                                               return t != nullptr && t->text == "Filter"; }));
@@ -953,11 +959,7 @@ TEST_F (ScreenChainTest, AFavouriteThenBrowseThenStoreKeepsTheBarOnThePatchInThe
 // Bank opens its file chooser without asking to discard anything.
 TEST_F (ScreenChainTest, StoreThenLoadBankAsksNothing)
 {
-    auto const res = need_named (session.layout(), "Res", "MySlider");
-    session.move_to (res.centre());
-    session.key ("Up");
-    ASSERT_TRUE (wait ([] (Layout const& l) { auto const* t = l.with_name ("Section:Filter", "MyLabel");
-                                              return t != nullptr && t->text == "*Filter"; }));
+    turn_resonance_up();
 
     select ("V-Macro");
     ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("VMacros") != nullptr; }));
