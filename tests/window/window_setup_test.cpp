@@ -347,6 +347,15 @@ TEST_F (WindowSetupTest, ChannelSelectorsSetTheSlotsAndRefreshSendsNothing)
 //==============================================================================================
 // The Reruzov toggles
 
+// The single macro and mod view's toggle keeps its long label on tablets only (the desktop and
+// phone pages do not show it).
+TEST_F (WindowSetupTest, TheSingleMacroModToggleKeepsItsLongLabelOnTablets)
+{
+    start_connected();
+    EXPECT_EQ (page().macro_mod_on_synth_toggle.getButtonText(),
+               kel_app::AppState::m_tablet ? "Show Macro/Mod on Synth" : "Show 1 Macro/Mod");
+}
+
 TEST_F (WindowSetupTest, ReruzovTogglesStoreTheirKeysAndTheMacroViewsExcludeEachOther)
 {
     start_connected();

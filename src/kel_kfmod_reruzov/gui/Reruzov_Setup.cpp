@@ -41,6 +41,10 @@ Reruzov_Setup::Reruzov_Setup (kel_app::AudioApp_Interface* application, Options 
     else
         addChildComponent (macro_mod_on_synth_toggle);
 
+    // Only a tablet keeps the long label.
+    if (! kel_app::AppState::m_tablet)
+        macro_mod_on_synth_toggle.setButtonText ("Show 1 Macro/Mod");
+
     addAndMakeVisible (multi_macro_mod_toggle);
 
     for (auto* t : { &macro_mod_on_synth_toggle, &multi_macro_mod_toggle, &ignore_session_patch_toggle,
