@@ -157,11 +157,16 @@ TEST_F (DialogsTest, LoadChooserHandsOnTheNameOrThePath)
     std::vector<std::pair<juce::String, juce::String>> opened;
     auto const on_open = [&] (juce::InputStream& in, juce::String const& name) { opened.emplace_back (name, in.readEntireStreamAsString()); };
 
+    // The chooser opens where files were last saved or opened (the documents folder at first),
+    // not in the working folder; the next one opens where this file was.
+    auto const documents = FileIO::get_last_save_folder();
+    ASSERT_NE (documents, file.getParentDirectory());
     dialogs.script (file);
     FileIO::choose_file_to_load ("Load", "xml", Via::dialog, on_open);
     EXPECT_EQ (dialogs.last().kind, Kind::open_file);
     EXPECT_EQ (dialogs.last().text, "*.xml");
-    EXPECT_EQ (dialogs.last().start, juce::File());
+    EXPECT_EQ (dialogs.last().start, documents);
+    EXPECT_EQ (FileIO::get_last_save_folder(), file.getParentDirectory());
 
     FileIO::choose_file_to_load ("Load", file.getFullPathName(), Via::path, on_open);
     ASSERT_EQ (opened.size(), 2u);

@@ -177,10 +177,17 @@ void FileIO::choose_file_to_read (juce::String const& title, juce::String const&
     if (dialogs == nullptr)
         return;
 
-    dialogs->choose_file_to_open (title, juce::File(), make_pattern (extension_or_path),
+    // A chooser opens where files were last saved or opened (the documents folder at first),
+    // not in the folder the application happened to start in.
+    dialogs->choose_file_to_open (title, last_save_folder(), make_pattern (extension_or_path),
                                   [on_file = std::move (on_file)] (juce::File const& file)
     {
-        if (file != juce::File() && on_file)
+        if (file == juce::File())
+            return;
+
+        last_save_folder() = file.getParentDirectory();
+
+        if (on_file)
             on_file (file, file.getFileName());
     });
 }
@@ -217,7 +224,7 @@ void FileIO::choose_dir (juce::String const& title, juce::String const&, std::fu
         return;
     }
 
-    dialogs->choose_folder (title, juce::File(), [on_chosen = std::move (on_chosen)] (juce::File const& folder)
+    dialogs->choose_folder (title, last_save_folder(), [on_chosen = std::move (on_chosen)] (juce::File const& folder)
     {
         if (on_chosen)
             on_chosen (folder == juce::File() ? juce::String() : folder.getFullPathName());
