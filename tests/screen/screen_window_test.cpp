@@ -383,6 +383,57 @@ TEST_F (ScreenTest, SettingsSubPanelLiesInsideTheWindowWithReadableToggles)
     }
 }
 
+// Every sub-panel and page of the opened window fits it, the settings rows end at its bottom
+// edge with no empty band under them, and full screen on and off returns the window it left.
+TEST_F (ScreenTest, EverySubPanelAndPageFitsAndFullScreenReturnsTheWindowItLeft)
+{
+    press ("Full");
+    auto const lowest_in = [] (Layout const& l, Item const& item) {
+        auto lowest = item.bounds.getY();
+        for (auto const& child : l.descendants (item))
+            lowest = juce::jmax (lowest, child.bounds.getBottom());
+        return lowest;
+    };
+    auto const fits = [&] (juce::String const& what) {
+        SCOPED_TRACE (what.toStdString());
+        last = session.settled();
+        auto const window = main_window().bounds;
+        EXPECT_TRUE (juce::Rectangle<int> (session.screen_w(), session.screen_h()).contains (window)) << window.toString();
+        expect_inside (last, main_window(), window);
+        return window;
+    };
+
+    for (auto const* sub : { "XY Perf", "Rand Morph", "Faves", "Browse", "Settings" })
+    {
+        select (sub);
+        fits (sub);
+    }
+
+    for (auto const* page : { "Synth 2", "Session", "V-Macro", "Synth 1", "Macro", "Mod", "Synth" })
+    {
+        select (page);
+        fits (page);
+    }
+
+    auto const window = fits ("Settings");
+    ASSERT_NE (last.of_kind ("Reruzov_Setup"), nullptr);
+    EXPECT_LE (window.getBottom() - lowest_in (last, *last.of_kind ("Reruzov_Setup")), 12) << "an empty band under the settings rows";
+    session.save ("settings_fitted");
+
+    press ("Logo");
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return ! l.windows().empty()
+                                                      && l.windows().front().bounds.getWidth() == session.screen_w(); }));
+    last = session.settled();
+    auto const full = main_window().bounds;
+    ASSERT_NE (last.of_kind ("Reruzov_Setup"), nullptr);
+    EXPECT_LE (full.getBottom() - lowest_in (last, *last.of_kind ("Reruzov_Setup")), 16) << "a band at the screen's bottom";
+    session.save ("settings_full_screen");
+
+    press ("Logo");
+    EXPECT_TRUE (wait ([&] (Layout const& l) { return ! l.windows().empty() && l.windows().front().bounds == window; }))
+        << main_window().bounds.toString() << " after full screen, " << window.toString() << " before";
+}
+
 //==============================================================================
 // Dialogs: the file chooser
 

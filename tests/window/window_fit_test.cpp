@@ -113,8 +113,9 @@ TEST_F (WindowFitTest, GridDropDownsOpenInFrontOfThePages)
     }
 }
 
-// The settings page's sub-panel is taller than the others and lies inside the window; the
-// window goes back to the common height when another panel is chosen.
+// The settings page's sub-panel is taller than the others, as tall as the page's rows and no
+// taller, and lies inside the window; the window goes back to the common height when another
+// panel is chosen.
 TEST_F (WindowFitTest, SettingsSubPanelLiesInsideTheWindow)
 {
     auto& w = *gui();
@@ -126,16 +127,24 @@ TEST_F (WindowFitTest, SettingsSubPanelLiesInsideTheWindow)
     auto* page = w.get_settings_page();
     ASSERT_NE (page, nullptr);
     ASSERT_TRUE (page->isVisible());
-    EXPECT_EQ (w.get_sub_panel_h(), Window::settings_sub_panel_h);
-    EXPECT_EQ (w.getHeight(), common_h + Window::settings_sub_panel_h - Window::desktop_sub_panel_h);
+    auto const settings_h = w.get_sub_panel_h();
+    EXPECT_GT (settings_h, Window::desktop_sub_panel_h);
+    EXPECT_EQ (w.getHeight(), common_h + settings_h - Window::desktop_sub_panel_h);
 
     auto const page_area = w.getLocalArea (page->getParentComponent(), page->getBounds());
     EXPECT_TRUE (w.getLocalBounds().contains (page_area)) << page_area.toString() << " in " << w.getLocalBounds().toString();
+    auto lowest = 0;
 
     for (auto* child : page->getChildren())
         if (child->isVisible() && ! child->getBounds().isEmpty())
+        {
             EXPECT_TRUE (page->getLocalBounds().contains (child->getBounds()))
                 << child->getName() << " " << child->getBounds().toString();
+            lowest = juce::jmax (lowest, child->getBottom());
+        }
+
+    // No empty band under the last row.
+    EXPECT_LE (page->getHeight() - lowest, 2) << "rows end at " << lowest << " of " << page->getHeight();
 
     show_sub_mode (Window::sub_xy_perf);
     EXPECT_EQ (w.getHeight(), common_h);

@@ -158,10 +158,10 @@ public:
     static constexpr int timer_period_ms = 50;
     static constexpr int start_delay = 20;           // ticks from start-up to the value listeners
     static constexpr int touch_sub_panel_h = 46;
-    // The sub-panel's height on desktops, and with the settings page in it: the page's rows of
-    // captioned port lists and channels, and its option toggles, need more than the other panels.
+    // The sub-panel's height on desktops. With the settings page in it, the panel takes the
+    // height the page's rows need (its captioned port lists, channels and option toggles need
+    // more than the other panels), so nothing is cut and no empty band is left under them.
     static constexpr int desktop_sub_panel_h = 200;
-    static constexpr int settings_sub_panel_h = 330;
     static constexpr float off_colour_factor = 0.5555556f;
     static constexpr auto startup_version = "1.4.3";
 

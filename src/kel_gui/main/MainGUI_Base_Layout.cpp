@@ -362,7 +362,10 @@ int MainGUI_Base::get_sub_panel_h() const
     if (m_view_mode == view_organiser)
         return 0;
 
-    return m_sub_mode == sub_settings && ! touch_or_tablet_screen() ? settings_sub_panel_h : desktop_sub_panel_h;
+    if (m_sub_mode != sub_settings || touch_or_tablet_screen() || m_settings_page == nullptr)
+        return desktop_sub_panel_h;
+
+    return juce::jmax (desktop_sub_panel_h, m_settings_page->desktop_height() + M::sub_panel_inset);
 }
 
 juce::Colour MainGUI_Base::get_colour (int index) const

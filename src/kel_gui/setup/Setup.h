@@ -80,6 +80,9 @@ public:
     static int row_height();
     // The height the options column needs for all its rows in one column.
     int options_height() const { return options_column.items.size() * row_height(); }
+    // The height the desktop layout needs to show every row: the taller of the left column's rows
+    // and the right column's combo group over its option rows (0 before the first layout).
+    int desktop_height() const { return juce::jmax (m_left_column_h, m_group_h + options_height()); }
 
     // The text, list colour and status-line colour of a port status.
     struct Status_Look
@@ -308,6 +311,8 @@ private:
 
     // Layout parts.
     void layout_desktop (int h);
+    int m_left_column_h = 0;   // the desktop layout's left rows, and its right column's combo group
+    int m_group_h = 0;
     void layout_touch (int h);
     void add_options_rows (int h);
     bool window_allows_auto_upload();

@@ -74,8 +74,10 @@ void Setup::layout_desktop (int h)
     auto* left = get_new_flex_box (-1);
     auto* right = get_new_flex_box (-1);
     left->flexDirection = right->flexDirection = juce::FlexBox::Direction::column;
-    auto const add_row = [left] (juce::FlexBox* row, float height)
+    auto left_h = 0.0f;
+    auto const add_row = [left, &left_h] (juce::FlexBox* row, float height)
     {
+        left_h += height;
         left->items.add (juce::FlexItem (*row).withFlex (1.0f, 1.0f).withMinHeight (height).withMaxHeight (height));
     };
     auto const captioned_h = (float) (h + caption_h);
@@ -176,6 +178,8 @@ void Setup::layout_desktop (int h)
     right->items.add (juce::FlexItem (*group).withFlex (1.0f, 1.0f).withMinHeight (group_h).withMaxHeight (group_h));
     add_options_rows (h);
     right->items.add (juce::FlexItem (options_column).withFlex (1.0f, 1.0f));
+    m_left_column_h = juce::roundToInt (left_h);
+    m_group_h = juce::roundToInt (group_h);
 
     flex_box.flexDirection = juce::FlexBox::Direction::row;
     flex_box.items.add (juce::FlexItem (*left).withFlex (M::left_column, 1.0f).withMargin (margin (0, M::column_gap, 0, 0)));
