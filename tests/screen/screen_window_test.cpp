@@ -257,6 +257,66 @@ TEST_F (ScreenTest, PerformToggleAddsThePerformanceUserKeysAndDrumPages)
     }
 }
 
+// The User page as a musician meets it: an empty page offers its bar's Back, Edit, Pages and
+// Snapshots (drawn "Snaps"); Edit shows the grid's editor and holds the bar's other buttons until the grid is left;
+// a parameter picked there becomes a control of the page; Pages and Snapshots show their rows.
+TEST_F (ScreenTest, UserPageEditsItsGridAndShowsItsRows)
+{
+    press ("Full");
+    select ("Settings");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Perform", "ToggleButton") != nullptr; }));
+    session.click (need_named (last, "Perform", "ToggleButton").centre());
+    select ("User");
+    auto const bar_button = [&] (Layout const& l, juce::String const& text) {
+        return l.with_text_within (text, "Button", "Selector");
+    };
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return showing (l, "CustomLayout") && bar_button (l, "Snapshots") != nullptr; }));
+
+    for (auto const* text : { "Back", "Edit", "Pages", "Snapshots" })
+    {
+        SCOPED_TRACE (text);
+        auto const* button = bar_button (last, text);
+        ASSERT_NE (button, nullptr);
+        EXPECT_FALSE (button->has_flag ("off"));
+    }
+
+    select ("Edit");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Param 0", "gui::MultiCombo") != nullptr
+                                                     && l.with_name ("NumCols", "gui::MultiCombo") != nullptr; }));
+    for (auto const* text : { "Back", "Pages", "Snapshots" })
+        EXPECT_TRUE (bar_button (last, text)->has_flag ("off")) << text << " while the grid is edited";
+    expect_inside (last, *last.of_kind ("CustomLayout"), last.of_kind ("CustomLayout")->bounds);
+
+    // The first cell takes the first parameter its list offers.
+    session.click (need_named (last, "Param 0", "gui::MultiCombo").centre());
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Param 0", "SelectionComponent") != nullptr; }));
+    auto const cells = last.descendants (*last.with_name ("Param 0", "SelectionComponent"));
+    auto const cell = std::find_if (cells.begin(), cells.end(), [] (Item const& i) {
+        return i.kind.contains ("Label") && i.text.trim().isNotEmpty() && i.text != "None";
+    });
+    ASSERT_NE (cell, cells.end());
+    auto const picked = cell->text;
+    session.save ("user_param_grid");
+    session.click (cell->centre());
+    ASSERT_TRUE (wait ([&] (Layout const& l) { auto const* c = l.with_name ("Param 0", "gui::MultiCombo");
+                                               return c != nullptr && c->text == picked; }));
+    session.save ("user_edit");
+
+    select ("Edit");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Param 0", "gui::MultiCombo") == nullptr; }));
+    auto const page = *last.of_kind ("CustomLayout");
+    auto const controls = last.find_all ([&] (Item const& i) { return (i.kind.contains ("Slider") || i.kind.contains ("Combo"))
+                                                                      && page.bounds.contains (i.bounds); });
+    EXPECT_FALSE (controls.empty()) << "\"" << picked << "\" is a control of the page";
+
+    select ("Pages");
+    select ("Snapshots");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text ("Page 1", "Label") != nullptr
+                                                     && l.with_text ("[Snapshot 1]", "Label") != nullptr; }));
+    EXPECT_FALSE (bar_button (last, "Back")->has_flag ("off"));
+    session.save ("user_rows");
+}
+
 //==============================================================================
 // Drop-down grids
 

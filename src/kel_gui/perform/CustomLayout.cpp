@@ -64,7 +64,7 @@ namespace
     {
         SelectionComponent::Options o;
         combo.init (columns, rows, items, o);
-        combo.popup_host = host;
+        combo.drop_down_over (*host);
     }
 }
 
@@ -375,9 +375,13 @@ void CustomLayout::toggle_edit_mode()
     m_edit_mode = ! m_edit_mode;
     m_edit_button.setToggleState (m_edit_mode, juce::dontSendNotification);
 
+    // The window's "Back" waits with the rows' toggles until the grid is committed.
     if (m_bar != nullptr)
-        for (auto* b : { (juce::Button*) &m_pages_button, (juce::Button*) &m_snapshots_button })
-            m_bar->enable (static_cast<juce::TextButton*> (b), ! m_edit_mode);
+    {
+        m_bar->enable ("Back", ! m_edit_mode);
+        m_bar->enable (&m_pages_button, m_num_pages >= 2 && ! m_edit_mode);
+        m_bar->enable (&m_snapshots_button, ! m_edit_mode);
+    }
 
     if (m_edit_mode)
     {
@@ -386,6 +390,8 @@ void CustomLayout::toggle_edit_mode()
     }
 
     commit_grid();
+    // A page that gained or lost its last parameter changes its bracketed name in the row.
+    refresh_page_names (false);
 
     if (m_params_stale)
         return refresh_params();
@@ -576,6 +582,7 @@ void CustomLayout::create_selector (Selector_Base& bar, juce::Array<MyTextButton
     m_edit_button.setToggleState (m_edit_mode, juce::dontSendNotification);
     m_pages_button.setToggleState (m_show_pages, juce::dontSendNotification);
     m_snapshots_button.setToggleState (m_show_snapshots, juce::dontSendNotification);
+    bar.enable ("Back", ! m_edit_mode);
     bar.enable (&m_pages_button, m_num_pages >= 2 && ! m_edit_mode);
     bar.enable (&m_snapshots_button, ! m_edit_mode);
 }
