@@ -477,6 +477,12 @@ void Session::drag (juce::Point<int> from, juce::Point<int> to, int steps)
     sync();
 }
 
+void Session::mouse_button (bool down)
+{
+    XTestFakeButtonEvent (x (m_display), 1, down ? True : False, CurrentTime);
+    sync();
+}
+
 void Session::key (juce::String const& keysym, juce::StringArray const& modifiers)
 {
     hold (modifiers, true);

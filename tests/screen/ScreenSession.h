@@ -99,6 +99,8 @@ public:
     void move_to (juce::Point<int> p);
     void click (juce::Point<int> p, int button = 1);
     void drag (juce::Point<int> from, juce::Point<int> to, int steps = 8);
+    // Presses (down) or releases the left mouse button where the pointer is, as a hand holds it.
+    void mouse_button (bool down);
     // An X keysym name ("Escape", "Return", "Up", "a").
     void key (juce::String const& keysym, juce::StringArray const& modifiers = {});
     // Presses (down) or releases keys by keysym name ("Shift_L", "Control_L"), as a hand holds

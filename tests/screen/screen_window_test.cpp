@@ -317,6 +317,39 @@ TEST_F (ScreenTest, UserPageEditsItsGridAndShowsItsRows)
     session.save ("user_rows");
 }
 
+// On the Keys page a key held with the mouse looks held, not merely hovered, and goes back to
+// the hovered look when it is let go.
+TEST_F (ScreenTest, AHeldKeyLooksHeldNotHovered)
+{
+    press ("Full");
+    select ("Settings");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Perform", "ToggleButton") != nullptr; }));
+    session.click (need_named (last, "Perform", "ToggleButton").centre());
+    select ("Keys");
+    auto const piano_of = [] (Layout const& l) {
+        return l.find ([] (Item const& i) { return i.kind.contains ("MidiKeyboardComponent") || i.kind.contains ("Piano_View"); });
+    };
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return piano_of (l) != nullptr; }));
+    auto const piano = piano_of (last)->bounds;
+    // Low on the keyboard, a third of the way along: a white key, below the black ones.
+    auto const at = juce::Point<int> (piano.getX() + piano.getWidth() / 3, piano.getBottom() - piano.getHeight() / 8);
+    auto const colour = [&] { return session.stable_capture().getPixelAt (at.x, at.y); };
+
+    auto const plain = colour();
+    session.move_to (at);
+    auto const hovered = colour();
+    session.mouse_button (true);
+    auto const held = colour();
+    session.save ("key_held");
+    session.mouse_button (false);
+    auto const let_go = colour();
+
+    EXPECT_NE (hovered, plain) << "hovering shows";
+    EXPECT_NE (held, hovered) << "a held key looks like a hovered one";
+    EXPECT_NE (held, plain);
+    EXPECT_EQ (let_go, hovered);
+}
+
 //==============================================================================
 // Drop-down grids
 
@@ -492,6 +525,47 @@ TEST_F (ScreenTest, EverySubPanelAndPageFitsAndFullScreenReturnsTheWindowItLeft)
     press ("Logo");
     EXPECT_TRUE (wait ([&] (Layout const& l) { return ! l.windows().empty() && l.windows().front().bounds == window; }))
         << main_window().bounds.toString() << " after full screen, " << window.toString() << " before";
+}
+
+//==============================================================================
+// What the synth page's controls show
+
+// A/B holds every control of its section: each caption is drawn dimmed while it is on, the
+// Index caption included (its waveform keeps it dimmed before and after), and the others light
+// again when it is off.
+TEST_F (ScreenTest, AbDimsEveryCaptionOfItsSectionAndGivesBackTheirLook)
+{
+    last = session.settled();
+    auto const brightest = [] (juce::Image const& image, juce::Rectangle<int> area) {
+        auto best = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                best = juce::jmax (best, (int) image.getPixelAt (x, y).getRed());
+        return best;
+    };
+    auto const osc1 = need_named (last, "Section:Osc 1", "MyLabel").bounds;
+    auto const captions = last.find_all ([&] (Item const& i) {
+        return i.kind.contains ("MyLabel") && i.bounds.getY() > osc1.getY() && i.bounds.getY() < osc1.getBottom() + 20
+               && i.bounds.getX() < osc1.getRight() && juce::StringArray { "Wave", "Index", "Interpol", "Pitch Bend" }.contains (i.text);
+    });
+    ASSERT_EQ (captions.size(), 4u);
+    auto const ab = *last.find ([&] (Item const& i) { return i.text == "A/B" && osc1.contains (i.centre()); });
+    auto const expect_look = [&] (juce::String const& when, bool ab_on) {
+        auto const image = session.stable_capture();
+        for (auto const& c : captions)
+        {
+            auto const dimmed = ab_on || c.text == "Index";
+            EXPECT_EQ (brightest (image, c.bounds) < 200, dimmed) << c.text << " " << when;
+        }
+        return image;
+    };
+
+    expect_look ("before A/B", false);
+    session.click (ab.centre());
+    expect_look ("with A/B on", true);
+    session.save ("ab_on");
+    session.click (ab.centre());
+    expect_look ("after A/B", false);
 }
 
 //==============================================================================

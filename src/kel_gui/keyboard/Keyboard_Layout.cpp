@@ -18,6 +18,26 @@ namespace
 
     bool is_pentatonic (int scale) { return scale == pent_major || scale == pent_minor; }
 
+    // The framework's keyboard lays its opaque mouse-over colour over a held key too, so the
+    // key under the finger looked hovered, not held: a held key shows the held colour only.
+    class Piano_View : public juce::MidiKeyboardComponent
+    {
+    public:
+        using juce::MidiKeyboardComponent::MidiKeyboardComponent;
+
+        void drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool down, bool over,
+                            juce::Colour line, juce::Colour text) override
+        {
+            juce::MidiKeyboardComponent::drawWhiteNote (note, g, area, down, over && ! down, line, text);
+        }
+
+        void drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool down, bool over,
+                            juce::Colour fill) override
+        {
+            juce::MidiKeyboardComponent::drawBlackNote (note, g, area, down, over && ! down, fill);
+        }
+    };
+
     bool left_handed (kel_app::AppState* state)
     {
         return state != nullptr && (bool) state->get_setting ("left_hand");
@@ -502,8 +522,7 @@ void Keyboard::visibilityChanged()
         return;
     }
 
-    piano_view = std::make_unique<juce::MidiKeyboardComponent> (keyboard_state,
-                                                                 juce::MidiKeyboardComponent::horizontalKeyboard);
+    piano_view = std::make_unique<Piano_View> (keyboard_state, juce::MidiKeyboardComponent::horizontalKeyboard);
     piano_view->setKeyWidth ((float) key_width_slider.getValue());
     addChildComponent (*piano_view);
     resized();
