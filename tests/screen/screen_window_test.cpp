@@ -568,6 +568,64 @@ TEST_F (ScreenTest, AbDimsEveryCaptionOfItsSectionAndGivesBackTheirLook)
     expect_look ("after A/B", false);
 }
 
+// The synth view's sections sit under its macro bar even when the window changed its size
+// while another view of the page showed (the page had laid them out without the bar).
+TEST_F (ScreenTest, SectionsStayUnderTheMacroBarAfterTheWindowResizedInAnotherView)
+{
+    auto const title_offset = [&] {
+        last = session.settled();
+        auto const* title = last.with_name ("Section:Osc 1", "MyLabel");
+        return title != nullptr ? title->bounds.getY() - main_window().bounds.getY() : -1;
+    };
+    auto const at_start = title_offset();
+    ASSERT_GT (at_start, 0);
+
+    select ("Mod");
+    press ("Full");
+    select ("Synth");
+    EXPECT_EQ (title_offset(), at_start) << "Osc 1 after the window grew in the Mod view";
+    auto const bar = last.find ([] (Item const& i) { return i.kind.contains ("MacroBar"); });
+    ASSERT_NE (bar, nullptr);
+    EXPECT_LE (bar->bounds.getBottom(), last.with_name ("Section:Osc 1", "MyLabel")->bounds.getY());
+
+    select ("Macro");
+    press ("Full");
+    select ("Synth");
+    EXPECT_EQ (title_offset(), at_start) << "Osc 1 after the window shrank in the Macro view";
+    session.save ("synth_after_resize_elsewhere");
+}
+
+// With "Show val" on, a mod slot's depth shows its value beside the knob while it is dragged
+// and not after; with it off (the first start) no value shows, as for every other knob.
+TEST_F (ScreenTest, ModDepthShowsItsValueWhileDraggedWithShowVal)
+{
+    auto const drag_depth = [&] (juce::String const& shot) {
+        select ("Mod");
+        last = session.settled();
+        auto const depth = need_named (last, "Depth", "MySlider");
+        session.move_to (depth.centre());
+        session.mouse_button (true);
+        for (int k = 1; k <= 6; ++k)
+            session.move_to (depth.centre().translated (0, -6 * k));
+        last = session.settled();
+        auto const* popup = last.find ([&] (Item const& i) { return i.kind.contains ("PopupDisplay")
+                                                                    && i.bounds.getCentre().getDistanceFrom (depth.centre()) < 150; });
+        auto const shown = popup != nullptr;
+        if (shown)
+            session.save (shot);
+        session.mouse_button (false);
+        EXPECT_TRUE (wait ([] (Layout const& l) { return l.find ([] (Item const& i) { return i.kind.contains ("PopupDisplay"); }) == nullptr; }, 5000));
+        return shown;
+    };
+
+    EXPECT_FALSE (drag_depth ("mod_depth_plain"));
+    press ("Full");
+    select ("Settings");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Show Val", "ToggleButton") != nullptr; }));
+    session.click (need_named (last, "Show Val", "ToggleButton").centre());
+    EXPECT_TRUE (drag_depth ("mod_depth_value"));
+}
+
 //==============================================================================
 // Dialogs: the file chooser
 
