@@ -719,20 +719,28 @@ TEST_F (ScreenTest, ValueBankStripStaysOnThePerformancePage)
     select ("Settings");
     ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Perform", "ToggleButton") != nullptr; }));
     session.click (need_named (last, "Perform", "ToggleButton").centre());
-    select ("Perform");
-    ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text ("Banks", "Button") != nullptr; }));
-    press ("Banks");
-    ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Preset 1", "gui::MultiCombo") != nullptr; }));
-    press ("Back");
-    select ("XY Perf");
-    ASSERT_TRUE (wait ([] (Layout const& l) { return showing (l, "PerformControls") && showing (l, "XYPanel"); }));
-    session.save ("xy_perf_after_banks");
 
-    auto const bank = *last.of_kind ("PerformControls");
-    for (auto const* strip : { "Preset 1", "Init", "Store", "StoreTo" })
-        EXPECT_EQ (last.find ([&] (Item const& i) { return i.name == strip && bank.bounds.contains (i.bounds)
-                                                           && last.ancestors (i).front().kind.contains ("PerformControls"); }),
-                   nullptr) << strip;
+    // Banks shows the strip on the page; Range shows range sliders there. Neither follows the
+    // bank into the sub-panel.
+    for (auto const* toggle : { "Banks", "Range" })
+    {
+        SCOPED_TRACE (toggle);
+        select ("Perform");
+        ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text ("Banks", "Button") != nullptr; }));
+        select (toggle);
+        if (juce::String (toggle) == "Banks")
+            ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Preset 1", "gui::MultiCombo") != nullptr; }));
+        press ("Back");
+        select ("XY Perf");
+        ASSERT_TRUE (wait ([] (Layout const& l) { return showing (l, "PerformControls") && showing (l, "XYPanel"); }));
+        session.save ("xy_perf_after_" + juce::String (toggle).toLowerCase());
+
+        auto const bank = *last.of_kind ("PerformControls");
+        for (auto const* strip : { "Preset 1", "Init", "Store", "StoreTo", "Range" })
+            EXPECT_EQ (last.find ([&] (Item const& i) { return i.name == strip && bank.bounds.contains (i.bounds)
+                                                               && last.ancestors (i).front().kind.contains ("PerformControls"); }),
+                       nullptr) << strip;
+    }
 }
 
 //==============================================================================
