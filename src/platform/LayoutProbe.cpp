@@ -45,8 +45,9 @@ namespace
             return editor->getText();
         if (auto* slider = dynamic_cast<juce::Slider*> (&c))
             return juce::String (slider->getValue());
-        // A menu item tells its caption only through its accessibility title.
-        if (kind_of (c).contains ("PopupMenu"))
+        // A menu item and a tree's row (a file browser's file) tell their captions only through
+        // their accessibility titles.
+        if (kind_of (c).contains ("PopupMenu") || kind_of (c).contains ("TreeView::ItemComponent"))
             if (auto* handler = c.getAccessibilityHandler())
                 return handler->getTitle();
         return {};

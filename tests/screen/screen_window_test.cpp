@@ -626,6 +626,48 @@ TEST_F (ScreenTest, ModDepthShowsItsValueWhileDraggedWithShowVal)
     EXPECT_TRUE (drag_depth ("mod_depth_value"));
 }
 
+// Audition: a patch file picked in the panel's file browser plays, and ">>" puts it into the slot
+// picked in the panel's grid at once; the grid names it there, its file holds it and the bar
+// shows the slot loaded.
+TEST_F (ScreenTest, AuditionTransfersThePickedFileIntoThePickedSlot)
+{
+    press ("Full");
+    select ("Settings");
+    press ("Audition");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return showing (l, "kel_gui::Audition"); }));
+
+    // Down the tree from the documents folder to the slot files, by double-clicks on folders.
+    auto const row = [] (Layout const& l, juce::String const& name) {
+        return l.find ([&] (Item const& i) { return i.kind.contains ("TreeView::ItemComponent") && i.text.endsWith (name); });
+    };
+    for (auto const* name : { "Tarnwick", "Knobforge-Reruzov", "patches" })
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (wait ([&] (Layout const& l) { return row (l, name) != nullptr; }, 10000));
+        session.click (row (last, name)->centre());
+        session.click (row (last, name)->centre());
+    }
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return row (l, "Patch_4.xml") != nullptr; }, 10000)) << "the patch files are listed";
+    session.click (row (last, "Patch_4.xml")->centre());
+
+    auto const grid_cell = [] (Layout const& l, juce::String const& text) {
+        return l.find ([&] (Item const& i) { return i.text == text && i.kind.contains ("Label")
+                                                    && l.find ([&] (Item const& a) { return a.kind.contains ("kel_gui::Audition")
+                                                                                            && a.bounds.contains (i.bounds); }) != nullptr; });
+    };
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return grid_cell (l, "2: Init P2") != nullptr; }));
+    session.click (grid_cell (last, "2: Init P2")->centre());
+    press (">>");
+    EXPECT_TRUE (wait ([&] (Layout const& l) { return grid_cell (l, "2: Init P5") != nullptr; }))
+        << "slot 2 holds the auditioned patch";
+    // The slot files count from 0.
+    auto const folder = session.home().getChildFile ("Documents/Tarnwick/Knobforge-Reruzov/patches");
+    EXPECT_TRUE (wait ([&] (Layout const&) {
+        return folder.getChildFile ("Patch_1.xml").loadFileAsString().contains ("Init P5"); }, 5000)) << "and its file says so";
+    EXPECT_TRUE (wait ([] (Layout const& l) { return l.with_text ("2: Init P5", "MultiCombo") != nullptr; })) << "the bar loaded it";
+    session.save ("audition_transferred");
+}
+
 //==============================================================================
 // Dialogs: the file chooser
 

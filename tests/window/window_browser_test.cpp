@@ -10,6 +10,7 @@
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
+#include "support/Legibility.h"
 #include "support/OpenMenus.h"
 #include "support/RealDialogs.h"
 #include "support/ReruzovPages.h"
@@ -356,6 +357,8 @@ TEST_F (WindowBrowserTest, FilesAuditionAFileAndTransferItIntoTheSlotClickedLast
     b.files_button.triggerClick();
     kf_test::pump_pending();
     ASSERT_TRUE (shown (b.file_browser));
+    // ">>" reads whole beside the file browser (it was drawn as "...").
+    EXPECT_TRUE (kf_test::legibility_detail::reads_whole (b.transfer_button));
     b.file_browser.setRoot (folder);
 
     // The slot the click loaded has reached the device before the audition is counted.

@@ -180,8 +180,13 @@ bool Audition::do_transfer()
     target->to_sysex();
     set_preset_names();
 
+    // The bar's list names the slot's new patch before it loads it, so the bar shows what the
+    // slot holds (and what Store would write there).
     if (patch_bar != nullptr)
+    {
+        patch_bar->set_preset_names();
         patch_bar->load_preset (slot, true, false, true);
+    }
 
     if (auto* app = app_of (midi_proc))
         app->do_auto_save_new (slot, kel_app::AudioApp_Interface::Auto_Save::none);

@@ -43,6 +43,8 @@ PresetBrowser::PresetBrowser (juce::String const& name, bool organiser_layout)
 
     // The transfer question names the slot as the lists here number it.
     file_browser.describe_slot = [this] (int slot) { return slot_labels ({ slot })[0]; };
+    // The narrow ">>" keeps room for its two characters.
+    transfer_button.text_indent_x = M::transfer_text_indent;
 }
 
 PresetBrowser::~PresetBrowser()

@@ -29,6 +29,7 @@ struct PresetBrowser_Metrics
     static constexpr int transfer_column_w = 40;        // the ">>" button's column beside the file browser
     static constexpr int transfer_w = 36;               // the ">>" button, centred in its column
     static constexpr int transfer_h = 30;
+    static constexpr int transfer_text_indent = 2;      // its text's inset from either side
 };
 
 } // namespace kel_gui
