@@ -626,6 +626,28 @@ TEST_F (WindowPatchTest, TheBarsGridsDropDownOverTheWindow)
     }
 }
 
+// The upload slot grid's cells are 50 pixels wide whatever their numbers' widths (they were
+// narrowed to the width of "64").
+TEST_F (WindowPatchTest, TheUploadSlotGridsCellsAreFiftyWide)
+{
+    auto& combo = bar().m_upload_patch_combo;
+    combo.showPopup();
+    kf_test::pump_pending();
+    auto& grid = combo.get_grid();
+    ASSERT_TRUE (grid.isVisible());
+    auto cells = 0;
+
+    for (auto* cell : grid.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (cell); label != nullptr && label->isVisible() && label->getText().isNotEmpty())
+        {
+            ++cells;
+            EXPECT_NEAR (label->getWidth(), 50, 1) << label->getText();   // the grid spreads its spare pixels
+        }
+
+    EXPECT_GT (cells, 0);
+    combo.close_popup();
+}
+
 // The patch selector's grid takes the shape of its form factor: 8 columns and up to 20 rows on
 // the desktop, 4 columns (6 from 65 patches) and up to 24 rows on tablets, 4 columns and up to
 // 12 rows on phones; further patches go to further pages.

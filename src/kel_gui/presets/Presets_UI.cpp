@@ -272,8 +272,10 @@ void Presets_UI::fill_upload_combos()
 
     auto const n = m_use_banks ? m_slots_per_bank : m_presets->size();
     auto options = m_upload_patch_combo.get_options();
+    // Numbered cells of a fixed width: sized from their texts they shrink to a digit or two.
     options.cell_w = M::upload_cell_w;
     options.auto_size = false;
+    options.fit_width = false;
     options.fill_combo = true;
     options.first_number = m_options.first_slot_number == -1 ? 1 : m_options.first_slot_number;
     auto const rows = juce::jmin ((juce::jmax (0, n) + M::grid_columns - 1) / M::grid_columns, M::max_upload_rows);
