@@ -621,3 +621,64 @@ TEST_F (BrowserMenuOnDevice, RenameAsksForTheNameCutsItToTheDevicesLengthAndRewr
 }
 
 } // namespace
+
+//==============================================================================
+// Through the window's own organiser and patch bar
+
+// The window's organiser, its menu and the window's own patch bar, with the device: "Init
+// selected" and "Init all" reset the slots after the bar's question, and the bar reloads its
+// slot into the editor and the device's edit buffer, sending only that; with two banks,
+// "Upload" of a bank sends exactly that bank's slots, each as a store dump to its number.
+TEST_F (BrowserMenuOnDevice, TheWindowsOrganiserInitsAndUploadsThroughTheWindowsBar)
+{
+    using kf_test::EmulatedDevice;
+    using kf_test::operator+;
+    auto& main_bar = *window->get_patch_bar();
+    auto& organiser = window->get_organiser();
+    auto const run = [&] (int cell, std::vector<int> const& picked, int id) {
+        m_device->clear_received();
+        organiser.org_bank = -1;
+        organiser.show_organise (true);
+        organiser.populate();
+        select (organiser.organiser_grid, picked);
+        organiser.build_rhm (true, cell);
+        m_dialogs->script (Answer (true));
+        organiser.handle_rhm (id);
+        ASSERT_TRUE (kf_test::pump_until ([&] { return main_bar.get_bulk_task() == nullptr; }, 30000));
+        m_dialogs->join_tasks();
+        exchange();
+    };
+    auto const image_of = [this] (int s) {
+        slot (s).to_sysex();
+        auto const* image = slot (s).sysex_buf.get_image();
+        return Bytes (image, image + EmulatedDevice::patch_size);
+    };
+    auto const edit_buffer_of = [&] (int s) { return std::vector<Bytes> { EmulatedDevice::patch_dump (Mode::reruzov, 0, image_of (s)) }; };
+    m_processor->get_app()->get_app_state().set_setting ("bulk_upload_interval", 0);
+    auto const current = main_bar.m_current;
+    ASSERT_FALSE (current == 2 || current == 5);
+
+    run (5, { 2, 5 }, 0x100);   // "Init selected"
+    for (int s = 0; s < 8; ++s)
+        EXPECT_EQ (name_of (s), s == 2 || s == 5 ? "Init Patch" : "Patch " + juce::String (s)) << s;
+    EXPECT_EQ (sysex_got(), edit_buffer_of (current));
+
+    run (0, { 0 }, 0x101);      // "Init all"
+    for (int s = 0; s < m_bank->size(); ++s)
+        EXPECT_EQ (name_of (s), "Init Patch") << s;
+    EXPECT_EQ (sysex_got(), edit_buffer_of (current));
+
+    // Two banks of 32, as a device with banks makes them; the bar follows the bank.
+    set_switch ("browser_has_upload", true);
+    m_bank->set_num (m_bank->get_max_size(), 2, 2);
+    main_bar.init (m_bank->get_max_size(), m_bank->get_num_banks(), m_bank->get_num_write_banks());
+    main_bar.set_presets (nullptr, false, m_bank, 0, main_bar.m_options, {});
+    for (int s = 0; s < m_bank->size(); ++s)
+        slot (s).set_val ("/s1/filter/cutoff", s, false);
+
+    run (40, { 40 }, 0x183);    // "Upload" > "Upload bank: " the second
+    auto const got = sysex_got();
+    ASSERT_EQ (got.size(), 32u);
+    for (int s = 32; s < 64; ++s)
+        EXPECT_EQ (got[(size_t) s - 32], (header() + Bytes { 0x01, (juce::uint8) s, 0x00 } + image_of (s) + Bytes { 0xf7 })) << s;
+}
