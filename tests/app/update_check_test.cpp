@@ -7,6 +7,8 @@
 #include "support/TestHttpServer.h"
 #include "support/TestPlatform.h"
 
+#include "support/RecordingLauncher.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -46,18 +48,7 @@ std::string list (std::initializer_list<juce::String> items)
     return joined (result);
 }
 
-class Recording_Launcher : public kel_platform::Launcher
-{
-public:
-    bool open (juce::String const& path) override
-    {
-        opened.add (path);
-        return succeed;
-    }
-
-    juce::StringArray opened;
-    bool succeed = true;
-};
+using Recording_Launcher = kf_test::RecordingLauncher;
 
 // A checker against the local server, with the fake dialogs answering and SHIFT and quit faked.
 class UpdateCheckTest : public kf_test::TempHomeTest

@@ -9,6 +9,7 @@
 #include "support/FakeDialogs.h"
 #include "support/MessagePump.h"
 #include "support/OscPeer.h"
+#include "support/RecordingLauncher.h"
 #include "support/Screenshots.h"
 #include "support/StateOnlyApp.h"
 #include "support/TempHome.h"
@@ -369,6 +370,45 @@ TEST_F (SetupTest, RescanWithoutDevicesSaysWhatIsMissing)
                                                           + " and press Rescan again"
                                                           + (filtered ? ", or turn on Show all MIDI to list ports under other names."
                                                                       : ".")));
+    }
+}
+
+// "User Guide" waits for the guide's server (a setting); then the desktop opens the guide of the
+// application's short name at once, and tablets ask first and open it only after "Ok".
+TEST_F (SetupTest, UserGuideOpensTheGuideOnceItsServerIsKnownAndTabletsAskFirst)
+{
+    auto launcher = std::make_unique<kf_test::RecordingLauncher>();
+    auto& opened = launcher->opened;
+    app.get_platform_layers().launcher = std::move (launcher);
+
+    auto page = make_page();
+    EXPECT_FALSE (page->user_guide_button.isEnabled()) << "no server, no guide";
+
+    state().set_setting ("user_guide_host", "guides.example", false);
+    page = make_page();
+    ASSERT_TRUE (page->user_guide_button.isEnabled());
+    auto const touch = kel_app::AppState::is_touch();
+    auto const address = touch ? "http://guides.example/Assets/doc/Knobforge%20Reruzov%20Tablet%20User%20Guide.pdf"
+                               : "https://guides.example/Assets/doc/Knobforge%20Reruzov%20User%20Guide.pdf";
+
+    for (auto const ok : { false, true })
+    {
+        SCOPED_TRACE (ok);
+        opened.clear();
+        dialogs().clear();
+        dialogs().script (ok);
+        page->user_guide_button.triggerClick();
+        kf_test::pump_pending();
+
+        if (touch)
+        {
+            ASSERT_EQ (dialogs().records().size(), 1u);
+            EXPECT_EQ (dialogs().last().title, "Launch User Guide");
+        }
+        else
+            EXPECT_TRUE (dialogs().records().empty()) << "the desktop asks nothing";
+
+        EXPECT_EQ (opened, ok || ! touch ? juce::StringArray (address) : juce::StringArray());
     }
 }
 
