@@ -20,6 +20,7 @@
 #include "kel_midi/vmod/VMacro.h"
 #include "support/FilterPage.h"
 #include "support/Legibility.h"
+#include "support/OscPeer.h"
 #include "support/ReruzovOnDevice.h"
 #include "support/ReruzovWindow.h"
 #include "support/Screenshots.h"
@@ -612,6 +613,55 @@ TEST_F (WindowPatchTest, StorageSelectionLoadsTheFileAndShowsItsEntry)
     kf_test::pump_pending();
     EXPECT_TRUE (heard.heard.empty()) << "selected without notification";
     status().remove_listener (&heard);
+}
+
+// A patch the bar loads reaches an OSC peer too: one bundle with the shown part's remote
+// parameters at the loaded patch's values, none of the other part's. The application marks no
+// parameter as remote, so a few are marked here as a remote set would mark them.
+TEST_F (WindowPatchTest, ABarLoadSendsTheShownPartsRemoteParametersOverOsc)
+{
+    kf_test::Osc_Peer peer;
+    ASSERT_NE (peer.port, 0);
+    auto& osc = *m_hub->get_osc();
+    osc.host = "127.0.0.1";
+    osc.out_port = peer.port;
+    osc.in_port = kf_test::free_udp_port();
+    osc.set_enabled (true);
+    ASSERT_TRUE (osc.setup_osc (true));
+    kf_test::pump_pending();
+
+    // Unmarked, a load sends no bundle.
+    ASSERT_TRUE (bar().load_preset (2, true));
+    kf_test::pump_pending();
+    EXPECT_TRUE (peer.bundles.empty());
+
+    juce::StringArray const keys { "/s1/filter/cutoff", "/s1/filter/res", "/s2/filter/cutoff" };
+    auto& target = slot (3);
+    for (int i = 0; i < keys.size(); ++i)
+    {
+        auto& p = param (keys[i]);
+        p.osc_active = true;
+        p.osc_address = keys[i];
+        target.set_val (keys[i], p.min + 10 + 7 * i, false);
+    }
+
+    ASSERT_TRUE (bar().load_preset (3, true));
+    ASSERT_TRUE (peer.wait_bundles (1));
+    std::map<juce::String, float> got;
+    for (auto const& m : peer.bundles.back())
+        got[m.address] = m.args.empty() ? -1.0f : m.args[0];
+
+    ASSERT_EQ (got.size(), 2u) << "synth 1's two, not synth 2's";
+    for (auto const* key : { "/s1/filter/cutoff", "/s1/filter/res" })
+    {
+        SCOPED_TRACE (key);
+        auto const& p = param (key);
+        EXPECT_NEAR (got[osc.get_prefix() + key], (target.get_val (key, -1, "s") - p.min) / (double) (p.max - p.min), 1e-4);
+    }
+
+    for (auto const& key : keys)
+        param (key).osc_active = false;
+    osc.set_enabled (false);
 }
 
 // The bar's slot and bank grids drop down over the whole window, hidden until opened.
