@@ -260,11 +260,10 @@ TEST_F (WindowPerformancePageTest, KnobRowsTakeTheirLayoutsHeight)
     auto& tablet = kel_app::AppState::m_tablet;
     auto const was_tablet = tablet;
 
-    using M = kel_kf::Reruzov::Reruzov_PerformanceView_Metrics;
     struct Case { Layout layout; bool tablet; int height; };
 
-    for (auto const c : { Case { Layout::slider, false, M::slider_controls_h }, Case { Layout::all, false, M::controls_h },
-                          Case { Layout::slider, true, M::tablet_slider_controls_h }, Case { Layout::mixer, true, M::tablet_controls_h } })
+    for (auto const c : { Case { Layout::slider, false, 296 }, Case { Layout::all, false, 170 },
+                          Case { Layout::slider, true, 370 }, Case { Layout::mixer, true, 240 } })
     {
         SCOPED_TRACE (juce::String ((int) c.layout) + (c.tablet ? " tablet" : " desktop"));
         tablet = c.tablet;
@@ -273,6 +272,29 @@ TEST_F (WindowPerformancePageTest, KnobRowsTakeTheirLayoutsHeight)
     }
 
     tablet = was_tablet;
+}
+
+// The mixer's strips take the channel colours: the two synth pages' colours, then orange twice
+// and yellow twice for the drums, on the caption, the level bar and the knobs.
+TEST_F (WindowPerformancePageTest, MixerStripsTakeTheirChannelsColours)
+{
+    auto& strips = gui()->get_perf_mixer()->channels;
+    ASSERT_EQ (strips.size(), 6);
+    juce::Colour const expected[] = { gui()->get_colour (0), gui()->get_colour (1), juce::Colour (0xffffa500),
+                                      juce::Colour (0xffffa500), juce::Colours::yellow, juce::Colours::yellow };
+
+    for (int i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE (i);
+        auto& strip = *strips[i];
+        EXPECT_EQ (strip.caption.findColour (juce::Label::backgroundColourId), expected[i]);
+        EXPECT_EQ (strip.level.findColour (juce::Slider::thumbColourId), expected[i]);
+        for (auto* knob : { &strip.pan, &strip.delay, &strip.reverb })
+            EXPECT_EQ (knob->findColour (juce::Slider::rotarySliderFillColourId), expected[i]);
+    }
+
+    EXPECT_EQ (gui()->get_colour (0), juce::Colours::magenta);
+    EXPECT_EQ (gui()->get_colour (1), juce::Colours::limegreen);
 }
 
 // The Macro row names the sixteen patch macros (synth 1 first), an unnamed one "Macro " + n;
