@@ -190,7 +190,6 @@ void SynthMain::set_synth (int synth)
 
 void SynthMain::set_mode (int mode)
 {
-    auto const bar_was_shown = macro_bar_shown();
     view_mode = mode;
 
     if (kel_app::AppState::m_tablet && ! kel_app::AppState::m_phone)
@@ -221,10 +220,10 @@ void SynthMain::set_mode (int mode)
                                               : juce::Rectangle<int> (M::value_synth_x, M::value_synth_y, M::value_w, M::value_h));
     set_child_visibility();
 
-    // The sections sit under the macro bar only in the synth view: a page laid out in another
-    // view (the window grew or shrank there) lays its sections out again for the bar.
-    if (macro_bar_shown() != bar_was_shown)
-        resized();
+    // The layout follows the view (the sections sit under the macro bar only in the synth view,
+    // the full view arranges them otherwise): a page laid out while another view showed, or the
+    // window changed its size there, is laid out again for this one.
+    resized();
 }
 
 void SynthMain::set_mobile_layout (int layout)
