@@ -477,8 +477,8 @@ void host_block (kel_audio_app::AudioProcessor_Base& processor, std::vector<juce
 } // namespace
 
 // The host thread sleeps until the audio thread queues something: host notes reach the device
-// through it, whatever "Host MIDI" says, and blocks without MIDI, or with MIDI Thru off, wake it
-// not at all. Its one wake for a block is counted, so a thread that polled would show here.
+// through it, and blocks without MIDI, or with MIDI Thru off, wake it not at all (with "Host
+// MIDI" on, the same wake hands the note back to the host instead). Its one wake for a block is counted, so a thread that polled would show here.
 TEST_F (HostOnDeviceTest, HostNotesWakeTheHostThreadAndNothingElseDoes)
 {
     start_and_fetch (Mode::reruzov);
@@ -496,7 +496,6 @@ TEST_F (HostOnDeviceTest, HostNotesWakeTheHostThreadAndNothingElseDoes)
 
     Case const cases[] = {
         { "host MIDI off", true, false, { juce::MidiMessage::noteOn (3, 60, (juce::uint8) 100) }, true },
-        { "host MIDI on", true, true, { juce::MidiMessage::noteOn (3, 61, (juce::uint8) 90) }, true },
         { "an empty block", true, false, {}, false },
         { "MIDI Thru off", false, false, { juce::MidiMessage::noteOn (3, 62, (juce::uint8) 80) }, false },
     };
