@@ -21,13 +21,16 @@ namespace kf_bench
 // devices and no device attached. Threads: the message thread (the benchmark's).
 struct Reruzov_Bench_App
 {
-    Reruzov_Bench_App()
+    // As the standalone, or as a plug-in (wrapper), which a host then runs.
+    explicit Reruzov_Bench_App (juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_Undefined)
     {
         home.getFile().createDirectory();
         setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
         auto platform = kel_platform::Platform::create_desktop();
         platform->midi = std::make_unique<kel_platform::LoopbackMidiBackend>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
         processor = std::make_unique<kel_kf::Reruzov::AudioProcessor> (std::move (platform));
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         processor->init();
         controller = dynamic_cast<kel_audio_app::AudioApp_Base*> (processor->get_app());
     }
@@ -44,7 +47,8 @@ struct Reruzov_Bench_App
 // it in), its start-up fetch done and nothing received yet.
 struct Reruzov_Device_Bench_App : Reruzov_Bench_App
 {
-    Reruzov_Device_Bench_App()
+    explicit Reruzov_Device_Bench_App (juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_Undefined)
+        : Reruzov_Bench_App (wrapper)
     {
         hub = dynamic_cast<kel_midi::MIDIProcessor*> (controller->get_midi_proc());
         loopback = dynamic_cast<kel_platform::LoopbackMidiBackend*> (hub->get_platform()->midi.get());

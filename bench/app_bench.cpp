@@ -1,3 +1,4 @@
+#include "Bench_Brief.h"
 #include "kel_audio_app/AppState.h"
 
 #include <benchmark/benchmark.h>
@@ -152,7 +153,7 @@ static void BM_ProcessBlockWithHostMidi (benchmark::State& s)
     s.counters["blocks_over_20us"] = over_20us;
     processor.releaseResources();
 }
-BENCHMARK (BM_ProcessBlockWithHostMidi)->Iterations (20000);
+BENCHMARK (BM_ProcessBlockWithHostMidi)->Iterations (kf_bench::iterations (20000));
 
 //==============================================================================
 // An SD-state reply that says the card holds banks grows the Zezozi bank from 128 to 2048
@@ -245,7 +246,7 @@ static void BM_ZezoziBankGrowsOnSdReply (benchmark::State& s)
     s.counters["blocked_ms"] = worst_ms;
     s.counters["shrink_blocked_ms"] = shrink_ms;
 }
-BENCHMARK (BM_ZezoziBankGrowsOnSdReply)->Iterations (5)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_ZezoziBankGrowsOnSdReply)->Iterations (kf_bench::iterations (5))->Unit (benchmark::kMillisecond)->UseRealTime();
 
 //==============================================================================
 // Start-up of the Zezozi editor, to its model being complete: the first start also writes one
@@ -277,7 +278,7 @@ static void BM_StartUp (benchmark::State& s)
 
     home.getFile().deleteRecursively();
 }
-BENCHMARK (BM_StartUp)->ArgName ("first")->Arg (1)->Arg (0)->Iterations (5)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_StartUp)->ArgName ("first")->Arg (1)->Arg (0)->Iterations (kf_bench::iterations (5))->Unit (benchmark::kMillisecond)->UseRealTime();
 
 //==============================================================================
 // The first start writes every slot's file: 128 files of a patch's size, each synced, or the
@@ -304,4 +305,4 @@ static void BM_FirstStartSlotFiles (benchmark::State& s)
     folder.deleteRecursively();
     s.SetLabel (batched ? "batched, one sync" : "each synced");
 }
-BENCHMARK (BM_FirstStartSlotFiles)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (BM_FirstStartSlotFiles)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (kf_bench::iterations (5));

@@ -3,6 +3,7 @@
 // with a search text, and the save and start-up reading of a 10,000-entry database. The
 // libraries are written once per size, outside the timing.
 
+#include "Bench_Brief.h"
 #include "Reruzov_Bench_App.h"
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_audio_app/BrowserDB.h"
@@ -151,7 +152,7 @@ static void BM_Scan (benchmark::State& s)
     s.SetComplexityN (files);
 }
 BENCHMARK (BM_Scan)->Arg (1000)->Arg (2500)->Arg (5000)->Arg (10000)->Arg (20000)->Complexity (benchmark::oN)
-    ->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
+    ->Iterations (kf_bench::iterations (3))->Unit (benchmark::kMillisecond)->UseRealTime();
 
 // The database of a 10,000-file library, scanned once.
 static kel_audio_app::BrowserDB& scanned_10k()

@@ -1,3 +1,4 @@
+#include "Bench_Brief.h"
 #include "Reruzov_Bench_App.h"
 #include "kel_gui/combos/MultiCombo.h"
 #include "support/ReruzovWindow.h"
@@ -86,4 +87,4 @@ static void BM_FirstOpenOfTheLargestGrid (benchmark::State& s)
     s.counters["cells"] = cells;
     s.counters["items"] = items;
 }
-BENCHMARK (BM_FirstOpenOfTheLargestGrid)->ArgName ("most_shown_items")->Arg (0)->Arg (1)->Iterations (5)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_FirstOpenOfTheLargestGrid)->ArgName ("most_shown_items")->Arg (0)->Arg (1)->Iterations (kf_bench::iterations (5))->Unit (benchmark::kMillisecond)->UseRealTime();

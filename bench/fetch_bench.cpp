@@ -1,3 +1,4 @@
+#include "Bench_Brief.h"
 #include "Reruzov_Bench_App.h"
 #include "kel_gui/presets/BulkPresetTask.h"
 #include "kel_gui/presets/Presets_UI.h"
@@ -111,4 +112,4 @@ static void BM_FetchAllFromAnInstantDevice (benchmark::State& s)
     s.counters["wire_ms"] = wire_ms / runs;
     s.counters["overhead_pct"] = 100.0 * overhead_ms / (wire_ms / runs);
 }
-BENCHMARK (BM_FetchAllFromAnInstantDevice)->Iterations (5)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_FetchAllFromAnInstantDevice)->Iterations (kf_bench::iterations (5))->UseManualTime()->Unit (benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 // for two frames of the window, outside the measurement (the CPU column counts that wait; the
 // time column is the measured change alone).
 
+#include "Bench_Brief.h"
 #include "platform/Platform.h"
 #include "support/KnobPage.h"
 #include "support/MessagePump.h"
@@ -99,8 +100,8 @@ static void BM_DeviceValueRepaint (benchmark::State& s)
 BENCHMARK (BM_DeviceValueRepaint)
     ->ArgNames ({ "knobs", "skin", "section" })
     ->ArgsProduct ({ { 20, 200 }, { 0, 1, 2, 3, 4 }, { 0, 1 } })
-    ->Iterations (100)
-    ->Repetitions (5)
+    ->Iterations (kf_bench::iterations (100))
+    ->Repetitions (kf_bench::repetitions (5))
     ->ReportAggregatesOnly (true)
     ->UseManualTime()
     ->Unit (benchmark::kMicrosecond);

@@ -151,7 +151,7 @@ struct Reruzov_Set : kf_bench::Reruzov_Bench_App
             if (p->sysex_type == kel_midi::SysexType::name)
                 p->set_val (juce::String ("Bench ") + juce::String (step), Set::no_dirty_notice);
             else
-                p->set_val (juce::jmin (p->max, p->min + step), Set::no_dirty_notice);
+                p->set_val (juce::jmin (p->max.load(), p->min + step), Set::no_dirty_notice);
         }
 
         Bytes image (340, 0);

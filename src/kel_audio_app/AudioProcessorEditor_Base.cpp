@@ -11,26 +11,11 @@ AudioProcessorEditor_Base::AudioProcessorEditor_Base (AudioProcessor_Base& owner
     setName ("KFMain");
     // It paints all of itself, so what lies under it is not painted first.
     setOpaque (true);
-    addMouseListener (this, true);
 }
 
 AudioProcessorEditor_Base::~AudioProcessorEditor_Base()
 {
-    removeMouseListener (this);
     stopTimer();
-}
-
-void AudioProcessorEditor_Base::mouseEnter (juce::MouseEvent const&)
-{
-    if (m_tooltips == nullptr)
-        m_tooltips = std::make_unique<juce::TooltipWindow> (nullptr, tooltip_delay_ms);
-}
-
-void AudioProcessorEditor_Base::mouseExit (juce::MouseEvent const& e)
-{
-    // Moving from one child to another leaves one and enters the next over the editor.
-    if (! getLocalBounds().contains (e.getEventRelativeTo (this).getPosition()))
-        m_tooltips.reset();
 }
 
 void AudioProcessorEditor_Base::timerCallback()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kel_audio_app/Hover_Tooltips.h"
 #include "platform/WaitingXEvents.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,18 +22,14 @@ public:
     ~AudioProcessorEditor_Base() override;
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
-    // The tooltip window polls the mouse while it exists: it is made when the mouse comes over
-    // the editor or any of its children and goes when the mouse leaves them.
-    void mouseEnter (juce::MouseEvent const&) override;
-    void mouseExit (juce::MouseEvent const&) override;
-    bool has_tooltips() const { return m_tooltips != nullptr; }
     // Fits the main window's zoom to the editor's width.
     void timerCallback() override;
 
     static constexpr int tooltip_delay_ms = 700;
 
     AudioProcessor_Base* m_processor;
-    std::unique_ptr<juce::TooltipWindow> m_tooltips;
+    // The tips of the editor's components; nothing runs for them while the mouse rests.
+    Hover_Tooltips m_tooltips { *this, tooltip_delay_ms };
     kel_app::MainGUI_Interface* m_main_gui = nullptr;   // not owned
     juce::ComponentBoundsConstrainer m_constrainer;
     int m_base_width = 0;

@@ -5,6 +5,7 @@
 #include "kel_midi/MIDIPort.h"
 #include "kel_midi/MIDI_Fifo.h"
 #include "kel_midi/Nrpn_Assembler.h"
+#include "kel_midi/Wake_Signal.h"
 #include "kel_midi/TuningData.h"
 #include "kel_midi/sysex/Sysex_Kind.h"
 #include "kel_midi/osc/OSCProcessor.h"
@@ -378,10 +379,13 @@ public:
     void timerCallback (int id) override;
 
     // Host MIDI. The host's audio thread only queues a block's messages (no lock, no allocation,
-    // no wait); the hub's host thread takes them in order and handles each as the host's
-    // message. Nothing is queued unless midi_thru is set; what does not fit the queue is dropped
-    // and reported.
+    // no wait) and wakes the hub's host thread, which takes them in order and handles each as the
+    // host's message. Nothing is queued unless midi_thru is set; what does not fit the queue is
+    // dropped and reported. The host thread sleeps while nothing is queued: an instance that
+    // receives no host MIDI runs nothing for it.
     void queue_host_midi (juce::MidiBuffer const& midi);
+    // How many times the host thread has woken; it wakes only for queued host MIDI and to stop.
+    juce::uint32 host_input_wakeups() const { return m_host_wakeups.load(); }
     // Starts the host thread (message thread; once the hub is fully built). Stopped by
     // stop_host_input, which a derived hub calls first in its destructor.
     void start_host_input();
@@ -513,6 +517,8 @@ protected:
 
     MIDI_Fifo m_host_in;                         // written by the audio thread, read under m_host_in_lock
     std::mutex m_host_in_lock;                   // serialises the readers of m_host_in
+    Wake_Signal m_host_wake;                     // notified by the audio thread after it queued, and to stop
+    std::atomic<juce::uint32> m_host_wakeups { 0 };   // host thread; read by anyone
     Host_Input_Thread m_host_thread { *this };   // started and stopped on the message thread
 
     // In plug-in builds a value the device sent goes on to the host: stamped and queued on the

@@ -8,10 +8,6 @@ namespace kel_midi
 
 namespace
 {
-    // How long the host thread rests between looks at the queue: short enough that a note from
-    // the host reaches the device within a block or two.
-    constexpr int host_poll_ms = 1;
-
     bool is_truncated (juce::MidiMessage const& message)
     {
         auto const status = message.getRawData()[0];
@@ -31,10 +27,16 @@ namespace
 
 void MIDIProcessor::Host_Input_Thread::run()
 {
-    while (! threadShouldExit())
+    // Asleep until the audio thread queued something (or the thread is asked to stop).
+    for (;;)
     {
+        m_hub.m_host_wake.wait();
+
+        if (threadShouldExit())
+            return;
+
+        ++m_hub.m_host_wakeups;
         m_hub.process_host_midi();
-        wait (host_poll_ms);
     }
 }
 
@@ -45,6 +47,10 @@ void MIDIProcessor::queue_host_midi (juce::MidiBuffer const& midi)
 
     for (auto const event : midi)
         m_host_in.push (event.data, event.numBytes);
+
+    // Also when nothing fitted: the host thread reports what was dropped.
+    if (! midi.isEmpty())
+        m_host_wake.notify();
 }
 
 void MIDIProcessor::start_host_input()
@@ -55,6 +61,8 @@ void MIDIProcessor::start_host_input()
 
 void MIDIProcessor::stop_host_input()
 {
+    m_host_thread.signalThreadShouldExit();
+    m_host_wake.notify();
     m_host_thread.stopThread (2000);
 }
 

@@ -460,3 +460,79 @@ TEST_F (HostOnDeviceTest, ReopenedPartsReachTheDeviceWhenAskedTo)
 }
 
 } // namespace
+
+namespace
+{
+
+// One block from the host with these messages.
+void host_block (kel_audio_app::AudioProcessor_Base& processor, std::vector<juce::MidiMessage> const& messages)
+{
+    juce::AudioBuffer<float> audio (2, 256);
+    juce::MidiBuffer midi;
+    for (auto const& message : messages)
+        midi.addEvent (message, 0);
+    processor.processBlock (audio, midi);
+}
+
+} // namespace
+
+// The host thread sleeps until the audio thread queues something: host notes reach the device
+// through it, and blocks without MIDI, or with MIDI Thru off, wake it not at all (with "Host
+// MIDI" on, the same wake hands the note back to the host instead). Its one wake for a block is counted, so a thread that polled would show here.
+TEST_F (HostOnDeviceTest, HostNotesWakeTheHostThreadAndNothingElseDoes)
+{
+    start_and_fetch (Mode::reruzov);
+    m_processor->prepareToPlay (48000.0, 256);
+    auto const synth_channel = m_hub->get_port (0)->get_channel (0);
+    auto const note_on = (juce::uint8) (0x90 | (synth_channel - 1));
+
+    struct Case
+    {
+        char const* name;
+        bool thru, use_host_midi;
+        std::vector<juce::MidiMessage> block;
+        bool reaches_device;
+    };
+
+    Case const cases[] = {
+        { "host MIDI off", true, false, { juce::MidiMessage::noteOn (3, 60, (juce::uint8) 100) }, true },
+        { "an empty block", true, false, {}, false },
+        { "MIDI Thru off", false, false, { juce::MidiMessage::noteOn (3, 62, (juce::uint8) 80) }, false },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        m_hub->midi_thru = c.thru;
+        m_hub->use_host_midi = c.use_host_midi;
+        m_device->clear_received();
+        auto const before = m_hub->host_input_wakeups();
+
+        // Blocks without anything for the device: the thread sleeps through them.
+        for (int block = 0; block < 50; ++block)
+            host_block (*m_processor, c.thru ? std::vector<juce::MidiMessage> {} : c.block);
+
+        if (c.reaches_device)
+        {
+            host_block (*m_processor, c.block);
+            auto const note = (juce::uint8) c.block.front().getNoteNumber();
+            auto const velocity = c.block.front().getVelocity();
+            ASSERT_TRUE (m_device->wait_for_received ([&] (auto const& got) { return ! got.empty(); }));
+            settle();
+            EXPECT_EQ (device_got(), (std::vector<Bytes> { { note_on, note, velocity } }));
+            EXPECT_EQ (m_hub->host_input_wakeups(), before + 1);
+        }
+        else
+        {
+            // A note from a later block still comes through alone: nothing was queued before it.
+            m_hub->midi_thru = true;
+            host_block (*m_processor, { juce::MidiMessage::noteOn (3, 70, (juce::uint8) 1) });
+            ASSERT_TRUE (m_device->wait_for_received ([&] (auto const& got) { return ! got.empty(); }));
+            settle();
+            EXPECT_EQ (device_got(), (std::vector<Bytes> { { note_on, 70, 1 } }));
+            EXPECT_EQ (m_hub->host_input_wakeups(), before + 1);
+        }
+    }
+
+    m_processor->releaseResources();
+}

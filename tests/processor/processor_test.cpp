@@ -520,30 +520,76 @@ TEST_F (ControllerTest, WindowIsBuiltByTheAsynchronousUpdate)
     editor.reset();
 }
 
-TEST_F (ControllerTest, TheTooltipWindowLivesOnlyWhileTheMouseIsOverTheEditor)
+TEST_F (ControllerTest, TooltipsShowOnHoverAndNothingRunsForThemAtRest)
 {
-    // A tooltip window polls the mouse many times a second: an editor the mouse is not over
-    // keeps none.
     auto& processor = make_processor();
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     auto& shell = *static_cast<kel_audio_app::AudioProcessorEditor_Base*> (editor.get());
-    shell.setSize (400, 300);
-    EXPECT_FALSE (shell.has_tooltips());
+    auto& tips = shell.m_tooltips;
+    juce::uint32 clock = 100000;
+    tips.now = [&clock] { return clock; };
+    juce::TextButton with_tip ("Send"), without_tip ("Plain");
+    with_tip.setTooltip ("Sends the patch");
+    shell.addAndMakeVisible (with_tip);
+    shell.addAndMakeVisible (without_tip);
+    with_tip.setBounds (10, 10, 100, 40);
+    without_tip.setBounds (200, 10, 100, 40);
+    shell.setBounds (100, 100, 400, 300);
+    shell.addToDesktop (0);
+    shell.setVisible (true);
 
-    auto const event = [&shell] (juce::Point<int> at)
+    // Real mouse events through the editor's window.
+    auto const mouse = [&shell] (juce::Point<float> at, juce::ModifierKeys buttons = {})
     {
-        auto const now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), {}, 1.0f, 0.0f, 0.0f,
-                                 0.0f, 0.0f, &shell, &shell, now, at.toFloat(), now, 1, false);
+        shell.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, buttons,
+                                           juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
     };
 
-    shell.mouseEnter (event ({ 10, 10 }));
-    EXPECT_TRUE (shell.has_tooltips());
-    shell.mouseExit (event ({ 200, 150 }));   // from one child to another, still over the editor
-    EXPECT_TRUE (shell.has_tooltips());
-    shell.mouseExit (event ({ 500, 150 }));
-    EXPECT_FALSE (shell.has_tooltips());
+    EXPECT_FALSE (tips.is_waiting());
+    mouse ({ 250.0f, 200.0f });   // over the editor, no tip
+    EXPECT_FALSE (tips.is_waiting());
 
+    mouse ({ 30.0f, 20.0f });
+    EXPECT_TRUE (tips.is_waiting());
+    EXPECT_EQ (tips.shown_tip(), "");
+    tips.delay_ended();
+    EXPECT_FALSE (tips.is_waiting());
+    EXPECT_EQ (tips.shown_tip(), "Sends the patch");
+
+    // A small move keeps it; a click hides it, and it stays hidden over the same button.
+    mouse ({ 33.0f, 22.0f });
+    EXPECT_EQ (tips.shown_tip(), "Sends the patch");
+    mouse ({ 33.0f, 22.0f }, juce::ModifierKeys::leftButtonModifier);
+    mouse ({ 33.0f, 22.0f });
+    EXPECT_EQ (tips.shown_tip(), "");
+    mouse ({ 60.0f, 30.0f });
+    EXPECT_FALSE (tips.is_waiting());
+    EXPECT_EQ (tips.shown_tip(), "");
+
+    // Another component without a tip, then back a while later: the delay again, and the tip.
+    mouse ({ 250.0f, 30.0f });
+    EXPECT_FALSE (tips.is_waiting());
+    clock += 2000;
+    mouse ({ 30.0f, 20.0f });
+    EXPECT_TRUE (tips.is_waiting());
+    tips.delay_ended();
+    EXPECT_EQ (tips.shown_tip(), "Sends the patch");
+
+    // Away and back within half a second of the tip: it shows at once.
+    mouse ({ 250.0f, 30.0f });
+    EXPECT_EQ (tips.shown_tip(), "");
+    clock += 300;
+    mouse ({ 30.0f, 20.0f });
+    EXPECT_FALSE (tips.is_waiting());
+    EXPECT_EQ (tips.shown_tip(), "Sends the patch");
+
+    // Out of the window: the tip goes and nothing waits.
+    mouse ({ 600.0f, 20.0f });
+    EXPECT_EQ (tips.shown_tip(), "");
+    EXPECT_FALSE (tips.is_waiting());
+
+    shell.removeFromDesktop();
+    shell.removeAllChildren();
     processor.editorBeingDeleted (editor.get());
     editor.reset();
 }

@@ -276,16 +276,18 @@ TEST_F (FileBrowserOnDevice, ScanningWhileBindingListsByTheBoundRule)
 }
 
 // The scanning thread runs only while the browser is shown: a hidden one wakes nobody, and
-// shown again it lists the folder as it is then.
+// shown again it lists the folder as it is then. No timer of JUCE's browser runs, shown or not.
 TEST_F (FileBrowserOnDevice, TheScanRestsWhileTheBrowserIsHidden)
 {
     xml_file ("first.xml", "First", 1);
     FileBrowserComponent b (folder);
     b.bind (m_hub, m_bank, &listener);
     EXPECT_FALSE (b.is_scanning_thread_running()) << "built hidden";
+    EXPECT_FALSE (b.is_polling());
 
     b.setVisible (true);
     EXPECT_TRUE (b.is_scanning_thread_running());
+    EXPECT_FALSE (b.is_polling());
     EXPECT_EQ (listed_names (b), "first.xml");
 
     b.setVisible (false);

@@ -104,10 +104,15 @@ FileBrowserComponent::FileBrowserComponent (juce::File const& root)
     setColour (filenameBoxTextColourId, juce::Colours::white);
     setRoot (root_or_documents (root));
     visibilityChanged();
+    base_timer().stopTimer();
+    m_was_in_front = juce::Process::isForegroundProcess();
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 FileBrowserComponent::~FileBrowserComponent()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+
     // The scanning thread asks isFileSuitable until the base browser stops it, which is after
     // this part is gone: it is stopped here, while the whole browser still answers.
     if (auto* thread = scanning_thread())
@@ -121,6 +126,29 @@ juce::TimeSliceThread* FileBrowserComponent::scanning_thread() const
             return &list->directoryContentsList.getTimeSliceThread();
 
     return nullptr;
+}
+
+// JUCE's browser starts its poll in its constructor, on a timer it keeps private: the timer is
+// reached through an explicit conversion to that base, which the language allows for it.
+juce::Timer& FileBrowserComponent::base_timer() const
+{
+    auto* browser = const_cast<juce::FileBrowserComponent*> (static_cast<juce::FileBrowserComponent const*> (this));
+    return *(juce::Timer*) browser;
+}
+
+bool FileBrowserComponent::is_polling() const
+{
+    return base_timer().isTimerRunning();
+}
+
+void FileBrowserComponent::globalFocusChanged (juce::Component*)
+{
+    auto const in_front = juce::Process::isForegroundProcess();
+
+    if (in_front && ! m_was_in_front && isShowing())
+        refresh();
+
+    m_was_in_front = in_front;
 }
 
 bool FileBrowserComponent::is_scanning_thread_running() const

@@ -18,9 +18,13 @@ namespace kel_gui
 // setting "audition_path", and on request copies the auditioned patch into a bank slot after
 // asking the user. The patch browser and the audition panel each own one.
 //
+// JUCE's browser looks every two seconds whether the application came back to the front, to list
+// its folder again then; this one stops that poll and hears the same change from the desktop's
+// focus changes (the window's focus comes back with the application), so it runs nothing at rest.
+//
 // Threads: isFileSuitable runs on the browser's scanning thread and reads only the filter, a
 // copy taken under its own lock, and the file; everything else runs on the message thread.
-class FileBrowserComponent : public juce::FileBrowserComponent
+class FileBrowserComponent : public juce::FileBrowserComponent, private juce::FocusChangeListener
 {
 public:
     // Larger files are never read to decide whether they are listed.
@@ -65,6 +69,8 @@ public:
     // scanned again when it shows.
     void visibilityChanged() override;
     bool is_scanning_thread_running() const;
+    // Whether JUCE's own two-second look at the application's state runs (it never should).
+    bool is_polling() const;
 
     // Plays a patch file on the synth; false (nothing changed, nothing sent) when it is not
     // one of the bank's patches.
@@ -83,6 +89,9 @@ public:
     std::function<juce::String (int slot)> describe_slot;
 
 private:
+    // The application back in front lists the folder again, if the browser shows.
+    void globalFocusChanged (juce::Component*) override;
+    juce::Timer& base_timer() const;
     void set_filter (Filter filter);
     juce::TimeSliceThread* scanning_thread() const;
     // Whether an XML root holds exactly one "Patch" element.
@@ -97,6 +106,7 @@ private:
     juce::CriticalSection mutable m_filter_lock;
     Filter m_filter;                                     // m_filter_lock
     bool auditioned = false;
+    bool m_was_in_front = true;
 
     JUCE_DECLARE_NON_COPYABLE (FileBrowserComponent)
 };

@@ -1,0 +1,241 @@
+// A plug-in instance in a host that plays nothing: what its own threads cost while it idles, and
+// how long a host note takes from the audio thread to the device.
+//
+// Goals: the instance's own threads wake at most 5 times a second and take at most 0.05% of a
+// core while the host runs blocks without MIDI; a host note reaches the device within 2 ms.
+// Floors: an idle thread costs nothing; a bare hand-over of a wake between two threads (the same
+// signal the audio thread gives) is what any note pays before the instance's own work.
+
+#include "Bench_Brief.h"
+#include "Reruzov_Bench_App.h"
+#include "kel_midi/Wake_Signal.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace juce
+{
+// The platform's dispatch step of JUCE's message loop.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+
+constexpr double goal_wakeups_per_s = 5.0;
+constexpr double goal_cpu_percent = 0.05;
+constexpr double goal_note_ms = 2.0;
+
+// The process's threads: CPU nanoseconds and context switches (voluntary and not) of each.
+struct Thread_Use
+{
+    juce::String name;
+    juce::int64 cpu_ns = 0;
+    juce::int64 switches = 0;
+};
+
+std::map<juce::String, Thread_Use> threads_now()
+{
+    std::map<juce::String, Thread_Use> threads;
+
+    for (auto const& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+    {
+        auto const dir = entry.getFile();
+        Thread_Use use;
+        use.name = dir.getChildFile ("comm").loadFileAsString().trim();
+        use.cpu_ns = dir.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+
+        for (auto const& line : juce::StringArray::fromLines (dir.getChildFile ("status").loadFileAsString()))
+            if (line.contains ("ctxt_switches:"))
+                use.switches += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
+        threads[dir.getFileName()] = use;
+    }
+
+    return threads;
+}
+
+// The host's audio thread: a block of 256 samples at 48 kHz every 5.3 ms, with no MIDI.
+class Host_Audio
+{
+public:
+    explicit Host_Audio (juce::AudioProcessor& processor) : m_processor (processor)
+    {
+        m_thread = std::thread ([this]
+        {
+            m_id = juce::String ((juce::int64) syscall (SYS_gettid));
+            juce::AudioBuffer<float> audio (2, 256);
+            juce::MidiBuffer midi;
+            auto next = std::chrono::steady_clock::now();
+
+            while (! m_stop)
+            {
+                m_processor.processBlock (audio, midi);
+                midi.clear();
+                next += std::chrono::microseconds (5333);
+                std::this_thread::sleep_until (next);
+            }
+        });
+    }
+
+    ~Host_Audio()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+    // Its thread's id, as /proc names it.
+    juce::String id() const
+    {
+        while (m_id.isEmpty())
+            std::this_thread::yield();
+        return m_id;
+    }
+
+private:
+    juce::String m_id;   // set once by the thread, before anything reads it
+
+    juce::AudioProcessor& m_processor;
+    std::atomic<bool> m_stop { false };
+    std::thread m_thread;
+};
+
+kf_bench::Reruzov_Device_Bench_App& plugin()
+{
+    static auto* app = []
+    {
+        auto* made = new kf_bench::Reruzov_Device_Bench_App (juce::AudioProcessor::wrapperType_VST3);
+        made->processor->prepareToPlay (48000.0, 256);
+        made->hub->midi_thru = true;
+        return made;
+    }();
+    return *app;
+}
+
+// Runs the message loop, as a host's message thread, for the time.
+void run_message_loop (double seconds)
+{
+    auto const end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    juce::Timer::callAfterDelay ((int) (seconds * 1000.0), [] {});
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
+// The instance idles while the host plays empty blocks: the wake-ups and CPU of the threads it
+// started and of the message thread, which runs its timers (the host's audio thread is left out).
+void BM_IdleInstance (benchmark::State& state)
+{
+    auto const before_instance = threads_now();
+    auto& app = plugin();
+    auto const seconds = kf_bench::brief() ? 0.2 : 5.0;
+    double wakeups = 0.0, cpu = 0.0;
+
+    for (auto _ : state)
+    {
+        Host_Audio host (*app.processor);
+        run_message_loop (0.5);   // the host settles
+        auto const start = threads_now();
+        run_message_loop (seconds);
+        auto const end = threads_now();
+        auto const message_thread = juce::String ((juce::int64) getpid());
+
+        for (auto const& [id, use] : end)
+        {
+            auto const was = start.find (id);
+            auto const counted = id == message_thread || before_instance.count (id) == 0;
+
+            if (was == start.end() || id == host.id() || ! counted)
+                continue;
+
+            wakeups += (double) (use.switches - was->second.switches) / seconds;
+            cpu += 100.0 * (double) (use.cpu_ns - was->second.cpu_ns) / 1e9 / seconds;
+            state.counters[("wakeups/s " + use.name + " " + id).toStdString()] = (double) (use.switches - was->second.switches) / seconds;
+        }
+    }
+
+    state.counters["wakeups_per_s"] = wakeups / (double) state.iterations();
+    state.counters["cpu_percent"] = cpu / (double) state.iterations();
+    state.counters["goal_wakeups_per_s"] = goal_wakeups_per_s;
+    state.counters["goal_cpu_percent"] = goal_cpu_percent;
+    state.counters["floor"] = 0.0;
+}
+BENCHMARK (BM_IdleInstance)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// A host note from the block that carries it to its arrival at the emulated device.
+void BM_HostNoteToDevice (benchmark::State& state)
+{
+    auto& app = plugin();
+    std::vector<double> took;
+    juce::AudioBuffer<float> audio (2, 256);
+    int note = 0;
+
+    for (auto _ : state)
+    {
+        app.device->clear_received();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 36 + note, (juce::uint8) 100), 0);
+        note = (note + 1) % 48;
+        auto const sent = juce::Time::getMillisecondCounterHiRes();
+        app.processor->processBlock (audio, midi);
+        app.device->wait_for_received ([] (auto const& got) { return ! got.empty(); }, 1000);
+        auto const got = app.device->received();
+        took.push_back (got.empty() ? 1000.0 : got.front().time_ms - sent);
+        // Note offs are not sent: each iteration is one note on, as a host plays a chord.
+    }
+
+    std::sort (took.begin(), took.end());
+    state.counters["median_ms"] = took[took.size() / 2];
+    state.counters["worst_ms"] = took.back();
+    state.counters["goal_ms"] = goal_note_ms;
+}
+BENCHMARK (BM_HostNoteToDevice)->Iterations (kf_bench::iterations (200))->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// The floor: a wake handed from one thread to a sleeping one through the same signal.
+void BM_WakeHandOverFloor (benchmark::State& state)
+{
+    kel_midi::Wake_Signal wake;
+    std::atomic<double> woken { 0.0 };
+    std::atomic<bool> stop { false };
+    std::thread sleeper ([&]
+    {
+        for (;;)
+        {
+            wake.wait();
+            if (stop)
+                return;
+            woken = juce::Time::getMillisecondCounterHiRes();
+        }
+    });
+
+    std::vector<double> took;
+
+    for (auto _ : state)
+    {
+        woken = 0.0;
+        auto const sent = juce::Time::getMillisecondCounterHiRes();
+        wake.notify();
+        while (woken.load() == 0.0)
+            std::this_thread::yield();
+        took.push_back (woken.load() - sent);
+    }
+
+    stop = true;
+    wake.notify();
+    sleeper.join();
+    std::sort (took.begin(), took.end());
+    state.counters["median_ms"] = took[took.size() / 2];
+    state.counters["worst_ms"] = took.back();
+}
+BENCHMARK (BM_WakeHandOverFloor)->Iterations (kf_bench::iterations (200))->Unit (benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
