@@ -20,6 +20,7 @@ namespace
 
 using kel_gui::Async_Calls;
 using kel_gui::Value_Attachment;
+using kel_gui::Value_Mailbox;
 using kel_midi::Parameter;
 using kel_midi::Set;
 using Options = Value_Attachment::Options;
@@ -123,13 +124,40 @@ TEST_F (HandoverAttachmentTest, ValuesFromAnotherThreadArriveOnTheMessageThreadI
     }
 }
 
+// What waits in the registry's queue: one delivery for a view that shows the latest, however
+// many values were set; each value for a view that takes every one, counted as it waits; a
+// value the message thread sets over a waiting delivery is the one shown.
+TEST_F (HandoverAttachmentTest, TheQueueHoldsOneDeliveryForTheLatestAndCountsTheRest)
+{
+    auto& registry = *m_param->owner;
+    Applied latest;
+    Value_Attachment shown (m_param, latest.recorder(), Options {}.latest_only());
+
+    std::thread ([this] { for (int v = 0; v < 5000; ++v) m_param->set_val (v % 100, Set::no_dirty_notice); }).join();
+    EXPECT_EQ (registry.waiting_updates(), 1u);
+    m_param->set_val (7, Set::no_dirty_notice);
+    kf_test::pump_pending();
+    EXPECT_EQ (latest.values, (std::vector<int> { 7, 7 })) << "at once, then the waiting delivery with the newest";
+
+    Applied every;
+    {
+        Value_Attachment each (m_param, every.recorder());
+        std::thread ([this] { for (int v = 0; v < 3000; ++v) m_param->set_val (v % 2, Set::no_dirty_notice); }).join();
+        EXPECT_EQ (registry.waiting_updates(), 3001u) << "each value, and the latest view's one delivery";
+        EXPECT_GE (registry.peak_waiting_updates(), 3001u);
+        kf_test::pump_pending();
+    }
+    EXPECT_EQ (every.values.size(), 3000u);
+    EXPECT_EQ (registry.waiting_updates(), 0u);
+}
+
 // Two views of one parameter hear the same values in the same order; a mark posted between two
 // values takes its place between them.
 TEST_F (HandoverAttachmentTest, PostedValuesQueueBehindTheParametersOwnUpdates)
 {
     std::vector<juce::String> heard;
     Value_Attachment value (m_param, [&heard] (int v) { heard.push_back ("value " + juce::String (v)); });
-    Value_Attachment marks (m_param, [&heard] (int v) { heard.push_back ("mark " + juce::String (v)); }, Options::posted_only());
+    Value_Mailbox marks (m_param, [&heard] (int v) { heard.push_back ("mark " + juce::String (v)); }, kel_midi::Queued_Values::every_value);
 
     m_param->set_val (5, Set::no_dirty_notice);
     marks.post (1);
@@ -152,7 +180,7 @@ TEST_F (HandoverAttachmentTest, NothingIsAppliedOnceTheAttachmentIsGone)
 {
     Applied applied;
     auto attachment = std::make_unique<Value_Attachment> (m_param, applied.recorder());
-    auto marks = std::make_unique<Value_Attachment> (m_param, applied.recorder(), Options::posted_only().latest_only());
+    auto marks = std::make_unique<Value_Mailbox> (m_param, applied.recorder());
 
     // Values and a mark on their way when the attachments go are dropped.
     set_from_thread ({ 10, 11 });
@@ -184,7 +212,7 @@ TEST_F (HandoverAttachmentTest, WithoutARegistryOnlyTheMessageThreadsValuesArriv
     EXPECT_EQ (applied.values, std::vector<int> { 3 });
 
     Applied unbound;
-    Value_Attachment none (nullptr, unbound.recorder(), Options::applying_current());
+    Value_Mailbox none (nullptr, unbound.recorder());
     EXPECT_EQ (none.get_parameter(), nullptr);
     none.post (1);
     std::thread ([&none] { none.post (2); }).join();

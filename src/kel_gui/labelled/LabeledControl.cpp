@@ -20,8 +20,7 @@ namespace
 LabeledControl::LabeledControl (kel_app::AudioApp_Interface* application, juce::String const& name,
                                 kel_midi::Parameter* parameter)
     : UIComponent_Base (application, name),
-      m_dirty_marks (std::make_unique<Value_Attachment> (parameter, [this] (int dirty) { show_dirty_mark (dirty != 0); },
-                                                         Value_Attachment::Options::posted_only().latest_only()))
+      m_dirty_marks (std::make_unique<Value_Mailbox> (parameter, [this] (int dirty) { show_dirty_mark (dirty != 0); }))
 {
     caption.setText (name, juce::dontSendNotification);
     caption.setJustificationType (juce::Justification::centredTop);

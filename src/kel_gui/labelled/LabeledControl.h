@@ -8,7 +8,7 @@
 namespace kel_gui
 {
 
-class Value_Attachment;
+class Value_Mailbox;
 
 // A small panel around one control: a caption (above, left or turned on the left), an optional
 // outline, the caption's dirty highlight and the macro and mod markers. Mapping-status refreshes
@@ -80,7 +80,7 @@ private:
     void show_dirty_mark (bool dirty);
 
     // Carries marks set on other threads; only the latest still on its way counts.
-    std::unique_ptr<Value_Attachment> const m_dirty_marks;
+    std::unique_ptr<Value_Mailbox> const m_dirty_marks;
 };
 
 } // namespace kel_gui

@@ -609,15 +609,14 @@ Parameter::Callback_Token Parameter::set_value_updated_callback (Value_Callback 
     return token;
 }
 
-Parameter::Callback_Token Parameter::set_value_updated_callback (UIListener* listener, First_Value first,
-                                                                Queued_Values queued)
+Parameter::Callback_Token Parameter::set_value_updated_callback (UIListener* listener, First_Value first)
 {
-    auto deliver = [this, listener, queued] (int value)
+    auto deliver = [this, listener] (int value)
     {
         if (juce::MessageManager::existsAndIsCurrentThread())
             listener->parameter_updated (*this, value);
         else if (owner != nullptr)
-            owner->add_update ({ listener, this, value, queued });
+            owner->add_update ({ listener, this, value });
 
         return true;
     };

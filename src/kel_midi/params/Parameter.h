@@ -172,10 +172,8 @@ public:
     Callback_Token set_value_updated_callback (Value_Callback callback, bool call_now);
     // Forwards values to the listener on the message thread: a change made there at once, one
     // made on any other thread through the registry's update queue (none without a registry).
-    // first: whether the listener hears the current value now; queued: which of the values
-    // waiting in the queue it hears.
-    Callback_Token set_value_updated_callback (UIListener* listener, First_Value first = First_Value::delivered,
-                                               Queued_Values queued = Queued_Values::every_value);
+    // first: whether the listener hears the current value now. Every value set elsewhere arrives.
+    Callback_Token set_value_updated_callback (UIListener* listener, First_Value first = First_Value::delivered);
     // After this returns the callback is not running and is never called again; updates queued
     // for a listener are dropped.
     void remove_value_updated_callback (Callback_Token token);

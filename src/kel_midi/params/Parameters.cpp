@@ -446,28 +446,19 @@ void Parameters::add_update (ParameterUpdate const& update)
     {
         juce::ScopedLock const lock (m_updates_lock);
 
-        if (! replace_waiting_update (update))
-            m_updates.push_back (update);
+        m_updates.push_back (update);
+
+        if (m_updates.size() > m_peak_waiting_updates.load())
+            m_peak_waiting_updates = m_updates.size();
     }
 
     triggerAsyncUpdate();
 }
 
-bool Parameters::replace_waiting_update (ParameterUpdate const& update)
+size_t Parameters::waiting_updates() const
 {
-    if (update.queued != Queued_Values::latest_value)
-        return false;
-
-    for (auto& waiting : m_updates)
-    {
-        if (waiting.listener == update.listener && waiting.parameter == update.parameter)
-        {
-            waiting.value = update.value;
-            return true;
-        }
-    }
-
-    return false;
+    juce::ScopedLock const lock (m_updates_lock);
+    return m_updates.size();
 }
 
 void Parameters::remove_updates (UIListener* listener)

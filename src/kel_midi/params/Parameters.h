@@ -444,12 +444,15 @@ public:
     // on the message thread.
     void call_listeners (Parameter* parameter);
 
-    // Queues a value update for a panel; delivered on the message thread in arrival order. An
-    // update for latest_value replaces the one still waiting for the same listener and parameter,
-    // in its place. Any thread.
+    // Queues a value update for a panel; delivered on the message thread in arrival order, none
+    // dropped (a view that drives an engine needs each). Constant time. Any thread.
     void add_update (ParameterUpdate const& update);
     // Drops the updates still queued for a listener that goes away.
     void remove_updates (UIListener* listener);
+    // The updates waiting now, and the most that ever waited at once: how far the message thread
+    // fell behind the other threads. Any thread.
+    size_t waiting_updates() const;
+    size_t peak_waiting_updates() const noexcept { return m_peak_waiting_updates.load(); }
     void handleAsyncUpdate() override;
 
     Builder_Context context;
@@ -548,12 +551,10 @@ private:
                               juce::String const& key_prefix);
     void arrange_menu_groups (Menu_Groups& groups) const;
 
-    // Caller holds m_updates_lock: true when the update took the place of one still waiting.
-    bool replace_waiting_update (ParameterUpdate const& update);
-
     juce::ListenerList<Listener> m_listeners;
     juce::CriticalSection m_updates_lock;
     std::deque<ParameterUpdate> m_updates;    // guarded by m_updates_lock
+    std::atomic<size_t> m_peak_waiting_updates { 0 };   // written under m_updates_lock
 
     JUCE_DECLARE_NON_COPYABLE (Parameters)
 };

@@ -17,11 +17,11 @@ public:
 // Whether a listener hears the value the parameter holds as it registers.
 enum class First_Value { delivered, skipped };
 
-// Which of the values set on other threads a listener hears.
+// Which of the values set on other threads a view hears.
 enum class Queued_Values
 {
     every_value,    // each one, in the order they were set
-    latest_value    // a value still waiting in the queue is replaced by the newer one
+    latest_value    // only the newest of those set before it is shown
 };
 
 // A value update for a panel, queued from another thread and delivered on the message thread.
@@ -30,7 +30,6 @@ struct ParameterUpdate
     UIListener* listener = nullptr;
     Parameter* parameter = nullptr;
     int value = 0;
-    Queued_Values queued = Queued_Values::every_value;
 };
 
 } // namespace kel_midi
