@@ -128,7 +128,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     auto* processor = new kel_kf::Reruzov::AudioProcessor();
 
     // Tablet and phone layouts build the model later, from the processor's asynchronous update.
-    if (! kel_app::AppState::m_tablet && ! kel_app::AppState::m_phone)
+    if (kel_app::AppState::is_desktop())
         processor->init();
 
     return processor;

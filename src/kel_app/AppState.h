@@ -115,6 +115,7 @@ public:
     // The form factor, chosen once at start: a touch layout (a tablet or a phone), and a
     // tablet's screen (also when it is laid out as a phone).
     static bool is_touch() { return m_tablet || m_phone; }
+    static bool is_desktop() { return ! is_touch(); }
     static bool is_tablet_screen() { return m_tablet || m_tablet_as_phone; }
     // Non-zero in beta builds: start-up writes its port scan to the MIDI monitor as if
     // "log_port_scan" were set.

@@ -176,7 +176,7 @@ int MIDIPort::scan_devices (Scan_Options const& options)
 void MIDIPort::log_system_devices (juce::Array<kel_platform::MidiBackend::Device> const& inputs,
                                    juce::Array<kel_platform::MidiBackend::Device> const& outputs) const
 {
-    auto const desktop = ! kel_app::AppState::m_tablet && ! kel_app::AppState::m_phone;
+    auto const desktop = kel_app::AppState::is_desktop();
 
     if (! desktop || midi_proc == nullptr || ! setting_on ("log_midi_ports"))
         return;

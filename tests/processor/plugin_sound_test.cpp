@@ -356,4 +356,4 @@ TEST_F (PluginSoundTest, RestoredPluginFavouritesShowInTheWindow)
     EXPECT_EQ (shown.name_button.getButtonText(), "Warm Keys");
 }
 
-} // namespace} // namespace
+} // namespace

@@ -458,7 +458,7 @@ juce::Component* MainGUI_Base::get_drumpad_component()
 
 bool MainGUI_Base::is_desktop()
 {
-    return ! kel_app::AppState::is_touch();
+    return kel_app::AppState::is_desktop();
 }
 
 bool MainGUI_Base::is_ext_app() const

@@ -754,7 +754,7 @@ XYUI::XYUI() : UIComponent_Base (nullptr, "XYUI")
         button->cmd_text = "Invert";
         button->shift_cmd_text = "Rand";
 
-        if (! kel_app::AppState::m_tablet && ! kel_app::AppState::m_phone)
+        if (kel_app::AppState::is_desktop())
             button->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff404050));
 
         button->addListener (this);

@@ -1,4 +1,5 @@
 #include "kel_gui/presets/PresetBrowser.h"
+#include "kel_gui/panels/Flex.h"
 #include "kel_gui/presets/PresetBrowser_Metrics.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -18,10 +19,10 @@ namespace
 
     juce::StringArray const rating_items { "[All]", "*****", "****", "***", "**", "*", "[None]", "[Rated]" };
 
-    juce::FlexItem item (juce::Component& c, float max_h, float top = 0.0f)
+    // A control of one of the filter columns: at most max_h high, top pixels under the one above.
+    juce::FlexItem column_item (juce::Component& c, float max_h, float top = 0.0f)
     {
-        return juce::FlexItem (c).withFlex (1.0f, 1.0f).withMaxHeight (max_h)
-                   .withMargin (juce::FlexItem::Margin (top, 0.0f, 0.0f, 0.0f));
+        return flex_item (c, 1.0f, { top, 0.0f, 0.0f, 0.0f }).withMaxHeight (max_h);
     }
 
     juce::FlexItem spacer (float max_h, float top)
@@ -293,28 +294,28 @@ void PresetBrowser::resized()
     juce::FlexBox first, second, outer;
     first.flexDirection = second.flexDirection = juce::FlexBox::Direction::column;
 
-    first.items.add (item (source_button, M::button_h));
-    first.items.add (category_combo.isVisible() ? item (category_combo, combo_h, gap) : spacer (combo_h, gap));
-    first.items.add (genre_combo.isVisible() ? item (genre_combo, combo_h, gap) : spacer (combo_h, gap));
-    first.items.add (item (pack_combo, combo_h, gap));
-    first.items.add (item (db_button, M::small_h, gap));
+    first.items.add (column_item (source_button, M::button_h));
+    first.items.add (category_combo.isVisible() ? column_item (category_combo, combo_h, gap) : spacer (combo_h, gap));
+    first.items.add (genre_combo.isVisible() ? column_item (genre_combo, combo_h, gap) : spacer (combo_h, gap));
+    first.items.add (column_item (pack_combo, combo_h, gap));
+    first.items.add (column_item (db_button, M::small_h, gap));
 
     auto& search_column = organiser ? first : second;
 
     if (! organiser)
-        second.items.add (item (organise_button, M::button_h));
+        second.items.add (column_item (organise_button, M::button_h));
 
-    search_column.items.add (item (filter_label, M::label_h, gap));
-    search_column.items.add (item (filter_edit, M::small_h, gap));
+    search_column.items.add (column_item (filter_label, M::label_h, gap));
+    search_column.items.add (column_item (filter_edit, M::small_h, gap));
 
     if (has_rating)
-        search_column.items.add (item (rating_combo, combo_h, gap));
+        search_column.items.add (column_item (rating_combo, combo_h, gap));
 
     // "Files" and, while organising, the bank combo close the second column.
-    second.items.add (item (files_button, M::small_h, gap));
+    second.items.add (column_item (files_button, M::small_h, gap));
 
     if (bank_combo.isVisible())
-        second.items.add (item (bank_combo, combo_h, gap));
+        second.items.add (column_item (bank_combo, combo_h, gap));
 
     outer.items.add (juce::FlexItem (first).withFlex (1.0f, 1.0f).withMaxWidth ((float) M::column_w));
     outer.items.add (juce::FlexItem (second).withFlex (1.0f, 1.0f).withMaxWidth ((float) M::column_w)

@@ -1,4 +1,5 @@
 #include "kel_kfmod_reruzov/gui/SessionMain.h"
+#include "kel_gui/panels/Flex.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/presets/Presets_UI.h"
@@ -406,7 +407,6 @@ void Session::resized()
         return;
 
     using Dir = juce::FlexBox::Direction;
-    auto item = [] (juce::Component& c, float grow) { return juce::FlexItem (c).withFlex (grow, 1.0f, 0.0f); };
 
     if (kel_app::AppState::m_phone)
     {
@@ -415,26 +415,26 @@ void Session::resized()
         auto const rows = kel_app::AppState::m_tablet_as_phone ? kel_gui::MainGUI_Base_Metrics::status_rows_tablet_as_phone : 1;
         auto const t = juce::jmin (area.getHeight(), strip * rows);
         juce::FlexBox lists;
-        lists.items.add (item (patch_load_mode_list, M::phone_mode_list));
-        lists.items.add (item (synth1_patch_list, M::phone_patch_list));
-        lists.items.add (item (synth2_patch_list, M::phone_patch_list));
+        lists.items.add (kel_gui::flex_item (patch_load_mode_list, M::phone_mode_list));
+        lists.items.add (kel_gui::flex_item (synth1_patch_list, M::phone_patch_list));
+        lists.items.add (kel_gui::flex_item (synth2_patch_list, M::phone_patch_list));
         lists.performLayout (juce::Rectangle<float> (0.0f, 0.0f, (float) juce::jmax (0, (int) (M::phone_strip_split * w) - M::gap), (float) t));
         set_page_buttons_bounds ({ (int) (M::phone_strip_split * w) + M::gap, 0, juce::jmax (0, (int) (M::phone_buttons_split * w) - M::gap), t });
         auto const below = area.withTrimmedTop (t).toFloat();
 
         juce::FlexBox p1, p2, p3, sc;
         p1.flexDirection = p2.flexDirection = p3.flexDirection = Dir::column;
-        p1.items.add (item (delay_section, M::phone_section));
-        p1.items.add (item (reverb_section, M::phone_section));
+        p1.items.add (kel_gui::flex_item (delay_section, M::phone_section));
+        p1.items.add (kel_gui::flex_item (reverb_section, M::phone_section));
 
         for (auto* d : { &drum_1, &drum_2, &drum_3, &drum_4 })
-            p2.items.add (item (*d, M::phone_section));
+            p2.items.add (kel_gui::flex_item (*d, M::phone_section));
 
-        sc.items.add (item (sidechain_1, 1));
-        sc.items.add (item (sidechain_2, 1));
-        p3.items.add (item (pan_section, 1));
+        sc.items.add (kel_gui::flex_item (sidechain_1, 1));
+        sc.items.add (kel_gui::flex_item (sidechain_2, 1));
+        p3.items.add (kel_gui::flex_item (pan_section, 1));
         p3.items.add (juce::FlexItem (sc).withFlex (1.0f, 1.0f, 0.0f));
-        p3.items.add (item (master_section, 1));
+        p3.items.add (kel_gui::flex_item (master_section, 1));
 
         for (auto* box : { &p1, &p2, &p3 })
             box->performLayout (below);
@@ -445,13 +445,13 @@ void Session::resized()
 
     juce::FlexBox left, right, row;
     left.flexDirection = right.flexDirection = Dir::column;
-    left.items.add (item (delay_section, M::delay_share));
-    left.items.add (item (reverb_section, M::reverb_share));
-    left.items.add (item (pan_section, M::pan_share));
-    left.items.add (item (master_section, M::master_share));
+    left.items.add (kel_gui::flex_item (delay_section, M::delay_share));
+    left.items.add (kel_gui::flex_item (reverb_section, M::reverb_share));
+    left.items.add (kel_gui::flex_item (pan_section, M::pan_share));
+    left.items.add (kel_gui::flex_item (master_section, M::master_share));
 
     for (auto* c : std::initializer_list<juce::Component*> { &drum_1, &drum_2, &drum_3, &drum_4, &sidechain_1, &sidechain_2 })
-        right.items.add (item (*c, 1));
+        right.items.add (kel_gui::flex_item (*c, 1));
 
     row.items.add (juce::FlexItem (left).withFlex (M::column_share, 1.0f, 0.0f));
     row.items.add (juce::FlexItem (right).withFlex (M::column_share, 1.0f, 0.0f));

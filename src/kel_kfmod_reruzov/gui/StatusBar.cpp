@@ -16,7 +16,6 @@ using kel_gui::flex_item;
 namespace
 {
     bool is_phone() { return kel_app::AppState::m_phone; }
-    bool is_desktop() { return ! kel_app::AppState::m_tablet && ! kel_app::AppState::m_phone; }
 
     using M = StatusBar_Metrics;
 
@@ -116,7 +115,7 @@ void StatusBar::fill_info_row (juce::FlexBox& row)
     auto const tp = tablet_perform();
 
     // Touch layouts with the performance layout leave the patch information on the page.
-    if (! is_desktop() && tp)
+    if (! kel_app::AppState::is_desktop() && tp)
         return;
 
     row.items.add (flex_item (page->name_label, M::name_share));
@@ -153,7 +152,7 @@ StatusBar::Areas StatusBar::compute_areas (bool session_view, bool tp) const
 
     Areas a;
 
-    if (is_desktop())
+    if (kel_app::AppState::is_desktop())
     {
         auto const column = by_session ? drum : amp;
         a.patch_bar_w = juce::jmax (column.getX() - M::patch_bar_gap, 0);
@@ -179,7 +178,7 @@ StatusBar::Areas StatusBar::compute_areas (bool session_view, bool tp) const
 
     // The session's lists stand over a column that reaches the bar's right end: there the zoom
     // slider, version and help keep the end of the bar and the lists end before them.
-    if (is_desktop() && a.right.intersects (a.info))
+    if (kel_app::AppState::is_desktop() && a.right.intersects (a.info))
     {
         a.right = { juce::jmax (w - M::desktop_right_w, 0), 0, juce::jmin (M::desktop_right_w, w), h };
         a.info.setRight (juce::jmax (a.info.getX(), a.right.getX() - M::patch_bar_gap));
@@ -192,7 +191,7 @@ void StatusBar::resized()
 {
     removeAllChildren();
 
-    auto const desktop = is_desktop();
+    auto const desktop = kel_app::AppState::is_desktop();
     auto const session_view = reruzov_window.get_reruzov_view_mode() == App::ViewMode::session;
     auto const tp = tablet_perform();
 
