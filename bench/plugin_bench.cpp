@@ -143,7 +143,8 @@ void BM_IdleInstance (benchmark::State& state)
     for (auto _ : state)
     {
         Host_Audio host (*app.processor);
-        run_message_loop (0.5);   // the host settles
+        // The host settles, and the instance's start-up ticks (its first second) are over.
+        run_message_loop (kf_bench::brief() ? 0.2 : 2.0);
         auto const start = threads_now();
         run_message_loop (seconds);
         auto const end = threads_now();

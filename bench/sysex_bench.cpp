@@ -127,6 +127,10 @@ void BM_RegistryToImage (benchmark::State& state)
 }
 BENCHMARK (BM_RegistryToImage)->Unit (benchmark::kMicrosecond);
 
+// Goal: either direction on the device's own layout in 5 µs (median, on a loaded machine); the
+// generic 100-value layout above is the floor.
+constexpr double goal_reruzov_us = 5.0;
+
 // The device's own layout: the Reruzov application's registry and sysex layer (in a temporary
 // HOME, with no device), synth 1's patch, and two images whose every placed value differs.
 struct Reruzov_Set : kf_bench::Reruzov_Bench_App
@@ -185,6 +189,7 @@ void BM_ReruzovImageToRegistry (benchmark::State& state)
     }
 
     state.counters["values"] = count;
+    state.counters["goal_us"] = goal_reruzov_us;
 }
 BENCHMARK (BM_ReruzovImageToRegistry)->Unit (benchmark::kMicrosecond);
 
@@ -202,6 +207,7 @@ void BM_ReruzovRegistryToImage (benchmark::State& state)
     }
 
     state.counters["values"] = count;
+    state.counters["goal_us"] = goal_reruzov_us;
 }
 BENCHMARK (BM_ReruzovRegistryToImage)->Unit (benchmark::kMicrosecond);
 

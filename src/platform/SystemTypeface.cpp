@@ -5,6 +5,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <tuple>
 #include <map>
 #include <optional>
 #include <vector>
@@ -36,6 +37,7 @@ namespace
     {
         juce::File file;
         int index = 0;
+        juce::String style;
     };
 
     // Opens one face of a file; null when FreeType cannot read it. Under freetype_lock().
@@ -77,69 +79,125 @@ namespace
         return text.toLowerCase().retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789");
     }
 
-    // Every font file of the folders; those whose name starts with the family's first, shorter
-    // names before longer, so the family's own file is usually the first opened.
-    juce::Array<juce::File> candidate_files (juce::String const& family)
+    // Every font file of the folders, listed once a process (names only: no file is opened).
+    // Under freetype_lock().
+    juce::Array<juce::File> const& font_files()
     {
-        juce::Array<juce::File> files;
-
-        for (auto const& folder : font_folders())
-            if (folder.isDirectory())
-                for (auto const& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-                    if (entry.getFile().hasFileExtension ("ttf;otf;ttc"))
-                        files.add (entry.getFile());
-
-        auto const wanted = compact (family);
-        auto const rank = [&wanted] (juce::File const& file)
+        static juce::Array<juce::File> const files = []
         {
-            auto const stem = compact (file.getFileNameWithoutExtension());
-            return std::make_tuple (stem.startsWith (wanted) ? 0 : 1, stem.length(), file.getFullPathName());
-        };
+            juce::Array<juce::File> found;
 
-        std::stable_sort (files.begin(), files.end(),
-                          [&rank] (auto const& a, auto const& b) { return rank (a) < rank (b); });
+            for (auto const& folder : font_folders())
+                if (folder.isDirectory())
+                    for (auto const& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+                        if (entry.getFile().hasFileExtension ("ttf;otf;ttc"))
+                            found.add (entry.getFile());
+
+            return found;
+        }();
         return files;
     }
 
-    // The first scalable face whose family and style names are these. Under freetype_lock().
-    std::optional<Face_Location> search_font_file (juce::String const& family, juce::String const& style)
+    // JUCE's order of a family's styles: "Regular", "Roman", "Book", then bold, then italic ones,
+    // then the rest; alphabetical within each.
+    int style_rank (juce::String const& style)
     {
-        for (auto const& file : candidate_files (family))
-        {
-            auto faces = 1;
+        if (style == "Regular") return 0;
+        if (style == "Roman") return 1;
+        if (style == "Book") return 2;
+        if (style.containsIgnoreCase ("Bold")) return 3;
+        if (style.containsIgnoreCase ("Italic")) return 4;
+        return 5;
+    }
 
-            for (int index = 0; index < faces; ++index)
+    // The scalable faces of a family, in JUCE's order, from the files named after it ("DejaVu
+    // Sans" in DejaVuSans-Bold.ttf): only those are opened, so the fonts a user has installed
+    // cost a listing, not a read each. Empty when no file so named holds the family. Each
+    // family is looked up once a process. Under freetype_lock().
+    std::vector<Face_Location> const& family_faces (juce::String const& family)
+    {
+        static std::map<juce::String, std::vector<Face_Location>> known;
+
+        if (auto const found = known.find (family); found != known.end())
+            return found->second;
+
+        std::vector<Face_Location> faces;
+        auto const wanted = compact (family);
+
+        for (auto const& file : font_files())
+        {
+            if (wanted.isEmpty() || ! compact (file.getFileNameWithoutExtension()).startsWith (wanted))
+                continue;
+
+            auto count = 1;
+
+            for (int index = 0; index < count; ++index)
             {
                 auto* face = open_face (file, index);
 
                 if (face == nullptr)
                     break;
 
-                faces = (int) face->num_faces;
-                auto const matches = (face->face_flags & FT_FACE_FLAG_SCALABLE) != 0
-                                     && family == juce::String (face->family_name)
-                                     && style == juce::String (face->style_name);
-                FT_Done_Face (face);
+                count = (int) face->num_faces;
 
-                if (matches)
-                    return Face_Location { file, index };
+                if ((face->face_flags & FT_FACE_FLAG_SCALABLE) != 0 && family == juce::String (face->family_name))
+                    faces.push_back ({ file, index, juce::String (face->style_name) });
+
+                FT_Done_Face (face);
             }
         }
 
-        return std::nullopt;
+        std::sort (faces.begin(), faces.end(), [] (auto const& a, auto const& b)
+        {
+            return std::make_tuple (style_rank (a.style), a.style, a.index, a.file.getFullPathName())
+                   < std::make_tuple (style_rank (b.style), b.style, b.index, b.file.getFullPathName());
+        });
+
+        return known.emplace (family, std::move (faces)).first->second;
     }
 
-    // Each family and style searched once a process. Under freetype_lock().
-    std::optional<Face_Location> find_font_file (juce::String const& family, juce::String const& style)
+    // The family JUCE puts in place of a default name: the first of its choices that is
+    // installed under that exact name. Empty where none is (JUCE then matches parts of names,
+    // which needs its whole font list). Under freetype_lock().
+    juce::String real_family (juce::String const& name)
     {
-        static std::map<juce::String, std::optional<Face_Location>> found;
-        auto const key = family + "\n" + style;
-        auto known = found.find (key);
+        static char const* const sans[] { "Verdana", "Bitstream Vera Sans", "Luxi Sans", "Liberation Sans", "DejaVu Sans" };
+        static char const* const serif[] { "Bitstream Vera Serif", "Times", "Nimbus Roman", "Liberation Serif", "DejaVu Serif" };
+        static char const* const mono[] { "DejaVu Sans Mono", "Bitstream Vera Sans Mono", "Liberation Mono", "Courier", "DejaVu Mono" };
+        auto const first_installed = [] (auto const& choices) -> juce::String
+        {
+            for (auto const* choice : choices)
+                if (! family_faces (choice).empty())
+                    return choice;
+            return {};
+        };
 
-        if (known == found.end())
-            known = found.emplace (key, search_font_file (family, style)).first;
+        if (name == juce::Font::getDefaultSansSerifFontName()) return first_installed (sans);
+        if (name == juce::Font::getDefaultSerifFontName()) return first_installed (serif);
+        if (name == juce::Font::getDefaultMonospacedFontName()) return first_installed (mono);
+        return name;
+    }
 
-        return known->second;
+    // The face JUCE would load for the font: its family as above, the style asked for where
+    // the family has it, else the family's first style. Under freetype_lock().
+    std::optional<std::pair<juce::String, Face_Location>> find_face (juce::Font const& font)
+    {
+        auto const family = real_family (font.getTypefaceName());
+        auto const& faces = family.isNotEmpty() ? family_faces (family) : std::vector<Face_Location> {};
+
+        if (faces.empty())
+            return std::nullopt;
+
+        auto style = font.getTypefaceStyle();
+
+        if (std::none_of (faces.begin(), faces.end(), [&style] (auto const& f) { return f.style == style; }))
+            style = faces.front().style;
+
+        for (auto const& face : faces)
+            if (face.style.equalsIgnoreCase (style))
+                return std::make_pair (family, Face_Location { face.file, face.index, style });
+
+        return std::nullopt;
     }
 
     // A glyph's outline as a path, in units of the font's height, y growing downwards. On-curve
@@ -283,26 +341,24 @@ std::vector<Char_Range> kerning_ranges()
 
 juce::Typeface::Ptr system_typeface_for (juce::Font const& font)
 {
-    auto juce_typeface = juce::Font::getDefaultTypefaceForFont (font);
-
-    if (juce_typeface == nullptr || juce_typeface->getName().isEmpty())
-        return juce_typeface;
-
-    auto const name = juce_typeface->getName();
-    auto const style = juce_typeface->getStyle();
-    juce::ScopedLock const held (freetype_lock());
-    auto const location = find_font_file (name, style);
-    auto* face = location ? open_face (location->file, location->index) : nullptr;
-
-    if (face == nullptr || face->ascender == face->descender)
     {
-        if (face != nullptr)
-            FT_Done_Face (face);
+        juce::ScopedLock const held (freetype_lock());
 
-        return juce_typeface;
+        if (auto const found = find_face (font))
+        {
+            auto const& [family, location] = *found;
+
+            if (auto* face = open_face (location.file, location.index))
+            {
+                if (face->ascender != face->descender)
+                    return new Kerned_Typeface (face, family, location.style);
+
+                FT_Done_Face (face);
+            }
+        }
     }
 
-    return new Kerned_Typeface (face, name, style);
+    return juce::Font::getDefaultTypefaceForFont (font);
 }
 
 Scoped_Typeface_Look::Scoped_Typeface_Look()

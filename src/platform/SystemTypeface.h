@@ -16,8 +16,13 @@ namespace kel_platform
 // right-hand character of every kerning pair of the fonts Debian ships for the window. A text
 // that puts another character after a glyph lays it out unkerned there, as the glyph's advance.
 //
-// Returns JUCE's own typeface where no font file of the family and style is found in the font
-// folders (XDG data folders' "fonts", "~/.fonts"), or where FreeType cannot read it.
+// The family and style are chosen as JUCE chooses them (for the default names, the first of JUCE's
+// choices that is installed; the style asked for, or the family's first), but without JUCE's font
+// list, which opens every font file installed: only the files named after a family are opened
+// (DejaVuSans-Bold.ttf for "DejaVu Sans"), in the font folders (XDG data folders' "fonts",
+// "~/.fonts"), so a start does not depend on the number of fonts a user has. Returns JUCE's own
+// typeface, built from its whole font list, where no file so named holds the family (or none of
+// the default's choices), or where FreeType cannot read it.
 //
 // Threads: any; FreeType is only called under one process-wide lock. Like JUCE's own typefaces,
 // one typeface is not used for layout on two threads at once.

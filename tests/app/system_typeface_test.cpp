@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -106,6 +112,56 @@ TEST (SystemTypefaceRangesTest, RangesAreOrderedAndApart)
         if (i > 0)
             EXPECT_LT (ranges[i - 1].last, ranges[i].first);
     }
+}
+
+// Whether the action opens a font file that only JUCE's font list knows of: one installed font,
+// copied into a folder JUCE's list is pointed at (JUCE_FONT_PATH) and that nothing else reads.
+// Runs in a process of its own, before anything there made JUCE's list.
+bool opens_juces_font_list (std::function<void()> const& action)
+{
+    auto const sample = juce::File ("/usr/share/fonts").findChildFiles (juce::File::findFiles, true, "*.ttf");
+
+    if (sample.isEmpty())
+        return false;
+
+    auto const folder = juce::File::createTempFile ("fonts");
+    folder.createDirectory();
+    sample.getFirst().copyFileTo (folder.getChildFile ("probe.ttf"));
+    setenv ("JUCE_FONT_PATH", folder.getFullPathName().toRawUTF8(), 1);
+
+    auto const watch = inotify_init1 (IN_NONBLOCK);
+    inotify_add_watch (watch, folder.getFullPathName().toRawUTF8(), IN_OPEN);
+    action();
+
+    auto opened = false;
+    alignas (inotify_event) char events[4096];
+
+    for (auto got = read (watch, events, sizeof (events)); got > 0; got = read (watch, events, sizeof (events)))
+        for (auto* at = events; at < events + got; at += sizeof (inotify_event) + ((inotify_event*) at)->len)
+            if (auto const* event = (inotify_event const*) at; event->len > 0 && juce::String (event->name) == "probe.ttf")
+                opened = true;
+
+    close (watch);
+    folder.deleteRecursively();
+    return opened;
+}
+
+// The window's typefaces come without JUCE's font list, which opens every installed font file
+// (seconds on a desktop with thousands of fonts); the second case shows the probe sees that list.
+TEST (SystemTypefaceScanTest, TheWindowsTypefacesComeWithoutJucesFontList)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    EXPECT_EXIT (std::exit (opens_juces_font_list ([]
+                 {
+                     for (auto const face : { Face::plain, Face::bold, Face::monospaced })
+                         if (kel_platform::system_typeface_for (font_of (face))->getName().isEmpty())
+                             std::exit (2);
+                 }) ? 1 : 0),
+                 ::testing::ExitedWithCode (0), "");
+
+    EXPECT_EXIT (std::exit (opens_juces_font_list ([] { juce::Font::findAllTypefaceNames(); }) ? 1 : 0),
+                 ::testing::ExitedWithCode (1), "");
 }
 
 } // namespace

@@ -46,6 +46,14 @@ protected:
         return page;
     }
 
+    // The page on screen with its OSC fields shown, as the OSC button shows them.
+    static void show_osc_fields (Page& page)
+    {
+        page.addToDesktop (0);
+        page.setVisible (true);
+        page.osc_button.setToggleState (true, juce::sendNotificationSync);
+    }
+
     kel_app::AppState& state() { return app.get_app_state(); }
     kf_test::FakeDialogs& dialogs() { return *dynamic_cast<kf_test::FakeDialogs*> (app.get_platform_layers().dialogs.get()); }
     bool setting (char const* key) { return state().get_setting (key).toString().getIntValue() != 0; }
@@ -142,15 +150,17 @@ TEST_F (SetupTest, OscFieldsOpenThePortOnlyWhileOscIsOnAndThePageShowsIt)
 {
     state().set_switch ("has_osc", true);
     auto page = make_page();
+    show_osc_fields (*page);
     auto& osc = *hub.get_osc();
-    auto const commit = [&page] (juce::TextEditor& field, juce::String const& text) {
-        field.setText (text, false);
-        page->textEditorReturnKeyPressed (field);
+    auto const commit = [&page] (kel_gui::Text_Field& field, juce::String const& text) {
+        ASSERT_NE (field.editor(), nullptr);
+        field.editor()->setText (text, false);
+        page->textEditorReturnKeyPressed (*field.editor());
     };
     auto const first = kf_test::free_udp_port();
 
     commit (page->osc_in_port_editor, juce::String (first));
-    page->textEditorFocusLost (page->osc_host_editor);
+    page->textEditorFocusLost (*page->osc_host_editor.editor());
     EXPECT_EQ (osc.in_port, first);
     EXPECT_EQ (osc.listening_port(), 0);
     EXPECT_TRUE (kf_test::udp_port_is_free (first));
@@ -173,6 +183,55 @@ TEST_F (SetupTest, OscFieldsOpenThePortOnlyWhileOscIsOnAndThePageShowsIt)
     EXPECT_EQ (osc.listening_port(), 0);
     EXPECT_TRUE (kf_test::udp_port_is_free (second));
     EXPECT_FALSE (page->osc_listening_label.isVisible());
+}
+
+// A text field holds an editor only while it shows: hidden, no JUCE editor exists, so nothing
+// keeps the desktop's mouse poll running; shown, it takes typing and Return commits it; hidden
+// again, it keeps what was typed.
+TEST_F (SetupTest, OscFieldsHoldEditorsOnlyWhileShownAndTakeTypingThen)
+{
+    auto& desktop_timer = (juce::Timer&) juce::Desktop::getInstance();
+    auto page = make_page();
+    auto& osc = *hub.get_osc();
+
+    for (auto* field : { &page->osc_host_editor, &page->osc_out_port_editor, &page->osc_in_port_editor,
+                         &page->osc_prefix_editor, &page->long_press_editor })
+    {
+        SCOPED_TRACE (field->getName());
+        EXPECT_EQ (field->editor(), nullptr);
+    }
+
+    EXPECT_FALSE (desktop_timer.isTimerRunning());
+
+    show_osc_fields (*page);
+    auto* editor = page->osc_host_editor.editor();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getText(), "127.0.0.1");
+    EXPECT_EQ (editor->getBounds(), page->osc_host_editor.getLocalBounds());
+    EXPECT_EQ (editor->getTooltip(), "OSC Target IP");
+    EXPECT_EQ (editor->findColour (juce::TextEditor::backgroundColourId), juce::Colour (Page::colour_editor_background));
+    EXPECT_EQ (page->osc_prefix_editor.editor(), nullptr);   // not shown by the OSC button
+
+    editor->grabKeyboardFocus();
+    editor->selectAll();
+    for (auto const c : juce::String ("10.0.0.7"))
+        editor->keyPressed (juce::KeyPress (0, juce::ModifierKeys(), c));
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    kf_test::pump_pending();
+    EXPECT_EQ (osc.host, "10.0.0.7");
+
+    // Hidden with the page: the editors go, the text stays, and the next showing has it.
+    page->setVisible (false);
+    EXPECT_EQ (page->osc_host_editor.editor(), nullptr);
+    EXPECT_EQ (page->osc_host_editor.getText(), "10.0.0.7");
+    page->setVisible (true);
+    ASSERT_NE (page->osc_host_editor.editor(), nullptr);
+    EXPECT_EQ (page->osc_host_editor.editor()->getText(), "10.0.0.7");
+
+    page->osc_button.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (page->osc_host_editor.editor(), nullptr);
+    page->removeFromDesktop();
+    EXPECT_FALSE (desktop_timer.isTimerRunning());
 }
 
 //==============================================================================================

@@ -292,7 +292,7 @@ void Setup::build_buttons()
 
 void Setup::build_text_fields()
 {
-    struct Field { juce::TextEditor& e; char const* tooltip; char const* text; float font; };
+    struct Field { Text_Field& e; char const* tooltip; char const* text; float font; };
     Field const all[] = {
         { osc_host_editor, "OSC Target IP", "127.0.0.1", 12.0f },
         { osc_out_port_editor, "OSC Target Port", "8000", 12.0f },
@@ -302,25 +302,32 @@ void Setup::build_text_fields()
 
     for (auto const& f : all)
     {
-        f.e.setColour (juce::TextEditor::textColourId, juce::Colours::white);
-        f.e.setColour (juce::TextEditor::backgroundColourId, juce::Colour (colour_editor_background));
-        f.e.setColour (juce::CaretComponent::caretColourId, juce::Colours::white);
-        f.e.setTooltip (f.tooltip != nullptr ? juce::String (f.tooltip) : juce::String());
+        auto const tooltip = f.tooltip != nullptr ? juce::String (f.tooltip) : juce::String();
+        auto const font = f.font;
+        f.e.configure ([tooltip, font] (juce::TextEditor& e)
+        {
+            e.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+            e.setColour (juce::TextEditor::backgroundColourId, juce::Colour (colour_editor_background));
+            e.setColour (juce::CaretComponent::caretColourId, juce::Colours::white);
+            e.setTooltip (tooltip);
 
-        if (f.font > 0.0f)
-            f.e.setFont (juce::Font (f.font));
-
-        f.e.setText (f.text, true);
+            if (font > 0.0f)
+                e.setFont (juce::Font (font));
+        });
+        f.e.setText (f.text);
         f.e.addListener (this);
         addChildComponent (f.e);
     }
 
-    long_press_editor.setMultiLine (true, true);
-    long_press_editor.setReadOnly (true);
-    long_press_editor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
-    long_press_editor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (colour_editor_background));
-    long_press_editor.setFont (juce::Font (25.0f, juce::Font::plain));
-    long_press_editor.setText ("Long Press Operations", true);
+    long_press_editor.configure ([] (juce::TextEditor& e)
+    {
+        e.setMultiLine (true, true);
+        e.setReadOnly (true);
+        e.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+        e.setColour (juce::TextEditor::backgroundColourId, juce::Colour (colour_editor_background));
+        e.setFont (juce::Font (25.0f, juce::Font::plain));
+    });
+    long_press_editor.setText ("Long Press Operations");
     addChildComponent (long_press_editor);
 }
 

@@ -7,6 +7,7 @@
 #include "kel_gui/sliders/MySlider.h"
 #include "kel_gui/panels/UIComponent_Base.h"
 #include "kel_gui/widgets/Indicator.h"
+#include "kel_gui/widgets/Text_Field.h"
 #include "kel_midi/MIDIPort.h"
 #include "kel_midi/MIDIProcessor.h"
 
@@ -234,11 +235,11 @@ public:
     MultiCombo plugin_mode_combo { "PluginMode" };
     std::vector<std::unique_ptr<MultiCombo>> channel_combos;
 
-    juce::TextEditor osc_host_editor { "Host" };
-    juce::TextEditor osc_out_port_editor { "Out Port" };
-    juce::TextEditor osc_in_port_editor { "In Port" };
-    juce::TextEditor osc_prefix_editor { "Prefix" };
-    juce::TextEditor long_press_editor { "Long Press" };
+    Text_Field osc_host_editor { "Host" };
+    Text_Field osc_out_port_editor { "Out Port" };
+    Text_Field osc_in_port_editor { "In Port" };
+    Text_Field osc_prefix_editor { "Prefix" };
+    Text_Field long_press_editor { "Long Press" };
 
     juce::Label version_label { "version", "Version" };
     juce::Label status_label;

@@ -371,7 +371,7 @@ void Setup::resized()
 // Each OSC field over the cell of a MIDI toggle: 5 pixels in, 10 narrower.
 void Setup::place_osc_fields()
 {
-    struct Pair { juce::TextEditor& field; juce::Component& cell; };
+    struct Pair { Text_Field& field; juce::Component& cell; };
 
     for (auto const& p : { Pair { osc_host_editor, midi_in_toggle }, Pair { osc_out_port_editor, midi_thru_toggle },
                            Pair { osc_in_port_editor, midi_sets_dirty_toggle } })

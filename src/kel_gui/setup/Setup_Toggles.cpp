@@ -542,14 +542,14 @@ void Setup::commit_osc_field (juce::TextEditor& editor)
 
     auto& osc = *hub->get_osc();
 
-    if (&editor == &osc_prefix_editor)
+    if (osc_prefix_editor.holds (editor))
         return osc.set_prefix (editor.getText());
 
-    if (&editor == &osc_host_editor)
+    if (osc_host_editor.holds (editor))
         osc.host = editor.getText();
-    else if (&editor == &osc_out_port_editor)
+    else if (osc_out_port_editor.holds (editor))
         osc.out_port = leading_number (editor.getText());
-    else if (&editor == &osc_in_port_editor)
+    else if (osc_in_port_editor.holds (editor))
         osc.in_port = leading_number (editor.getText());
     else
         return;

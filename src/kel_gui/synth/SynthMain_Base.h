@@ -5,6 +5,7 @@
 #include "kel_gui/synth/Macros.h"
 #include "kel_gui/synth/Mods.h"
 #include "kel_gui/synth/SynthMain_Interface.h"
+#include "kel_gui/widgets/Text_Field.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -116,7 +117,7 @@ public:
 
     MainGUI_Base& main_window;
     int instance;
-    juce::TextEditor patch_name { "PatchName" };
+    Text_Field patch_name { "PatchName" };
     std::vector<UIComponent_Section*> sections;          // not owned: the page's children
     std::vector<UIComponent_Section*> envelope_sections; // not owned: those update_envelope re-lays
     std::unique_ptr<Macros> macro_panel;

@@ -52,18 +52,21 @@ Session::Session (kel_app::AudioApp_Interface* app)
         add_component (s);
 
     addAndMakeVisible (session_name_editor);
-    session_name_editor.setReadOnly (true);
-    session_name_editor.setCaretVisible (true);
-    session_name_editor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
-    session_name_editor.setColour (juce::CaretComponent::caretColourId, juce::Colours::white);
-    session_name_editor.setInputRestrictions (32);
+    session_name_editor.configure ([] (juce::TextEditor& e)
+    {
+        e.setReadOnly (true);
+        e.setCaretVisible (true);
+        e.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+        e.setColour (juce::CaretComponent::caretColourId, juce::Colours::white);
+        e.setInputRestrictions (32);
+
+        if (kel_app::AppState::m_tablet)
+            e.setFont (juce::Font (M::name_font_tablet));
+
+        if (kel_app::AppState::is_touch())
+            e.setWantsKeyboardFocus (false);
+    });
     session_name_editor.addListener (this);
-
-    if (kel_app::AppState::m_tablet)
-        session_name_editor.setFont (juce::Font (M::name_font_tablet));
-
-    if (kel_app::AppState::is_touch())
-        session_name_editor.setWantsKeyboardFocus (false);
 
     // Shown in the status bar without captions: the name says what an empty list stands for,
     // and the tooltip what any list is.

@@ -3,6 +3,7 @@
 #include "kel_app/Preset_Interface.h"
 #include "kel_gui/combos/MultiCombo.h"
 #include "kel_gui/panels/UIComponent_Paged.h"
+#include "kel_gui/widgets/Text_Field.h"
 #include "kel_kfmod_reruzov/Reruzov_Session.h"
 #include "kel_kfmod_reruzov/gui/Sections_Session.h"
 
@@ -71,7 +72,7 @@ public:
     SideChain sidechain_1, sidechain_2;
     Drum drum_1, drum_2, drum_3, drum_4;
     Master master_section;
-    juce::TextEditor session_name_editor { "Session Name" };
+    kel_gui::Text_Field session_name_editor { "Session Name" };
     kel_gui::MultiCombo patch_load_mode_list { "Patch load mode" };
     kel_gui::MultiCombo synth1_patch_list { "Synth 1 patch" };
     kel_gui::MultiCombo synth2_patch_list { "Synth 2 patch" };
