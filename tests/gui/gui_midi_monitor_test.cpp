@@ -5,6 +5,7 @@
 #include "kel_app/AppState.h"
 #include "kel_gui/laf/KnobforgeLookAndFeel.h"
 #include "kel_gui/monitor/MIDI_Monitor.h"
+#include "kel_gui/monitor/MIDI_Monitor_Metrics.h"
 #include "support/MessagePump.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
@@ -20,6 +21,7 @@ namespace
 {
 
 using kel_gui::MIDI_Monitor;
+using kel_gui::MIDI_Monitor_Metrics;
 using kel_midi::Monitor_Options;
 using Mods = juce::ModifierKeys;
 using Bytes = std::vector<juce::uint8>;
@@ -115,8 +117,8 @@ TEST_F (MidiMonitorViewTest, EachEntryGetsARowWithItsNumberDirectionBytesAndText
         EXPECT_EQ (r.get_comment_label().getText(), e.comment);
         EXPECT_EQ (r.get_background(), e.background);
         EXPECT_EQ (r.get_line_count(), 1);
-        EXPECT_EQ (r.getHeight(), MIDI_Monitor::line_height);
-        EXPECT_EQ (r.getY(), i * MIDI_Monitor::line_height);
+        EXPECT_EQ (r.getHeight(), MIDI_Monitor_Metrics::line_height);
+        EXPECT_EQ (r.getY(), i * MIDI_Monitor_Metrics::line_height);
         EXPECT_EQ (r.get_dir_label().findColour (juce::Label::textColourId), juce::Colours::white);
         ASSERT_EQ (r.get_hex_lines().size(), e.hex.isEmpty() ? 0 : 1);
 
@@ -128,8 +130,8 @@ TEST_F (MidiMonitorViewTest, EachEntryGetsARowWithItsNumberDirectionBytesAndText
         }
     }
 
-    EXPECT_EQ (m_view.get_rows().get_total_height(), 3 * MIDI_Monitor::line_height);
-    EXPECT_EQ (m_view.get_rows().getHeight(), 3 * MIDI_Monitor::line_height);
+    EXPECT_EQ (m_view.get_rows().get_total_height(), 3 * MIDI_Monitor_Metrics::line_height);
+    EXPECT_EQ (m_view.get_rows().getHeight(), 3 * MIDI_Monitor_Metrics::line_height);
 }
 
 TEST_F (MidiMonitorViewTest, SysexLinesFollowTheBytesPerLine)
@@ -151,7 +153,7 @@ TEST_F (MidiMonitorViewTest, SysexLinesFollowTheBytesPerLine)
         auto& r = row (0);
         auto const lines = line_width() == 40 ? c.lines_at_40 : c.lines_at_20;
         EXPECT_EQ (r.get_line_count(), lines);
-        EXPECT_EQ (r.getHeight(), lines * MIDI_Monitor::line_height);
+        EXPECT_EQ (r.getHeight(), lines * MIDI_Monitor_Metrics::line_height);
         ASSERT_EQ (r.get_hex_lines().size(), lines);
         ASSERT_EQ (r.get_text_lines().size(), lines);
 
@@ -336,7 +338,7 @@ TEST_F (MidiMonitorViewTest, EntriesTheFullMonitorDropsLoseTheirRowsAndTheRestSt
     EXPECT_EQ (survivor->getY(), 0);
     EXPECT_EQ (rows.get_row (capacity - 1)->get_comment_label().getText(), "new 2");
     EXPECT_EQ (rows.get_row (capacity - 1)->get_index_label().getText(), juce::String (capacity + 1));
-    EXPECT_EQ (rows.get_total_height(), capacity * MIDI_Monitor::line_height);
+    EXPECT_EQ (rows.get_total_height(), capacity * MIDI_Monitor_Metrics::line_height);
 }
 
 TEST_F (MidiMonitorViewTest, TrafficFromTheInputThreadDuringRefreshes)
@@ -566,7 +568,7 @@ TEST_F (MidiMonitorViewTest, ScreenshotWithHexAndTextRows)
     for (auto const& p : probes)
     {
         SCOPED_TRACE ("row " + juce::String (p.row));
-        auto const bounds = row (p.row).getBounds().translated (0, MIDI_Monitor::rows_top);
+        auto const bounds = row (p.row).getBounds().translated (0, MIDI_Monitor_Metrics::rows_top);
         juce::Rectangle<int> const spot (bounds.getRight() - 28, bounds.getY() + 2, 6, bounds.getHeight() - 4);
         EXPECT_EQ (kf_test::pixels_near (image, spot, p.colour, 2), spot.getWidth() * spot.getHeight());
     }

@@ -1,4 +1,5 @@
 #include "kel_gui/monitor/MIDI_Monitor.h"
+#include "kel_gui/monitor/MIDI_Monitor_Metrics.h"
 #include "kel_gui/panels/Services.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "platform/Dialogs.h"
@@ -8,19 +9,7 @@ namespace kel_gui
 
 namespace
 {
-    constexpr float small_font_h = 10.0f;    // number, direction, label and text
-    constexpr float line_font_h = 14.0f;     // hex and character lines, when they fit
-    constexpr float line_min_font_h = 9.0f;  // the smallest a long line is written
-    constexpr float line_min_scale = 0.6f;   // below that, long lines are narrowed this far before they are cut
-    constexpr int line_border = 2;
-    constexpr int scroll_bar_room = 30;      // kept free at each row's right edge
-    constexpr int index_w = 25;
-    constexpr int dir_w = 25;
-    constexpr int hex_w = 300;               // the hex column of a short message
-    constexpr int desc_w = 75;
-    constexpr int text_w = 300;              // the character column of a sysex message
-    constexpr int comment_w = 200;
-    constexpr int button_gap = 5;
+    using M = MIDI_Monitor_Metrics;
 
     // The colour a component or one of its parents sets, else the look and feel's, else fallback.
     juce::Colour inherited_colour (juce::Component const& c, int id, juce::Colour fallback)
@@ -33,8 +22,8 @@ namespace
         return look.isColourSpecified (id) ? look.findColour (id) : fallback;
     }
 
-    juce::Font small_font() { return juce::Font ("Courier New", small_font_h, juce::Font::plain); }
-    juce::Font line_font (float height = line_font_h)
+    juce::Font small_font() { return juce::Font ("Courier New", M::small_font_h, juce::Font::plain); }
+    juce::Font line_font (float height = M::line_font_h)
     {
         return juce::Font (juce::Font::getDefaultMonospacedFontName(), height, juce::Font::plain);
     }
@@ -51,8 +40,8 @@ namespace
         for (auto* line : lines)
             widest = juce::jmax (widest, line_font().getStringWidthFloat (line->getText()));
 
-        auto const room = (float) juce::jmax (0, lines[0]->getWidth() - 2 * line_border);
-        auto const height = widest > room ? juce::jmax (line_min_font_h, line_font_h * room / widest) : line_font_h;
+        auto const room = (float) juce::jmax (0, lines[0]->getWidth() - 2 * M::line_border);
+        auto const height = widest > room ? juce::jmax (M::line_min_font_h, M::line_font_h * room / widest) : M::line_font_h;
 
         for (auto* line : lines)
             if (line->getFont().getHeight() != height)
@@ -130,8 +119,8 @@ void MIDI_Monitor::Row::add_lines()
             auto const hex = lines == &hex_lines;
             auto* label = lines->add (std::make_unique<MyLabel> ((hex ? "HexRow " : "TextRow ") + juce::String (j), nullptr));
             label->setFont (line_font());
-            label->setBorderSize ({ 0, line_border, 0, line_border });
-            label->setMinimumHorizontalScale (line_min_scale);
+            label->setBorderSize ({ 0, M::line_border, 0, M::line_border });
+            label->setMinimumHorizontalScale (M::line_min_scale);
             label->setText (hex ? message.get_hex_data (j, false) : text_line (message, j), juce::dontSendNotification);
             addAndMakeVisible (label);
         }
@@ -170,7 +159,7 @@ void MIDI_Monitor::Row::paint (juce::Graphics& g)
 
 void MIDI_Monitor::Row::resized()
 {
-    auto const area = juce::Rectangle<int> (0, 0, juce::jmax (0, getWidth() - scroll_bar_room), getHeight());
+    auto const area = juce::Rectangle<int> (0, 0, juce::jmax (0, getWidth() - M::scroll_bar_room), getHeight());
 
     if (message.bytes.empty())
         layout_text_line (area);
@@ -181,8 +170,8 @@ void MIDI_Monitor::Row::resized()
 void MIDI_Monitor::Row::layout_text_line (juce::Rectangle<int> area)
 {
     juce::FlexBox box;
-    box.items.add (limited (index_label, index_w));
-    box.items.add (juce::FlexItem().withFlex (1.0f, 1.0f).withMaxWidth ((float) dir_w));
+    box.items.add (limited (index_label, M::index_w));
+    box.items.add (juce::FlexItem().withFlex (1.0f, 1.0f).withMaxWidth ((float) M::dir_w));
     box.items.add (limited (comment_label, 0));
     box.performLayout (area);
 }
@@ -192,22 +181,22 @@ void MIDI_Monitor::Row::layout_midi (juce::Rectangle<int> area)
     juce::FlexBox box, hex_column, text_column;
     fill_column (hex_column, hex_lines);
 
-    box.items.add (limited (index_label, index_w));
-    box.items.add (limited (dir_label, dir_w));
+    box.items.add (limited (index_label, M::index_w));
+    box.items.add (limited (dir_label, M::dir_w));
     auto hex = juce::FlexItem (hex_column).withFlex (1.0f, 1.0f);
-    box.items.add (message.sysex ? hex : hex.withMaxWidth ((float) hex_w));
+    box.items.add (message.sysex ? hex : hex.withMaxWidth ((float) M::hex_w));
 
     if (message.sysex)
     {
         fill_column (text_column, text_lines);
-        box.items.add (juce::FlexItem (text_column).withFlex (1.0f, 1.0f).withMaxWidth ((float) text_w));
+        box.items.add (juce::FlexItem (text_column).withFlex (1.0f, 1.0f).withMaxWidth ((float) M::text_w));
     }
     else
     {
-        box.items.add (limited (desc_label, desc_w));
+        box.items.add (limited (desc_label, M::desc_w));
     }
 
-    box.items.add (limited (comment_label, comment_w));
+    box.items.add (limited (comment_label, M::comment_w));
     box.performLayout (area);
     fit_lines (hex_lines);
     fit_lines (text_lines);
@@ -274,7 +263,7 @@ void MIDI_Monitor::Rows::stack_rows()
 
     for (auto& row : rows)
     {
-        auto const h = row->get_line_count() * line_height;
+        auto const h = row->get_line_count() * M::line_height;
         row->setBounds (0, y, getWidth(), h);
         y += h;
     }
@@ -295,7 +284,7 @@ MIDI_Monitor::MIDI_Monitor (kel_app::AudioApp_Interface* app, kel_platform::Dial
 {
     viewport.setViewedComponent (&rows, false);
     viewport.setScrollBarsShown (true, false);
-    viewport.setScrollBarThickness (scroll_bar_w);
+    viewport.setScrollBarThickness (M::scroll_bar_w);
     viewport.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colours::white);
     addAndMakeVisible (viewport);
 
@@ -361,17 +350,17 @@ void MIDI_Monitor::place_rows()
 void MIDI_Monitor::resized()
 {
     juce::FlexBox strip;
-    juce::FlexItem::Margin const gap (0.0f, (float) button_gap, 0.0f, 0.0f);
+    juce::FlexItem::Margin const gap (0.0f, (float) M::button_gap, 0.0f, 0.0f);
     strip.items.add (juce::FlexItem (clear_button).withFlex (1.0f, 1.0f).withMargin (gap));
     strip.items.add (juce::FlexItem (save_output_button).withFlex (1.0f, 1.0f).withMargin (gap));
     strip.items.add (juce::FlexItem (save_sysex_button).withFlex (1.0f, 1.0f));
-    strip.performLayout (juce::Rectangle<int> (0, 0, getWidth(), button_strip_h));
+    strip.performLayout (juce::Rectangle<int> (0, 0, getWidth(), M::button_strip_h));
 
     rows.refresh();
     place_rows();
 
     auto const h = getHeight();
-    viewport.setBounds (0, rows_top, getWidth(), h < rows_top + 1 ? 0 : h - rows_top);
+    viewport.setBounds (0, M::rows_top, getWidth(), h < M::rows_top + 1 ? 0 : h - M::rows_top);
 }
 
 //==============================================================================

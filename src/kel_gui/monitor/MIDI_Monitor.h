@@ -41,11 +41,6 @@ public:
         evenRowBackgroundColourId = 0x4b30102
     };
 
-    static constexpr int line_height = 15;
-    static constexpr int button_strip_h = 30;
-    static constexpr int rows_top = 35;
-    static constexpr int scroll_bar_w = 20;
-
     // One monitored entry, built from its own copy.
     class Row : public juce::Component
     {

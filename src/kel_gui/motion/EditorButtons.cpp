@@ -1,4 +1,5 @@
 #include "kel_gui/motion/EditorButtons.h"
+#include "kel_gui/motion/Motion_Metrics.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_app/Presets_Interface.h"
 #include "kel_midi/patches/Preset.h"
@@ -8,34 +9,32 @@ namespace kel_gui
 
 namespace
 {
-    constexpr int button_column_w = 75;
-    constexpr int button_row_h = 25;
-    constexpr int gap = 5;
+    using M = Motion_Metrics;
 }
 
 juce::Rectangle<int> lay_out_editor_buttons (juce::Rectangle<int> area, std::initializer_list<juce::Button*> buttons,
                                              bool touch)
 {
-    area = area.reduced (gap);
+    area = area.reduced (M::editor_gap);
     auto const count = juce::jmax (1, (int) buttons.size());
 
     if (touch)
     {
-        auto row = area.removeFromTop (button_row_h);
-        area.removeFromTop (gap);
+        auto row = area.removeFromTop (M::editor_row_h);
+        area.removeFromTop (M::editor_gap);
         auto const w = row.getWidth() / count;
 
         for (auto* b : buttons)
-            b->setBounds (row.removeFromLeft (w).withTrimmedRight (2));
+            b->setBounds (row.removeFromLeft (w).withTrimmedRight (M::editor_button_gap));
     }
     else
     {
-        auto column = area.removeFromLeft (button_column_w);
-        area.removeFromLeft (gap);
-        auto const h = juce::jmin (40, column.getHeight() / count);
+        auto column = area.removeFromLeft (M::editor_column_w);
+        area.removeFromLeft (M::editor_gap);
+        auto const h = juce::jmin (M::editor_button_max_h, column.getHeight() / count);
 
         for (auto* b : buttons)
-            b->setBounds (column.removeFromTop (h).withTrimmedBottom (2));
+            b->setBounds (column.removeFromTop (h).withTrimmedBottom (M::editor_button_gap));
     }
 
     return area;

@@ -1,4 +1,5 @@
 #include "kel_gui/motion/MultiSlider.h"
+#include "kel_gui/motion/Motion_Metrics.h"
 
 #include <cmath>
 #include <limits>
@@ -8,9 +9,7 @@ namespace kel_gui
 
 namespace
 {
-    constexpr int enable_row_h = 30;
-    constexpr int label_h = 20;
-    constexpr int row_gap = 5;
+    using M = Motion_Metrics;
 
     juce::uint8 alpha_times (juce::Colour colour, double factor)
     {
@@ -383,13 +382,13 @@ void MultiSlider::resized()
 
     if (show_enable_row)
     {
-        enable_row.setBounds (area.removeFromTop (enable_row_h));
-        area.removeFromTop (row_gap);
+        enable_row.setBounds (area.removeFromTop (M::enable_row_h));
+        area.removeFromTop (M::enable_row_gap);
     }
 
     if (labels_shown)
     {
-        auto row = area.removeFromBottom (label_h);
+        auto row = area.removeFromBottom (M::label_h);
         auto const w = (double) row.getWidth() / juce::jmax (1, value_labels.size());
 
         for (int i = 0; i < value_labels.size(); ++i)

@@ -1,4 +1,5 @@
 #include "kel_gui/motion/MultiSliderBank.h"
+#include "kel_gui/motion/Motion_Metrics.h"
 #include "kel_gui/motion/LaneLayout.h"
 #include "kel_app/AppState.h"
 #include "kel_midi/params/Parameters.h"
@@ -11,13 +12,7 @@ namespace kel_gui
 
 namespace
 {
-    constexpr int side_w = 100;
-    constexpr int enable_w = 40;
-    constexpr int button_h = 30;
-    constexpr int gap = 5;
-    constexpr int touch_row_h = 30;
-    constexpr int param_cell_w = 120;
-
+    using M = Motion_Metrics;
 }
 
 //==============================================================================
@@ -103,12 +98,12 @@ void MultiSliderBank::set_params (std::vector<Parameter> const& new_params)
         for (auto const& p : params)
             names.add (p.name);
 
-        // Up to 4 columns (3 on touch screens) and 6 rows a page, no more than the names need.
-        auto const columns = juce::jmin (kel_app::AppState::is_touch() ? 3 : 4, names.size());
-        auto const rows = juce::jlimit (1, 6, (names.size() + columns - 1) / columns);
+        // A page of a few columns and rows at most, no more than the names need.
+        auto const columns = juce::jmin (kel_app::AppState::is_touch() ? M::touch_param_columns : M::param_columns, names.size());
+        auto const rows = juce::jlimit (1, M::param_rows, (names.size() + columns - 1) / columns);
         auto options = param_selector.get_options();
         options.fit_width = false;
-        options.cell_w = param_cell_w;
+        options.cell_w = M::param_cell_w;
         param_selector.init (columns, rows, names, options);
         resized();
     }
@@ -208,30 +203,30 @@ void MultiSliderBank::resized()
     auto take = [&area, touch] (int size)
     {
         auto const part = touch ? area.removeFromTop (size) : area.removeFromLeft (size);
-        touch ? area.removeFromTop (gap) : area.removeFromLeft (gap);
+        touch ? area.removeFromTop (M::bank_gap) : area.removeFromLeft (M::bank_gap);
         return part;
     };
 
-    auto side = take (touch ? (has_smooth ? 2 * touch_row_h + gap : touch_row_h) : side_w);
+    auto side = take (touch ? (has_smooth ? 2 * M::touch_row_h + M::bank_gap : M::touch_row_h) : M::side_w);
 
     if (has_smooth)
     {
-        smooth_button.setBounds (touch ? side.removeFromTop (touch_row_h).withWidth (side_w)
-                                       : side.removeFromTop (button_h).withTrimmedRight (gap));
-        side.removeFromTop (gap);
+        smooth_button.setBounds (touch ? side.removeFromTop (M::touch_row_h).withWidth (M::side_w)
+                                       : side.removeFromTop (M::button_h).withTrimmedRight (M::bank_gap));
+        side.removeFromTop (M::bank_gap);
     }
 
     lane_selector.setBounds (side);
 
     if (has_lane_enables)
     {
-        auto column = take (touch ? (has_global_switch ? 2 * touch_row_h + gap : touch_row_h) : enable_w);
+        auto column = take (touch ? (has_global_switch ? 2 * M::touch_row_h + M::bank_gap : M::touch_row_h) : M::enable_w);
 
         if (has_global_switch)
         {
-            global_button.setBounds (touch ? column.removeFromTop (touch_row_h).withWidth (enable_w)
-                                           : column.removeFromTop (button_h));
-            column.removeFromTop (gap);
+            global_button.setBounds (touch ? column.removeFromTop (M::touch_row_h).withWidth (M::enable_w)
+                                           : column.removeFromTop (M::button_h));
+            column.removeFromTop (M::bank_gap);
         }
 
         lane_enable_selector.setBounds (column);
@@ -249,8 +244,8 @@ void MultiSliderBank::show_params (bool show)
         return param_selector.setVisible (false);
 
     auto const selector = lane_selector.getBounds();
-    auto const at = kel_app::AppState::is_touch() ? juce::Point<int> (0, selector.getBottom() + gap)
-                                   : juce::Point<int> (selector.getRight() + gap, selector.getY());
+    auto const at = kel_app::AppState::is_touch() ? juce::Point<int> (0, selector.getBottom() + M::bank_gap)
+                                   : juce::Point<int> (selector.getRight() + M::bank_gap, selector.getY());
     param_selector.calc_bounds (juce::jmax (0, getWidth() - at.x), juce::jmax (0, getHeight() - at.y));
     auto const w = juce::jmin (param_selector.get_computed_width(), getWidth());
     auto const h = juce::jmin (param_selector.get_computed_height(), getHeight());

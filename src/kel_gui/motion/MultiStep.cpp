@@ -1,4 +1,5 @@
 #include "kel_gui/motion/MultiStep.h"
+#include "kel_gui/motion/MultiStep_Metrics.h"
 #include "kel_gui/motion/LaneLayout.h"
 #include "kel_app/AppState.h"
 
@@ -9,14 +10,10 @@ namespace kel_gui
 
 namespace
 {
-    constexpr int on_off_max_h = 25;
-    constexpr int note_max_h = 40;
-    constexpr int note_max_h_touch = 60;
-    constexpr int note_box_w = 60;
-    constexpr int note_box_h = 30;
+    using M = MultiStep_Metrics;
+
     constexpr int note_start = 36;
     constexpr int bar_max = 127;
-
 }
 
 //==============================================================================
@@ -133,7 +130,7 @@ void MultiStep::build_note_sliders (Lane_Row& row)
                                                         seq_info.note_slider_option));
         s->setSliderStyle (juce::Slider::IncDecButtons);
         s->setIncDecButtonsMode (juce::Slider::incDecButtonsDraggable_Vertical);
-        s->setTextBoxStyle (juce::Slider::TextBoxAbove, false, note_box_w, note_box_h);
+        s->setTextBoxStyle (juce::Slider::TextBoxAbove, false, M::note_box_w, M::note_box_h);
         s->setColour (juce::Slider::textBoxTextColourId, juce::Colours::white);
         s->setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::black);
         s->setRange (seq_info.note_min, juce::jmax (seq_info.note_min, seq_info.note_max), 1.0);
@@ -363,17 +360,17 @@ void MultiStep::resized()
 {
     juce::FlexBox column;
     column.flexDirection = juce::FlexBox::Direction::column;
-    auto const note_h = (float) (kel_app::AppState::is_touch() ? note_max_h_touch : note_max_h);
+    auto const note_h = (float) (kel_app::AppState::is_touch() ? M::note_max_h_touch : M::note_max_h);
 
     for (auto& row : lane_components)
     {
         if (row.component == nullptr)
             continue;
 
-        auto item = juce::FlexItem (*row.component).withFlex (1.0f).withMargin ({ 1, 0, 1, 0 });
+        auto item = juce::FlexItem (*row.component).withFlex (1.0f).withMargin ({ M::lane_gap, 0, M::lane_gap, 0 });
 
         if (row.kind == Lane_Kind::on_off)
-            item = item.withMaxHeight ((float) on_off_max_h);
+            item = item.withMaxHeight ((float) M::on_off_max_h);
         else if (row.kind == Lane_Kind::notes)
             item = item.withMaxHeight (note_h);
 

@@ -1,4 +1,5 @@
 #include "kel_gui/motion/MultiStepBank.h"
+#include "kel_gui/motion/MultiStep_Metrics.h"
 #include "kel_gui/motion/LaneLayout.h"
 #include "kel_app/AppState.h"
 #include "kel_midi/patches/SynthSeqData.h"
@@ -10,13 +11,8 @@ namespace kel_gui
 
 namespace
 {
-    constexpr int controls_w = 190;
-    constexpr int control_max_h = 40;
-    constexpr int control_gap = 2;
-    constexpr int combo_h = 25;
-    constexpr int list_row_h = 25;
-    constexpr int touch_row_h = 30;
-    constexpr int gap = 5;
+    using M = MultiStep_Metrics;
+
     constexpr int max_length = 16;
     constexpr int max_gate = 100;
 
@@ -76,13 +72,13 @@ void MultiStepBank::init_controls()
         int label_w;
     };
 
-    for (auto const& c : { Control { len_slider, 40 }, Control { gate_slider, 50 }, Control { swing_slider, 50 },
-                           Control { bpm_slider, 50 } })
+    for (auto const& c : { Control { len_slider, M::length_caption_w }, Control { gate_slider, M::caption_w },
+                           Control { swing_slider, M::caption_w }, Control { bpm_slider, M::caption_w } })
     {
         auto& s = c.wrapper.slider;
         s.setSliderStyle (juce::Slider::LinearHorizontal);
-        s.setTextBoxStyle (juce::Slider::TextBoxRight, false, 40, 20);
-        c.wrapper.set_has_label (true, LabeledControl::Pos::left, c.label_w, -1, 15, -1, {});
+        s.setTextBoxStyle (juce::Slider::TextBoxRight, false, M::value_box_w, M::value_box_h);
+        c.wrapper.set_has_label (true, LabeledControl::Pos::left, c.label_w, -1, M::caption_font, -1, {});
         c.wrapper.caption.setJustificationType (juce::Justification::centredLeft);
         s.addListener (this);
         addChildComponent (c.wrapper);
@@ -300,13 +296,13 @@ juce::Rectangle<int> MultiStepBank::lay_out_controls (juce::Rectangle<int> colum
         if (! wrapper->isVisible())
             continue;
 
-        wrapper->setBounds (column.removeFromTop (control_max_h).withTrimmedBottom (control_gap));
+        wrapper->setBounds (column.removeFromTop (M::control_max_h).withTrimmedBottom (M::control_gap));
     }
 
     if (res_combo.isVisible())
     {
-        res_combo.setBounds (column.removeFromTop (combo_h));
-        column.removeFromTop (gap);
+        res_combo.setBounds (column.removeFromTop (M::combo_h));
+        column.removeFromTop (M::gap);
     }
 
     return column;
@@ -316,15 +312,15 @@ void MultiStepBank::resized()
 {
     auto area = getLocalBounds();
     auto const touch = kel_app::AppState::is_touch();
-    auto const row_h = touch ? touch_row_h : list_row_h;
+    auto const row_h = touch ? M::touch_row_h : M::list_row_h;
 
-    auto column = lay_out_controls (area.removeFromLeft (controls_w));
-    area.removeFromLeft (gap);
+    auto column = lay_out_controls (area.removeFromLeft (M::controls_w));
+    area.removeFromLeft (M::gap);
 
     if (touch)
     {
         track_selector.setBounds (area.removeFromTop (row_h));
-        area.removeFromTop (gap);
+        area.removeFromTop (M::gap);
     }
     else
     {
@@ -337,7 +333,7 @@ void MultiStepBank::resized()
             continue;
 
         row->setBounds (area.removeFromTop (row_h));
-        area.removeFromTop (gap);
+        area.removeFromTop (M::gap);
     }
 
     multi_step.setBounds (area);

@@ -417,9 +417,11 @@ void XYPanel::buttonClicked (juce::Button* button)
 
 void XYPanel::resized()
 {
+    using M = XYPanel_Metrics;
     auto const touch = kel_app::AppState::is_touch();
-    m_copy.setBounds (touch ? juce::Rectangle<int> (2, 0, 70, 21) : juce::Rectangle<int> (2, 152, 54, 16));
-    m_paste.setBounds (touch ? juce::Rectangle<int> (2, 22, 70, 21) : juce::Rectangle<int> (2, 173, 54, 16));
+    auto const button_w = touch ? M::touch_button_w : M::button_w, button_h = touch ? M::touch_button_h : M::button_h;
+    m_copy.setBounds (M::button_x, touch ? M::touch_copy_y : M::copy_y, button_w, button_h);
+    m_paste.setBounds (M::button_x, touch ? M::touch_paste_y : M::paste_y, button_w, button_h);
     m_copy.setVisible (m_show_copy);
 
     if (! m_show_copy)
@@ -428,9 +430,10 @@ void XYPanel::resized()
     auto area = getLocalBounds();
 
     if (m_show_copy)
-        area.removeFromLeft (kel_app::AppState::m_tablet ? 76 : main_gui != nullptr ? main_gui->get_main_view_left_pos (true) : 60);
+        area.removeFromLeft (kel_app::AppState::m_tablet ? M::copy_room_tablet
+                             : main_gui != nullptr ? main_gui->get_main_view_left_pos (true) : M::copy_room);
 
-    auto const columns = m_columns == 4 ? 4 : 2;
+    auto const columns = m_columns == M::wide_columns ? M::wide_columns : M::narrow_columns;
     auto const rows = num_pads / columns;
     auto const w = area.getWidth() / columns, h = area.getHeight() / rows;
 

@@ -4,6 +4,7 @@
 #include "kel_gui/buttons/MyTextButton.h"
 #include "kel_gui/panels/UIComponent_Base.h"
 #include "kel_gui/perform/XYPanel_Listener.h"
+#include "kel_gui/perform/XYPanel_Metrics.h"
 #include "kel_gui/perform/XYUI.h"
 
 #include <array>
@@ -93,7 +94,7 @@ public:
     void resized() override;
 
     bool m_global = false;
-    int m_columns = 4;
+    int m_columns = XYPanel_Metrics::wide_columns;
     bool m_show_copy = false;
     int m_map_pad = -1;
     bool m_map_axis_y = false;

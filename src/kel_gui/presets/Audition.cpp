@@ -1,4 +1,5 @@
 #include "kel_gui/presets/Audition.h"
+#include "kel_gui/presets/Audition_Metrics.h"
 #include "kel_gui/panels/Services.h"
 #include "kel_gui/presets/Presets_UI.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -13,8 +14,8 @@ namespace kel_gui
 
 namespace
 {
-    constexpr int slots_per_column = 16;
-    constexpr int max_columns = 8;
+    using M = Audition_Metrics;
+    constexpr int slots_per_column = M::slots_per_column;
 
     kel_app::AudioApp_Interface* app_of (kel_midi::MIDIProcessor* hub)
     {
@@ -318,23 +319,24 @@ void Audition::resized()
 
     FlexBox top;
     top.items.add (FlexItem (title_label).withFlex (1.0f));
-    top.items.add (FlexItem (bank_selector).withFlex (1.0f).withMaxWidth (75.0f));
+    top.items.add (FlexItem (bank_selector).withFlex (1.0f).withMaxWidth (M::bank_list_max_w));
 
     FlexBox buttons;
-    buttons.items.add (FlexItem().withFlex (2.0f));
-    buttons.items.add (FlexItem (close_button).withFlex (2.0f));
-    buttons.items.add (FlexItem().withFlex (1.0f));
-    buttons.items.add (FlexItem (transfer_button).withFlex (1.0f));
+    buttons.items.add (FlexItem().withFlex (M::close_share));
+    buttons.items.add (FlexItem (close_button).withFlex (M::close_share));
+    buttons.items.add (FlexItem().withFlex (M::transfer_share));
+    buttons.items.add (FlexItem (transfer_button).withFlex (M::transfer_share));
 
     auto left = column_box();
 
     if (file_browser != nullptr)
-        left.items.add (FlexItem (*file_browser).withFlex (1.0f).withMargin ({ 0, 0, 0, 20 }));
+        left.items.add (FlexItem (*file_browser).withFlex (1.0f).withMargin ({ 0, 0, 0, M::browser_left }));
 
-    left.items.add (FlexItem (buttons).withFlex (1.0f).withMaxHeight (25.0f).withMargin ({ 5, 0, 5, 0 }));
+    left.items.add (FlexItem (buttons).withFlex (1.0f).withMaxHeight (M::buttons_max_h)
+                       .withMargin ({ M::buttons_gap, 0, M::buttons_gap, 0 }));
 
-    // Sixteen slots to a column, as many columns as the page (and the bank) need.
-    auto const columns = juce::jlimit (1, max_columns,
+    // A full column of slots after another, as many columns as the page (and the bank) need.
+    auto const columns = juce::jlimit (1, M::max_columns,
                                        juce::jmin ((patches_per_page + slots_per_column - 1) / slots_per_column,
                                                    juce::jmax (1, bank->get_max_size() / slots_per_column)));
     FlexBox slots;
@@ -348,7 +350,7 @@ void Audition::resized()
         {
             auto const last_in_column = i % slots_per_column == slots_per_column - 1;
             column.items.add (FlexItem (*slot_labels[i]).withFlex (1.0f)
-                                  .withMargin ({ 0, c < columns - 1 ? 5.0f : 0.0f, last_in_column ? 0.0f : 5.0f, 0 }));
+                                  .withMargin ({ 0, c < columns - 1 ? M::slot_gap : 0.0f, last_in_column ? 0.0f : M::slot_gap, 0 }));
         }
 
         slots.items.add (FlexItem (column).withFlex (1.0f));
@@ -359,14 +361,16 @@ void Audition::resized()
 
     auto right = column_box();
     right.items.add (FlexItem (slots).withFlex (1.0f));
-    right.items.add (FlexItem (hint_label).withFlex (1.0f).withMaxHeight (25.0f).withMargin ({ 5, 0, 5, 0 }));
+    right.items.add (FlexItem (hint_label).withFlex (1.0f).withMaxHeight (M::hint_max_h)
+                        .withMargin ({ M::hint_gap, 0, M::hint_gap, 0 }));
 
     FlexBox main;
-    main.items.add (FlexItem (left).withFlex (1.0f).withMaxWidth (400.0f));
-    main.items.add (FlexItem (right).withFlex (1.0f).withMargin ({ 0, 20, 0, 10 }));
+    main.items.add (FlexItem (left).withFlex (1.0f).withMaxWidth (M::left_max_w));
+    main.items.add (FlexItem (right).withFlex (1.0f).withMargin ({ 0, M::slots_right, 0, M::slots_left }));
 
     auto whole = column_box();
-    whole.items.add (FlexItem (top).withFlex (1.0f).withMaxHeight (20.0f).withMargin ({ 10, 0, 10, 0 }));
+    whole.items.add (FlexItem (top).withFlex (1.0f).withMaxHeight (M::title_max_h)
+                        .withMargin ({ M::title_gap, 0, M::title_gap, 0 }));
     whole.items.add (FlexItem (main).withFlex (1.0f));
     whole.performLayout (getLocalBounds());
 

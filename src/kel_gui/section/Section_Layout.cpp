@@ -1,6 +1,7 @@
 // The standard placement of a section's controls: rows of weighted cells, one flex box per row.
 
 #include "kel_gui/section/UIComponent_Section.h"
+#include "kel_gui/section/Section_Metrics.h"
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_gui/labelled/LabelSlider.h"
 #include "kel_gui/labelled/Radio.h"
@@ -13,8 +14,7 @@ namespace kel_gui
 
 namespace
 {
-    constexpr int combo_default_extra = 25;
-    constexpr int wrapper_combo_height = 19;
+    using M = Section_Metrics;
 
     // Kind 0 ("bare slider") parameters are placed by their page, not by the layout; hidden
     // parameters' sliders and combos are left out. Either way the cell adds no item, so the
@@ -41,7 +41,7 @@ namespace
 
         if (w >= 0)
         {
-            auto const h = (float) (inner.get_label_h() + (font_size == -1 ? combo_default_extra : font_size + 4));
+            auto const h = (float) (inner.get_label_h() + (font_size == -1 ? M::combo_default_extra : font_size + M::combo_font_extra));
             item.minHeight = item.maxHeight = h;
         }
 
@@ -83,7 +83,7 @@ namespace
             if (font_size == -1)
                 font_size = font_size_of (labelled->combo);
 
-            labelled->combo.getProperties().set ("combo_height", font_size == -1 ? wrapper_combo_height : font_size + 4);
+            labelled->combo.getProperties().set ("combo_height", font_size == -1 ? M::wrapper_combo_height : font_size + M::combo_font_extra);
             return { true, combo_item (c, labelled->combo, w, font_size) };
         }
 
@@ -93,11 +93,11 @@ namespace
         if (auto* button = dynamic_cast<MyTextButton*> (&c))
         {
             auto item = juce::FlexItem (c).withFlex (grow, 1.0f, 0.0f)
-                            .withMargin ({ (float) gap_y, 3.0f, (float) (m + gap_y), 3.0f });
+                            .withMargin ({ (float) gap_y, M::button_side, (float) (m + gap_y), M::button_side });
 
             if (button->font_size != -1)
             {
-                auto const b = (float) (button->font_size + 5);
+                auto const b = (float) (button->font_size + M::button_font_extra);
                 item.minHeight = b;
 
                 if (w >= 0)
@@ -160,7 +160,7 @@ void UIComponent_Section::simple_layout (juce::FlexBox::Direction direction, std
         box.flexDirection = direction;
         auto const grow = (size_t) r < row_weights.size() ? row_weights[(size_t) r] : 1.0f;
         auto const last = r == row_count - 1;
-        auto const margin = direction == juce::FlexBox::Direction::row && ! last ? 2.0f : 0.0f;
+        auto const margin = direction == juce::FlexBox::Direction::row && ! last ? M::row_gap : 0.0f;
         outer.items.add (juce::FlexItem (box).withFlex (grow, 1.0f, 0.0f).withMargin ({ 0.0f, 0.0f, margin, 0.0f }));
     }
 

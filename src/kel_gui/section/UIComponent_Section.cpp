@@ -2,6 +2,7 @@
 // keys, custom buttons, header combo and caption helpers.
 
 #include "kel_gui/section/UIComponent_Section.h"
+#include "kel_gui/section/Section_Metrics.h"
 #include "kel_gui/panels/Colours.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -20,10 +21,8 @@ float UIComponent_Section::m_ui_dim = 1.0f;
 namespace
 {
     constexpr int flat_skin = 3;
-    constexpr int tablet_label_font_size = 25;
-    constexpr int tablet_button_font_size = 20;
-    constexpr int tablet_button_width = 46;
-    constexpr int tablet_compact_button_width = 18;
+    using M = Section_Metrics;
+
     constexpr float darker_factor = 0.5555556f;
     constexpr float on_colour_factor = 0.71428573f;
 
@@ -246,20 +245,20 @@ void UIComponent_Section::register_title()
 
 int UIComponent_Section::get_section_label_font_size() const
 {
-    return kel_app::AppState::m_tablet ? tablet_label_font_size : default_caption_size;
+    return kel_app::AppState::m_tablet ? M::tablet_label_font_size : default_caption_size;
 }
 
 int UIComponent_Section::get_button_font_size() const
 {
-    return kel_app::AppState::m_tablet ? tablet_button_font_size : (int) (0.8 * get_section_label_font_size());
+    return kel_app::AppState::m_tablet ? M::tablet_button_font_size : (int) (M::button_font_share * get_section_label_font_size());
 }
 
 int UIComponent_Section::get_button_width() const
 {
     if (kel_app::AppState::m_tablet)
-        return compact_header ? tablet_compact_button_width : tablet_button_width;
+        return compact_header ? M::tablet_compact_button_width : M::tablet_button_width;
 
-    return (int) (2.5 * get_button_font_size());
+    return (int) (M::button_width_fonts * get_button_font_size());
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 // choices and popup grid taken from the parameter itself.
 
 #include "kel_gui/section/UIComponent_Section.h"
+#include "kel_gui/section/Section_Metrics.h"
 #include "kel_gui/panels/Colours.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -16,7 +17,8 @@ namespace kel_gui
 
 namespace
 {
-    constexpr int default_grid_font_size = 15;
+    using M = Section_Metrics;
+
     constexpr int popup_hover_ms = 2000;
     constexpr int popup_label_justification = 12;   // horizontally centred, top
 
@@ -251,7 +253,7 @@ void UIComponent_Section::add_popup_combo (MySlider& slider, kel_midi::Parameter
     SelectionComponent::Options grid_options;
     grid_options.cell_w = layout.cell_w;
     grid_options.cell_h = layout.cell_h;
-    grid_options.font_size = layout.font_size == -1 ? default_grid_font_size : layout.font_size;
+    grid_options.font_size = layout.font_size == -1 ? M::default_grid_font_size : layout.font_size;
     grid_options.auto_size = layout.auto_size;
     grid_options.fit_width = layout.fit_width;
     grid_options.fit_height = layout.fit_height;

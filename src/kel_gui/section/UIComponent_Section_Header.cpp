@@ -1,6 +1,7 @@
 // The section header's layout: a title strip on top (the usual case) or on the left side.
 
 #include "kel_gui/section/UIComponent_Section.h"
+#include "kel_gui/section/Section_Metrics.h"
 #include "kel_app/AppState.h"
 
 namespace kel_gui
@@ -8,10 +9,7 @@ namespace kel_gui
 
 namespace
 {
-    constexpr int second_row_offset = 25;
-    constexpr int min_body = 7;
-    constexpr int side_button_max = 18;
-    constexpr int title_gap = 4;   // between a right-justified title and the right group
+    using M = Section_Metrics;
 
     bool has_items (juce::PopupMenu const& menu)
     {
@@ -38,7 +36,7 @@ juce::Rectangle<int> UIComponent_Section::draw_label()
         return body = {};
 
     if (! show_header)
-        return body = { 3, 3, w - 6, h - 6 };
+        return body = { M::body_inset, M::body_inset, w - 2 * M::body_inset, h - 2 * M::body_inset };
 
     title.setFont (title.getFont().withHeight (juce::jlimit (0.1f, 10000.0f, (float) get_section_label_font_size())));
     auto const justification = double_header ? juce::Justification::topLeft
@@ -80,49 +78,51 @@ void UIComponent_Section::header_top (int h, int area_h)
     for (int i = 0; i < custom_buttons.size(); ++i)
     {
         auto const factor = i < custom_widths.size() ? custom_widths[i] : 1.0f;
-        custom_group.items.add (juce::FlexItem (*custom_buttons[i]).withWidth (factor * bw).withMargin ({ 1, 2, 1, 0 }));
+        custom_group.items.add (juce::FlexItem (*custom_buttons[i]).withWidth (factor * bw)
+                                    .withMargin ({ M::button_pad, M::button_gap, M::button_pad, 0 }));
     }
 
     if (combo.isVisible())
-        custom_group.items.add (juce::FlexItem (combo).withWidth (combo_width != -1 ? (float) combo_width : 1.5f * bw)
-                                    .withMargin ({ 1, 2, 1, 2 }));
+        custom_group.items.add (juce::FlexItem (combo).withWidth (combo_width != -1 ? (float) combo_width : M::combo_width * bw)
+                                    .withMargin ({ M::button_pad, M::button_gap, M::button_pad, M::button_gap }));
 
     if (options.ab_button && no_ab_entry)
-        right.items.add (juce::FlexItem (ab_btn).withWidth (0.85f * bw).withMargin ({ 1, 2, 1, 0 }));
+        right.items.add (juce::FlexItem (ab_btn).withWidth (M::ab_width * bw)
+                            .withMargin ({ M::button_pad, M::button_gap, M::button_pad, 0 }));
 
     if (has_items (menu))
     {
-        auto const width = (int) (bw * (narrow_header ? 0.7f : 1.0f)) * (kel_app::AppState::is_touch() ? 1.0f : 1.2f);
-        right.items.add (juce::FlexItem (opt_btn).withWidth (width).withMargin ({ 1, 0, 1, 0 }));
+        auto const width = (int) (bw * (narrow_header ? M::narrow_opt_width : 1.0f)) * (kel_app::AppState::is_touch() ? 1.0f : M::desktop_opt_width);
+        right.items.add (juce::FlexItem (opt_btn).withWidth (width).withMargin ({ M::button_pad, 0, M::button_pad, 0 }));
     }
 
-    auto const row = juce::Rectangle<int> (hm + 4, vm, w - 2 * hm - 8, h - 2 * vm).toFloat();
+    auto const row = juce::Rectangle<int> (hm + M::header_row_inset, vm, w - 2 * hm - 2 * M::header_row_inset, h - 2 * vm).toFloat();
 
     for (auto* box : { &left, &right })
         if (! box->items.isEmpty())
             box->performLayout (row);
 
     if (! second.items.isEmpty())
-        second.performLayout (row.translated (0.0f, (float) second_row_offset));
+        second.performLayout (row.translated (0.0f, (float) M::second_row_offset));
 
     auto offset = 0;
 
     if (label_left && ! custom_buttons.isEmpty())
-        offset = custom_buttons.getLast()->getRight() + 10 - hm - 2;
+        offset = custom_buttons.getLast()->getRight() + M::left_title_gap - hm - M::title_inset;
 
     header_left = right.items.isEmpty() ? w : right.items.getFirst().associatedComponent->getX();
     header_width = left.items.isEmpty() ? 0 : left.items.getLast().associatedComponent->getRight();
-    auto const x = offset + hm + 2;
-    auto right_edge = w - hm - 2;
+    auto const x = offset + hm + M::title_inset;
+    auto right_edge = w - hm - M::title_inset;
 
     // A right-justified title would run under "A/B" and "Opt": it ends before the right group.
     if (label_right && ! label_left && ! double_header)
-        right_edge = juce::jmin (right_edge, header_left - title_gap);
+        right_edge = juce::jmin (right_edge, header_left - M::title_gap);
 
     title.setBounds (x, vm, juce::jmax (0, right_edge - x), h - 2 * vm);
 
-    auto const bw_body = w - 6, bh_body = height - area_h - 6;
-    body = { 3, area_h + 3, bw_body < min_body ? 0 : bw_body, bh_body < min_body ? 0 : bh_body };
+    auto const bw_body = w - 2 * M::body_inset, bh_body = height - area_h - 2 * M::body_inset;
+    body = { M::body_inset, area_h + M::body_inset, bw_body < M::min_body ? 0 : bw_body, bh_body < M::min_body ? 0 : bh_body };
 }
 
 void UIComponent_Section::header_side (int h)
@@ -135,7 +135,7 @@ void UIComponent_Section::header_side (int h)
 
     if (has_items (menu))
     {
-        auto const bh = juce::jmin (h, side_button_max);
+        auto const bh = juce::jmin (h, M::side_button_max);
         opt_btn.setButtonText (">");
         opt_btn.setBounds (hm + 1, height - bh - 2 * vm, h - 2 * hm - 2, bh);
     }

@@ -2,6 +2,7 @@
 // randomise, A/B compare, title clicks in the exclusion modes and the touch option strip.
 
 #include "kel_gui/section/UIComponent_Section.h"
+#include "kel_gui/section/Section_Metrics.h"
 #include "kel_gui/panels/Colours.h"
 #include "kel_gui/panels/Services.h"
 #include "kel_app/AppState.h"
@@ -15,8 +16,7 @@ namespace kel_gui
 
 namespace
 {
-    constexpr int strip_margin = 5;
-    constexpr int strip_margin_narrow = 2;
+    using M = Section_Metrics;
 
     // One row of the header menu: its id and text, whether it needs the menu flag alone or also
     // one of the options, whether A/B disables it, and whether a separator follows.
@@ -386,7 +386,7 @@ void UIComponent_Section::show_mobile_options (bool show, bool from_main_window)
 void UIComponent_Section::layout_strip()
 {
     auto const area = draw_label();
-    auto const margin = (float) (mobile_layout_mode == 2 || kel_app::AppState::m_phone ? strip_margin_narrow : strip_margin);
+    auto const margin = (float) (mobile_layout_mode == 2 || kel_app::AppState::m_phone ? M::strip_margin_narrow : M::strip_margin);
     auto const font = get_button_font_size();
     auto* a = get_app();
     auto const tablet_perform = a != nullptr && (bool) a->get_app_state().get_setting ("tablet_perform");
@@ -397,7 +397,8 @@ void UIComponent_Section::layout_strip()
     auto const add = [&] (MyTextButton& b)
     {
         b.font_size = font;
-        strip.items.add (juce::FlexItem (b).withMinWidth ((float) get_button_width() * 1.5f).withHeight ((float) font * 2)
+        strip.items.add (juce::FlexItem (b).withMinWidth ((float) get_button_width() * M::strip_button_width)
+                             .withHeight ((float) font * M::strip_button_fonts)
                              .withFlex (1.0f).withMargin (margin));
     };
 

@@ -2,6 +2,7 @@
 // section of that kind (both synth parts), kept in the application state and its settings file.
 
 #include "kel_gui/section/UIComponent_Section.h"
+#include "kel_gui/section/Section_Metrics.h"
 #include "kel_gui/panels/Services.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_audio_app/AppState.h"
@@ -14,7 +15,7 @@ namespace kel_gui
 
 namespace
 {
-    constexpr int grid_rows = 10;
+    using M = Section_Metrics;
 
     kel_audio_app::AppState* preset_store (UIComponent_Section& section)
     {
@@ -46,10 +47,10 @@ void UIComponent_Section::show_load_save_popup (bool load)
 
     SelectionComponent::Options grid_options;
     grid_options.disable_empty = load;
-    preset_list.init (1, grid_rows, store->m_section_names.getReference (preset_kind), grid_options);
+    preset_list.init (1, M::presets_rows, store->m_section_names.getReference (preset_kind), grid_options);
 
     auto const touch = kel_app::AppState::is_touch();
-    auto const w = touch ? 200 : 100, h = touch ? 400 : 200;
+    auto const w = touch ? M::presets_w_touch : M::presets_w, h = touch ? M::presets_h_touch : M::presets_h;
     auto* parent = getParentComponent();
     auto x = (parent != nullptr ? parent->getX() : 0) + getX() + opt_btn.getX();
     auto y = (parent != nullptr ? parent->getY() : 0) + getY() + get_section_label_font_size() + 6;

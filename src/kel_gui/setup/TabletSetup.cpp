@@ -1,4 +1,5 @@
 #include "kel_gui/setup/TabletSetup.h"
+#include "kel_gui/setup/TabletSetup_Metrics.h"
 #include "kel_gui/panels/Services.h"
 
 #include "kel_app/AppState.h"
@@ -23,6 +24,8 @@ juce::String const TabletSetup::default_help_text =
 
 namespace
 {
+    using M = TabletSetup_Metrics;
+
     constexpr int synth_port = 0;
     constexpr int num_channels = 16;
 
@@ -93,7 +96,7 @@ void TabletSetup::build()
 
     if (shows_layouts())
     {
-        layouts.init (touch_options.layout_names.size(), 1, touch_options.layout_names, grid_options (100, 25, 15));
+        layouts.init (touch_options.layout_names.size(), 1, touch_options.layout_names, grid_options (M::layout_cell_w, M::layout_cell_h, M::layout_font));
         layouts.listener = this;
         addAndMakeVisible (layouts);
         view_modes_label.setColour (juce::Label::textColourId, juce::Colours::white);
@@ -104,7 +107,7 @@ void TabletSetup::build()
     {
         mode_combo.popup_host = this;
         mode_combo.popup_bounds = this;
-        mode_combo.init (setup->operation_modes.size(), 1, setup->operation_modes, grid_options (100, 35, 20));
+        mode_combo.init (setup->operation_modes.size(), 1, setup->operation_modes, grid_options (M::mode_cell_w, M::mode_cell_h, M::mode_font));
         mode_combo.addListener (this);
         addAndMakeVisible (mode_combo);
     }
@@ -133,7 +136,7 @@ void TabletSetup::build_channel_combos()
     if (options == nullptr || ! options->has_channel_selectors)
         return;
 
-    auto const grid = grid_options (grid_cell, grid_cell, grid_font);
+    auto const grid = grid_options (M::channel_cell, M::channel_cell, M::channel_font);
     auto const count = juce::jlimit (0, kel_midi::MIDIPort::max_slots, options->num_channel_selectors);
 
     for (int slot = 0; slot < count; ++slot)
@@ -145,8 +148,8 @@ void TabletSetup::build_channel_combos()
 
         auto* combo = channel_combos.add (new MultiCombo (name));
         combo->caption_text = name;
-        combo->init (4, 4, grid, num_channels);
-        combo->set_has_label_top (true, 15, 13);
+        combo->init (M::channel_columns, M::channel_rows, grid, num_channels);
+        combo->set_has_label_top (true, M::channel_caption_h, M::channel_caption_font);
     }
 
     // Without extra combos the port's main channel has the single "MIDI Ch" combo.
@@ -154,7 +157,7 @@ void TabletSetup::build_channel_combos()
 
     if (all.empty())
     {
-        midi_ch_combo.init (4, 4, grid, num_channels);
+        midi_ch_combo.init (M::channel_columns, M::channel_rows, grid, num_channels);
         all.push_back (&midi_ch_combo);
     }
 
@@ -235,10 +238,10 @@ juce::FlexItem TabletSetup::control_list_item()
     control_box.items.clear();
 
     for (auto* c : control_list)
-        control_box.items.add (juce::FlexItem (*c).withFlex (1.0f, 1.0f).withMaxHeight (70.0f)
-                                   .withMargin (margin (10, 10, 5, 5)));
+        control_box.items.add (juce::FlexItem (*c).withFlex (1.0f, 1.0f).withMaxHeight (M::control_max_h)
+                                   .withMargin (margin (M::side_gap, M::side_gap, M::control_gap, M::control_gap)));
 
-    return juce::FlexItem (control_box).withFlex (1.0f).withMaxHeight ((float) (control_h * (int) control_list.size()));
+    return juce::FlexItem (control_box).withFlex (1.0f).withMaxHeight ((float) (M::control_h * (int) control_list.size()));
 }
 
 void TabletSetup::resized()
@@ -249,18 +252,18 @@ void TabletSetup::resized()
     column.flexDirection = juce::FlexBox::Direction::column;
 
     juce::FlexBox buttons;
-    buttons.items.add (juce::FlexItem (load_all_button).withFlex (1.0f).withMargin (margin (10, 5, 0, 0)));
-    buttons.items.add (juce::FlexItem (save_all_button).withFlex (1.0f).withMargin (margin (5, 10, 0, 0)));
-    column.items.add (juce::FlexItem (buttons).withFlex (1.0f).withMaxHeight (50.0f));
+    buttons.items.add (juce::FlexItem (load_all_button).withFlex (1.0f).withMargin (margin (M::button_outer_gap, M::button_inner_gap, 0, 0)));
+    buttons.items.add (juce::FlexItem (save_all_button).withFlex (1.0f).withMargin (margin (M::button_inner_gap, M::button_outer_gap, 0, 0)));
+    column.items.add (juce::FlexItem (buttons).withFlex (1.0f).withMaxHeight (M::buttons_max_h));
 
     if (shows_layouts())
     {
-        column.items.add (item (view_modes_label, 25.0f, margin (0, 0, 10, 5)));
-        column.items.add (item (layouts, 35.0f, margin (10, 10, 0, 10)));
+        column.items.add (item (view_modes_label, M::caption_max_h, margin (0, 0, M::caption_top, M::caption_bottom)));
+        column.items.add (item (layouts, M::row_max_h, margin (M::side_gap, M::side_gap, 0, M::row_bottom)));
     }
 
     if (mode_combo.isVisible())
-        column.items.add (item (mode_combo, 35.0f, margin (10, 10, 0, 10)));
+        column.items.add (item (mode_combo, M::row_max_h, margin (M::side_gap, M::side_gap, 0, M::row_bottom)));
 
     juce::FlexBox channels;
 
@@ -270,21 +273,23 @@ void TabletSetup::resized()
             channels.items.add (juce::FlexItem (midi_ch_combo).withFlex (1.0f));
 
         for (auto* combo : channel_combos)
-            channels.items.add (juce::FlexItem (*combo).withFlex (1.0f).withMargin (margin (0, 10, 0, 0)));
+            channels.items.add (juce::FlexItem (*combo).withFlex (1.0f).withMargin (margin (0, M::channel_gap, 0, 0)));
 
-        column.items.add (juce::FlexItem (channels).withFlex (1.0f).withMaxHeight (35.0f).withMargin (margin (10, 10, 10, 10)));
+        column.items.add (juce::FlexItem (channels).withFlex (1.0f).withMaxHeight (M::row_max_h)
+                              .withMargin (margin (M::side_gap, M::side_gap, M::channel_row_gap, M::channel_row_gap)));
     }
 
     if (! control_list.empty())
         column.items.add (control_list_item());
 
     if (setup != nullptr)
-        column.items.add (item (*setup, (float) juce::jmax (150, setup->options_height()), margin (10, 10, 0, 0)));
+        column.items.add (item (*setup, (float) juce::jmax (M::settings_min_h, setup->options_height()),
+                                margin (M::side_gap, M::side_gap, 0, 0)));
 
     if (kel_app::AppState::m_tablet)
     {
-        column.items.add (item (help_caption, 30.0f, {}));
-        column.items.add (item (help_label, 300.0f, {}));
+        column.items.add (item (help_caption, M::help_caption_h, {}));
+        column.items.add (item (help_label, M::help_h, {}));
     }
 
     column.performLayout (getLocalBounds());

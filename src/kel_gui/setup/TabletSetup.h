@@ -49,10 +49,6 @@ public:
     // Used when the device window gives no help text.
     static juce::String const default_help_text;
 
-    static constexpr int grid_cell = 50;          // the channel grids: 4 × 4 cells
-    static constexpr int grid_font = 20;
-    static constexpr int control_h = 50;          // per control of the control list
-
     // Owns the page (null: none).
     TabletSetup (kel_app::AudioApp_Interface* app, std::unique_ptr<Setup> page, Touch_Options const& options = {});
     // Shows a page owned elsewhere (the main window); the page must outlive this one. owner is

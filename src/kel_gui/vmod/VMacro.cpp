@@ -1,4 +1,5 @@
 #include "kel_gui/vmod/VMacro.h"
+#include "kel_gui/vmod/VMacro_Metrics.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/labelled/LabelMultiCombo.h"
@@ -14,13 +15,8 @@ namespace kel_gui
 
 namespace
 {
-    constexpr int margin = 5;
-    constexpr float name_max_h = 15.0f;
-    constexpr float tab_flex = 6.0f;
-    constexpr float single_tab_flex = 8.0f;
-    constexpr float tablet_button_factor = 0.7f;
-    constexpr float button_factor = 0.5f;
-    constexpr int phone_tab_gap = 2;
+    using M = VMacro_Metrics;
+
     constexpr int first_dest_section = 1032;
     constexpr int pos_section = 1024;
 
@@ -356,17 +352,17 @@ void VMacro::show_single (bool single)
 
     if (single)
     {
-        set_tab_buttons (kel_app::AppState::m_tablet ? tablet_button_factor : button_factor, false);
+        set_tab_buttons (kel_app::AppState::m_tablet ? M::tablet_button_factor : M::tab_button_factor, false);
         juce::StringArray items;
 
         for (int m = 0; m < VMacros::num_macros; ++m)
             items.add (juce::String (m + 1));
 
-        set_combo_contents (items, 4, 2, false, -1);
+        set_combo_contents (items, M::picker_columns, M::picker_rows, false, -1);
     }
     else
     {
-        set_tab_buttons (button_factor, false);
+        set_tab_buttons (M::tab_button_factor, false);
         set_combo_contents ({}, 0, 0, false, -1);
     }
 
@@ -402,7 +398,7 @@ void VMacro::resized()
     draw_label();
 
     auto const area = juce::Rectangle<int> (0, hh, getWidth(), getHeight() - hh)
-                          .withTrimmedLeft (margin).withTrimmedRight (margin).withTrimmedBottom (margin);
+                          .withTrimmedLeft (M::margin).withTrimmedRight (M::margin).withTrimmedBottom (M::margin);
     auto* knob = num_controls() > 0 ? get_control (0) : nullptr;
 
     if (area.isEmpty() || tabs.isEmpty())
@@ -417,7 +413,7 @@ void VMacro::resized()
         if (knob != nullptr)
             box.items.add (juce::FlexItem (*knob).withFlex (1.0f));
 
-        box.items.add (juce::FlexItem().withFlex (single_tab_flex));
+        box.items.add (juce::FlexItem().withFlex (M::single_tab_share));
         box.performLayout (area);
         return layout_tabs (area.withTrimmedLeft (knob != nullptr ? knob->getRight() - area.getX() : 0));
     }
@@ -429,17 +425,17 @@ void VMacro::resized()
         if (knob != nullptr)
             box.items.add (juce::FlexItem (*knob).withFlex (1.0f));
 
-        box.items.add (juce::FlexItem (*tabs[0]).withFlex (single_tab_flex));
+        box.items.add (juce::FlexItem (*tabs[0]).withFlex (M::single_tab_share));
     }
     else
     {
         box.flexDirection = juce::FlexBox::Direction::column;
-        box.items.add (juce::FlexItem (*tabs[0]).withFlex (tab_flex));
+        box.items.add (juce::FlexItem (*tabs[0]).withFlex (M::tab_share));
 
         if (knob != nullptr)
             box.items.add (juce::FlexItem (*knob).withFlex (1.0f));
 
-        box.items.add (juce::FlexItem (name_label).withFlex (1.0f).withMaxHeight (name_max_h));
+        box.items.add (juce::FlexItem (name_label).withFlex (1.0f).withMaxHeight (M::name_max_h));
     }
 
     box.performLayout (area);
@@ -452,12 +448,12 @@ void VMacro::layout_tabs (juce::Rectangle<int> area)
 {
     // Phones: all four tabs, two above two.
     auto const top = area.removeFromTop (area.getHeight() / 2);
-    auto const half = (area.getWidth() - phone_tab_gap) / 2;
+    auto const half = (area.getWidth() - M::phone_tab_gap) / 2;
 
     for (int k = 0; k < tabs.size(); ++k)
     {
         auto row = k < 2 ? top : area;
-        auto const x = row.getX() + (k % 2) * (half + phone_tab_gap);
+        auto const x = row.getX() + (k % 2) * (half + M::phone_tab_gap);
         tabs[k]->setBounds (x, row.getY(), half, row.getHeight());
     }
 }

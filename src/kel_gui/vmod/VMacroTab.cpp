@@ -1,4 +1,5 @@
 #include "kel_gui/vmod/VMacroTab.h"
+#include "kel_gui/vmod/VMacro_Metrics.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/labelled/LabelMultiCombo.h"
@@ -15,8 +16,8 @@ namespace kel_gui
 
 namespace
 {
-    constexpr int dest_columns = 6;
-    constexpr int dest_rows = 10;
+    using M = VMacro_Metrics;
+
     constexpr float header_factor = 0.8f;
     // The kinds of followed values: the destination, then start, end and depth.
     constexpr int dest_kind = 0;
@@ -67,7 +68,7 @@ VMacroTab::VMacroTab (kel_app::AudioApp_Interface& application, VMacro& owner, i
 
     if (auto* dest = get_dest_control())
     {
-        dest->combo.init (dest_columns, dest_rows, dest_names, dest->combo.get_options());
+        dest->combo.init (M::dest_columns, M::dest_rows, dest_names, dest->combo.get_options());
         dest->combo.setSelectedItemIndex (0, juce::dontSendNotification);
     }
 
@@ -309,9 +310,9 @@ void VMacroTab::resized()
             slider->setSliderStyle (linear ? juce::Slider::LinearHorizontal : juce::Slider::RotaryVerticalDrag);
 
     if (linear)
-        simple_layout (juce::FlexBox::Direction::row, { { 1 }, { 1 }, { 1 }, { 1 } }, { 0.5f, 1, 1, 1 }, {}, {}, {});
+        simple_layout (juce::FlexBox::Direction::row, { { 1 }, { 1 }, { 1 }, { 1 } }, { M::linear_dest_share, 1, 1, 1 }, {}, {}, {});
     else
-        simple_layout (juce::FlexBox::Direction::row, { { 1 }, { 1, 1, 1 } }, { 1, 2 }, {}, {}, {});
+        simple_layout (juce::FlexBox::Direction::row, { { 1 }, { 1, 1, 1 } }, { M::dest_share, M::values_share }, {}, {}, {});
 }
 
 } // namespace kel_gui

@@ -1,4 +1,5 @@
 #include "kel_gui/vmod/VMacros.h"
+#include "kel_gui/vmod/VMacro_Metrics.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_midi/MIDIProcessor.h"
@@ -160,13 +161,14 @@ void VMacros::paint (juce::Graphics& g)
 
 void VMacros::resized()
 {
-    // Two rows of four, the same size each, gap pixels between neighbours and between the rows.
-    auto const columns = num_macros / 2;
-    auto const w = (getWidth() - (columns - 1) * gap) / columns;
-    auto const h = (getHeight() - gap) / 2;
+    // Rows of the same size, each section the same size, a gap between neighbours and between the rows.
+    using M = VMacro_Metrics;
+    auto const columns = num_macros / M::page_rows;
+    auto const w = (getWidth() - (columns - 1) * M::page_gap) / columns;
+    auto const h = (getHeight() - (M::page_rows - 1) * M::page_gap) / M::page_rows;
 
     for (int i = 0; i < vmacros.size(); ++i)
-        vmacros[i]->setBounds ((i % columns) * (w + gap), (i / columns) * (h + gap), w, h);
+        vmacros[i]->setBounds ((i % columns) * (w + M::page_gap), (i / columns) * (h + M::page_gap), w, h);
 
     apply_view();
 }

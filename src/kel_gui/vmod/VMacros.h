@@ -20,7 +20,6 @@ class VMacros : public UIComponent_Base
 {
 public:
     static constexpr int num_macros = 8;
-    static constexpr int gap = 5;   // between neighbouring sections and between the rows
 
     VMacros (kel_app::AudioApp_Interface* app, kel_midi::Parameters& registry, int colour_index, int label_height_adjust,
              float button_width);

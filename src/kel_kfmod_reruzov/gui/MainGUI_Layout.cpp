@@ -2,6 +2,7 @@
 // them show, on the desktop, tablets and phones.
 
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/MainGUI_Metrics.h"
 #include "kel_gui/perform/XYPanel.h"
 #include "kel_gui/presets/PresetBrowser.h"
 #include "kel_kfmod_reruzov/gui/SessionMain.h"
@@ -18,6 +19,8 @@ namespace kel_kf::Reruzov
 
 namespace
 {
+    using M = MainGUI_Metrics;
+
     // The synth pages show in the synth-page views and on the V-Mod page, not over the other
     // pages of the window.
     bool synth_pages_eligible (int generic_mode)
@@ -77,7 +80,7 @@ void MainGUI::layout_perform_parts()
 
     auto& pads = get_xy_panel();
     pads.toFront (false);
-    pads.m_columns = 4;
+    pads.m_columns = kel_gui::XYPanel_Metrics::wide_columns;
     pads.resized();
 
     auto const seq_allows = kel_app::AppState::m_tablet ? ! is_seq_shown() : ! is_seq_shown() || is_full();
@@ -89,13 +92,14 @@ void MainGUI::layout_perform_parts()
     prepare_perform_for_sub_panel();
 
     if (bank.get_num_controls() > 0)
-        bank.m_max_height = page->get_layout() == kel_gui::PerformanceView::Layout::slider ? 370 : 240;
+        bank.m_max_height = page->get_layout() == kel_gui::PerformanceView::Layout::slider ? M::sub_bank_slider_max_h
+                                                                                           : M::sub_bank_max_h;
 
     bank.resized();
 }
 
-// Desktops and phones: the bank is at most 1200 wide on the performance page and 600 elsewhere,
-// where it is at most 170 high.
+// Desktops and phones: the bank is wider on the performance page than elsewhere, where its
+// height is limited too.
 void MainGUI::size_bank_for_view()
 {
     if (kel_app::AppState::m_tablet)
@@ -103,13 +107,13 @@ void MainGUI::size_bank_for_view()
 
     auto& bank = get_perform_controls();
     auto const perform = get_view_mode() == view_perform;
-    bank.m_max_width = perform ? 1200 : 600;
+    bank.m_max_width = perform ? M::bank_max_w_perform : M::bank_max_w;
 
     if (perform)
         bank.resized();
     else if (bank.get_num_controls() > 0)
     {
-        bank.m_max_height = 170;
+        bank.m_max_height = M::bank_max_h;
         bank.resized();
     }
 }
@@ -217,7 +221,7 @@ void MainGUI::create_sub_panel (bool force)
 
 int MainGUI::get_editor_main_panel_h() const
 {
-    auto const base = show_macro_bar ? 625 : 550;
+    auto const base = show_macro_bar ? M::editor_h_macro_bar : M::editor_h;
     auto const* hub = app != nullptr ? dynamic_cast<MIDIProcessor const*> (app->get_midi_proc()) : nullptr;
     auto const mode = get_view_mode();
 
@@ -225,7 +229,7 @@ int MainGUI::get_editor_main_panel_h() const
         || ! hub->show_full_synth)
         return base;
 
-    return 760;
+    return M::editor_h_full_synth;
 }
 
 std::array<int, 4> MainGUI::get_seq_dims() const
@@ -236,7 +240,8 @@ std::array<int, 4> MainGUI::get_seq_dims() const
     if (kel_app::AppState::m_tablet)
     {
         auto const x = self.get_main_view_left_pos (false);
-        return { x, (int) (0.2 * startup.getHeight()), startup.getWidth() - x, (int) (0.8 * startup.getHeight()) };
+        return { x, (int) (M::tablet_common_share * startup.getHeight()), startup.getWidth() - x,
+                 (int) (M::tablet_seq_share * startup.getHeight()) };
     }
 
     if (! is_seq_shown())
@@ -244,7 +249,8 @@ std::array<int, 4> MainGUI::get_seq_dims() const
 
     auto const x = self.get_main_view_left_pos (false);
     auto const sub = is_full();
-    return { x, sub ? get_main_panel_h() + get_sub_panel_h() + 5 : 0, get_main_panel_w() - x, sub ? 390 : get_main_panel_h() };
+    return { x, sub ? get_main_panel_h() + get_sub_panel_h() + M::seq_sub_gap : 0, get_main_panel_w() - x,
+             sub ? M::seq_sub_h : get_main_panel_h() };
 }
 
 std::array<int, 4> MainGUI::get_common_seq_dims() const
@@ -255,13 +261,14 @@ std::array<int, 4> MainGUI::get_common_seq_dims() const
     if (kel_app::AppState::m_tablet)
     {
         auto const x = self.get_main_view_left_pos (false);
-        return { x, 0, startup.getWidth() - x, (int) (0.2 * startup.getHeight()) };
+        return { x, 0, startup.getWidth() - x, (int) (M::tablet_common_share * startup.getHeight()) };
     }
 
     if (! is_seq_shown())
         return { 0, 0, 1, 1 };
 
-    return { 670, get_main_panel_h() + 10, get_main_panel_w() - 670, get_sub_panel_h() - 5 };
+    return { M::common_x, get_main_panel_h() + M::common_top_gap, get_main_panel_w() - M::common_x,
+             get_sub_panel_h() - M::common_room };
 }
 
 } // namespace kel_kf::Reruzov

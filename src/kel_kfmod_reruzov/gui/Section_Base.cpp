@@ -1,4 +1,5 @@
 #include "kel_kfmod_reruzov/gui/Section_Base.h"
+#include "kel_kfmod_reruzov/gui/Section_Base_Metrics.h"
 #include "kel_app/AppState.h"
 #include "kel_gui/controls/UIControl.h"
 #include "kel_gui/panels/Value_Attachment.h"
@@ -9,19 +10,14 @@ namespace kel_kf::Reruzov
 
 namespace
 {
-    constexpr int desktop_title_size = 20;
-    constexpr int tablet_title_size = 22;
-    constexpr int tablet_height_adjust = 4;
+    using M = Section_Base_Metrics;
+
     constexpr int synth_part = 1;   // the image part of a synth-part parameter
-    constexpr float least_title_scale = 0.6f;
-    constexpr int title_button_gap = 2;
-    constexpr float least_text_scale = 0.7f;   // the framework's squeeze before it cuts a text
-    constexpr float least_caption_font = 11.0f;
 
     bool fits (juce::Label const& label, juce::String const& text, juce::Font const& font)
     {
         auto const area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
-        return font.getStringWidthFloat (text) * least_text_scale <= (float) area.getWidth();
+        return font.getStringWidthFloat (text) * M::least_text_scale <= (float) area.getWidth();
     }
 }
 
@@ -57,7 +53,7 @@ public:
         g.addTransform (juce::AffineTransform::rotation (juce::MathConstants<float>::halfPi).translated ((float) width, 0.0f));
         g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (label.isEnabled() ? 1.0f : 0.5f));
         g.setFont (label.getFont());
-        g.drawFittedText (label.getText(), { 0, 0, length, width }, juce::Justification::centred, 1, least_title_scale);
+        g.drawFittedText (label.getText(), { 0, 0, length, width }, juce::Justification::centred, 1, M::least_title_scale);
     }
 
 private:
@@ -67,7 +63,7 @@ private:
         auto const* section = dynamic_cast<kel_gui::UIComponent_Section const*> (&parent);
 
         if (section != nullptr && section->opt_btn.isVisible() && section->opt_btn.getY() > label.getY())
-            return juce::jmin (label.getHeight(), section->opt_btn.getY() - label.getY() - title_button_gap);
+            return juce::jmin (label.getHeight(), section->opt_btn.getY() - label.getY() - M::title_button_gap);
 
         return label.getHeight();
     }
@@ -113,12 +109,12 @@ void UIComponent_Section::touch_header_step()
 
 int UIComponent_Section::get_section_label_font_size() const
 {
-    return kel_app::AppState::m_tablet ? tablet_title_size : desktop_title_size;
+    return kel_app::AppState::m_tablet ? M::tablet_title_size : M::desktop_title_size;
 }
 
 int UIComponent_Section::get_section_label_height_adjust() const
 {
-    return kel_app::AppState::m_tablet ? tablet_height_adjust : 0;
+    return kel_app::AppState::m_tablet ? M::tablet_height_adjust : 0;
 }
 
 //==============================================================================================
@@ -260,7 +256,7 @@ void UIComponent_Section::fit_captions()
             if (p->short_label.isNotEmpty() && fits (caption, p->short_label, font))
                 text = p->short_label;
             else
-                while (font.getHeight() > least_caption_font && ! fits (caption, full, font))
+                while (font.getHeight() > M::least_caption_font && ! fits (caption, full, font))
                     font = font.withHeight (font.getHeight() - 1.0f);
         }
 
