@@ -481,6 +481,15 @@ void host_block (kel_audio_app::AudioProcessor_Base& processor, std::vector<juce
 // MIDI" on, the same wake hands the note back to the host instead). Its one wake for a block is counted, so a thread that polled would show here.
 TEST_F (HostOnDeviceTest, HostNotesWakeTheHostThreadAndNothingElseDoes)
 {
+    // The count is the host thread's: it may still be on its way to another thread when the note
+    // it sent has arrived. One wake, and no second one after it.
+    auto const expect_one_wake_since = [this] (juce::uint32 before)
+    {
+        EXPECT_TRUE (kf_test::pump_until ([&] { return m_hub->host_input_wakeups() > before; }, 5000));
+        settle();
+        EXPECT_EQ (m_hub->host_input_wakeups(), before + 1);
+    };
+
     start_and_fetch (Mode::reruzov);
     m_processor->prepareToPlay (48000.0, 256);
     auto const synth_channel = m_hub->get_port (0)->get_channel (0);
@@ -520,7 +529,7 @@ TEST_F (HostOnDeviceTest, HostNotesWakeTheHostThreadAndNothingElseDoes)
             ASSERT_TRUE (m_device->wait_for_received ([&] (auto const& got) { return ! got.empty(); }));
             settle();
             EXPECT_EQ (device_got(), (std::vector<Bytes> { { note_on, note, velocity } }));
-            EXPECT_EQ (m_hub->host_input_wakeups(), before + 1);
+            expect_one_wake_since (before);
         }
         else
         {
@@ -530,7 +539,7 @@ TEST_F (HostOnDeviceTest, HostNotesWakeTheHostThreadAndNothingElseDoes)
             ASSERT_TRUE (m_device->wait_for_received ([&] (auto const& got) { return ! got.empty(); }));
             settle();
             EXPECT_EQ (device_got(), (std::vector<Bytes> { { note_on, 70, 1 } }));
-            EXPECT_EQ (m_hub->host_input_wakeups(), before + 1);
+            expect_one_wake_since (before);
         }
     }
 

@@ -636,18 +636,31 @@ TEST_F (ScreenTest, AuditionTransfersThePickedFileIntoThePickedSlot)
     press ("Audition");
     ASSERT_TRUE (wait ([] (Layout const& l) { return showing (l, "kel_gui::Audition"); }));
 
-    // Down the tree from the documents folder to the slot files, by double-clicks on folders.
+    // Down the tree from the documents folder to the slot files, by double-clicks on folders. A
+    // folder's rows are listed by a thread of their own and may still move as they come, so each
+    // row is clicked where it came to rest, again if the list did not go into it.
     auto const row = [] (Layout const& l, juce::String const& name) {
         return l.find ([&] (Item const& i) { return i.kind.contains ("TreeView::ItemComponent") && i.text.endsWith (name); });
     };
-    for (auto const* name : { "Tarnwick", "Knobforge-Reruzov", "patches" })
+    juce::StringArray const path { "Tarnwick", "Knobforge-Reruzov", "patches", "Patch_4.xml" };
+    for (int step = 0; step + 1 < path.size(); ++step)
     {
-        SCOPED_TRACE (name);
-        ASSERT_TRUE (wait ([&] (Layout const& l) { return row (l, name) != nullptr; }, 10000));
-        session.click (row (last, name)->centre());
-        session.click (row (last, name)->centre());
+        SCOPED_TRACE (path[step].toStdString());
+        auto entered = false;
+
+        for (int attempt = 0; attempt < 3 && ! entered; ++attempt)
+        {
+            ASSERT_TRUE (wait ([&] (Layout const& l) { return row (l, path[step]) != nullptr; }, 10000));
+            last = session.settled();
+            auto const at = row (last, path[step])->centre();
+            session.click (at);
+            session.click (at);
+            entered = wait ([&] (Layout const& l) { return row (l, path[step + 1]) != nullptr; }, 10000);
+        }
+
+        ASSERT_TRUE (entered) << "the list goes into " << path[step];
     }
-    ASSERT_TRUE (wait ([&] (Layout const& l) { return row (l, "Patch_4.xml") != nullptr; }, 10000)) << "the patch files are listed";
+    last = session.settled();
     session.click (row (last, "Patch_4.xml")->centre());
 
     auto const grid_cell = [] (Layout const& l, juce::String const& text) {

@@ -24,7 +24,7 @@ using Mode = EmulatedDevice::Mode;
 
 constexpr int fetched_cutoff = 33;
 
-class WindowSynthPageTest : public kf_test::ReruzovOnDeviceTest, public ::testing::WithParamInterface<Mode>
+class WindowPatchOnScreenTest : public kf_test::ReruzovOnDeviceTest, public ::testing::WithParamInterface<Mode>
 {
 protected:
     // Starts on a device whose current patches both have the cutoff at 33; the window is sized
@@ -108,7 +108,7 @@ protected:
     kel_kf::Reruzov::SynthMain* m_page = nullptr;
 };
 
-TEST_P (WindowSynthPageTest, FetchedPatchShowsAndAnEditReachesTheDeviceAndMarksThePatch)
+TEST_P (WindowPatchOnScreenTest, FetchedPatchShowsAndAnEditReachesTheDeviceAndMarksThePatch)
 {
     start_with_page();
 
@@ -152,7 +152,7 @@ TEST_P (WindowSynthPageTest, FetchedPatchShowsAndAnEditReachesTheDeviceAndMarksT
     load_slot_and_expect_clean (*bar);
 }
 
-INSTANTIATE_TEST_SUITE_P (BothModes, WindowSynthPageTest, ::testing::Values (Mode::reruzov, Mode::zezozi),
+INSTANTIATE_TEST_SUITE_P (BothModes, WindowPatchOnScreenTest, ::testing::Values (Mode::reruzov, Mode::zezozi),
                           [] (auto const& info) { return info.param == Mode::zezozi ? "Zezozi" : "Reruzov"; });
 
 } // namespace
