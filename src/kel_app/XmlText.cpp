@@ -74,6 +74,23 @@ namespace
 
     template struct Attribute_List_Access<&juce::XmlElement::attributes>;
 
+    // The framework keeps every identifier in one sorted array, which a name of many new names
+    // fills in one pass (see Names::make_all); its array and lock are private, reached as the
+    // attribute list is.
+    auto& strings_of (juce::StringPool& pool);
+    auto& lock_of (juce::StringPool& pool);
+    auto& name_of (juce::Identifier& identifier);
+
+    template <auto strings, auto lock, auto name>
+    struct Pool_Access
+    {
+        friend auto& strings_of (juce::StringPool& pool) { return pool.*strings; }
+        friend auto& lock_of (juce::StringPool& pool) { return pool.*lock; }
+        friend auto& name_of (juce::Identifier& identifier) { return identifier.*name; }
+    };
+
+    template struct Pool_Access<&juce::StringPool::strings, &juce::StringPool::lock, &juce::Identifier::name>;
+
     using Attribute_List = std::remove_reference_t<decltype (attribute_list_of (std::declval<juce::XmlElement&>()))>;
     using Attribute_Node = std::remove_pointer_t<decltype (std::declval<Attribute_List&>().get())>;
 
@@ -113,6 +130,8 @@ namespace
             m_first_of.resize (m_texts.size());
             m_nodes.resize (m_texts.size());
 
+            std::vector<std::pair<size_t, juce::String>> fresh;   // identifiers to make, in the order of their text
+
             for (size_t run = 0; run < order.size();)
             {
                 auto end = run + 1;
@@ -120,9 +139,11 @@ namespace
                 while (end < order.size() && m_texts[order[end]] == m_texts[order[run]])
                     ++end;
 
-                name_run (order, run, end);
+                name_run (order, run, end, fresh);
                 run = end;
             }
+
+            make_all (fresh);
         }
 
         // The number of the next name the copy reads.
@@ -150,15 +171,25 @@ namespace
             return names;
         }
 
-        // Names order[run] to order[end - 1], all of one text, in the order they appear.
-        void name_run (std::vector<size_t> const& order, size_t run, size_t end)
+        // Names order[run] to order[end - 1], all of one text, in the order they appear; a text
+        // no thread's names hold and XML allows joins fresh.
+        void name_run (std::vector<size_t> const& order, size_t run, size_t end,
+                       std::vector<std::pair<size_t, juce::String>>& fresh)
         {
             auto const text = m_texts[order[run]];
 
             if (auto const found = kept().find (std::string (text)); found != kept().end())
+            {
                 m_identifiers.emplace_back (found->second);
+            }
             else
-                m_identifiers.emplace_back (make (text));
+            {
+                auto name = juce::String::fromUTF8 (text.data(), (int) text.size());
+                m_identifiers.emplace_back();
+
+                if (juce::XmlElement::isValidXmlName (name))
+                    fresh.emplace_back (m_identifiers.size() - 1, std::move (name));
+            }
 
             auto previous = no_element;   // the last attribute of this text
 
@@ -178,20 +209,55 @@ namespace
             }
         }
 
-        static std::optional<juce::Identifier> make (std::string_view utf8)
+        // The identifiers of the fresh texts, which are in the order of the framework's array. A
+        // few are looked up one by one; many (a sixteenth of the array or more) are merged into
+        // the array in one pass, under its lock, instead of a search of the whole array each.
+        void make_all (std::vector<std::pair<size_t, juce::String>> const& fresh)
+        {
+            auto& pool = juce::StringPool::getGlobalPool();
+            juce::ScopedLock const lock (lock_of (pool));
+            auto& strings = strings_of (pool);
+
+            if (fresh.size() * 16 < (size_t) strings.size())
+            {
+                for (auto const& [slot, text] : fresh)
+                    keep (slot, juce::Identifier (text));
+
+                return;
+            }
+
+            juce::Array<juce::String> merged;
+            merged.ensureStorageAllocated (strings.size() + (int) fresh.size());
+            int at = 0;
+
+            for (auto const& [slot, text] : fresh)
+            {
+                while (at < strings.size() && strings.getReference (at).compare (text) < 0)
+                    merged.add (std::move (strings.getReference (at++)));
+
+                if (at >= strings.size() || strings.getReference (at) != text)
+                    merged.add (text);
+                else
+                    merged.add (std::move (strings.getReference (at++)));
+
+                juce::Identifier identifier;
+                name_of (identifier) = merged.getReference (merged.size() - 1);
+                keep (slot, identifier);
+            }
+
+            while (at < strings.size())
+                merged.add (std::move (strings.getReference (at++)));
+
+            strings.swapWith (merged);
+        }
+
+        void keep (size_t slot, juce::Identifier const& identifier)
         {
             constexpr size_t max_kept = 4096;
-            auto const name = juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
-
-            if (! juce::XmlElement::isValidXmlName (name))
-                return std::nullopt;
-
-            juce::Identifier const identifier (name);
+            m_identifiers[slot] = identifier;
 
             if (kept().size() < max_kept)
-                kept().emplace (utf8, identifier);
-
-            return identifier;
+                kept().emplace (identifier.toString().toStdString(), identifier);
         }
 
         // Every name of the elements that copy_element reaches, in its order, without recursion:

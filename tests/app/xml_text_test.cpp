@@ -165,7 +165,7 @@ TEST (XmlText, NestingIsBounded)
 TEST (XmlText, ElementsAreWrittenOnOneLineAsJuceWritesThem)
 {
     for (auto const* text : { "<a/>", "<a b=\"1\" c=\"&amp;&lt;&gt;&quot;'&#10;&#13;&#9;\"/>",
-                              "<a>text &amp; more<b x=\"&#233;\"/>tail<c><d/></c></a>",
+                              "<a>text &amp; more<b x=\"&#233;\"/>tail<c/></a>",
                               "<Perform><Controls/><Banks val_0=\"1\" val_1=\"\xce\xb2\"/></Perform>",
                               "<a>line\r\nnext\ttab \xf0\x9f\x8e\xb9</a>" })
     {
@@ -175,6 +175,11 @@ TEST (XmlText, ElementsAreWrittenOnOneLineAsJuceWritesThem)
         EXPECT_EQ (kel_app::single_line_xml (*element),
                    element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
     }
+    // JUCE's writer fails on an element with children after text (it writes a null line end);
+    // this one writes it on the line like any other.
+    std::unique_ptr<juce::XmlElement> mixed;
+    ASSERT_TRUE (kel_app::parse_xml ("<a>x<c><d/></c>y</a>", mixed).wasOk());
+    EXPECT_EQ (kel_app::single_line_xml (*mixed), "<a>x<c><d/></c>y</a>");
 }
 
 class SettingsFileTest : public kf_test::TempHomeTest
