@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "support/FakeDialogs.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace kf_fuzz
@@ -163,7 +164,7 @@ namespace
     juce::StringPairArray read_back (juce::File const& file)
     {
         juce::MemoryBlock bytes;
-        juce::StringPairArray values;
+        juce::StringPairArray values (false);   // keys differing in case are two keys, as in the file
 
         if (! file.loadFileAsData (bytes) || kel_app::read_properties (bytes.getData(), bytes.getSize(), values).failed())
             std::abort();
@@ -177,9 +178,16 @@ namespace
         auto const again = read_back (written);
 
         for (int i = 0; i < held.size(); ++i)
-            if (again.getAllKeys().indexOf (held.getAllKeys()[i]) < 0
-                || again[held.getAllKeys()[i]] != held.getAllValues()[i])
+        {
+            auto const& key = held.getAllKeys()[i];
+
+            if (again.getAllKeys().indexOf (key) < 0 || again[key] != held.getAllValues()[i])
+            {
+                std::fprintf (stderr, "the value of \"%s\" was \"%s\", is \"%s\"\n", key.toRawUTF8(),
+                              held.getAllValues()[i].toRawUTF8(), again.getValue (key, "<lost>").toRawUTF8());
                 std::abort();
+            }
+        }
     }
 }
 
