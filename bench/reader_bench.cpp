@@ -460,6 +460,16 @@ void parse_only (std::string const& text)
         benchmark::DoNotOptimize (root->getNumAttributes());
 }
 
+// The framework's clean-up of its identifiers after a document of n new names was read and let go
+// (it runs every half minute, on the next identifier made).
+std::string names_seed() { return element_seed(); }
+
+void read_and_clean_up (std::string const& text)
+{
+    parse_only (text);
+    juce::StringPool::getGlobalPool().garbageCollect();
+}
+
 std::function<std::string (Item, int)> from_seed (std::string (*seed)())
 {
     return [seed] (Item item, int count) { return Seed_Document (seed()).with (item, count); };
@@ -478,6 +488,7 @@ std::vector<Reader_Case> reader_cases()
     };
 
     add ("xml_reader", all_xml (16384, 65536), from_seed (element_seed), parse_only);
+    add ("xml_reader_clean_up", { { Item::attributes, 16384 } }, from_seed (names_seed), read_and_clean_up);
     add ("settings_file", all_xml (16384, 65536), settings_text, read_settings_file);
     add ("whole_state", all_xml (8192, 65536), whole_state_text, load_whole_state);
     add ("patch_file", all_xml (2048, 65536), from_seed (patch_seed), [] (std::string const& t) { entry (kf_fuzz::single_patch_file, t); });

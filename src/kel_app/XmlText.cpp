@@ -211,7 +211,10 @@ namespace
 
         // The identifiers of the fresh texts, which are in the order of the framework's array. A
         // few are looked up one by one; many (a sixteenth of the array or more) are merged into
-        // the array in one pass, under its lock, instead of a search of the whole array each.
+        // the array in one pass, under its lock, instead of a search of the whole array each. The
+        // pass also drops the names nothing holds any more (those of earlier documents): the
+        // framework's own clean-up moves every name above each one it drops, which after a
+        // document of many new names would take the product of the two counts.
         void make_all (std::vector<std::pair<size_t, juce::String>> const& fresh)
         {
             auto& pool = juce::StringPool::getGlobalPool();
@@ -229,11 +232,15 @@ namespace
             juce::Array<juce::String> merged;
             merged.ensureStorageAllocated (strings.size() + (int) fresh.size());
             int at = 0;
+            auto const keep_held = [&merged] (juce::String& pooled) {
+                if (pooled.getReferenceCount() > 1)
+                    merged.add (std::move (pooled));
+            };
 
             for (auto const& [slot, text] : fresh)
             {
                 while (at < strings.size() && strings.getReference (at).compare (text) < 0)
-                    merged.add (std::move (strings.getReference (at++)));
+                    keep_held (strings.getReference (at++));
 
                 if (at >= strings.size() || strings.getReference (at) != text)
                     merged.add (text);
@@ -246,7 +253,7 @@ namespace
             }
 
             while (at < strings.size())
-                merged.add (std::move (strings.getReference (at++)));
+                keep_held (strings.getReference (at++));
 
             strings.swapWith (merged);
         }
