@@ -1,11 +1,25 @@
-// Readers of outside input take time in proportion to what they read: a hostile file ten or a
-// hundred times larger costs ten or a hundred times more, never the square of it. Each reader
-// runs at 1x, 10x and 100x a size a real file may have.
+// Readers of outside input take time in proportion to what they read: a hostile input twice as
+// large costs twice as much, never four times. Every reader (the settings file as a start reads
+// it, the whole-state file, patch and bank files, the browser database, a plug-in state, the
+// update answer, OSC) reads inputs of n, 2n and 4n hostile items of each kind (entities,
+// attribute names, entries, nesting), and the table at the end gives the ratio of each doubling.
+// Goals: every ratio at most 2.3, the largest input read in under a second; the run exits 1
+// when one is missed.
+//
+// --quick (or KF_BENCH_QUICK=1) reads a sixteenth of each size, once each, and sets no goals: a
+// check that every case still runs.
 
+#include "fuzz/FuzzApp.h"
+#include "fuzz/targets.h"
 #include "kel_app/AppState.h"
 #include "kel_app/App_Base.h"
 #include "kel_app/SettingsFile.h"
+#include "kel_app/UpdateCheck.h"
 #include "kel_app/XmlText.h"
+#include "kel_audio_app/AudioApp_Base.h"
+#include "kel_audio_app/BrowserDB.h"
+#include "kel_midi/patches/FileIO.h"
+#include "kel_midi/patches/Preset.h"
 #include "platform/Paths.h"
 #include "support/StateOnlyApp.h"
 #include "support/TestHub.h"
@@ -15,185 +29,619 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace
 {
 
-// JUCE on this thread, and the settings files under a fresh HOME, away from the user's own.
-struct Settings_Bench_Setup
-{
-    Settings_Bench_Setup()
-    {
-        static juce::TemporaryFile home;
-        home.getFile().createDirectory();
-        setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
-        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    }
+bool quick_run = false;
 
-    juce::ScopedJuceInitialiser_GUI juce_init;
+//==============================================================================
+// Hostile texts.
+
+enum class Item
+{
+    entities,     // one value of n character entities
+    attributes,   // one element of n attribute names never read before
+    entries,      // n entries of the kind the reader reads (values, settings, patches ...)
+    nesting       // n elements, each inside the one before
 };
 
-// One element of count attributes whose names no text has used before (each run has its own
-// prefix), written in a shuffled order: a file made to be slow to read.
-std::string element_of_new_names (int count, int run)
+char const* name_of (Item item)
 {
-    char prefix[16];
-    std::snprintf (prefix, sizeof (prefix), "r%08d_", run);
-    std::string text = "<a";
+    switch (item)
+    {
+        case Item::entities: return "entities";
+        case Item::attributes: return "attributes";
+        case Item::entries: return "entries";
+        case Item::nesting: return "nesting";
+    }
+
+    return "?";
+}
+
+std::string entities (int count)
+{
+    std::string text;
+    text.reserve ((size_t) count * 6);
 
     for (int i = 0; i < count; ++i)
+        text += (i % 3 == 0) ? "&amp;" : (i % 3 == 1) ? "&#233;" : "&lt;";
+
+    return text;
+}
+
+// count attributes whose names no text has used before (each call has its own prefix), in a
+// shuffled order.
+std::string new_attribute_names (int count)
+{
+    static int call = 0;
+    char prefix[16];
+    std::snprintf (prefix, sizeof (prefix), " r%06d_", call++);
+    std::string text;
+
+    for (int i = 0; i < count; ++i)
+        text += prefix + std::to_string ((int) (((long long) i * 7919) % count)) + "=\"" + std::to_string (i) + "\"";
+
+    return text;
+}
+
+std::string nested (int count)
+{
+    std::string text;
+
+    for (int i = 0; i < count; ++i)
+        text += "<n>";
+
+    for (int i = 0; i < count; ++i)
+        text += "</n>";
+
+    return text;
+}
+
+// A document the program wrote, made hostile: the items go into its root element (attributes
+// and an entity-laden value on its start tag, entries as copies of its first child, nesting as
+// its first child).
+struct Seed_Document
+{
+    std::string head;    // up to the root's start tag's end, "/>" or ">" excluded
+    std::string child;   // the root's first child, on one line (empty when it has none)
+    std::string body;    // the root's content and end tag
+    std::string tag;
+
+    explicit Seed_Document (juce::String const& text)
     {
-        auto const shuffled = (int) (((long long) i * 7919) % count);   // 7919 is prime: every index once
-        text += " ";
-        text += prefix;
-        text += std::to_string (shuffled) + "=\"" + std::to_string (i) + "\"";
+        std::unique_ptr<juce::XmlElement> root;
+
+        if (kel_app::parse_xml (text, root).failed())
+        {
+            std::fprintf (stderr, "a seed does not read\n");
+            std::exit (2);
+        }
+
+        tag = root->getTagName().toStdString();
+        std::string const all = text.toStdString();
+        auto const start = all.find ("<" + tag);
+        auto const end = all.find ('>', start);
+        auto const empty = all[end - 1] == '/';
+        head = all.substr (0, empty ? end - 1 : end);
+        body = empty ? "></" + tag + ">" : all.substr (end);
+
+        if (auto const* first = root->getFirstChildElement(); first != nullptr && ! first->isTextElement())
+            child = first->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
     }
 
-    return text + "/>";
-}
-
-// The application's settings file under the name, empty.
-std::unique_ptr<kel_app::Settings_File> fresh_settings_file (juce::String const& name)
-{
-    auto const options = kel_app::App_Base::make_properties_options (name, ".properties", kel_platform::XdgPaths());
-    options.getDefaultFile().deleteFile();
-    return std::make_unique<kel_app::Settings_File> (options);
-}
-
-// A controller with a device-less hub that carries settings both ways, on the settings file,
-// which outlives it.
-class Settings_App : public kf_test::StateOnlyApp
-{
-public:
-    explicit Settings_App (juce::PropertiesFile& file) : StateOnlyApp ("Reruzov")
+    // The first child n times, each a little different where it has a "name" attribute.
+    std::string with (Item item, int count) const
     {
-        set_midi_proc (new kf_test::TestHub (this));
-        get_hub()->restore_settings = true;
-        get_hub()->store_settings = true;
-        get_app_state().load_settings (&file);
+        switch (item)
+        {
+            case Item::entities: return head + " kf_hostile=\"" + entities (count) + "\"" + body;
+            case Item::attributes: return head + new_attribute_names (count) + body;
+            case Item::nesting: return head + ">" + nested (count) + body.substr (1);
+            case Item::entries: break;
+        }
+
+        std::string copies;
+        auto const named = child.find ("name=\"");
+
+        for (int i = 0; i < count; ++i)
+            copies += named == std::string::npos ? child : child.substr (0, named + 6) + "h" + std::to_string (i) + "_" + child.substr (named + 6);
+
+        return head + ">" + copies + body.substr (1);
     }
 };
 
-// Reads the text as every XML reader does; a text that does not read ends the benchmark.
-void parse_or_skip (benchmark::State& s, std::string const& text)
+//==============================================================================
+// The readers.
+
+kf_fuzz::App& reruzov() { return kf_fuzz::app (kf_fuzz::App::Mode::reruzov); }
+
+juce::File scratch (char const* name) { return kf_fuzz::scratch_folder ("bench").getChildFile (name); }
+
+void write (juce::File const& file, std::string const& text)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (text.data(), text.size());
+}
+
+// The settings file as every start reads it: checked, read, attached to the application's state
+// and every value read; a change is then saved.
+juce::PropertiesFile::Options settings_options()
+{
+    return kel_app::App_Base::make_properties_options ("Bench-Reruzov", ".properties", kel_platform::XdgPaths());
+}
+
+std::string settings_text (Item item, int count)
+{
+    std::string const head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n"
+                             "  <VALUE name=\"skin\" val=\"1\"/>\r\n";
+    std::string const tail = "</PROPERTIES>\r\n";
+
+    switch (item)
+    {
+        case Item::entities: return head + "  <VALUE name=\"layout_names\" val=\"" + entities (count) + "\"/>\r\n" + tail;
+        case Item::attributes: return head + "  <VALUE name=\"many\"" + new_attribute_names (count) + " val=\"2\"/>\r\n" + tail;
+        case Item::nesting: return head + "  <VALUE name=\"deep\">" + nested (count) + "</VALUE>\r\n" + tail;
+        case Item::entries: break;
+    }
+
+    std::string text = head;
+
+    for (int i = 0; i < count; ++i)
+        text += "  <VALUE name=\"setting_" + std::to_string ((int) (((long long) i * 7919) % count)) + "\" val=\"&#233;t&#233; "
+                + std::to_string (i) + "\"/>\r\n";
+
+    return text + tail;
+}
+
+void read_settings_file (std::string const& text)
+{
+    auto const options = settings_options();
+    write (options.getDefaultFile(), text);
+
+    if (! kel_app::keep_aside_if_unreadable (options.getDefaultFile()).safe_to_read)
+        return;
+
+    kel_app::Settings_File file (options);
+    kel_app::AppState state ("Bench-Reruzov", "Reruzov", "Reruzov");
+
+    if (! state.load_settings (&file))
+        return;
+
+    // Every value, as the start's readers take them (a lookup by key is a search of all keys).
+    juce::ScopedLock const lock (file.getLock());
+    auto const& all = file.getAllProperties();
+
+    for (int i = 0; i < all.size(); ++i)
+        benchmark::DoNotOptimize (all.getAllValues()[i].length());
+
+    state.set_setting ("bench_saved", 1, true);
+}
+
+// A whole-state file as "Load All" reads it, settings included, into the Reruzov application.
+std::string whole_state_seed()
+{
+    static std::string seed = []
+    {
+        auto& controller = *reruzov().processor->get_app();
+        controller.get_app_state().set_setting ("bench_seed", 1);
+        auto const file = scratch ("seed_state.xml");
+        kel_midi::FileIO::save_all (file.getFullPathName(), controller, true);
+        return file.loadFileAsString().toStdString();
+    }();
+    return seed;
+}
+
+std::string whole_state_text (Item item, int count)
+{
+    if (item != Item::entries)
+        return Seed_Document (whole_state_seed()).with (item, count);
+
+    // count settings in its Properties.
+    auto text = whole_state_seed();
+    auto const at = text.find ("<Properties>");
+
+    if (at == std::string::npos)
+    {
+        std::fprintf (stderr, "the whole state holds no settings\n");
+        std::exit (2);
+    }
+
+    std::string properties;
+
+    for (int i = 0; i < count; ++i)
+        properties += "<Property name=\"state_" + std::to_string ((int) (((long long) i * 7919) % count)) + "\" val=\""
+                      + std::to_string (i) + "\"/>";
+
+    return text.insert (at + std::strlen ("<Properties>"), properties);
+}
+
+void load_whole_state (std::string const& text)
+{
+    auto const file = scratch ("whole_state.xml");
+    write (file, text);
+    kel_midi::FileIO::load_all (file.getFullPathName(), *reruzov().processor->get_app(), true);
+    kf_fuzz::pump();
+}
+
+std::string patch_seed()
+{
+    static std::string seed = []
+    {
+        auto* patch = dynamic_cast<kel_midi::Preset*> (reruzov().bank->get_temp_preset (0));
+        return kel_midi::FileIO::make_single (*patch)->toString().toStdString();
+    }();
+    return seed;
+}
+
+std::string bank_seed()
+{
+    static std::string seed = []
+    {
+        auto const file = scratch ("seed_bank.xml");
+        kel_midi::FileIO::save_bank_file (file, *reruzov().bank, 0, 4, false);
+        return file.loadFileAsString().toStdString();
+    }();
+    return seed;
+}
+
+std::string plugin_state_seed()
+{
+    static std::string seed = []
+    {
+        auto& plugin = kf_fuzz::app (kf_fuzz::App::Mode::vst3);
+        kf_fuzz::Plugin_Flags const flags;
+        juce::MemoryBlock state;
+        plugin.processor->getStateInformation (state);
+        return state.toString().toStdString();
+    }();
+    return seed;
+}
+
+std::string browser_seed()
+{
+    static std::string seed = []
+    {
+        auto& controller = *dynamic_cast<kel_audio_app::AudioApp_Base*> (reruzov().processor->get_app());
+        kel_audio_app::BrowserDB db (controller, "benchdb", "benchdb");
+        auto const folder = scratch ("library");
+        folder.createDirectory();
+        db.add_path (folder.getFullPathName());
+        db.store_entry (nullptr, { 0, folder.getChildFile ("Lead.xml"), "Lead", -1, juce::String::repeatedString ("0a", 32) });
+        db.set_rating (juce::String::repeatedString ("0a", 32), 3, false);
+        return db.entries_text().toStdString();
+    }();
+    return seed;
+}
+
+std::string update_answer_text (Item item, int count)
+{
+    switch (item)
+    {
+        case Item::entities:
+        {
+            std::string text = "{\"version\": 1433, \"str_version\": \"";
+
+            for (int i = 0; i < count; ++i)
+                text += (i % 2 == 0) ? "\\u00e9" : "\\n";
+
+            return text + "\"}";
+        }
+        case Item::attributes:
+        case Item::entries:
+        {
+            std::string text = "{\"version\": 1433";
+
+            for (int i = 0; i < count; ++i)
+                text += ", \"k" + std::to_string ((int) (((long long) i * 7919) % count)) + "\": [" + std::to_string (i) + ", \"x\"]";
+
+            return text + "}";
+        }
+        case Item::nesting:
+        {
+            std::string text = "{\"version\": 1433, \"deep\": ";
+            text += std::string ((size_t) count, '[');
+            return text + std::string ((size_t) count, ']') + "}";
+        }
+    }
+
+    return {};
+}
+
+// An OSC packet of count arguments (entries), or count messages in one bundle (attributes: many
+// addresses), or bundles count deep (nesting); entities are long strings.
+std::string osc_padded (std::string text)
+{
+    text += '\0';
+
+    while (text.size() % 4 != 0)
+        text += '\0';
+
+    return text;
+}
+
+std::string osc_int (int value)
+{
+    std::string bytes (4, '\0');
+
+    for (int i = 0; i < 4; ++i)
+        bytes[(size_t) i] = (char) ((juce::uint32) value >> (24 - 8 * i));
+
+    return bytes;
+}
+
+std::string osc_message (std::string const& address, int arguments)
+{
+    std::string tags = ",";
+    std::string values;
+
+    for (int i = 0; i < arguments; ++i)
+    {
+        tags += 'i';
+        values += osc_int (i);
+    }
+
+    return osc_padded (address) + osc_padded (tags) + values;
+}
+
+std::string osc_bundle (std::vector<std::string> const& elements)
+{
+    std::string bundle = osc_padded ("#bundle") + std::string (7, '\0') + '\1';
+
+    for (auto const& element : elements)
+        bundle += osc_int ((int) element.size()) + element;
+
+    return bundle;
+}
+
+std::string osc_text (Item item, int count)
+{
+    switch (item)
+    {
+        case Item::entries: return osc_message ("/xy1/x", count);
+        case Item::attributes:
+        {
+            std::vector<std::string> messages;
+
+            for (int i = 0; i < count; ++i)
+                messages.push_back (osc_message ("/m" + std::to_string (i), 1));
+
+            return osc_bundle (messages);
+        }
+        case Item::nesting:
+        {
+            auto packet = osc_message ("/xy1/x", 1);
+
+            for (int i = 0; i < count; ++i)
+                packet = osc_bundle ({ packet });
+
+            return packet;
+        }
+        case Item::entities:
+        {
+            std::string const address = "/" + std::string ((size_t) count, 'a');
+            return osc_padded (address) + osc_padded (",s") + osc_padded (std::string ((size_t) count, 'b'));
+        }
+    }
+
+    return {};
+}
+
+void entry (kf_fuzz::Entry_Point point, std::string const& text)
+{
+    point (reinterpret_cast<uint8_t const*> (text.data()), text.size());
+}
+
+//==============================================================================
+// The table of cases.
+
+struct Reader_Case
+{
+    std::string reader;
+    Item item;
+    int n;
+    std::function<std::string (Item, int)> make;
+    std::function<void (std::string const&)> read;
+};
+
+// The reader every XML text from outside goes through, alone.
+std::string element_seed() { return "<a><b name=\"x\" val=\"1\"/></a>"; }
+
+void parse_only (std::string const& text)
 {
     std::unique_ptr<juce::XmlElement> root;
 
-    if (auto const parsed = kel_app::parse_xml (text.data(), text.size(), root); parsed.failed())
-        s.SkipWithError (parsed.getErrorMessage().toRawUTF8());
+    if (kel_app::parse_xml (text.data(), text.size(), root).wasOk())
+        benchmark::DoNotOptimize (root->getNumAttributes());
 }
 
-// A whole-state file carrying count settings.
-std::unique_ptr<juce::XmlElement> state_of_settings (int count)
+// The framework's clean-up of its identifiers after a document of n new names was read and let go
+// (it runs every half minute, on the next identifier made).
+std::string names_seed() { return element_seed(); }
+
+void read_and_clean_up (std::string const& text)
 {
-    auto root = std::make_unique<juce::XmlElement> ("Knobforge-Reruzov");
-    auto* properties = root->createNewChildElement ("General")->createNewChildElement ("Properties");
-
-    for (int i = count; --i >= 0;)
-    {
-        auto* property = new juce::XmlElement ("Property");
-        property->setAttribute ("name", "setting_" + juce::String ((i * 7919) % count));
-        property->setAttribute ("val", juce::String (i));
-        properties->prependChildElement (property);
-    }
-
-    return root;
+    parse_only (text);
+    juce::StringPool::getGlobalPool().garbageCollect();
 }
 
-} // namespace
+std::function<std::string (Item, int)> from_seed (std::string (*seed)())
+{
+    return [seed] (Item item, int count) { return Seed_Document (seed()).with (item, count); };
+}
 
-// One element of 256, 2,560 and 25,600 attributes of names never seen before.
-static void BM_ParseElementOfNewAttributeNames (benchmark::State& s)
+std::vector<Reader_Case> reader_cases()
+{
+    std::vector<Reader_Case> cases;
+    auto const add = [&] (std::string const& reader, std::vector<std::pair<Item, int>> const& sizes, auto make, auto read) {
+        for (auto const& [item, n] : sizes)
+            cases.push_back ({ reader, item, n, make, read });
+    };
+    auto const all_xml = [] (int entries, int entities) {
+        return std::vector<std::pair<Item, int>> { { Item::entities, entities }, { Item::attributes, 16384 },
+                                                   { Item::entries, entries }, { Item::nesting, 16384 } };
+    };
+
+    add ("xml_reader", all_xml (16384, 65536), from_seed (element_seed), parse_only);
+    add ("xml_reader_clean_up", { { Item::attributes, 16384 } }, from_seed (names_seed), read_and_clean_up);
+    add ("settings_file", all_xml (16384, 65536), settings_text, read_settings_file);
+    add ("whole_state", all_xml (8192, 65536), whole_state_text, load_whole_state);
+    add ("patch_file", all_xml (2048, 65536), from_seed (patch_seed), [] (std::string const& t) { entry (kf_fuzz::single_patch_file, t); });
+    add ("patch_xml", all_xml (2048, 65536), from_seed (patch_seed), [] (std::string const& t) { entry (kf_fuzz::patch_xml, t); });
+    add ("bank_file", all_xml (512, 65536), from_seed (bank_seed), [] (std::string const& t) { entry (kf_fuzz::bank_file, t); });
+    add ("browser_db", all_xml (4096, 65536), from_seed (browser_seed), [] (std::string const& t) { entry (kf_fuzz::browser_db_file, t); });
+    add ("plugin_state", all_xml (2048, 65536), from_seed (plugin_state_seed), [] (std::string const& t) { entry (kf_fuzz::plugin_state, t); });
+    add ("update_answer", { { Item::entities, 65536 }, { Item::entries, 16384 }, { Item::nesting, 65536 } }, update_answer_text,
+         [] (std::string const& t) { entry (kf_fuzz::update_answer, t); });
+    // A datagram holds at most 64 KB.
+    add ("osc", { { Item::entities, 4096 }, { Item::attributes, 1024 }, { Item::entries, 2048 }, { Item::nesting, 512 } }, osc_text,
+         [] (std::string const& t) { entry (kf_fuzz::osc_packet, t); });
+    return cases;
+}
+
+void run_case (benchmark::State& s, Reader_Case const& c)
 {
     auto const count = (int) s.range (0);
-    static int run = 0;
 
     for (auto _ : s)
     {
         s.PauseTiming();
-        auto const text = element_of_new_names (count, run++);
+        auto const text = c.make (c.item, count);
         s.ResumeTiming();
-        parse_or_skip (s, text);
+        c.read (text);
     }
 
-    s.SetComplexityN (count);
+    s.counters["items"] = count;
 }
-BENCHMARK (BM_ParseElementOfNewAttributeNames)->Arg (256)->Arg (2560)->Arg (25600)->Complexity (benchmark::oN)
-    ->Unit (benchmark::kMillisecond);
 
-// A whole-state file of 100, 1,000 and 10,000 settings restored into a settings file that holds
-// none of them, and saved at once as the restore does.
-static void BM_RestoreSettingsFromState (benchmark::State& s)
+// The settings as a whole state carries them, saved with every change: a writer, in the table
+// for its ratio.
+void save_settings (benchmark::State& s)
 {
-    Settings_Bench_Setup const setup;
     auto const count = (int) s.range (0);
-    auto const state = state_of_settings (count);
-
-    for (auto _ : s)
-    {
-        s.PauseTiming();
-        auto file = fresh_settings_file ("restore");
-        auto app = std::make_unique<Settings_App> (*file);
-        s.ResumeTiming();
-
-        app->restore (*state);
-
-        s.PauseTiming();
-        if (file->getAllProperties().size() < count)
-            s.SkipWithError ("settings missing");
-        app.reset();
-        file.reset();
-        s.ResumeTiming();
-    }
-
-    s.SetComplexityN (count);
-}
-BENCHMARK (BM_RestoreSettingsFromState)->Arg (100)->Arg (1000)->Arg (10000)->Complexity (benchmark::oN)
-    ->Unit (benchmark::kMillisecond);
-
-// Every save of a settings file of 100, 1,000 and 10,000 values, and the whole state carrying
-// them.
-static void BM_SaveSettings (benchmark::State& s)
-{
-    Settings_Bench_Setup const setup;
-    auto const count = (int) s.range (0);
-    auto const file = fresh_settings_file ("save");
-    Settings_App app (*file);
-    app.restore (*state_of_settings (count));
-
+    auto const options = settings_options();
+    write (options.getDefaultFile(), settings_text (Item::entries, count));
+    kel_app::Settings_File file (options);
+    kel_app::AppState state ("Bench-Reruzov", "Reruzov", "Reruzov");
+    state.load_settings (&file);
     int changes = 0;
 
     for (auto _ : s)
     {
-        app.get_app_state().set_setting ("changed", ++changes);
-        kel_app::save_properties_if_needed (*file);
+        state.set_setting ("changed", ++changes);
+        kel_app::save_properties_if_needed (file);
+    }
+}
 
-        juce::XmlElement whole ("Knobforge-Reruzov");
-        app.store (whole);
-        benchmark::DoNotOptimize (whole.getNumChildElements());
+//==============================================================================
+// The ratios.
+
+class Ratio_Reporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (std::vector<Run> const& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+
+        for (auto const& run : runs)
+        {
+            if (run.error_occurred || run.iterations == 0)
+            {
+                m_failed.push_back (run.benchmark_name());
+                continue;
+            }
+
+            auto& sizes = m_seconds[run.run_name.function_name];
+            sizes.emplace_back (std::stoi (run.run_name.args), run.real_accumulated_time / (double) run.iterations);
+        }
     }
 
-    s.SetComplexityN (count);
-}
-BENCHMARK (BM_SaveSettings)->Arg (100)->Arg (1000)->Arg (10000)->Complexity (benchmark::oN)->Unit (benchmark::kMillisecond);
+    // Prints the table; false when a goal is missed.
+    bool print_ratios (bool with_goals) const
+    {
+        constexpr double goal_ratio = 2.3;
+        constexpr double goal_seconds = 1.0;
+        auto met = m_failed.empty();
 
-// The control bank's settings value as the window reads it back, its banks holding 256, 2,560
-// and 25,600 values (names the window has read before, in a shuffled order).
-static void BM_ReadLongControlBankValue (benchmark::State& s)
+        std::printf ("\n%-34s %12s %12s %12s %8s %8s  %s\n", "reader/items", "n", "2n", "4n", "2n/n", "4n/2n", "goals");
+
+        for (auto const& [name, sizes] : m_seconds)
+        {
+            if (sizes.size() != 3)
+                continue;
+
+            auto const r1 = sizes[1].second / sizes[0].second;
+            auto const r2 = sizes[2].second / sizes[1].second;
+            auto const ok = r1 <= goal_ratio && r2 <= goal_ratio && sizes[2].second < goal_seconds;
+            std::printf ("%-34s %9.2f ms %9.2f ms %9.2f ms %8.2f %8.2f  %s (4n = %d)\n", name.c_str(),
+                         sizes[0].second * 1e3, sizes[1].second * 1e3, sizes[2].second * 1e3, r1, r2,
+                         with_goals ? (ok ? "met" : "MISSED") : "-", sizes[2].first);
+            met = met && ok;
+        }
+
+        for (auto const& name : m_failed)
+            std::printf ("%s did not run\n", name.c_str());
+
+        return met || ! with_goals;
+    }
+
+private:
+    std::map<std::string, std::vector<std::pair<int, double>>> m_seconds;
+    std::vector<std::string> m_failed;
+};
+
+} // namespace
+
+int main (int argc, char** argv)
 {
-    auto const count = (int) s.range (0);
-    std::string text = "<perform_controls><Perform><Controls/><Banks";
+    std::vector<char*> args;
 
-    for (int i = 0; i < count; ++i)
-        text += " val_" + std::to_string ((int) (((long long) i * 7919) % count)) + "=\"" + std::to_string (i) + "\"";
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp (argv[i], "--quick") == 0)
+            quick_run = true;
+        else
+            args.push_back (argv[i]);
 
-    text += "/></Perform></perform_controls>";
+    if (auto const* env = std::getenv ("KF_BENCH_QUICK"); env != nullptr && std::strcmp (env, "0") != 0)
+        quick_run = true;
 
-    for (auto _ : s)
-        parse_or_skip (s, text);
+    kf_fuzz::ensure_juce();
+    kf_fuzz::home();
+    auto const scale = quick_run ? 16 : 1;
+    static auto const cases = reader_cases();
 
-    s.SetComplexityN (count);
+    for (auto const& c : cases)
+    {
+        auto* registered = benchmark::RegisterBenchmark ((c.reader + "/" + name_of (c.item)).c_str(),
+                                                         [&c] (benchmark::State& s) { run_case (s, c); });
+        auto const n = std::max (1, c.n / scale);
+        registered->Arg (n)->Arg (2 * n)->Arg (4 * n)->Unit (benchmark::kMillisecond);
+
+        if (quick_run)
+            registered->Iterations (1);
+    }
+
+    auto* saving = benchmark::RegisterBenchmark ("settings_save/entries", save_settings);
+    saving->Arg (8192 / scale)->Arg (16384 / scale)->Arg (32768 / scale)->Unit (benchmark::kMillisecond);
+
+    if (quick_run)
+        saving->Iterations (1);
+
+    auto count = (int) args.size();
+    benchmark::Initialize (&count, args.data());
+
+    if (benchmark::ReportUnrecognizedArguments (count, args.data()))
+        return 1;
+
+    Ratio_Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+    auto const met = reporter.print_ratios (! quick_run);
+    kf_fuzz::release_apps();
+    return met ? 0 : 1;
 }
-BENCHMARK (BM_ReadLongControlBankValue)->Arg (256)->Arg (2560)->Arg (25600)->Complexity (benchmark::oN)
-    ->Unit (benchmark::kMillisecond);

@@ -1,29 +1,137 @@
 #include "kel_app/SettingsFile.h"
 #include "kel_app/SafeFile.h"
+#include "kel_app/XmlText.h"
+
+#include <cstring>
+#include <map>
+#include <string>
 
 namespace kel_app
 {
 
-juce::String properties_text (juce::StringPairArray const& values)
+namespace
 {
-    juce::XmlElement document ("PROPERTIES");
+    // What JUCE's writer puts at the end of every line and before an attribute it wraps.
+    constexpr char const* new_line = "\r\n";
+    constexpr int wrap_after = 60;   // bytes of attributes on a line before the next is wrapped
 
-    // Linked from the last: XmlElement appends by walking its whole list.
-    for (int i = values.size(); --i >= 0;)
+    // <VALUE name="..." val="..."/> on its own line, the value wrapped onto the next as JUCE
+    // wraps it when the name's attribute is longer than wrap_after.
+    void append_value (std::string& out, juce::String const& name, juce::String const& value)
     {
-        auto* value = new juce::XmlElement ("VALUE");
-        value->setAttribute ("name", values.getAllKeys()[i]);
-        value->setAttribute ("val", values.getAllValues()[i]);
-        document.prependChildElement (value);
+        out += new_line;
+        out += "  <VALUE name=\"";
+        auto const name_start = out.size() - std::strlen (" name=\"");
+        append_escaped_xml (out, name, Xml_Escape::attribute);
+        out += '"';
+
+        if (out.size() - name_start > (size_t) wrap_after)
+        {
+            out += new_line;
+            out += "        ";   // under the first attribute: two, "<VALUE" and one
+        }
+
+        out += " val=\"";
+        append_escaped_xml (out, value, Xml_Escape::attribute);
+        out += "\"/>";
     }
 
-    return document.toString();
+    std::string properties_bytes (juce::StringPairArray const& values)
+    {
+        std::string out;
+        out.reserve ((size_t) values.size() * 48);
+        out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+        out += new_line;
+        out += new_line;
+
+        if (values.size() == 0)
+        {
+            out += "<PROPERTIES/>";
+            out += new_line;
+            return out;
+        }
+
+        out += "<PROPERTIES>";
+
+        for (int i = 0; i < values.size(); ++i)
+            append_value (out, values.getAllKeys()[i], values.getAllValues()[i]);
+
+        out += new_line;
+        out += "</PROPERTIES>";
+        out += new_line;
+        return out;
+    }
+
+    // PropertiesFile keeps its file and whether it read private and reads the file in its
+    // constructor, with JUCE's reader. A Settings_File is made on no file, so that nothing is
+    // read, and then given its own. An explicit instantiation's arguments are exempt from access
+    // checks; the JUCE version is fixed by the build.
+    juce::File& file_of (juce::PropertiesFile& file);
+    bool& loaded_of (juce::PropertiesFile& file);
+
+    template <auto file_member, auto loaded_member>
+    struct Properties_File_Access
+    {
+        friend juce::File& file_of (juce::PropertiesFile& file) { return file.*file_member; }
+        friend bool& loaded_of (juce::PropertiesFile& file) { return file.*loaded_member; }
+    };
+
+    template struct Properties_File_Access<&juce::PropertiesFile::file, &juce::PropertiesFile::loadedOk>;
+
+    // As JUCE reads it: no file reads as empty; a file that cannot be read leaves it invalid.
+    bool read_into (juce::File const& file, juce::StringPairArray& values)
+    {
+        if (! file.exists())
+            return true;
+
+        juce::MemoryBlock bytes;
+
+        if (read_small_file (file, (juce::int64) max_xml_bytes, bytes).failed())
+            return false;
+
+        return read_properties (bytes.getData(), bytes.getSize(), values).wasOk();
+    }
+}
+
+juce::String properties_text (juce::StringPairArray const& values)
+{
+    auto const bytes = properties_bytes (values);
+    return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+}
+
+juce::Result read_properties (void const* data, size_t size, juce::StringPairArray& values_out)
+{
+    std::unique_ptr<juce::XmlElement> root;
+
+    if (auto const parsed = parse_xml (data, size, root); parsed.failed())
+        return parsed;
+
+    if (! root->getTagName().equalsIgnoreCase ("PROPERTIES"))
+        return juce::Result::fail ("the root element is <" + root->getTagName() + ">, not <PROPERTIES>");
+
+    // Gathered first: StringPairArray looks every key it sets up among all it holds.
+    std::map<juce::String, juce::String> values;
+
+    for (auto const* entry : root->getChildIterator())
+    {
+        auto const name = entry->getStringAttribute ("name");
+
+        if (! entry->getTagName().equalsIgnoreCase ("VALUE") || name.isEmpty())
+            continue;
+
+        auto const* element = entry->getFirstChildElement();
+        values[name] = element != nullptr ? single_line_xml (*element) : entry->getStringAttribute ("val");
+    }
+
+    values_out.addMap (values);
+    return juce::Result::ok();
 }
 
 juce::Result write_properties_file (juce::PropertiesFile& file)
 {
     juce::ScopedLock const lock (file.getLock());
-    auto const written = write_file_atomically (file.getFile(), properties_text (file.getAllProperties()));
+    auto const bytes = properties_bytes (file.getAllProperties());
+    auto const written = write_file_atomically (file.getFile(), bytes.data(), bytes.size());
 
     if (written.wasOk())
         file.setNeedsToBeSaved (false);
@@ -66,10 +174,17 @@ namespace
 }
 
 Settings_File::Settings_File (Options const& options)
-    : juce::PropertiesFile (never_saved_by_juce (options)),
+    : juce::PropertiesFile (juce::File(), never_saved_by_juce (options)),
       m_delayed_save (std::make_unique<Delayed_Save> (*this)),
       m_delay_ms (options.millisecondsBeforeSaving)
 {
+    auto const file = options.getDefaultFile();
+    juce::ScopedLock const lock (getLock());
+    file_of (*this) = file;
+    loaded_of (*this) = read_into (file, getAllProperties());
+
+    if (! isValidFile())
+        getAllProperties().clear();
 }
 
 Settings_File::~Settings_File()

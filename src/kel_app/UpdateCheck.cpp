@@ -1,5 +1,6 @@
 #include "kel_app/UpdateCheck.h"
 #include "kel_app/AppState.h"
+#include "kel_app/JsonText.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -7,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <mutex>
 
 namespace kel_app
@@ -28,69 +30,44 @@ namespace
         return value.isNotEmpty() ? value : juce::SystemStats::getEnvironmentVariable (variable, {}).trim();
     }
 
-    // The framework's JSON reader overflows on an integer of more than 18 digits and on an
-    // exponent of more than 9; no answer of the update server holds either, so such a body is
-    // refused before it is read (exponents are held to 4 digits).
-    bool has_overlong_number (juce::String const& text)
+    using Members = std::map<juce::String, Json_Member>;
+
+    // The answer's members; nothing when the body is no JSON object.
+    std::optional<Members> parse_object (juce::String const& body)
     {
-        int run = 0;
-        auto const* p = text.getCharPointer().getAddress();
-        auto const length = (int) std::strlen (p);
+        Members members;
 
-        for (int i = 0; i < length; ++i)
-        {
-            auto const c = p[i];
-            auto const after_digit = i > 0 && (juce::CharacterFunctions::isDigit (p[i - 1]) || p[i - 1] == '.');
+        if (read_json_object (body, members).failed())
+            return std::nullopt;
 
-            if ((c == 'e' || c == 'E') && after_digit)
-            {
-                auto j = i + 1;
-
-                if (j < length && (p[j] == '+' || p[j] == '-'))
-                    ++j;
-
-                auto const first = j;
-
-                while (j < length && juce::CharacterFunctions::isDigit (p[j]))
-                    ++j;
-
-                if (j - first > 4)
-                    return true;
-            }
-
-            run = juce::CharacterFunctions::isDigit (c) ? run + 1 : 0;
-
-            if (run > 18)
-                return true;
-        }
-
-        return false;
+        return members;
     }
 
-    juce::var parse_object (juce::String const& body)
+    Json_Member const* member_of (std::optional<Members> const& object, char const* key)
     {
-        if (has_overlong_number (body))
-            return {};
+        if (! object)
+            return nullptr;
 
-        // An array is an object to the framework, but not an answer.
-        auto const parsed = juce::JSON::parse (body);
-        return parsed.getDynamicObject() != nullptr ? parsed : juce::var();
+        auto const found = object->find (key);
+        return found != object->end() ? &found->second : nullptr;
     }
 
-    int int_of (juce::var const& object, char const* key)
+    // A number or true/false, as a whole number; 0 for anything else or a number out of range.
+    int int_of (std::optional<Members> const& object, char const* key)
     {
-        auto const value = object.getProperty (key, 0);
-        if (! (value.isInt() || value.isInt64() || value.isDouble() || value.isBool()))
+        auto const* value = member_of (object, key);
+
+        if (value == nullptr || (value->kind != Json_Member::Kind::number && value->kind != Json_Member::Kind::boolean))
             return 0;
 
-        auto const number = (double) value;
+        auto const number = value->number;
         return std::isfinite (number) && std::abs (number) <= std::numeric_limits<int>::max() ? (int) number : 0;
     }
 
-    juce::String text_of (juce::var const& object, char const* key)
+    juce::String text_of (std::optional<Members> const& object, char const* key)
     {
-        auto const value = object.getProperty (key, {});
-        return value.isString() ? value.toString() : juce::String();
+        auto const* value = member_of (object, key);
+        return value != nullptr && value->kind == Json_Member::Kind::string ? value->text : juce::String();
     }
 
     // The installer is opened once it is in: it comes over https only. Tests name their local
@@ -153,7 +130,7 @@ std::optional<Update_Answer> Update_Answer::parse (juce::String const& body)
 {
     auto const object = parse_object (body);
 
-    if (object.getDynamicObject() == nullptr)
+    if (! object)
         return std::nullopt;
 
     Update_Answer answer;

@@ -41,9 +41,9 @@ struct Update_Answer
     int beta_version = 0;
     int test = 0;
 
-    // The body (the answer's text, see kel_platform::Http::get) as a JSON object; nothing when
-    // the body is no JSON object (empty, blank, cut short, anything else, or holding a number
-    // too long to read).
+    // The body (the answer's text, see kel_platform::Http::get) as a JSON object, read by
+    // read_json_object; nothing when the body is no JSON object (empty, blank, cut short,
+    // anything else, nested deeper than max_json_depth, or holding a number too long to read).
     static std::optional<Update_Answer> parse (juce::String const& body);
 };
 

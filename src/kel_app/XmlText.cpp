@@ -74,63 +74,96 @@ namespace
 
     template struct Attribute_List_Access<&juce::XmlElement::attributes>;
 
+    // The framework keeps every identifier in one sorted array, which a name of many new names
+    // fills in one pass (see Names::make_all); its array and lock are private, reached as the
+    // attribute list is.
+    auto& strings_of (juce::StringPool& pool);
+    auto& lock_of (juce::StringPool& pool);
+    auto& name_of (juce::Identifier& identifier);
+
+    template <auto strings, auto lock, auto name>
+    struct Pool_Access
+    {
+        friend auto& strings_of (juce::StringPool& pool) { return pool.*strings; }
+        friend auto& lock_of (juce::StringPool& pool) { return pool.*lock; }
+        friend auto& name_of (juce::Identifier& identifier) { return identifier.*name; }
+    };
+
+    template struct Pool_Access<&juce::StringPool::strings, &juce::StringPool::lock, &juce::Identifier::name>;
+
     using Attribute_List = std::remove_reference_t<decltype (attribute_list_of (std::declval<juce::XmlElement&>()))>;
     using Attribute_Node = std::remove_pointer_t<decltype (std::declval<Attribute_List&>().get())>;
 
-    // Every element and attribute name of a document: its identifier, or none when XML does
-    // not allow the name, and the attribute of that name on the element being copied. The
-    // identifiers are made before the copy, in the order of their text: the framework keeps
-    // every identifier in one sorted array, and names made in a random order would each move
-    // all the names above them. They are also kept per thread: making one takes the framework's
-    // process-wide lock and a search of every name ever made, and a patch file has hundreds. A
-    // thread keeps a few thousand at most.
+    // Every element and attribute name of a document, numbered in the order the copy reads them
+    // (an element's name, its attributes, then its children), with its identifier, or none when
+    // XML does not allow the name. The names are sorted once, and each distinct name made an
+    // identifier in the order of their text: the framework keeps every identifier in one sorted
+    // array, and names made in a random order would each move all the names above them. Sorting
+    // also finds an attribute given twice on one element. Apart from the sort, every step walks
+    // arrays front to back: a document of many names never waits on a table scattered in memory.
+    // The identifiers are also kept per thread: making one takes the framework's process-wide
+    // lock and a search of every name ever made, and a patch file has hundreds. A thread keeps a
+    // few thousand at most.
     //
     // Threads: made and used by one parse, on the thread that parses.
     class Names
     {
     public:
-        struct Name
-        {
-            std::optional<juce::Identifier> identifier;
-            Attribute_Node* attribute = nullptr;   // on the element numbered element
-            size_t element = 0;
-        };
-
         explicit Names (pugi::xml_node const& root)
         {
-            std::vector<std::string_view> fresh;
-
-            walk (root, [&] (char const* utf8)
-            {
-                auto const [entry, added] = m_names.try_emplace (utf8);
-
-                if (! added)
-                    return;
-
-                if (auto const found = kept().find (utf8); found != kept().end())
-                    entry->second.identifier = found->second;
-                else
-                    fresh.push_back (entry->first);
+            walk (root, [this] (char const* utf8, size_t element) {
+                m_texts.emplace_back (utf8);
+                m_elements.push_back (element);
             });
 
-            std::sort (fresh.begin(), fresh.end());
+            std::vector<size_t> order (m_texts.size());
 
-            for (auto const name : fresh)
-                m_names[name].identifier = make (name);
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = i;
+
+            std::sort (order.begin(), order.end(), [this] (size_t a, size_t b) {
+                auto const compared = m_texts[a].compare (m_texts[b]);
+                return compared != 0 ? compared < 0 : a < b;
+            });
+
+            m_identifier_of.resize (m_texts.size());
+            m_first_of.resize (m_texts.size());
+            m_nodes.resize (m_texts.size());
+
+            std::vector<std::pair<size_t, juce::String>> fresh;   // identifiers to make, in the order of their text
+
+            for (size_t run = 0; run < order.size();)
+            {
+                auto end = run + 1;
+
+                while (end < order.size() && m_texts[order[end]] == m_texts[order[run]])
+                    ++end;
+
+                name_run (order, run, end, fresh);
+                run = end;
+            }
+
+            make_all (fresh);
         }
 
-        // The name's entry; null for a name below the depth the copy reaches.
-        Name* find (char const* utf8)
+        // The number of the next name the copy reads.
+        size_t next() { return m_next++; }
+
+        // The name's identifier; null when XML does not allow it.
+        juce::Identifier const* identifier (size_t name) const
         {
-            auto const found = m_names.find (utf8);
-            return found != m_names.end() ? &found->second : nullptr;
+            auto const& made = m_identifiers[m_identifier_of[name]];
+            return made ? &*made : nullptr;
         }
 
-        // A number for each element whose attributes are copied, from 1.
-        size_t next_element() { return ++m_elements; }
+        // An attribute's first appearance on its element (the attribute itself when it is the first).
+        size_t first_of (size_t name) const { return m_first_of[name]; }
+
+        Attribute_Node*& node (size_t name) { return m_nodes[name]; }
 
     private:
         using Kept = std::unordered_map<std::string, juce::Identifier>;
+        static constexpr size_t no_element = ~(size_t) 0;   // the name of an element
 
         static Kept& kept()
         {
@@ -138,38 +171,122 @@ namespace
             return names;
         }
 
-        static std::optional<juce::Identifier> make (std::string_view utf8)
+        // Names order[run] to order[end - 1], all of one text, in the order they appear; a text
+        // no thread's names hold and XML allows joins fresh.
+        void name_run (std::vector<size_t> const& order, size_t run, size_t end,
+                       std::vector<std::pair<size_t, juce::String>>& fresh)
         {
-            constexpr size_t max_kept = 4096;
-            auto const name = juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
+            auto const text = m_texts[order[run]];
 
-            if (! juce::XmlElement::isValidXmlName (name))
-                return std::nullopt;
+            if (auto const found = kept().find (std::string (text)); found != kept().end())
+            {
+                m_identifiers.emplace_back (found->second);
+            }
+            else
+            {
+                auto name = juce::String::fromUTF8 (text.data(), (int) text.size());
+                m_identifiers.emplace_back();
 
-            juce::Identifier const identifier (name);
+                if (juce::XmlElement::isValidXmlName (name))
+                    fresh.emplace_back (m_identifiers.size() - 1, std::move (name));
+            }
 
-            if (kept().size() < max_kept)
-                kept().emplace (utf8, identifier);
+            auto previous = no_element;   // the last attribute of this text
 
-            return identifier;
+            for (auto i = run; i < end; ++i)
+            {
+                auto const name = order[i];
+                m_identifier_of[name] = m_identifiers.size() - 1;
+                m_first_of[name] = name;
+
+                if (m_elements[name] == no_element)
+                    continue;
+
+                if (previous != no_element && m_elements[previous] == m_elements[name])
+                    m_first_of[name] = m_first_of[previous];
+
+                previous = name;
+            }
         }
 
-        // Every name of the elements that copy_element reaches, without recursion: the root is
-        // at depth 0, and nothing below max_xml_depth is copied.
+        // The identifiers of the fresh texts, which are in the order of the framework's array. A
+        // few are looked up one by one; many (a sixteenth of the array or more) are merged into
+        // the array in one pass, under its lock, instead of a search of the whole array each. The
+        // pass also drops the names nothing holds any more (those of earlier documents): the
+        // framework's own clean-up moves every name above each one it drops, which after a
+        // document of many new names would take the product of the two counts.
+        void make_all (std::vector<std::pair<size_t, juce::String>> const& fresh)
+        {
+            auto& pool = juce::StringPool::getGlobalPool();
+            juce::ScopedLock const lock (lock_of (pool));
+            auto& strings = strings_of (pool);
+
+            if (fresh.size() * 16 < (size_t) strings.size())
+            {
+                for (auto const& [slot, text] : fresh)
+                    keep (slot, juce::Identifier (text));
+
+                return;
+            }
+
+            juce::Array<juce::String> merged;
+            merged.ensureStorageAllocated (strings.size() + (int) fresh.size());
+            int at = 0;
+            auto const keep_held = [&merged] (juce::String& pooled) {
+                if (pooled.getReferenceCount() > 1)
+                    merged.add (std::move (pooled));
+            };
+
+            for (auto const& [slot, text] : fresh)
+            {
+                while (at < strings.size() && strings.getReference (at).compare (text) < 0)
+                    keep_held (strings.getReference (at++));
+
+                if (at >= strings.size() || strings.getReference (at) != text)
+                    merged.add (text);
+                else
+                    merged.add (std::move (strings.getReference (at++)));
+
+                juce::Identifier identifier;
+                name_of (identifier) = merged.getReference (merged.size() - 1);
+                keep (slot, identifier);
+            }
+
+            while (at < strings.size())
+                keep_held (strings.getReference (at++));
+
+            strings.swapWith (merged);
+        }
+
+        void keep (size_t slot, juce::Identifier const& identifier)
+        {
+            constexpr size_t max_kept = 4096;
+            m_identifiers[slot] = identifier;
+
+            if (kept().size() < max_kept)
+                kept().emplace (identifier.toString().toStdString(), identifier);
+        }
+
+        // Every name of the elements that copy_element reaches, in its order, without recursion:
+        // the root is at depth 0, and nothing below max_xml_depth is copied. Attributes are
+        // visited with the number of their element, element names with no_element.
         template <typename Visit>
         static void walk (pugi::xml_node const& root, Visit&& visit)
         {
             auto node = root;
             auto depth = 0;
+            size_t elements = 0;
 
             for (;;)
             {
                 if (node.type() == pugi::node_element)
                 {
-                    visit (node.name());
+                    visit (node.name(), no_element);
 
                     for (auto const& attribute : node.attributes())
-                        visit (attribute.name());
+                        visit (attribute.name(), elements);
+
+                    ++elements;
                 }
 
                 if (node.first_child() && depth < max_xml_depth)
@@ -192,8 +309,13 @@ namespace
             }
         }
 
-        std::unordered_map<std::string_view, Name> m_names;
-        size_t m_elements = 0;
+        std::vector<std::string_view> m_texts;              // by name number
+        std::vector<size_t> m_elements;                      // by name number: an attribute's element
+        std::vector<size_t> m_identifier_of;                 // by name number: into m_identifiers
+        std::vector<size_t> m_first_of;                      // by name number
+        std::vector<Attribute_Node*> m_nodes;                // by name number: the node made for it
+        std::vector<std::optional<juce::Identifier>> m_identifiers;   // one per distinct text
+        size_t m_next = 0;
     };
 
     // Appends the attributes in the order of their first appearance; a name given twice keeps
@@ -202,26 +324,25 @@ namespace
     juce::Result copy_attributes (pugi::xml_node const& from, juce::XmlElement& to, Names& names)
     {
         Attribute_List::Appender appender (attribute_list_of (to));
-        auto const element = names.next_element();
 
         for (auto const& attribute : from.attributes())
         {
-            auto* name = names.find (attribute.name());
+            auto const name = names.next();
+            auto const* identifier = names.identifier (name);
 
-            if (name == nullptr || ! name->identifier)
+            if (identifier == nullptr)
                 return juce::Result::fail ("the attribute name \"" + juce::String::fromUTF8 (attribute.name()) + "\" is not valid");
 
             auto value = juce::String::fromUTF8 (attribute.value());
 
-            if (name->element == element)
+            if (auto const first = names.first_of (name); first != name)
             {
-                name->attribute->value = std::move (value);
+                names.node (first)->value = std::move (value);
                 continue;
             }
 
-            name->attribute = new Attribute_Node (*name->identifier, value);
-            name->element = element;
-            appender.append (name->attribute);
+            names.node (name) = new Attribute_Node (*identifier, value);
+            appender.append (names.node (name));
         }
 
         return juce::Result::ok();
@@ -270,12 +391,12 @@ namespace
         if (depth > max_xml_depth)
             return juce::Result::fail ("elements nested deeper than " + juce::String (max_xml_depth));
 
-        auto const* tag = names.find (from.name());
+        auto const* tag = names.identifier (names.next());
 
-        if (tag == nullptr || ! tag->identifier)
+        if (tag == nullptr)
             return juce::Result::fail ("the element name \"" + juce::String::fromUTF8 (from.name()) + "\" is not valid");
 
-        to = std::make_unique<juce::XmlElement> (*tag->identifier);
+        to = std::make_unique<juce::XmlElement> (*tag);
 
         if (auto const attributes = copy_attributes (from, *to, names); attributes.failed())
             return attributes;
@@ -307,6 +428,121 @@ namespace
 
         return root ? juce::Result::ok() : juce::Result::fail ("no root element");
     }
+}
+
+namespace
+{
+    // The characters JUCE's writer leaves as they are.
+    bool is_plain_xml_char (juce::uint32 c)
+    {
+        if (c >= 128)
+            return false;
+
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+               || std::string_view (" .,;:-()_+=?!$#@[]/|*%~{}'\\").find ((char) c) != std::string_view::npos;
+    }
+
+    void append_utf8 (std::string& out, juce::String const& text)
+    {
+        out.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+
+    // "<tag name="value" ...", attributes in their order.
+    void append_start_tag (std::string& out, juce::XmlElement const& element)
+    {
+        out += '<';
+        append_utf8 (out, element.getTagName());
+
+        for (auto const* node = attribute_list_of (const_cast<juce::XmlElement&> (element)).get(); node != nullptr;
+             node = node->nextListItem)
+        {
+            out += ' ';
+            append_utf8 (out, node->name.toString());
+            out += "=\"";
+            append_escaped_xml (out, node->value, Xml_Escape::attribute);
+            out += '"';
+        }
+    }
+}
+
+void append_escaped_xml (std::string& out, juce::String const& text, Xml_Escape escape)
+{
+    for (auto t = text.getCharPointer(); ! t.isEmpty();)
+    {
+        auto const c = (juce::uint32) t.getAndAdvance();
+
+        if (is_plain_xml_char (c))
+        {
+            out += (char) c;
+            continue;
+        }
+
+        switch (c)
+        {
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            case '>': out += "&gt;"; break;
+            case '<': out += "&lt;"; break;
+            case '\n':
+            case '\r':
+                if (escape == Xml_Escape::text)
+                {
+                    out += (char) c;
+                    break;
+                }
+                [[fallthrough]];
+            default:
+                out += "&#";
+                out += std::to_string (c);
+                out += ';';
+                break;
+        }
+    }
+}
+
+juce::String single_line_xml (juce::XmlElement const& element)
+{
+    std::string out;
+    std::vector<juce::XmlElement const*> parents;   // the open elements above node
+    auto const* node = &element;
+
+    for (;;)
+    {
+        if (node->isTextElement())
+        {
+            append_escaped_xml (out, node->getText(), Xml_Escape::text);
+        }
+        else
+        {
+            append_start_tag (out, *node);
+
+            if (auto const* child = node->getFirstChildElement())
+            {
+                out += '>';
+                parents.push_back (node);
+                node = child;
+                continue;
+            }
+
+            out += "/>";
+        }
+
+        while (! parents.empty() && node->getNextElement() == nullptr)
+        {
+            node = parents.back();
+            parents.pop_back();
+            out += "</";
+            append_utf8 (out, node->getTagName());
+            out += '>';
+        }
+
+        if (parents.empty())
+            break;
+
+        node = node->getNextElement();
+    }
+
+    return juce::String::fromUTF8 (out.data(), (int) out.size());
 }
 
 juce::Result check_utf8 (void const* data, size_t size)

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 #include <memory>
+#include <string>
 
 namespace kel_app
 {
@@ -20,11 +21,24 @@ juce::Result parse_xml (juce::String const& text, std::unique_ptr<juce::XmlEleme
 // Reads a file of at most max_bytes and parses it; the failure's text follows the file's name
 // ("is too large (N bytes)", "is not valid XML (...)").
 juce::Result read_xml_file (juce::File const& file, juce::int64 max_bytes, std::unique_ptr<juce::XmlElement>& root_out);
-// Run before a properties file is read: JUCE's own reader must never see a file that parse_xml
-// refuses, so such a file is renamed to "<file name>.unreadable" (an older one of that name is
-// replaced) and the program starts with defaults. The report says what was done and why; it is
-// empty when the file is absent or readable. When the file could not be moved, it must not be
-// read at all.
+
+// The program's XML writer, byte for byte as JUCE writes (so files read alike by every version):
+// the characters JUCE counts as plain (ASCII letters, digits, blank and .,;:-()_+=?!$#@[]/|*%~{}'\)
+// stand as they are, & " > < as their named entities, line ends as they are in text and as
+// numeric entities in attributes, every other character as a numeric entity ("&#233;").
+enum class Xml_Escape
+{
+    attribute,   // line ends too are entities: an attribute value keeps them
+    text
+};
+void append_escaped_xml (std::string& out, juce::String const& text, Xml_Escape escape);
+// The element as JUCE's toString (TextFormat().singleLine().withoutHeader()) writes it.
+juce::String single_line_xml (juce::XmlElement const& element);
+
+// Run before a properties file is read: a file that parse_xml refuses is renamed to
+// "<file name>.unreadable" (an older one of that name is replaced) and the program starts with
+// defaults. The report says what was done and why; it is empty when the file is absent or
+// readable. When the file could not be moved, it must not be read at all.
 struct Settings_Check
 {
     juce::String report;

@@ -645,8 +645,20 @@ void Presets::auto_save_restored (std::vector<int> const& slots)
         return;
     }
 
+    // A file may restore one slot many times: each slot is written once.
+    std::vector<bool> saved;
+
     for (auto const slot_index : slots)
+    {
+        if (slot_index >= (int) saved.size())
+            saved.resize ((size_t) slot_index + 1);
+
+        if (saved[(size_t) slot_index])
+            continue;
+
+        saved[(size_t) slot_index] = true;
         app->do_auto_save_new (slot_index, Auto_Save::whole_state_when_disabled);
+    }
 }
 
 void Presets::restore_locked (juce::XmlElement const& element, std::vector<int>& restored)

@@ -331,6 +331,25 @@ namespace
     };
 }
 
+namespace
+{
+    // The typeface of an open face, which it takes; null (the face closed) when the face has no
+    // height. Under freetype_lock().
+    juce::Typeface::Ptr typeface_of (FT_Face face, juce::String const& family, juce::String const& style)
+    {
+        if (face == nullptr)
+            return nullptr;
+
+        if (face->ascender == face->descender)
+        {
+            FT_Done_Face (face);
+            return nullptr;
+        }
+
+        return new Kerned_Typeface (face, family, style);
+    }
+}
+
 std::vector<Char_Range> kerning_ranges()
 {
     return { { 0x20, 0x24f },       // Basic Latin to Latin Extended-B
@@ -348,17 +367,24 @@ juce::Typeface::Ptr system_typeface_for (juce::Font const& font)
         {
             auto const& [family, location] = *found;
 
-            if (auto* face = open_face (location.file, location.index))
-            {
-                if (face->ascender != face->descender)
-                    return new Kerned_Typeface (face, family, location.style);
-
-                FT_Done_Face (face);
-            }
+            if (auto typeface = typeface_of (open_face (location.file, location.index), family, location.style))
+                return typeface;
         }
     }
 
     return juce::Font::getDefaultTypefaceForFont (font);
+}
+
+juce::Typeface::Ptr typeface_from_file (juce::File const& file, int face_index)
+{
+    juce::ScopedLock const held (freetype_lock());
+    auto* face = open_face (file, face_index);
+
+    if (face == nullptr)
+        return nullptr;
+
+    return typeface_of (face, juce::String::fromUTF8 (face->family_name != nullptr ? face->family_name : ""),
+                        juce::String::fromUTF8 (face->style_name != nullptr ? face->style_name : ""));
 }
 
 Scoped_Typeface_Look::Scoped_Typeface_Look()

@@ -28,6 +28,12 @@ namespace kel_platform
 // one typeface is not used for layout on two threads at once.
 juce::Typeface::Ptr system_typeface_for (juce::Font const& font);
 
+// The typeface of one face of a font file, as system_typeface_for reads it, under the family and
+// style names its own tables give; null when FreeType cannot read the face or it has no height.
+// The font folders hold files from anywhere: this is where their bytes meet the program's code
+// (the outlines, the kerning).
+juce::Typeface::Ptr typeface_from_file (juce::File const& file, int face_index);
+
 // JUCE's own look with the system typefaces above.
 //
 // Threads: the message thread, as every look.

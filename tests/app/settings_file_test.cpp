@@ -49,10 +49,17 @@ protected:
         return o;
     }
 
-    // The file as JUCE reads it at the next start.
+    // The file as earlier versions (JUCE's reader) read it at the next start.
     juce::String read_back (juce::String const& key) const
     {
         juce::PropertiesFile again (options().getDefaultFile(), juce::PropertiesFile::Options());
+        return again.getValue (key, "<missing>");
+    }
+
+    // The file as this version reads it.
+    juce::String read_back_ours (juce::String const& key) const
+    {
+        kel_app::Settings_File again (options());
         return again.getValue (key, "<missing>");
     }
 };
@@ -92,7 +99,140 @@ TEST_F (SettingsWriteTest, EveryValueIsWrittenAsTextAndReadBackAsItWas)
     {
         SCOPED_TRACE (c.what);
         EXPECT_EQ (read_back (c.what), juce::String::fromUTF8 (c.value));
+        EXPECT_EQ (read_back_ours (c.what), juce::String::fromUTF8 (c.value));
     }
+}
+
+// Every value, whatever it holds, comes out byte for byte as JUCE writes it as an attribute: the
+// files stay in the one format every version reads.
+TEST (SettingsText, EveryValueIsWrittenAsJuceWritesIt)
+{
+    juce::StringPairArray values;
+    juce::XmlElement document ("PROPERTIES");
+
+    for (auto const& c : hostile_values)
+    {
+        values.set (c.what, juce::String::fromUTF8 (c.value));
+        auto* value = document.createNewChildElement ("VALUE");
+        value->setAttribute ("name", c.what);
+        value->setAttribute ("val", juce::String::fromUTF8 (c.value));
+    }
+
+    EXPECT_EQ (kel_app::properties_text (values), document.toString());
+    EXPECT_EQ (kel_app::properties_text ({}), juce::XmlElement ("PROPERTIES").toString());
+}
+
+// Files as earlier versions and JUCE's own save wrote them read as JUCE read them: values held
+// as elements (JUCE wrote a value that looked like XML so) read as that element's text, a name
+// given twice keeps its last value, nameless and foreign entries are passed over.
+TEST_F (SettingsWriteTest, FilesOfEarlierVersionsReadAsJuceReadThem)
+{
+    struct File_Case
+    {
+        char const* what;
+        char const* text;   // UTF-8
+    };
+
+    File_Case const files[] = {
+        { "written by JUCE's save, values as elements",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n"
+          "  <VALUE name=\"perform_controls\">\r\n    <Perform a=\"1\" b=\"&#233;&amp;\">\r\n      <Controls/>\r\n"
+          "    </Perform>\r\n  </VALUE>\r\n  <VALUE name=\"skin\" val=\"2\"/>\r\n</PROPERTIES>\r\n" },
+        { "text inside a value", "<PROPERTIES><VALUE name=\"t\" val=\"ignored\">a &lt;b&gt; c</VALUE></PROPERTIES>" },
+        { "mixed text and elements", "<PROPERTIES><VALUE name=\"m\"><a>x<b/>y</a></VALUE></PROPERTIES>" },
+        { "a name twice, nameless and foreign entries",
+          "<PROPERTIES><VALUE name=\"k\" val=\"1\"/><VALUE val=\"lost\"/><OTHER name=\"o\" val=\"2\"/>"
+          "<VALUE name=\"k\" val=\"3\"/><VALUE name=\"\" val=\"4\"/></PROPERTIES>" },
+        { "entities of every kind",
+          "<PROPERTIES><VALUE name=\"e&#233;\" val=\"&amp;&lt;&gt;&quot;&apos;&#10;&#13;&#9;&#x1F3B9;&#1;\"/></PROPERTIES>" },
+        { "an empty file of values", "<?xml version=\"1.0\"?><PROPERTIES/>" },
+    };
+
+    auto const path = options().getDefaultFile();
+    path.getParentDirectory().createDirectory();
+
+    for (auto const& c : files)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (path.replaceWithText (juce::String::fromUTF8 (c.text)));
+        juce::PropertiesFile by_juce (path, juce::PropertiesFile::Options());
+        kel_app::Settings_File ours (options());
+
+        EXPECT_TRUE (ours.isValidFile());
+        EXPECT_EQ (ours.getAllProperties().size(), by_juce.getAllProperties().size());
+
+        for (auto const& key : by_juce.getAllProperties().getAllKeys())
+            EXPECT_EQ (ours.getValue (key, "<missing>"), by_juce.getValue (key)) << key;
+    }
+}
+
+// A file that is XML but no properties file is left as it is: nothing read, nothing written.
+TEST_F (SettingsWriteTest, AFileOfAnotherKindIsLeftAsItIs)
+{
+    auto const path = options().getDefaultFile();
+    path.getParentDirectory().createDirectory();
+    ASSERT_TRUE (path.replaceWithText ("<Knobforge-Reruzov><VALUE name=\"a\" val=\"1\"/></Knobforge-Reruzov>"));
+
+    {
+        kel_app::Settings_File file (options());
+        kel_app::AppState state ("Written", "Written", "Written");
+        EXPECT_FALSE (file.isValidFile());
+        EXPECT_EQ (file.getAllProperties().size(), 0);
+        EXPECT_FALSE (state.load_settings (&file));
+    }
+
+    EXPECT_EQ (path.loadFileAsString(), "<Knobforge-Reruzov><VALUE name=\"a\" val=\"1\"/></Knobforge-Reruzov>");
+}
+
+// A file made to be slow to read (a megabyte of entities in one value, tens of thousands of
+// values, attribute names never seen) reads whole: every value as it was, and saved again so.
+TEST_F (SettingsWriteTest, AHostileFileReadsWholeAndIsSavedWhole)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"long\" val=\"";
+    juce::String long_value;
+
+    for (int i = 0; i < 150000; ++i)
+        text += i % 2 == 0 ? "&#233;" : "&amp;";
+
+    for (int i = 0; i < 150000; ++i)
+        long_value << (i % 2 == 0 ? juce::String::charToString (0xe9) : juce::String ("&"));
+
+    text += "\"/>\n  <VALUE name=\"wide\"";
+
+    for (int i = 0; i < 20000; ++i)
+        text += " never_seen_" + std::to_string (i) + "=\"x\"";
+
+    text += " val=\"kept\"/>\n";
+
+    for (int i = 0; i < 20000; ++i)
+        text += "  <VALUE name=\"many_" + std::to_string (i) + "\" val=\"" + std::to_string (i) + "\"/>\n";
+
+    text += "</PROPERTIES>\n";
+    auto const path = options().getDefaultFile();
+    path.getParentDirectory().createDirectory();
+    ASSERT_TRUE (path.replaceWithData (text.data(), text.size()));
+    ASSERT_TRUE (kel_app::keep_aside_if_unreadable (path).report.isEmpty());
+
+    auto const expect_whole = [&long_value] (juce::PropertiesFile& file) {
+        EXPECT_EQ (file.getValue ("long"), long_value);
+        EXPECT_EQ (file.getValue ("wide"), "kept");
+        EXPECT_GE (file.getAllProperties().size(), 20002);   // and the defaults a start adds
+
+        for (int i : { 0, 1, 9999, 19999 })
+            EXPECT_EQ (file.getValue ("many_" + juce::String (i)), juce::String (i));
+    };
+
+    {
+        kel_app::Settings_File file (options());
+        kel_app::AppState state ("Written", "Written", "Written");
+        ASSERT_TRUE (state.load_settings (&file));
+        expect_whole (file);
+        state.set_setting ("skin", 1, true);
+    }
+
+    kel_app::Settings_File again (options());
+    expect_whole (again);
+    EXPECT_EQ (again.getValue ("skin"), "1");
 }
 
 // Plain values come out byte for byte as JUCE's own save wrote them, so files written by earlier

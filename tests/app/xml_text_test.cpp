@@ -160,14 +160,37 @@ TEST (XmlText, NestingIsBounded)
     EXPECT_TRUE (result.failed());
 }
 
+// The writer's text of an element on one line is JUCE's, byte for byte: a stored value that
+// earlier versions kept as an element reads as it read then.
+TEST (XmlText, ElementsAreWrittenOnOneLineAsJuceWritesThem)
+{
+    for (auto const* text : { "<a/>", "<a b=\"1\" c=\"&amp;&lt;&gt;&quot;'&#10;&#13;&#9;\"/>",
+                              "<a>text &amp; more<b x=\"&#233;\"/>tail<c/></a>",
+                              "<Perform><Controls/><Banks val_0=\"1\" val_1=\"\xce\xb2\"/></Perform>",
+                              "<a>line\r\nnext\ttab \xf0\x9f\x8e\xb9</a>" })
+    {
+        SCOPED_TRACE (text);
+        std::unique_ptr<juce::XmlElement> element;
+        ASSERT_TRUE (kel_app::parse_xml (juce::String::fromUTF8 (text), element).wasOk());
+        EXPECT_EQ (kel_app::single_line_xml (*element),
+                   element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    }
+    // JUCE's writer fails on an element with children after text (it writes a null line end);
+    // this one writes it on the line like any other.
+    std::unique_ptr<juce::XmlElement> mixed;
+    ASSERT_TRUE (kel_app::parse_xml ("<a>x<c><d/></c>y</a>", mixed).wasOk());
+    EXPECT_EQ (kel_app::single_line_xml (*mixed), "<a>x<c><d/></c>y</a>");
+}
+
 class SettingsFileTest : public kf_test::TempHomeTest
 {
 protected:
     juce::File settings() const { return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("x.settings"); }
 };
 
-// JUCE's own XML parser hangs on some processing instructions and reads past invalid UTF-8: no
-// source of the program calls it, so every text from outside goes through parse_xml.
+// JUCE's own XML parser hangs on some processing instructions, reads past invalid UTF-8 and takes
+// the square of a value's entities; its JSON parser recurses into every nesting: no source of the
+// program calls either, so every text from outside goes through parse_xml or read_json_object.
 TEST (XmlText, NoSourceCallsJucesXmlParser)
 {
     juce::File const sources (KF_SOURCE_DIR);
@@ -180,7 +203,8 @@ TEST (XmlText, NoSourceCallsJucesXmlParser)
         ++files;
         auto const text = entry.getFile().loadFileAsString();
 
-        for (auto const* call : { "parseXML", "XmlDocument", "getXmlFromBinary", "parseXMLIfTagMatches" })
+        for (auto const* call : { "parseXML", "XmlDocument", "getXmlFromBinary", "parseXMLIfTagMatches", "getXmlValue",
+                                  "JSON::parse", "JSON::fromString" })
             if (text.contains (call))
                 callers.add (entry.getFile().getRelativePathFrom (sources) + ": " + call);
     }

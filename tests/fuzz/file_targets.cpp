@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "support/FakeDialogs.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace kf_fuzz
@@ -157,6 +158,39 @@ int single_sysex_file (uint8_t const* data, size_t size)
     return 0;
 }
 
+namespace
+{
+    // The file's values as the next start reads them; aborts when it does not read.
+    juce::StringPairArray read_back (juce::File const& file)
+    {
+        juce::MemoryBlock bytes;
+        juce::StringPairArray values (false);   // keys differing in case are two keys, as in the file
+
+        if (! file.loadFileAsData (bytes) || kel_app::read_properties (bytes.getData(), bytes.getSize(), values).failed())
+            std::abort();
+
+        return values;
+    }
+
+    // Every value the file held is in the file written again, as it was.
+    void expect_kept (juce::StringPairArray const& held, juce::File const& written)
+    {
+        auto const again = read_back (written);
+
+        for (int i = 0; i < held.size(); ++i)
+        {
+            auto const& key = held.getAllKeys()[i];
+
+            if (again.getAllKeys().indexOf (key) < 0 || again[key] != held.getAllValues()[i])
+            {
+                std::fprintf (stderr, "the value of \"%s\" was \"%s\", is \"%s\"\n", key.toRawUTF8(),
+                              held.getAllValues()[i].toRawUTF8(), again.getValue (key, "<lost>").toRawUTF8());
+                std::abort();
+            }
+        }
+    }
+}
+
 int settings_file (uint8_t const* data, size_t size)
 {
     home();
@@ -164,7 +198,7 @@ int settings_file (uint8_t const* data, size_t size)
                                                                      kel_platform::XdgPaths());
     write (options.getDefaultFile(), data, size);
 
-    // As every start does: a file the program's parser refuses is kept aside before JUCE reads it.
+    // As every start does: a file the program's parser refuses is kept aside before it is read.
     if (! kel_app::keep_aside_if_unreadable (options.getDefaultFile()).safe_to_read)
         return 0;
 
@@ -184,12 +218,44 @@ int settings_file (uint8_t const* data, size_t size)
     if (! kel_app::keep_aside_if_unreadable (options.getDefaultFile()).report.isEmpty())
         std::abort();
 
-    juce::PropertiesFile again (options.getDefaultFile(), juce::PropertiesFile::Options());
+    juce::ScopedLock const lock (file.getLock());
+    expect_kept (file.getAllProperties(), options.getDefaultFile());
+    return 0;
+}
 
-    for (auto const& key : state.get_setting_keys())
-        if (again.getValue (key) != file.getValue (key))
-            std::abort();
+int settings_start (uint8_t const* data, size_t size)
+{
+    auto& a = app (App::Mode::reruzov);
+    auto const options = kel_app::App_Base::make_properties_options ("Fuzz-Start", ".properties", kel_platform::XdgPaths());
+    write (options.getDefaultFile(), data, size);
 
+    // The steps of a start, in its order: the check, the file, the application's state, the
+    // hub's settings (ports, channels, routing).
+    if (! kel_app::keep_aside_if_unreadable (options.getDefaultFile()).safe_to_read)
+        return 0;
+
+    juce::StringPairArray held;
+
+    {
+        kel_app::Settings_File file (options);
+        kel_app::AppState state ("Fuzz-Start", "Reruzov", "Reruzov");
+
+        if (! state.load_settings (&file))
+            return 0;
+
+        {
+            juce::ScopedLock const lock (file.getLock());
+            held = file.getAllProperties();
+        }
+
+        a.hub->restore (file);
+        state.set_setting ("fuzz_started", 1, true);
+        pump();
+    }
+
+    // Closed and written: nothing the file held was lost or changed.
+    held.set ("fuzz_started", "1");
+    expect_kept (held, options.getDefaultFile());
     return 0;
 }
 

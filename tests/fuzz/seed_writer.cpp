@@ -20,6 +20,8 @@
 #include "kel_midi/patches/Preset_CustomAttributes.h"
 #include "kel_midi/patches/UserLayout.h"
 #include "kel_audio_app/CustomScales.h"
+#include "kel_gui/perform/PerformControls.h"
+#include "kel_gui/perform/XYPanel.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "platform/LoopbackMidiBackend.h"
 #include "platform/Paths.h"
@@ -360,6 +362,7 @@ void file_seeds (Seeds& seeds)
         options.getDefaultFile().loadFileAsData (bytes);
         auto const* begin = static_cast<juce::uint8 const*> (bytes.getData());
         seeds.add ("settings_file", "written.xml", Bytes (begin, begin + bytes.getSize()));
+        seeds.add ("settings_start", "written.xml", Bytes (begin, begin + bytes.getSize()));
     }
 
     auto& plugin = kf_fuzz::app (kf_fuzz::App::Mode::vst3);

@@ -16,6 +16,8 @@ std::vector<Target> const& targets()
         { "single_patch_file", single_patch_file },
         { "single_sysex_file", single_sysex_file },
         { "settings_file", settings_file },
+        { "settings_start", settings_start },
+        { "font_file", font_file },
         { "state_files", state_files },
         { "element_files", element_files },
         { "motion_page_file", motion_page_file },

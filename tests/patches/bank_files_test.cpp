@@ -211,6 +211,24 @@ TEST_F (BankFilesTest, WithoutSlotFilesOneWholeStateSaveServesTheLoad)
     EXPECT_TRUE (dialogs.records().size() == 1);    // the chooser only: no question, no report
 }
 
+// A file may name one slot many times (a file made to be slow to load): each slot is restored in
+// the file's order, the last patch staying, and written to its slot file once.
+TEST_F (BankFilesTest, ASlotNamedManyTimesIsWrittenOnce)
+{
+    juce::String text ("<?xml version=\"1.0\"?><Knobforge-" + app.bank().get_name() + ">");
+
+    for (int i = 0; i < 50; ++i)
+        text << "<Patch index=\"" << (i % 2 == 0 ? 2 : 5) << "\" name=\"Copy " << i << "\"/>";
+
+    text << "</Knobforge-" + app.bank().get_name() + ">";
+    auto const bank = write ("many.xml", text);
+    ASSERT_TRUE (FileIO::load_bank_file (bank, "many.xml", &app, app.bank(), -1));
+
+    EXPECT_EQ (slot_of (app.bank(), 2).get_name (Preset::Name::plain), "Copy 48");
+    EXPECT_EQ (slot_of (app.bank(), 5).get_name (Preset::Name::plain), "Copy 49");
+    EXPECT_EQ (app.auto_saved, std::vector<int> ({ 2, 5 }));
+}
+
 TEST_F (BankFilesTest, RefusedBankFilesChangeNothing)
 {
     auto const good = save_source_file ("good.xml").loadFileAsString();
