@@ -3,6 +3,7 @@
 // randomise and morph panels, which presses end a mapping mode, and the sysex tester.
 
 #include "kel_gui/keyboard/Keyboard.h"
+#include "kel_gui/main/View_Traits.h"
 #include "kel_gui/monitor/MIDI_Monitor.h"
 #include "kel_gui/perform/MorphControls.h"
 #include "kel_gui/perform/PerformControls.h"
@@ -183,7 +184,7 @@ TEST (WindowView, ModesOutsideTheTablesAreRefused)
     window.set_view_mode (Window::view_keys);
     window.set_sub_mode (Window::sub_faves, false);
 
-    for (auto const bad : { -1, 19, 1000 })
+    for (auto const bad : { -1, kel_gui::num_view_modes(), 1000 })
     {
         SCOPED_TRACE (bad);
         window.set_view_mode (bad);

@@ -30,6 +30,7 @@
 #include "kel_gui/setup/TabletSetup.h"
 #include "kel_gui/vmod/VMods.h"
 #include "kel_gui/widgets/Logo.h"
+#include "kel_gui/main/View_Traits.h"
 
 #include <cmath>
 
@@ -127,6 +128,7 @@ MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Setup* set
     build_keyboard();
     build_drum_pads();
     build_motion();
+    build_pages();
     configure_items();
     finish_construction();
 }
@@ -284,6 +286,28 @@ void MainGUI_Base::build_motion()
 
     m_motion->configure (app->get_options());
     m_synth_seq->set_info (app->get_options().synth_seq);
+}
+
+// The pages whose view-traits rows name a builder: each is a hidden child, with the item its row
+// labels (the main bar offers it).
+void MainGUI_Base::build_pages()
+{
+    for (int mode = 0; mode < num_view_modes(); ++mode)
+    {
+        auto const& traits = view_traits (mode);
+        auto page = traits.build != nullptr ? traits.build (*this) : nullptr;
+
+        if (page == nullptr)
+            continue;
+
+        addChildComponent (*page);
+        auto item = traits.label != nullptr ? std::make_unique<MyTextButton> (traits.label) : nullptr;
+
+        if (item != nullptr)
+            item->setName (traits.label);
+
+        m_built_pages.push_back ({ mode, std::move (page), std::move (item) });
+    }
 }
 
 void MainGUI_Base::configure_items()

@@ -281,6 +281,10 @@ public:
     void set_select_extra_items();
 
     MyTextButton& get_item (int item) { return *m_items[(size_t) item]; }
+    // A page the window built from its view-traits row, and the main-bar item that opens it
+    // (null: the mode has none).
+    juce::Component* get_built_page (int mode) const;
+    MyTextButton* get_built_page_item (int mode) const;
     MultiCombo& get_extra_combo() { return *m_extra; }
     Selector_Base* get_main_selector() { return m_main_selector.get(); }
     Selector_Base& get_sub_panel_bar() { return m_sub_panel_bar; }
@@ -727,6 +731,11 @@ private:
     void start_sysex_tester();
     void toggle_global_xy (juce::Button* item);
     bool handle_page_item (int item, bool on);
+    // Opens or leaves the mode as its row's View_Open says; the same return as handle_page_item.
+    bool open_page (int mode, bool on, juce::Button& item);
+    void build_pages();
+    void add_built_page_items (juce::FlexBox& box, bool page);
+    void place_built_pages();
     bool handle_sub_panel_item (int item, bool on);
     void back_pressed();
     void show_monitor_page (bool on);
@@ -928,6 +937,14 @@ private:
     std::unique_ptr<juce::TextButton> m_expand_button;
     std::unique_ptr<juce::TextButton> m_patches_button;
     std::array<std::unique_ptr<MyTextButton>, num_items> m_items;
+    // The pages built from their view-traits rows, by mode, and the items that open them.
+    struct Built_Page
+    {
+        int mode;
+        std::unique_ptr<juce::Component> page;
+        std::unique_ptr<MyTextButton> item;
+    };
+    std::vector<Built_Page> m_built_pages;
     std::unique_ptr<MultiCombo> m_extra;          // "Extra"
     std::unique_ptr<SynthMain_Interface> m_synth_page;
     std::unique_ptr<PerformanceView> m_performance_view;

@@ -102,6 +102,7 @@ void MainGUI_Base::resized()
     place_status_bar (rect, touch_sub_open);
     m_editor_area = rect;
     set_motion_seq_bounds (m_view_mode);
+    place_built_pages();
 
     if (get_switch ("has_patch_browse"))
         m_organiser->setBounds (m_editor_area);
@@ -136,7 +137,7 @@ juce::Rectangle<int> MainGUI_Base::main_view_area (bool& touch_sub_open)
         main_h = h;
     else if (m_full_screen)
         // The sub-panel starts its gap above its height from the bottom (layout_desktop_sub_panel).
-        main_h = m_sub_panel_shown && view_has (m_view_mode, View_Part::synth_page) ? h - get_sub_panel_h() - M::sub_panel_gap : h;
+        main_h = m_sub_panel_shown && view_has (m_view_mode, View_Part::synth_view) ? h - get_sub_panel_h() - M::sub_panel_gap : h;
 
     auto const selector_w = m_main_selector != nullptr ? m_main_selector->width + m_main_selector->margin : 0;
     auto rect = non_negative (get_main_view_left_pos (true), 0, getWidth() - selector_w, main_h);
@@ -166,6 +167,13 @@ void MainGUI_Base::place_full_pages (juce::Rectangle<int> const& area)
     // The settings page as a page of its own (the logo's long press) takes the main area too.
     if (m_view_mode == view_setup && is_desktop())
         set_bounds_if (m_settings_page.get(), page_area);
+}
+
+// A built page takes the main area, or the area under the status bar when its row shows the bar.
+void MainGUI_Base::place_built_pages()
+{
+    for (auto const& built : m_built_pages)
+        built.page->setBounds (view_has (built.mode, View_Part::status_bar) ? m_editor_area : m_main_view);
 }
 
 // The status bar across the top of the main area (at the bottom in phone layout); the area
@@ -305,18 +313,23 @@ void MainGUI_Base::create_flex (bool)
     parentSizeChanged();
 }
 
+// The editors the mode's row names share the editor area; the motion editor alone gives way
+// to the synth-sequence editor when the device has no motion type.
 void MainGUI_Base::set_motion_seq_bounds (int mode, bool)
 {
-    if (mode == view_motion)
+    auto const motion_editor = view_has (mode, View_Part::motion_editor);
+    auto const seq_editor = view_has (mode, View_Part::synth_seq_editor);
+
+    if (motion_editor && ! seq_editor)
     {
         auto const motion = get_switch ("has_motion") && app != nullptr && app->get_options().motion_type != 0;
         (motion ? static_cast<juce::Component&> (*m_motion) : *m_synth_seq).setBounds (m_editor_area);
     }
-    else if (mode == view_synth_seq)
+    else if (seq_editor && ! motion_editor)
     {
         m_synth_seq->setBounds (m_editor_area);
     }
-    else if (mode == view_motion_seq)
+    else if (seq_editor && motion_editor)
     {
         juce::FlexBox box;
         box.flexDirection = juce::FlexBox::Direction::column;
@@ -538,7 +551,7 @@ void MainGUI_Base::layout_touch_sub_panel()
 // items unless the status bar shows it.
 void MainGUI_Base::layout_desktop_sub_panel()
 {
-    auto const bar_joins = m_sub_panel_shown && (! m_full_screen || view_has (m_view_mode, View_Part::synth_page))
+    auto const bar_joins = m_sub_panel_shown && (! m_full_screen || view_has (m_view_mode, View_Part::synth_view))
                            && ! presets_on_status_bar_in (m_sub_mode);
 
     if (bar_joins && m_patch_bar != nullptr)

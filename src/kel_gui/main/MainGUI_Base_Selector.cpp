@@ -1,6 +1,7 @@
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/combos/MultiCombo.h"
 #include "kel_gui/main/MainGUI_Base_Metrics.h"
+#include "kel_gui/main/View_Traits.h"
 #include "kel_gui/monitor/MIDI_Monitor.h"
 #include "kel_gui/perform/XYPanel.h"
 #include "kel_gui/presets/Presets_UI.h"
@@ -49,18 +50,21 @@ namespace
         return juce::ModifierKeys::currentModifiers.isShiftDown();
     }
 
+    // The full-screen editor the "Motion" item's option names; both editors for any other text.
     int full_screen_editor_mode (juce::String const& option)
     {
-        if (option == "Motion")
-            return MainGUI_Base::view_motion;
-
-        return option == "Seq" ? MainGUI_Base::view_synth_seq : MainGUI_Base::view_motion_seq;
+        auto const mode = view_mode_labelled (option.toRawUTF8());
+        return mode >= 0 && view_has (mode, View_Part::seq_editor) ? mode : (int) MainGUI_Base::view_motion_seq;
     }
 
     bool is_full_screen_editor (int mode)
     {
-        return mode == MainGUI_Base::view_motion || mode == MainGUI_Base::view_synth_seq
-               || mode == MainGUI_Base::view_motion_seq;
+        return view_has (mode, View_Part::seq_editor);
+    }
+
+    bool page_owns_bar (int mode)
+    {
+        return view_traits (mode).bar == View_Bar::page_owned;
     }
 
     // The sub mode each sub-panel item selects.
@@ -123,19 +127,17 @@ void MainGUI_Base::create_selector (Selector_Base& bar, juce::Array<MyTextButton
 
     start_selector (bar, first, second, third, clear);
 
-    switch (m_view_mode)
+    switch (view_traits (m_view_mode).bar)
     {
-        case view_perform:
-        case view_user:
+        case View_Bar::page_owned:
             hand_bar_to_page (bar);
             break;
-        case view_seq:
-        case view_pseq:
+        case View_Bar::page_items:
             break;
-        case view_setup:
+        case View_Bar::no_custom:
             end_selector (bar);
             break;
-        default:
+        case View_Bar::full:
             create_custom_selector (bar);
             end_selector (bar);
             break;
@@ -203,7 +205,7 @@ void MainGUI_Base::start_selector (Selector_Base& bar, juce::Array<MyTextButton*
     empty_bar (m_sub_panel_bar);
 
     // A bar that no page holds any longer is the window's again.
-    if (m_view_mode != view_perform && m_view_mode != view_user && &bar == m_main_selector.get()
+    if (! page_owns_bar (m_view_mode) && &bar == m_main_selector.get()
         && (bar.listener == m_performance_view.get() || bar.listener == m_user_layout.get()) && ! m_settings_shown)
     {
         bar.listener = this;
@@ -214,7 +216,7 @@ void MainGUI_Base::start_selector (Selector_Base& bar, juce::Array<MyTextButton*
     add_page_items (*box, first, second);
     box->flexDirection = juce::FlexBox::Direction::column;
 
-    auto const page = m_view_mode == view_perform || m_view_mode == view_user;
+    auto const page = page_owns_bar (m_view_mode);
     auto const grow = page ? M::page_column : (m_more_shown ? M::more_column : 1.0f);
     auto const column = juce::FlexItem (*box).withFlex (grow, 1.0f).withMargin (
         juce::FlexItem::Margin (M::column_top, 0.0f, page ? M::column_top : 0.0f, 0.0f));
@@ -243,7 +245,7 @@ void MainGUI_Base::add_page_items (juce::FlexBox& box, juce::Array<MyTextButton*
 {
     auto const touch = kel_app::AppState::is_touch();
     auto const phone = kel_app::AppState::m_phone;
-    auto const page = m_view_mode == view_perform || m_view_mode == view_user;
+    auto const page = page_owns_bar (m_view_mode);
     auto const ext = is_ext_app();
     auto const ti = touch_interface();
     auto const has_perf = get_switch ("has_perf");
@@ -274,6 +276,7 @@ void MainGUI_Base::add_page_items (juce::FlexBox& box, juce::Array<MyTextButton*
     add (item_user, user, 0, gap_unless (keys || drums));
     add (item_keys, keys, 0, gap_unless (drums));
     add (item_drumpad, drums, 0, gap_unless (false));
+    add_built_page_items (box, page);
     add (item_seq, seq_item, M::row_gap, M::group_gap);
     add (item_pseq, get_switch ("has_pattern_seq"), M::row_gap, M::group_gap);
 
@@ -319,10 +322,7 @@ void MainGUI_Base::add_page_items (juce::FlexBox& box, juce::Array<MyTextButton*
 // "Section", "Map" and "All": the touch mapping tools of the pages with parameter controls.
 void MainGUI_Base::add_mapping_items (juce::FlexBox& box)
 {
-    auto const mode = m_view_mode;
-    auto const mapping_page = (mode >= view_keys && mode <= view_vmods) || mode == view_pseq;
-
-    if (! kel_app::AppState::is_touch() || is_ext_app() || ! mapping_page)
+    if (! kel_app::AppState::is_touch() || is_ext_app() || ! view_has (m_view_mode, View_Part::mapping_tools))
         return;
 
     box.items.add (bar_item (get_item (item_section), kel_app::AppState::m_phone ? M::section_gap_phone : M::group_gap, 0));
@@ -464,7 +464,7 @@ void MainGUI_Base::resize_selector (juce::Rectangle<int> const&)
                                                                  : (m_view_mode == view_perform && kf ? M::bar_top_perform_kf : M::bar_top_touch);
             bar.setBounds (x, d, bar.width, juce::jmax (0, startup_h - d));
 
-            if (m_view_mode != view_perform && m_view_mode != view_user && m_view_mode != view_pseq)
+            if (! view_has (m_view_mode, View_Part::extra_stays))
             {
                 auto const bottom = m_extra->getParentComponent() == &bar ? bar.getHeight() : bar.getBottom();
                 m_extra->setTopLeftPosition (m_extra->getX(), bottom - m_extra->getHeight());
@@ -495,24 +495,20 @@ void MainGUI_Base::set_current_selector_state()
         return;
 
     juce::String text;
+    auto const& traits = view_traits (m_view_mode);
+    auto const i = m_current_synth_instance - m_options.first_synth_offset;
 
-    switch (m_view_mode)
+    if (view_has (m_view_mode, View_Part::shows_item))
     {
-        case view_keys: text = get_item (item_keys).getButtonText(); break;
-        case view_drumpad: text = get_item (item_drumpad).getButtonText(); break;
-        case view_vmacros: text = get_item (item_vmacro).getButtonText(); break;
-        case view_vmods: text = get_item (item_vmod).getButtonText(); break;
-        case view_pseq: text = get_item (item_pseq).getButtonText(); break;
-        default:
-        {
-            auto const i = m_current_synth_instance - m_options.first_synth_offset;
-
-            if (single_synth_item)
-                text = get_item (item_synth).getButtonText();
-            else if (juce::isPositiveAndBelow (i, (int) synth_buttons.size()) && synth_buttons[(size_t) i] != nullptr)
-                text = synth_buttons[(size_t) i]->getButtonText();
-        }
+        if (traits.item >= 0)
+            text = get_item (traits.item).getButtonText();
+        else if (auto* built = get_built_page_item (m_view_mode))
+            text = built->getButtonText();
     }
+    else if (single_synth_item)
+        text = get_item (item_synth).getButtonText();
+    else if (juce::isPositiveAndBelow (i, (int) synth_buttons.size()) && synth_buttons[(size_t) i] != nullptr)
+        text = synth_buttons[(size_t) i]->getButtonText();
 
     if (text.isNotEmpty())
         m_main_selector->select (text, false, false);
@@ -578,6 +574,10 @@ bool MainGUI_Base::handle_selector_press (juce::Button* button)
 
     if (item == -1)
     {
+        for (auto const& built : m_built_pages)
+            if (built.item.get() == button)
+                return open_page (built.mode, on, *button);
+
         auto const& list = synth_buttons;
         auto const it = std::find (list.begin(), list.end(), button);
 
@@ -616,6 +616,13 @@ bool MainGUI_Base::handle_page_item (int item, bool on)
 {
     auto* button = &get_item (item);
     auto const phone = kel_app::AppState::m_phone;
+    auto const mode = view_mode_of_item (item);
+
+    if (item == item_vmod)
+        show_vmod_notice();
+
+    if (mode >= 0 && view_traits (mode).open != View_Open::none)
+        return open_page (mode, on, *button);
 
     switch (item)
     {
@@ -659,18 +666,6 @@ bool MainGUI_Base::handle_page_item (int item, bool on)
             else
                 set_current_selector_state();
             break;
-        case item_perform:
-            save_return_and_switch (view_perform, on, true);
-            return false;
-        case item_user:
-            save_return_and_switch (view_user, on, true);
-            return false;
-        case item_pseq:
-            save_return_and_switch (view_pseq, on, true);
-            return false;
-        case item_tuning:
-            save_return_and_switch (view_tuning, on, false);
-            return false;
         case item_midi_monitor:
             show_monitor_page (on);
             return false;
@@ -693,31 +688,6 @@ bool MainGUI_Base::handle_page_item (int item, bool on)
                 cancel_mapping();
             }
             break;
-        case item_keys:
-        case item_drumpad:
-        case item_macro:
-        case item_mod:
-        {
-            auto const mode = item == item_keys ? view_keys : item == item_drumpad ? view_drumpad
-                              : item == item_macro ? view_macros : view_mods;
-            set_view_mode (on ? mode : view_synth);
-            cancel_mapping();
-            break;
-        }
-        case item_vmod:
-            show_vmod_notice();
-            [[fallthrough]];
-        case item_vmacro:
-            if (can_change_main_mode (button))
-            {
-                set_view_mode (on ? (item == item_vmod ? view_vmods : view_vmacros) : view_synth);
-                cancel_mapping();
-            }
-            else
-            {
-                set_current_selector_state();
-            }
-            break;
         case item_sysex:
             start_sysex_tester();
             break;
@@ -729,8 +699,48 @@ bool MainGUI_Base::handle_page_item (int item, bool on)
     return true;
 }
 
-// Perform, User, P-Seq and Tuning remember the page they leave for "Back"; the first three
-// also offer "Back" and keep the sub-panel closed while they show.
+// A press on the item of a page that its view-traits row opens.
+bool MainGUI_Base::open_page (int mode, bool on, juce::Button& item)
+{
+    switch (view_traits (mode).open)
+    {
+        case View_Open::with_back:
+        case View_Open::with_return:
+            // The device window still sees the press.
+            save_return_and_switch (mode, on, view_traits (mode).open == View_Open::with_back);
+            return false;
+        case View_Open::guarded_toggle:
+            if (! can_change_main_mode (&item))
+            {
+                set_current_selector_state();
+                break;
+            }
+            [[fallthrough]];
+        case View_Open::toggle:
+            set_view_mode (on ? mode : (int) view_synth);
+            cancel_mapping();
+            break;
+        case View_Open::none:
+            return false;
+    }
+
+    set_child_visibility();
+    return true;
+}
+
+// The items of the pages the window built from their rows, after the played pages' items.
+void MainGUI_Base::add_built_page_items (juce::FlexBox& box, bool page)
+{
+    if (page)
+        return;
+
+    for (auto const& built : m_built_pages)
+        if (built.item != nullptr)
+            box.items.add (bar_item (*built.item, 0, kel_app::AppState::m_phone ? 0 : M::group_gap));
+}
+
+// The pages that remember the page they leave for "Back" (with_return, with_back in their rows);
+// those with "Back" keep the sub-panel closed while they show.
 void MainGUI_Base::save_return_and_switch (int mode, bool on, bool back_item)
 {
     if (back_item && m_expand_button != nullptr)
@@ -814,8 +824,10 @@ void MainGUI_Base::back_pressed()
     cancel_mapping();
     rebuild_selector();
 
-    for (auto item : { item_perform, item_user })
-        get_item (item).setToggleState (false, juce::dontSendNotification);
+    // The items of the pages that held the bar.
+    for (int mode = 0; mode < num_view_modes(); ++mode)
+        if (page_owns_bar (mode) && view_traits (mode).item >= 0)
+            get_item (view_traits (mode).item).setToggleState (false, juce::dontSendNotification);
 
     set_current_selector_state();
     create_sub_panel (true);

@@ -57,7 +57,7 @@ namespace
 
 void MainGUI_Base::set_view_mode (int mode)
 {
-    if (mode < view_synth || mode > view_organiser)
+    if (mode < 0 || mode >= num_view_modes())
     {
         juce::Logger::writeToLog ("Main window: view mode " + juce::String (mode) + " does not exist; kept "
                                   + juce::String (m_view_mode));
@@ -71,7 +71,7 @@ void MainGUI_Base::set_view_mode (int mode)
     m_view_mode = next;
 
     if (auto* synth = synth_component (-1))
-        synth->setVisible (view_has (next, View_Part::synth_page));
+        synth->setVisible (view_has (next, View_Part::synth_view));
 
     if (is_desktop())
     {
@@ -169,7 +169,7 @@ void MainGUI_Base::set_child_visibility()
 void MainGUI_Base::set_page_visibility (bool touch)
 {
     auto const mode = m_view_mode;
-    auto const synth_mode = view_has (mode, View_Part::synth_page);
+    auto const synth_mode = view_has (mode, View_Part::synth_view);
 
     if (auto* synth = synth_component (-1))
         synth->setVisible (synth_mode);
@@ -215,6 +215,9 @@ void MainGUI_Base::set_page_visibility (bool touch)
     show_as_child (*this, m_keyboard.get(), mode == view_keys);
     show_as_child (*this, m_drum_pads.get(), mode == view_drumpad);
     show_as_child (*this, m_user_layout.get(), mode == view_user);
+
+    for (auto const& built : m_built_pages)
+        built.page->setVisible (mode == built.mode);
 }
 
 // The contents of the sub-panel and the sub-panel bar's items. On touch layouts the sub-panel
@@ -225,7 +228,7 @@ void MainGUI_Base::set_sub_panel_visibility (bool touch)
     auto const mode = m_view_mode;
     auto const sub = m_sub_mode;
     auto const open = (touch ? ! m_sub_panel_hidden : m_sub_panel_shown) && ! view_has (mode, View_Part::whole_area);
-    auto const full_screen_ok = ! m_full_screen || view_has (mode, View_Part::synth_page);
+    auto const full_screen_ok = ! m_full_screen || view_has (mode, View_Part::synth_view);
 
     auto xy = (sub == sub_xy || sub == sub_xy_perf) && open && full_screen_ok;
     auto perf = (sub == sub_perf || sub == sub_xy_perf) && open;
@@ -246,9 +249,9 @@ void MainGUI_Base::set_sub_panel_visibility (bool touch)
     m_morph_panel->setVisible (morph);
     m_morph_heading.setVisible (morph && sub == sub_rand_morph);
 
-    // The full-screen editors of view modes 12, 14 and 15 are shown by their own layout.
-    m_motion->setVisible (sub == sub_motion || mode == view_motion || mode == view_motion_seq);
-    m_synth_seq->setVisible (sub == sub_synth_seq || mode == view_synth_seq || mode == view_motion_seq);
+    // The full-screen editors are placed by set_motion_seq_bounds.
+    m_motion->setVisible (sub == sub_motion || view_has (mode, View_Part::motion_editor));
+    m_synth_seq->setVisible (sub == sub_synth_seq || view_has (mode, View_Part::synth_seq_editor));
 
     auto const items = (touch || m_sub_panel_shown) && full_screen_ok;
     m_favourites->setVisible (sub == sub_faves && items);
@@ -557,6 +560,24 @@ void MainGUI_Base::sp_show_presets (bool)
 
 //==============================================================================================
 // Component getters
+
+juce::Component* MainGUI_Base::get_built_page (int mode) const
+{
+    for (auto const& built : m_built_pages)
+        if (built.mode == mode)
+            return built.page.get();
+
+    return nullptr;
+}
+
+MyTextButton* MainGUI_Base::get_built_page_item (int mode) const
+{
+    for (auto const& built : m_built_pages)
+        if (built.mode == mode)
+            return built.item.get();
+
+    return nullptr;
+}
 
 juce::Component* MainGUI_Base::get_mixer_component()
 {

@@ -1,6 +1,9 @@
 #include "kel_gui/main/View_Traits.h"
 #include "kel_gui/main/MainGUI_Base.h"
 
+#include <cstring>
+#include <string_view>
+
 namespace kel_gui
 {
 
@@ -8,49 +11,93 @@ namespace
 {
     using W = MainGUI_Base;
     using P = View_Part;
+    using B = View_Bar;
+    using O = View_Open;
 
-    struct View_Row
+    constexpr auto synth_view = P::synth_view | P::patch_bar | P::status_bar | P::synth_stays;
+    constexpr auto editor = P::patch_bar | P::status_bar | P::fills_window | P::synth_stays;
+    constexpr auto vpage = P::patch_bar | P::status_bar | P::vpage | P::mapping_tools | P::shows_item;
+    constexpr auto played = P::whole_area | P::fills_window | P::mapping_tools | P::shows_item;
+    constexpr auto not_a_page = P::status_bar | P::synth_stays;
+
+    // Row n is view mode n. A page the window builds from its row names its builder and the text
+    // of the item that opens it, e.g.
+    //     { "dummy", P::status_bar, B::full, -1, O::with_return, "Dummy", &build_dummy_page },
+    constexpr View_Traits rows[] = {
+        { "synth",        synth_view,                                                   B::full,       W::item_synth },
+        { "perform",      P::fills_window | P::extra_stays | P::base_height | P::part_press_rebuilds,
+                                                                                        B::page_owned, W::item_perform,  O::with_back },
+        { "seq",          P::status_bar | P::synth_stays | P::part_press_rebuilds,      B::page_items, W::item_seq },
+        { "setup",        P::synth_stays | P::keeps_device_view,                        B::no_custom },
+        { "keys",         played,                                                       B::full,       W::item_keys,     O::toggle },
+        { "drumpad",      played,                                                       B::full,       W::item_drumpad,  O::toggle },
+        { "mods",         synth_view | P::mapping_tools,                                B::full,       W::item_mod,      O::toggle },
+        { "macros",       synth_view | P::mapping_tools,                                B::full,       W::item_macro,    O::toggle },
+        { "vmacros",      vpage,                                                        B::full,       W::item_vmacro,   O::guarded_toggle },
+        { "vmods",        vpage | P::synth_stays,                                       B::full,       W::item_vmod,     O::guarded_toggle },
+        { "user",         P::fills_window | P::extra_stays,                             B::page_owned, W::item_user,     O::with_back },
+        { "pseq",         P::synth_stays | P::mapping_tools | P::shows_item | P::extra_stays,
+                                                                                        B::page_items, W::item_pseq,     O::with_back },
+        { "motion",       editor | P::motion_editor,                                    B::full,       -1,               O::none, "Motion" },
+        { "tuning",       P::synth_stays,                                               B::full,       W::item_tuning,   O::with_return },
+        { "synth_seq",    editor | P::synth_seq_editor,                                 B::full,       -1,               O::none, "Seq" },
+        { "motion_seq",   editor | P::seq_editor,                                       B::full,       -1,               O::none, "M/S" },
+        { "midi_monitor", P::patch_bar | P::status_bar | P::keeps_device_view,          B::full,       W::item_midi_monitor },
+        { "previous",     not_a_page },
+        { "organiser",    P::status_bar | P::base_height },
+    };
+
+    constexpr int num_rows = (int) (sizeof (rows) / sizeof (rows[0]));
+
+    constexpr bool row_is (int mode, std::string_view name)
     {
-        int mode;
-        View_Part parts;
-    };
+        return mode < num_rows && name == rows[mode].name;
+    }
 
-    constexpr auto synth_page = P::synth_page | P::patch_bar | P::status_bar | P::synth_pages;
-    constexpr auto seq_editor = P::patch_bar | P::status_bar | P::fills_window | P::synth_pages | P::seq_editor;
+    // The named modes stand at their rows.
+    static_assert (row_is (W::view_synth, "synth") && row_is (W::view_perform, "perform") && row_is (W::view_seq, "seq")
+                   && row_is (W::view_setup, "setup") && row_is (W::view_keys, "keys") && row_is (W::view_drumpad, "drumpad")
+                   && row_is (W::view_mods, "mods") && row_is (W::view_macros, "macros") && row_is (W::view_vmacros, "vmacros")
+                   && row_is (W::view_vmods, "vmods") && row_is (W::view_user, "user") && row_is (W::view_pseq, "pseq")
+                   && row_is (W::view_motion, "motion") && row_is (W::view_tuning, "tuning")
+                   && row_is (W::view_synth_seq, "synth_seq") && row_is (W::view_motion_seq, "motion_seq")
+                   && row_is (W::view_midi_monitor, "midi_monitor") && row_is (W::view_previous, "previous")
+                   && row_is (W::view_organiser, "organiser"));
 
-    constexpr View_Row rows[] = {
-        { W::view_synth,        synth_page },
-        { W::view_perform,      P::fills_window },
-        { W::view_seq,          P::status_bar | P::synth_pages },
-        { W::view_setup,        P::synth_pages },
-        { W::view_keys,         P::whole_area | P::fills_window },
-        { W::view_drumpad,      P::whole_area | P::fills_window },
-        { W::view_mods,         synth_page },
-        { W::view_macros,       synth_page },
-        { W::view_vmacros,      P::patch_bar | P::status_bar },
-        { W::view_vmods,        P::patch_bar | P::status_bar | P::synth_pages },
-        { W::view_user,         P::fills_window },
-        { W::view_pseq,         P::synth_pages },
-        { W::view_motion,       seq_editor },
-        { W::view_tuning,       P::synth_pages },
-        { W::view_synth_seq,    seq_editor },
-        { W::view_motion_seq,   seq_editor },
-        { W::view_midi_monitor, P::patch_bar | P::status_bar },
-        { W::view_organiser,    P::status_bar },
-    };
+    constexpr View_Traits unknown { "", not_a_page };
+}
 
-    constexpr auto not_a_page = P::status_bar | P::synth_pages;
+int num_view_modes()
+{
+    return num_rows;
+}
+
+View_Traits const& view_traits (int mode)
+{
+    return mode >= 0 && mode < num_rows ? rows[mode] : unknown;
 }
 
 bool view_has (int mode, View_Part part)
 {
-    auto parts = not_a_page;
+    return (static_cast<unsigned> (view_traits (mode).parts) & static_cast<unsigned> (part)) != 0;
+}
 
-    for (auto const& row : rows)
-        if (row.mode == mode)
-            parts = row.parts;
+int view_mode_of_item (int item)
+{
+    for (int mode = 0; item >= 0 && mode < num_rows; ++mode)
+        if (rows[mode].item == item)
+            return mode;
 
-    return (static_cast<unsigned> (parts) & static_cast<unsigned> (part)) != 0;
+    return -1;
+}
+
+int view_mode_labelled (char const* label)
+{
+    for (int mode = 0; label != nullptr && mode < num_rows; ++mode)
+        if (rows[mode].label != nullptr && std::strcmp (rows[mode].label, label) == 0)
+            return mode;
+
+    return -1;
 }
 
 } // namespace kel_gui

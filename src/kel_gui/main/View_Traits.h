@@ -1,21 +1,40 @@
 #pragma once
 
+#include <memory>
+
+namespace juce
+{
+class Component;
+}
+
 namespace kel_gui
 {
 
-// What each of the window's view modes (MainGUI_Base::MainViewMode) shows and takes: one row per
-// mode in View_Traits.cpp, read by the window's switch points instead of lists of modes. A new
-// page adds its row there.
+class MainGUI_Base;
+
+// What each of the window's view modes (MainGUI_Base::MainViewMode) shows, takes and how it is
+// opened: one row per mode in View_Traits.cpp, in mode order, read by the window's switch points
+// instead of lists of modes. A new page is a row there with its builder; the window builds the
+// page, gives it an item on the main bar, opens, shows and places it from the row.
 enum class View_Part : unsigned
 {
     none = 0,
-    synth_page = 1u << 0,    // the synth page, with its macro and mod sub-pages, fills the main area
-    patch_bar = 1u << 1,     // the patch bar shows (it shows in the patch view as well)
-    status_bar = 1u << 2,    // the status bar shows
-    whole_area = 1u << 3,    // the page takes the sub-panel's area too: keyboard and drum pads
-    fills_window = 1u << 4,  // the desktop window keeps no room for the sub-panel under the page
-    synth_pages = 1u << 5,   // the device's synth pages may show over it
-    seq_editor = 1u << 6,    // a motion or synth-sequence editor fills the editor area
+    synth_view = 1u << 0,        // the synth editor is the page (its synth, macro and mod views)
+    patch_bar = 1u << 1,         // the patch bar shows (it shows in the patch view as well)
+    status_bar = 1u << 2,        // the status bar shows
+    whole_area = 1u << 3,        // the page takes the sub-panel's area too: keyboard and drum pads
+    fills_window = 1u << 4,      // the desktop window keeps no room for the sub-panel under the page
+    synth_stays = 1u << 5,       // the device window leaves its synth part pages up under the page
+    motion_editor = 1u << 6,     // the motion editor fills the editor area
+    synth_seq_editor = 1u << 7,  // the synth-sequence editor fills the editor area
+    seq_editor = motion_editor | synth_seq_editor,  // either of them: a full-screen editor
+    mapping_tools = 1u << 8,     // touch layouts offer "Section", "Map" and "All" on the bar
+    shows_item = 1u << 9,        // the main bar marks the page's own item as the selected one
+    extra_stays = 1u << 10,      // touch layouts leave the "Extra" combo where it is
+    vpage = 1u << 11,            // a virtual macro or modulator editor of the edited synth
+    keeps_device_view = 1u << 12, // the device window does not restore its own view on entering
+    base_height = 1u << 13,      // the desktop main panel keeps its base height (no full synth)
+    part_press_rebuilds = 1u << 14, // a device part or view press rebuilds the main bar
 };
 
 constexpr View_Part operator| (View_Part a, View_Part b)
@@ -23,8 +42,52 @@ constexpr View_Part operator| (View_Part a, View_Part b)
     return static_cast<View_Part> (static_cast<unsigned> (a) | static_cast<unsigned> (b));
 }
 
-// Whether the view mode has the part. A mode that is not a page (17, "previous") or is unknown
-// shows the status bar and lets the synth pages show, and nothing else.
+// What the main bar carries in the mode.
+enum class View_Bar
+{
+    full,         // the page items, the window's custom items and the sub-panel items
+    page_items,   // the page items only
+    no_custom,    // the page items and the sub-panel items
+    page_owned,   // the page adds its own items and hears the presses; "Back" stays the window's
+};
+
+// What a press on the page's item does.
+enum class View_Open
+{
+    none,            // the window opens it its own way (or nothing opens it from the bar)
+    toggle,          // on: the page; off: the synth view
+    guarded_toggle,  // a toggle that asks first whether the edited patch may be left
+    with_return,     // remembers the page it leaves for going back
+    with_back,       // remembers the page it leaves and offers "Back" in place of the other items
+};
+
+// Makes a page that the window owns; called once, while the window is built.
+using Page_Builder = std::unique_ptr<juce::Component> (*) (MainGUI_Base& window);
+
+struct View_Traits
+{
+    char const* name = "";           // for messages and tests
+    View_Part parts = View_Part::none;
+    View_Bar bar = View_Bar::full;
+    int item = -1;                   // the window's item (MainGUI_Base::Item) that opens it
+    View_Open open = View_Open::none;
+    char const* label = nullptr;     // the text of the item a built page brings, or of the
+                                     // "Motion" item's option that opens an editor
+    Page_Builder build = nullptr;    // a page the window builds from the row (nullptr: its own member)
+};
+
+// The number of view modes: modes run from 0 to one below it.
+int num_view_modes();
+
+// The mode's row. A mode that is not a page (17, "previous") or is unknown shows the status bar
+// and lets the synth part pages stay, and nothing else.
+View_Traits const& view_traits (int mode);
+
+// Whether the view mode has (any of) the part.
 bool view_has (int mode, View_Part part);
+
+// The mode whose row names the item, or whose label is the text; -1 when there is none.
+int view_mode_of_item (int item);
+int view_mode_labelled (char const* label);
 
 } // namespace kel_gui

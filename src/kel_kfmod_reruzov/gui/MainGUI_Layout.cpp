@@ -20,12 +20,18 @@ namespace kel_kf::Reruzov
 namespace
 {
     using M = MainGUI_Metrics;
+    using kel_gui::View_Part;
 
-    // The synth pages show in the synth-page views and on the V-Mod page, not over the other
-    // pages of the window.
-    bool synth_pages_eligible (int generic_mode)
+    // The part pages stay up in the synth views and under the pages whose rows let them
+    // (the V-Mod page among them), not under the other pages of the window.
+    bool part_pages_stay (int generic_mode)
     {
-        return kel_gui::view_has (generic_mode, kel_gui::View_Part::synth_pages);
+        return kel_gui::view_has (generic_mode, View_Part::synth_stays);
+    }
+
+    bool page_owns_bar (int generic_mode)
+    {
+        return kel_gui::view_traits (generic_mode).bar == kel_gui::View_Bar::page_owned;
     }
 }
 
@@ -161,7 +167,7 @@ void MainGUI::set_child_visibility()
 {
     MainGUI_Base::set_child_visibility();
     auto const generic_mode = get_view_mode();
-    auto const eligible = ! is_patch_view() && synth_pages_eligible (generic_mode) && view_mode != ViewMode::session;
+    auto const eligible = ! is_patch_view() && part_pages_stay (generic_mode) && view_mode != ViewMode::session;
 
     for (int i = 0; i < 2; ++i)
         if (auto* page = get_synth_page (i))
@@ -181,7 +187,7 @@ void MainGUI::set_child_visibility()
     if (auto* expand = get_expand_button())
         expand->setVisible (is_desktop() && generic_mode != view_perform);
 
-    if (view_mode == ViewMode::session && generic_mode != view_perform && generic_mode != view_user && is_desktop())
+    if (view_mode == ViewMode::session && ! page_owns_bar (generic_mode) && is_desktop())
         status_bar->setVisible (true);
 
     get_organiser().setVisible (generic_mode == view_organiser);
@@ -225,7 +231,7 @@ int MainGUI::get_editor_main_panel_h() const
     auto const* hub = app != nullptr ? dynamic_cast<MIDIProcessor const*> (app->get_midi_proc()) : nullptr;
     auto const mode = get_view_mode();
 
-    if (mode == view_perform || mode == view_organiser || view_mode == ViewMode::session || hub == nullptr
+    if (kel_gui::view_has (mode, View_Part::base_height) || view_mode == ViewMode::session || hub == nullptr
         || ! hub->show_full_synth)
         return base;
 

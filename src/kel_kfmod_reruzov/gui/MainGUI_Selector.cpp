@@ -3,6 +3,7 @@
 
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/main/View_Traits.h"
 #include "kel_kfmod_reruzov/gui/SessionMain.h"
 #include "kel_kfmod_reruzov/gui/StatusBar.h"
 #include "kel_kfmod_reruzov/gui/SynthMain.h"
@@ -16,11 +17,6 @@ namespace kel_kf::Reruzov
 namespace
 {
     constexpr int view_radio_group = 2;
-
-    bool is_vpage (int generic_mode)
-    {
-        return generic_mode == kel_gui::MainGUI_Base::view_vmacros || generic_mode == kel_gui::MainGUI_Base::view_vmods;
-    }
 
     bool shift_down() { return juce::ModifierKeys::currentModifiers.isShiftDown(); }
 }
@@ -51,7 +47,7 @@ void Selector::show_buttons()
 void MainGUI::refresh_view_buttons()
 {
     auto const* hub = app != nullptr ? dynamic_cast<MIDIProcessor const*> (app->get_midi_proc()) : nullptr;
-    auto const on = view_mode != ViewMode::session && (hub == nullptr || ! hub->show_full_synth) && ! is_vpage (get_view_mode());
+    auto const on = view_mode != ViewMode::session && (hub == nullptr || ! hub->show_full_synth) && ! kel_gui::view_has (get_view_mode(), kel_gui::View_Part::vpage);
 
     for (auto* b : { &synth_button, &macro_button, &mod_button })
         b->setEnabled (on);
@@ -151,14 +147,14 @@ void MainGUI::selector_pressed (juce::Button* button)
 
     if (handle_selector_press (button))
     {
-        if (is_vpage (get_view_mode()))
+        if (kel_gui::view_has (get_view_mode(), kel_gui::View_Part::vpage))
             bind_patches (selected_synth != part_session ? selected_synth : prev_selected_synth);
         else if (button == &get_item (item_back) && get_view_mode() == view_synth)
             select_mode (view_mode, view_mode == ViewMode::session ? -1 : selected_synth);
         else
             press_sub_panel_item (button);
     }
-    else if (press_reruzov_button (button, generic_mode) && (generic_mode == view_perform || generic_mode == view_seq))
+    else if (press_reruzov_button (button, generic_mode) && kel_gui::view_has (generic_mode, kel_gui::View_Part::part_press_rebuilds))
     {
         rebuild_selector();
     }
@@ -271,7 +267,7 @@ void MainGUI::press_view (ViewMode mode, int generic_mode)
                 page->show_single_mod (false, 0, -1);
         }
 
-    if (mode == ViewMode::mod && is_vpage (generic_mode))
+    if (mode == ViewMode::mod && kel_gui::view_has (generic_mode, kel_gui::View_Part::vpage))
         return;
 
     set_mode (mode, mode == ViewMode::synth ? selected_synth : -1);

@@ -3,6 +3,7 @@
 
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/main/View_Traits.h"
 #include "kel_gui/perform/PerformanceView.h"
 #include "kel_kfmod_reruzov/gui/SessionMain.h"
 #include "kel_kfmod_reruzov/gui/SynthMain.h"
@@ -16,14 +17,6 @@ namespace kel_kf::Reruzov
 {
 
 using kel_midi::Sysex_Kind;
-
-namespace
-{
-    bool is_vpage (int generic_mode)
-    {
-        return generic_mode == kel_gui::MainGUI_Base::view_vmacros || generic_mode == kel_gui::MainGUI_Base::view_vmods;
-    }
-}
 
 kel_gui::Presets_UI::Options MainGUI::patch_bar_options (bool session) const
 {
@@ -88,7 +81,7 @@ void MainGUI::bind_patches (int synth)
 
 void MainGUI::set_mode (ViewMode mode, int synth)
 {
-    if (is_vpage (get_view_mode()))
+    if (kel_gui::view_has (get_view_mode(), kel_gui::View_Part::vpage))
         return;
 
     if (selected_synth != part_session)
@@ -147,7 +140,7 @@ void MainGUI::set_view_mode (int mode)
 {
     MainGUI_Base::set_view_mode (mode);
 
-    if (mode == view_setup || mode == view_midi_monitor)
+    if (kel_gui::view_has (mode, kel_gui::View_Part::keeps_device_view))
     {
         set_child_visibility();
         return;
