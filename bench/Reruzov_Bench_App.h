@@ -6,8 +6,8 @@
 #include "kel_midi/MIDIProcessor.h"
 #include "platform/LoopbackMidiBackend.h"
 #include "platform/Platform.h"
-#include "support/EmulatedDevice.h"
-#include "support/MessagePump.h"
+#include "support/device/EmulatedDevice.h"
+#include "support/platform/MessagePump.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #include "Bench_Brief.h"
 #include "Reruzov_Bench_App.h"
 #include "kel_gui/combos/MultiCombo.h"
-#include "support/ReruzovWindow.h"
+#include "support/views/ReruzovWindow.h"
 
 #include <benchmark/benchmark.h>
 

@@ -16,8 +16,8 @@
 
 #include "Bench_Brief.h"
 #include "platform/Platform.h"
-#include "support/KnobPage.h"
-#include "support/MessagePump.h"
+#include "support/views/KnobPage.h"
+#include "support/platform/MessagePump.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>

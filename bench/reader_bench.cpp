@@ -21,8 +21,8 @@
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
 #include "platform/Paths.h"
-#include "support/StateOnlyApp.h"
-#include "support/TestHub.h"
+#include "support/device/StateOnlyApp.h"
+#include "support/device/TestHub.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>

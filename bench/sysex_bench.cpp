@@ -2,7 +2,7 @@
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/sysex/Sysex_Codec.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
-#include "support/StubSysexProcessor.h"
+#include "support/device/StubSysexProcessor.h"
 #include "kel_midi/MIDIProcessor.h"
 
 #include <benchmark/benchmark.h>

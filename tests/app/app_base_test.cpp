@@ -1,7 +1,7 @@
 #include "kel_app/App_Base.h"
 #include "kel_app/AppState.h"
-#include "support/TempHome.h"
-#include "support/TestPlatform.h"
+#include "support/platform/TempHome.h"
+#include "support/platform/TestPlatform.h"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -7,12 +7,12 @@
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/Preset.h"
-#include "support/StubSysexProcessor.h"
-#include "support/TempHome.h"
-#include "support/TestHub.h"
-#include "support/TestPlatform.h"
+#include "support/device/StubSysexProcessor.h"
+#include "support/platform/TempHome.h"
+#include "support/device/TestHub.h"
+#include "support/platform/TestPlatform.h"
 
-#include "support/TestWindow.h"
+#include "support/views/TestWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "kel_audio_app/AppState.h"
 #include "kel_audio_app/CustomScales.h"
 #include "kel_app/App_Base.h"
-#include "support/TempHome.h"
+#include "support/platform/TempHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/JuceHttp.h"
-#include "support/TempHome.h"
-#include "support/TestHttpServer.h"
+#include "support/platform/TempHome.h"
+#include "support/platform/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 #include <atomic>

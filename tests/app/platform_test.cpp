@@ -1,7 +1,7 @@
 #include "platform/Platform.h"
-#include "support/FakeDialogs.h"
-#include "support/MessagePump.h"
-#include "support/TempHome.h"
+#include "support/platform/FakeDialogs.h"
+#include "support/platform/MessagePump.h"
+#include "support/platform/TempHome.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "kel_app/AppState.h"
 #include "kel_app/SettingsFile.h"
 #include "kel_app/XmlText.h"
-#include "support/Deadline.h"
-#include "support/MessagePump.h"
-#include "support/TempHome.h"
+#include "support/platform/Deadline.h"
+#include "support/platform/MessagePump.h"
+#include "support/platform/TempHome.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "kel_audio_app/AppState.h"
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_midi/MIDIProcessor.h"
-#include "support/TempHome.h"
-#include "support/TestHub.h"
-#include "support/TestPlatform.h"
+#include "support/platform/TempHome.h"
+#include "support/device/TestHub.h"
+#include "support/platform/TestPlatform.h"
 
 #include <gtest/gtest.h>
 #include <iostream>

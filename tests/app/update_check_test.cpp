@@ -1,13 +1,13 @@
 #include "kel_app/UpdateCheck.h"
 #include "kel_audio_app/AppState.h"
 #include "platform/JuceHttp.h"
-#include "support/MessagePump.h"
-#include "support/StateOnlyApp.h"
-#include "support/TempHome.h"
-#include "support/TestHttpServer.h"
-#include "support/TestPlatform.h"
+#include "support/platform/MessagePump.h"
+#include "support/device/StateOnlyApp.h"
+#include "support/platform/TempHome.h"
+#include "support/platform/TestHttpServer.h"
+#include "support/platform/TestPlatform.h"
 
-#include "support/RecordingLauncher.h"
+#include "support/platform/RecordingLauncher.h"
 
 #include <gtest/gtest.h>
 

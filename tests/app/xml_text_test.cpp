@@ -1,5 +1,5 @@
 #include "kel_app/XmlText.h"
-#include "support/TempHome.h"
+#include "support/platform/TempHome.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -5,7 +5,7 @@
 
 #include "kel_audio_app/BrowserDB.h"
 #include "kel_midi/patches/FileIO.h"
-#include "support/ReruzovOnDevice.h"
+#include "support/device/ReruzovOnDevice.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 

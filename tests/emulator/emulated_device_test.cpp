@@ -2,7 +2,7 @@
 // drives them: requests go out through an opened output, replies come back through an input.
 
 #include "platform/LoopbackMidiBackend.h"
-#include "support/EmulatedDevice.h"
+#include "support/device/EmulatedDevice.h"
 
 #include <gtest/gtest.h>
 

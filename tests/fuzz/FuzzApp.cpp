@@ -6,9 +6,9 @@
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_kfmod_reruzov/App.h"
 #include "platform/Paths.h"
-#include "support/MessagePump.h"
-#include "support/TempHome.h"
-#include "support/TestPlatform.h"
+#include "support/platform/MessagePump.h"
+#include "support/platform/TempHome.h"
+#include "support/platform/TestPlatform.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

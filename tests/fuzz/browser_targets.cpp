@@ -10,7 +10,7 @@
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_audio_app/BrowserDB.h"
 #include "kel_gui/presets/FileBrowserComponent.h"
-#include "support/FakeDialogs.h"
+#include "support/platform/FakeDialogs.h"
 
 namespace kf_fuzz
 {

@@ -16,7 +16,7 @@
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/patches/Preset_CustomAttributes.h"
 #include "platform/Paths.h"
-#include "support/FakeDialogs.h"
+#include "support/platform/FakeDialogs.h"
 
 #include <cstdio>
 #include <cstdlib>

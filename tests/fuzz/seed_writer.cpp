@@ -25,7 +25,7 @@
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "platform/LoopbackMidiBackend.h"
 #include "platform/Paths.h"
-#include "support/EmulatedDevice.h"
+#include "support/device/EmulatedDevice.h"
 
 #include <functional>
 #include <iostream>

@@ -3,7 +3,7 @@
 #include "fuzz/FuzzApp.h"
 #include "fuzz/SeqFuzz.h"
 #include "fuzz/targets.h"
-#include "support/SeqTestOptions.h"
+#include "support/views/SeqTestOptions.h"
 
 #include "kel_gui/motion/SynthSeq.h"
 #include "kel_midi/patches/FileIO.h"

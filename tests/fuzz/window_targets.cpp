@@ -11,8 +11,8 @@
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
-#include "support/EmulatedDevice.h"
-#include "support/MessagePump.h"
+#include "support/device/EmulatedDevice.h"
+#include "support/platform/MessagePump.h"
 
 #include <cstdlib>
 #include <optional>

@@ -6,8 +6,8 @@
 #include "kel_gui/panels/Async_Calls.h"
 #include "kel_gui/panels/Value_Attachment.h"
 #include "kel_midi/params/Parameters.h"
-#include "support/MessagePump.h"
-#include "support/RecordingHub.h"
+#include "support/platform/MessagePump.h"
+#include "support/device/RecordingHub.h"
 
 #include <gtest/gtest.h>
 

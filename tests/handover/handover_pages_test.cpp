@@ -19,13 +19,13 @@
 #include "kel_midi/vmod/LFO.h"
 #include "kel_midi/vmod/VMacro.h"
 #include "kel_midi/vmod/VMod.h"
-#include "support/MessagePump.h"
-#include "support/ProcessorFixture.h"
-#include "support/StateOnlyApp.h"
-#include "support/TempHome.h"
-#include "support/TestHub.h"
-#include "support/TestWindow.h"
-#include "support/VModTestOptions.h"
+#include "support/platform/MessagePump.h"
+#include "support/device/ProcessorFixture.h"
+#include "support/device/StateOnlyApp.h"
+#include "support/platform/TempHome.h"
+#include "support/device/TestHub.h"
+#include "support/views/TestWindow.h"
+#include "support/views/VModTestOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,11 @@
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/params/KnobforgeHost.h"
 #include "kel_midi/params/Parameters.h"
-#include "support/MessagePump.h"
-#include "support/ProcessorFixture.h"
-#include "support/ReruzovOnDevice.h"
-#include "support/RecordingHub.h"
-#include "support/StateOnlyApp.h"
+#include "support/platform/MessagePump.h"
+#include "support/device/ProcessorFixture.h"
+#include "support/device/ReruzovOnDevice.h"
+#include "support/device/RecordingHub.h"
+#include "support/device/StateOnlyApp.h"
 
 #include <gtest/gtest.h>
 #include <thread>

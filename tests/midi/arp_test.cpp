@@ -1,7 +1,7 @@
 #include "kel_midi/ArpRepeat.h"
-#include "support/ScriptedRandom.h"
-#include "support/TestHub.h"
-#include "support/TestPlatform.h"
+#include "support/platform/ScriptedRandom.h"
+#include "support/device/TestHub.h"
+#include "support/platform/TestPlatform.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "platform/JuceMidiBackend.h"
 #include "platform/LoopbackMidiBackend.h"
-#include "support/EmulatedDevice.h"
-#include "support/MessagePump.h"
+#include "support/device/EmulatedDevice.h"
+#include "support/platform/MessagePump.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

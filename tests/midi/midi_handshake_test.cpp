@@ -1,13 +1,13 @@
 #include "kel_app/AppState.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_midi/FixedMessages.h"
-#include "support/TestHub.h"
-#include "support/CountingHub.h"
-#include "support/EmulatedDevice.h"
-#include "support/HubOnDevice.h"
-#include "support/MessagePump.h"
-#include "support/TempHome.h"
-#include "support/TestPlatform.h"
+#include "support/device/TestHub.h"
+#include "support/device/CountingHub.h"
+#include "support/device/EmulatedDevice.h"
+#include "support/device/HubOnDevice.h"
+#include "support/platform/MessagePump.h"
+#include "support/platform/TempHome.h"
+#include "support/platform/TestPlatform.h"
 
 #include <gtest/gtest.h>
 

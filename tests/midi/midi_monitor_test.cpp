@@ -1,6 +1,6 @@
 #include "kel_midi/MIDIProcessor.h"
-#include "support/TempHome.h"
-#include "support/TestPlatform.h"
+#include "support/platform/TempHome.h"
+#include "support/platform/TestPlatform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "kel_midi/FixedMessages.h"
 #include "kel_midi/MIDIProcessor.h"
-#include "support/TempHome.h"
-#include "support/TestPlatform.h"
+#include "support/platform/TempHome.h"
+#include "support/platform/TestPlatform.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>

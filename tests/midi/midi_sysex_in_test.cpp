@@ -7,14 +7,14 @@
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
-#include "support/TestHub.h"
-#include "support/CountingHub.h"
-#include "support/EmulatedDevice.h"
-#include "support/HubOnDevice.h"
-#include "support/MessagePump.h"
-#include "support/SysexLayouts.h"
-#include "support/TempHome.h"
-#include "support/TestPlatform.h"
+#include "support/device/TestHub.h"
+#include "support/device/CountingHub.h"
+#include "support/device/EmulatedDevice.h"
+#include "support/device/HubOnDevice.h"
+#include "support/platform/MessagePump.h"
+#include "support/device/SysexLayouts.h"
+#include "support/platform/TempHome.h"
+#include "support/platform/TestPlatform.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "kel_midi/osc/OSCInput.h"
 #include "kel_midi/osc/OSCProcessor.h"
-#include "support/MessagePump.h"
-#include "support/OscPeer.h"
+#include "support/platform/MessagePump.h"
+#include "support/platform/OscPeer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_kfmod_reruzov/AudioProcessor.h"
 #include "kel_midi/params/Parameters.h"
-#include "support/CountingHub.h"
-#include "support/EmulatedDevice.h"
-#include "support/HubOnDevice.h"
-#include "support/OscPeer.h"
-#include "support/TempHome.h"
-#include "support/TestPlatform.h"
+#include "support/device/CountingHub.h"
+#include "support/device/EmulatedDevice.h"
+#include "support/device/HubOnDevice.h"
+#include "support/platform/OscPeer.h"
+#include "support/platform/TempHome.h"
+#include "support/platform/TestPlatform.h"
 
 #include <gtest/gtest.h>
 

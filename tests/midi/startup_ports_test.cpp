@@ -4,10 +4,10 @@
 #include "kel_audio_app/AppState.h"
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_midi/MIDIProcessor.h"
-#include "support/MessagePump.h"
-#include "support/TempHome.h"
-#include "support/TestHub.h"
-#include "support/TestPlatform.h"
+#include "support/platform/MessagePump.h"
+#include "support/platform/TempHome.h"
+#include "support/device/TestHub.h"
+#include "support/platform/TestPlatform.h"
 
 #include <gtest/gtest.h>
 

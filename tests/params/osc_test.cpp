@@ -1,7 +1,7 @@
 #include "kel_midi/params/Parameters.h"
-#include "support/MessagePump.h"
-#include "support/OscPeer.h"
-#include "support/RecordingHub.h"
+#include "support/platform/MessagePump.h"
+#include "support/platform/OscPeer.h"
+#include "support/device/RecordingHub.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "kel_midi/params/Parameters.h"
-#include "support/TestHub.h"
+#include "support/device/TestHub.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "kel_midi/params/Parameters.h"
-#include "support/MessagePump.h"
-#include "support/RecordingHub.h"
+#include "support/platform/MessagePump.h"
+#include "support/device/RecordingHub.h"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -1,9 +1,9 @@
 #include "kel_audio_app/AppState.h"
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_midi/params/Parameters.h"
-#include "support/TestHub.h"
-#include "support/StateOnlyApp.h"
-#include "support/TestPlatform.h"
+#include "support/device/TestHub.h"
+#include "support/device/StateOnlyApp.h"
+#include "support/platform/TestPlatform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "kel_midi/params/Parameters.h"
-#include "support/FakePatch.h"
-#include "support/RecordingHub.h"
+#include "support/device/FakePatch.h"
+#include "support/device/RecordingHub.h"
 
 #include <gtest/gtest.h>
 

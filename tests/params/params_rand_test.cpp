@@ -5,9 +5,9 @@
 
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
-#include "support/RecordingHub.h"
-#include "support/ReruzovOnDevice.h"
-#include "support/ScriptedRandom.h"
+#include "support/device/RecordingHub.h"
+#include "support/device/ReruzovOnDevice.h"
+#include "support/platform/ScriptedRandom.h"
 
 #include <gtest/gtest.h>
 

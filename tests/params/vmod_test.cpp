@@ -3,9 +3,9 @@
 #include "kel_gui/vmod/VMacroTab.h"
 #include "kel_gui/vmod/VMacros.h"
 #include "kel_midi/params/Parameters.h"
-#include "support/MessagePump.h"
-#include "support/RecordingHub.h"
-#include "support/ReruzovOnDevice.h"
+#include "support/platform/MessagePump.h"
+#include "support/device/RecordingHub.h"
+#include "support/device/ReruzovOnDevice.h"
 
 #include <gtest/gtest.h>
 

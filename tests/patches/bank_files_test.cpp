@@ -8,12 +8,12 @@
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
-#include "support/FakeDialogs.h"
-#include "support/MessagePump.h"
-#include "support/StubSysexProcessor.h"
-#include "support/TempHome.h"
-#include "support/TestHub.h"
-#include "support/TestPlatform.h"
+#include "support/platform/FakeDialogs.h"
+#include "support/platform/MessagePump.h"
+#include "support/device/StubSysexProcessor.h"
+#include "support/platform/TempHome.h"
+#include "support/device/TestHub.h"
+#include "support/platform/TestPlatform.h"
 
 #include <optional>
 

@@ -6,10 +6,10 @@
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
-#include "support/FakeDialogs.h"
-#include "support/MessagePump.h"
-#include "support/RecordingHub.h"
-#include "support/TempHome.h"
+#include "support/platform/FakeDialogs.h"
+#include "support/platform/MessagePump.h"
+#include "support/device/RecordingHub.h"
+#include "support/platform/TempHome.h"
 
 #include <atomic>
 

@@ -1,5 +1,5 @@
 #include "kel_midi/patches/Preset_CustomAttributes.h"
-#include "support/TempHome.h"
+#include "support/platform/TempHome.h"
 
 #include <gtest/gtest.h>
 

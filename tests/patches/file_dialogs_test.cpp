@@ -7,10 +7,10 @@
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/Presets.h"
-#include "support/FakeDialogs.h"
-#include "support/ReruzovOnDevice.h"
-#include "support/MessagePump.h"
-#include "support/TempHome.h"
+#include "support/platform/FakeDialogs.h"
+#include "support/device/ReruzovOnDevice.h"
+#include "support/platform/MessagePump.h"
+#include "support/platform/TempHome.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -5,9 +5,9 @@
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/Presets.h"
-#include "support/FakeDialogs.h"
-#include "support/MessagePump.h"
-#include "support/TempHome.h"
+#include "support/platform/FakeDialogs.h"
+#include "support/platform/MessagePump.h"
+#include "support/platform/TempHome.h"
 
 #include <thread>
 

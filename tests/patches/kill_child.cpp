@@ -7,7 +7,7 @@
 //
 // Exit status: 2 bad arguments, 3 the start could not read the files, 4 a save failed.
 
-#include "support/VersionedFiles.h"
+#include "support/platform/VersionedFiles.h"
 
 #include <cstdio>
 #include <cstdlib>

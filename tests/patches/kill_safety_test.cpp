@@ -4,8 +4,8 @@
 // program's own readers, as one whole generation: the one it held before, or one the child
 // wrote. The next start must read them all, and killed saves leave at most one temporary file.
 
-#include "support/TempHome.h"
-#include "support/VersionedFiles.h"
+#include "support/platform/TempHome.h"
+#include "support/platform/VersionedFiles.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,13 +3,13 @@
 #include "kel_midi/Presets.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
-#include "support/FakePatch.h"
-#include "support/MessagePump.h"
-#include "support/TempHome.h"
-#include "support/TestHub.h"
-#include "support/TestPlatform.h"
+#include "support/device/FakePatch.h"
+#include "support/platform/MessagePump.h"
+#include "support/platform/TempHome.h"
+#include "support/device/TestHub.h"
+#include "support/platform/TestPlatform.h"
 
-#include "support/StateOnlyApp.h"
+#include "support/device/StateOnlyApp.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,11 @@
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/patches/SynthSeqData.h"
 #include "kel_midi/Presets.h"
-#include "support/FakeDialogs.h"
-#include "support/MessagePump.h"
-#include "support/StateOnlyApp.h"
-#include "support/TempHome.h"
-#include "support/TestHub.h"
+#include "support/platform/FakeDialogs.h"
+#include "support/platform/MessagePump.h"
+#include "support/device/StateOnlyApp.h"
+#include "support/platform/TempHome.h"
+#include "support/device/TestHub.h"
 
 namespace
 {

@@ -7,12 +7,12 @@
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/params/Parameters.h"
-#include "support/FakeDialogs.h"
-#include "support/MessagePump.h"
-#include "support/ProcessorFixture.h"
-#include "support/StateOnlyApp.h"
-#include "support/StubSysexProcessor.h"
-#include "support/TestHub.h"
+#include "support/platform/FakeDialogs.h"
+#include "support/platform/MessagePump.h"
+#include "support/device/ProcessorFixture.h"
+#include "support/device/StateOnlyApp.h"
+#include "support/device/StubSysexProcessor.h"
+#include "support/device/TestHub.h"
 
 #include <gtest/gtest.h>
 

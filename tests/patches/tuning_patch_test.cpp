@@ -4,8 +4,8 @@
 
 #include "kel_audio_app/CustomScales.h"
 #include "kel_midi/patches/Tuning.h"
-#include "support/StateOnlyApp.h"
-#include "support/TestHub.h"
+#include "support/device/StateOnlyApp.h"
+#include "support/device/TestHub.h"
 
 #include <gtest/gtest.h>
 

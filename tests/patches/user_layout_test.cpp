@@ -3,7 +3,7 @@
 
 #include "kel_audio_app/AppState.h"
 #include "kel_midi/patches/UserLayout.h"
-#include "support/ReruzovOnDevice.h"
+#include "support/device/ReruzovOnDevice.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/params/KnobforgeHost.h"
 #include "kel_midi/params/Parameters.h"
-#include "support/MessagePump.h"
-#include "support/ProcessorFixture.h"
+#include "support/platform/MessagePump.h"
+#include "support/device/ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 

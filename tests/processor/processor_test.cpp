@@ -3,10 +3,10 @@
 #include "kel_app/Presets_Interface.h"
 #include "kel_audio_app/AudioProcessorEditor_Base.h"
 #include "kel_kfmod_reruzov/App.h"
-#include "support/Deadline.h"
-#include "support/TestHub.h"
-#include "support/MessagePump.h"
-#include "support/ProcessorFixture.h"
+#include "support/platform/Deadline.h"
+#include "support/device/TestHub.h"
+#include "support/platform/MessagePump.h"
+#include "support/device/ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -5,9 +5,9 @@
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "platform/JuceMidiBackend.h"
-#include "support/MessagePump.h"
-#include "support/TempHome.h"
-#include "support/TestHub.h"
+#include "support/platform/MessagePump.h"
+#include "support/platform/TempHome.h"
+#include "support/device/TestHub.h"
 
 #include <gtest/gtest.h>
 #include <csignal>

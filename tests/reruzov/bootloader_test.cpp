@@ -6,7 +6,7 @@
 #include "kel_kfmod_reruzov/App.h"
 #include "kel_midi/Device_Bootloader.h"
 #include "kel_midi/FixedMessages.h"
-#include "support/ReruzovOnDevice.h"
+#include "support/device/ReruzovOnDevice.h"
 
 #include <gtest/gtest.h>
 #include <memory>

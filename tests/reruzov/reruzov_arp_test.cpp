@@ -2,7 +2,7 @@
 // parts' channels, and releasing the keys leaves nothing sounding.
 
 #include "kel_midi/ArpRepeat.h"
-#include "support/ReruzovOnDevice.h"
+#include "support/device/ReruzovOnDevice.h"
 
 namespace
 {

@@ -6,8 +6,8 @@
 #include "kel_gui/presets/PresetBrowser.h"
 #include "kel_gui/presets/Presets_UI.h"
 #include "kel_midi/patches/FileIO.h"
-#include "support/MenuItems.h"
-#include "support/ReruzovOnDevice.h"
+#include "support/views/MenuItems.h"
+#include "support/device/ReruzovOnDevice.h"
 
 #include <gtest/gtest.h>
 

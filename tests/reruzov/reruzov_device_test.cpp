@@ -10,11 +10,11 @@
 #include "kel_kfmod_reruzov/Sysex_Processor.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/Preset.h"
-#include "support/HubOnDevice.h"
-#include "support/MessagePump.h"
-#include "support/ProcessorFixture.h"
-#include "support/ReruzovOnDevice.h"
-#include "support/TestHub.h"
+#include "support/device/HubOnDevice.h"
+#include "support/platform/MessagePump.h"
+#include "support/device/ProcessorFixture.h"
+#include "support/device/ReruzovOnDevice.h"
+#include "support/device/TestHub.h"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -7,9 +7,9 @@
 #include "kel_midi/patches/FileIO.h"
 #include "platform/JuceDialogs.h"
 #include "platform/Platform.h"
-#include "support/RealDialogs.h"
-#include "support/ReruzovOnDevice.h"
-#include "support/Screenshots.h"
+#include "support/platform/RealDialogs.h"
+#include "support/device/ReruzovOnDevice.h"
+#include "support/views/Screenshots.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 #include "kel_kfmod_reruzov/NameLists.h"
 #include "kel_kfmod_reruzov/Parameters.h"
 #include "kel_midi/patches/Preset.h"
-#include "support/ProcessorFixture.h"
+#include "support/device/ProcessorFixture.h"
 #include "kel_app/XmlText.h"
 #include "kel_midi/patches/Preset.h"
-#include "support/ReruzovWindow.h"
-#include "support/StubSysexProcessor.h"
-#include "support/TestHub.h"
+#include "support/views/ReruzovWindow.h"
+#include "support/device/StubSysexProcessor.h"
+#include "support/device/TestHub.h"
 
 #include <gtest/gtest.h>
 #include <map>

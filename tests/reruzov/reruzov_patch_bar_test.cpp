@@ -3,7 +3,7 @@
 
 #include "kel_gui/presets/BulkPresetTask.h"
 #include "kel_gui/presets/Presets_UI.h"
-#include "support/ReruzovOnDevice.h"
+#include "support/device/ReruzovOnDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "kel_kfmod_reruzov/Reruzov_Preset.h"
 #include "kel_kfmod_reruzov/Reruzov_Session.h"
 #include "kel_midi/patches/FileIO.h"
-#include "support/ProcessorFixture.h"
-#include "support/ReruzovWindow.h"
-#include "support/StubSysexProcessor.h"
+#include "support/device/ProcessorFixture.h"
+#include "support/views/ReruzovWindow.h"
+#include "support/device/StubSysexProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
 #include "kel_kfmod_reruzov/Parameters.h"
 #include "kel_kfmod_reruzov/Sysex_Processor.h"
-#include "support/EmulatedDevice.h"
-#include "support/HubOnDevice.h"
-#include "support/MessagePump.h"
-#include "support/ProcessorFixture.h"
-#include "support/TestHub.h"
+#include "support/device/EmulatedDevice.h"
+#include "support/device/HubOnDevice.h"
+#include "support/platform/MessagePump.h"
+#include "support/device/ProcessorFixture.h"
+#include "support/device/TestHub.h"
 
 #include <gtest/gtest.h>
 

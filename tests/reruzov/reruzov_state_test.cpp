@@ -1,7 +1,7 @@
 #include "kel_kfmod_reruzov/AppState.h"
 #include "kel_kfmod_reruzov/NameLists.h"
 #include "kel_app/App_Base.h"
-#include "support/TempHome.h"
+#include "support/platform/TempHome.h"
 
 #include <gtest/gtest.h>
 #include <set>

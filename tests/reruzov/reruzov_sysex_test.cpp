@@ -2,7 +2,7 @@
 #include "kel_kfmod_reruzov/Parameters.h"
 #include "kel_kfmod_reruzov/Sysex_Processor.h"
 #include "kel_midi/patches/Preset.h"
-#include "support/ProcessorFixture.h"
+#include "support/device/ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -6,7 +6,7 @@
 #include "kel_midi/FixedMessages.h"
 #include "kel_midi/patches/Tuning.h"
 #include "kel_gui/presets/Presets_UI.h"
-#include "support/ReruzovOnDevice.h"
+#include "support/device/ReruzovOnDevice.h"
 
 namespace
 {

@@ -10,8 +10,8 @@
 #include "kel_midi/Presets.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
-#include "support/MessagePump.h"
-#include "support/ProcessorFixture.h"
+#include "support/platform/MessagePump.h"
+#include "support/device/ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -10,9 +10,9 @@
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/Preset.h"
-#include "support/MessagePump.h"
-#include "support/ReruzovOnDevice.h"
-#include "support/Screenshots.h"
+#include "support/platform/MessagePump.h"
+#include "support/device/ReruzovOnDevice.h"
+#include "support/views/Screenshots.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "screen/ScreenSession.h"
-#include "support/Screenshots.h"
+#include "support/views/Screenshots.h"
 
 #include <csignal>
 #include <fcntl.h>

@@ -4,7 +4,7 @@
 // chooser names, dialogs that leave the screen, and a window that keeps its editor's size.
 
 #include "screen/ScreenSession.h"
-#include "support/Screenshots.h"
+#include "support/views/Screenshots.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/sysex/Sysex_Codec.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
-#include "support/StubSysexProcessor.h"
-#include "support/SysexLayouts.h"
-#include "support/TestHub.h"
+#include "support/device/StubSysexProcessor.h"
+#include "support/device/SysexLayouts.h"
+#include "support/device/TestHub.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,0 +1,21 @@
+#include "support/device/ReruzovOnDevice.h"
+#include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/status/StatusBar.h"
+
+namespace kf_test
+{
+
+// Out of line, so that the fixture's users need not include the status bar.
+void ReruzovOnDeviceTest::close_startup_help()
+{
+    auto* window = dynamic_cast<kel_gui::MainGUI_Base*> (m_processor->get_app()->get_main_gui_interface());
+    auto* status = window != nullptr ? window->get_status_bar() : nullptr;
+
+    if (status != nullptr && status->get_help_button().getToggleState())
+    {
+        status->get_help_button().setToggleState (false, juce::sendNotification);
+        kf_test::pump_pending();
+    }
+}
+
+} // namespace kf_test

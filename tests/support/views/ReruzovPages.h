@@ -1,0 +1,204 @@
+#pragma once
+
+// The Reruzov window started as the standalone starts it, on an emulated device, and what the
+// page tests read of its synth and session pages: sections by title, a control's slider or
+// combo by key suffix, a move of a control and the device's answer to it.
+
+#include "kel_app/AppState.h"
+#include "kel_audio_app/AudioApp_Base.h"
+#include "kel_gui/combos/SelectionComponent.h"
+#include "kel_gui/labelled/LabelMultiCombo.h"
+#include "kel_gui/labelled/LabelSlider.h"
+#include "kel_kfmod_reruzov/gui/MainGUI.h"
+#include "kel_kfmod_reruzov/gui/SessionMain.h"
+#include "kel_kfmod_reruzov/gui/SynthMain.h"
+#include "support/platform/MessagePump.h"
+#include "support/device/ReruzovOnDevice.h"
+#include "support/views/Screenshots.h"
+#include "support/platform/ScriptedRandom.h"
+
+namespace kf_test
+{
+
+class ReruzovPagesTest : public ReruzovOnDeviceTest
+{
+protected:
+    using Section = kel_gui::UIComponent_Section;
+    using SynthMain = kel_kf::Reruzov::SynthMain;
+    using ViewMode = kel_kf::Reruzov::App::ViewMode;
+
+    // setup runs on the device before the application's port opens (as in start).
+    void start_pages (Mode mode = Mode::reruzov, std::function<void (EmulatedDevice&)> const& setup = {})
+    {
+        if (kel_app::AppState::m_tablet)
+            kel_app::AppState::m_startup_bounds = { 0, 0, 1024, 768 };
+        else if (kel_app::AppState::m_phone)
+            kel_app::AppState::m_startup_bounds = { 0, 0, 812, 375 };
+
+        start_and_fetch (mode, setup);
+        ASSERT_NE (gui(), nullptr);
+        ASSERT_TRUE (pump_until ([this] { return gui()->has_started(); }));
+        // A loaded machine may start the window only after the device's start-up: the window
+        // then shows the bank's first patch and fetches the device's state again. Its answer
+        // is in before a test looks.
+        exchange();
+        ASSERT_TRUE (pump_until ([this] { return ! any_value_shielded() && requests_settled(); }));
+        exchange();
+        ASSERT_NE (page (0), nullptr);
+        ASSERT_NE (page (1), nullptr);
+        ASSERT_NE (session(), nullptr);
+        show_pending_values();
+        m_device->clear_received();
+    }
+
+    // start_pages, then the test drives the window's ticks and the device has received nothing.
+    // The application draws from a script of the test's, and no earlier randomise's settings
+    // linger; every slot is named for its number ("Slot 3") and holds its number at key.
+    ScriptedRandom* script_random_and_number_slots (juce::String const& key)
+    {
+        auto& layers = dynamic_cast<kel_audio_app::AudioApp_Base*> (m_processor->get_app())->get_platform_layers();
+        auto random = std::make_unique<ScriptedRandom>();
+        auto* scripted = random.get();
+        layers.random = std::move (random);
+        kel_midi::Parameters::forget_last_rand_args();
+
+        for (int s = 0; s < m_bank->size(); ++s)
+        {
+            slot (s).set_val (key, s, false);
+            slot (s).set_name ("Slot " + juce::String (s), kel_app::Preset_Interface::Rename::name_only);
+        }
+
+        return scripted;
+    }
+
+    void start_pages_quiet (Mode mode = Mode::reruzov, std::function<void (EmulatedDevice&)> const& setup = {})
+    {
+        start_pages (mode, setup);
+        gui()->stopTimer();
+        exchange();
+        m_device->clear_received();
+    }
+
+    kel_kf::Reruzov::MainGUI* gui() const
+    {
+        return dynamic_cast<kel_kf::Reruzov::MainGUI*> (m_processor->get_app()->get_main_gui_interface());
+    }
+
+    SynthMain* page (int synth) const { return gui()->get_synth_page (synth); }
+    kel_kf::Reruzov::Session* session() const { return gui()->get_session_page(); }
+
+    // The section of the page (a synth page, or the session page) whose title is title.
+    static Section* section_titled (juce::Component& page, juce::String const& title)
+    {
+        for (auto* child : page.getChildren())
+            if (auto* s = dynamic_cast<Section*> (child); s != nullptr && s->get_name() == title)
+                return s;
+
+        return nullptr;
+    }
+
+    static juce::Slider* slider_of (Section& s, juce::String const& suffix)
+    {
+        auto* p = s.get_param (suffix);
+
+        for (int i = 0; i < s.num_controls(); ++i)
+            if (s.get_params()[i] == p)
+                if (auto* labelled = dynamic_cast<kel_gui::LabelSlider*> (s.get_control (i)))
+                    return &labelled->slider;
+
+        return nullptr;
+    }
+
+    static juce::Component* control_of (Section& s, juce::String const& suffix)
+    {
+        auto* p = s.get_param (suffix);
+
+        for (int i = 0; i < s.num_controls(); ++i)
+            if (s.get_params()[i] == p)
+                return s.get_control (i);
+
+        return nullptr;
+    }
+
+    static juce::ComboBox* combo_of (Section& s, juce::String const& suffix)
+    {
+        auto* c = control_of (s, suffix);
+
+        if (auto* labelled = dynamic_cast<kel_gui::LabelMultiCombo*> (c))
+            return &labelled->combo;
+
+        return dynamic_cast<juce::ComboBox*> (c);
+    }
+
+    // What reached the device after the move, once it went quiet.
+    std::vector<Bytes> after (std::function<void()> const& move)
+    {
+        m_device->clear_received();
+        move();
+        exchange();
+        // What the move left on a timer to go out (a request's resend or a refetch, a session's
+        // program recall waiting its 10 ms gap) has gone once no such timer runs; a recall a
+        // test holds back with a long gap, to step the timer itself, stays held.
+        EXPECT_TRUE (pump_until ([this] { return requests_settled() && ! recall_waits_its_gap(); }));
+        exchange();
+        return device_got();
+    }
+
+    bool recall_waits_its_gap() const
+    {
+        auto* page = session();
+        return page != nullptr && page->is_recall_pending() && page->recall_gap == kel_kf::Reruzov::Session::recall_gap_ms;
+    }
+
+    // One pass of the window's 50 ms timer.
+    void tick()
+    {
+        gui()->timerCallback();
+        pump_pending();
+    }
+
+    // Shown in the window: it and every parent up to the window are visible, with a size.
+    bool shown (juce::Component& c) const
+    {
+        for (auto* p = &c; p != nullptr && p != gui(); p = p->getParentComponent())
+            if (! p->isVisible() || p->getBounds().isEmpty())
+                return false;
+
+        return true;
+    }
+
+    // "Full", then the item, as a musician opens a panel of the sub-panel area.
+    void open_from_full (kel_gui::MainGUI_Base::Item item)
+    {
+        auto& w = *gui();
+        auto* full = w.get_expand_button();
+        ASSERT_NE (full, nullptr);
+        ASSERT_EQ (full->getButtonText(), "Full");
+        full->triggerClick();
+        pump_pending();
+        auto& button = w.get_item (item);
+        ASSERT_TRUE (shown (button)) << "\"" << button.getButtonText() << "\" is offered";
+        button.triggerClick();
+        pump_pending();
+    }
+
+    // A click on a grid's item as the mouse makes it, with keys held: press, then release.
+    static void click_cell (kel_gui::SelectionComponent& grid, int item, juce::ModifierKeys mods = {})
+    {
+        auto const cell = item - grid.get_first_index();
+        ASSERT_TRUE (juce::isPositiveAndBelow (cell, grid.get_num_cells()));
+        auto* label = grid.get_cell (cell);
+        juce::ModifierKeys::currentModifiers = mods;
+        grid.label_clicked (label, label->getText(), mods.getRawFlags(), false);
+        juce::ModifierKeys::currentModifiers = {};
+        grid.label_released (label, label->getText(), false);
+    }
+
+    void shoot (juce::Component& c, juce::String const& name)
+    {
+        pump_pending();
+        save_png (c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f), name);
+    }
+};
+
+} // namespace kf_test

@@ -1,0 +1,155 @@
+// A musician's route through the Reruzov window: the window started as the standalone starts
+// it, the part and view buttons of the selector bar pressed as a click would, and the whole
+// window saved after each press.
+
+#include "kel_gui/panels/Selector_Base.h"
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/status/StatusBar.h"
+#include "support/views/ReruzovPages.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class WindowRouteTest : public kf_test::ReruzovPagesTest
+{
+protected:
+    void SetUp() override { start_pages(); }
+
+
+    kel_gui::MyTextButton* bar_button (juce::String const& text)
+    {
+        for (auto* b : gui()->get_main_selector()->buttons)
+            if (b->getButtonText() == text)
+                return b;
+
+        return nullptr;
+    }
+};
+
+TEST_F (WindowRouteTest, SelectorButtonsReachEachPage)
+{
+    struct Step
+    {
+        char const* button;
+        char const* picture;
+        std::function<bool()> shown;
+    };
+
+    Step const steps[] = {
+        { "Synth 2", "route_synth2.png", [this] { return shown (page (1)->osc1) && ! shown (*page (0)); } },
+        { "Session", "route_session.png", [this] { return shown (session()->drum_1) && ! shown (*page (1)); } },
+        { "Synth 1", "route_synth1.png", [this] { return shown (page (0)->osc1); } },
+        { "Macro", "route_macro.png", [this] { return shown (*page (0)->macros()) && ! shown (page (0)->osc1); } },
+        { "Mod", "route_mod.png", [this] { return shown (*page (0)->mods()) && ! shown (*page (0)->macros()); } },
+    };
+
+    for (auto const& s : steps)
+    {
+        SCOPED_TRACE (s.button);
+        auto* b = bar_button (s.button);
+        ASSERT_NE (b, nullptr);
+        ASSERT_TRUE (shown (*b));
+        m_dialogs->script (0);      // "Ok" when asked to leave the edited patch
+        b->triggerClick();
+        kf_test::pump_pending();
+        EXPECT_TRUE (s.shown());
+        shoot (*gui(), s.picture);
+    }
+}
+
+// The tips are numbered from 1 in every new window, 22 pixels apart, and leave no gap where a
+// line does not apply to this window.
+TEST_F (WindowRouteTest, HelpLinesAreNumberedWithoutGaps)
+{
+    auto const& entries = gui()->get_help_entries();
+    ASSERT_GE (entries.size(), 10);
+    juce::StringArray texts;
+
+    for (int i = 0; i < entries.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        auto const prefix = juce::String (i + 1) + ". ";
+        EXPECT_TRUE (entries[i].text.startsWith (prefix)) << entries[i].text;
+        EXPECT_EQ (entries[i].y, 22 * i);
+        EXPECT_EQ (entries[i].x, 0);
+        EXPECT_FALSE (entries[i].highlighted);
+        texts.add (entries[i].text.fromFirstOccurrenceOf (prefix, false, false));
+    }
+
+    EXPECT_EQ (texts[0], "Settings can be located by selecting the FULL button and then selecting SETTINGS from the sub-menu.");
+    EXPECT_EQ (texts[texts.size() - 1], "Use the HELP button to toggle this display.");
+
+    // The standalone: the logo line, not the plug-in's; the command key is this platform's.
+    EXPECT_TRUE (texts.contains ("Use the logo in the top-left corner of the editor to toggle full screen mode."));
+    EXPECT_FALSE (texts.joinIntoString ("\n").contains ("LOAD AT STARTUP"));
+    EXPECT_TRUE (texts.contains ("Holding CTRL whilst adjusting a control allows for finer movements."));
+
+    // The patch bar's banks choose the long or the short line about bulk operations.
+    auto const banks = gui()->get_patch_bar()->m_bank_count;
+    auto const short_line = juce::String ("FETCH, UPLOAD & INIT operation in the patches section can be SHIFT-clicked for operation on all patches");
+    EXPECT_EQ (texts[1] == short_line, banks < 2) << texts[1];
+    EXPECT_EQ (texts.joinIntoString ("\n").contains ("For STORE TO"), banks >= 2);
+}
+
+// "Help" on the status bar lays the tips over a dimmed, disabled synth page; "Don't show Help at
+// startup" hides them and keeps them from opening at the next start.
+TEST_F (WindowRouteTest, StatusBarHelpShowsTheTips)
+{
+    auto& help = gui()->get_status_bar()->get_help_button();
+    auto& toggle = gui()->get_help_toggle();
+    auto* synth = dynamic_cast<juce::Component*> (gui()->get_synth_main (-1));
+    ASSERT_NE (synth, nullptr);
+    auto& state = m_processor->get_app()->get_app_state();
+    state.set_setting ("skip_help_at_startup", false, true);
+
+    // The start-up may have opened it already for a new version.
+    if (help.getToggleState())
+        help.triggerClick();
+
+    kf_test::pump_pending();
+    ASSERT_FALSE (gui()->is_help_shown());
+    ASSERT_TRUE (shown (help));
+
+    help.triggerClick();
+    kf_test::pump_pending();
+    EXPECT_TRUE (gui()->is_help_shown());
+    EXPECT_FALSE (synth->isEnabled());
+    EXPECT_NE (synth->getComponentEffect(), nullptr);
+    EXPECT_FALSE (gui()->get_main_selector()->isEnabled());
+    EXPECT_TRUE (shown (toggle));
+
+    shoot (*gui(), "tools_help.png");
+
+    // The first line is drawn in white just below the status bar, 80 pixels in.
+    auto const image = gui()->createComponentSnapshot (gui()->getLocalBounds(), true, 1.0f);
+    auto const top = gui()->status_bar_h;
+    int white = 0;
+
+    for (int x = 80; x < 400; ++x)
+        for (int y = top; y < top + 20; ++y)
+            white += image.getPixelAt (x, y).getBrightness() > 0.9f ? 1 : 0;
+
+    EXPECT_GT (white, 50) << "no text where the first tip belongs";
+
+    toggle.triggerClick();
+    kf_test::pump_pending();
+    EXPECT_FALSE (gui()->is_help_shown());
+    EXPECT_FALSE (help.getToggleState());
+    EXPECT_TRUE (synth->isEnabled());
+    EXPECT_EQ (synth->getComponentEffect(), nullptr);
+    EXPECT_TRUE (gui()->get_main_selector()->isEnabled());
+    EXPECT_TRUE ((bool) state.get_setting ("skip_help_at_startup"));
+
+    // Skipped at start-up: the tips still open, without the toggle.
+    help.triggerClick();
+    kf_test::pump_pending();
+    EXPECT_TRUE (gui()->is_help_shown());
+    EXPECT_FALSE (toggle.isVisible());
+    help.triggerClick();
+    kf_test::pump_pending();
+    EXPECT_FALSE (gui()->is_help_shown());
+}
+
+} // namespace

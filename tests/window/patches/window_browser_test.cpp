@@ -1,0 +1,882 @@
+// The patch browser and its organiser in the Reruzov window against the emulated device: the
+// route to them ("Full", "Browse"), what a click on a result sends, the filters, the search
+// folders, the file browser's guard and the organiser's drops, each checked in the bank, in the
+// slot files and at the device.
+
+#include "kel_audio_app/BrowserDB.h"
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_kfmod_reruzov/App.h"
+#include "kel_gui/presets/PresetBrowser.h"
+#include "kel_midi/Presets.h"
+#include "kel_midi/patches/FileIO.h"
+#include "kel_midi/patches/Preset.h"
+#include "support/views/Legibility.h"
+#include "support/views/OpenMenus.h"
+#include "support/platform/RealDialogs.h"
+#include "support/views/ReruzovPages.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using kel_gui::MainGUI_Base;
+using kel_gui::PresetBrowser;
+using kf_test::operator+;
+using Rename = kel_app::Preset_Interface::Rename;
+using Name = kel_app::Preset_Interface::Name;
+
+class WindowBrowserTest : public kf_test::ReruzovPagesTest
+{
+protected:
+    void SetUp() override
+    {
+        start_pages_quiet();
+
+        // Every slot differs from the others: its cutoff is its number, its name says it.
+        for (int s = 0; s < m_bank->size(); ++s)
+        {
+            slot (s).set_val ("/s1/filter/cutoff", s, false);
+            slot (s).set_name ("Slot " + juce::String (s), Rename::name_only);
+            slot (s).to_sysex();
+        }
+
+        m_bank->set_update_hashes (true);
+        gui()->get_patch_bar()->set_preset_names (true);
+    }
+
+    PresetBrowser& browser() const { return gui()->get_browser(); }
+    kel_audio_app::BrowserDB& db() const
+    {
+        return *dynamic_cast<kel_audio_app::BrowserDB*> (m_processor->get_app()->get_browser_db (false));
+    }
+
+    // "Full", then "Browse", as a musician opens the browser.
+    void open_browser()
+    {
+        open_from_full (MainGUI_Base::item_browse);
+        ASSERT_TRUE (shown (browser()));
+    }
+
+    static void click (kel_gui::SelectionComponent& grid, int item, juce::ModifierKeys mods = {})
+    {
+        click_cell (grid, item, mods);
+    }
+
+    Bytes image_of (int s) const
+    {
+        auto& patch = slot (s);
+        patch.to_sysex();
+        auto const* image = patch.sysex_buf.get_image();
+        return Bytes (image, image + kf_test::EmulatedDevice::patch_size);
+    }
+
+    juce::String name_of (int s) const { return slot (s).get_name (Name::plain); }
+
+    juce::File slot_file (int s) const { return m_bank->get_slot_file (s); }
+
+    bool shoot_and_press (juce::AlertWindow& alert, juce::String const& picture, juce::String const& button)
+    {
+        return kf_test::shoot_and_press (alert, picture, button, *m_hub->get_platform()->dialogs);
+    }
+
+    // The organiser's grid, shown by its button in the browser.
+    kel_gui::SelectionComponent& grid() const { return browser().organiser_grid; }
+
+    // The window-relative centre of an organiser item's cell.
+    juce::Point<int> centre_of (int item) const
+    {
+        auto* cell = grid().get_cell (item - grid().get_first_index());
+        return gui()->getLocalArea (cell, cell->getLocalBounds()).getCentre();
+    }
+
+    // Drags the given items of a grid (the first is the one grabbed) onto an organiser item,
+    // with these keys held as it is let go.
+    void drag (kel_gui::SelectionComponent& from, std::vector<int> const& items, int onto, juce::ModifierKeys mods = {})
+    {
+        std::vector<bool> flags ((size_t) from.get_items().size(), false);
+
+        for (auto i : items)
+            flags[(size_t) i] = true;
+
+        from.set_selected (flags);
+        auto* grabbed = from.get_cell (items.front() - from.get_first_index());
+        auto const description = &from == &grid() ? "PresetOrganiser" : "PresetBrowser";
+        juce::DragAndDropTarget::SourceDetails const details (juce::var (description), grabbed, centre_of (onto));
+        ASSERT_TRUE (gui()->isInterestedInDragSource (details));
+        juce::ModifierKeys::currentModifiers = mods;
+        gui()->itemDropped (details);
+        juce::ModifierKeys::currentModifiers = {};
+        kf_test::pump_pending();
+    }
+
+    std::vector<juce::String> names (int first, int count) const
+    {
+        std::vector<juce::String> n;
+
+        for (int s = first; s < first + count; ++s)
+            n.push_back (name_of (s));
+
+        return n;
+    }
+};
+
+//==============================================================================================
+// The route and the result grid
+
+TEST_F (WindowBrowserTest, FullThenBrowseShowsTheBankAndAClickLoadsThatSlotIntoEditorAndDevice)
+{
+    open_browser();
+    auto& b = browser();
+    ASSERT_EQ (b.results_list.get_items().size(), m_bank->size());
+    EXPECT_EQ (b.results_list.get_items()[3], "4: Slot 3") << "numbered as the patch bar numbers them";
+    shoot (*gui(), "browser_internal.png");
+    shoot (*gui(), "browser_lists.png");
+
+    struct Case { char const* what; int item; juce::ModifierKeys mods; int sent_slot; };
+    Case const cases[] = {
+        { "a click on 5", 5, {}, 5 },
+        { "a click on 12", 12, {}, 12 },
+        { "a right click never loads", 7, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), -1 },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        m_device->clear_received();
+        click (b.results_list, c.item, c.mods);
+        kf_test::pump_pending();
+        exchange();
+
+        if (c.sent_slot == -1)
+        {
+            EXPECT_TRUE (sysex_got().empty());
+            continue;
+        }
+
+        EXPECT_EQ (sysex_got(), std::vector<Bytes> { kf_test::EmulatedDevice::patch_dump (Mode::reruzov, 0, image_of (c.sent_slot)) });
+        EXPECT_EQ (value ("/s1/filter/cutoff"), c.sent_slot);
+        EXPECT_EQ (b.selected_slot, c.sent_slot);
+    }
+
+    // Past the results: nothing read, nothing sent.
+    m_device->clear_received();
+    b.selection_clicked (&b.results_list, m_bank->size() + 3, {}, 0);
+    b.selection_clicked (&b.results_list, -1, {}, 0);
+    kf_test::pump_pending();
+    exchange();
+    EXPECT_TRUE (sysex_got().empty());
+}
+
+// Every filter narrows the bank's list; all of them apply together.
+TEST_F (WindowBrowserTest, FiltersNarrowTheBankTogether)
+{
+    using Attribute = kel_app::Preset_Interface::Attribute;
+    slot (7).set_rating (4, Attribute::none);
+    slot (9).set_rating (0, Attribute::none);
+    slot (12).set_category (2, Attribute::as_parameter);
+    open_browser();
+    auto& b = browser();
+    ASSERT_TRUE (shown (b.category_combo)) << "the window filters by the patches' own categories";
+
+    struct Case
+    {
+        char const* what;
+        int rating_item, category_item;
+        char const* search;
+        std::vector<int> slots;
+    };
+
+    std::vector<int> unrated;
+
+    for (int s = 0; s < m_bank->size(); ++s)
+        if (s != 7 && s != 9)
+            unrated.push_back (s);
+
+    Case const cases[] = {
+        { "no filter", 0, 0, "", {} },
+        { "five stars", 1, 0, "", { 7 } },
+        { "one star", 5, 0, "", { 9 } },
+        { "unrated", 6, 0, "", unrated },
+        { "rated", 7, 0, "", { 7, 9 } },
+        { "category 2", 0, 3, "", { 12 } },
+        { "search", 0, 0, "slot 1", { 1, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 } },
+        { "search and category", 0, 3, "slot 1", { 12 } },
+        { "search and rated", 7, 0, "slot 1", {} },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        b.rating_combo.select_grid_index (c.rating_item, juce::sendNotificationSync);
+        b.category_combo.select_grid_index (c.category_item, juce::sendNotificationSync);
+        b.filter_edit.setText (c.search, juce::sendNotificationSync);
+        auto expected = c.slots;
+
+        if (c.rating_item == 0 && c.category_item == 0 && juce::String (c.search).isEmpty())
+            for (int s = 0; s < m_bank->size(); ++s)
+                expected.push_back (s);
+
+        EXPECT_EQ (b.result_slots, expected);
+        EXPECT_EQ (b.results_list.get_items().size(), (int) expected.size());
+    }
+}
+
+// "Files" shows the file browser, whose auditions replace the editor's patch: with unstored
+// changes it asks first, and Cancel leaves it off. ">>" copies nothing before an audition.
+TEST_F (WindowBrowserTest, FilesAsksBeforeAnEditedPatchCanBeReplacedAndTransfersOnlyAnAudition)
+{
+    open_browser();
+    auto& b = browser();
+
+    struct Case { char const* what; bool dirty; std::optional<int> answer; bool asked, shown; };
+    Case const cases[] = {
+        { "clean", false, std::nullopt, false, true },
+        { "edited, Cancel", true, 1, true, false },
+        { "edited, Escape", true, std::nullopt, true, false },
+        { "edited, Ok", true, 0, true, true },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (b.files_button.getToggleState())
+        {
+            b.files_button.triggerClick();
+            kf_test::pump_pending();
+        }
+
+        ASSERT_FALSE (b.file_browser.isVisible());
+
+        if (c.dirty)
+            param ("/s1/filter/cutoff").set_val (77, kel_midi::Set::notify_dirty);
+        else
+            gui()->get_patch_bar()->load_preset (0, false);
+
+        ASSERT_EQ (m_params->is_dirty(), c.dirty);
+        m_dialogs->clear();
+
+        if (c.answer)
+            m_dialogs->script (*c.answer);
+
+        b.files_button.triggerClick();
+        kf_test::pump_pending();
+        EXPECT_EQ (m_dialogs->records().size(), c.asked ? 1u : 0u);
+        EXPECT_EQ (b.files_button.getToggleState(), c.shown);
+        EXPECT_EQ (b.files_shown, c.shown);
+        EXPECT_EQ (shown (b.file_browser), c.shown);
+        EXPECT_EQ (shown (b.transfer_button), c.shown);
+    }
+
+    // Nothing auditioned yet: ">>" asks nothing and writes nothing.
+    auto const before = image_of (4);
+    b.selected_slot = 4;
+    m_dialogs->clear();
+    b.transfer_button.triggerClick();
+    kf_test::pump_pending();
+    EXPECT_TRUE (m_dialogs->records().empty());
+    EXPECT_EQ (image_of (4), before);
+}
+
+// The category and genre filters show where they apply: always in the window's browser,
+// which filters by the patches' own lists too, and in the organiser's panel only with the
+// database's own lists; the rating filter follows its switch. Nothing overlaps.
+TEST_F (WindowBrowserTest, FiltersShowWhereTheyApplyAndNothingOverlaps)
+{
+    using Custom = kel_app::BrowserDB_Interface::Custom;
+    auto& state = m_processor->get_app()->get_app_state();
+
+    struct Case { char const* what; Custom lists; bool rating; bool organiser_category, organiser_genre; };
+    Case const cases[] = {
+        { "no lists of its own", Custom::none, true, false, false },
+        { "its own categories", Custom::category, true, true, false },
+        { "both lists, no rating", Custom::category | Custom::genre, false, true, true },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        db().set_custom (c.lists);
+        state.set_switch ("browser_has_rating", c.rating);
+
+        for (auto* panel : { &gui()->get_browser(), &gui()->get_organiser() })
+        {
+            panel->ui_post_create();
+            panel->setBounds (0, 0, 900, 200);
+            panel->resized();
+        }
+
+        auto& b = gui()->get_browser();
+        auto& o = gui()->get_organiser();
+        EXPECT_TRUE (b.category_combo.isVisible());
+        EXPECT_TRUE (b.genre_combo.isVisible());
+        EXPECT_EQ (o.category_combo.isVisible(), c.organiser_category);
+        EXPECT_EQ (o.genre_combo.isVisible(), c.organiser_genre);
+        EXPECT_EQ (b.rating_combo.isVisible(), c.rating);
+
+        for (auto* panel : { &b, &o })
+        {
+            auto const children = panel->getChildren();
+
+            for (int i = 0; i < children.size(); ++i)
+            {
+                auto const* one = children[i];
+
+                if (! one->isVisible() || one->getBounds().isEmpty())
+                    continue;
+
+                EXPECT_TRUE (panel->getLocalBounds().contains (one->getBounds())) << one->getName();
+
+                for (int j = i + 1; j < children.size(); ++j)
+                    if (children[j]->isVisible() && ! children[j]->getBounds().isEmpty())
+                        EXPECT_FALSE (one->getBounds().intersects (children[j]->getBounds()))
+                            << panel->getName() << ": " << one->getName() << " and " << children[j]->getName();
+            }
+        }
+    }
+}
+
+// "Files": a highlighted patch file plays on the synth; ">>" asks through the platform's alert
+// and copies it into the slot clicked last.
+TEST_F (WindowBrowserTest, FilesAuditionAFileAndTransferItIntoTheSlotClickedLast)
+{
+    auto const folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Auditions");
+    ASSERT_TRUE (folder.createDirectory());
+    auto& scratch = *dynamic_cast<kel_midi::Preset*> (m_bank->get_temp_preset (1));
+    scratch.set (slot (0));
+    scratch.set_name ("Warm Pad", Rename::name_only);
+    scratch.set_val ("/s1/filter/cutoff", 42, false);
+    auto const file = folder.getChildFile ("Warm Pad.xml");
+    ASSERT_TRUE (file.replaceWithText (kel_midi::FileIO::make_single (scratch)->toString()));
+
+    open_browser();
+    auto& b = browser();
+    click (b.results_list, 4);
+    kf_test::pump_pending();
+    b.files_button.triggerClick();
+    kf_test::pump_pending();
+    ASSERT_TRUE (shown (b.file_browser));
+    // ">>" reads whole beside the file browser (it was drawn as "...").
+    EXPECT_TRUE (kf_test::legibility_detail::reads_whole (b.transfer_button));
+    b.file_browser.setRoot (folder);
+
+    // The slot the click loaded has reached the device before the audition is counted.
+    exchange();
+    m_device->clear_received();
+    ASSERT_TRUE (kf_test::highlight (b.file_browser, file));
+    kf_test::pump_pending();
+    exchange();
+    EXPECT_EQ (value ("/s1/filter/cutoff"), 42);
+    ASSERT_EQ (sysex_got().size(), 1u) << "the audition reached the synth";
+    EXPECT_EQ (sysex_got()[0][6], 0x00) << "as its edit buffer";
+    EXPECT_EQ (name_of (4), "Slot 4") << "no slot changes by listening";
+    shoot (*gui(), "browser_files.png");
+
+    kf_test::Real_Dialogs dialogs (*m_hub->get_platform(), *m_info);
+    b.transfer_button.triggerClick();
+    auto* alert = kf_test::wait_for_alert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Transfer");
+    EXPECT_TRUE (alert->getDescription().endsWith ("Do you want to replace the contents of: 5: Slot 4 with Warm Pad"))
+        << "the slot named as the list numbers it: " << alert->getDescription();
+    ASSERT_TRUE (shoot_and_press (*alert, "browser_transfer.png", "Ok"));
+
+    EXPECT_EQ (name_of (4), "Warm Pad");
+    EXPECT_EQ (slot (4).get_val ("/s1/filter/cutoff"), 42);
+    EXPECT_TRUE (slot_file (4).loadFileAsString().contains ("Warm Pad"));
+    EXPECT_EQ (b.results_list.get_items()[4], "5: Warm Pad") << "the list shows the new name";
+}
+
+// Shift and Command on an organiser cell load it and open the rename prompt, here the
+// platform's own; Ok renames the slot and writes its file.
+TEST_F (WindowBrowserTest, RenameFromTheOrganiserThroughThePlatformsPrompt)
+{
+    open_browser();
+    auto& b = browser();
+    b.organise_button.triggerClick();
+    kf_test::pump_pending();
+    kf_test::Real_Dialogs dialogs (*m_hub->get_platform(), *m_info);
+
+    click (b.organiser_grid, 6, juce::ModifierKeys (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::commandModifier));
+    auto* alert = kf_test::wait_for_alert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Rename Patch");
+    auto* field = alert->getTextEditor (kel_platform::JuceDialogs::text_field_name);
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->getText(), "Slot 6");
+    field->setText ("Glass Bells");
+    ASSERT_TRUE (shoot_and_press (*alert, "browser_rename.png", "Ok"));
+
+    EXPECT_EQ (name_of (6), "Glass Bells");
+    EXPECT_TRUE (slot_file (6).loadFileAsString().contains ("Glass Bells"));
+    EXPECT_EQ (b.organiser_grid.get_items()[6], "7: Glass Bells");
+}
+
+//==============================================================================================
+// Storage and its search folders
+
+// A folder of patch files the database can index: a bank file of three patches, the first
+// named as no bank patch is, the other two as bank slots 4 and 5 are.
+class WindowStorageTest : public WindowBrowserTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowBrowserTest::SetUp();
+        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("My Patches");
+        ASSERT_TRUE (folder.createDirectory());
+        slot (3).set_name ("Lush Strings", Rename::name_only);
+        ASSERT_TRUE (kel_midi::FileIO::save_bank_file (folder.getChildFile ("Pads.xml"), *m_bank, 3, 3, false));
+        slot (3).set_name ("Slot 3", Rename::name_only);
+        open_browser();
+    }
+
+    // "+" in the folder list, answered with the folder (or cancelled without one).
+    void add_folder (std::optional<juce::File> chosen)
+    {
+        if (chosen)
+            m_dialogs->script (*chosen);
+
+        browser().path_list.plus_button.triggerClick();
+        kf_test::pump_pending();
+    }
+
+    int row_count() const { return browser().path_list.row_panel.row_list.size(); }
+
+    // The folder searched and scanned, and the browser switched to Storage.
+    void show_scanned_storage()
+    {
+        db().add_path (folder.getFullPathName());
+        db().scan();
+        ASSERT_TRUE (kf_test::pump_until ([this] { return ! db().is_scanning(); }));
+        browser().update_packs();
+        browser().source_button.triggerClick();
+        kf_test::pump_pending();
+    }
+
+    juce::File folder;
+};
+
+TEST_F (WindowStorageTest, FoldersAreAddedScannedListedAndKeptAcrossARestart)
+{
+    auto& b = browser();
+    EXPECT_FALSE (b.db_button.isEnabled()) << "only in Storage";
+    b.source_button.triggerClick();
+    kf_test::pump_pending();
+    ASSERT_EQ (b.source_button.getButtonText(), "Storage");
+    ASSERT_TRUE (b.db_button.isEnabled());
+    EXPECT_TRUE (b.pack_combo.isEnabled());
+    b.db_button.triggerClick();
+    kf_test::pump_pending();
+    ASSERT_TRUE (shown (b.path_list));
+    EXPECT_FALSE (b.results_list.isVisible());
+
+    // Cancelled: nothing is added.
+    m_dialogs->clear();
+    add_folder (std::nullopt);
+    ASSERT_EQ (m_dialogs->records().size(), 1u);
+    EXPECT_EQ (m_dialogs->last().title, "Select folder to search");
+    EXPECT_EQ (db().get_paths().size(), 0);
+    EXPECT_EQ (row_count(), 0);
+
+    add_folder (folder);
+    ASSERT_EQ (db().get_paths(), juce::StringArray { folder.getFullPathName() });
+    ASSERT_EQ (row_count(), 1);
+    EXPECT_EQ (b.path_list.row_panel.row_list[0]->name_label.getText(), folder.getFullPathName());
+
+    b.path_list.scan_button.triggerClick();
+    ASSERT_TRUE (kf_test::pump_until ([this] { return ! db().is_scanning(); }));
+    kf_test::pump_pending();
+    ASSERT_EQ (row_count(), 1);
+    EXPECT_EQ (b.path_list.row_panel.row_list[0]->count_label.getText(), "3");
+    shoot (*gui(), "browser_paths.png");
+
+    // "X" on a second folder's row removes that folder alone.
+    add_folder (folder.getParentDirectory());
+    ASSERT_EQ (row_count(), 2);
+    b.path_list.row_panel.row_list[1]->remove_button.triggerClick();
+    kf_test::pump_pending();
+    EXPECT_EQ (db().get_paths(), juce::StringArray { folder.getFullPathName() });
+    EXPECT_EQ (row_count(), 1);
+
+    stop();
+    start_pages_quiet();
+    EXPECT_EQ (db().get_paths(), juce::StringArray { folder.getFullPathName() }) << "still searched after a restart";
+}
+
+TEST_F (WindowStorageTest, StorageListsTheFilesMarksThoseInTheBankAndAClickLoadsOne)
+{
+    auto& b = browser();
+    show_scanned_storage();
+
+    auto const items = b.results_list.get_items();
+    ASSERT_EQ (items.size(), 3);
+    auto const lush = items.indexOf ("Lush Strings");
+    auto const four = items.indexOf ("Slot 4");
+    ASSERT_GE (lush, 0);
+    ASSERT_GE (four, 0);
+    EXPECT_FALSE (b.result_in_bank[(size_t) lush]);
+    EXPECT_TRUE (b.result_in_bank[(size_t) four]);
+    EXPECT_TRUE (b.results_list.get_cell (four)->getTooltip().endsWith ("; Internal location: 5: Slot 4"))
+        << b.results_list.get_cell (four)->getTooltip();
+    EXPECT_FALSE (b.results_list.get_cell (lush)->getTooltip().contains ("Internal location"));
+
+    // The bank's own names show in the darkened accent colour.
+    shoot (*gui(), "browser_storage.png");
+    auto const image = gui()->createComponentSnapshot (gui()->getLocalBounds(), true, 1.0f);
+    auto const cell_area = [&b, this] (int item)
+    {
+        auto* cell = b.results_list.get_cell (item);
+        return gui()->getLocalArea (cell, cell->getLocalBounds());
+    };
+    auto const accent = kel_gui::SelectionComponent::scaled (juce::Colours::magenta, PresetBrowser::accent_darken);
+    EXPECT_GT (kf_test::pixels_near (image, cell_area (four), accent, 16), cell_area (four).getWidth() * 5);
+    EXPECT_LT (kf_test::pixels_near (image, cell_area (lush), accent, 16), 10);
+
+    // A click loads the file into the editor; the bank keeps its slots.
+    m_device->clear_received();
+    click (b.results_list, lush);
+    kf_test::pump_pending();
+    exchange();
+    EXPECT_EQ (value ("/s1/filter/cutoff"), 3);
+    EXPECT_EQ (b.selected_id, b.result_ids[lush]);
+    EXPECT_EQ (name_of (3), "Slot 3");
+
+    // A search narrows the list; Internal lists the bank again.
+    b.filter_edit.setText ("lush", juce::sendNotificationSync);
+    EXPECT_EQ (b.results_list.get_items(), juce::StringArray { "Lush Strings" });
+    b.source_button.triggerClick();
+    kf_test::pump_pending();
+    b.filter_edit.setText ("", juce::sendNotificationSync);
+    EXPECT_EQ (b.results_list.get_items().size(), m_bank->size());
+    EXPECT_FALSE (b.pack_combo.isEnabled());
+}
+
+// Storage files dropped on the organiser: each is read before anything is written, so a file
+// that no longer reads writes no slot (the temporary patch it would have come through still
+// holds whatever was loaded last).
+TEST_F (WindowStorageTest, ADropOfStorageFilesWritesTheirPatchesOrNothing)
+{
+    auto& b = browser();
+    show_scanned_storage();
+    b.organise_button.triggerClick();
+    kf_test::pump_pending();
+    auto const lush = b.results_list.get_items().indexOf ("Lush Strings");
+    ASSERT_GE (lush, 0);
+    m_dialogs->clear();
+
+    drag (b.results_list, { lush }, 10);
+    EXPECT_EQ (name_of (10), "Lush Strings");
+    EXPECT_TRUE (slot_file (10).loadFileAsString().contains ("Lush Strings"));
+    EXPECT_TRUE (m_dialogs->records().empty());
+
+    // The file is still there, but no longer a patch file.
+    ASSERT_TRUE (folder.getChildFile ("Pads.xml").replaceWithText ("not a patch"));
+    auto const file_before = slot_file (20).loadFileAsString();
+    drag (b.results_list, { lush }, 20);
+    EXPECT_EQ (name_of (20), "Slot 20");
+    EXPECT_EQ (slot_file (20).loadFileAsString(), file_before);
+    // The loader says what it could not read; the organiser says that nothing was copied.
+    auto const& records = m_dialogs->records();
+    EXPECT_TRUE (std::any_of (records.begin(), records.end(), [] (auto const& r) {
+        return r.title == "Organise" && r.text == "A patch file of the drop could not be read; nothing was copied.";
+    }));
+}
+
+//==============================================================================================
+// The organiser
+
+class WindowOrganiserTest : public WindowBrowserTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowBrowserTest::SetUp();
+        open_browser();
+        browser().organise_button.triggerClick();
+        kf_test::pump_pending();
+    }
+};
+
+TEST_F (WindowOrganiserTest, OrganiseShowsTheBankOverTheWindowWithDuplicatesMarkedAndHidesItAgain)
+{
+    slot (10).set_name ("Twin", Rename::name_only);
+    slot (20).set_name ("Twin", Rename::name_only);
+    browser().refresh_org (true);
+    kf_test::pump_pending();
+
+    ASSERT_TRUE (shown (grid()));
+    EXPECT_EQ (grid().getParentComponent(), gui());
+    EXPECT_EQ (grid().get_items().size(), 64);
+    EXPECT_EQ (grid().get_items()[20], "21: Twin");
+
+    // Over the window, above the browser, every cell whole.
+    auto const area = grid().getBounds();
+    auto const panel = gui()->getLocalArea (&browser(), browser().getLocalBounds());
+    EXPECT_TRUE (gui()->getLocalBounds().contains (area)) << area.toString();
+    EXPECT_LE (area.getBottom(), panel.getY()) << area.toString() << " over " << panel.toString();
+
+    for (int c = 0; c < grid().get_num_cells(); ++c)
+        EXPECT_TRUE (grid().getLocalBounds().contains (grid().get_cell (c)->getBounds())) << c;
+
+    // The later copy of a name is coloured as a duplicate, the first copy is not.
+    auto const image = gui()->createComponentSnapshot (gui()->getLocalBounds(), true, 1.0f);
+    auto const cell_area = [this] (int item)
+    {
+        auto* cell = grid().get_cell (item);
+        return gui()->getLocalArea (cell, cell->getLocalBounds());
+    };
+    juce::Colour const duplicate (PresetBrowser::duplicate_colour);
+    EXPECT_GT (kf_test::pixels_near (image, cell_area (20), duplicate, 16), cell_area (20).getWidth() * 5);
+    EXPECT_LT (kf_test::pixels_near (image, cell_area (10), duplicate, 16), 10);
+    shoot (*gui(), "organiser_64.png");
+
+    // Results can be dragged while the organiser shows, and no longer once it is off.
+    EXPECT_EQ (browser().results_list.get_cell (0)->texts[kel_gui::MyLabel::text_drag], "PresetBrowser");
+    browser().organise_button.triggerClick();
+    kf_test::pump_pending();
+    EXPECT_FALSE (grid().isVisible());
+    EXPECT_EQ (browser().results_list.get_cell (0)->texts[kel_gui::MyLabel::text_drag], "");
+    EXPECT_TRUE (gui()->get_patch_bar()->isEnabled());
+}
+
+// The organiser's right-click menu, as a musician uses it: cells picked with clicks, the menu
+// opened on one of them, the item pressed in the open menu.
+class WindowOrganiserMenuTest : public WindowOrganiserTest
+{
+protected:
+    // Picks the cells (the first with a plain click, the others added with Ctrl; each click
+    // loads its slot into the editor), then opens the menu with a right-click on the first.
+    // The device's record starts with the menu.
+    void open_menu_on (std::vector<int> const& cells)
+    {
+        click (grid(), cells.front());
+
+        for (size_t i = 1; i < cells.size(); ++i)
+            click (grid(), cells[i], juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
+
+        exchange();
+        m_device->clear_received();
+        click (grid(), cells.front(), juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+        ASSERT_TRUE (kf_test::pump_until ([] { return kf_test::menu_open(); }));
+    }
+
+    void press (juce::String const& caption)
+    {
+        ASSERT_NE (kf_test::open_menu_item (caption), nullptr)
+            << "no item \"" << caption << "\" among " << kf_test::open_menu_captions().joinIntoString (" | ");
+        ASSERT_TRUE (kf_test::press_menu_item (caption));
+        ASSERT_TRUE (kf_test::pump_until ([] { return ! kf_test::menu_open(); }));
+        finish_bulk_task();
+    }
+
+    void finish_bulk_task()
+    {
+        ASSERT_TRUE (kf_test::pump_until ([this] { return gui()->get_patch_bar()->get_bulk_task() == nullptr; }, 30000));
+        m_dialogs->join_tasks();
+        exchange();
+    }
+
+    // Two banks of 32, the organiser showing the second.
+    void two_banks()
+    {
+        m_processor->get_app()->get_app_state().set_switch ("browser_has_upload", true);
+        m_bank->set_num (m_bank->get_max_size(), 2, 2);
+        gui()->get_patch_bar()->init (m_bank->get_max_size(), 2, 2);
+        browser().org_bank = 1;
+        browser().refresh_org (true);
+        kf_test::pump_pending();
+    }
+};
+
+TEST_F (WindowOrganiserMenuTest, InitSelectedGivesThePickedSlotsTheInitialPatchAndSendsNothing)
+{
+    open_menu_on ({ 3, 5 });
+    press ("Init selected (2)");
+
+    EXPECT_NE (name_of (3), "Slot 3");
+    EXPECT_EQ (name_of (3), name_of (5));
+    EXPECT_EQ (slot (3).get_values(), slot (5).get_values());
+    EXPECT_TRUE (slot_file (3).loadFileAsString().contains (name_of (3))) << "kept in the slot file";
+    EXPECT_EQ (grid().get_items()[3], "4: " + name_of (3));
+
+    for (int s : { 2, 4, 6 })
+        EXPECT_EQ (name_of (s), "Slot " + juce::String (s));
+
+    for (auto const& bytes : sysex_got())
+        EXPECT_FALSE (bytes.size() > 7 && bytes[6] == 0x01) << "a slot was written on the device";
+}
+
+TEST_F (WindowOrganiserMenuTest, UploadOfPickedCellsWritesExactlyTheirSlotsOnTheDevice)
+{
+    two_banks();
+    m_dialogs->script (kf_test::FakeDialogs::Answer (0));
+    open_menu_on ({ 3, 5 });   // the second bank: slots 35 and 37
+
+    ASSERT_TRUE (kf_test::open_submenu ("Upload"));
+    ASSERT_TRUE (kf_test::pump_until ([] { return kf_test::open_menu_item ("Upload selected (2)") != nullptr; }));
+    press ("Upload selected (2)");
+
+    auto const expected = std::vector<Bytes> { header() + Bytes { 0x01, 35, 0x00 } + image_of (35) + Bytes { 0xf7 },
+                                               header() + Bytes { 0x01, 37, 0x00 } + image_of (37) + Bytes { 0xf7 } };
+    EXPECT_EQ (sysex_got(), expected);
+    EXPECT_EQ (m_device->slot_patch (35), image_of (35));
+    EXPECT_EQ (m_device->slot_patch (37), image_of (37));
+    EXPECT_TRUE (m_device->slot_patch (3).empty());
+    EXPECT_EQ (name_of (35), "Slot 35");
+}
+
+TEST_F (WindowOrganiserTest, DropsMoveWholePatchesAndLoseNone)
+{
+    auto const cmd = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
+    auto const shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    auto& results = browser().results_list;
+
+    struct Case
+    {
+        char const* what;
+        std::function<void()> drop;
+        int first;                          // the slots checked: first ...
+        std::vector<juce::String> expected; // ... their names after the drop
+        bool warned = false;                // the user was told why nothing happened
+    };
+
+    auto const old = [] (int s) { return "Slot " + juce::String (s); };
+    Case const cases[] = {
+        { "plain 5 onto 2 swaps", [&] { drag (grid(), { 5 }, 2); }, 2, { old (5), old (3), old (4), old (2) } },
+        { "Shift 5 onto 2 copies", [&] { drag (grid(), { 5 }, 2, shift); }, 2, { old (5), old (3), old (4), old (5) } },
+        { "Cmd 5 onto 2 inserts", [&] { drag (grid(), { 5 }, 2, cmd); }, 2, { old (5), old (2), old (3), old (4) } },
+        { "Cmd 2 onto 5 does nothing", [&] { drag (grid(), { 2 }, 5, cmd); }, 2, { old (2), old (3), old (4), old (5) } },
+        { "5 and 6 onto 6 swap without a loss", [&] { drag (grid(), { 5, 6 }, 6); }, 5, { old (7), old (5), old (6) } },
+        { "Shift 10, 11, 12 onto 11 copy what they were", [&] { drag (grid(), { 10, 11, 12 }, 11, shift); },
+          10, { old (10), old (10), old (11), old (12) } },
+        { "a block past the end writes nothing", [&] { drag (grid(), { 5, 6, 7 }, 62, shift); },
+          61, { old (61), old (62), old (63) }, true },
+        { "three results onto 10", [&] { drag (results, { 1, 2, 3 }, 10); }, 10, { old (1), old (2), old (3) } },
+        { "results 10, 11, 12 onto 11", [&] { drag (results, { 10, 11, 12 }, 11); }, 10, { old (10), old (10), old (11), old (12) } },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        for (int s = 0; s < m_bank->size(); ++s)
+            slot (s).set_name (old (s), Rename::name_only);
+
+        browser().refresh_org (true);
+        m_dialogs->clear();
+        c.drop();
+        EXPECT_EQ (names (c.first, (int) c.expected.size()), c.expected);
+        EXPECT_EQ (m_dialogs->records().size(), c.warned ? 1u : 0u);
+
+        // Every written slot is in its file.
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            if (c.expected[i] != old (c.first + (int) i))
+                EXPECT_TRUE (slot_file (c.first + (int) i).loadFileAsString().contains (c.expected[i])) << c.first + (int) i;
+    }
+}
+
+// A swap carries the whole patch: its values and its XY entries go with its name.
+TEST_F (WindowOrganiserTest, ASwapCarriesValuesAndXYEntries)
+{
+    slot (5).xy_slots[0].param = 7;
+    slot (5).xy_slots[0].max = 64;
+    slot (2).xy_slots[0] = {};
+    auto const five = slot (5).get_values();
+    auto const two = slot (2).get_values();
+
+    drag (grid(), { 5 }, 2);
+    EXPECT_EQ (slot (2).xy_slots[0].param, 7);
+    EXPECT_EQ (slot (2).xy_slots[0].max, 64);
+    EXPECT_EQ (slot (5).xy_slots[0].param, -1);
+    EXPECT_EQ (slot (2).get_values(), five);
+    EXPECT_EQ (slot (5).get_values(), two);
+    EXPECT_EQ (grid().get_selected_index(), 2) << "the organiser shows where the patch went";
+}
+
+// A bank of two banks: shown whole, the organiser stacks both pages; with one bank picked, its
+// cells stand for that bank's slots in clicks and drops alike.
+TEST_F (WindowOrganiserTest, ABankShownAloneMapsItsCellsToItsSlots)
+{
+    auto* controller = dynamic_cast<kel_kf::Reruzov::App*> (m_processor->get_app());
+    ASSERT_NE (controller, nullptr);
+    controller->grow_presets (128, 2);
+    ASSERT_TRUE (kf_test::pump_until ([this] { return m_bank->size() == 128; }));
+
+    for (int s = 0; s < m_bank->size(); ++s)
+        slot (s).set_name ("Slot " + juce::String (s), Rename::name_only);
+
+    auto& b = browser();
+    b.show_organise (true);
+    ASSERT_EQ (grid().get_items().size(), 128);
+    EXPECT_EQ (grid().get_used_rows(), 16) << "two pages of the result grid's size";
+    EXPECT_TRUE (gui()->getLocalBounds().contains (grid().getBounds())) << grid().getBounds().toString();
+    ASSERT_TRUE (shown (b.bank_combo));
+    shoot (*gui(), "organiser_128.png");
+
+    b.bank_combo.select_grid_index (2, juce::sendNotificationSync);
+    kf_test::pump_pending();
+    ASSERT_EQ (b.org_bank, 1);
+    ASSERT_EQ (grid().get_items().size(), 64);
+    EXPECT_EQ (grid().get_items()[0], "65: Slot 64");
+    EXPECT_EQ (b.organiser_slot (2), 66);
+    EXPECT_EQ (b.organiser_slot (64), -1);
+
+    drag (grid(), { 5 }, 2);
+    EXPECT_EQ (name_of (66), "Slot 69");
+    EXPECT_EQ (name_of (69), "Slot 66");
+    EXPECT_EQ (name_of (2), "Slot 2");
+
+    // A click loads that bank's slot.
+    m_device->clear_received();
+    click (grid(), 7);
+    kf_test::pump_pending();
+    EXPECT_EQ (b.selected_slot, 71);
+}
+
+// A bank of another size: cells of 100 by 25 over the window above the panel, right-aligned;
+// in full screen 16 columns over the whole width, as many rows as the bank needs.
+TEST_F (WindowOrganiserTest, ABankOfAnotherSizeFillsTheWindowAboveThePanel)
+{
+    auto* controller = dynamic_cast<kel_kf::Reruzov::App*> (m_processor->get_app());
+    ASSERT_NE (controller, nullptr);
+    controller->grow_presets (100, 1);
+    ASSERT_TRUE (kf_test::pump_until ([this] { return m_bank->size() == 100; }));
+    auto& b = browser();
+
+    for (bool full : { false, true })
+    {
+        SCOPED_TRACE (full ? "full screen" : "windowed");
+        gui()->show_full_screen (full);
+        kf_test::pump_pending();
+        b.show_organise (true);
+        ASSERT_EQ (grid().get_items().size(), 100);
+
+        auto const panel = gui()->getLocalArea (&b, b.getLocalBounds());
+        auto const area = grid().getBounds();
+        EXPECT_LE (area.getBottom(), panel.getY()) << area.toString();
+        EXPECT_GE (area.getY(), 0);
+        EXPECT_TRUE (gui()->getLocalBounds().contains (area)) << area.toString();
+
+        if (full)
+        {
+            EXPECT_EQ (grid().get_used_columns(), 16);
+            EXPECT_EQ (grid().get_used_rows(), 7) << "(100 - 1) / 16 + 1";
+        }
+        else
+        {
+            EXPECT_EQ (grid().get_cell_w(), 100);
+            EXPECT_EQ (area.getRight(), gui()->getWidth()) << "right-aligned";
+            shoot (*gui(), "organiser_100.png");
+        }
+
+        // The last slot has a cell of its own on the first page, and a drop there reaches it.
+        drag (grid(), { 0 }, 99, juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
+        EXPECT_EQ (name_of (99), name_of (0));
+    }
+
+    gui()->show_full_screen (false);
+}
+
+} // namespace

@@ -1,0 +1,1058 @@
+// A musician's evening as a chain: seeded chains of the actions a musician takes in the Reruzov
+// window on the emulated device (pick, edit, store, favourites, browse, organise, randomise,
+// morph, banks, views, restart, the device unplugged), each step checked against the rules that
+// must hold after every action: the bar names the patch in the editor and its slot is the one
+// Store writes; values move only through an action that loads or edits; the marks and Store's
+// colour say exactly whether the editor holds unsaved changes; files change only through the
+// actions that write them; no dialog is left open. A failing chain is shrunk to its shortest
+// form; the shortest forms found so far are replayed as named cases.
+//
+// Eight blocks of drawn chains run in every test run; KF_CHAIN_COUNT sets each block's number of
+// chains (25 unless set; `make soak` sets thousands), KF_CHAIN_SEED the first seed.
+
+#include "kel_audio_app/AudioApp_Base.h"
+#include "kel_gui/perform/MorphControls.h"
+#include "kel_gui/perform/RandControls.h"
+#include "kel_gui/presets/Favourites.h"
+#include "kel_gui/presets/PresetBrowser.h"
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/vmod/VMacro.h"
+#include "kel_gui/vmod/VMacroTab.h"
+#include "kel_gui/vmod/VMacros.h"
+#include "kel_kfmod_reruzov/Reruzov_Preset.h"
+#include "kel_midi/Presets.h"
+#include "kel_midi/patches/Preset.h"
+#include "platform/Paths.h"
+#include "support/views/ActionChain.h"
+#include "support/views/ReruzovPages.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+
+using Window = kel_gui::MainGUI_Base;
+using Name = kel_app::Preset_Interface::Name;
+using Rename = kel_app::Preset_Interface::Rename;
+using kf_test::Chain_Result;
+
+enum class Act
+{
+    pick, next, prev, edit, edit_vmacro, store, store_to, rename, init, fetch, upload,
+    fav_store, fav_recall, fav_clear, sub_panel, organise, organiser_drag, randomise, undo, ab, morph,
+    load_bank, save_bank, view, part, restart, replug
+};
+
+// One step: what the musician does, with its numbers (a slot, a value, a choice) and the answer
+// given to a question it raises.
+struct Action
+{
+    Act act;
+    int a = 0;
+    int b = 0;
+    bool yes = true;
+};
+
+juce::String describe (Action const& s)
+{
+    static char const* const names[] = {
+        "pick", "+", "-", "edit", "edit V-Macro", "Store", "Store To", "rename", "Init", "Fetch", "Upload",
+        "favourite +", "favourite recall", "favourite X", "sub-panel", "Organise", "organiser drag", "Rand",
+        "Undo", "A/B", "morph", "Load Bank", "Save Bank", "view", "part", "restart", "device out and in"
+    };
+
+    return juce::String (names[(int) s.act]) + " " + juce::String (s.a) + " " + juce::String (s.b)
+           + (s.yes ? "" : " (Cancel)");
+}
+
+juce::String describe (std::vector<Action> const& chain)
+{
+    juce::StringArray steps;
+
+    for (auto const& s : chain)
+        steps.add ("{ Act::" + describe (s) + " }");
+
+    return steps.joinIntoString (", ");
+}
+
+// How often a musician takes each action, relative to the others.
+struct Weight { Act act; int weight; };
+Weight const weights[] = {
+    { Act::pick, 10 }, { Act::next, 3 }, { Act::prev, 2 }, { Act::edit, 14 }, { Act::edit_vmacro, 4 },
+    { Act::store, 7 }, { Act::store_to, 3 }, { Act::rename, 2 }, { Act::init, 2 }, { Act::fetch, 3 },
+    { Act::upload, 2 }, { Act::fav_store, 3 }, { Act::fav_recall, 4 }, { Act::fav_clear, 1 },
+    { Act::sub_panel, 6 }, { Act::organise, 2 }, { Act::organiser_drag, 2 }, { Act::randomise, 3 },
+    { Act::undo, 2 }, { Act::ab, 2 }, { Act::morph, 2 }, { Act::load_bank, 2 }, { Act::save_bank, 2 },
+    { Act::view, 4 }, { Act::part, 3 }, { Act::restart, 1 }, { Act::replug, 1 },
+};
+
+std::vector<Action> draw_chain (juce::int64 seed, int steps)
+{
+    juce::Random random (seed);
+    int total = 0;
+
+    for (auto const& w : weights)
+        total += w.weight;
+
+    std::vector<Action> chain;
+
+    for (int i = 0; i < steps; ++i)
+    {
+        auto pick = random.nextInt (total);
+        auto act = weights[0].act;
+
+        for (auto const& w : weights)
+        {
+            if (pick < w.weight)
+            {
+                act = w.act;
+                break;
+            }
+
+            pick -= w.weight;
+        }
+
+        Action step { act, random.nextInt (64), random.nextInt (128), random.nextInt (4) != 0 };
+        chain.push_back (step);
+    }
+
+    return chain;
+}
+
+// The chains that broke a rule once, shrunk; each is replayed by every run.
+std::vector<kf_test::Chain_Case<Action>> const found_chains = {
+    { "recalling a favourite shows its name on the bar",
+      { { Act::fav_store, 2 }, { Act::pick, 5 }, { Act::fav_recall, 2 } } },
+    { "opening Browse loads nothing",
+      { { Act::pick, 6 }, { Act::sub_panel, 0 } } },
+    { "a recalled favourite, then Browse, then Store writes the favourite into the bar's slot",
+      { { Act::fav_store, 1 }, { Act::pick, 3 }, { Act::fav_recall, 1 }, { Act::sub_panel, 0 }, { Act::store } } },
+    { "Store takes the V-Macro marks away and Load Bank then asks nothing",
+      { { Act::view, 3 }, { Act::edit_vmacro, 0, 5 }, { Act::store }, { Act::save_bank }, { Act::load_bank } } },
+    { "a restart with nothing edited shows Store clean",
+      { { Act::pick, 4 }, { Act::store }, { Act::restart } } },
+    { "a pick from the bar's list asks before it replaces an edit",
+      { { Act::edit, 0, 75 }, { Act::pick, 29 }, { Act::edit, 1, 12 }, { Act::pick, 30, 0, false } } },
+    { "a randomised patch is not replaced unasked",
+      { { Act::randomise }, { Act::pick, 10 } } },
+    { "+ and - after an edit ask once and move",
+      { { Act::edit, 2, 64 }, { Act::next }, { Act::edit, 3, 26 }, { Act::prev } } },
+    { "Store To shows its target's number",
+      { { Act::store_to, 31 } } },
+    { "a pick of the slot on the bar loads it again while the editor holds a recalled favourite",
+      { { Act::fav_store, 1 }, { Act::pick, 40 }, { Act::next }, { Act::fav_recall, 1 }, { Act::pick, 41 } } },
+    { "a Store To still waiting does not let Init replace an edit unasked",
+      { { Act::pick, 37 }, { Act::store_to, 37 }, { Act::edit, 0, 94 }, { Act::init } } },
+    { "Load Bank on Synth 2 keeps the marks of Synth 2",
+      { { Act::edit, 0, 102 }, { Act::part, 1 }, { Act::save_bank }, { Act::load_bank }, { Act::edit, 1, 35 } } },
+    { "after the device was out, Synth 2 shows the name of its own patch",
+      { { Act::replug }, { Act::part, 1 }, { Act::pick, 5 } } },
+    { "a V-Macro edited on Synth 2 is stored with its patch",
+      { { Act::part, 1 }, { Act::view, 3 }, { Act::edit_vmacro, 1, 5 }, { Act::store }, { Act::pick, 6 }, { Act::pick, 0 } } },
+    { "a typed name, then a restart, shows the name of the patch in the editor",
+      { { Act::rename, 0, 8 }, { Act::restart } } },
+    { "a typed name is the editor's and its slot's",
+      { { Act::rename, 0, 8 }, { Act::store }, { Act::pick, 3 }, { Act::pick, 0 } } },
+};
+
+class WindowChainTest : public kf_test::ReruzovPagesTest
+{
+protected:
+    using Values = std::map<juce::String, std::pair<int, juce::String>>;
+
+    static constexpr int slots = 64;
+
+    void SetUp() override { start_evening(); }
+
+    void TearDown() override
+    {
+        m_dialogs->dismiss_all();
+        kf_test::pump_pending();
+    }
+
+    // The window started on a device, every slot a patch of its own in its file, slot 0 in the
+    // editor and in the device.
+    void start_evening()
+    {
+        start_pages_quiet();
+
+        for (int s = 0; s < slots; ++s)
+        {
+            auto& patch = slot (s);
+            patch.set_val ("/s1/filter/cutoff", (s * 7) % 128, false);
+            patch.set_val ("/s1/env1/attack", (s * 13) % 128, false);
+            patch.set_name ("Slot " + juce::String (s), Rename::name_only);
+            app().do_auto_save_new (s, kel_app::AudioApp_Interface::Auto_Save::slot_files_anyway);
+        }
+
+        bar().set_preset_names (true);
+        bar().load_preset (0, true);
+        exchange();
+        m_device->clear_received();
+        m_bank_file = juce::File (m_processor->get_app()->get_storage_root()).getSiblingFile ("Evening Bank.xml");
+    }
+
+    kel_audio_app::AudioApp_Base& app() const { return *dynamic_cast<kel_audio_app::AudioApp_Base*> (m_processor->get_app()); }
+    kel_gui::Presets_UI& bar() const { return *gui()->get_patch_bar(); }
+    kel_gui::Favourites& favourites() const { return gui()->get_favourites(); }
+    kel_gui::PresetBrowser& browser() const { return gui()->get_browser(); }
+
+    // The part the bar edits: 0 or 1.
+    int part() const { return juce::jmax (0, gui()->get_current_synth_instance()); }
+    juce::String prefix() const { return part() == 0 ? "/s1" : "/s2"; }
+
+    // The registry's parameters of the part the bar stores, with the editor's own ones outside
+    // the synth parts (the virtual macros), which go with either part.
+    bool in_part (kel_midi::Parameter const& p) const
+    {
+        return p.sysex_part == 1 && (p.sysex_index == part() || m_params->is_shared_by_parts (p));
+    }
+
+    static bool differs (kel_midi::Parameter const& p)
+    {
+        if (p.no_dirty)
+            return false;
+
+        if (p.text_val.isNotEmpty() || p.stored_text.isNotEmpty())
+            return p.text_val != p.stored_text;
+
+        return p.val != p.stored_val;
+    }
+
+    // The first parameter of the part whose value is not its stored one (null: none).
+    kel_midi::Parameter const* first_changed() const
+    {
+        for (auto* p : m_params->get_params())
+            if (p != nullptr && in_part (*p) && differs (*p))
+                return p;
+
+        return nullptr;
+    }
+
+    bool editor_differs_from_stored() const { return first_changed() != nullptr; }
+
+    juce::String changed_text() const
+    {
+        auto const* p = first_changed();
+        return p == nullptr ? juce::String ("nothing changed")
+                            : p->key + " is " + juce::String ((int) p->val) + ", stored " + juce::String (p->stored_val);
+    }
+
+    Values editor_values() const
+    {
+        Values v;
+
+        for (auto* p : m_params->get_params())
+            if (p != nullptr && p->sysex_part == 1)
+                v[p->key] = { (int) p->val, p->text_val };
+
+        return v;
+    }
+
+    juce::String editor_name() const
+    {
+        auto* p = m_params->get_param_ (prefix() + "/preset/name");
+        return p != nullptr ? p->text_val : juce::String();
+    }
+
+    // The patch image the editor's part makes, as a send would make it.
+    Bytes editor_image() const
+    {
+        kel_kf::Reruzov::Reruzov_Preset scratch (m_hub, -1, "Editor", "Reruzov Patch");
+        scratch.save_gui (part(), kel_app::Preset_Interface::Save::keep_stored);
+        scratch.to_sysex();
+        auto const* image = scratch.sysex_buf.get_image();
+        return Bytes (image, image + kf_test::EmulatedDevice::patch_size);
+    }
+
+    // What each file the evening writes holds: the slot files and the favourites.
+    std::map<juce::String, juce::String> files() const
+    {
+        std::map<juce::String, juce::String> f;
+        auto const root = juce::File (m_processor->get_app()->get_storage_root());
+
+        for (auto const& file : root.getChildFile ("patches").findChildFiles (juce::File::findFiles, false, "*.xml"))
+            f[file.getFileName()] = file.loadFileAsString();
+
+        if (auto const fav = root.getChildFile ("favourites.xml"); fav.existsAsFile())
+            f[fav.getFileName()] = fav.loadFileAsString();
+
+        return f;
+    }
+
+    struct Slot_State { juce::String name; kel_midi::Preset::Values values; };
+
+    std::vector<Slot_State> bank_state() const
+    {
+        std::vector<Slot_State> state;
+
+        for (int s = 0; s < slots; ++s)
+            state.push_back ({ slot (s).get_name (Name::plain), slot (s).get_values() });
+
+        return state;
+    }
+
+    //==========================================================================================
+    // The musician's hands
+
+    // A click on a button the musician can press (a disabled one takes no click).
+    void click (juce::Button& button)
+    {
+        if (! button.isEnabled())
+            return;
+
+        m_acted = true;
+        button.triggerClick();
+        kf_test::pump_pending();
+    }
+
+    // A pick in the combo: from its menu as JUCE's menu hands the choice to the combo; in a combo
+    // whose drop-down is a grid, the click opens it (a guard may ask first) and a cell picks.
+    void pick_in (kel_gui::MultiCombo& combo, int index)
+    {
+        if (! combo.isEnabled())
+            return;
+
+        m_acted = true;
+
+        if (combo.popup_host == nullptr)
+        {
+            combo.setSelectedId (index + 1, juce::sendNotificationSync);
+            kf_test::pump_pending();
+            return;
+        }
+
+        combo.showPopup();
+        kf_test::pump_pending();
+        auto& grid = combo.get_grid();
+
+        if (! grid.isVisible())
+            return;
+
+        combo.selection_clicked (&grid, index, grid.get_items()[index], 0);
+        kf_test::pump_pending();
+    }
+
+    bool sub_shown (Window::Item item) const
+    {
+        auto& button = gui()->get_item (item);
+        return shown (button) && button.getToggleState();
+    }
+
+    // Opens a sub-panel as the musician does: "Full" (when the bar is compact), then its button.
+    void open_sub (Window::Item item)
+    {
+        auto& w = *gui();
+
+        if (sub_shown (item))
+            return;
+
+        auto& button = w.get_item (item);
+
+        // "Full" shows the sub-panel's buttons; pressed again it hides them.
+        if (auto* full = w.get_expand_button(); full != nullptr && ! shown (button))
+            click (*full);
+
+        if (shown (button))
+            click (button);
+    }
+
+    kel_gui::UIComponent_Section* section_of_part (juce::String const& title) const
+    {
+        auto* p = page (part());
+        return p != nullptr ? section_titled (*p, title) : nullptr;
+    }
+
+    bool guarded (Act act) const
+    {
+        switch (act)
+        {
+            case Act::pick: case Act::next: case Act::prev: case Act::init: case Act::fetch: case Act::load_bank:
+            case Act::part:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    // Whether the action may change what the editor holds.
+    static bool loads_or_edits (Act act)
+    {
+        switch (act)
+        {
+            case Act::pick: case Act::next: case Act::prev: case Act::edit: case Act::edit_vmacro: case Act::init:
+            case Act::rename: case Act::fetch: case Act::fav_recall: case Act::organiser_drag: case Act::randomise: case Act::undo:
+            case Act::ab: case Act::morph: case Act::load_bank: case Act::part: case Act::restart:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    // The files the action may write, by name prefix.
+    static juce::StringArray writes (Act act)
+    {
+        switch (act)
+        {
+            case Act::store: case Act::store_to: case Act::rename: case Act::init: case Act::organiser_drag:
+            case Act::load_bank:
+                return { "Patch_" };
+            case Act::fav_store: case Act::fav_clear:
+                return { "favourites" };
+            default:
+                return {};
+        }
+    }
+
+    void answer_guard (bool yes)
+    {
+        if (m_params->is_dirty())
+            m_dialogs->script (yes ? 0 : 1);
+    }
+
+    void do_step (Action const& s)
+    {
+        auto& w = *gui();
+
+        switch (s.act)
+        {
+            case Act::pick:
+                answer_guard (s.yes);
+                pick_in (bar().m_patch_combo, s.a);
+                break;
+
+            case Act::next: answer_guard (s.yes); click (bar().m_next); break;
+            case Act::prev: answer_guard (s.yes); click (bar().m_prev); break;
+
+            case Act::edit:
+            {
+                static char const* const keys[] = { "/filter/cutoff", "/env1/attack", "/lfo1/rate", "/env2/decay" };
+                auto* p = m_params->get_param_ (prefix() + keys[s.a % 4]);
+                auto* labelled = p != nullptr ? dynamic_cast<kel_gui::LabelSlider*> (p->control) : nullptr;
+
+                if (labelled != nullptr && shown (*labelled))
+                    labelled->slider.setValue (s.b % 128, juce::sendNotificationSync);
+
+                break;
+            }
+
+            case Act::edit_vmacro:
+            {
+                auto* vmacros = w.get_vmacros();
+
+                if (vmacros == nullptr || ! shown (*vmacros))
+                    break;
+
+                auto* tab = vmacros->vmacros[s.a % 2]->get_tab (0);
+                auto* control = tab != nullptr ? tab->get_dest_control() : nullptr;
+
+                if (control == nullptr)
+                    break;
+
+                auto const dest = 1 + s.b % juce::jmax (1, vmacros->dest_names.size() - 1);
+                auto& combo = control->combo;
+                combo.selection_clicked (&combo.get_grid(), dest, vmacros->dest_names[dest], 0);
+                kf_test::pump_pending();
+                break;
+            }
+
+            case Act::store: click (bar().m_store); break;
+
+            case Act::store_to:
+                // Pressed again, Store To would end the wait: a waiting one takes the pick.
+                if (! bar().is_storing_to())
+                    click (bar().m_store_to);
+
+                pick_in (bar().m_patch_combo, s.a);
+                break;
+
+            case Act::rename:
+                bar().m_patch_combo.setText ("Renamed " + juce::String (s.b), juce::sendNotificationSync);
+                kf_test::pump_pending();
+                break;
+
+            case Act::init: answer_guard (s.yes); click (bar().m_init); break;
+            case Act::fetch: answer_guard (s.yes); click (bar().m_fetch); break;
+
+            case Act::upload:
+                m_dialogs->script (s.yes ? 0 : 1);
+                click (bar().m_upload);
+                break;
+
+            case Act::fav_store:
+            case Act::fav_recall:
+            case Act::fav_clear:
+            {
+                open_sub (Window::item_faves);
+                auto& fav = *favourites().global_slots[s.a % 16];
+                auto& button = s.act == Act::fav_store ? fav.store_button
+                             : s.act == Act::fav_recall ? fav.name_button : fav.clear_button;
+
+                if (button.isEnabled())
+                    fav.buttonClicked (&button);
+
+                break;
+            }
+
+            case Act::sub_panel:
+            {
+                static Window::Item const items[] = { Window::item_browse, Window::item_faves, Window::item_rand_morph,
+                                                      Window::item_xy_perf };
+                open_sub (items[s.a % 4]);
+                break;
+            }
+
+            case Act::organise:
+                open_sub (Window::item_browse);
+
+                if (shown (browser().organise_button))
+                    click (browser().organise_button);
+
+                break;
+
+            case Act::organiser_drag: organiser_drag (s.a, s.b % slots); break;
+
+            case Act::randomise:
+                open_sub (Window::item_rand_morph);
+                click (w.get_rand_controls().m_rand_button);
+                break;
+
+            case Act::undo:
+                open_sub (Window::item_rand_morph);
+
+                if (w.get_rand_controls().m_undo_button.isEnabled())
+                    click (w.get_rand_controls().m_undo_button);
+
+                break;
+
+            case Act::ab:
+            {
+                static char const* const titles[] = { "Filter", "Env 1", "LFO 1" };
+
+                if (auto* section = section_of_part (titles[s.a % 3]); section != nullptr && shown (*section))
+                    click (section->ab_btn);
+
+                break;
+            }
+
+            case Act::morph:
+                open_sub (Window::item_rand_morph);
+                w.get_morph_controls().m_morph_slider.setValue (s.b % 127, juce::sendNotificationSync);
+                break;
+
+            case Act::load_bank:
+                if (! m_bank_file.existsAsFile())
+                    break;
+
+                answer_guard (s.yes);
+                m_dialogs->script (m_bank_file);
+                m_dialogs->script (true);
+                click (bar().m_load_bank);
+                break;
+
+            case Act::save_bank:
+                m_dialogs->script (m_bank_file);
+                click (bar().m_save_bank);
+                break;
+
+            case Act::view:
+            {
+                juce::Button* buttons[] = { &w.synth_button, &w.macro_button, &w.mod_button, &w.get_item (Window::item_vmacro) };
+                auto& button = *buttons[s.a % 4];
+
+                if (shown (button))
+                    click (button);
+
+                break;
+            }
+
+            case Act::part:
+                if (s.a % 2 != part())
+                    answer_guard (s.yes);
+
+                click (s.a % 2 == 0 ? w.synth1_button : w.synth2_button);
+                break;
+
+            case Act::restart: restart(); break;
+            case Act::replug: replug(); break;
+        }
+
+        exchange();
+        ASSERT_TRUE (kf_test::pump_until ([this] { return requests_settled(); }));
+        exchange();
+    }
+
+    void organiser_drag (int from, int onto)
+    {
+        auto& b = browser();
+        auto& grid = b.organiser_grid;
+
+        if (! shown (grid) || from == onto)
+            return;
+
+        std::vector<bool> flags ((size_t) grid.get_items().size(), false);
+        flags[(size_t) from] = true;
+        grid.set_selected (flags);
+        auto* grabbed = grid.get_cell (from - grid.get_first_index());
+        auto* target = grid.get_cell (onto - grid.get_first_index());
+
+        if (grabbed == nullptr || target == nullptr)
+            return;
+
+        auto const centre = gui()->getLocalArea (target, target->getLocalBounds()).getCentre();
+        juce::DragAndDropTarget::SourceDetails const details (juce::var ("PresetOrganiser"), grabbed, centre);
+
+        if (gui()->isInterestedInDragSource (details))
+            gui()->itemDropped (details);
+
+        kf_test::pump_pending();
+    }
+
+    // The application quits and starts again on the same files; the device keeps what it holds.
+    void restart()
+    {
+        auto const edit_buffers = std::array<Bytes, 2> { m_device->current_patch (0), m_device->current_patch (1) };
+        std::vector<Bytes> device_slots;
+
+        for (int s = 0; s < m_device->num_slots(); ++s)
+            device_slots.push_back (m_device->slot_patch (s));
+
+        stop();
+        start_pages_quiet (Mode::reruzov, [&] (kf_test::EmulatedDevice& device)
+        {
+            device.set_current_patch (0, edit_buffers[0]);
+            device.set_current_patch (1, edit_buffers[1]);
+
+            for (int s = 0; s < (int) device_slots.size(); ++s)
+                device.set_slot_patch (s, device_slots[(size_t) s]);
+        });
+
+        // The window is drawn once, as the screen draws it when it shows.
+        gui()->createComponentSnapshot (gui()->getLocalBounds(), true, 0.25f);
+        exchange();
+    }
+
+    // The device's cable is pulled and put back, and the musician opens its port again (the
+    // port keeps its name, so it is closed first, as choosing "None" on the settings page does).
+    void replug()
+    {
+        auto const edit_buffers = std::array<Bytes, 2> { m_device->current_patch (0), m_device->current_patch (1) };
+        m_device.reset();
+        auto& synth = *m_hub->get_port (0);
+        kel_midi::MIDIPort::Scan_Options rescan;
+        rescan.force = true;
+        synth.scan_devices (rescan);
+        synth.close_in (false);
+        synth.close_out (false);
+        kf_test::pump_pending();
+
+        m_device = std::make_unique<kf_test::EmulatedDevice> (*m_loopback, Mode::reruzov);
+        m_device->set_current_patch (0, edit_buffers[0]);
+        m_device->set_current_patch (1, edit_buffers[1]);
+        synth.scan_devices (rescan);
+        auto const name = kf_test::EmulatedDevice::port_name (Mode::reruzov);
+        synth.open_in (name, false);
+        synth.open_out (name, false);
+        settle();
+        ASSERT_TRUE (kf_test::pump_until ([&] { exchange(); return synth.status.load() == kel_midi::MIDIPort::CONNECTED; }));
+    }
+
+    //==========================================================================================
+    // The rules
+
+    struct Before
+    {
+        Values values;
+        std::map<juce::String, juce::String> files;
+        std::vector<Slot_State> bank;
+        bool dirty = false;
+        int slot = -1;
+        bool storing_to = false;   // a Store To waits for its target: a pick stores
+    };
+
+    Before before() const
+    {
+        return { editor_values(), files(), bank_state(), m_params->is_dirty(), bar().m_current, bar().is_storing_to() };
+    }
+
+    // What the step does: a pick while Store To waits is the Store To's pick.
+    static Act effective (Action const& s, Before const& b)
+    {
+        return s.act == Act::pick && b.storing_to ? Act::store_to : s.act;
+    }
+
+    static juce::String changed_keys (Values const& a, Values const& b)
+    {
+        juce::StringArray keys;
+
+        for (auto const& [key, value] : b)
+            if (auto it = a.find (key); it == a.end() || it->second != value)
+                keys.add (key);
+
+        return keys.joinIntoString (" ", 0, 6);
+    }
+
+    juce::String check (Action const& step, Before const& b) const
+    {
+        auto const s = Action { effective (step, b), step.a, step.b, step.yes };
+
+        if (m_dialogs->num_open() != 0)
+            return "a dialog is left open: " + m_dialogs->last().title;
+
+        bool asked = false;
+
+        for (auto const& r : m_dialogs->records())
+            asked = asked || r.title.startsWith ("Discard Changes");
+
+        if (asked && ! b.dirty)
+            return "asked to discard a clean editor";
+
+        if (guarded (s.act) && m_acted && ! asked && b.dirty && editor_values() != b.values)
+            return "replaced unsaved changes without asking";
+
+        if (auto const rule = check_bar(); rule.isNotEmpty())
+            return rule;
+
+        if (auto const rule = check_marks(); rule.isNotEmpty())
+            return rule;
+
+        if (! loads_or_edits (s.act) && editor_values() != b.values)
+            return "the editor changed unasked: " + changed_keys (b.values, editor_values());
+
+        if (auto const rule = check_files (s, b); rule.isNotEmpty())
+            return rule;
+
+        // A Store To whose pick named the current slot again is still waiting (its button lit).
+        if (m_acted && (s.act == Act::store || (s.act == Act::store_to && ! bar().m_store_to.getToggleState()))
+            && bar().m_current >= 0)
+            if (auto const rule = check_stored (bar().m_current); rule.isNotEmpty())
+                return rule;
+
+        if (s.act == Act::restart)
+            if (auto const rule = check_bank_came_back (b.bank); rule.isNotEmpty())
+                return rule;
+
+        if ((s.act == Act::pick || s.act == Act::init || s.act == Act::fav_recall) && ! sysex_got().empty()
+            && m_device->current_patch (part()) != editor_image())
+            return "the device's edit buffer is not what the editor holds";
+
+        return {};
+    }
+
+    // What a slot holds for a key a patch keeps: a key it does not hold reads as the default.
+    static int held (kel_midi::Preset::Values const& values, kel_midi::Parameter const& p, juce::String const& key)
+    {
+        auto const it = values.find (key);
+        return it != values.end() ? it->second : kel_midi::Preset::patch_default (p);
+    }
+
+    // After a restart every slot holds what it held before, for every value a patch keeps.
+    juce::String check_bank_came_back (std::vector<Slot_State> const& was) const
+    {
+        for (int i = 0; i < slots; ++i)
+        {
+            auto const& before = was[(size_t) i];
+            auto const name = slot (i).get_name (Name::plain);
+
+            if (name != before.name)
+                return "slot " + juce::String (i) + " came back from the restart as \"" + name + "\", not \"" + before.name + "\"";
+
+            for (auto* p : m_params->get_params())
+            {
+                if (p == nullptr || ! p->in_bulk_a || p->sysex_type == kel_midi::SysexType::text || p->key.startsWith ("/s2"))
+                    continue;
+
+                auto const now = held (slot (i).get_values(), *p, p->key);
+                auto const then = held (before.values, *p, p->key);
+
+                if (now != then)
+                    return "slot " + juce::String (i) + " came back from the restart with " + p->key + " = "
+                           + juce::String (now) + ", not " + juce::String (then);
+            }
+        }
+
+        return {};
+    }
+
+    // The bar names the patch in the editor, and its number is the slot Store writes.
+    juce::String check_bar() const
+    {
+        auto& p = bar();
+        auto const name = editor_name();
+
+        if (p.m_current_name != name)
+            return "the bar keeps \"" + p.m_current_name + "\" for the editor's \"" + name + "\"";
+
+        auto const shown = p.m_patch_combo.getText();
+        auto const label = juce::String (p.m_current + 1) + ": " + name;
+
+        if (shown != label && shown != name)
+            return "the bar shows \"" + shown + "\" for the editor's \"" + name + "\"";
+
+        if (p.m_patch_num.getText() != juce::String (p.m_current + 1))
+            return "the bar's number " + p.m_patch_num.getText() + " is not its slot " + juce::String (p.m_current + 1);
+
+        return {};
+    }
+
+    // Store's colour and every section's mark say whether the editor holds unsaved changes.
+    juce::String check_marks() const
+    {
+        auto const dirty = editor_differs_from_stored();
+
+        if (m_params->is_dirty() != dirty)
+            return juce::String ("the registry says ") + (dirty ? "clean" : "changed") + " over a "
+                   + (dirty ? "changed" : "clean") + " editor (" + changed_text() + ")";
+
+        if (bar().is_dirty() != dirty)
+            return juce::String ("Store shows ") + (dirty ? "clean" : "changes") + " over a " + (dirty ? "changed" : "clean")
+                   + " editor (" + changed_text() + ")";
+
+        std::vector<kel_gui::UIComponent_Section*> sections (gui()->get_sections().begin(), gui()->get_sections().end());
+
+        if (auto* vmacros = gui()->get_vmacros())
+            for (auto* m : vmacros->vmacros)
+            {
+                sections.push_back (m);
+
+                for (int k = 0; k < 4; ++k)
+                    if (auto* tab = m->get_tab (k))
+                        sections.push_back (tab);
+            }
+
+        for (auto* section : sections)
+        {
+            auto const marked = section->title.getText().startsWith ("*");
+
+            if (shown (*section) && marked != section->is_dirty (true))
+                return "the section \"" + section->title.getText() + "\" is " + (marked ? "marked" : "unmarked") + " but "
+                       + (marked ? "clean" : "changed");
+        }
+
+        return {};
+    }
+
+    juce::String check_files (Action const& s, Before const& b) const
+    {
+        auto const now = files();
+        auto const allowed = writes (s.act);
+
+        for (auto const& [name, text] : now)
+        {
+            auto const it = b.files.find (name);
+
+            if (it != b.files.end() && it->second == text)
+                continue;
+
+            bool ok = s.act == Act::restart;
+
+            for (auto const& prefix : allowed)
+                ok = ok || name.startsWith (prefix);
+
+            if (! ok)
+                return name + " was written by " + describe (s);
+        }
+
+        return {};
+    }
+
+    // The slot holds what the editor holds, under the editor's name.
+    juce::String check_stored (int target) const
+    {
+        auto& patch = slot (target);
+
+        if (patch.get_name (Name::plain) != editor_name())
+            return "Store wrote \"" + patch.get_name (Name::plain) + "\" for the editor's \"" + editor_name() + "\"";
+
+        auto const& values = patch.get_values();
+
+        for (auto* p : m_params->get_params())
+        {
+            if (p == nullptr || ! in_part (*p) || p->sysex_type == kel_midi::SysexType::name
+                || p->sysex_type == kel_midi::SysexType::text)
+                continue;
+
+            auto const key = p->key.startsWith ("/s2") ? "/s1" + p->key.substring (3) : p->key;
+            auto const stored = held (values, *p, key);
+
+            if (stored != (int) p->value_or_default())
+                return "Store wrote " + key + " = " + juce::String (stored) + " for the editor's "
+                       + juce::String ((int) p->value_or_default());
+        }
+
+        return {};
+    }
+
+    //==========================================================================================
+
+    Chain_Result play (std::vector<Action> const& chain)
+    {
+        for (int i = 0; i < (int) chain.size(); ++i)
+        {
+            auto const b = before();
+            m_dialogs->clear();
+            m_dialogs->clear_script();
+            m_device->clear_received();
+            m_acted = false;
+            do_step (chain[(size_t) i]);
+            m_dialogs->clear_script();
+
+            if (::testing::Test::HasFatalFailure())
+                return { i, "the step itself failed" };
+
+            if (m_trace)
+                std::cout << "  " << describe (chain[(size_t) i]) << ": bar \"" << bar().m_patch_combo.getText() << "\" slot "
+                          << bar().m_current << (bar().is_dirty() ? " changed" : " clean") << ", sub-panel "
+                          << gui()->get_sub_mode() << ", dialogs " << m_dialogs->records().size() << ", editor \"" << editor_name() << "\" of part " << part() << std::endl;
+
+            if (auto const rule = check (chain[(size_t) i], b); rule.isNotEmpty())
+                return { i, rule };
+        }
+
+        return {};
+    }
+
+    // Plays the chain from a fresh window on fresh files, as on a first start.
+    Chain_Result replay (std::vector<Action> const& chain)
+    {
+        if (m_trace)
+            std::cout << "  -- from a fresh window" << std::endl;
+
+        m_dialogs->dismiss_all();
+        auto const root = juce::File (m_processor->get_app()->get_storage_root());
+        auto const settings = kel_platform::XdgPaths().settings_folder();
+        stop();
+        root.deleteRecursively();
+        settings.deleteRecursively();
+        start_evening();
+        return play (chain);
+    }
+
+    // Plays the chain where the window is; a chain that breaks a rule is played again from a
+    // fresh window, after the chains played before it (earlier) when it holds alone there, and
+    // shrunk to its shortest failing form.
+    void expect_chain_holds (std::vector<Action> const& chain, juce::String const& what,
+                             std::vector<Action> const& earlier = {})
+    {
+        auto const full = play (chain);
+
+        if (full.ok())
+            return;
+
+        auto whole = chain;
+        auto result = replay (whole);
+
+        if (result.ok() && ! earlier.empty())
+        {
+            whole = earlier;
+            whole.insert (whole.end(), chain.begin(), chain.end());
+            result = replay (whole);
+        }
+
+        auto const where = "step " + juce::String (full.failed_step) + " (" + describe (chain[(size_t) full.failed_step])
+                           + "): " + full.failure;
+
+        if (result.ok())
+        {
+            ADD_FAILURE() << what << ": " << where << "\nnot again from a fresh window: " << describe (whole);
+            return;
+        }
+
+        auto const shortest = kf_test::shrink_chain<Action> (whole, result, [this] (auto const& c) { return replay (c); });
+        ADD_FAILURE() << what << ": " << where << "\nshortest: " << describe (shortest) << "\n  breaks at step "
+                      << result.failed_step << ": " << result.failure;
+    }
+
+    juce::File m_bank_file;
+    // Whether the step's control took the musician's press (a disabled one does not).
+    bool m_acted = false;
+    // KF_CHAIN_TRACE prints each step as it is played.
+    bool const m_trace = juce::SystemStats::getEnvironmentVariable ("KF_CHAIN_TRACE", {}).isNotEmpty();
+};
+
+TEST_F (WindowChainTest, TheChainsFoundSoFarHold)
+{
+    for (auto const& c : found_chains)
+    {
+        SCOPED_TRACE (c.name);
+        stop();
+        start_evening();
+        expect_chain_holds (c.actions, c.name);
+    }
+}
+
+// The marks are posted to Store as the changes come, from the message thread and from the MIDI
+// input thread; two posts can cross. Whichever comes last, Store shows what holds then.
+TEST_F (WindowChainTest, StoreShowsWhatHoldsWhenItsMarksCross)
+{
+    play ({ { Act::edit, 0, 99 } });
+    ASSERT_TRUE (bar().is_dirty());
+
+    for (auto const late : { kel_gui::Presets_UI::mark_clean, kel_gui::Presets_UI::mark_modified })
+    {
+        SCOPED_TRACE (late);
+        bar().postCommandMessage (late);
+        kf_test::pump_pending();
+        EXPECT_TRUE (bar().is_dirty()) << "the editor holds the edit";
+    }
+
+    play ({ { Act::store } });
+    bar().postCommandMessage (kel_gui::Presets_UI::mark_modified);
+    kf_test::pump_pending();
+    EXPECT_FALSE (bar().is_dirty()) << "the edit is stored";
+}
+
+// Each block plays its own seeds: block b of chains_per_block() plays the seeds from
+// KF_CHAIN_SEED + b * chains_per_block(). The window binary's shards run the blocks side by side.
+constexpr int chain_blocks = 8;
+constexpr int chain_steps = 30;
+
+int chains_per_block()
+{
+    return juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("KF_CHAIN_COUNT", "25").getIntValue());
+}
+
+class WindowChainBlock : public WindowChainTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P (WindowChainBlock, DrawnChainsHoldEveryRuleAfterEveryStep)
+{
+    auto const base = juce::SystemStats::getEnvironmentVariable ("KF_CHAIN_SEED", "1").getLargeIntValue();
+    auto const count = chains_per_block();
+    auto const first = base + (juce::int64) GetParam() * count;
+    int failed = 0;
+    std::vector<Action> evening;   // every step since the window was last fresh
+
+    for (int n = 0; n < count && failed < 3; ++n)
+    {
+        auto const seed = first + n;
+        SCOPED_TRACE ("seed " + juce::String (seed));
+
+        // The evening goes on: each chain starts where the last one left the window, unless the
+        // last one broke a rule (its shrinking left a window of its own).
+        auto const* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+        auto const parts_before = result->total_part_count();
+        auto const chain = draw_chain (seed, chain_steps);
+        expect_chain_holds (chain, "seed " + juce::String (seed), evening);
+        evening.insert (evening.end(), chain.begin(), chain.end());
+
+        if (result->total_part_count() != parts_before)
+        {
+            ++failed;
+            evening.clear();
+            stop();
+            start_evening();
+        }
+    }
+
+    // The soak script adds these lines up.
+    std::cout << "chains: " << count << " of " << chain_steps << " steps, seeds " << first << " to " << (first + count - 1)
+              << ", " << failed << " broke a rule" << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P (Seeds, WindowChainBlock, ::testing::Range (0, chain_blocks));
+
+} // namespace
