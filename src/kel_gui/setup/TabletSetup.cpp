@@ -1,4 +1,5 @@
 #include "kel_gui/setup/TabletSetup.h"
+#include "kel_gui/panels/Flex.h"
 #include "kel_gui/setup/TabletSetup_Metrics.h"
 #include "kel_gui/panels/Services.h"
 
@@ -35,9 +36,10 @@ namespace
         return { top, right, bottom, left };
     }
 
-    juce::FlexItem item (juce::Component& c, float max_h, juce::FlexItem::Margin m)
+    // A row of the page's column: at most max_h high.
+    juce::FlexItem capped_row (juce::Component& c, float max_h, juce::FlexItem::Margin m)
     {
-        return juce::FlexItem (c).withFlex (1.0f).withMaxHeight (max_h).withMargin (m);
+        return flex_item (c, 1.0f, m).withMaxHeight (max_h);
     }
 
     SelectionComponent::Options grid_options (int cell_w, int cell_h, int font)
@@ -258,12 +260,12 @@ void TabletSetup::resized()
 
     if (shows_layouts())
     {
-        column.items.add (item (view_modes_label, M::caption_max_h, margin (0, 0, M::caption_top, M::caption_bottom)));
-        column.items.add (item (layouts, M::row_max_h, margin (M::side_gap, M::side_gap, 0, M::row_bottom)));
+        column.items.add (capped_row (view_modes_label, M::caption_max_h, margin (0, 0, M::caption_top, M::caption_bottom)));
+        column.items.add (capped_row (layouts, M::row_max_h, margin (M::side_gap, M::side_gap, 0, M::row_bottom)));
     }
 
     if (mode_combo.isVisible())
-        column.items.add (item (mode_combo, M::row_max_h, margin (M::side_gap, M::side_gap, 0, M::row_bottom)));
+        column.items.add (capped_row (mode_combo, M::row_max_h, margin (M::side_gap, M::side_gap, 0, M::row_bottom)));
 
     juce::FlexBox channels;
 
@@ -283,13 +285,13 @@ void TabletSetup::resized()
         column.items.add (control_list_item());
 
     if (setup != nullptr)
-        column.items.add (item (*setup, (float) juce::jmax (M::settings_min_h, setup->options_height()),
+        column.items.add (capped_row (*setup, (float) juce::jmax (M::settings_min_h, setup->options_height()),
                                 margin (M::side_gap, M::side_gap, 0, 0)));
 
     if (kel_app::AppState::m_tablet)
     {
-        column.items.add (item (help_caption, M::help_caption_h, {}));
-        column.items.add (item (help_label, M::help_h, {}));
+        column.items.add (capped_row (help_caption, M::help_caption_h, {}));
+        column.items.add (capped_row (help_label, M::help_h, {}));
     }
 
     column.performLayout (getLocalBounds());
