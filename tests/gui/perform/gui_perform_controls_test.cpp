@@ -788,11 +788,7 @@ TEST_F (PerformControlsTest, TheRemoteHearsMappingsAndMovesOnlyWhileItIsOn)
         return got;
     };
 
-    osc.host = "127.0.0.1";
-    osc.out_port = peer.port;
-    osc.in_port = kf_test::free_udp_port();
-    osc.set_enabled (true);
-    ASSERT_TRUE (osc.setup_osc (true));
+    ASSERT_TRUE (kf_test::connect_to_peer (osc, peer));
     // No parameter of this window is on the remote, so connecting sends no bundle to wait for;
     // that nothing custom went out before the mapping shows in the exact list below.
     kf_test::pump_pending();

@@ -283,11 +283,7 @@ TEST_F (GuiXYTest, AnUnchangedValueSendsOnlyOscAndLeavesNoDriveFlag)
     set_knobs (127);
     kf_test::Osc_Peer peer;
     auto& osc = *m_hub->get_osc();
-    osc.host = "127.0.0.1";
-    osc.out_port = peer.port;
-    osc.in_port = kf_test::free_udp_port();
-    osc.set_enabled (true);
-    ASSERT_TRUE (osc.setup_osc (true));
+    ASSERT_TRUE (kf_test::connect_to_peer (osc, peer));
     peer.messages.clear();
 
     pad().m_pos = { -1, -1 };

@@ -84,6 +84,18 @@ inline int free_udp_port()
     return probe.bindToPort (0) ? probe.getBoundPort() : 0;
 }
 
+// Points the application's OSC output at the peer on the loopback interface, with a free port to
+// listen on, and switches it on: true when it connected.
+template <typename Osc>
+bool connect_to_peer (Osc& osc, Osc_Peer const& peer)
+{
+    osc.host = "127.0.0.1";
+    osc.out_port = peer.port;
+    osc.in_port = free_udp_port();
+    osc.set_enabled (true);
+    return osc.setup_osc (true);
+}
+
 // A UDP port held the way another program holds it: without address re-use, so that no other
 // socket can bind it while it is held. (JUCE's own sockets all allow re-use, and would share.)
 class Udp_Port_Holder

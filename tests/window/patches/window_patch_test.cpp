@@ -623,11 +623,7 @@ TEST_F (WindowPatchTest, ABarLoadSendsTheShownPartsRemoteParametersOverOsc)
     kf_test::Osc_Peer peer;
     ASSERT_NE (peer.port, 0);
     auto& osc = *m_hub->get_osc();
-    osc.host = "127.0.0.1";
-    osc.out_port = peer.port;
-    osc.in_port = kf_test::free_udp_port();
-    osc.set_enabled (true);
-    ASSERT_TRUE (osc.setup_osc (true));
+    ASSERT_TRUE (kf_test::connect_to_peer (osc, peer));
     kf_test::pump_pending();
 
     // Unmarked, a load sends no bundle.
