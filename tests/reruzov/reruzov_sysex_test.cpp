@@ -199,3 +199,142 @@ TEST_F (ReruzovSysexTest, SinglePatchForm)
 }
 
 } // namespace
+
+// The whole-image conversions against the value-by-value route they must agree with: each placed
+// value read with get_sysex_buf and converted on a copy of its parameter with set_val_from_midi,
+// and written with get_midi_val and set_sysex_buf. Random images (bytes of 7 bits, now and then
+// of 8 so that readings fall out of range) and random registry values (now and then outside the
+// range) over both parts, from a fixed seed.
+class ReruzovImageReferenceTest : public ReruzovSysexTest
+{
+protected:
+    // The parameters the conversions read and write as values for the part, in key order.
+    std::vector<kel_midi::Parameter*> placed_values (int part) const
+    {
+        std::vector<kel_midi::Parameter*> out;
+
+        for (auto const& placed : m_layer->get_buffer (1, part).get_int_keys())
+        {
+            auto* p = m_layer->get_param_for_id (placed.first);
+
+            if (p != nullptr && p->sysex_part == 1 && p->sysex_index == part
+                && kel_midi::info_of (p->sysex_type).is_codec_value())
+                out.push_back (p);
+        }
+
+        return out;
+    }
+
+    static Bytes random_bytes (std::mt19937& random, bool eight_bits)
+    {
+        Bytes image (340, 0);
+
+        for (auto& b : image)
+            b = (juce::uint8) (random() % (eight_bits ? 256u : 128u));
+
+        return image;
+    }
+
+    static void set_random_values (std::mt19937& random, std::vector<kel_midi::Parameter*> const& params)
+    {
+        for (auto* p : params)
+        {
+            int const low = p->min, high = p->max;
+            auto const outside = random() % 16 == 0;
+            auto const spread = (unsigned) (high - low + 1) + (outside ? 20u : 0u);
+            p->set_val (low - (outside ? 10 : 0) + (int) (random() % spread));
+        }
+    }
+};
+
+TEST_F (ReruzovImageReferenceTest, ImageToRegistryMatchesTheReference)
+{
+    start ("reruzov");
+    std::mt19937 random (80);
+
+    for (int round = 0; round < 60; ++round)
+    {
+        for (int part = 0; part < 2; ++part)
+        {
+            SCOPED_TRACE (juce::String (round) + " part " + juce::String (part));
+            m_hub->set_current_sysex_buf (1, part);
+            auto const params = placed_values (part);
+            ASSERT_GT (params.size(), 100u);
+
+            auto const image = random_bytes (random, round % 4 == 3);
+            std::vector<kel_midi::Parameter> expected;
+            int changed = 0;
+
+            for (auto* p : params)
+            {
+                expected.push_back (*p);
+                auto& copy = expected.back();
+                copy.control = nullptr;
+                auto const device_value = m_layer->get_sysex_buf (*p, image.data());
+
+                if (device_value != kel_midi::Sysex_Codec::unset
+                    && copy.set_val_from_midi (device_value, Set::no_dirty_notice, kel_midi::Midi_Encoding::alternative_range))
+                    ++changed;
+            }
+
+            // The device layer adds its four LFO settings to the count.
+            EXPECT_EQ (m_params->from_sysex (image.data()), changed + 4);
+
+            for (size_t i = 0; i < params.size(); ++i)
+            {
+                SCOPED_TRACE (params[i]->key);
+                EXPECT_EQ ((int) params[i]->val, (int) expected[i].val);
+                EXPECT_EQ ((bool) params[i]->dirty, (bool) expected[i].dirty);
+            }
+        }
+    }
+}
+
+TEST_F (ReruzovImageReferenceTest, RegistryToImageMatchesTheReference)
+{
+    start ("reruzov");
+    std::mt19937 random (81);
+
+    for (int round = 0; round < 60; ++round)
+    {
+        for (int part = 0; part < 2; ++part)
+        {
+            SCOPED_TRACE (juce::String (round) + " part " + juce::String (part));
+            m_hub->set_current_sysex_buf (1, part);
+            auto const params = placed_values (part);
+            set_random_values (random, params);
+
+            Bytes image (340, 0);
+            auto const count = m_params->to_sysex (image.data());
+
+            // Into a zeroed image only a value that differs from the bytes there is written.
+            Bytes reference (340, 0);
+            std::vector<bool> covered (340, false);
+            int written = 0;
+
+            for (auto* p : params)
+            {
+                if (! juce::isPositiveAndBelow (p->sysex_offset, 340))
+                    continue;
+
+                auto const device_value = p->get_midi_val (p->val);
+
+                if (m_layer->get_sysex_buf (*p, reference.data()) != device_value
+                    && m_layer->set_sysex_buf (*p, device_value, reference.data()))
+                    ++written;
+
+                auto const width = kel_midi::Sysex_Codec::width_of (p->sysex_type, false);
+
+                for (int b = p->sysex_offset; b < juce::jmin (340, p->sysex_offset + width); ++b)
+                    covered[(size_t) b] = true;
+            }
+
+            EXPECT_EQ (count, written + 4);
+
+            // The LFO flag bytes are the device layer's, written after the values.
+            for (int offset = 0; offset < 340; ++offset)
+                if (covered[(size_t) offset] && offset != 91 && offset != 99)
+                    EXPECT_EQ (image[(size_t) offset], reference[(size_t) offset]) << "offset " << offset;
+        }
+    }
+}

@@ -330,6 +330,7 @@ void Sysex_Processor::set_param_ids (Parameters const& registry)
 
     std::lock_guard<std::mutex> const lock (m_placed_lock);
     m_placed.clear();
+    m_plans.clear();
     ++m_ids_generation;
 }
 
@@ -446,6 +447,355 @@ void Sysex_Processor::for_each_placed (Sysex_Buffer const& layout, int type, int
 }
 
 //==============================================================================
+// The plan of the editor's conversions
+
+namespace
+{
+    // How the editor's conversions turn a placed parameter's device value into its value and
+    // back: the shapes most parameters have, inline, or through the parameter's own
+    // conversions. Settled by what registration sets (sysex type, MIDI range, MIDI offset,
+    // value table, 14-bit use); what may change later (range, offsets) is read each time.
+    enum class Value_Conversion : juce::uint8
+    {
+        by_offset,        // less the value offset (or plus the minimum, when bipolar)
+        by_midi_offset,   // less the MIDI offset
+        by_table,         // by_offset, then the index in a table of consecutive values
+        full              // get_val_from_midi and get_midi_val
+    };
+
+    // The table of consecutive values (first, first + 1, ...) the parameter has, if any.
+    bool has_consecutive_table (Parameter const& p)
+    {
+        auto const& table = p.value_table;
+
+        for (size_t i = 1; i < table.size(); ++i)
+            if (table[i] != table[0] + (int) i)
+                return false;
+
+        return ! table.empty();
+    }
+
+    Value_Conversion value_conversion_of (Parameter const& p)
+    {
+        auto const plain = info_of (p.sysex_type).sign == SysexSign::none && ! (p.midi_min != -1 && p.midi_max != -1)
+                           && ! p.is_fourteen_bit_knob();
+
+        if (! plain)
+            return Value_Conversion::full;
+
+        if (p.value_table.empty())
+            return p.use_midi_offset ? Value_Conversion::by_midi_offset : Value_Conversion::by_offset;
+
+        // A 14-bit NRPN parameter may count its table in 128ths.
+        auto const table_in_128ths = p.nrpn_msb != -1 && p.fourteen_bit && p.fourteen_bit_enabled;
+        return ! p.use_midi_offset && ! table_in_128ths && has_consecutive_table (p) ? Value_Conversion::by_table
+                                                                                      : Value_Conversion::full;
+    }
+
+    // The value before any table, for by_offset and by_table.
+    forcedinline int less_value_offset (Parameter const& p, int device_value, int low)
+    {
+        int const offset = p.value_offset;
+        return p.bipolar ? (offset != 0 ? device_value - offset : device_value + low)
+                         : device_value - (offset == -1 ? 0 : offset);
+    }
+
+    // The device value before any table, for by_offset and by_table; saturating.
+    forcedinline int plus_value_offset (Parameter const& p, int v)
+    {
+        int const offset = p.value_offset;
+        auto const shift = p.bipolar ? (offset != 0 ? (juce::int64) offset : -(juce::int64) p.min.load())
+                                     : (juce::int64) (offset == -1 ? 0 : offset);
+        return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v + shift);
+    }
+}
+
+// How a step's bytes are read and written: the codes the device layouts use most, inline, and
+// the codec for the rest (and for anything it would refuse).
+enum class Step_Codec : juce::uint8
+{
+    whole_byte,     // codes 1, 7 and 14 without a bit range
+    bit_range,      // codes 1, 7 and 14 with a bit range of lo <= hi within the byte
+    fourteen_bit,   // code 11
+    signed_byte,    // code 20
+    codec           // read_placed and write_placed
+};
+
+struct Sysex_Processor::Image_Step
+{
+    Parameter* parameter = nullptr;
+    Placed_Role role = Placed_Role::skip;
+    Value_Conversion conversion = Value_Conversion::full;
+    Step_Codec codec = Step_Codec::codec;
+    bool in_image = false;       // the offset lies inside the image
+    bool range_checked = false;  // readings above high (or negative) are replaced
+    juce::uint8 mask = 0xff;
+    juce::uint8 shift = 0;
+    int offset = -1;
+    int high = 0;
+    int raw_limit = 0;           // the parameter's raw_limit()
+    int table_first = 0;         // by_table: the first of the consecutive values
+    int table_size = 0;          // by_table: how many there are
+};
+
+struct Sysex_Processor::Image_Plan
+{
+    juce::uint64 keys = 0;
+    juce::uint32 ids = 0;
+    int type = -1, index = -1;
+    int image_length = 0;
+    bool eight_bit = false;
+    std::vector<Image_Step> steps;
+};
+
+namespace
+{
+    // The inline codec of a placed value, when its bytes lie wholly inside an image of that
+    // length and the codec would read and write them as it does.
+    Step_Codec inline_codec_of (Parameter const& p, int image_length, bool eight_bit)
+    {
+        auto const width = Sysex_Codec::width_of (p.sysex_type, eight_bit);
+
+        if (p.sysex_offset < 0 || width <= 0 || p.sysex_offset + width > image_length)
+            return Step_Codec::codec;
+
+        switch (p.sysex_type)
+        {
+            case SysexType::byte: case SysexType::byte_7: case SysexType::byte_full:
+            {
+                if (p.bit_first == -1)
+                    return Step_Codec::whole_byte;
+
+                auto const hi = p.bit_last == -1 ? p.bit_first : p.bit_last;
+                auto const valid = p.bit_first >= 0 && p.bit_first <= 7 && hi >= p.bit_first && hi <= 7;
+                return valid ? Step_Codec::bit_range : Step_Codec::codec;
+            }
+            case SysexType::fourteen_bit: return Step_Codec::fourteen_bit;
+            case SysexType::signed_byte:  return Step_Codec::signed_byte;
+            case SysexType::none: case SysexType::word_be: case SysexType::word_le: case SysexType::long_be:
+            case SysexType::unused: case SysexType::name: case SysexType::byte_8: case SysexType::packed:
+            case SysexType::byte_split: case SysexType::fourteen_bit_coarse: case SysexType::word_be_doubled:
+            case SysexType::write_only: case SysexType::word_le_10bit: case SysexType::word_le_signed:
+            case SysexType::nibbles: case SysexType::text: case SysexType::signed_word_be:
+            case SysexType::signed_word_le: case SysexType::long_le:
+            default:                      return Step_Codec::codec;
+        }
+    }
+}
+
+Sysex_Processor::Image_Plan_Ref Sysex_Processor::image_plan (Sysex_Buffer const& buffer, int type, int index) const
+{
+    auto const placed = placed_in (buffer);
+    auto const eight_bit = sysex_8bit_data.load();
+    auto const image_length = buffer.get_image_length();
+
+    std::lock_guard<std::mutex> const lock (m_placed_lock);
+    auto& plan = m_plans[&buffer];
+
+    if (plan != nullptr && plan->keys == buffer.get_keys_serial() && plan->ids == m_ids_generation && plan->type == type
+        && plan->index == index && plan->image_length == image_length && plan->eight_bit == eight_bit)
+        return plan;
+
+    auto made = std::make_shared<Image_Plan>();
+    made->keys = buffer.get_keys_serial();
+    made->ids = m_ids_generation;
+    made->type = type;
+    made->index = index;
+    made->image_length = image_length;
+    made->eight_bit = eight_bit;
+    made->steps.reserve (placed->size());
+
+    for (auto* p : *placed)
+    {
+        if (p->sysex_part != type || p->sysex_index != index)
+            continue;
+
+        Image_Step step;
+        step.parameter = p;
+        step.role = role_of (*p);
+        step.conversion = value_conversion_of (*p);
+        step.codec = inline_codec_of (*p, image_length, eight_bit);
+        step.in_image = juce::isPositiveAndBelow (p->sysex_offset, image_length);
+        step.offset = p->sysex_offset;
+        step.raw_limit = p->raw_limit();
+
+        if (step.conversion == Value_Conversion::by_table)
+        {
+            step.table_first = p->value_table.front();
+            step.table_size = (int) p->value_table.size();
+        }
+
+        auto const& bound = info_of (p->sysex_type).image_max;
+        step.range_checked = bound.is_checked();
+        step.high = bound.resolve (eight_bit ? 255 : 127);
+
+        if (step.codec == Step_Codec::bit_range)
+        {
+            auto const hi = p->bit_last == -1 ? p->bit_first : p->bit_last;
+            step.shift = (juce::uint8) p->bit_first;
+            step.mask = (juce::uint8) (((1u << (hi - p->bit_first + 1)) - 1u) << p->bit_first);
+        }
+
+        made->steps.push_back (step);
+    }
+
+    plan = std::move (made);
+    return plan;
+}
+
+// read_placed, with the step's settled codec.
+forcedinline int Sysex_Processor::read_step (Image_Step const& step, Sysex_Buffer const& buffer, Sysex_Codec::Image_View source)
+{
+    if (step.codec == Step_Codec::codec)
+        return read_placed (*step.parameter, buffer, source);
+
+    if (! buffer.has_image() || source.bytes == nullptr)
+        return unset;
+
+    auto const* at = source.bytes + step.offset;
+    int value = 0;
+
+    switch (step.codec)
+    {
+        case Step_Codec::whole_byte:   value = at[0]; break;
+        case Step_Codec::bit_range:    value = (at[0] & step.mask) >> step.shift; break;
+        case Step_Codec::fourteen_bit: value = at[0] * 128 + std::min<int> (at[1], 127); break;
+        case Step_Codec::signed_byte:  value = static_cast<juce::int8> (at[0]); break;
+        case Step_Codec::codec:
+        default:                       return read_placed (*step.parameter, buffer, source);
+    }
+
+    if (! step.range_checked || (value >= 0 && value <= step.high))
+        return value;
+
+    return replace_placed_out_of_range (*step.parameter, buffer, source, value, step.high);
+}
+
+// write_placed, with the step's settled codec.
+forcedinline bool Sysex_Processor::write_step (Image_Step const& step, Sysex_Buffer& buffer, int device_value, juce::uint8* image)
+{
+    if (step.codec == Step_Codec::codec)
+        return write_placed (*step.parameter, buffer, device_value, image);
+
+    auto* bytes = image != nullptr ? image : buffer.get_image();
+
+    if (! buffer.has_image() || bytes == nullptr)
+        return false;
+
+    auto* at = bytes + step.offset;
+    auto const u = static_cast<juce::uint32> (device_value);
+
+    switch (step.codec)
+    {
+        case Step_Codec::whole_byte:
+        case Step_Codec::signed_byte:  at[0] = static_cast<juce::uint8> (u); return true;
+        case Step_Codec::bit_range:    at[0] = static_cast<juce::uint8> ((at[0] & ~step.mask) | ((u << step.shift) & step.mask)); return true;
+        case Step_Codec::fourteen_bit:
+            at[0] = static_cast<juce::uint8> (static_cast<juce::uint32> (device_value / 128));
+            at[1] = static_cast<juce::uint8> (static_cast<juce::uint32> (device_value % 128));
+            return true;
+        case Step_Codec::codec:
+        default:                       return write_placed (*step.parameter, buffer, device_value, image);
+    }
+}
+
+namespace
+{
+    // p.set_val_from_midi (device_value, Set::no_dirty_notice, Midi_Encoding::alternative_range)
+    // for the step's parameter: the same result, inline for a value that converts into its range.
+    template <typename Step>
+    forcedinline bool set_from_device (Step const& step, int device_value)
+    {
+        auto& p = *step.parameter;
+        int const low = p.min, high = p.max;
+        int v = 0;
+        bool inline_conversion = true;
+
+        switch (step.conversion)
+        {
+            case Value_Conversion::by_offset:      v = less_value_offset (p, device_value, low); break;
+            case Value_Conversion::by_midi_offset: v = device_value - p.midi_offset; break;
+            case Value_Conversion::by_table:
+            {
+                // Outside the table, or below its entry for the minimum: the full conversion.
+                auto const plain = less_value_offset (p, device_value, low);
+                auto const last = step.table_first + step.table_size - 1;
+                auto const table_low = juce::isPositiveAndBelow (low, step.table_size) ? step.table_first + low : 0;
+                v = plain - step.table_first;
+                inline_conversion = plain >= step.table_first && plain <= last && plain >= table_low;
+                break;
+            }
+            case Value_Conversion::full:
+            default:                               inline_conversion = false; break;
+        }
+
+        if (inline_conversion && v >= low && v <= high)
+        {
+            if (v == p.val)
+                return false;
+
+            p.set_val (v);
+            return true;
+        }
+
+        return p.set_val_from_midi (device_value, Set::no_dirty_notice, Midi_Encoding::alternative_range);
+    }
+
+    // p.get_midi_val (p.val) for the step's parameter: the same result, inline.
+    template <typename Step>
+    forcedinline int device_value_of (Step const& step)
+    {
+        auto const& p = *step.parameter;
+        int const v = p.val;
+
+        if (step.conversion == Value_Conversion::full || v == Parameter::no_value)
+            return p.get_midi_val (v);
+
+        int m = 0;
+
+        switch (step.conversion)
+        {
+            case Value_Conversion::by_offset:      m = plus_value_offset (p, v); break;
+            case Value_Conversion::by_midi_offset:
+                m = (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                                                     (juce::int64) v + p.midi_offset);
+                break;
+            case Value_Conversion::by_table:
+            {
+                auto const index = plus_value_offset (p, v);
+                m = juce::isPositiveAndBelow (index, step.table_size) ? step.table_first + index : 0;
+                break;
+            }
+            case Value_Conversion::full:
+            default:                               return p.get_midi_val (v);
+        }
+
+        return juce::jlimit (0, step.raw_limit, m);
+    }
+}
+
+namespace
+{
+    // Walks a plan's steps, asking a few parameters ahead for the fields a conversion reads.
+    template <typename Steps, typename Visit>
+    void walk_steps (Steps const& steps, Visit&& visit)
+    {
+        auto const count = steps.size();
+
+        for (size_t i = 0; i < std::min (prefetch_distance, count); ++i)
+            steps[i].parameter->prefetch_conversion_fields();
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (i + prefetch_distance < count)
+                steps[i + prefetch_distance].parameter->prefetch_conversion_fields();
+
+            visit (steps[i]);
+        }
+    }
+}
+
+//==============================================================================
 // The editor's parameters and the current buffer
 
 int Sysex_Processor::load_sysex_buffer_to_gui (Parameters*, juce::uint8 const* image, Image_Conversion const& how)
@@ -463,13 +813,17 @@ int Sysex_Processor::load_sysex_buffer_to_gui (Parameters*, juce::uint8 const* i
     int count = 0;
     Parameter* refreshed = nullptr;   // the display hears of the values once, at the end
 
-    for_each_placed (buffer, type, index, [&] (Parameter& p, Placed_Role role) {
+    auto const plan = image_plan (buffer, type, index);
+
+    walk_steps (plan->steps, [&] (Image_Step const& step) {
+        auto& p = *step.parameter;
+
         if (changed_only && ! take_changed (p, false))
             return;
 
-        if (role == Placed_Role::name)
+        if (step.role == Placed_Role::name)
             load_name (p, buffer.get_name (image));
-        else if (role == Placed_Role::value && load_value (p, buffer, source, how.notify_all))
+        else if (step.role == Placed_Role::value && load_value (step, buffer, source, how.notify_all))
         {
             refreshed = &p;
             ++count;
@@ -501,14 +855,16 @@ void Sysex_Processor::load_name (Parameter& p, juce::String const& name)
     mark_for_refresh (p);
 }
 
-inline bool Sysex_Processor::load_value (Parameter& p, Sysex_Buffer const& buffer, juce::uint8 const* source, bool notify_all)
+forcedinline bool Sysex_Processor::load_value (Image_Step const& step, Sysex_Buffer const& buffer, juce::uint8 const* source, bool notify_all)
 {
-    auto const device_value = read_placed (p, buffer, { source != nullptr ? source : buffer.get_image(), buffer.get_image_length() });
+    auto const device_value = read_step (step, buffer, { source != nullptr ? source : buffer.get_image(), buffer.get_image_length() });
 
     if (device_value == unset)
         return false;
 
-    if (! p.set_val_from_midi (device_value, Set::no_dirty_notice, Midi_Encoding::alternative_range) && ! notify_all)
+    auto& p = *step.parameter;
+
+    if (! set_from_device (step, device_value) && ! notify_all)
         return false;
 
     p.refresh_val();
@@ -537,14 +893,17 @@ int Sysex_Processor::store_sysex_buffer_from_gui (Parameters*, juce::uint8* imag
     auto* target = base != nullptr ? base + moved : nullptr;
     int count = 0;
 
-    for_each_placed (buffer, type, index, [&] (Parameter& p, Placed_Role role) {
+    auto const plan = image_plan (buffer, type, index);
+
+    walk_steps (plan->steps, [&] (Image_Step const& step) {
+        auto& p = *step.parameter;
+
         if (changed_only && ! take_changed (p, true))
             return;
 
-        if (role == Placed_Role::name)
+        if (step.role == Placed_Role::name)
             buffer.set_name (p.text_val, target, 32);
-        else if (role == Placed_Role::value && juce::isPositiveAndBelow (p.sysex_offset, image_length)
-                 && store_value (p, buffer, target))
+        else if (step.role == Placed_Role::value && step.in_image && store_value (step, buffer, target))
             ++count;
     });
 
@@ -558,12 +917,12 @@ int Sysex_Processor::store_sysex_buffer_from_gui (Parameters*, juce::uint8* imag
     return count;
 }
 
-inline bool Sysex_Processor::store_value (Parameter& p, Sysex_Buffer& buffer, juce::uint8* target)
+forcedinline bool Sysex_Processor::store_value (Image_Step const& step, Sysex_Buffer& buffer, juce::uint8* target)
 {
     // Only differing bytes are written.
-    auto const device_value = p.get_midi_val (p.val);
-    auto const current = read_placed (p, buffer, { target != nullptr ? target : buffer.get_image(), buffer.get_image_length() });
-    return current != device_value && write_placed (p, buffer, device_value, target);
+    auto const device_value = device_value_of (step);
+    auto const current = read_step (step, buffer, { target != nullptr ? target : buffer.get_image(), buffer.get_image_length() });
+    return current != device_value && write_step (step, buffer, device_value, target);
 }
 
 //==============================================================================

@@ -377,8 +377,9 @@ private:
     void send_scan_step();
     void end_scan();
 
-    // The one walk of the image conversions: visit (parameter, role) for every parameter placed
-    // in the layout of (type, index), in integer-key order.
+    // The walk of the stored-patch conversions: visit (parameter, role) for every parameter
+    // placed in the layout of (type, index), in integer-key order. The editor's conversions walk
+    // an image plan (below) made from the same list.
     template <typename Visit>
     void for_each_placed (Sysex_Buffer const& layout, int type, int index, Visit&& visit) const;
     // The parameters under a layout's keys, in key order, looked up once per layout and set of
@@ -386,6 +387,16 @@ private:
     // its cost). A layout whose keys changed is looked up again.
     using Placed_List = std::shared_ptr<std::vector<Parameter*> const>;
     Placed_List placed_in (Sysex_Buffer const& layout) const;
+
+    // The editor's conversions of the current buffer walk a plan of its placed parameters: for
+    // each, what it is to them, where its bytes lie and how they are read, all settled once per
+    // layout, set of ids, byte width and image length instead of once per value.
+    struct Image_Plan;
+    struct Image_Step;
+    using Image_Plan_Ref = std::shared_ptr<Image_Plan const>;
+    Image_Plan_Ref image_plan (Sysex_Buffer const& buffer, int type, int index) const;
+    int read_step (Image_Step const& step, Sysex_Buffer const& buffer, Sysex_Codec::Image_View source);
+    bool write_step (Image_Step const& step, Sysex_Buffer& buffer, int device_value, juce::uint8* image);
 
     // A placed parameter's value read from, or written into, an image of its own buffer: the
     // conversions' path, the same reading and writing as get_sysex_buf and set_sysex_buf with the
@@ -405,8 +416,8 @@ private:
     // With changed_only: whether the parameter takes part (clearing its dirty flag when it does).
     static bool take_changed (Parameter& parameter, bool awaiting_counts);
     void load_name (Parameter& parameter, juce::String const& name);
-    bool load_value (Parameter& parameter, Sysex_Buffer const& buffer, juce::uint8 const* source, bool notify_all);
-    bool store_value (Parameter& parameter, Sysex_Buffer& buffer, juce::uint8* target);
+    bool load_value (Image_Step const& step, Sysex_Buffer const& buffer, juce::uint8 const* source, bool notify_all);
+    bool store_value (Image_Step const& step, Sysex_Buffer& buffer, juce::uint8* target);
 
     // Steps of the conversions between stored patches and whole images.
     bool write_patch_value (Preset const& patch, Parameter& parameter, Sysex_Buffer& layout,
@@ -433,6 +444,7 @@ private:
     };
     mutable std::mutex m_placed_lock;
     mutable std::map<Sysex_Buffer const*, Placed_Entry> m_placed;   // guarded by m_placed_lock
+    mutable std::map<Sysex_Buffer const*, Image_Plan_Ref> m_plans;  // guarded by m_placed_lock
     juce::uint32 m_ids_generation = 0;                              // guarded by m_placed_lock
 
     mutable juce::CriticalSection m_scan_lock;
