@@ -459,21 +459,9 @@ namespace
     {
         by_offset,        // less the value offset (or plus the minimum, when bipolar)
         by_midi_offset,   // less the MIDI offset
-        by_table,         // by_offset, then the index in a table of consecutive values
         full              // get_val_from_midi and get_midi_val
     };
 
-    // The table of consecutive values (first, first + 1, ...) the parameter has, if any.
-    bool has_consecutive_table (Parameter const& p)
-    {
-        auto const& table = p.value_table;
-
-        for (size_t i = 1; i < table.size(); ++i)
-            if (table[i] != table[0] + (int) i)
-                return false;
-
-        return ! table.empty();
-    }
 
     Value_Conversion value_conversion_of (Parameter const& p)
     {
@@ -483,16 +471,14 @@ namespace
         if (! plain)
             return Value_Conversion::full;
 
-        if (p.value_table.empty())
-            return p.use_midi_offset ? Value_Conversion::by_midi_offset : Value_Conversion::by_offset;
+        // A value table goes through the parameter's own conversions.
+        if (! p.value_table.empty())
+            return Value_Conversion::full;
 
-        // A 14-bit NRPN parameter may count its table in 128ths.
-        auto const table_in_128ths = p.nrpn_msb != -1 && p.fourteen_bit && p.fourteen_bit_enabled;
-        return ! p.use_midi_offset && ! table_in_128ths && has_consecutive_table (p) ? Value_Conversion::by_table
-                                                                                      : Value_Conversion::full;
+        return p.use_midi_offset ? Value_Conversion::by_midi_offset : Value_Conversion::by_offset;
     }
 
-    // The value before any table, for by_offset and by_table.
+    // The value before any table, for by_offset.
     forcedinline int less_value_offset (Parameter const& p, int device_value, int low)
     {
         int const offset = p.value_offset;
@@ -500,7 +486,7 @@ namespace
                          : device_value - (offset == -1 ? 0 : offset);
     }
 
-    // The device value before any table, for by_offset and by_table; saturating.
+    // The device value before any table, for by_offset; saturating.
     forcedinline int plus_value_offset (Parameter const& p, int v)
     {
         int const offset = p.value_offset;
@@ -534,8 +520,6 @@ struct Sysex_Processor::Image_Step
     int offset = -1;
     int high = 0;
     int raw_limit = 0;           // the parameter's raw_limit()
-    int table_first = 0;         // by_table: the first of the consecutive values
-    int table_size = 0;          // by_table: how many there are
 };
 
 struct Sysex_Processor::Image_Plan
@@ -618,12 +602,6 @@ Sysex_Processor::Image_Plan_Ref Sysex_Processor::image_plan (Sysex_Buffer const&
         step.in_image = juce::isPositiveAndBelow (p->sysex_offset, image_length);
         step.offset = p->sysex_offset;
         step.raw_limit = p->raw_limit();
-
-        if (step.conversion == Value_Conversion::by_table)
-        {
-            step.table_first = p->value_table.front();
-            step.table_size = (int) p->value_table.size();
-        }
 
         auto const& bound = info_of (p->sysex_type).image_max;
         step.range_checked = bound.is_checked();
@@ -715,16 +693,6 @@ namespace
         {
             case Value_Conversion::by_offset:      v = less_value_offset (p, device_value, low); break;
             case Value_Conversion::by_midi_offset: v = device_value - p.midi_offset; break;
-            case Value_Conversion::by_table:
-            {
-                // Outside the table, or below its entry for the minimum: the full conversion.
-                auto const plain = less_value_offset (p, device_value, low);
-                auto const last = step.table_first + step.table_size - 1;
-                auto const table_low = juce::isPositiveAndBelow (low, step.table_size) ? step.table_first + low : 0;
-                v = plain - step.table_first;
-                inline_conversion = plain >= step.table_first && plain <= last && plain >= table_low;
-                break;
-            }
             case Value_Conversion::full:
             default:                               inline_conversion = false; break;
         }
@@ -760,12 +728,6 @@ namespace
                 m = (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
                                                      (juce::int64) v + p.midi_offset);
                 break;
-            case Value_Conversion::by_table:
-            {
-                auto const index = plus_value_offset (p, v);
-                m = juce::isPositiveAndBelow (index, step.table_size) ? step.table_first + index : 0;
-                break;
-            }
             case Value_Conversion::full:
             default:                               return p.get_midi_val (v);
         }
