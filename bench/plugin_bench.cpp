@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -130,14 +131,20 @@ kf_bench::Reruzov_Device_Bench_App& plugin()
     return *app;
 }
 
-// Runs the message loop, as a host's message thread, for the time.
-void run_message_loop (double seconds)
+// Runs the message loop, as a host's message thread, until a timer set for the time has run;
+// returns the seconds it ran. The loop ends on that timer's own message: with an instance that
+// posts nothing at rest, a check of the clock after some other message could come just before
+// the time and leave the loop waiting for a message that never comes.
+double run_message_loop (double seconds)
 {
-    auto const end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-    juce::Timer::callAfterDelay ((int) (seconds * 1000.0), [] {});
+    auto const start = juce::Time::getMillisecondCounterHiRes();
+    auto done = std::make_shared<bool> (false);
+    juce::Timer::callAfterDelay ((int) (seconds * 1000.0), [done] { *done = true; });
 
-    while (juce::Time::getMillisecondCounterHiRes() < end)
+    while (! *done)
         juce::dispatchNextMessageOnSystemQueue (false);
+
+    return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
 }
 
 // Wake-ups a second and percent of a core of some threads between two looks, over seconds.
@@ -188,10 +195,10 @@ Idle_Cost framework_floor (double seconds)
     once.startTimer (1);
     run_message_loop (0.2);
     auto const start = threads_now();
-    run_message_loop (seconds);
+    auto const ran = run_message_loop (seconds);
     auto const end = threads_now();
 
-    return idle_cost (start, end, seconds, [] (juce::String const& id, Thread_Use const& use)
+    return idle_cost (start, end, ran, [] (juce::String const& id, Thread_Use const& use)
                       { return id == message_thread_id() || use.name == timer_thread_name; });
 }
 
@@ -212,11 +219,11 @@ void BM_IdleInstance (benchmark::State& state)
         // The host settles, and the instance's start-up ticks (its first second) are over.
         run_message_loop (kf_bench::brief() ? 0.2 : 2.0);
         auto const start = threads_now();
-        run_message_loop (seconds);
+        auto const ran = run_message_loop (seconds);
         auto const end = threads_now();
         auto const host_id = host.id();
 
-        instance = idle_cost (start, end, seconds, [&] (juce::String const& id, Thread_Use const& use)
+        instance = idle_cost (start, end, ran, [&] (juce::String const& id, Thread_Use const& use)
         {
             return id != host_id
                    && (id == message_thread_id() || use.name == timer_thread_name || before_instance.count (id) == 0);
