@@ -1,10 +1,16 @@
 // A plug-in instance in a host that plays nothing: what its own threads cost while it idles, and
 // how long a host note takes from the audio thread to the device.
 //
-// Goals: the instance's own threads wake at most 5 times a second and take at most 0.05% of a
-// core while the host runs blocks without MIDI; a host note reaches the device within 2 ms.
-// Floors: an idle thread costs nothing; a bare hand-over of a wake between two threads (the same
-// signal the audio thread gives) is what any note pays before the instance's own work.
+// Goals: the instance's own threads wake at most 5 times a second above the framework's floor
+// and take at most 0.05% of a core above it while the host runs blocks without MIDI; a host note
+// reaches the device within 2 ms.
+// Floors: JUCE's timer thread, once any timer has run, wakes at least every 100 ms whether a
+// timer is due or not (its wait is capped at 100 ms to keep the approximate millisecond counter
+// fresh); that is about 10 wake-ups a second the application cannot remove. The idle benchmark
+// measures that floor first, in the same process before the instance exists (the timer thread
+// and the message thread with one timer run and nothing else), and prints the instance's figures
+// beside it. A bare hand-over of a wake between two threads (the same signal the audio thread
+// gives) is what any note pays before the instance's own work.
 
 #include "Bench_Brief.h"
 #include "Reruzov_Bench_App.h"
@@ -15,7 +21,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -31,8 +39,10 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace
 {
 
-constexpr double goal_wakeups_per_s = 5.0;
-constexpr double goal_cpu_percent = 0.05;
+constexpr double goal_wakeups_above_floor_per_s = 5.0;
+constexpr double goal_cpu_above_floor_percent = 0.05;
+// JUCE's timer thread, as /proc names it.
+juce::String const timer_thread_name = "JUCE Timer";
 constexpr double goal_note_ms = 2.0;
 
 // The process's threads: CPU nanoseconds and context switches (voluntary and not) of each.
@@ -121,24 +131,87 @@ kf_bench::Reruzov_Device_Bench_App& plugin()
     return *app;
 }
 
-// Runs the message loop, as a host's message thread, for the time.
-void run_message_loop (double seconds)
+// Runs the message loop, as a host's message thread, until a timer set for the time has run;
+// returns the seconds it ran. The loop ends on that timer's own message: with an instance that
+// posts nothing at rest, a check of the clock after some other message could come just before
+// the time and leave the loop waiting for a message that never comes.
+double run_message_loop (double seconds)
 {
-    auto const end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-    juce::Timer::callAfterDelay ((int) (seconds * 1000.0), [] {});
+    auto const start = juce::Time::getMillisecondCounterHiRes();
+    auto done = std::make_shared<bool> (false);
+    juce::Timer::callAfterDelay ((int) (seconds * 1000.0), [done] { *done = true; });
 
-    while (juce::Time::getMillisecondCounterHiRes() < end)
+    while (! *done)
         juce::dispatchNextMessageOnSystemQueue (false);
+
+    return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+}
+
+// Wake-ups a second and percent of a core of some threads between two looks, over seconds.
+struct Idle_Cost
+{
+    double wakeups_per_s = 0.0;
+    double cpu_percent = 0.0;
+    std::map<juce::String, double> wakeups_by_thread;   // "<name> <id>"
+
+    void add (juce::String const& id, Thread_Use const& was, Thread_Use const& now, double seconds)
+    {
+        auto const wakeups = (double) (now.switches - was.switches) / seconds;
+        wakeups_per_s += wakeups;
+        cpu_percent += 100.0 * (double) (now.cpu_ns - was.cpu_ns) / 1e9 / seconds;
+        wakeups_by_thread[now.name + " " + id] = wakeups;
+    }
+};
+
+// The threads between two looks for which counted says yes.
+template <typename Counted>
+Idle_Cost idle_cost (std::map<juce::String, Thread_Use> const& start, std::map<juce::String, Thread_Use> const& end,
+                     double seconds, Counted counted)
+{
+    Idle_Cost cost;
+
+    for (auto const& [id, use] : end)
+        if (auto const was = start.find (id); was != start.end() && counted (id, use))
+            cost.add (id, was->second, use, seconds);
+
+    return cost;
+}
+
+juce::String message_thread_id()
+{
+    return juce::String ((juce::int64) getpid());
+}
+
+// The framework's floor: the message loop run by a process in which one JUCE timer has run and
+// nothing else is left, counted on JUCE's timer thread and the message thread. Measured before
+// the instance exists.
+Idle_Cost framework_floor (double seconds)
+{
+    struct Once : juce::Timer
+    {
+        void timerCallback() override { stopTimer(); }
+    } once;
+
+    once.startTimer (1);
+    run_message_loop (0.2);
+    auto const start = threads_now();
+    auto const ran = run_message_loop (seconds);
+    auto const end = threads_now();
+
+    return idle_cost (start, end, ran, [] (juce::String const& id, Thread_Use const& use)
+                      { return id == message_thread_id() || use.name == timer_thread_name; });
 }
 
 // The instance idles while the host plays empty blocks: the wake-ups and CPU of the threads it
-// started and of the message thread, which runs its timers (the host's audio thread is left out).
+// started, of the message thread, which runs its timers, and of JUCE's timer thread (the host's
+// audio thread is left out), printed beside the framework's floor measured first.
 void BM_IdleInstance (benchmark::State& state)
 {
+    auto const seconds = kf_bench::brief() ? 0.2 : 5.0;
+    auto const floor = framework_floor (seconds);
     auto const before_instance = threads_now();
     auto& app = plugin();
-    auto const seconds = kf_bench::brief() ? 0.2 : 5.0;
-    double wakeups = 0.0, cpu = 0.0;
+    Idle_Cost instance;
 
     for (auto _ : state)
     {
@@ -146,29 +219,34 @@ void BM_IdleInstance (benchmark::State& state)
         // The host settles, and the instance's start-up ticks (its first second) are over.
         run_message_loop (kf_bench::brief() ? 0.2 : 2.0);
         auto const start = threads_now();
-        run_message_loop (seconds);
+        auto const ran = run_message_loop (seconds);
         auto const end = threads_now();
-        auto const message_thread = juce::String ((juce::int64) getpid());
+        auto const host_id = host.id();
 
-        for (auto const& [id, use] : end)
+        instance = idle_cost (start, end, ran, [&] (juce::String const& id, Thread_Use const& use)
         {
-            auto const was = start.find (id);
-            auto const counted = id == message_thread || before_instance.count (id) == 0;
-
-            if (was == start.end() || id == host.id() || ! counted)
-                continue;
-
-            wakeups += (double) (use.switches - was->second.switches) / seconds;
-            cpu += 100.0 * (double) (use.cpu_ns - was->second.cpu_ns) / 1e9 / seconds;
-            state.counters[("wakeups/s " + use.name + " " + id).toStdString()] = (double) (use.switches - was->second.switches) / seconds;
-        }
+            return id != host_id
+                   && (id == message_thread_id() || use.name == timer_thread_name || before_instance.count (id) == 0);
+        });
     }
 
-    state.counters["wakeups_per_s"] = wakeups / (double) state.iterations();
-    state.counters["cpu_percent"] = cpu / (double) state.iterations();
-    state.counters["goal_wakeups_per_s"] = goal_wakeups_per_s;
-    state.counters["goal_cpu_percent"] = goal_cpu_percent;
-    state.counters["floor"] = 0.0;
+    for (auto const& [thread, wakeups] : instance.wakeups_by_thread)
+        state.counters[("wakeups/s " + thread).toStdString()] = wakeups;
+
+    state.counters["wakeups_per_s"] = instance.wakeups_per_s;
+    state.counters["floor_wakeups_per_s"] = floor.wakeups_per_s;
+    state.counters["above_floor_wakeups_per_s"] = instance.wakeups_per_s - floor.wakeups_per_s;
+    state.counters["goal_above_floor_wakeups_per_s"] = goal_wakeups_above_floor_per_s;
+    state.counters["cpu_percent"] = instance.cpu_percent;
+    state.counters["floor_cpu_percent"] = floor.cpu_percent;
+    state.counters["above_floor_cpu_percent"] = instance.cpu_percent - floor.cpu_percent;
+    state.counters["goal_above_floor_cpu_percent"] = goal_cpu_above_floor_percent;
+
+    std::printf ("idle instance: %.1f wake-ups/s (floor %.1f: JUCE's timer thread and the message thread bare; "
+                 "%.1f above, goal <= %.0f), %.3f%% of a core (floor %.3f%%; %.3f%% above, goal <= %.2f%%)\n",
+                 instance.wakeups_per_s, floor.wakeups_per_s, instance.wakeups_per_s - floor.wakeups_per_s,
+                 goal_wakeups_above_floor_per_s, instance.cpu_percent, floor.cpu_percent,
+                 instance.cpu_percent - floor.cpu_percent, goal_cpu_above_floor_percent);
 }
 BENCHMARK (BM_IdleInstance)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 

@@ -57,6 +57,7 @@ Audition::Audition (int per_page)
 
 Audition::~Audition()
 {
+    file_browser = nullptr;
     close_button.removeListener (this);
     transfer_button.removeListener (this);
     bank_selector.removeListener (this);
@@ -104,8 +105,17 @@ void Audition::make_browser()
     if (file_browser != nullptr)
         return;
 
-    file_browser = std::make_unique<FileBrowserComponent>();
+    file_browser = std::make_unique<FileBrowserComponent> (browser_root);
     addAndMakeVisible (*file_browser);
+}
+
+void Audition::visibilityChanged()
+{
+    if (isVisible() || file_browser == nullptr)
+        return;
+
+    browser_root = file_browser->getRoot();
+    file_browser = nullptr;
 }
 
 void Audition::open (kel_midi::Presets* bank_to_show, Presets_UI* bar, int selected_slot, int first,

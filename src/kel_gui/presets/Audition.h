@@ -19,7 +19,9 @@ class Presets_UI;
 // browser beside them. A highlighted file is played on the synth (loaded into the editor and sent
 // to the edit buffer); ">>" stores the last auditioned file into the selected slot; a click on a
 // slot loads it, SHIFT+click renames it, and dragging one slot onto another swaps them. Escape
-// or "Close" ends it. The main window builds it once and shows it modally.
+// or "Close" ends it. The main window builds it once and shows it modally. The file browser
+// exists only while the panel shows: JUCE's browser holds a text editor, and every text editor
+// keeps the desktop's mouse poll running for as long as it exists.
 //
 // Threads: the message thread only.
 class Audition : public juce::Component,
@@ -69,7 +71,7 @@ public:
     kel_midi::MIDIProcessor* midi_proc = nullptr;   // not owned
     kel_midi::Presets* bank = nullptr;              // the bank browsed; not owned
     Presets_UI* patch_bar = nullptr;                // the bar that asked; not owned
-    std::unique_ptr<FileBrowserComponent> file_browser;   // made on the first opening
+    std::unique_ptr<FileBrowserComponent> file_browser;   // made on opening, dropped on hiding
     juce::OwnedArray<MyLabel> slot_labels;          // the page's slots, in slot order
     int selected = -1;
     int page = -1;
@@ -87,6 +89,9 @@ private:
     // The selected slot's place on the shown page; -1 when none there is selected.
     int selected_in_page() const;
     void make_browser();
+    // Hidden, the panel drops its file browser, keeping the folder it showed.
+    void visibilityChanged() override;
+    juce::File browser_root;                        // the folder the file browser showed last
     void rename_slot (int slot);
 
     JUCE_DECLARE_NON_COPYABLE (Audition)

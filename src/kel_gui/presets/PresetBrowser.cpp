@@ -42,8 +42,6 @@ PresetBrowser::PresetBrowser (juce::String const& name, bool organiser_layout)
     build_children();
     build_rating_combo();
 
-    // The transfer question names the slot as the lists here number it.
-    file_browser.describe_slot = [this] (int slot) { return slot_labels ({ slot })[0]; };
     // The narrow ">>" keeps room for its two characters.
     transfer_button.text_indent_x = M::transfer_text_indent;
 }
@@ -58,6 +56,7 @@ PresetBrowser::~PresetBrowser()
 
     filter_edit.removeListener (this);
     path_list.remove_listener (this);
+    file_browser = nullptr;
 
     if (auto* host = organiser_grid.getParentComponent())
         host->removeChildComponent (&organiser_grid);
@@ -71,8 +70,7 @@ void PresetBrowser::build_children()
                                                                         &files_button, &rating_combo })
         addAndMakeVisible (c);
 
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &bank_combo, &path_list, &file_browser,
-                                                                        &transfer_button })
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &bank_combo, &path_list, &transfer_button })
         addChildComponent (c);
 
     add_component (&path_list, false);
@@ -163,7 +161,8 @@ void PresetBrowser::ui_post_create()
     pack_combo.addListener (this);
     fill_bank_combo();
 
-    file_browser.bind (get_hub(), bank(), this);
+    if (file_browser != nullptr)
+        file_browser->bind (get_hub(), bank(), this);
 
     set_child_visibility();
 }
@@ -330,7 +329,8 @@ void PresetBrowser::resized()
     {
         auto files = area.removeFromRight (juce::jmax (0, area.getWidth() * M::files_share_num / M::files_share_den));
         transfer_button.setBounds (files.removeFromLeft (M::transfer_column_w).withSizeKeepingCentre (M::transfer_w, M::transfer_h));
-        file_browser.setBounds (files);
+        if (file_browser != nullptr)
+            file_browser->setBounds (files);
     }
 
     outer.performLayout (area);
@@ -560,7 +560,8 @@ void PresetBrowser::buttonClicked (juce::Button* button)
     }
     else if (button == &transfer_button)
     {
-        file_browser.do_transfer (selected_slot);
+        if (file_browser != nullptr)
+            file_browser->do_transfer (selected_slot);
     }
 }
 
@@ -571,8 +572,8 @@ void PresetBrowser::set_files_shown (bool on)
     {
         files_shown = show;
         files_button.setToggleState (show, juce::dontSendNotification);
-        file_browser.setVisible (show);
         transfer_button.setVisible (show);
+        update_file_browser();
         populate();
         resized();
     };
@@ -587,6 +588,39 @@ void PresetBrowser::set_files_shown (bool on)
         if (self != nullptr)
             apply (ok);
     });
+}
+
+void PresetBrowser::visibilityChanged()
+{
+    UIComponent_Base::visibilityChanged();
+    update_file_browser();
+}
+
+void PresetBrowser::update_file_browser()
+{
+    auto const wanted = files_shown && isVisible();
+
+    if (wanted == (file_browser != nullptr))
+        return;
+
+    if (! wanted)
+    {
+        files_root = file_browser->getRoot();
+        file_browser = nullptr;
+        return;
+    }
+
+    file_browser = std::make_unique<FileBrowserComponent> (files_root);
+    // The transfer question names the slot as the lists here number it.
+    file_browser->describe_slot = [this] (int slot) { return slot_labels ({ slot })[0]; };
+    file_browser->bind (get_hub(), bank(), this);
+
+    // Shown again, it opens where it was left.
+    if (files_root.isDirectory() && file_browser->getRoot() != files_root)
+        file_browser->setRoot (files_root);
+
+    addAndMakeVisible (*file_browser);
+    resized();
 }
 
 void PresetBrowser::comboBoxChanged (juce::ComboBox* combo)

@@ -29,7 +29,9 @@ namespace kel_gui
 // carries the search-folder list ("DB"), a context menu for ratings, categories, genres,
 // renaming, init, upload and favourites, the organiser grid ("Organise") in which the bank is
 // rearranged by dragging, and an embedded file browser ("Files") whose auditioned patch ">>"
-// copies into the selected slot.
+// copies into the selected slot. The file browser exists only while "Files" is on and the panel
+// is visible: JUCE's browser holds a text editor, and every text editor keeps the desktop's
+// mouse poll running for as long as it exists.
 //
 // The window builds two: "Browser" and "Organiser" (organiser flag set, which only changes the
 // layout). The organiser grid is shown over the window, above the panel.
@@ -75,6 +77,8 @@ public:
     void resized() override;
     void ui_post_create() override;
     void set_child_visibility() override;
+    // The file browser follows the panel's own visibility as it follows "Files".
+    void visibilityChanged() override;
 
     // Rebuilds the folder list and the result grid from the source, the filters and the search.
     void populate();
@@ -144,7 +148,8 @@ public:
     SelectionComponent results_list { "Presets" };
     SelectionComponent organiser_grid { "Org" };
     PathList path_list { nullptr };
-    FileBrowserComponent file_browser;
+    // Made when "Files" shows it, gone when it hides; null otherwise.
+    std::unique_ptr<FileBrowserComponent> file_browser;
 
     std::vector<int> result_slots;      // bank slot of each result item (Internal)
     juce::StringArray result_ids;       // database id of each result item (Storage)
@@ -165,6 +170,7 @@ public:
     int org_bank = -1;
 
 private:
+    juce::File files_root;              // the folder the file browser showed last
     kel_midi::Presets* bank() const;
     kel_app::BrowserDB_Interface const* browsing_database() const;
     // "<number>: <name>" of each slot, numbered as the patch bar numbers them.
@@ -179,6 +185,9 @@ private:
     void build_rating_combo();
     void fill_bank_combo();
     void set_files_shown (bool on);
+    // Makes the file browser when "Files" is on and the panel visible, drops it otherwise; the
+    // folder it showed is kept for its next making.
+    void update_file_browser();
     void organiser_clicked (int index, juce::ModifierKeys mods);
     void fill_list_combo (MultiCombo& combo, juce::StringArray const& items, int columns, int rows);
     void set_result_drag (bool on);

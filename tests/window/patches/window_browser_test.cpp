@@ -4,6 +4,7 @@
 // slot files and at the device.
 
 #include "kel_audio_app/BrowserDB.h"
+#include "kel_gui/presets/Audition.h"
 #include "kel_gui/presets/Presets_UI.h"
 #include "kel_kfmod_reruzov/App.h"
 #include "kel_gui/presets/PresetBrowser.h"
@@ -247,7 +248,7 @@ TEST_F (WindowBrowserTest, FilesAsksBeforeAnEditedPatchCanBeReplacedAndTransfers
             kf_test::pump_pending();
         }
 
-        ASSERT_FALSE (b.file_browser.isVisible());
+        ASSERT_EQ (b.file_browser, nullptr) << "no file browser while Files is off";
 
         if (c.dirty)
             param ("/s1/filter/cutoff").set_val (77, kel_midi::Set::notify_dirty);
@@ -265,7 +266,7 @@ TEST_F (WindowBrowserTest, FilesAsksBeforeAnEditedPatchCanBeReplacedAndTransfers
         EXPECT_EQ (m_dialogs->records().size(), c.asked ? 1u : 0u);
         EXPECT_EQ (b.files_button.getToggleState(), c.shown);
         EXPECT_EQ (b.files_shown, c.shown);
-        EXPECT_EQ (shown (b.file_browser), c.shown);
+        EXPECT_EQ (b.file_browser != nullptr && shown (*b.file_browser), c.shown);
         EXPECT_EQ (shown (b.transfer_button), c.shown);
     }
 
@@ -356,15 +357,16 @@ TEST_F (WindowBrowserTest, FilesAuditionAFileAndTransferItIntoTheSlotClickedLast
     kf_test::pump_pending();
     b.files_button.triggerClick();
     kf_test::pump_pending();
-    ASSERT_TRUE (shown (b.file_browser));
+    ASSERT_NE (b.file_browser, nullptr);
+    ASSERT_TRUE (shown (*b.file_browser));
     // ">>" reads whole beside the file browser (it was drawn as "...").
     EXPECT_TRUE (kf_test::legibility_detail::reads_whole (b.transfer_button));
-    b.file_browser.setRoot (folder);
+    b.file_browser->setRoot (folder);
 
     // The slot the click loaded has reached the device before the audition is counted.
     exchange();
     m_device->clear_received();
-    ASSERT_TRUE (kf_test::highlight (b.file_browser, file));
+    ASSERT_TRUE (kf_test::highlight (*b.file_browser, file));
     kf_test::pump_pending();
     exchange();
     EXPECT_EQ (value ("/s1/filter/cutoff"), 42);
@@ -386,6 +388,76 @@ TEST_F (WindowBrowserTest, FilesAuditionAFileAndTransferItIntoTheSlotClickedLast
     EXPECT_EQ (slot (4).get_val ("/s1/filter/cutoff"), 42);
     EXPECT_TRUE (slot_file (4).loadFileAsString().contains ("Warm Pad"));
     EXPECT_EQ (b.results_list.get_items()[4], "5: Warm Pad") << "the list shows the new name";
+}
+
+// JUCE's file browser holds a text editor, and every text editor keeps the desktop's mouse poll
+// running while it exists. With "Files" off, with the panel hidden and with the audition panel
+// closed the window holds no text editor and the poll rests; "Files" on still lists a folder and
+// plays a file from it, and shown again the browser opens on the folder it was left in.
+TEST_F (WindowBrowserTest, FileBrowsersExistOnlyWhileShownSoTheMousePollRests)
+{
+    auto& desktop_timer = (juce::Timer&) juce::Desktop::getInstance();
+    auto const text_editors = [this] {
+        int count = 0;
+        std::function<void (juce::Component&)> walk = [&] (juce::Component& c) {
+            count += dynamic_cast<juce::TextEditor*> (&c) != nullptr ? 1 : 0;
+            for (auto* child : c.getChildren())
+                walk (*child);
+        };
+        walk (*gui());
+        return count;
+    };
+    auto const expect_at_rest = [&] (char const* when) {
+        SCOPED_TRACE (when);
+        EXPECT_EQ (text_editors(), 0);
+        EXPECT_FALSE (desktop_timer.isTimerRunning()) << "the desktop's mouse poll";
+    };
+
+    auto const folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Listed");
+    ASSERT_TRUE (folder.createDirectory());
+    auto& scratch = *dynamic_cast<kel_midi::Preset*> (m_bank->get_temp_preset (1));
+    scratch.set (slot (0));
+    scratch.set_name ("Listed Lead", Rename::name_only);
+    scratch.set_val ("/s1/filter/cutoff", 23, false);
+    auto const file = folder.getChildFile ("Listed Lead.xml");
+    ASSERT_TRUE (file.replaceWithText (kel_midi::FileIO::make_single (scratch)->toString()));
+
+    open_browser();
+    auto& b = browser();
+    expect_at_rest ("the browser open, Files off");
+
+    // A clean patch: "Files" shows without asking.
+    gui()->get_patch_bar()->load_preset (0, false);
+    b.files_button.triggerClick();
+    kf_test::pump_pending();
+    ASSERT_NE (b.file_browser, nullptr);
+    ASSERT_TRUE (shown (*b.file_browser));
+    b.file_browser->setRoot (folder);
+    ASSERT_TRUE (kf_test::highlight (*b.file_browser, file)) << "the folder is listed";
+    kf_test::pump_pending();
+    EXPECT_EQ (value ("/s1/filter/cutoff"), 23) << "and the file plays";
+
+    // The window hides the panel as another page shows: the browser goes with it, and comes back
+    // on the same folder.
+    b.setVisible (false);
+    expect_at_rest ("the panel hidden, Files on");
+    b.setVisible (true);
+    ASSERT_NE (b.file_browser, nullptr);
+    EXPECT_EQ (b.file_browser->getRoot(), folder);
+
+    b.files_button.triggerClick();
+    kf_test::pump_pending();
+    EXPECT_EQ (b.file_browser, nullptr);
+    expect_at_rest ("Files off again");
+
+    auto* panel = gui()->get_audition();
+    ASSERT_NE (panel, nullptr);
+    panel->open (m_bank, nullptr, 0, 0, {});
+    ASSERT_NE (panel->file_browser, nullptr);
+    panel->close();
+    kf_test::pump_pending();
+    EXPECT_EQ (panel->file_browser, nullptr);
+    expect_at_rest ("the audition panel closed");
 }
 
 // Shift and Command on an organiser cell load it and open the rename prompt, here the
