@@ -19,24 +19,10 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
 stamp=$home/first-paint
+source "$(dirname "$0")/first_paint.sh"
 
 # One launch: prints the ms to first paint (to the exit without a stamp).
-launch() {
-    rm -f "$stamp"
-    local start end
-    start=$(date +%s%N)
-    KF_FIRST_PAINT_STAMP=$stamp KF_QUIT_AFTER_FIRST_PAINT=1 timeout 120 "$app" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-
-    if [[ -s $stamp ]]; then
-        read -r painted _ < "$stamp"
-        echo $(( (painted - start) / 1000000 ))
-    else
-        echo $(( (end - start) / 1000000 ))
-    fi
-}
-
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+launch() { first_paint "$app" 120 | cut -d' ' -f1; }
 
 # The first start writes the files; the runs start on them made hostile.
 clean_ms=$(launch)

@@ -41,24 +41,10 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
 stamp=$home/first-paint
-
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+source "$(dirname "$0")/first_paint.sh"
 
 # One launch: prints "<ms to first paint> <message thread CPU ms>" ("<ms to exit> -" without a stamp).
-launch() {
-    rm -f "$stamp"
-    local start end
-    start=$(date +%s%N)
-    KF_FIRST_PAINT_STAMP=$stamp KF_QUIT_AFTER_FIRST_PAINT=1 timeout 30 "$1" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-
-    if [[ -s $stamp ]]; then
-        read -r painted cpu < "$stamp"
-        echo "$(( (painted - start) / 1000000 )) $(( cpu / 1000000 ))"
-    else
-        echo "$(( (end - start) / 1000000 )) -"
-    fi
-}
+launch() { first_paint "$1" 30; }
 
 # The first start writes the slot files; the runs measure the starts after it.
 launch "$app" >/dev/null
