@@ -375,13 +375,8 @@ void CustomLayout::toggle_edit_mode()
     m_edit_mode = ! m_edit_mode;
     m_edit_button.setToggleState (m_edit_mode, juce::dontSendNotification);
 
-    // The window's "Back" waits with the rows' toggles until the grid is committed.
     if (m_bar != nullptr)
-    {
-        m_bar->enable ("Back", ! m_edit_mode);
-        m_bar->enable (&m_pages_button, m_num_pages >= 2 && ! m_edit_mode);
-        m_bar->enable (&m_snapshots_button, ! m_edit_mode);
-    }
+        enable_bar_buttons (*m_bar);
 
     if (m_edit_mode)
     {
@@ -582,6 +577,11 @@ void CustomLayout::create_selector (Selector_Base& bar, juce::Array<MyTextButton
     m_edit_button.setToggleState (m_edit_mode, juce::dontSendNotification);
     m_pages_button.setToggleState (m_show_pages, juce::dontSendNotification);
     m_snapshots_button.setToggleState (m_show_snapshots, juce::dontSendNotification);
+    enable_bar_buttons (bar);
+}
+
+void CustomLayout::enable_bar_buttons (Selector_Base& bar)
+{
     bar.enable ("Back", ! m_edit_mode);
     bar.enable (&m_pages_button, m_num_pages >= 2 && ! m_edit_mode);
     bar.enable (&m_snapshots_button, ! m_edit_mode);

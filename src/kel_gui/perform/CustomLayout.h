@@ -58,6 +58,8 @@ public:
     void refresh_params();
     // Enters or leaves the edit view; leaving commits the grid.
     void toggle_edit_mode();
+    // While the grid is edited the bar's Back, Pages and Snapshots wait until it is committed.
+    void enable_bar_buttons (Selector_Base& bar);
     // Opens the name dialog for the current page, or for the snapshot row's selected cell.
     void rename (bool snapshot);
     // Copy, Paste and Clear of the edit header.
