@@ -3,6 +3,14 @@
 // The message loop's file descriptors and their callbacks (a header JUCE's module header leaves out).
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
+// JUCE's display connection, through JUCE's own header for it; the X headers come first and their
+// macros that collide with JUCE's names are undone.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef KeyPress
+#undef SIZEOF
+#include <juce_gui_basics/native/x11/juce_linux_XWindowSystem.h>
+
 #include <cstddef>
 #include <string_view>
 #include <sys/socket.h>
@@ -29,6 +37,7 @@ namespace
 
     // The message loop's X connection (-1 while no display is open). The last one found is
     // checked again each time: a display closed and opened again may have another number.
+    // Two system calls: for the rare frame that has input waiting, not for every frame.
     int x_connection()
     {
         static int found = -1;
@@ -53,8 +62,25 @@ void dispatch_waiting_x_events()
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
 }
 
+bool x_events_waiting_in_xlibs_queue()
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = system != nullptr ? system->getDisplay() : nullptr;
+
+    if (display == nullptr)
+        return false;
+
+    // The length of Xlib's queue, a field of the display (Xlib's own macro): no call into Xlib
+    // and no system call, so a frame at rest costs a lock.
+    juce::XWindowSystemUtilities::ScopedXLock const lock;
+    return QLength (display) > 0;
+}
+
 WaitingXEventsWatch::WaitingXEventsWatch (juce::Component& in_window)
-    : m_frames (&in_window, [] { dispatch_waiting_x_events(); })
+    : m_frames (&in_window, [] {
+          if (x_events_waiting_in_xlibs_queue())
+              dispatch_waiting_x_events();
+      })
 {
 }
 

@@ -17,8 +17,15 @@ namespace kel_platform
 // Threads: the message thread only.
 void dispatch_waiting_x_events();
 
-// Calls dispatch_waiting_x_events() at each frame of the component's window (JUCE's frame timer
-// runs anyway), so no input waits longer than a frame.
+// True when Xlib's queue holds events the message loop has not dispatched. Reads no more than
+// Xlib holds already: no system call, so it can run at every frame.
+//
+// Threads: the message thread only.
+bool x_events_waiting_in_xlibs_queue();
+
+// At each frame of the component's window (JUCE's frame timer runs anyway), calls
+// dispatch_waiting_x_events() when Xlib's queue holds something, so no input waits longer than a
+// frame and a window at rest makes no system call for it.
 class WaitingXEventsWatch
 {
 public:

@@ -105,4 +105,16 @@ TEST_F (WaitingXEventsTest, DispatchingHandsTheQueuedClickToTheWindowAtOnce)
     EXPECT_EQ (m_target.presses, 1);
 }
 
+// The frames look at Xlib's queue only: what waits there is seen, and once dispatched nothing is.
+TEST_F (WaitingXEventsTest, TheQueuesCheckSeesTheWaitingClickUntilItIsDispatched)
+{
+    kf_test::pump_until ([] { return ! kel_platform::x_events_waiting_in_xlibs_queue(); }, 500);
+    EXPECT_FALSE (kel_platform::x_events_waiting_in_xlibs_queue());
+    click_left_in_xlibs_queue();
+    EXPECT_TRUE (kel_platform::x_events_waiting_in_xlibs_queue());
+    kel_platform::dispatch_waiting_x_events();
+    EXPECT_FALSE (kel_platform::x_events_waiting_in_xlibs_queue());
+    EXPECT_EQ (m_target.presses, 1);
+}
+
 } // namespace
