@@ -3,8 +3,9 @@
 # window's first paint and the message thread's CPU time by then (median of RUNS launches), once
 # as it is and once with FONT_FILES font files in the user's font folder (a desktop with many
 # fonts installed); then, with the window shown and left alone, its CPU share of one core over
-# IDLE_SECONDS, its wake-ups a second (context switches of all its threads) and its resident
-# memory. Needs a display (make bench runs it under xvfb-run). Exits 1 when a goal is missed.
+# IDLE_SECONDS, its wake-ups a second (its threads put to sleep and woken), its switches a second
+# (wake-ups and preemptions) and its resident memory. Needs a display (make bench runs it under
+# xvfb-run). Exits 1 when a goal is missed.
 #
 # A second path (an earlier build) is measured in the same run, launches interleaved, so the two
 # columns share the machine's load; a build that writes no first-paint stamp is timed to its exit.
@@ -13,7 +14,8 @@
 # side with the standalone, over the same seconds, for what JUCE's own window costs on this
 # display before the application adds anything (its frame timer runs at the display's refresh
 # rate, 100 a second where the display reports none, as Xvfb does). The idle goals are then the
-# standalone's CPU share and wake-ups above the floor's.
+# standalone's CPU share and wake-ups above the floor's, the medians of ROUNDS rounds; two rounds
+# of two floors print what the measure itself spreads on this machine.
 #
 # KF_BENCH_BRIEF (make test) runs everything once and briefly, and checks no goal.
 set -euo pipefail
@@ -23,11 +25,12 @@ other=${2:-}
 floor=${FLOOR:-}
 runs=${RUNS:-7}
 settle=${SETTLE_SECONDS:-5}
-idle=${IDLE_SECONDS:-20}
+idle=${IDLE_SECONDS:-30}
+rounds=${ROUNDS:-6}
 font_files=${FONT_FILES:-2000}
 brief=${KF_BENCH_BRIEF:+1}
 if [[ -n $brief ]]; then
-    runs=1 settle=1 idle=1 font_files=20
+    runs=1 settle=1 idle=1 rounds=1 font_files=20
 fi
 goal_start_ms=300
 goal_start_cpu_ms=200
@@ -86,9 +89,11 @@ rm -rf "$font_dir"
 echo "start-up to first paint with ${font_files} font files of the user's: median ${font_median_ms} ms" \
      "(${font_times[*]}), message thread CPU ${font_cpus[*]} ms; goal ${goal_start_ms} ms"
 
-# Idle: CPU time, wake-ups and resident set of programs whose windows settled,
-# side by side over the same seconds; prints "<% of one core> <wake-ups a second> <resident MB>"
-# a line for each program.
+# Idle: CPU time, switches and resident set of programs whose windows settled, side by side over
+# the same seconds; prints "<% of one core> <switches a second> <wake-ups a second> <resident MB>"
+# a line for each program. Switches are all the times its threads left the CPU; wake-ups the
+# times they went to sleep and were woken (voluntary switches); the rest are preemptions, which
+# grow with the machine's load.
 measure_idle() {
     local pids=() pid
     for program in "$@"; do
@@ -98,40 +103,70 @@ measure_idle() {
     sleep "$settle"
     # Nanoseconds on the CPU of all its threads (the scheduler's own count, finer than ticks).
     ticks() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d\n", n / 1000 }'; }
-    switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches:/ { n += $2 } END { print n }'; }
-    local before=() switches_before=() after=() switches_after=() rss_kb=() i
-    for pid in "${pids[@]}"; do before+=("$(ticks "$pid")"); switches_before+=("$(switches "$pid")"); done
+    switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk -v k="$2" '$1 ~ k { n += $2 } END { print n }'; }
+    local before=() all_before=() woken_before=() after=() all_after=() woken_after=() rss_kb=() i
+    for pid in "${pids[@]}"; do
+        before+=("$(ticks "$pid")"); all_before+=("$(switches "$pid" 'ctxt_switches:')")
+        woken_before+=("$(switches "$pid" '^voluntary_ctxt_switches:')")
+    done
     sleep "$idle"
     for pid in "${pids[@]}"; do
-        after+=("$(ticks "$pid")"); switches_after+=("$(switches "$pid")")
+        after+=("$(ticks "$pid")"); all_after+=("$(switches "$pid" 'ctxt_switches:')")
+        woken_after+=("$(switches "$pid" '^voluntary_ctxt_switches:')")
         rss_kb+=("$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")")
     done
     for pid in "${pids[@]}"; do kill "$pid"; wait "$pid" 2>/dev/null || true; done
     for i in "${!pids[@]}"; do
-        awk -v d=$(( after[i] - before[i] )) -v hz=1000000 -v s="$idle" -v n=$(( switches_after[i] - switches_before[i] )) \
-            -v r=$(( rss_kb[i] / 1024 )) 'BEGIN { printf "%.3f %.1f %d\n", 100 * d / hz / s, n / s, r }'
+        awk -v d=$(( after[i] - before[i] )) -v hz=1000000 -v s="$idle" -v n=$(( all_after[i] - all_before[i] )) \
+            -v w=$(( woken_after[i] - woken_before[i] )) -v r=$(( rss_kb[i] / 1024 )) \
+            'BEGIN { printf "%.3f %.1f %.1f %d\n", 100 * d / hz / s, n / s, w / s, r }'
     done
 }
 
-if [[ -n $floor ]]; then
-    { read -r cpu wakeups rss_mb; read -r floor_cpu floor_wakeups floor_rss; } < <(measure_idle "$app" "$floor")
-else
-    read -r cpu wakeups rss_mb < <(measure_idle "$app")
-fi
-
-echo "idle: ${cpu}% of one core over ${idle} s, ${wakeups} wake-ups a second"
-echo "resident memory: ${rss_mb} MB; goal ${goal_rss_mb} MB"
-if [[ -n $floor ]]; then
-    echo "a bare JUCE window ($floor), side by side: ${floor_cpu}% of one core, ${floor_wakeups} wake-ups a second, ${floor_rss} MB"
-    cpu_above=$(awk -v a="$cpu" -v f="$floor_cpu" 'BEGIN { printf "%.3f", a - f }')
-    wakeups_above=$(awk -v a="$wakeups" -v f="$floor_wakeups" 'BEGIN { printf "%.1f", a - f }')
-    echo "idle above the bare window: ${cpu_above}% of one core (goal ${goal_above_floor_percent}%)," \
-         "${wakeups_above} wake-ups a second (goal ${goal_above_floor_wakeups})"
-    idle_ok=$(awk -v c="$cpu_above" -v w="$wakeups_above" -v gc="$goal_above_floor_percent" -v gw="$goal_above_floor_wakeups" \
+if [[ -z $floor ]]; then
+    read -r cpu switches wakeups rss_mb < <(measure_idle "$app")
+    echo "idle: ${cpu}% of one core over ${idle} s, ${wakeups} wake-ups and ${switches} switches a second"
+    echo "resident memory: ${rss_mb} MB; goal ${goal_rss_mb} MB"
+    echo "idle goals without a floor: ${goal_cpu_percent}% of one core, ${goal_wakeups} wake-ups a second"
+    idle_ok=$(awk -v c="$cpu" -v w="$switches" -v gc="$goal_cpu_percent" -v gw="$goal_wakeups" \
         'BEGIN { print (c <= gc && w <= gw) ? 1 : 0 }')
 else
-    echo "idle goals without a floor: ${goal_cpu_percent}% of one core, ${goal_wakeups} wake-ups a second"
-    idle_ok=$(awk -v c="$cpu" -v w="$wakeups" -v gc="$goal_cpu_percent" -v gw="$goal_wakeups" \
+    # ROUNDS rounds, each with the standalone and a bare window side by side, the standalone
+    # started first in odd rounds and second in even ones (where a program stands in the start
+    # order moves its figures a little); then two rounds of two bare windows, whose difference is
+    # what the measure itself spreads on this machine. Goals on the medians.
+    above() { awk -v a="$1" -v f="$2" -v p="$3" 'BEGIN { printf "%.*f", p, a - f }'; }
+    above_cpu=() above_switches=() above_wakeups=() spread_cpu=() spread_switches=() spread_wakeups=()
+    for round in $(seq "$rounds"); do
+        if (( round % 2 == 1 )); then
+            { read -r cpu switches wakeups rss_mb; read -r floor_cpu floor_switches floor_wakeups floor_rss; } \
+                < <(measure_idle "$app" "$floor")
+        else
+            { read -r floor_cpu floor_switches floor_wakeups floor_rss; read -r cpu switches wakeups rss_mb; } \
+                < <(measure_idle "$floor" "$app")
+        fi
+        echo "idle, round ${round}: standalone ${cpu}% of one core, ${wakeups} wake-ups and ${switches} switches a second;" \
+             "bare window ${floor_cpu}%, ${floor_wakeups} and ${floor_switches}"
+        above_cpu+=("$(above "$cpu" "$floor_cpu" 3)")
+        above_switches+=("$(above "$switches" "$floor_switches" 1)")
+        above_wakeups+=("$(above "$wakeups" "$floor_wakeups" 1)")
+    done
+    for _ in 1 2; do
+        { read -r floor_cpu floor_switches floor_wakeups _; read -r twin_cpu twin_switches twin_wakeups _; } \
+            < <(measure_idle "$floor" "$floor")
+        spread_cpu+=("$(above "$twin_cpu" "$floor_cpu" 3)")
+        spread_switches+=("$(above "$twin_switches" "$floor_switches" 1)")
+        spread_wakeups+=("$(above "$twin_wakeups" "$floor_wakeups" 1)")
+    done
+    cpu_above=$(median "${above_cpu[@]}") switches_above=$(median "${above_switches[@]}")
+    wakeups_above=$(median "${above_wakeups[@]}")
+    echo "resident memory: ${rss_mb} MB (the bare window ${floor_rss} MB); goal ${goal_rss_mb} MB"
+    echo "idle above the bare window, median of ${rounds} rounds of ${idle} s: ${cpu_above}% of one core" \
+         "(${above_cpu[*]}; goal ${goal_above_floor_percent}%), ${wakeups_above} wake-ups a second" \
+         "(${above_wakeups[*]}; goal ${goal_above_floor_wakeups}), ${switches_above} switches a second (${above_switches[*]})"
+    echo "the measure's own spread, a bare window above another in two rounds: ${spread_cpu[*]}% of one core," \
+         "${spread_wakeups[*]} wake-ups, ${spread_switches[*]} switches a second"
+    idle_ok=$(awk -v c="$cpu_above" -v w="$wakeups_above" -v gc="$goal_above_floor_percent" -v gw="$goal_above_floor_wakeups" \
         'BEGIN { print (c <= gc && w <= gw) ? 1 : 0 }')
 fi
 

@@ -70,10 +70,10 @@ bool x_events_waiting_in_xlibs_queue()
     if (display == nullptr)
         return false;
 
-    // The length of Xlib's queue, a field of the display (Xlib's own macro): no call into Xlib
-    // and no system call, so a frame at rest costs a lock.
-    juce::XWindowSystemUtilities::ScopedXLock const lock;
-    return QLength (display) > 0;
+    // The length of Xlib's queue, a field of the display (Xlib's own macro), read as an atomic
+    // without Xlib's lock: a hint only, since the dispatch takes the lock and reads the queue
+    // again. No call into Xlib and no system call, so a frame at rest costs one load.
+    return __atomic_load_n (&QLength (display), __ATOMIC_RELAXED) > 0;
 }
 
 WaitingXEventsWatch::WaitingXEventsWatch (juce::Component& in_window)
