@@ -27,10 +27,13 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -415,12 +418,25 @@ std::string osc_text (Item item, int count)
         }
         case Item::nesting:
         {
-            auto packet = osc_message ("/xy1/x", 1);
+            // Each bundle's head (its tag, time and the size of what it holds), outermost first,
+            // then the message: made in one pass, not by copying the packet at every depth.
+            auto const packet = osc_message ("/xy1/x", 1);
+            std::vector<std::string> heads;
+            auto size = packet.size();
 
             for (int i = 0; i < count; ++i)
-                packet = osc_bundle ({ packet });
+            {
+                heads.push_back (osc_padded ("#bundle") + std::string (7, '\0') + '\1' + osc_int ((int) size));
+                size += heads.back().size();
+            }
 
-            return packet;
+            std::string text;
+            text.reserve (size);
+
+            for (auto head = heads.rbegin(); head != heads.rend(); ++head)
+                text += *head;
+
+            return text + packet;
         }
         case Item::entities:
         {
@@ -499,21 +515,39 @@ std::vector<Reader_Case> reader_cases()
     add ("update_answer", { { Item::entities, 65536 }, { Item::entries, 16384 }, { Item::nesting, 65536 } }, update_answer_text,
          [] (std::string const& t) { entry (kf_fuzz::update_answer, t); });
     // A datagram holds at most 64 KB.
-    add ("osc", { { Item::entities, 4096 }, { Item::attributes, 1024 }, { Item::entries, 2048 }, { Item::nesting, 512 } }, osc_text,
+    add ("osc", { { Item::entities, 4096 }, { Item::attributes, 512 }, { Item::entries, 2048 }, { Item::nesting, 512 } }, osc_text,
          [] (std::string const& t) { entry (kf_fuzz::osc_packet, t); });
     return cases;
 }
 
+// Each read is timed on its own and the fastest kept: what the reader costs, without the time
+// other programs on a loaded machine took from it (a mean carries their share into the ratios).
+// A full run reads each size at least five times and for at least a third of a second of reads
+// (at most 200); the texts are made between the reads, untimed, so that every read of attribute
+// names meets names never read before.
 void run_case (benchmark::State& s, Reader_Case const& c)
 {
     auto const count = (int) s.range (0);
+    auto const least_reads = quick_run ? 1 : 5;
+    auto const most_reads = quick_run ? 1 : 200;
+    auto const least_seconds = quick_run ? 0.0 : 0.34;
 
     for (auto _ : s)
     {
-        s.PauseTiming();
-        auto const text = c.make (c.item, count);
-        s.ResumeTiming();
-        c.read (text);
+        auto fastest = std::numeric_limits<double>::max();
+        auto total = 0.0;
+
+        for (int reads = 0; reads < most_reads && (reads < least_reads || total < least_seconds); ++reads)
+        {
+            auto const text = c.make (c.item, count);
+            auto const start = std::chrono::steady_clock::now();
+            c.read (text);
+            auto const seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+            fastest = std::min (fastest, seconds);
+            total += seconds;
+        }
+
+        s.SetIterationTime (fastest);
     }
 
     s.counters["items"] = count;
@@ -620,10 +654,7 @@ int main (int argc, char** argv)
         auto* registered = benchmark::RegisterBenchmark ((c.reader + "/" + name_of (c.item)).c_str(),
                                                          [&c] (benchmark::State& s) { run_case (s, c); });
         auto const n = std::max (1, c.n / scale);
-        registered->Arg (n)->Arg (2 * n)->Arg (4 * n)->Unit (benchmark::kMillisecond);
-
-        if (quick_run)
-            registered->Iterations (1);
+        registered->Arg (n)->Arg (2 * n)->Arg (4 * n)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
     }
 
     auto* saving = benchmark::RegisterBenchmark ("settings_save/entries", save_settings);

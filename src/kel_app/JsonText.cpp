@@ -129,7 +129,12 @@ namespace
                 return read;
 
             if (top)
+            {
+                if (++m_top_members > max_json_members)
+                    return fail ("too many members");
+
                 members[juce::String::fromUTF8 (name.data(), (int) name.size())] = std::move (value);
+            }
 
             return juce::Result::ok();
         }
@@ -365,6 +370,7 @@ namespace
         size_t m_at = 0;
         std::vector<char> m_open;   // the closing character of every array and object open here
         bool m_opened = false;      // the last value read opened an array or object
+        int m_top_members = 0;      // the members read at the top, a name given twice counted twice
     };
 }
 

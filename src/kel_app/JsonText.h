@@ -11,9 +11,11 @@ namespace kel_app
 // max_json_depth is refused, as is anything that is not JSON (text after the object, a trailing
 // comma, a control character inside a string, a lone surrogate escape). A number with more than
 // max_json_digits digits in a row, or an exponent of more than four digits, is refused too: no
-// answer holds one. Time is linear in the text's length.
+// answer holds one; so is an object with more than max_json_members members at its top (an answer
+// has a handful). Time is linear in the text's length.
 constexpr int max_json_depth = 64;
 constexpr int max_json_digits = 18;
+constexpr int max_json_members = 1024;
 
 struct Json_Member
 {

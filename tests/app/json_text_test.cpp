@@ -87,6 +87,32 @@ TEST (JsonText, RefusesWhatIsNotOneObject)
 
 // Nesting is counted, not recursed into: up to the limit it reads, past it the text is refused,
 // however deep it goes.
+// A name given twice counts twice: members past the bound are refused, however they are named.
+TEST (JsonText, MembersAtTheTopAreBounded)
+{
+    auto const object = [] (int count, bool same_name) {
+        juce::String text = "{";
+
+        for (int i = 0; i < count; ++i)
+            text << (i == 0 ? "" : ", ") << "\"" << (same_name ? juce::String ("k") : "k" + juce::String (i)) << "\": [" << i << "]";
+
+        return text + "}";
+    };
+    std::map<juce::String, kel_app::Json_Member> members;
+
+    EXPECT_TRUE (kel_app::read_json_object (object (kel_app::max_json_members, false), members).wasOk());
+    EXPECT_EQ ((int) members.size(), kel_app::max_json_members);
+
+    for (auto const same_name : { false, true })
+    {
+        SCOPED_TRACE (same_name ? "one name" : "names of their own");
+        auto const result = kel_app::read_json_object (object (kel_app::max_json_members + 1, same_name), members);
+        EXPECT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().startsWith ("too many members"));
+        EXPECT_TRUE (members.empty());
+    }
+}
+
 TEST (JsonText, NestingIsBounded)
 {
     auto const nested = [] (int depth) {
