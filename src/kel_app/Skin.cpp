@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <vector>
 
 #include <gif_lib.h>
@@ -15,6 +16,16 @@ namespace kel_app
 
 namespace
 {
+    // Every asset decoded in this process, by its file's path: an image is decoded once however
+    // many skins, windows and plug-in instances show it. Kept for the process's life (the skins,
+    // which live as long, hold most of them anyway); unlike JUCE's image cache, it runs no timer.
+    // Message thread only.
+    std::map<juce::String, juce::Image>& decoded_assets()
+    {
+        static std::map<juce::String, juce::Image> images;
+        return images;
+    }
+
     bool fits (int width, int height)
     {
         return width > 0 && height > 0 && width <= Skin::max_image_side && height <= Skin::max_image_side;
@@ -322,8 +333,9 @@ juce::Image Skin::load_asset (juce::String const& name, bool) const
 
     std::cerr << "Loading asset: " << path << std::endl;
 
-    auto const hash = path.hashCode64();
-    auto image = juce::ImageCache::getFromHashCode (hash);
+    auto& decoded = decoded_assets();
+    auto const cached = decoded.find (path);
+    auto image = cached != decoded.end() ? cached->second : juce::Image();
 
     if (auto pending = m_decoding.find (path); pending != m_decoding.end())
     {
@@ -333,7 +345,7 @@ juce::Image Skin::load_asset (juce::String const& name, bool) const
         m_decoding.erase (pending);
 
         if (image.isValid())
-            juce::ImageCache::addImageToCache (image, hash);
+            decoded[path] = image;
     }
 
     if (! image.isValid() && file.getSize() <= max_asset_bytes)
@@ -344,7 +356,7 @@ juce::Image Skin::load_asset (juce::String const& name, bool) const
             image = decode (bytes.getData(), bytes.getSize());
 
         if (image.isValid())
-            juce::ImageCache::addImageToCache (image, hash);
+            decoded[path] = image;
     }
 
     if (! image.isValid())
@@ -362,7 +374,7 @@ void Skin::prefetch_assets (juce::StringArray const& names)
         auto bytes = std::make_shared<juce::MemoryBlock>();
 
         if (name.isEmpty() || path.isEmpty() || m_decoding.count (path) != 0 || ! file.existsAsFile()
-            || file.getSize() > max_asset_bytes || juce::ImageCache::getFromHashCode (path.hashCode64()).isValid()
+            || file.getSize() > max_asset_bytes || decoded_assets().count (path) != 0
             || ! file.loadFileAsData (*bytes))
             continue;
 

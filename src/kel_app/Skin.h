@@ -50,15 +50,16 @@ public:
     // The empty skin (no skin has its number -1); a skin is made by setting the fields below.
     Skin() = default;
 
-    // An image of the skin: the file <m_assets_root>/<m_folder><name>, decoded once and then
-    // taken from juce::ImageCache. Null for an empty name (nothing is written), and for a file
-    // that is missing, too large or no image (a "*** Cannot load asset: " line on std::cerr).
+    // An image of the skin: the file <m_assets_root>/<m_folder><name>, decoded once in the
+    // process and then taken from the decoded images. Null for an empty name (nothing is
+    // written), and for a file that is missing, too large or no image (a "*** Cannot load
+    // asset: " line on std::cerr).
     // A found file is reported with a "Loading asset: " line. The flag is not consulted.
-    // Message thread (the image cache is not locked for its users).
+    // Message thread (the decoded images are not locked for their users).
     juce::Image load_asset (juce::String const& name, bool = false) const;
     // Starts decoding these assets, each on a worker thread of its own; load_asset takes the
     // result when it comes to the name (and reports it as it reports any load). Files are read
-    // here; what is already in the image cache, missing or too large is left to load_asset.
+    // here; what is already decoded, missing or too large is left to load_asset.
     // Message thread; the workers touch nothing but their own bytes.
     void prefetch_assets (juce::StringArray const& names);
 
