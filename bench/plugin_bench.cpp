@@ -3,7 +3,8 @@
 //
 // Goals: the instance's own threads wake at most 5 times a second above the framework's floor
 // and take at most 0.05% of a core above it while the host runs blocks without MIDI; a host note
-// reaches the device within 2 ms.
+// reaches the device within 2 ms; four instances on four tracks take at most 0.5% of a core
+// above the host with four empty tracks.
 // Floors: JUCE's timer thread, once any timer has run, wakes at least every 100 ms whether a
 // timer is due or not (its wait is capped at 100 ms to keep the approximate millisecond counter
 // fresh); that is about 10 wake-ups a second the application cannot remove. The idle benchmark
@@ -74,11 +75,12 @@ std::map<juce::String, Thread_Use> threads_now()
     return threads;
 }
 
-// The host's audio thread: a block of 256 samples at 48 kHz every 5.3 ms, with no MIDI.
+// The host's audio thread: a block of 256 samples at 48 kHz every 5.3 ms, with no MIDI, for each
+// of its tracks' instances in turn.
 class Host_Audio
 {
 public:
-    explicit Host_Audio (juce::AudioProcessor& processor) : m_processor (processor)
+    explicit Host_Audio (std::vector<juce::AudioProcessor*> processors) : m_processors (std::move (processors))
     {
         m_thread = std::thread ([this]
         {
@@ -89,8 +91,12 @@ public:
 
             while (! m_stop)
             {
-                m_processor.processBlock (audio, midi);
-                midi.clear();
+                for (auto* processor : m_processors)
+                {
+                    processor->processBlock (audio, midi);
+                    midi.clear();
+                }
+
                 next += std::chrono::microseconds (5333);
                 std::this_thread::sleep_until (next);
             }
@@ -114,20 +120,23 @@ public:
 private:
     juce::String m_id;   // set once by the thread, before anything reads it
 
-    juce::AudioProcessor& m_processor;
+    std::vector<juce::AudioProcessor*> m_processors;
     std::atomic<bool> m_stop { false };
     std::thread m_thread;
 };
 
+// An instance as a host makes it, its device connected, ready to play.
+kf_bench::Reruzov_Device_Bench_App* new_plugin()
+{
+    auto* made = new kf_bench::Reruzov_Device_Bench_App (juce::AudioProcessor::wrapperType_VST3);
+    made->processor->prepareToPlay (48000.0, 256);
+    made->hub->midi_thru = true;
+    return made;
+}
+
 kf_bench::Reruzov_Device_Bench_App& plugin()
 {
-    static auto* app = []
-    {
-        auto* made = new kf_bench::Reruzov_Device_Bench_App (juce::AudioProcessor::wrapperType_VST3);
-        made->processor->prepareToPlay (48000.0, 256);
-        made->hub->midi_thru = true;
-        return made;
-    }();
+    static auto* app = new_plugin();
     return *app;
 }
 
@@ -202,33 +211,57 @@ Idle_Cost framework_floor (double seconds)
                       { return id == message_thread_id() || use.name == timer_thread_name; });
 }
 
-// The instance idles while the host plays empty blocks: the wake-ups and CPU of the threads it
-// started, of the message thread, which runs its timers, and of JUCE's timer thread (the host's
-// audio thread is left out), printed beside the framework's floor measured first.
+double idle_seconds() { return kf_bench::brief() ? 0.2 : 5.0; }
+
+// The floor, measured once, before any instance exists, and the threads the process had then.
+struct Floor
+{
+    Idle_Cost cost;
+    std::map<juce::String, Thread_Use> threads;
+};
+
+Floor const& floor_before_instances()
+{
+    static Floor const floor = []
+    {
+        Floor measured;
+        measured.cost = framework_floor (idle_seconds());
+        measured.threads = threads_now();
+        return measured;
+    }();
+    return floor;
+}
+
+// Instances idle while the host plays empty blocks through them: the wake-ups and CPU of the
+// threads they started, of the message thread, which runs their timers, and of JUCE's timer
+// thread (the host's audio thread is left out).
+Idle_Cost idle_instances (std::vector<juce::AudioProcessor*> const& processors)
+{
+    auto const& before_instances = floor_before_instances().threads;
+    Host_Audio host (processors);
+    // The host settles, and the instances' start-up ticks (their first second) are over.
+    run_message_loop (kf_bench::brief() ? 0.2 : 2.0);
+    auto const start = threads_now();
+    auto const ran = run_message_loop (idle_seconds());
+    auto const end = threads_now();
+    auto const host_id = host.id();
+
+    return idle_cost (start, end, ran, [&] (juce::String const& id, Thread_Use const& use)
+    {
+        return id != host_id
+               && (id == message_thread_id() || use.name == timer_thread_name || before_instances.count (id) == 0);
+    });
+}
+
+// One instance, printed beside the framework's floor measured first.
 void BM_IdleInstance (benchmark::State& state)
 {
-    auto const seconds = kf_bench::brief() ? 0.2 : 5.0;
-    auto const floor = framework_floor (seconds);
-    auto const before_instance = threads_now();
+    auto const floor = floor_before_instances().cost;
     auto& app = plugin();
     Idle_Cost instance;
 
     for (auto _ : state)
-    {
-        Host_Audio host (*app.processor);
-        // The host settles, and the instance's start-up ticks (its first second) are over.
-        run_message_loop (kf_bench::brief() ? 0.2 : 2.0);
-        auto const start = threads_now();
-        auto const ran = run_message_loop (seconds);
-        auto const end = threads_now();
-        auto const host_id = host.id();
-
-        instance = idle_cost (start, end, ran, [&] (juce::String const& id, Thread_Use const& use)
-        {
-            return id != host_id
-                   && (id == message_thread_id() || use.name == timer_thread_name || before_instance.count (id) == 0);
-        });
-    }
+        instance = idle_instances ({ app.processor.get() });
 
     for (auto const& [thread, wakeups] : instance.wakeups_by_thread)
         state.counters[("wakeups/s " + thread).toStdString()] = wakeups;
@@ -249,6 +282,41 @@ void BM_IdleInstance (benchmark::State& state)
                  instance.cpu_percent - floor.cpu_percent, goal_cpu_above_floor_percent);
 }
 BENCHMARK (BM_IdleInstance)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// Four instances on four tracks of one host, which plays empty blocks through each: their cost
+// above the framework's floor, which is the host's with four empty tracks (the host's audio
+// thread, left out, is all an empty track costs). Goal: at most 0.5% of a core above it.
+constexpr double goal_four_above_floor_cpu_percent = 0.5;
+
+void BM_FourIdleInstances (benchmark::State& state)
+{
+    auto const floor = floor_before_instances().cost;
+    std::vector<juce::AudioProcessor*> processors { plugin().processor.get() };
+    static std::vector<std::unique_ptr<kf_bench::Reruzov_Device_Bench_App>> others;
+
+    while (others.size() < 3)
+        others.emplace_back (new_plugin());
+
+    for (auto const& other : others)
+        processors.push_back (other->processor.get());
+
+    Idle_Cost four;
+
+    for (auto _ : state)
+        four = idle_instances (processors);
+
+    state.counters["wakeups_per_s"] = four.wakeups_per_s;
+    state.counters["above_floor_wakeups_per_s"] = four.wakeups_per_s - floor.wakeups_per_s;
+    state.counters["cpu_percent"] = four.cpu_percent;
+    state.counters["above_floor_cpu_percent"] = four.cpu_percent - floor.cpu_percent;
+    state.counters["goal_above_floor_cpu_percent"] = goal_four_above_floor_cpu_percent;
+
+    std::printf ("four idle instances: %.1f wake-ups/s (%.1f above the floor), %.3f%% of a core (floor %.3f%%; "
+                 "%.3f%% above, goal <= %.1f%%)\n",
+                 four.wakeups_per_s, four.wakeups_per_s - floor.wakeups_per_s, four.cpu_percent, floor.cpu_percent,
+                 four.cpu_percent - floor.cpu_percent, goal_four_above_floor_cpu_percent);
+}
+BENCHMARK (BM_FourIdleInstances)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 // A host note from the block that carries it to its arrival at the emulated device.
 void BM_HostNoteToDevice (benchmark::State& state)
