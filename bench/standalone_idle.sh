@@ -128,7 +128,7 @@ if [[ -z $floor ]]; then
     echo "idle: ${cpu}% of one core over ${idle} s, ${wakeups} wake-ups and ${switches} switches a second"
     echo "resident memory: ${rss_mb} MB; goal ${goal_rss_mb} MB"
     echo "idle goals without a floor: ${goal_cpu_percent}% of one core, ${goal_wakeups} wake-ups a second"
-    idle_ok=$(awk -v c="$cpu" -v w="$switches" -v gc="$goal_cpu_percent" -v gw="$goal_wakeups" \
+    idle_ok=$(awk -v c="$cpu" -v w="$wakeups" -v gc="$goal_cpu_percent" -v gw="$goal_wakeups" \
         'BEGIN { print (c <= gc && w <= gw) ? 1 : 0 }')
 else
     # ROUNDS rounds, each with the standalone and a bare window side by side, the standalone

@@ -17,14 +17,21 @@ namespace kel_app
 namespace
 {
     // Every asset decoded in this process, by its file's path: an image is decoded once however
-    // many skins, windows and plug-in instances show it. Kept for the process's life (the skins,
-    // which live as long, hold most of them anyway); unlike JUCE's image cache, it runs no timer.
-    // Message thread only.
-    std::map<juce::String, juce::Image>& decoded_assets()
+    // many skins, windows and plug-in instances show it. Kept until JUCE shuts down, as its image
+    // cache kept them (the skins, which live as long, hold most of them anyway); unlike that
+    // cache, it runs no timer. Message thread only.
+    struct Decoded_Assets : juce::DeletedAtShutdown
     {
-        static std::map<juce::String, juce::Image> images;
-        return images;
-    }
+        ~Decoded_Assets() override { clearSingletonInstance(); }
+
+        std::map<juce::String, juce::Image> images;
+
+        JUCE_DECLARE_SINGLETON (Decoded_Assets, false)
+    };
+
+    JUCE_IMPLEMENT_SINGLETON (Decoded_Assets)
+
+    std::map<juce::String, juce::Image>& decoded_assets() { return Decoded_Assets::getInstance()->images; }
 
     bool fits (int width, int height)
     {
