@@ -38,6 +38,9 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -522,32 +525,58 @@ std::vector<Reader_Case> reader_cases()
 
 // Each read is timed on its own and the fastest kept: what the reader costs, without the time
 // other programs on a loaded machine took from it (a mean carries their share into the ratios).
-// A full run reads each size at least five times and for at least a third of a second of reads
-// (at most 200); the texts are made between the reads, untimed, so that every read of attribute
-// names meets names never read before.
-void run_case (benchmark::State& s, Reader_Case const& c)
+// The three sizes of a case are read in rounds, n, 2n and 4n and then back, so that a change in
+// the machine's load or in what other programs keep in its caches falls on all three alike; read
+// one after the other, a change between them went into their ratios. A full run reads at least
+// five rounds and for at least a second (at most 200 rounds); the texts are made between the
+// reads, untimed, so that every read of attribute names meets names never read before.
+struct Case_Times
 {
-    auto const count = (int) s.range (0);
-    auto const least_reads = quick_run ? 1 : 5;
-    auto const most_reads = quick_run ? 1 : 200;
-    auto const least_seconds = quick_run ? 0.0 : 0.34;
+    std::vector<int> counts;       // n, 2n, 4n
+    std::vector<double> fastest;   // seconds, by count
+};
 
-    for (auto _ : s)
+Case_Times measure (Reader_Case const& c, int n)
+{
+    auto const least_rounds = quick_run ? 1 : 5;
+    auto const most_rounds = quick_run ? 1 : 200;
+    auto const least_seconds = quick_run ? 0.0 : 1.0;
+    Case_Times times { { n, 2 * n, 4 * n }, std::vector<double> (3, std::numeric_limits<double>::max()) };
+    auto total = 0.0;
+
+    for (int round = 0; round < most_rounds && (round < least_rounds || total < least_seconds); ++round)
     {
-        auto fastest = std::numeric_limits<double>::max();
-        auto total = 0.0;
-
-        for (int reads = 0; reads < most_reads && (reads < least_reads || total < least_seconds); ++reads)
+        for (int k = 0; k < 3; ++k)
         {
-            auto const text = c.make (c.item, count);
+            auto const size = round % 2 == 0 ? k : 2 - k;
+            auto const text = c.make (c.item, times.counts[(size_t) size]);
             auto const start = std::chrono::steady_clock::now();
             c.read (text);
             auto const seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-            fastest = std::min (fastest, seconds);
+            times.fastest[(size_t) size] = std::min (times.fastest[(size_t) size], seconds);
             total += seconds;
         }
+    }
 
-        s.SetIterationTime (fastest);
+    return times;
+}
+
+// A case's three sizes are measured together when the first is run, and each reports its own.
+void run_case (benchmark::State& s, Reader_Case const& c, int n)
+{
+    static std::map<Reader_Case const*, Case_Times> measured;
+    auto const count = (int) s.range (0);
+
+    for (auto _ : s)
+    {
+        auto found = measured.find (&c);
+
+        if (found == measured.end())
+            found = measured.emplace (&c, measure (c, n)).first;
+
+        auto const& times = found->second;
+        auto const at = std::find (times.counts.begin(), times.counts.end(), count) - times.counts.begin();
+        s.SetIterationTime (times.fastest[(size_t) at]);
     }
 
     s.counters["items"] = count;
@@ -644,6 +673,20 @@ int main (int argc, char** argv)
     if (auto const* env = std::getenv ("KF_BENCH_QUICK"); env != nullptr && std::strcmp (env, "0") != 0)
         quick_run = true;
 
+    // The files read and the settings saved are kept in memory where the machine has a tmpfs:
+    // the settings are synced to the disk at every save, and what a sync waits for is the disk's
+    // time, not the program's.
+    if (std::getenv ("TMPDIR") == nullptr && access ("/dev/shm", W_OK) == 0)
+        setenv ("TMPDIR", "/dev/shm", 0);
+
+    // The reads of a case share one heap, which the allocator hands back to the kernel or keeps
+    // by thresholds that move with the sizes of the blocks freed: one size's reads found their
+    // memory kept and the next size's took every page from the kernel again, and the kernel's
+    // page work (which grows faster than the pages) went into the ratios. Every size here reads
+    // with the memory of the reads before it kept.
+    mallopt (M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt (M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+
     kf_fuzz::ensure_juce();
     kf_fuzz::home();
     auto const scale = quick_run ? 16 : 1;
@@ -651,9 +694,9 @@ int main (int argc, char** argv)
 
     for (auto const& c : cases)
     {
-        auto* registered = benchmark::RegisterBenchmark ((c.reader + "/" + name_of (c.item)).c_str(),
-                                                         [&c] (benchmark::State& s) { run_case (s, c); });
         auto const n = std::max (1, c.n / scale);
+        auto* registered = benchmark::RegisterBenchmark ((c.reader + "/" + name_of (c.item)).c_str(),
+                                                         [&c, n] (benchmark::State& s) { run_case (s, c, n); });
         registered->Arg (n)->Arg (2 * n)->Arg (4 * n)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
     }
 

@@ -1,9 +1,10 @@
 #include "kel_app/SettingsFile.h"
 #include "kel_app/SafeFile.h"
+#include "kel_app/TextSet.h"
 #include "kel_app/XmlText.h"
 
 #include <cstring>
-#include <map>
+#include <deque>
 #include <string>
 
 namespace kel_app
@@ -78,6 +79,76 @@ namespace
 
     template struct Properties_File_Access<&juce::PropertiesFile::file, &juce::PropertiesFile::loadedOk>;
 
+    // StringPairArray's set looks the key up among all it holds, and its addMap sorts every key
+    // into a tree: both grow faster than the count. Its arrays are private, reached as the
+    // properties file's members are.
+    juce::StringArray& keys_of (juce::StringPairArray& pairs);
+    juce::StringArray& values_of (juce::StringPairArray& pairs);
+    bool& ignores_case_of (juce::StringPairArray& pairs);
+
+    template <auto keys, auto values, auto ignores_case>
+    struct Pair_Array_Access
+    {
+        friend juce::StringArray& keys_of (juce::StringPairArray& pairs) { return pairs.*keys; }
+        friend juce::StringArray& values_of (juce::StringPairArray& pairs) { return pairs.*values; }
+        friend bool& ignores_case_of (juce::StringPairArray& pairs) { return pairs.*ignores_case; }
+    };
+
+    template struct Pair_Array_Access<&juce::StringPairArray::keys, &juce::StringPairArray::values,
+                                      &juce::StringPairArray::ignoreCase>;
+
+    // Sets values as StringPairArray::set does (a key it holds, under its rule for case, takes
+    // the new value in its place; a new one is appended), each in a time that does not grow with
+    // the count.
+    //
+    // Threads: whoever may change the array.
+    class Pair_Appender
+    {
+    public:
+        explicit Pair_Appender (juce::StringPairArray& pairs) : m_pairs (pairs)
+        {
+            auto const& keys = keys_of (m_pairs);
+
+            for (int i = 0; i < keys.size(); ++i)
+                if (add (keys[i]).second)
+                    m_index.push_back (i);
+        }
+
+        void set (juce::String const& key, juce::String const& value)
+        {
+            if (auto const [number, added] = add (key); ! added)
+            {
+                values_of (m_pairs).getReference (m_index[number]) = value;
+                return;
+            }
+
+            m_index.push_back (keys_of (m_pairs).size());
+            keys_of (m_pairs).add (key);
+            values_of (m_pairs).add (value);
+        }
+
+    private:
+        // The key's number, and whether it is new.
+        std::pair<size_t, bool> add (juce::String const& key)
+        {
+            auto const& text = m_normalised.emplace_back (ignores_case_of (m_pairs) ? key.toLowerCase() : key);
+            auto const added = m_keys.add (view (text));
+
+            if (! added.second)
+                m_normalised.pop_back();
+
+            return added;
+        }
+
+        // A string's bytes stay where they are while it lives, whichever object holds it.
+        static std::string_view view (juce::String const& text) { return { text.toRawUTF8(), text.getNumBytesAsUTF8() }; }
+
+        juce::StringPairArray& m_pairs;
+        std::deque<juce::String> m_normalised;   // the keys' texts in m_keys, by number
+        Text_Set m_keys;
+        std::vector<int> m_index;                // by number: the key's place in the array
+    };
+
     // As JUCE reads it: no file reads as empty; a file that cannot be read leaves it invalid.
     bool read_into (juce::File const& file, juce::StringPairArray& values)
     {
@@ -109,8 +180,7 @@ juce::Result read_properties (void const* data, size_t size, juce::StringPairArr
     if (! root->getTagName().equalsIgnoreCase ("PROPERTIES"))
         return juce::Result::fail ("the root element is <" + root->getTagName() + ">, not <PROPERTIES>");
 
-    // Gathered first: StringPairArray looks every key it sets up among all it holds.
-    std::map<juce::String, juce::String> values;
+    Pair_Appender pairs (values_out);
 
     for (auto const* entry : root->getChildIterator())
     {
@@ -120,10 +190,9 @@ juce::Result read_properties (void const* data, size_t size, juce::StringPairArr
             continue;
 
         auto const* element = entry->getFirstChildElement();
-        values[name] = element != nullptr ? single_line_xml (*element) : entry->getStringAttribute ("val");
+        pairs.set (name, element != nullptr ? single_line_xml (*element) : entry->getStringAttribute ("val"));
     }
 
-    values_out.addMap (values);
     return juce::Result::ok();
 }
 

@@ -1,5 +1,6 @@
 #include "kel_app/XmlText.h"
 #include "kel_app/SafeFile.h"
+#include "kel_app/TextSet.h"
 
 #include <pugixml.hpp>
 
@@ -8,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 namespace kel_app
@@ -96,11 +96,11 @@ namespace
 
     // Every element and attribute name of a document, numbered in the order the copy reads them
     // (an element's name, its attributes, then its children), with its identifier, or none when
-    // XML does not allow the name. The names are sorted once, and each distinct name made an
-    // identifier in the order of their text: the framework keeps every identifier in one sorted
-    // array, and names made in a random order would each move all the names above them. Sorting
-    // also finds an attribute given twice on one element. Apart from the sort, every step walks
-    // arrays front to back: a document of many names never waits on a table scattered in memory.
+    // XML does not allow the name. Equal names are grouped in a hashed set, which also finds an
+    // attribute given twice on one element. The names no thread holds yet are made identifiers in
+    // the order of their text: the framework keeps every identifier in one sorted array, and
+    // names made in a random order would each move all the names above them. Every step takes
+    // time in proportion to the names' bytes, whatever the names are.
     // The identifiers are also kept per thread: making one takes the framework's process-wide
     // lock and a search of every name ever made, and a patch file has hundreds. A thread keeps a
     // few thousand at most.
@@ -111,38 +111,17 @@ namespace
     public:
         explicit Names (pugi::xml_node const& root)
         {
-            walk (root, [this] (char const* utf8, size_t element) {
-                m_texts.emplace_back (utf8);
-                m_elements.push_back (element);
+            std::vector<size_t> elements;   // by name number: an attribute's element
+
+            walk (root, [&] (char const* utf8, size_t element) {
+                m_distinct_of.push_back (m_texts.add (utf8).first);
+                elements.push_back (element);
             });
 
-            std::vector<size_t> order (m_texts.size());
-
-            for (size_t i = 0; i < order.size(); ++i)
-                order[i] = i;
-
-            std::sort (order.begin(), order.end(), [this] (size_t a, size_t b) {
-                auto const compared = m_texts[a].compare (m_texts[b]);
-                return compared != 0 ? compared < 0 : a < b;
-            });
-
-            m_identifier_of.resize (m_texts.size());
-            m_first_of.resize (m_texts.size());
-            m_nodes.resize (m_texts.size());
-
-            std::vector<std::pair<size_t, juce::String>> fresh;   // identifiers to make, in the order of their text
-
-            for (size_t run = 0; run < order.size();)
-            {
-                auto end = run + 1;
-
-                while (end < order.size() && m_texts[order[end]] == m_texts[order[run]])
-                    ++end;
-
-                name_run (order, run, end, fresh);
-                run = end;
-            }
-
+            find_repeats (elements);
+            m_nodes.resize (m_distinct_of.size());
+            m_identifiers.resize (m_texts.size());
+            auto fresh = find_fresh();
             make_all (fresh);
         }
 
@@ -152,7 +131,7 @@ namespace
         // The name's identifier; null when XML does not allow it.
         juce::Identifier const* identifier (size_t name) const
         {
-            auto const& made = m_identifiers[m_identifier_of[name]];
+            auto const& made = m_identifiers[m_distinct_of[name]];
             return made ? &*made : nullptr;
         }
 
@@ -162,8 +141,15 @@ namespace
         Attribute_Node*& node (size_t name) { return m_nodes[name]; }
 
     private:
-        using Kept = std::unordered_map<std::string, juce::Identifier>;
+        // Identifiers made before, and their texts (views of the identifiers' own).
+        struct Kept
+        {
+            Text_Set texts;
+            std::vector<juce::Identifier> identifiers;   // by number in texts
+        };
+
         static constexpr size_t no_element = ~(size_t) 0;   // the name of an element
+        static constexpr size_t max_kept = 4096;
 
         static Kept& kept()
         {
@@ -171,100 +157,139 @@ namespace
             return names;
         }
 
-        // Names order[run] to order[end - 1], all of one text, in the order they appear; a text
-        // no thread's names hold and XML allows joins fresh.
-        void name_run (std::vector<size_t> const& order, size_t run, size_t end,
-                       std::vector<std::pair<size_t, juce::String>>& fresh)
+        void find_repeats (std::vector<size_t> const& elements)
         {
-            auto const text = m_texts[order[run]];
+            std::vector<size_t> last_element (m_texts.size(), no_element);   // by distinct text
+            std::vector<size_t> first_on_element (m_texts.size());          // by distinct text
+            m_first_of.resize (elements.size());
 
-            if (auto const found = kept().find (std::string (text)); found != kept().end())
+            for (size_t name = 0; name < elements.size(); ++name)
             {
-                m_identifiers.emplace_back (found->second);
-            }
-            else
-            {
-                auto name = juce::String::fromUTF8 (text.data(), (int) text.size());
-                m_identifiers.emplace_back();
-
-                if (juce::XmlElement::isValidXmlName (name))
-                    fresh.emplace_back (m_identifiers.size() - 1, std::move (name));
-            }
-
-            auto previous = no_element;   // the last attribute of this text
-
-            for (auto i = run; i < end; ++i)
-            {
-                auto const name = order[i];
-                m_identifier_of[name] = m_identifiers.size() - 1;
+                auto const text = m_distinct_of[name];
                 m_first_of[name] = name;
 
-                if (m_elements[name] == no_element)
+                if (elements[name] == no_element)
                     continue;
 
-                if (previous != no_element && m_elements[previous] == m_elements[name])
-                    m_first_of[name] = m_first_of[previous];
+                if (last_element[text] == elements[name])
+                {
+                    m_first_of[name] = first_on_element[text];
+                    continue;
+                }
 
-                previous = name;
+                last_element[text] = elements[name];
+                first_on_element[text] = name;
             }
         }
 
-        // The identifiers of the fresh texts, which are in the order of the framework's array. A
-        // few are looked up one by one; many (a sixteenth of the array or more) are merged into
-        // the array in one pass, under its lock, instead of a search of the whole array each. The
-        // pass also drops the names nothing holds any more (those of earlier documents): the
-        // framework's own clean-up moves every name above each one it drops, which after a
-        // document of many new names would take the product of the two counts.
-        void make_all (std::vector<std::pair<size_t, juce::String>> const& fresh)
+        // The texts of a document that no identifier this thread holds has, and XML allows, in
+        // the order the document first has them.
+        struct Fresh
+        {
+            std::vector<size_t> slots;             // the distinct text
+            std::vector<std::string_view> views;
+            std::vector<juce::String> texts;
+        };
+
+        // Takes the identifiers this thread holds, and returns the rest.
+        Fresh find_fresh()
+        {
+            Fresh fresh;
+
+            for (size_t text = 0; text < m_texts.size(); ++text)
+            {
+                auto const view = m_texts.text (text);
+
+                if (auto const found = kept().texts.find (m_texts, text); found != Text_Set::npos)
+                {
+                    m_identifiers[text] = kept().identifiers[found];
+                    continue;
+                }
+
+                auto name = juce::String::fromUTF8 (view.data(), (int) view.size());
+
+                if (! juce::XmlElement::isValidXmlName (name))
+                    continue;
+
+                fresh.slots.push_back (text);
+                fresh.views.push_back (view);
+                fresh.texts.push_back (std::move (name));
+            }
+
+            return fresh;
+        }
+
+        // The identifiers of the fresh texts. A few are looked up one by one; many (a sixteenth
+        // of the framework's array or more) are sorted and merged into the array in one pass,
+        // under its lock, instead of a search of the whole array each. The pass also drops the
+        // names nothing holds any more (those of earlier documents): the framework's own clean-up
+        // moves every name above each one it drops, which after a document of many new names
+        // would take the product of the two counts. The identifiers are then made in the order
+        // of the document, which is the order the texts were made in memory.
+        void make_all (Fresh& fresh)
         {
             auto& pool = juce::StringPool::getGlobalPool();
             juce::ScopedLock const lock (lock_of (pool));
             auto& strings = strings_of (pool);
 
-            if (fresh.size() * 16 < (size_t) strings.size())
+            if (fresh.texts.size() * 16 < (size_t) strings.size())
             {
-                for (auto const& [slot, text] : fresh)
-                    keep (slot, juce::Identifier (text));
+                for (size_t i = 0; i < fresh.texts.size(); ++i)
+                    keep (fresh.slots[i], juce::Identifier (fresh.texts[i]));
 
                 return;
             }
 
-            juce::Array<juce::String> merged;
-            merged.ensureStorageAllocated (strings.size() + (int) fresh.size());
-            int at = 0;
-            auto const keep_held = [&merged] (juce::String& pooled) {
-                if (pooled.getReferenceCount() > 1)
-                    merged.add (std::move (pooled));
-            };
+            std::vector<size_t> order (fresh.texts.size());
 
-            for (auto const& [slot, text] : fresh)
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = i;
+
+            sort_texts (fresh.views, order);
+            std::vector<int> pooled_at (order.size());   // by fresh text: its place in the new array
+            juce::Array<juce::String> merged;
+            merged.ensureStorageAllocated (strings.size() + (int) order.size());
+            int at = 0;
+            auto const keep_held = [&merged] (juce::String& held) {
+                if (held.getReferenceCount() > 1)
+                    merged.add (std::move (held));
+            };
+            auto const pooled_text = [&strings] (int i) { return std::string_view (strings.getReference (i).toRawUTF8()); };
+
+            for (auto const i : order)
             {
-                while (at < strings.size() && strings.getReference (at).compare (text) < 0)
+                while (at < strings.size() && pooled_text (at) < fresh.views[i])
                     keep_held (strings.getReference (at++));
 
-                if (at >= strings.size() || strings.getReference (at) != text)
-                    merged.add (text);
-                else
-                    merged.add (std::move (strings.getReference (at++)));
-
-                juce::Identifier identifier;
-                name_of (identifier) = merged.getReference (merged.size() - 1);
-                keep (slot, identifier);
+                auto const known = at < strings.size() && pooled_text (at) == fresh.views[i];
+                pooled_at[i] = merged.size();
+                merged.add (std::move (known ? strings.getReference (at++) : fresh.texts[i]));
             }
 
             while (at < strings.size())
                 keep_held (strings.getReference (at++));
 
             strings.swapWith (merged);
+
+            for (size_t i = 0; i < pooled_at.size(); ++i)
+            {
+                juce::Identifier identifier;
+                name_of (identifier) = strings.getReference (pooled_at[i]);
+                keep (fresh.slots[i], identifier);
+            }
         }
 
         void keep (size_t slot, juce::Identifier const& identifier)
         {
-            constexpr size_t max_kept = 4096;
             m_identifiers[slot] = identifier;
+            auto& held = kept();
 
-            if (kept().size() < max_kept)
-                kept().emplace (identifier.toString().toStdString(), identifier);
+            if (held.identifiers.size() >= max_kept)
+                return;
+
+            held.identifiers.push_back (identifier);
+            auto const& text = held.identifiers.back().toString();
+            held.texts.add ({ text.toRawUTF8(), text.getNumBytesAsUTF8() });
         }
 
         // Every name of the elements that copy_element reaches, in its order, without recursion:
@@ -309,12 +334,11 @@ namespace
             }
         }
 
-        std::vector<std::string_view> m_texts;              // by name number
-        std::vector<size_t> m_elements;                      // by name number: an attribute's element
-        std::vector<size_t> m_identifier_of;                 // by name number: into m_identifiers
-        std::vector<size_t> m_first_of;                      // by name number
-        std::vector<Attribute_Node*> m_nodes;                // by name number: the node made for it
-        std::vector<std::optional<juce::Identifier>> m_identifiers;   // one per distinct text
+        Text_Set m_texts;                                   // the distinct texts
+        std::vector<size_t> m_distinct_of;                  // by name number: into m_texts
+        std::vector<size_t> m_first_of;                     // by name number
+        std::vector<Attribute_Node*> m_nodes;               // by name number: the node made for it
+        std::vector<std::optional<juce::Identifier>> m_identifiers;   // by distinct text
         size_t m_next = 0;
     };
 

@@ -146,6 +146,9 @@ TEST_F (SettingsWriteTest, FilesOfEarlierVersionsReadAsJuceReadThem)
         { "entities of every kind",
           "<PROPERTIES><VALUE name=\"e&#233;\" val=\"&amp;&lt;&gt;&quot;&apos;&#10;&#13;&#9;&#x1F3B9;&#1;\"/></PROPERTIES>" },
         { "an empty file of values", "<?xml version=\"1.0\"?><PROPERTIES/>" },
+        { "names in no order, one given again in another case",
+          "<PROPERTIES><VALUE name=\"zeta\" val=\"1\"/><VALUE name=\"Alpha\" val=\"2\"/><VALUE name=\"mid\" val=\"3\"/>"
+          "<VALUE name=\"ALPHA\" val=\"4\"/></PROPERTIES>" },
     };
 
     auto const path = options().getDefaultFile();
@@ -160,6 +163,8 @@ TEST_F (SettingsWriteTest, FilesOfEarlierVersionsReadAsJuceReadThem)
 
         EXPECT_TRUE (ours.isValidFile());
         EXPECT_EQ (ours.getAllProperties().size(), by_juce.getAllProperties().size());
+
+        EXPECT_EQ (ours.getAllProperties().getAllKeys(), by_juce.getAllProperties().getAllKeys()) << "the keys and their order";
 
         for (auto const& key : by_juce.getAllProperties().getAllKeys())
             EXPECT_EQ (ours.getValue (key, "<missing>"), by_juce.getValue (key)) << key;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using kel_app::parse_xml;
 
 namespace
@@ -147,6 +149,46 @@ TEST (XmlText, AttributesKeepTheirOrderAndALaterDuplicateWins)
     auto result = juce::Result::ok();
     EXPECT_EQ (parsed (text + " a\xC3\x97=\"\"/>", &result), nullptr);
     EXPECT_EQ (result.getErrorMessage(), juce::String::fromUTF8 ("the attribute name \"a\xC3\x97\" is not valid"));
+}
+
+// The names of a document are the framework's own identifiers: a name made before, anywhere in
+// the program, is that same identifier (identifiers compare by where their text is, and a value
+// tree finds its properties so), whether the document brings a few new names or many. Each read
+// is on a thread of its own, which has kept no names yet.
+TEST (XmlText, NamesAreTheFrameworksIdentifiers)
+{
+    juce::Identifier const made_before ("kf_made_before_the_read");
+    juce::Identifier const tag_before ("kf_tag_made_before_the_read");
+    std::vector<juce::Identifier> held;   // the framework's names: many more than the few new ones
+
+    for (int i = 0; i < 200; ++i)
+        held.emplace_back ("kf_held_" + juce::String (i));
+
+    for (int const new_names : { 3, 30000 })
+    {
+        SCOPED_TRACE (new_names);
+        std::string text = "<kf_tag_made_before_the_read";
+
+        for (int i = 0; i < new_names; ++i)
+            text += " kf_new_" + std::to_string (new_names) + "_" + std::to_string (i) + "=\"\"";
+
+        text += " kf_made_before_the_read=\"1\"><kf_tag_made_before_the_read/></kf_tag_made_before_the_read>";
+        std::unique_ptr<juce::XmlElement> root;
+        std::thread ([&] { root = parsed (text); }).join();
+        ASSERT_NE (root, nullptr);
+
+        auto const same_text = [] (juce::String const& a, juce::Identifier const& b) {
+            return a.getCharPointer().getAddress() == b.toString().getCharPointer().getAddress();
+        };
+        EXPECT_TRUE (same_text (root->getTagName(), tag_before));
+        EXPECT_TRUE (same_text (root->getChildElement (0)->getTagName(), tag_before));
+        EXPECT_TRUE (same_text (root->getAttributeName (new_names), made_before));
+
+        auto const tree = juce::ValueTree::fromXml (*root);
+        EXPECT_TRUE (tree.hasType (tag_before));
+        EXPECT_EQ ((int) tree.getProperty (made_before), 1);
+        EXPECT_TRUE (tree.hasProperty (juce::Identifier ("kf_new_" + juce::String (new_names) + "_0")));
+    }
 }
 
 TEST (XmlText, NestingIsBounded)
