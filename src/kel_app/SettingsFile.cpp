@@ -99,7 +99,8 @@ namespace
 
     // Sets values as StringPairArray::set does (a key it holds, under its rule for case, takes
     // the new value in its place; a new one is appended), each in a time that does not grow with
-    // the count.
+    // the count. Ignoring case, set compares the keys' characters in upper case, and so does
+    // this.
     //
     // Threads: whoever may change the array.
     class Pair_Appender
@@ -131,7 +132,7 @@ namespace
         // The key's number, and whether it is new.
         std::pair<size_t, bool> add (juce::String const& key)
         {
-            auto const& text = m_normalised.emplace_back (ignores_case_of (m_pairs) ? key.toLowerCase() : key);
+            auto const& text = m_normalised.emplace_back (ignores_case_of (m_pairs) ? key.toUpperCase() : key);
             auto const added = m_keys.add (view (text));
 
             if (! added.second)
