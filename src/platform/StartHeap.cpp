@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -44,15 +45,17 @@ bool reserve_start_heap (std::size_t bytes)
         if ((blocks[made++] = std::malloc (block_size)) == nullptr)
             break;
 
-    // The last block is the one the heap grew for: the padding lies above it.
-    auto const grower = reinterpret_cast<std::uintptr_t> (made > 0 ? blocks[made - 1] : nullptr);
-    auto const start = (grower + huge_page - 1) & ~(huge_page - 1);
-    auto const end = heap_end() & ~(huge_page - 1);
-    auto const grown = grower != 0 && end > end_before && end > start;
-    auto const advised = grown && ::madvise (reinterpret_cast<void*> (start), end - start, MADV_HUGEPAGE) == 0;
+    auto const grew = heap_end() != end_before;
 
     for (int i = 0; i < made; ++i)
         std::free (blocks[i]);
+
+    // Freed, the blocks join the heap's free top, and the allocator hands the kernel back all of
+    // the top above the padding: the padding is what lies at the heap's end now. (A range marked
+    // from the last block up was handed back whole when the heap had free room at its top.)
+    auto const end = heap_end() & ~(huge_page - 1);
+    auto const start = (heap_end() - std::min<std::uintptr_t> (bytes, heap_end()) + huge_page - 1) & ~(huge_page - 1);
+    auto const advised = grew && end > start && ::madvise (reinterpret_cast<void*> (start), end - start, MADV_HUGEPAGE) == 0;
 
     return advised;
 }
