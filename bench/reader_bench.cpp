@@ -528,7 +528,7 @@ std::vector<Reader_Case> reader_cases()
 // The three sizes of a case are read in rounds, n, 2n and 4n and then back, so that a change in
 // the machine's load or in what other programs keep in its caches falls on all three alike; read
 // one after the other, a change between them went into their ratios. A full run reads at least
-// five rounds and for at least a second (at most 200 rounds); the texts are made between the
+// five rounds and for at least two seconds (at most 200 rounds); the texts are made between the
 // reads, untimed, so that every read of attribute names meets names never read before.
 struct Case_Times
 {
@@ -540,7 +540,7 @@ Case_Times measure (Reader_Case const& c, int n)
 {
     auto const least_rounds = quick_run ? 1 : 5;
     auto const most_rounds = quick_run ? 1 : 200;
-    auto const least_seconds = quick_run ? 0.0 : 1.0;
+    auto const least_seconds = quick_run ? 0.0 : 2.0;
     Case_Times times { { n, 2 * n, 4 * n }, std::vector<double> (3, std::numeric_limits<double>::max()) };
     auto total = 0.0;
 
