@@ -111,12 +111,20 @@ namespace
     public:
         explicit Names (pugi::xml_node const& root)
         {
-            std::vector<size_t> elements;   // by name number: an attribute's element
+            std::vector<std::string_view> texts;   // by name number
+            std::vector<size_t> elements;          // by name number: an attribute's element
 
             walk (root, [&] (char const* utf8, size_t element) {
-                m_distinct_of.push_back (m_texts.add (utf8).first);
+                texts.emplace_back (utf8);
                 elements.push_back (element);
             });
+
+            // Sized once for every name: the set never grows on the way.
+            m_texts = Text_Set (texts.size());
+            m_distinct_of.reserve (texts.size());
+
+            for (auto const text : texts)
+                m_distinct_of.push_back (m_texts.add (text).first);
 
             find_repeats (elements);
             m_nodes.resize (m_distinct_of.size());
