@@ -5,6 +5,8 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,6 +92,56 @@ namespace
     };
 
     template struct Pool_Access<&juce::StringPool::strings, &juce::StringPool::lock, &juce::Identifier::name>;
+
+    // The numbers of the addresses in their order: a radix sort, 11 bits at a time, of their
+    // offsets from the lowest (the allocator's blocks are 16 bytes apart).
+    std::vector<uint32_t> address_order (std::vector<std::uintptr_t> const& addresses)
+    {
+        constexpr int digit_bits = 11;
+        auto const [lowest, highest] = std::minmax_element (addresses.begin(), addresses.end());
+        std::vector<uint32_t> order (addresses.size()), spare (addresses.size());
+
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = (uint32_t) i;
+
+        for (int shift = 4; shift < 64 && ((*highest - *lowest) >> shift) != 0; shift += digit_bits)
+        {
+            std::array<size_t, (1 << digit_bits) + 1> starts {};
+            auto const digit = [&, low = *lowest] (uint32_t i) {
+                return (size_t) ((addresses[i] - low) >> shift) & ((1 << digit_bits) - 1);
+            };
+
+            for (auto const i : order)
+                ++starts[digit (i) + 1];
+
+            for (size_t d = 1; d < starts.size(); ++d)
+                starts[d] += starts[d - 1];
+
+            for (auto const i : order)
+                spare[starts[digit (i)]++] = i;
+
+            order.swap (spare);
+        }
+
+        return order;
+    }
+
+    // Lets the strings go in the order of their texts' addresses. Let go in any other order (the
+    // pool's is that of the texts), the blocks the allocator hands out next lie scattered, and the
+    // next document's elements with them.
+    void let_go_in_address_order (std::vector<juce::String>& strings)
+    {
+        std::vector<std::uintptr_t> addresses (strings.size());
+
+        for (size_t i = 0; i < strings.size(); ++i)
+            addresses[i] = reinterpret_cast<std::uintptr_t> (strings[i].getCharPointer().getAddress());
+
+        if (! strings.empty())
+            for (auto const i : address_order (addresses))
+                strings[i] = juce::String();
+
+        strings.clear();
+    }
 
     using Attribute_List = std::remove_reference_t<decltype (attribute_list_of (std::declval<juce::XmlElement&>()))>;
     using Attribute_Node = std::remove_pointer_t<decltype (std::declval<Attribute_List&>().get())>;
@@ -258,9 +310,12 @@ namespace
             juce::Array<juce::String> merged;
             merged.ensureStorageAllocated (strings.size() + (int) order.size());
             int at = 0;
-            auto const keep_held = [&merged] (juce::String& held) {
+            std::vector<juce::String> unheld;
+            auto const keep_held = [&merged, &unheld] (juce::String& held) {
                 if (held.getReferenceCount() > 1)
                     merged.add (std::move (held));
+                else
+                    unheld.push_back (std::move (held));
             };
             auto const pooled_text = [&strings] (int i) { return std::string_view (strings.getReference (i).toRawUTF8()); };
 
@@ -278,6 +333,7 @@ namespace
                 keep_held (strings.getReference (at++));
 
             strings.swapWith (merged);
+            let_go_in_address_order (unheld);
 
             for (size_t i = 0; i < pooled_at.size(); ++i)
             {
