@@ -23,9 +23,9 @@ juce::String properties_text (juce::StringPairArray const& values);
 // The values of a properties file's text: each VALUE element's "name" and "val"; a value stored
 // as an element (JUCE's own save wrote values that looked like XML so) is that element's text on
 // one line, as JUCE reads it. A name given twice takes its last value; nameless entries are
-// skipped. The values are added to values_out under its own rule for the case of keys (a
-// StringPairArray ignores it unless made with false). Fails, naming the cause, when the text is
-// no XML or its root is not PROPERTIES.
+// skipped. The values are added in the file's order to values_out, under its own rule for the
+// case of keys (a StringPairArray ignores it unless made with false). Fails, naming the cause,
+// when the text is no XML or its root is not PROPERTIES.
 juce::Result read_properties (void const* data, size_t size, juce::StringPairArray& values_out);
 
 // Writes the file's values through a temporary file, under the file's lock; afterwards the

@@ -149,10 +149,10 @@ namespace
     // Every element and attribute name of a document, numbered in the order the copy reads them
     // (an element's name, its attributes, then its children), with its identifier, or none when
     // XML does not allow the name. Equal names are grouped in a hashed set, which also finds an
-    // attribute given twice on one element. The names no thread holds yet are made identifiers in
-    // the order of their text: the framework keeps every identifier in one sorted array, and
-    // names made in a random order would each move all the names above them. Every step takes
-    // time in proportion to the names' bytes, whatever the names are.
+    // attribute given twice on one element. The names no thread holds yet join the framework's
+    // identifiers in the order of their text: it keeps them all in one sorted array, and names
+    // added in a random order would each move all the names above them. Every step takes time in
+    // proportion to the names' bytes, whatever the names are.
     // The identifiers are also kept per thread: making one takes the framework's process-wide
     // lock and a search of every name ever made, and a patch file has hundreds. A thread keeps a
     // few thousand at most.
@@ -246,8 +246,7 @@ namespace
         // the order the document first has them.
         struct Fresh
         {
-            std::vector<size_t> slots;             // the distinct text
-            std::vector<std::string_view> views;
+            std::vector<size_t> slots;   // the distinct text
             std::vector<juce::String> texts;
         };
 
@@ -272,7 +271,6 @@ namespace
                     continue;
 
                 fresh.slots.push_back (text);
-                fresh.views.push_back (view);
                 fresh.texts.push_back (std::move (name));
             }
 
@@ -300,12 +298,16 @@ namespace
                 return;
             }
 
+            std::vector<std::string_view> views;   // by fresh text
             std::vector<size_t> order (fresh.texts.size());
 
             for (size_t i = 0; i < order.size(); ++i)
+            {
+                views.push_back (m_texts.text (fresh.slots[i]));
                 order[i] = i;
+            }
 
-            sort_texts (fresh.views, order);
+            sort_texts (views, order);
             std::vector<int> pooled_at (order.size());   // by fresh text: its place in the new array
             juce::Array<juce::String> merged;
             merged.ensureStorageAllocated (strings.size() + (int) order.size());
@@ -321,10 +323,10 @@ namespace
 
             for (auto const i : order)
             {
-                while (at < strings.size() && pooled_text (at) < fresh.views[i])
+                while (at < strings.size() && pooled_text (at) < views[i])
                     keep_held (strings.getReference (at++));
 
-                auto const known = at < strings.size() && pooled_text (at) == fresh.views[i];
+                auto const known = at < strings.size() && pooled_text (at) == views[i];
                 pooled_at[i] = merged.size();
                 merged.add (std::move (known ? strings.getReference (at++) : fresh.texts[i]));
             }

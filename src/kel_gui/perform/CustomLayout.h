@@ -58,8 +58,6 @@ public:
     void refresh_params();
     // Enters or leaves the edit view; leaving commits the grid.
     void toggle_edit_mode();
-    // While the grid is edited the bar's Back, Pages and Snapshots wait until it is committed.
-    void enable_bar_buttons (Selector_Base& bar);
     // Opens the name dialog for the current page, or for the snapshot row's selected cell.
     void rename (bool snapshot);
     // Copy, Paste and Clear of the edit header.
@@ -123,6 +121,8 @@ public:
     kel_app::AppState* m_app_state = nullptr;
 
 private:
+    // While the grid is edited the bar's Back, Pages and Snapshots wait until it is committed.
+    void enable_bar_buttons (Selector_Base& bar);
     juce::Array<kel_midi::Parameter*> const& choices() { return m_params[instance_key]; }
     void param_chosen (int position, int choice);
     int choice_for (kel_midi::UserLayout::LayoutEntry const& cell);
