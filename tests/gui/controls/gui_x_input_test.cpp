@@ -108,7 +108,13 @@ TEST_F (WaitingXEventsTest, DispatchingHandsTheQueuedClickToTheWindowAtOnce)
 // The frames look at Xlib's queue only: what waits there is seen, and once dispatched nothing is.
 TEST_F (WaitingXEventsTest, TheQueuesCheckSeesTheWaitingClickUntilItIsDispatched)
 {
-    kf_test::pump_until ([] { return ! kel_platform::x_events_waiting_in_xlibs_queue(); }, 500);
+    // What the window's own start left in the queue is handed on first: a loaded machine can
+    // still be delivering it when the test begins.
+    kf_test::pump_until ([]
+    {
+        kel_platform::dispatch_waiting_x_events();
+        return ! kel_platform::x_events_waiting_in_xlibs_queue();
+    }, 5000);
     EXPECT_FALSE (kel_platform::x_events_waiting_in_xlibs_queue());
     click_left_in_xlibs_queue();
     EXPECT_TRUE (kel_platform::x_events_waiting_in_xlibs_queue());
