@@ -31,11 +31,7 @@ test: deps
 bench: deps
 	cmake -S . -B $(BENCH_DIR) $(CLANG) -DCMAKE_BUILD_TYPE=Release -DKF_BUILD_TESTS=OFF -DKF_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR) -j$(JOBS)
-	@for b in $(BENCH_DIR)/bench/*_bench; do echo "== $$b"; $(XVFB) "$$b" || exit 1; done
-	@echo "== standalone start-up and idle"; FLOOR=$(BENCH_DIR)/bench/idle_floor $(XVFB) bench/standalone_idle.sh \
-	    $(BENCH_DIR)/KnobforgeReruzov_artefacts/Release/Standalone/Knobforge-Reruzov
-	@echo "== standalone start-up on hostile settings files"; $(XVFB) bench/hostile_settings_start.sh \
-	    $(BENCH_DIR)/KnobforgeReruzov_artefacts/Release/Standalone/Knobforge-Reruzov
+	BENCH_DIR=$(BENCH_DIR) ./scripts/run-benches
 
 # Engine and device tests under the sanitizers; not part of `make test`.
 asan tsan: deps
