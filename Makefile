@@ -31,11 +31,7 @@ test: deps
 bench: deps
 	cmake -S . -B $(BENCH_DIR) $(CLANG) -DCMAKE_BUILD_TYPE=Release -DKF_BUILD_TESTS=OFF -DKF_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR) -j$(JOBS)
-	@for b in $(BENCH_DIR)/bench/*_bench; do echo "== $$b"; $(XVFB) "$$b" || exit 1; done
-	@echo "== standalone start-up and idle"; FLOOR=$(BENCH_DIR)/bench/idle_floor $(XVFB) bench/standalone_idle.sh \
-	    $(BENCH_DIR)/KnobforgeReruzov_artefacts/Release/Standalone/Knobforge-Reruzov
-	@echo "== standalone start-up on hostile settings files"; $(XVFB) bench/hostile_settings_start.sh \
-	    $(BENCH_DIR)/KnobforgeReruzov_artefacts/Release/Standalone/Knobforge-Reruzov
+	BENCH_DIR=$(BENCH_DIR) ./scripts/run-benches
 
 # Engine and device tests under the sanitizers; not part of `make test`.
 asan tsan: deps
@@ -52,7 +48,7 @@ fuzz: deps
 	FUZZ_DIR=$(FUZZ_DIR) FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) $(XVFB) ./scripts/fuzz $(FUZZ_TARGETS)
 
 # Chains of a musician's actions over the window, SOAK_CHAINS of them (from SOAK_SEED), eight
-# processes side by side; `make test` plays 200.
+# processes side by side; `make test` plays 80.
 SOAK_CHAINS ?= 10000
 SOAK_SEED   ?= 1
 soak: deps

@@ -1,3 +1,4 @@
+#include "Bench_Brief.h"
 #include "kel_midi/ArpRepeat.h"
 #include "kel_midi/MIDIProcessor.h"
 
@@ -20,7 +21,8 @@ namespace
 using Steady = std::chrono::steady_clock;
 
 constexpr double steps_per_beat[] { 0.25, 0.5, 0.75, 1, 1.5, 2, 3, 4, 6, 8, 12, 16, 24 };
-constexpr int seconds_per_case = 4;
+// A brief run (make test) plays each case for a moment.
+auto const time_per_case = kf_bench::duration (std::chrono::seconds (4));
 constexpr double goal_us = 1000.0;
 
 // A hub that stamps every note-on at the point where it would go to the backend.
@@ -80,7 +82,7 @@ void arp_grid (benchmark::State& state)
         arp.arp_tempo (bpm);
         arp.arp_rate (1, rate, kel_midi::ArpRepeat::Apply::now);
         arp.arp_notes (1, { 60, 64, 67 }, {}, 0);
-        std::this_thread::sleep_for (std::chrono::seconds (seconds_per_case));
+        std::this_thread::sleep_for (time_per_case);
         arp.arp_notes (1, {}, {}, 0);
 
         auto const stamps = hub.stamps();
@@ -132,7 +134,7 @@ void os_wakeup_baseline (benchmark::State& state)
     {
         lateness.clear();
         auto deadline = Steady::now();
-        auto const end = deadline + std::chrono::seconds (seconds_per_case);
+        auto const end = deadline + time_per_case;
 
         while (deadline < end)
         {

@@ -151,14 +151,16 @@ static void BM_Scan (benchmark::State& s)
     s.counters["entries"] = (double) app.db->get_filtered_presets (-1, -1, -1, -3, -1, {}, {}).ids.size();
     s.SetComplexityN (files);
 }
-BENCHMARK (BM_Scan)->Arg (1000)->Arg (2500)->Arg (5000)->Arg (10000)->Arg (20000)->Complexity (benchmark::oN)
+// A brief run (make test) writes and scans a hundredth of each library.
+BENCHMARK (BM_Scan)->Arg (kf_bench::size (1000))->Arg (kf_bench::size (2500))->Arg (kf_bench::size (5000))
+    ->Arg (kf_bench::size (10000))->Arg (kf_bench::size (20000))->Complexity (benchmark::oN)
     ->Iterations (kf_bench::iterations (3))->Unit (benchmark::kMillisecond)->UseRealTime();
 
 // The database of a 10,000-file library, scanned once.
 static kel_audio_app::BrowserDB& scanned_10k()
 {
     auto& app = bench_app();
-    static bool const scanned = [&app] { app.use_library (10000); return app.db->scan_now(); }();
+    static bool const scanned = [&app] { app.use_library ((int) kf_bench::size (10000)); return app.db->scan_now(); }();
     benchmark::DoNotOptimize (scanned);
     return *app.db;
 }
@@ -219,7 +221,8 @@ static void BM_StoreEntriesOfOneName (benchmark::State& s)
 
     s.SetComplexityN (copies);
 }
-BENCHMARK (BM_StoreEntriesOfOneName)->Arg (1000)->Arg (2500)->Arg (5000)->Arg (10000)->Arg (20000)
+BENCHMARK (BM_StoreEntriesOfOneName)->Arg (kf_bench::size (1000))->Arg (kf_bench::size (2500))
+    ->Arg (kf_bench::size (5000))->Arg (kf_bench::size (10000))->Arg (kf_bench::size (20000))
     ->Complexity (benchmark::oN)->Unit (benchmark::kMillisecond);
 
 static void BM_FilterEntriesOfOneName (benchmark::State& s)
@@ -240,5 +243,6 @@ static void BM_FilterEntriesOfOneName (benchmark::State& s)
 
     s.SetComplexityN (copies);
 }
-BENCHMARK (BM_FilterEntriesOfOneName)->Arg (1000)->Arg (2500)->Arg (5000)->Arg (10000)->Arg (20000)
+BENCHMARK (BM_FilterEntriesOfOneName)->Arg (kf_bench::size (1000))->Arg (kf_bench::size (2500))
+    ->Arg (kf_bench::size (5000))->Arg (kf_bench::size (10000))->Arg (kf_bench::size (20000))
     ->Complexity (benchmark::oN)->Unit (benchmark::kMillisecond);

@@ -97,9 +97,22 @@ static void BM_DeviceValueRepaint (benchmark::State& s)
     s.counters["median_us"] = times.empty() ? 0.0 : times[times.size() / 2] * 1e6;
     s.counters["deferred"] = deferred;
 }
+// Every page size, skin and way of building in a full run; a brief run (make test) builds each
+// skin's page once, the two sizes and the two ways taking turns.
+static void device_value_repaint_cases (benchmark::internal::Benchmark* b)
+{
+    if (! kf_bench::brief())
+    {
+        b->ArgsProduct ({ { 20, 200 }, { 0, 1, 2, 3, 4 }, { 0, 1 } });
+        return;
+    }
+
+    for (int skin = 0; skin <= 4; ++skin)
+        b->Args ({ skin % 2 == 0 ? 20 : 200, skin, skin % 2 });
+}
 BENCHMARK (BM_DeviceValueRepaint)
     ->ArgNames ({ "knobs", "skin", "section" })
-    ->ArgsProduct ({ { 20, 200 }, { 0, 1, 2, 3, 4 }, { 0, 1 } })
+    ->Apply (device_value_repaint_cases)
     ->Iterations (kf_bench::iterations (100))
     ->Repetitions (kf_bench::repetitions (5))
     ->ReportAggregatesOnly (true)

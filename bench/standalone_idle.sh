@@ -17,7 +17,9 @@
 # standalone's CPU share and wake-ups above the floor's, the medians of ROUNDS rounds; two rounds
 # of two floors print what the measure itself spreads on this machine.
 #
-# KF_BENCH_BRIEF (make test) runs everything once and briefly, and checks no goal.
+# KF_BENCH_BRIEF (make test) runs everything once and briefly (no first start before the timed
+# one, tenths of a second of settling and idling, one round of two bare windows), and checks no
+# goal.
 set -euo pipefail
 
 app=${1:?usage: standalone_idle.sh <path to the standalone> [<earlier build to compare>]}
@@ -28,9 +30,10 @@ settle=${SETTLE_SECONDS:-5}
 idle=${IDLE_SECONDS:-30}
 rounds=${ROUNDS:-6}
 font_files=${FONT_FILES:-2000}
+spread_rounds=2
 brief=${KF_BENCH_BRIEF:+1}
 if [[ -n $brief ]]; then
-    runs=1 settle=1 idle=1 rounds=1 font_files=20
+    runs=1 settle=0.3 idle=0.3 rounds=1 spread_rounds=1 font_files=20
 fi
 goal_start_ms=300
 goal_start_cpu_ms=200
@@ -50,8 +53,10 @@ source "$(dirname "$0")/first_paint.sh"
 launch() { first_paint "$1" 30; }
 
 # The first start writes the slot files; the runs measure the starts after it.
-launch "$app" >/dev/null
-[[ -n $other ]] && launch "$other" >/dev/null
+if [[ -z $brief ]]; then
+    launch "$app" >/dev/null
+    [[ -n $other ]] && launch "$other" >/dev/null
+fi
 
 times=() cpus=() other_times=() other_cpus=()
 for _ in $(seq "$runs"); do
@@ -151,7 +156,7 @@ else
         above_switches+=("$(above "$switches" "$floor_switches" 1)")
         above_wakeups+=("$(above "$wakeups" "$floor_wakeups" 1)")
     done
-    for _ in 1 2; do
+    for _ in $(seq "$spread_rounds"); do
         { read -r floor_cpu floor_switches floor_wakeups _; read -r twin_cpu twin_switches twin_wakeups _; } \
             < <(measure_idle "$floor" "$floor")
         spread_cpu+=("$(above "$twin_cpu" "$floor_cpu" 3)")
@@ -164,7 +169,7 @@ else
     echo "idle above the bare window, median of ${rounds} rounds of ${idle} s: ${cpu_above}% of one core" \
          "(${above_cpu[*]}; goal ${goal_above_floor_percent}%), ${wakeups_above} wake-ups a second" \
          "(${above_wakeups[*]}; goal ${goal_above_floor_wakeups}), ${switches_above} switches a second (${above_switches[*]})"
-    echo "the measure's own spread, a bare window above another in two rounds: ${spread_cpu[*]}% of one core," \
+    echo "the measure's own spread, a bare window above another in ${spread_rounds} rounds: ${spread_cpu[*]}% of one core," \
          "${spread_wakeups[*]} wake-ups, ${spread_switches[*]} switches a second"
     idle_ok=$(awk -v c="$cpu_above" -v w="$wakeups_above" -v gc="$goal_above_floor_percent" -v gw="$goal_above_floor_wakeups" \
         'BEGIN { print (c <= gc && w <= gw) ? 1 : 0 }')

@@ -1,4 +1,5 @@
 #include "kel_app/SettingsFile.h"
+#include "kel_app/JucePrivate.h"
 #include "kel_app/SafeFile.h"
 #include "kel_app/TextSet.h"
 #include "kel_app/XmlText.h"
@@ -63,39 +64,15 @@ namespace
         return out;
     }
 
-    // PropertiesFile keeps its file and whether it read private and reads the file in its
-    // constructor, with JUCE's reader. A Settings_File is made on no file, so that nothing is
-    // read, and then given its own. An explicit instantiation's arguments are exempt from access
-    // checks; the JUCE version is fixed by the build.
-    juce::File& file_of (juce::PropertiesFile& file);
-    bool& loaded_of (juce::PropertiesFile& file);
-
-    template <auto file_member, auto loaded_member>
-    struct Properties_File_Access
-    {
-        friend juce::File& file_of (juce::PropertiesFile& file) { return file.*file_member; }
-        friend bool& loaded_of (juce::PropertiesFile& file) { return file.*loaded_member; }
-    };
-
-    template struct Properties_File_Access<&juce::PropertiesFile::file, &juce::PropertiesFile::loadedOk>;
-
-    // StringPairArray's set looks the key up among all it holds, and its addMap sorts every key
-    // into a tree: both grow faster than the count. Its arrays are private, reached as the
-    // properties file's members are.
-    juce::StringArray& keys_of (juce::StringPairArray& pairs);
-    juce::StringArray& values_of (juce::StringPairArray& pairs);
-    bool& ignores_case_of (juce::StringPairArray& pairs);
-
-    template <auto keys, auto values, auto ignores_case>
-    struct Pair_Array_Access
-    {
-        friend juce::StringArray& keys_of (juce::StringPairArray& pairs) { return pairs.*keys; }
-        friend juce::StringArray& values_of (juce::StringPairArray& pairs) { return pairs.*values; }
-        friend bool& ignores_case_of (juce::StringPairArray& pairs) { return pairs.*ignores_case; }
-    };
-
-    template struct Pair_Array_Access<&juce::StringPairArray::keys, &juce::StringPairArray::values,
-                                      &juce::StringPairArray::ignoreCase>;
+    // PropertiesFile reads its file in its constructor, with JUCE's reader: a Settings_File is
+    // made on no file, so that nothing is read, and then given its own. StringPairArray's set
+    // looks the key up among all it holds. Both are reached through their private members
+    // (JucePrivate.h says why each is needed).
+    using juce_private::file_of;
+    using juce_private::ignores_case_of;
+    using juce_private::keys_of;
+    using juce_private::loaded_of;
+    using juce_private::values_of;
 
     // Sets values as StringPairArray::set does (a key it holds, under its rule for case, takes
     // the new value in its place; a new one is appended), each in a time that does not grow with

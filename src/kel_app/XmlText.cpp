@@ -1,4 +1,5 @@
 #include "kel_app/XmlText.h"
+#include "kel_app/JucePrivate.h"
 #include "kel_app/SafeFile.h"
 #include "kel_app/TextSet.h"
 
@@ -61,37 +62,12 @@ namespace
         }
     }
 
-    // XmlElement offers setAttribute alone, which walks every attribute the element already has
-    // for one of the same name: an element of n attributes would cost n * n / 2 steps. The reader
-    // appends to the element's list itself. The list is private, and the one way to reach a
-    // private member without being its friend is an explicit instantiation, whose arguments are
-    // exempt from access checks; the JUCE version is fixed by the build.
-    auto& attribute_list_of (juce::XmlElement& element);
-
-    template <auto list>
-    struct Attribute_List_Access
-    {
-        friend auto& attribute_list_of (juce::XmlElement& element) { return element.*list; }
-    };
-
-    template struct Attribute_List_Access<&juce::XmlElement::attributes>;
-
-    // The framework keeps every identifier in one sorted array, which a name of many new names
-    // fills in one pass (see Names::make_all); its array and lock are private, reached as the
-    // attribute list is.
-    auto& strings_of (juce::StringPool& pool);
-    auto& lock_of (juce::StringPool& pool);
-    auto& name_of (juce::Identifier& identifier);
-
-    template <auto strings, auto lock, auto name>
-    struct Pool_Access
-    {
-        friend auto& strings_of (juce::StringPool& pool) { return pool.*strings; }
-        friend auto& lock_of (juce::StringPool& pool) { return pool.*lock; }
-        friend auto& name_of (juce::Identifier& identifier) { return identifier.*name; }
-    };
-
-    template struct Pool_Access<&juce::StringPool::strings, &juce::StringPool::lock, &juce::Identifier::name>;
+    // The element's attribute list, the identifier pool's array and lock, and an identifier's
+    // text are the framework's private members (JucePrivate.h says why each is needed).
+    using juce_private::attribute_list_of;
+    using juce_private::lock_of;
+    using juce_private::name_of;
+    using juce_private::strings_of;
 
     // The numbers of the addresses in their order: a radix sort, 11 bits at a time, of their
     // offsets from the lowest (the allocator's blocks are 16 bytes apart).

@@ -3,77 +3,62 @@
 // The message loop's file descriptors and their callbacks (a header JUCE's module header leaves out).
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
-// JUCE's display connection, through JUCE's own header for it; the X headers come first and their
-// macros that collide with JUCE's names are undone.
+// JUCE's display connection and Xlib's functions as JUCE loads them, through JUCE's own headers
+// for them; the X headers come first and their macros that collide with JUCE's names are undone.
+// The symbols' header names the types of every X extension JUCE loads, as JUCE's module header
+// includes them (JUCE_GUI_BASICS_INCLUDE_XHEADERS, which the precompiled header was made without).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
+#if JUCE_USE_XRANDR
+ #include <X11/extensions/Xrandr.h>
+#endif
+#if JUCE_USE_XINERAMA
+ #include <X11/extensions/Xinerama.h>
+#endif
+#if JUCE_USE_XSHM
+ #include <X11/extensions/XShm.h>
+#endif
+#if JUCE_USE_XRENDER
+ #include <X11/extensions/Xrender.h>
+ #include <X11/extensions/Xcomposite.h>
+#endif
+#if JUCE_USE_XCURSOR
+ #include <X11/Xcursor/Xcursor.h>
+#endif
 #undef KeyPress
 #undef SIZEOF
+#include <juce_gui_basics/native/x11/juce_linux_X11_Symbols.h>
 #include <juce_gui_basics/native/x11/juce_linux_XWindowSystem.h>
-
-#include <cstddef>
-#include <string_view>
-#include <sys/socket.h>
-#include <sys/un.h>
 
 namespace kel_platform
 {
 
 namespace
 {
-    // A socket whose peer is an X server's.
-    bool is_x_connection (int fd)
+    // JUCE's display connection (null while none is open).
+    ::Display* x_display()
     {
-        sockaddr_un address {};
-        socklen_t length = sizeof (address);
-
-        if (::getpeername (fd, reinterpret_cast<sockaddr*> (&address), &length) != 0 || address.sun_family != AF_UNIX)
-            return false;
-
-        auto const offset = offsetof (sockaddr_un, sun_path);
-        auto const path_length = length > offset ? length - offset : 0;
-        return std::string_view (address.sun_path, path_length).find (".X11-unix") != std::string_view::npos;
-    }
-
-    // The message loop's X connection (-1 while no display is open). The last one found is
-    // checked again each time: a display closed and opened again may have another number.
-    // Two system calls: for the rare frame that has input waiting, not for every frame.
-    int x_connection()
-    {
-        static int found = -1;
-
-        if (found != -1 && is_x_connection (found))
-            return found;
-
-        found = -1;
-
-        for (auto const fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-            if (is_x_connection (fd))
-                found = fd;
-
-        return found;
+        auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+        return system != nullptr ? system->getDisplay() : nullptr;
     }
 }
 
 void dispatch_waiting_x_events()
 {
-    // JUCE's callback for the connection reads and dispatches until Xlib has nothing queued.
-    if (auto const fd = x_connection(); fd != -1)
-        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+    // JUCE's callback for the connection's socket (the one its message loop registered, by the
+    // display's connection number) reads and dispatches until Xlib has nothing queued.
+    if (auto* display = x_display())
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
 }
 
 bool x_events_waiting_in_xlibs_queue()
 {
-    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = system != nullptr ? system->getDisplay() : nullptr;
+    auto* display = x_display();
 
-    if (display == nullptr)
-        return false;
-
-    // The length of Xlib's queue, a field of the display (Xlib's own macro), read as an atomic
-    // without Xlib's lock: a hint only, since the dispatch takes the lock and reads the queue
-    // again. No call into Xlib and no system call, so a frame at rest costs one load.
-    return __atomic_load_n (&QLength (display), __ATOMIC_RELAXED) > 0;
+    // The events Xlib holds already (QueuedAlready reads no more from the socket): Xlib's own
+    // count under its lock, with no system call, so it can run at every frame.
+    return display != nullptr && juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) > 0;
 }
 
 WaitingXEventsWatch::WaitingXEventsWatch (juce::Component& in_window)

@@ -7,8 +7,9 @@
 // actions that write them; no dialog is left open. A failing chain is shrunk to its shortest
 // form; the shortest forms found so far are replayed as named cases.
 //
-// Eight blocks of drawn chains run in every test run; KF_CHAIN_COUNT sets each block's number of
-// chains (25 unless set; `make soak` sets thousands), KF_CHAIN_SEED the first seed.
+// Eight blocks of drawn chains run in every test run, one in each of the window binary's test
+// entries; KF_CHAIN_COUNT sets each block's number of chains (10 unless set, which keeps an entry
+// within its time on two cores; `make soak` sets thousands), KF_CHAIN_SEED the first seed.
 
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_gui/perform/MorphControls.h"
@@ -972,16 +973,20 @@ protected:
     bool const m_trace = juce::SystemStats::getEnvironmentVariable ("KF_CHAIN_TRACE", {}).isNotEmpty();
 };
 
-TEST_F (WindowChainTest, TheChainsFoundSoFarHold)
+// Each chain found so far is a case of its own, from a fresh window: the test run's shards
+// share them out.
+class WindowFoundChain : public WindowChainTest, public ::testing::WithParamInterface<size_t>
 {
-    for (auto const& c : found_chains)
-    {
-        SCOPED_TRACE (c.name);
-        stop();
-        start_evening();
-        expect_chain_holds (c.actions, c.name);
-    }
+};
+
+TEST_P (WindowFoundChain, HoldsFromAFreshWindow)
+{
+    auto const& c = found_chains[GetParam()];
+    SCOPED_TRACE (c.name);
+    expect_chain_holds (c.actions, c.name);
 }
+
+INSTANTIATE_TEST_SUITE_P (FoundSoFar, WindowFoundChain, ::testing::Range<size_t> (0, found_chains.size()));
 
 // The marks are posted to Store as the changes come, from the message thread and from the MIDI
 // input thread; two posts can cross. Whichever comes last, Store shows what holds then.
@@ -1011,7 +1016,7 @@ constexpr int chain_steps = 30;
 
 int chains_per_block()
 {
-    return juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("KF_CHAIN_COUNT", "25").getIntValue());
+    return juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("KF_CHAIN_COUNT", "10").getIntValue());
 }
 
 class WindowChainBlock : public WindowChainTest, public ::testing::WithParamInterface<int>
