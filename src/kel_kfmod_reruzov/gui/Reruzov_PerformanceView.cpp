@@ -96,7 +96,7 @@ juce::StringArray Reruzov_PerformanceView::mod_labels()
     return labels;
 }
 
-void Reruzov_PerformanceView::init (kel_gui::MainGUI_Base* window, kel_midi::MIDIProcessor* hub)
+void Reruzov_PerformanceView::init (kel_gui::Toolkit_Window* window, kel_midi::MIDIProcessor* hub)
 {
     PerformanceView::init (window, hub);
 
