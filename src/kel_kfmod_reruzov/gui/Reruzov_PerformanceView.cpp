@@ -120,8 +120,8 @@ void Reruzov_PerformanceView::init (kel_gui::Toolkit_Window* window, kel_midi::M
         colour_button (i);
     }
 
-    if (window != nullptr)
-        window->addChildComponent (list);
+    if (main_gui != nullptr)
+        main_gui->addChildComponent (list);
 }
 
 void Reruzov_PerformanceView::colour_button (int index)

@@ -226,12 +226,12 @@ TEST_F (ViewTraitsPages, EachBuiltPageOpensFromItsItemOnTheBar)
         auto* page = w.get_built_page (mode);
         auto* item = w.get_built_page_item (mode);
         ASSERT_TRUE (on_bar (*bar, item));
-        ASSERT_TRUE (item->isShowing());
+        ASSERT_TRUE (item->isVisible());
 
         item->triggerClick();
         kf_test::pump_pending();
         EXPECT_EQ (w.get_view_mode(), mode);
-        EXPECT_TRUE (page->isShowing());
+        EXPECT_TRUE (page->isVisible());
         EXPECT_FALSE (page->getBounds().isEmpty());
         EXPECT_TRUE (w.getLocalBounds().contains (page->getBounds())) << page->getBounds().toString();
 
