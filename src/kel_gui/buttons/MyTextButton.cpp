@@ -3,7 +3,6 @@
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/controls/MyLabel.h"
 #include "kel_gui/laf/KnobforgeLookAndFeel.h"
-#include "kel_gui/perform/XYUI.h"
 
 #include <cmath>
 
@@ -365,7 +364,7 @@ void MyTextButton::ci_set_mapping_target (kel_app::Mapping_Interface* target, in
 void MyTextButton::ci_update_xy (Control_Interface* other, int v)
 {
     // The XY pad that uses the button follows it.
-    XYPad::follow (other, v);
+    XYSource_Interface::follow (dynamic_cast<XYSource_Interface const*> (other), v);
 }
 
 //==============================================================================

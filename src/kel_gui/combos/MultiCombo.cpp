@@ -2,9 +2,8 @@
 #include "kel_gui/panels/Colours.h"
 #include "kel_gui/labelled/LabeledControl.h"
 #include "kel_app/AppState.h"
-#include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/panels/Toolkit_Window.h"
 #include "kel_gui/panels/UIComponent_Base.h"
-#include "kel_gui/perform/XYUI.h"
 
 #include <algorithm>
 
@@ -355,7 +354,7 @@ juce::Rectangle<int> MultiCombo::popup_bounds_in_host() const
     {
         x += getWidth() - grid_w;
 
-        if (auto* window = dynamic_cast<MainGUI_Base*> (limits); window != nullptr && x < 0)
+        if (auto* window = dynamic_cast<Toolkit_Window*> (limits); window != nullptr && x < 0)
         {
             x = window->get_main_view_left_pos (false);
 
@@ -493,7 +492,7 @@ void MultiCombo::ci_set_value (int v)
 
 void MultiCombo::ci_update_xy (Control_Interface* other, int v)
 {
-    XYPad::follow (other, v);
+    XYSource_Interface::follow (dynamic_cast<XYSource_Interface const*> (other), v);
 }
 
 void MultiCombo::ci_set_mapping_target (kel_app::Mapping_Interface* target, int mode, bool selected)

@@ -1,7 +1,7 @@
 #include "kel_gui/combos/SelectionComponent.h"
 #include "kel_gui/panels/Colours.h"
 #include "kel_app/AppState.h"
-#include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/panels/Toolkit_Window.h"
 #include "kel_gui/combos/MyCombo.h"
 
 namespace kel_gui
@@ -810,8 +810,8 @@ bool SelectionComponent::calc_bounds (int max_w, int max_h)
         {
             w = ref->getWidth();
 
-            if (auto* window = dynamic_cast<MainGUI_Base*> (ref))
-                w = juce::jmax (0, w - window->inset_left - window->inset_right);
+            if (auto* window = dynamic_cast<Toolkit_Window*> (ref))
+                w = juce::jmax (0, w - window->side_insets());
         }
         else if (parent != nullptr)
         {

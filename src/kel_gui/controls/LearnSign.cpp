@@ -1,5 +1,5 @@
 #include "kel_gui/controls/LearnSign.h"
-#include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/panels/Toolkit_Window.h"
 #include "kel_midi/MIDIPort.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -20,7 +20,8 @@ void show (juce::Component& control, kel_midi::MIDIPort const& port, juce::Strin
     juce::Component* host = control.findParentComponentOfClass<juce::AudioProcessorEditor>();
 
     if (host == nullptr)
-        host = control.findParentComponentOfClass<MainGUI_Base>();
+        if (auto* window = control.findParentComponentOfClass<Toolkit_Window>())
+            host = &window->window_component();
 
     if (host == nullptr || ! control.isShowing())
         return;

@@ -2,7 +2,7 @@
 #include "kel_gui/controls/LearnSign.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
-#include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/panels/Toolkit_Window.h"
 #include "kel_gui/panels/UIComponent_Base.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/params/Parameter.h"
@@ -17,7 +17,7 @@ namespace
 
     kel_app::AudioApp_Interface* app_of (juce::Component* component)
     {
-        if (auto* window = dynamic_cast<MainGUI_Base*> (component))
+        if (auto* window = dynamic_cast<Toolkit_Window*> (component))
             return window->get_app();
 
         if (auto* panel = dynamic_cast<UIComponent_Base*> (component))

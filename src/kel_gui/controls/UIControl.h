@@ -15,7 +15,20 @@ namespace kel_gui
 {
 
 class UIComponent_Section;
-class XYPad;
+class XYSource_Interface;
+
+// The XY pad that uses a control, as the control reaches it.
+//
+// Threads: the message thread.
+class XY_Follower
+{
+public:
+    // The model changed the source's value: the pad's puck follows.
+    virtual void update_param (XYSource_Interface const* source, int value) = 0;
+
+protected:
+    ~XY_Follower() = default;
+};
 
 // How an XY pad drives a control: which kind of control the source belongs to, the control,
 // and the pad that uses it. Each control sets its own value the way its kind asks.
@@ -45,7 +58,15 @@ public:
 
     Kind const xy_kind;
     juce::Component* const xy_control;
-    XYPad* xy_pad = nullptr;   // the pad that uses this source, while one does
+    XY_Follower* xy_pad = nullptr;   // the pad that uses this source, while one does
+
+    // A bound control reports a model change: the pad that uses it (when it is a source and one
+    // does) follows.
+    static void follow (XYSource_Interface const* source, int value)
+    {
+        if (source != nullptr && source->xy_pad != nullptr)
+            source->xy_pad->update_param (source, value);
+    }
 };
 
 // The mapping side of every parameter-bound control: its parameter, its state in the mapping

@@ -2,7 +2,7 @@
 #include "kel_gui/panels/Colours.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
-#include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/panels/Toolkit_Window.h"
 #include "kel_midi/MIDIProcessor.h"
 
 #include <cmath>
@@ -15,7 +15,7 @@ namespace
     constexpr int default_radio_caption_h = 14;
     constexpr int default_grid_font_size = 15;
 
-    int global_size (MainGUI_Base* window, float (MainGUI_Base::*size)() const)
+    int global_size (Toolkit_Window* window, float (Toolkit_Window::*size)() const)
     {
         return window != nullptr ? (int) (window->*size)() : -1;
     }
@@ -26,8 +26,8 @@ namespace
     {
         auto colour = p.button_colour;
 
-        if (colour.isTransparent() && build.main_gui != nullptr)
-            colour = build.main_gui->get_global_radio_colour();
+        if (colour.isTransparent() && build.window != nullptr)
+            colour = build.window->get_global_radio_colour();
 
         if (colour.isTransparent() && build.user_layout && build.section != nullptr)
             if (auto* app = build.section->get_app())
@@ -110,7 +110,7 @@ namespace
     template <typename Control>
     void place (Control& control, kel_midi::Parameter& p, Control_Build const& build, bool bind)
     {
-        control.listener = build.main_gui;
+        control.listener = build.window != nullptr ? build.window->control_listener() : nullptr;
 
         if (build.section == nullptr)
             return;
@@ -133,7 +133,7 @@ std::unique_ptr<Radio> make_radio (kel_midi::Parameter& p, Control_Build const& 
     auto font_size = p.button_font_size;
 
     if (font_size == -1)
-        font_size = global_size (build.main_gui, &MainGUI_Base::get_global_radio_font_size);
+        font_size = global_size (build.window, &Toolkit_Window::get_global_radio_font_size);
 
     radio->fixed_width = p.radio_extra_width != -1;
     radio->extra_width = p.radio_extra_width;
@@ -204,7 +204,7 @@ namespace
         options.match_combo = given.match_combo;
         options.fill_combo = true;
 
-        if (auto const global = global_size (build.main_gui, &MainGUI_Base::get_global_combo_font_size); global != -1)
+        if (auto const global = global_size (build.window, &Toolkit_Window::get_global_combo_font_size); global != -1)
         {
             options.font_size = global;
             options.cell_h = global + 2;
@@ -212,9 +212,9 @@ namespace
             control.combo.getProperties().set ("font_size", global);
         }
 
-        if (given.in_main_window && build.main_gui != nullptr)
+        if (given.in_main_window && build.window != nullptr)
         {
-            options.reference = build.main_gui;
+            options.reference = &build.window->window_component();
             options.fill_width = false;
         }
 
@@ -243,8 +243,8 @@ namespace
     {
         juce::Component* parent = build.section;
 
-        if (p.selection_options.in_main_window && ! build.second_view && build.main_gui != nullptr)
-            parent = &build.main_gui->get_content_component();
+        if (p.selection_options.in_main_window && ! build.second_view && build.window != nullptr)
+            parent = &build.window->get_content_component();
 
         if (parent == nullptr)
             return;

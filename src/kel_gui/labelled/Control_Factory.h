@@ -9,13 +9,13 @@
 namespace kel_gui
 {
 
-class MainGUI_Base;
+class Toolkit_Window;
 
 // What a section hands the factories of its composite controls.
 struct Control_Build
 {
     UIComponent_Base* section = nullptr;   // the control's parent and the panel that binds it
-    MainGUI_Base* main_gui = nullptr;      // global sizes and colours, the menu listener
+    Toolkit_Window* window = nullptr;      // global sizes and colours, the menu listener
     juce::String name;                     // the control's name (its caption shows it)
     int caption_height = -1;               // the section's caption height; -1 automatic
     int caption_font_size = -1;            // -1: the caption keeps its own

@@ -2,7 +2,7 @@
 #include "kel_gui/panels/Colours.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
-#include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/panels/Toolkit_Window.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/params/Parameters.h"
 
@@ -244,9 +244,7 @@ int Radio::button_height() const
 
 int Radio::max_button_width() const
 {
-    auto* window = dynamic_cast<MainGUI_Base*> (main_gui);
-
-    if (max_text_width == 0 || (window != nullptr && window->is_full_screen()))
+    if (max_text_width == 0 || (toolkit_window != nullptr && toolkit_window->is_full_screen()))
         return -1;
 
     return max_text_width + extra_width;

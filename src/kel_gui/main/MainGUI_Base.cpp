@@ -72,8 +72,6 @@ MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Setup* set
       m_midi_monitor (std::make_unique<MIDI_Monitor> (application)),
       m_motion (std::make_unique<Motion> (application)),
       m_synth_seq (std::make_unique<SynthSeq> (application)),
-      m_tuning (std::make_unique<Tuning> (application, dynamic_cast<kel_midi::TuningData::Listener*> (
-                                 application != nullptr ? application->get_midi_proc() : nullptr))),
       m_version (version),
       m_settings_page (settings_page),
       m_main_selector (main_selector),
@@ -99,7 +97,6 @@ MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Setup* set
     m_logo.long_press_listener = this;
     setOpaque (true);   // paint fills it with the opaque background
     set_midi_connected (false);
-    m_tuning->set_num_pages (kel_app::AppState::m_phone ? 4 : (kel_app::AppState::m_tablet ? 2 : 1));
 
     auto* bank = patch_bank (application);
     auto const max_size = bank != nullptr ? bank->get_max_size() : -1;
@@ -113,14 +110,16 @@ MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Setup* set
     m_rand_heading.setJustificationType (juce::Justification::centred);
     m_morph_heading.setJustificationType (juce::Justification::centred);
 
-    for (auto* panel : { static_cast<UIComponent_Base*> (this), static_cast<UIComponent_Base*> (m_tuning.get()),
-                         static_cast<UIComponent_Base*> (m_favourites.get()), static_cast<UIComponent_Base*> (m_motion.get()) })
+    add_panel (this);
+    build_pages();
+
+    for (auto* panel : { static_cast<UIComponent_Base*> (m_favourites.get()), static_cast<UIComponent_Base*> (m_motion.get()) })
         add_panel (panel);
 
     if (application != nullptr)
         application->set_main_gui (this);
 
-    for (auto* child : std::initializer_list<juce::Component*> { m_tuning.get(), m_motion.get(), m_synth_seq.get(), m_midi_monitor.get(),
+    for (auto* child : std::initializer_list<juce::Component*> { m_motion.get(), m_synth_seq.get(), m_midi_monitor.get(),
                                                                  m_favourites.get(), &m_help_toggle })
         addChildComponent (child);
 
@@ -128,7 +127,6 @@ MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Setup* set
     build_keyboard();
     build_drum_pads();
     build_motion();
-    build_pages();
     configure_items();
     finish_construction();
 }
@@ -288,25 +286,30 @@ void MainGUI_Base::build_motion()
     m_synth_seq->set_info (app->get_options().synth_seq);
 }
 
-// The pages whose view-traits rows name a builder: each is a hidden child, with the item its row
-// labels (the main bar offers it).
+// The pages whose view-traits rows name a builder, in mode order: each is a hidden child and one
+// of the window's panels, opened by the window's item the row names, else by an item with the
+// row's label (the main bar offers it after the played pages' items).
 void MainGUI_Base::build_pages()
 {
     for (int mode = 0; mode < num_view_modes(); ++mode)
     {
         auto const& traits = view_traits (mode);
-        auto page = traits.build != nullptr ? traits.build (*this) : nullptr;
+        auto page = traits.build != nullptr ? traits.build (static_cast<Toolkit_Window&> (*this)) : nullptr;
 
         if (page == nullptr)
             continue;
 
+        if (auto* panel = dynamic_cast<UIComponent_Base*> (page.get()))
+            add_panel (panel);
+
         addChildComponent (*page);
-        auto item = traits.label != nullptr ? std::make_unique<MyTextButton> (traits.label) : nullptr;
+        auto own_item = traits.item < 0 && traits.label != nullptr ? std::make_unique<MyTextButton> (traits.label) : nullptr;
 
-        if (item != nullptr)
-            item->setName (traits.label);
+        if (own_item != nullptr)
+            own_item->setName (traits.label);
 
-        m_built_pages.push_back ({ mode, std::move (page), std::move (item) });
+        auto* item = traits.item >= 0 ? &get_item (traits.item) : own_item.get();
+        m_built_pages.push_back ({ mode, std::move (page), std::move (own_item), item });
     }
 }
 

@@ -12,6 +12,7 @@
 #include "kel_gui/panels/Rand_Panel_Interface.h"
 #include "kel_gui/panels/Selector_Base.h"
 #include "kel_gui/panels/SubPanel.h"
+#include "kel_gui/panels/Toolkit_Window.h"
 #include "kel_gui/panels/UIComponent_Base.h"
 #include "kel_gui/perform/XYPanel_Listener.h"
 #include "kel_gui/presets/Favourites_Listener.h"
@@ -97,7 +98,8 @@ class MainGUI_Base : public kel_app::MainGUI_Interface,
                      public UIControl::Listener,
                      public XYPanelListener,
                      public SubPanel::Listener,
-                     public kel_audio_app::AudioProcessor_Base::Listener
+                     public kel_audio_app::AudioProcessor_Base::Listener,
+                     public Toolkit_Window
 {
 public:
     // The main page: see set_view_mode.
@@ -469,7 +471,7 @@ public:
     void update_dirty_state (Dirty_Refresh what) override;
     // Decides the patch-level dirty state; with notify the patch bar gets command 5 or 6 when
     // its mark differs.
-    virtual void show_dirty_state (bool notify);
+    void show_dirty_state (bool notify) override;
     // The registry's dirty state, recomputed without notifying.
     bool get_dirty_state (bool = false);
     // The patch holds unsaved changes: the registry's, or the virtual macros' and modulators'.
@@ -603,24 +605,28 @@ public:
     //==========================================================================================
     // Panels and sections
 
-    void add_panel (UIComponent_Base* panel);
-    void remove_panel (UIComponent_Base* panel);
+    void add_panel (UIComponent_Base* panel) override;
+    void remove_panel (UIComponent_Base* panel) override;
     std::vector<UIComponent_Base*> const& get_panels() const { return m_panels; }
-    void add_section (UIComponent_Section* section) { m_sections.push_back (section); }
-    void remove_section (UIComponent_Section* section);
-    void add_section_title (MyLabel* title) { m_section_titles.push_back (title); }
-    void remove_section_title (MyLabel* title);
+    void add_section (UIComponent_Section* section) override { m_sections.push_back (section); }
+    void remove_section (UIComponent_Section* section) override;
+    void add_section_title (MyLabel* title) override { m_section_titles.push_back (title); }
+    void remove_section_title (MyLabel* title) override;
     std::vector<UIComponent_Section*> const& get_sections() const { return m_sections; }
     std::vector<MyLabel*> const& get_section_titles() const { return m_section_titles; }
     void show_section_options (bool show);
     // The randomise panel, when the application offers one (it joined the window in init).
-    virtual Rand_Panel_Interface* get_rand_panel();
+    Rand_Panel_Interface* get_rand_panel() override;
     void set_num_synth_instances (int count) { m_options.num_synth_instances = count; m_instances_set = true; }
-    int get_num_synth_instances() const;
+    int get_num_synth_instances() const override;
     int get_mapping_refreshes() const { return m_mapping_refreshes; }
     // The parent of pop-up grids and section preset lists, over the whole window.
-    juce::Component& get_content_component() { return m_content; }
+    juce::Component& get_content_component() override { return m_content; }
     int inset_left = 0, inset_right = 0;
+    int side_insets() const override { return inset_left + inset_right; }
+    MainGUI_Base* main_window() override { return this; }
+    juce::Component& window_component() override { return *this; }
+    UIControl::Listener* control_listener() override { return this; }
 
     //==========================================================================================
     // Sub-views
@@ -633,7 +639,7 @@ public:
     MIDI_Monitor& get_midi_monitor() { return *m_midi_monitor; }
     Motion& get_motion() { return *m_motion; }
     SynthSeq& get_synth_seq() { return *m_synth_seq; }
-    Tuning& get_tuning_page() { return *m_tuning; }
+    Tuning& get_tuning_page();
     RandControls& get_rand_controls() { return *m_rand_panel; }
     MorphControls& get_morph_controls() { return *m_morph_panel; }
     PerformControls& get_perform_controls() { return *m_perform_controls; }
@@ -884,7 +890,6 @@ private:
     std::unique_ptr<MIDI_Monitor> m_midi_monitor;
     std::unique_ptr<Motion> m_motion;
     std::unique_ptr<SynthSeq> m_synth_seq;
-    std::unique_ptr<Tuning> m_tuning;
     AlphaEffect m_help_effect;
     juce::Array<HelpEntry> m_help_entries;   // registered once, by init
     int m_help_font_size = 20;
@@ -942,7 +947,8 @@ private:
     {
         int mode;
         std::unique_ptr<juce::Component> page;
-        std::unique_ptr<MyTextButton> item;
+        std::unique_ptr<MyTextButton> own_item;   // the item the row's label brings
+        MyTextButton* item;                       // the item that opens it (null: none)
     };
     std::vector<Built_Page> m_built_pages;
     std::unique_ptr<MultiCombo> m_extra;          // "Extra"

@@ -160,8 +160,7 @@ void MainGUI_Base::place_full_pages (juce::Rectangle<int> const& area)
 
     auto const page_area = m_full_screen ? non_negative (area.getX(), area.getY(), area.getWidth(), getHeight()) : area;
 
-    for (auto* page : std::initializer_list<juce::Component*> { m_tuning.get(), m_user_layout.get(), m_keyboard.get(),
-                                                                 m_drum_pads.get() })
+    for (auto* page : std::initializer_list<juce::Component*> { m_user_layout.get(), m_keyboard.get(), m_drum_pads.get() })
         set_bounds_if (page, page_area);
 
     // The settings page as a page of its own (the logo's long press) takes the main area too.
@@ -169,11 +168,15 @@ void MainGUI_Base::place_full_pages (juce::Rectangle<int> const& area)
         set_bounds_if (m_settings_page.get(), page_area);
 }
 
-// A built page takes the main area, or the area under the status bar when its row shows the bar.
+// A built page takes the area under the status bar when its row shows the bar, else the main area
+// (down to the window's bottom in full screen).
 void MainGUI_Base::place_built_pages()
 {
+    auto const page_area = m_full_screen ? non_negative (m_main_view.getX(), m_main_view.getY(), m_main_view.getWidth(), getHeight())
+                                         : m_main_view;
+
     for (auto const& built : m_built_pages)
-        built.page->setBounds (view_has (built.mode, View_Part::status_bar) ? m_editor_area : m_main_view);
+        built.page->setBounds (view_has (built.mode, View_Part::status_bar) ? m_editor_area : page_area);
 }
 
 // The status bar across the top of the main area (at the bottom in phone layout); the area

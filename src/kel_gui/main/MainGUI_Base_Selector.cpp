@@ -575,7 +575,7 @@ bool MainGUI_Base::handle_selector_press (juce::Button* button)
     if (item == -1)
     {
         for (auto const& built : m_built_pages)
-            if (built.item.get() == button)
+            if (built.own_item != nullptr && built.own_item.get() == button)
                 return open_page (built.mode, on, *button);
 
         auto const& list = synth_buttons;
@@ -735,8 +735,8 @@ void MainGUI_Base::add_built_page_items (juce::FlexBox& box, bool page)
         return;
 
     for (auto const& built : m_built_pages)
-        if (built.item != nullptr)
-            box.items.add (bar_item (*built.item, 0, kel_app::AppState::m_phone ? 0 : M::group_gap));
+        if (built.own_item != nullptr)
+            box.items.add (bar_item (*built.own_item, 0, kel_app::AppState::m_phone ? 0 : M::group_gap));
 }
 
 // The pages that remember the page they leave for "Back" (with_return, with_back in their rows);

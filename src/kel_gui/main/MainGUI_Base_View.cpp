@@ -201,7 +201,6 @@ void MainGUI_Base::set_page_visibility (bool touch)
     if (get_switch ("seq_with_sliders"))
         m_seq_sliders->setVisible (mode == view_seq);
 
-    m_tuning->setVisible (mode == view_tuning);
     m_midi_monitor->setVisible (mode == view_midi_monitor || m_sub_mode == sub_midi_monitor);
     m_organiser->setVisible (mode == view_organiser);
 
@@ -574,9 +573,14 @@ MyTextButton* MainGUI_Base::get_built_page_item (int mode) const
 {
     for (auto const& built : m_built_pages)
         if (built.mode == mode)
-            return built.item.get();
+            return built.item;
 
     return nullptr;
+}
+
+Tuning& MainGUI_Base::get_tuning_page()
+{
+    return *static_cast<Tuning*> (get_built_page (view_tuning));
 }
 
 juce::Component* MainGUI_Base::get_mixer_component()

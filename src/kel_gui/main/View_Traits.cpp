@@ -1,5 +1,6 @@
 #include "kel_gui/main/View_Traits.h"
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/tuning/Tuning.h"
 
 #include <cstring>
 #include <string_view>
@@ -23,6 +24,7 @@ namespace
     // Row n is view mode n. A page the window builds from its row names its builder and the text
     // of the item that opens it, e.g.
     //     { "dummy", P::status_bar, B::full, -1, O::with_return, "Dummy", &build_dummy_page },
+    // A page that one of the window's own items opens names the item instead of a label.
     constexpr View_Traits rows[] = {
         { "synth",        synth_view,                                                   B::full,       W::item_synth },
         { "perform",      P::fills_window | P::extra_stays | P::base_height | P::part_press_rebuilds,
@@ -39,7 +41,8 @@ namespace
         { "pseq",         P::synth_stays | P::mapping_tools | P::shows_item | P::extra_stays,
                                                                                         B::page_items, W::item_pseq,     O::with_back },
         { "motion",       editor | P::motion_editor,                                    B::full,       -1,               O::none, "Motion" },
-        { "tuning",       P::synth_stays,                                               B::full,       W::item_tuning,   O::with_return },
+        { "tuning",       P::synth_stays,                                               B::full,       W::item_tuning,   O::with_return,
+                                                                                                                           nullptr, &build_tuning_page },
         { "synth_seq",    editor | P::synth_seq_editor,                                 B::full,       -1,               O::none, "Seq" },
         { "motion_seq",   editor | P::seq_editor,                                       B::full,       -1,               O::none, "M/S" },
         { "midi_monitor", P::patch_bar | P::status_bar | P::keeps_device_view,          B::full,       W::item_midi_monitor },

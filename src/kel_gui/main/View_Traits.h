@@ -10,12 +10,12 @@ class Component;
 namespace kel_gui
 {
 
-class MainGUI_Base;
+class Toolkit_Window;
 
 // What each of the window's view modes (MainGUI_Base::MainViewMode) shows, takes and how it is
 // opened: one row per mode in View_Traits.cpp, in mode order, read by the window's switch points
-// instead of lists of modes. A new page is a row there with its builder; the window builds the
-// page, gives it an item on the main bar, opens, shows and places it from the row.
+// instead of lists of modes. A page with a builder in its row is built by the window, which opens
+// it from its item, shows it in its mode and places it, all from the row.
 enum class View_Part : unsigned
 {
     none = 0,
@@ -61,8 +61,10 @@ enum class View_Open
     with_back,       // remembers the page it leaves and offers "Back" in place of the other items
 };
 
-// Makes a page that the window owns; called once, while the window is built.
-using Page_Builder = std::unique_ptr<juce::Component> (*) (MainGUI_Base& window);
+// Makes a page that the window owns and binds it to what it shows (the window's application and
+// hub); called once, while the window is built, before the window joins its application. A page
+// that needs more of the window than the toolkit's side reaches it through main_window().
+using Page_Builder = std::unique_ptr<juce::Component> (*) (Toolkit_Window& window);
 
 struct View_Traits
 {
@@ -71,9 +73,11 @@ struct View_Traits
     View_Bar bar = View_Bar::full;
     int item = -1;                   // the window's item (MainGUI_Base::Item) that opens it
     View_Open open = View_Open::none;
-    char const* label = nullptr;     // the text of the item a built page brings, or of the
+    char const* label = nullptr;     // the text of the item a built page without a window item
+                                     // brings (after the played pages' items), or of the
                                      // "Motion" item's option that opens an editor
-    Page_Builder build = nullptr;    // a page the window builds from the row (nullptr: its own member)
+    Page_Builder build = nullptr;    // makes the page (nullptr: the window or the device window
+                                     // makes it its own way)
 };
 
 // The number of view modes: modes run from 0 to one below it.

@@ -2,7 +2,7 @@
 #include "kel_gui/sliders/MySlider.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
-#include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/panels/Toolkit_Window.h"
 #include "kel_gui/controls/UIControl.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/params/Parameter.h"
@@ -28,17 +28,17 @@ UIComponent_Base::UIComponent_Base (kel_app::AudioApp_Interface* application, ju
     if (app == nullptr)
         return;
 
-    main_gui = dynamic_cast<MainGUI_Base*> (app->get_main_gui_interface());
+    set_window (dynamic_cast<Toolkit_Window*> (app->get_main_gui_interface()));
     midi_proc = dynamic_cast<kel_midi::MIDIProcessor*> (app->get_midi_proc());
 
-    if (main_gui != nullptr)
-        main_gui->add_panel (this);
+    if (toolkit_window != nullptr)
+        toolkit_window->add_panel (this);
 }
 
 UIComponent_Base::~UIComponent_Base()
 {
-    if (main_gui != nullptr)
-        main_gui->remove_panel (this);
+    if (toolkit_window != nullptr)
+        toolkit_window->remove_panel (this);
 
     // An open colour picker outlives the panel (its call-out box is deleted later): it must
     // no longer report to the panel.
@@ -73,7 +73,7 @@ kel_app::AudioApp_Interface* UIComponent_Base::get_app (bool)
 
     auto* parent = getParentComponent();
 
-    if (auto* window = dynamic_cast<MainGUI_Base*> (parent))
+    if (auto* window = dynamic_cast<Toolkit_Window*> (parent))
         app = window->get_app();
     else if (auto* panel = dynamic_cast<UIComponent_Base*> (parent))
         app = panel->get_app();
@@ -96,9 +96,15 @@ kel_midi::Parameters* UIComponent_Base::get_registry()
     return hub != nullptr ? hub->get_params() : nullptr;
 }
 
-void UIComponent_Base::init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub)
+void UIComponent_Base::set_window (Toolkit_Window* window)
 {
-    main_gui = window;
+    toolkit_window = window;
+    main_gui = window != nullptr ? window->main_window() : nullptr;
+}
+
+void UIComponent_Base::init (Toolkit_Window* window, kel_midi::MIDIProcessor* hub)
+{
+    set_window (window);
     midi_proc = hub;
 
     if (app == nullptr && hub != nullptr)

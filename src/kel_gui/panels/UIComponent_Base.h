@@ -18,6 +18,7 @@ namespace kel_gui
 {
 
 class MainGUI_Base;
+class Toolkit_Window;
 
 // A labelled wrapper (a caption around one control): it is bound through the control inside it.
 class Control_Wrapper
@@ -54,7 +55,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override { perform_flex_layout(); }
 
-    virtual void init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub);
+    virtual void init (Toolkit_Window* window, kel_midi::MIDIProcessor* hub);
     virtual void set_synth_instance (int instance, bool recurse);
     virtual void ui_post_create();
     virtual void set_midi_ch (int channel) { midi_ch = channel; }
@@ -91,6 +92,7 @@ public:
     kel_midi::MIDIProcessor* get_hub();
     kel_midi::Parameters* get_registry();
     MainGUI_Base* get_main_gui() const { return main_gui; }
+    Toolkit_Window* get_toolkit_window() const { return toolkit_window; }
 
     // Makes the child visible, adds it and lists it among the child panels (null: nothing).
     void add_component (UIComponent_Base* child, bool = true);
@@ -124,8 +126,14 @@ public:
     juce::FlexBox flex_box;
 
 protected:
+    // The main window (null: none found yet). Both handles name the same window and are set
+    // together, by set_window: the toolkit's code reaches it as toolkit_window, the pages as
+    // main_gui.
+    void set_window (Toolkit_Window* window);
+
     kel_app::AudioApp_Interface* app = nullptr;
     MainGUI_Base* main_gui = nullptr;
+    Toolkit_Window* toolkit_window = nullptr;
     kel_midi::MIDIProcessor* midi_proc = nullptr;
 
 private:

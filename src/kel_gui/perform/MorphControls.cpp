@@ -60,7 +60,7 @@ MorphControls::~MorphControls()
 MainGUI_Base* MorphControls::window()
 {
     if (main_gui == nullptr)
-        main_gui = findParentComponentOfClass<MainGUI_Base>();
+        set_window (findParentComponentOfClass<MainGUI_Base>());
 
     return main_gui;
 }

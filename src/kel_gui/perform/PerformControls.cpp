@@ -87,7 +87,7 @@ void PerformControls::save_settings() const
 //==============================================================================
 // init
 
-void PerformControls::init (MainGUI_Base* gui, kel_midi::MIDIProcessor* hub, int n, bool bipolar,
+void PerformControls::init (Toolkit_Window* gui, kel_midi::MIDIProcessor* hub, int n, bool bipolar,
                             juce::StringArray const& keys)
 {
     UIComponent_Base::init (gui, hub);

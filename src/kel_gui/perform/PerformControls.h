@@ -55,7 +55,7 @@ public:
 
     // Makes n slots (at most 16; a second call adds nothing). Empty keys: captioned sliders, the
     // custom bank's bound to "/custom/" + (i + 1). With keys: bars that mirror key i's control.
-    void init (MainGUI_Base* gui, kel_midi::MIDIProcessor* hub, int n, bool bipolar, juce::StringArray const& keys);
+    void init (Toolkit_Window* gui, kel_midi::MIDIProcessor* hub, int n, bool bipolar, juce::StringArray const& keys);
     using UIComponent_Base::init;
 
     // Label i on slot i's captions; slots past the list get empty captions.

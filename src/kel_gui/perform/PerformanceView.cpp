@@ -88,9 +88,10 @@ void PerformanceView::make_xy_patch_button()
 
 PerformanceView::~PerformanceView() = default;
 
-void PerformanceView::init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub)
+void PerformanceView::init (Toolkit_Window* toolkit, kel_midi::MIDIProcessor* hub)
 {
-    UIComponent_Base::init (window, hub);
+    UIComponent_Base::init (toolkit, hub);
+    auto* const window = main_gui;
 
     // While "Select" is held the application's option value reads 1 (other views ask for it).
     if (auto* a = get_app())

@@ -63,7 +63,7 @@ public:
 
     // Makes the knob rows and the morph panel (hidden children of the window) and shows the
     // virtual macros' names.
-    void init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub) override;
+    void init (Toolkit_Window* window, kel_midi::MIDIProcessor* hub) override;
 
     // Copies the hub's eight virtual macro names onto the V-Macro row; an unnamed macro shows
     // its default name (no hub or no row: nothing changes).

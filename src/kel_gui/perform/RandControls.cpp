@@ -86,7 +86,7 @@ RandControls::~RandControls()
 MainGUI_Base* RandControls::window()
 {
     if (main_gui == nullptr)
-        main_gui = findParentComponentOfClass<MainGUI_Base>();
+        set_window (findParentComponentOfClass<MainGUI_Base>());
 
     return main_gui;
 }
@@ -104,7 +104,7 @@ void RandControls::init()
     show_mode_controls (Mode::absolute);
 }
 
-void RandControls::init (MainGUI_Base* w, kel_midi::MIDIProcessor* hub)
+void RandControls::init (Toolkit_Window* w, kel_midi::MIDIProcessor* hub)
 {
     UIComponent_Base::init (w, hub);
     init();

@@ -52,7 +52,7 @@ public:
     // The second stage: the mode, direction and source lists get their grids (dropping down
     // over the main window) and items; "Abs" and "Up/Down" are selected without notice.
     void init();
-    void init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub) override;
+    void init (Toolkit_Window* window, kel_midi::MIDIProcessor* hub) override;
 
     // Fills "Preset 1" and "Preset 2" with the bank's patch names (slot order) and sets "Max
     // Preset" to 1 .. the number of names, at the top. The first list selects the first patch,

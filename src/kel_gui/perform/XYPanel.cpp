@@ -66,7 +66,7 @@ XYPanel::~XYPanel()
     m_paste.removeListener (this);
 }
 
-void XYPanel::init (MainGUI_Base* gui, kel_midi::MIDIProcessor* hub)
+void XYPanel::init (Toolkit_Window* gui, kel_midi::MIDIProcessor* hub)
 {
     UIComponent_Base::init (gui, hub);
 

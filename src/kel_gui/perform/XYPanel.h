@@ -54,7 +54,7 @@ public:
     static int slot_of (int pad, bool axis_y) { return pad * 2 + (axis_y ? 1 : 0); }
 
     // Keeps window and hub, binds every pad's hidden sliders to its axis parameters by key.
-    void init (MainGUI_Base* gui, kel_midi::MIDIProcessor* hub) override;
+    void init (Toolkit_Window* gui, kel_midi::MIDIProcessor* hub) override;
     // Sets the name list (registry order, no "[None]") on the panel and every strip.
     void set_names (juce::StringArray const& names);
 

@@ -97,12 +97,6 @@ int XYPad::value_at (kel_midi::Parameter const& p, XY_Window w, float f)
     return p.min + (int) std::nearbyint ((double) (p.max - p.min) * (double) level);
 }
 
-void XYPad::follow (kel_midi::Parameter::Control_Interface* control, int value)
-{
-    if (auto* source = dynamic_cast<XYSource_Interface*> (control); source != nullptr && source->xy_pad != nullptr)
-        source->xy_pad->update_param (source, value);
-}
-
 int XYPad::pad_index() const
 {
     return m_strip != nullptr ? m_strip->m_index : 0;

@@ -32,7 +32,7 @@ struct XY_Window
 // layout has given the pad a travel.
 //
 // Threads: the message thread only.
-class XYPad : public UIComponent_Base, public juce::ComboBox::Listener, public juce::Button::Listener
+class XYPad : public UIComponent_Base, public juce::ComboBox::Listener, public juce::Button::Listener, public XY_Follower
 {
 public:
     enum Menu_Id
@@ -63,7 +63,7 @@ public:
     // Y only), sends OSC and moves the puck.
     void process_mouse (int x, int y);
     // The model changed a source's value: the puck follows.
-    void update_param (XYSource_Interface const* source, int value);
+    void update_param (XYSource_Interface const* source, int value) override;
     // A mapped control reported a new value.
     void control_moved (kel_midi::Parameter* p, int value, bool axis_y, bool = false);
     // A plug-in host moved an axis parameter: the axis's control takes the value.
@@ -78,8 +78,6 @@ public:
     static float fraction (kel_midi::Parameter const& p, int value, XY_Window w);
     // The value a share 0..1 of the window gives in p's range (nearest, halves to even).
     static int value_at (kel_midi::Parameter const& p, XY_Window w, float f);
-    // The bound control of a parameter reports a model change: its pad follows, when one uses it.
-    static void follow (kel_midi::Parameter::Control_Interface* control, int value);
 
     // The registry parameter of a mapped control (the control or its parent is bound).
     kel_midi::Parameter* param_of (XYSource_Interface const* source);

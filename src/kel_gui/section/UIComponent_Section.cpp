@@ -6,7 +6,7 @@
 #include "kel_gui/panels/Colours.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
-#include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/panels/Toolkit_Window.h"
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_gui/labelled/LabelSlider.h"
 #include "kel_gui/labelled/Radio.h"
@@ -70,10 +70,10 @@ void UIComponent_Section::construct (Options const& o, juce::String const& path_
 UIComponent_Section::~UIComponent_Section()
 {
     // The window keeps no pointer to a section, or to its title, that is gone.
-    if (main_gui != nullptr && registered)
+    if (toolkit_window != nullptr && registered)
     {
-        main_gui->remove_section (this);
-        main_gui->remove_section_title (&title);
+        toolkit_window->remove_section (this);
+        toolkit_window->remove_section_title (&title);
     }
 
     removeKeyListener (this);
@@ -133,13 +133,13 @@ void UIComponent_Section::set_options (juce::String const& path_prefix, int inde
     for (auto* b : { &ab_btn, &opt_btn })
         b->text_indent_x = b->text_indent_y = 1;
 
-    if (main_gui == nullptr)
+    if (toolkit_window == nullptr)
         if (auto* a = get_app())
-            main_gui = dynamic_cast<MainGUI_Base*> (a->get_main_gui_interface());
+            set_window (dynamic_cast<Toolkit_Window*> (a->get_main_gui_interface()));
 
-    if (main_gui != nullptr)
+    if (toolkit_window != nullptr)
     {
-        main_gui->get_content_component().addChildComponent (preset_list);
+        toolkit_window->get_content_component().addChildComponent (preset_list);
         qualify_by_instance();
     }
 
@@ -176,10 +176,10 @@ void UIComponent_Section::set_options (juce::String const& path_prefix, int inde
 
     if (o.label_text_size != -1)
         control_label_size = o.label_text_size;
-    else if (main_gui != nullptr && (int) main_gui->get_global_label_font_size() != -1)
-        control_label_size = (int) main_gui->get_global_label_font_size();
+    else if (toolkit_window != nullptr && (int) toolkit_window->get_global_label_font_size() != -1)
+        control_label_size = (int) toolkit_window->get_global_label_font_size();
 
-    if (main_gui != nullptr)
+    if (toolkit_window != nullptr)
     {
         title.selection_index = title_index;
         register_title();
@@ -195,7 +195,7 @@ void UIComponent_Section::set_options (juce::String const& path_prefix, int inde
 
 void UIComponent_Section::qualify_by_instance()
 {
-    if (main_gui->get_num_synth_instances() < 2)
+    if (toolkit_window->get_num_synth_instances() < 2)
         return;
 
     auto instance = synth_instance;
@@ -234,8 +234,8 @@ void UIComponent_Section::register_title()
 
     if (! registered)
     {
-        main_gui->add_section_title (&title);
-        main_gui->add_section (this);
+        toolkit_window->add_section_title (&title);
+        toolkit_window->add_section (this);
         registered = true;
     }
 }
@@ -371,7 +371,7 @@ void UIComponent_Section::apply_touch_button_colours (juce::Colour colour)
 
 void UIComponent_Section::update_control_colours (int index)
 {
-    if (main_gui != nullptr && ! main_gui->get_global_toggle_colour().isTransparent())
+    if (toolkit_window != nullptr && ! toolkit_window->get_global_toggle_colour().isTransparent())
         return;
 
     auto const on = scaled (colour_map_entry (index), on_colour_factor);
@@ -506,8 +506,8 @@ void UIComponent_Section::update_dirty_state (bool check, bool)
     dirty_reported = d;
     show_dirty();
 
-    if (main_gui != nullptr)
-        main_gui->show_dirty_state (false);
+    if (toolkit_window != nullptr)
+        toolkit_window->show_dirty_state (false);
 }
 
 void UIComponent_Section::handleCommandMessage (int command)
@@ -518,8 +518,8 @@ void UIComponent_Section::handleCommandMessage (int command)
     dirty_reported = is_dirty (true);
     show_dirty();
 
-    if (main_gui != nullptr)
-        main_gui->show_dirty_state (true);
+    if (toolkit_window != nullptr)
+        toolkit_window->show_dirty_state (true);
 }
 
 void UIComponent_Section::show_dirty()

@@ -6,7 +6,7 @@
 #include "kel_gui/panels/Colours.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
-#include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/panels/Toolkit_Window.h"
 #include "kel_gui/labelled/Control_Factory.h"
 #include "kel_midi/MIDIProcessor.h"
 
@@ -52,9 +52,9 @@ int UIComponent_Section::set_parameters (juce::Array<kel_midi::Parameter*> const
 {
     using kel_app::has;
 
-    if (main_gui == nullptr)
+    if (toolkit_window == nullptr)
         if (auto* a = get_app())
-            main_gui = dynamic_cast<MainGUI_Base*> (a->get_main_gui_interface());
+            set_window (dynamic_cast<Toolkit_Window*> (a->get_main_gui_interface()));
 
     // Deleting a control lets the panel forget its binding.
     if (has (how, Build::clear))
@@ -131,7 +131,7 @@ juce::Component* UIComponent_Section::build_control (kel_midi::Parameter& p, Bui
 
     Control_Build factory;
     factory.section = this;
-    factory.main_gui = main_gui;
+    factory.window = toolkit_window;
     factory.name = caption;
     factory.caption_height = context.caption_height;
     factory.caption_font_size = control_label_size;
@@ -167,23 +167,25 @@ juce::Component* UIComponent_Section::build_control (kel_midi::Parameter& p, Bui
     }
 
     // The common tail: the mapping side knows the section and the window's mapping menu.
+    auto* const control_listener = toolkit_window != nullptr ? toolkit_window->control_listener() : nullptr;
+
     if (auto* side = dynamic_cast<UIControl*> (control))
     {
         side->section = this;
-        side->listener = main_gui;
+        side->listener = control_listener;
         side->set_param (&p);
     }
 
     if (auto* wrapped = dynamic_cast<LabelSlider*> (control))
     {
         wrapped->slider.section = this;
-        wrapped->slider.listener = main_gui;
+        wrapped->slider.listener = control_listener;
         wrapped->slider.setWantsKeyboardFocus (false);
     }
     else if (auto* labelled = dynamic_cast<LabelMultiCombo*> (control))
     {
         labelled->combo.section = this;
-        labelled->combo.listener = main_gui;
+        labelled->combo.listener = control_listener;
         labelled->combo.setWantsKeyboardFocus (false);
     }
 
@@ -258,8 +260,8 @@ void UIComponent_Section::add_popup_combo (MySlider& slider, kel_midi::Parameter
     grid_options.fit_width = layout.fit_width;
     grid_options.fit_height = layout.fit_height;
 
-    if (main_gui != nullptr)
-        if (auto const global = (int) main_gui->get_global_combo_font_size(); global != -1)
+    if (toolkit_window != nullptr)
+        if (auto const global = (int) toolkit_window->get_global_combo_font_size(); global != -1)
         {
             grid_options.font_size = global;
 
@@ -282,8 +284,8 @@ void UIComponent_Section::add_popup_combo (MySlider& slider, kel_midi::Parameter
 
     juce::Component* host = this;
 
-    if (layout.in_main_window && main_gui != nullptr)
-        host = &main_gui->get_content_component();
+    if (layout.in_main_window && toolkit_window != nullptr)
+        host = &toolkit_window->get_content_component();
 
     box->popup_host = host;
     box->popup_bounds = host;
@@ -300,13 +302,13 @@ juce::Component* UIComponent_Section::build_toggle (kel_midi::Parameter& p, Buil
 
     if (p.button_font_size != -1)
         button->font_size = p.button_font_size;
-    else if (main_gui != nullptr && (int) main_gui->get_global_toggle_font_size() != -1)
-        button->font_size = (int) main_gui->get_global_toggle_font_size();
+    else if (toolkit_window != nullptr && (int) toolkit_window->get_global_toggle_font_size() != -1)
+        button->font_size = (int) toolkit_window->get_global_toggle_font_size();
 
     auto colour = p.button_colour;
 
-    if (colour.isTransparent() && main_gui != nullptr)
-        colour = main_gui->get_global_toggle_colour();
+    if (colour.isTransparent() && toolkit_window != nullptr)
+        colour = toolkit_window->get_global_toggle_colour();
 
     if (colour.isTransparent() && context.mirror)
         colour = colour_map_entry (p.colour_index);

@@ -7,7 +7,7 @@
 #include "kel_gui/panels/Services.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
-#include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/panels/Toolkit_Window.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "platform/Platform.h"
 
@@ -179,7 +179,7 @@ void UIComponent_Section::do_rand (Rand_Scope scope)
 {
     // Without a randomise panel (none built, or the application has none) nothing happens.
     auto* a = get_app();
-    auto* panel = main_gui != nullptr ? main_gui->get_rand_panel() : nullptr;
+    auto* panel = toolkit_window != nullptr ? toolkit_window->get_rand_panel() : nullptr;
 
     if (panel == nullptr || a == nullptr || ! a->get_app_state().get_switch ("has_rand"))
         return;

@@ -6,7 +6,7 @@
 #include "kel_gui/panels/Services.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_audio_app/AppState.h"
-#include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/panels/Toolkit_Window.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "platform/Platform.h"
 
@@ -55,9 +55,9 @@ void UIComponent_Section::show_load_save_popup (bool load)
     auto x = (parent != nullptr ? parent->getX() : 0) + getX() + opt_btn.getX();
     auto y = (parent != nullptr ? parent->getY() : 0) + getY() + get_section_label_font_size() + 6;
 
-    if (main_gui != nullptr)
+    if (toolkit_window != nullptr)
     {
-        auto const [window_w, window_h] = main_gui->get_window_size();
+        auto const [window_w, window_h] = toolkit_window->get_window_size();
 
         if (x + w > window_w)
             x = juce::jmax (0, x - w + 100);

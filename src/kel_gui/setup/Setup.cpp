@@ -408,7 +408,7 @@ MainGUI_Base* Setup::window()
 {
     if (main_gui == nullptr)
         if (auto* a = get_app())
-            main_gui = dynamic_cast<MainGUI_Base*> (a->get_main_gui_interface());
+            set_window (dynamic_cast<MainGUI_Base*> (a->get_main_gui_interface()));
 
     return main_gui;
 }

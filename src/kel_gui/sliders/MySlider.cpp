@@ -2,7 +2,6 @@
 #include "kel_gui/panels/Colours.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
-#include "kel_gui/perform/XYUI.h"
 #include "kel_midi/params/Parameters.h"
 
 #include <cmath>
@@ -164,7 +163,7 @@ void MySlider::ci_set_double_click (bool enabled, double value)
 void MySlider::ci_update_xy (Control_Interface* other, int value)
 {
     // The XY pad that uses the control follows it.
-    XYPad::follow (other, value);
+    XYSource_Interface::follow (dynamic_cast<XYSource_Interface const*> (other), value);
 }
 
 //==============================================================================

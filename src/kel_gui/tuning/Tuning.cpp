@@ -1,6 +1,7 @@
 #include "kel_gui/tuning/Tuning.h"
 #include "kel_gui/presets/Presets_UI.h"
 #include "kel_gui/panels/Services.h"
+#include "kel_gui/panels/Toolkit_Window.h"
 #include "kel_app/App_Base.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -348,6 +349,15 @@ void Tuning::resized()
                 note_rows[note]->setBounds (line.removeFromLeft (cell_w));
         }
     }
+}
+
+std::unique_ptr<juce::Component> build_tuning_page (Toolkit_Window& window)
+{
+    auto* application = window.get_app();
+    auto page = std::make_unique<Tuning> (application, dynamic_cast<kel_midi::TuningData::Listener*> (
+                                                           application != nullptr ? application->get_midi_proc() : nullptr));
+    page->set_num_pages (kel_app::AppState::m_phone ? 4 : (kel_app::AppState::m_tablet ? 2 : 1));
+    return page;
 }
 
 } // namespace kel_gui

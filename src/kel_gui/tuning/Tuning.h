@@ -15,6 +15,7 @@ namespace kel_gui
 {
 
 class Presets_UI;
+class Toolkit_Window;
 
 // The tuning table page: one row per MIDI note (the note it plays and a fine offset in cents)
 // over the hub's edit table, and a patch bar of its own over the bank of tuning tables, which
@@ -116,5 +117,9 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (Tuning)
 };
+
+// The page of the "Tuning" item: over the application's hub, one screen page of rows on desktops,
+// two on tablets, four on phones.
+std::unique_ptr<juce::Component> build_tuning_page (Toolkit_Window& window);
 
 } // namespace kel_gui

@@ -59,7 +59,7 @@ void VMacros::build_dest_list()
     }
 }
 
-void VMacros::init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub)
+void VMacros::init (Toolkit_Window* window, kel_midi::MIDIProcessor* hub)
 {
     UIComponent_Base::init (window, hub);
 

@@ -26,7 +26,7 @@ public:
     ~VMacros() override;
 
     // Keeps the window and hub and shows the engine macros' names.
-    void init (MainGUI_Base* window, kel_midi::MIDIProcessor* hub) override;
+    void init (Toolkit_Window* window, kel_midi::MIDIProcessor* hub) override;
 
     // A patch was loaded into the parameters: its destinations, start, end, depth, position and
     // names reach the tabs and the engine macros (ready is false meanwhile).

@@ -96,7 +96,7 @@ juce::StringArray Reruzov_PerformanceView::mod_labels()
     return labels;
 }
 
-void Reruzov_PerformanceView::init (kel_gui::MainGUI_Base* window, kel_midi::MIDIProcessor* hub)
+void Reruzov_PerformanceView::init (kel_gui::Toolkit_Window* window, kel_midi::MIDIProcessor* hub)
 {
     PerformanceView::init (window, hub);
 
@@ -120,8 +120,8 @@ void Reruzov_PerformanceView::init (kel_gui::MainGUI_Base* window, kel_midi::MID
         colour_button (i);
     }
 
-    if (window != nullptr)
-        window->addChildComponent (list);
+    if (main_gui != nullptr)
+        main_gui->addChildComponent (list);
 }
 
 void Reruzov_PerformanceView::colour_button (int index)

@@ -37,7 +37,7 @@ public:
     static juce::StringArray mod_keys();
     static juce::StringArray mod_labels();
 
-    void init (kel_gui::MainGUI_Base* window, kel_midi::MIDIProcessor* hub) override;
+    void init (kel_gui::Toolkit_Window* window, kel_midi::MIDIProcessor* hub) override;
     // The patch macros' names on the Macro row ("Macro " + n for an unnamed one), then the
     // virtual macros' names.
     void set_vmacro_names() override;

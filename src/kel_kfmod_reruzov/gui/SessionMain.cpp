@@ -95,9 +95,9 @@ std::vector<UIComponent_Section*> Session::sections_in_order()
              &pan_section };
 }
 
-void Session::init (kel_gui::MainGUI_Base* window, kel_midi::MIDIProcessor* hub)
+void Session::init (kel_gui::Toolkit_Window* window, kel_midi::MIDIProcessor* hub)
 {
-    main_gui = window;
+    set_window (window);
     midi_proc = hub;
 
     for (auto* s : { static_cast<UIComponent_Section*> (&delay_section), static_cast<UIComponent_Section*> (&reverb_section),

@@ -36,7 +36,7 @@ public:
     explicit Session (kel_app::AudioApp_Interface* app);
     ~Session() override;
 
-    void init (kel_gui::MainGUI_Base* window, kel_midi::MIDIProcessor* hub) override;
+    void init (kel_gui::Toolkit_Window* window, kel_midi::MIDIProcessor* hub) override;
 
     // The session index of the window's session bank is loaded (a session outside the bank is
     // ignored).

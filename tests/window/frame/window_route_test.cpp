@@ -1,13 +1,23 @@
 // A musician's route through the Reruzov window: the window started as the standalone starts
-// it, the part and view buttons of the selector bar pressed as a click would, and the whole
-// window saved after each press.
+// it, the part, view and page buttons of the selector bar pressed as a click would, and the
+// whole window saved after each press.
 
+#include "kel_gui/keyboard/Keyboard.h"
+#include "kel_gui/main/View_Traits.h"
+#include "kel_gui/monitor/MIDI_Monitor.h"
 #include "kel_gui/panels/Selector_Base.h"
+#include "kel_gui/perform/CustomLayout.h"
+#include "kel_gui/perform/PerformanceView.h"
 #include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/tuning/Tuning.h"
+#include "kel_gui/vmod/VMacros.h"
+#include "kel_gui/vmod/VMods.h"
 #include "kel_gui/status/StatusBar.h"
 #include "support/views/ReruzovPages.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace
 {
@@ -57,6 +67,98 @@ TEST_F (WindowRouteTest, SelectorButtonsReachEachPage)
         EXPECT_TRUE (s.shown());
         shoot (*gui(), s.picture);
     }
+}
+
+// What the window shows in a view mode that a bar item opens (null: nothing of its own).
+juce::Component* page_of (kel_gui::MainGUI_Base& w, int mode)
+{
+    using W = kel_gui::MainGUI_Base;
+
+    if (auto* built = w.get_built_page (mode))
+        return built;
+
+    switch (mode)
+    {
+        case W::view_perform: return w.get_performance_view();
+        case W::view_keys: return w.get_keyboard();
+        case W::view_drumpad: return w.get_drum_pads();
+        case W::view_user: return w.get_user_layout();
+        case W::view_vmacros: return w.get_vmacros();
+        case W::view_vmods: return w.get_vmods();
+        case W::view_pseq: return w.get_pseq_component();
+        case W::view_midi_monitor: return &w.get_midi_monitor();
+        default: return nullptr;
+    }
+}
+
+// Each page item of the main bar, with the bar as the desktop shows it and as the touch-style
+// desktop shows it: a click opens the item's page, which shows and fills no less than the main
+// area's width; "Back" (or "Synth 1", where the page keeps the part buttons) comes back to the
+// synth page.
+TEST_F (WindowRouteTest, PageItemsOnTheBarOpenTheirPages)
+{
+    using W = kel_gui::MainGUI_Base;
+    auto& w = *gui();
+    auto& state = m_processor->get_app()->get_app_state();
+    std::set<int> opened;
+
+    for (auto touch_style : { false, true })
+    {
+        state.set_setting ("desktop_touch", touch_style, true);
+        w.rebuild_selector();
+        w.set_child_visibility();
+        kf_test::pump_pending();
+        std::vector<int> items;
+
+        for (int i = 0; i < W::num_items; ++i)
+        {
+            auto const mode = kel_gui::view_mode_of_item (i);
+
+            if (mode > W::view_synth && w.get_main_selector()->buttons.contains (&w.get_item (i)) && shown (w.get_item (i)))
+                items.push_back (i);
+        }
+
+        for (auto item : items)
+        {
+            auto const mode = kel_gui::view_mode_of_item (item);
+            auto const name = juce::String (kel_gui::view_traits (mode).name);
+            SCOPED_TRACE (name.toStdString() + (touch_style ? ", touch style" : ""));
+            auto& button = w.get_item (item);
+            ASSERT_TRUE (shown (button));
+            m_dialogs->script (0);      // "Ok" when asked to leave the edited patch
+            button.triggerClick();
+            kf_test::pump_pending();
+            EXPECT_EQ (w.get_view_mode(), mode);
+
+            auto* page = page_of (w, mode);
+            ASSERT_NE (page, nullptr);
+            EXPECT_TRUE (shown (*page));
+            EXPECT_GE (page->getWidth(), w.get_main_view_rect().getWidth() - 1) << page->getBounds().toString();
+            opened.insert (mode);
+
+            shoot (w, "route_page_" + name + (touch_style ? "_touch" : "") + ".png");
+
+            auto& back = w.get_item (W::item_back);
+            auto* synth1 = bar_button ("Synth 1");
+
+            if (shown (back))
+                back.triggerClick();
+            else if (synth1 != nullptr && shown (*synth1))
+                synth1->triggerClick();
+
+            kf_test::pump_pending();
+            EXPECT_EQ (w.get_view_mode(), W::view_synth);
+            EXPECT_FALSE (shown (*page));
+        }
+    }
+
+    state.set_setting ("desktop_touch", false, true);
+    w.rebuild_selector();
+    kf_test::pump_pending();
+
+    // The desktop bar offers "V-Macro"; the touch-style bar adds the played pages and the user
+    // layout.
+    EXPECT_EQ (opened, (std::set<int> { W::view_perform, W::view_keys, W::view_drumpad, W::view_vmacros, W::view_user }));
 }
 
 // The tips are numbered from 1 in every new window, 22 pixels apart, and leave no gap where a

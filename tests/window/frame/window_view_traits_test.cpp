@@ -4,6 +4,10 @@
 
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/main/View_Traits.h"
+#include "support/device/TuningApp.h"
+#include "support/platform/MessagePump.h"
+#include "support/platform/TempHome.h"
+#include "support/views/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +17,7 @@ namespace
 {
 
 using W = kel_gui::MainGUI_Base;
+using Window = kel_gui::MainGUI_Base;
 using P = kel_gui::View_Part;
 using kel_gui::View_Bar;
 using kel_gui::View_Open;
@@ -158,6 +163,94 @@ TEST (ViewTraits, MotionOptionsNameTheirEditors)
     {
         SCOPED_TRACE (c.label != nullptr ? c.label : "(null)");
         EXPECT_EQ (kel_gui::view_mode_labelled (c.label), c.mode);
+    }
+}
+
+class ViewTraitsPages : public kf_test::TempHomeTest
+{
+protected:
+    // An application that declares tuning tables, so that every item that opens a built page is
+    // on the bar.
+    kf_test::Tuning_World world { 4 };
+    std::unique_ptr<kf_test::Test_Window> window;
+
+    static bool on_bar (kel_gui::Selector_Base& bar, kel_gui::MyTextButton* item)
+    {
+        return bar.buttons.contains (item);
+    }
+};
+
+// Every page a row builds is the window's own hidden child, opened by a click on its item on the
+// main bar: it then shows alone among the built pages inside the window, and goes with the synth
+// view (the item's second click, for an item that toggles off). Rows without a builder get none.
+TEST_F (ViewTraitsPages, EachBuiltPageOpensFromItsItemOnTheBar)
+{
+    auto& w = kf_test::rebuild_window (window, world.app, true);
+    w.setSize (1400, 900);
+    kf_test::pump_pending();
+    auto* bar = w.get_main_selector();
+    ASSERT_NE (bar, nullptr);
+    std::vector<int> built;
+
+    for (int mode = -1; mode <= kel_gui::num_view_modes(); ++mode)
+    {
+        SCOPED_TRACE ("mode " + std::to_string (mode));
+        auto const& traits = kel_gui::view_traits (mode);
+        auto* page = w.get_built_page (mode);
+        EXPECT_EQ (page != nullptr, traits.build != nullptr);
+
+        if (page == nullptr)
+        {
+            EXPECT_EQ (w.get_built_page_item (mode), nullptr);
+            continue;
+        }
+
+        built.push_back (mode);
+        EXPECT_EQ (page->getParentComponent(), &w);
+        EXPECT_FALSE (page->isVisible());
+
+        auto* item = w.get_built_page_item (mode);
+        ASSERT_NE (item, nullptr);
+
+        if (traits.item >= 0)
+            EXPECT_EQ (item, &w.get_item (traits.item));
+        else
+            EXPECT_EQ (item->getButtonText(), juce::String (traits.label));
+    }
+
+    ASSERT_FALSE (built.empty());
+
+    for (auto mode : built)
+    {
+        SCOPED_TRACE ("mode " + std::to_string (mode));
+        auto* page = w.get_built_page (mode);
+        auto* item = w.get_built_page_item (mode);
+        ASSERT_TRUE (on_bar (*bar, item));
+        ASSERT_TRUE (item->isVisible());
+
+        item->triggerClick();
+        kf_test::pump_pending();
+        EXPECT_EQ (w.get_view_mode(), mode);
+        EXPECT_TRUE (page->isVisible());
+        EXPECT_FALSE (page->getBounds().isEmpty());
+        EXPECT_TRUE (w.getLocalBounds().contains (page->getBounds())) << page->getBounds().toString();
+
+        for (auto other : built)
+            if (other != mode)
+                EXPECT_FALSE (w.get_built_page (other)->isVisible()) << "mode " << other;
+
+        if (item->getClickingTogglesState() && item->getRadioGroupId() == 0)
+        {
+            item->triggerClick();
+            kf_test::pump_pending();
+        }
+        else
+        {
+            w.set_view_mode (Window::view_synth);
+        }
+
+        EXPECT_EQ (w.get_view_mode(), Window::view_synth);
+        EXPECT_FALSE (page->isVisible());
     }
 }
 
