@@ -646,6 +646,8 @@ public:
     Favourites& get_favourites() { return *m_favourites; }
     PresetBrowser& get_browser() { return *m_browser; }
     PresetBrowser& get_organiser() { return *m_organiser; }
+    // The bank's names changed: the browser's and the organiser's grids show the new ones.
+    void bank_names_changed();
     XYPanel& get_xy_panel() { return *m_xy_panel; }
     MultiSlider& get_seq_sliders() { return *m_seq_sliders; }
     Keyboard* get_keyboard() { return m_keyboard.get(); }
@@ -693,6 +695,8 @@ protected:
     static juce::Colour dimmed (juce::Colour c, float factor);
     // The bank as the sub-panel shows it: compact faders, every control, no frame, no ranges.
     void prepare_perform_for_sub_panel();
+    // Ends a Store To whose button the views just put away; after every change of visibility.
+    void end_store_to_off_screen();
 
 private:
     // Construction steps.

@@ -343,6 +343,13 @@ void MainGUI_Base::show_entry_attributes (kel_app::BrowserDB_Interface::Entry co
         select_item (bar.get_rating_combo(), num_ratings - 1 - entry.rating);
 }
 
+void MainGUI_Base::bank_names_changed()
+{
+    for (auto* browser : { m_browser.get(), m_organiser.get() })
+        if (browser != nullptr)
+            browser->refresh_names();
+}
+
 void MainGUI_Base::pb_showing_organise (bool showing)
 {
     if (showing)

@@ -163,6 +163,16 @@ void MainGUI_Base::set_child_visibility()
     auto const touch = kel_app::AppState::is_touch();
     set_page_visibility (touch);
     set_sub_panel_visibility (touch);
+    end_store_to_off_screen();
+}
+
+// A Store To waits for its pick only while its button is on the screen: a view that put the
+// button away (with the panel or the status bar that held it) ends it, so that a later pick in
+// another list loads instead of storing.
+void MainGUI_Base::end_store_to_off_screen()
+{
+    if (m_patch_bar != nullptr)
+        m_patch_bar->end_store_to_off_screen (*this);
 }
 
 // The main pages, the patch bar, the status bar and the editors of the view mode.

@@ -469,6 +469,29 @@ void PresetBrowser::refresh_org (bool also_results)
     }
 }
 
+void PresetBrowser::refresh_names()
+{
+    auto const relabel = [] (SelectionComponent& grid, juce::StringArray const& names)
+    {
+        if (names == grid.get_items())
+            return;
+
+        auto const flags = grid.get_selected_flags();
+        grid.set_items (names, false, false);
+
+        if (flags.size() == (size_t) names.size())
+            grid.set_selected (flags);
+    };
+
+    if (organiser_grid.isVisible())
+        relabel (organiser_grid, organiser_names());
+
+    if (storage)
+        refresh_browser();
+    else if (! result_slots.empty())
+        relabel (results_list, slot_labels (result_slots));
+}
+
 void PresetBrowser::refresh_browser()
 {
     auto const results = query_storage();

@@ -86,6 +86,9 @@ public:
     void refresh_org (bool also_results);
     // Which Storage results also exist in the bank, and the grid's colours.
     void refresh_browser();
+    // The bank's names changed (a store, a rename, a fetch): the grids show the names the bank
+    // holds now, keeping their results, pages and selections.
+    void refresh_names();
     bool is_custom_category() const;
     bool is_custom_genre() const;
     void update_packs();

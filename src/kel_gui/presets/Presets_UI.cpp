@@ -254,9 +254,11 @@ void Presets_UI::set_minimal (bool minimal, bool relayout)
             m_store.setTooltip (TRANS ("Store current patch (SHIFT to rename)"));
             m_store.cmd_text = {};
         }
-
-        m_store.setColour (juce::TextButton::buttonColourId, juce::Colour (modifier_button_colour));
+        // Store keeps its colour: both forms show whether the editor holds changes.
     }
+
+    // A Store To waits on the button of the form it was started in: the new form ends it.
+    end_store_to();
 
     if (relayout)
         resized();
@@ -626,9 +628,13 @@ void Presets_UI::set_preset_names (bool)
     show_current_in_combos();
     m_presets->send_osc (0);
 
-    // A renamed or stored patch shows its new name in the randomise and morph lists too.
+    // A renamed or stored patch shows its new name in the randomise and morph lists and in the
+    // browser's grids too.
     if (auto* main_window = window(); main_window != nullptr && main_window->get_patch_bar() == this)
+    {
         feed_rand_and_morph (*m_presets);
+        main_window->bank_names_changed();
+    }
 }
 
 void Presets_UI::show_current_in_combos()
@@ -1231,15 +1237,7 @@ void Presets_UI::buttonClicked (juce::Button* button)
     }
     else if (button == &m_expand)
     {
-        m_expanded = m_expand.getToggleState();
-        m_expand.getProperties().set (m_expanded ? "left_arrow" : "right_arrow", true);
-        m_expand.getProperties().remove (m_expanded ? "right_arrow" : "left_arrow");
-        m_expand.repaint();
-
-        if (on_expand_changed)
-            on_expand_changed (m_expanded);
-
-        resized();
+        set_expanded (m_expand.getToggleState());
     }
     else if (button == &m_store)
     {
@@ -1665,6 +1663,52 @@ void Presets_UI::resized()
     if (! controls_added)
         return;
 
+    lay_out_controls();
+    // A layout without room for Store To takes its wait away with it.
+    end_store_to_off_screen (*this);
+}
+
+void Presets_UI::set_expanded (bool expanded)
+{
+    m_expand.setToggleState (expanded, juce::dontSendNotification);
+    m_expanded = expanded;
+    m_expand.getProperties().set (m_expanded ? "left_arrow" : "right_arrow", true);
+    m_expand.getProperties().remove (m_expanded ? "right_arrow" : "left_arrow");
+    m_expand.repaint();
+
+    if (on_expand_changed)
+        on_expand_changed (m_expanded);
+
+    resized();
+}
+
+void Presets_UI::visibilityChanged()
+{
+    UIComponent_Base::visibilityChanged();
+
+    if (! isVisible())
+        end_store_to();
+}
+
+// Store To waits only while its button is on the screen: it and every parent up to top are
+// visible. A bar outside top's hierarchy shows nothing there.
+void Presets_UI::end_store_to_off_screen (juce::Component const& top)
+{
+    if (! m_store_to_pending)
+        return;
+
+    juce::Component const* c = &m_store_to;
+
+    for (; c != nullptr && c != &top; c = c->getParentComponent())
+        if (! c->isVisible())
+            break;
+
+    if (c != &top)
+        end_store_to();
+}
+
+void Presets_UI::lay_out_controls()
+{
     // Everything is hidden first; the layout shows what it places.
     for (auto* c : std::initializer_list<juce::Component*> { &m_store_to, &m_load_bank, &m_save_bank, &m_load_sysex_patch,
                      &m_save_sysex_patch, &m_load, &m_save, &m_init, &m_fetch, &m_extract_sounds,

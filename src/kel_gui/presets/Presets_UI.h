@@ -147,6 +147,9 @@ public:
     // Ends a Store To: the toggle goes off and the mode ends.
     void end_store_to();
     bool is_storing_to() const { return m_store_to_pending; }
+    // Store To waits only while its button shows: a Store To whose button, or a parent of it up
+    // to top, is hidden ends (its button goes off).
+    void end_store_to_off_screen (juce::Component const& top);
     // The slot the upload combos name, or -1 when they name none inside the bank.
     int upload_target() const;
 
@@ -210,6 +213,8 @@ public:
     // juce::Component
     void paint (juce::Graphics& g) override;
     void resized() override;
+    // A bar put away ends a Store To that waits.
+    void visibilityChanged() override;
     // The bar's commands: take_pending, select_pending and send_pending do nothing with no
     // pending slot and clear it.
     enum Command : int
@@ -322,6 +327,10 @@ private:
     // The rows of controls of the current form, top to bottom.
     std::vector<std::vector<Row>> layout_rows();
     void layout_touch_patch_view();
+    // Places the controls of the current form and shows those placed.
+    void lay_out_controls();
+    // The compact bar's expand arrow: expanded shows the rest of the bar's controls.
+    void set_expanded (bool expanded);
     void set_shift_text (MyTextButton& button, juce::String const& text);
     void set_cmd_text (MyTextButton& button, juce::String const& text);
     void fill_upload_combos();

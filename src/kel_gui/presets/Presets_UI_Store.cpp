@@ -219,9 +219,14 @@ void Presets_UI::process_store_to()
 
     if (! m_use_banks)
     {
-        // The next pick in the patch combo (or the patch grid) is the target.
+        // The next pick in the patch combo (or the patch grid) is the target. Its lit button
+        // shows that it waits: the compact bar (CMD+Store) opens to show it.
         m_store_to_pending = true;
         m_store_to.setToggleState (true, juce::dontSendNotification);
+
+        if (m_minimal && ! patch_view && ! m_expanded && ! kel_app::AppState::is_touch())
+            set_expanded (true);
+
         return;
     }
 

@@ -192,6 +192,7 @@ void MainGUI::set_child_visibility()
 
     get_organiser().setVisible (generic_mode == view_organiser);
     hide_settings_under_perform();
+    end_store_to_off_screen();
 }
 
 // The performance page covers the sub-panel: its "Settings" stays hidden there (the settings

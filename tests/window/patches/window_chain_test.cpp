@@ -43,7 +43,8 @@ enum class Act
 {
     pick, next, prev, edit, edit_vmacro, store, store_to, rename, init, fetch, upload,
     fav_store, fav_recall, fav_clear, sub_panel, organise, organiser_drag, randomise, undo, ab, morph,
-    load_bank, save_bank, view, part, restart, replug
+    load_bank, save_bank, view, part, restart, replug,
+    full, settings, bar_arrow, store_to_press
 };
 
 // One step: what the musician does, with its numbers (a slot, a value, a choice) and the answer
@@ -61,7 +62,8 @@ juce::String describe (Action const& s)
     static char const* const names[] = {
         "pick", "+", "-", "edit", "edit V-Macro", "Store", "Store To", "rename", "Init", "Fetch", "Upload",
         "favourite +", "favourite recall", "favourite X", "sub-panel", "Organise", "organiser drag", "Rand",
-        "Undo", "A/B", "morph", "Load Bank", "Save Bank", "view", "part", "restart", "device out and in"
+        "Undo", "A/B", "morph", "Load Bank", "Save Bank", "view", "part", "restart", "device out and in",
+        "Full", "Settings", "bar arrow", "Store To pressed"
     };
 
     return juce::String (names[(int) s.act]) + " " + juce::String (s.a) + " " + juce::String (s.b)
@@ -87,6 +89,7 @@ Weight const weights[] = {
     { Act::sub_panel, 6 }, { Act::organise, 2 }, { Act::organiser_drag, 2 }, { Act::randomise, 3 },
     { Act::undo, 2 }, { Act::ab, 2 }, { Act::morph, 2 }, { Act::load_bank, 2 }, { Act::save_bank, 2 },
     { Act::view, 4 }, { Act::part, 3 }, { Act::restart, 1 }, { Act::replug, 1 },
+    { Act::full, 3 }, { Act::settings, 2 }, { Act::bar_arrow, 2 }, { Act::store_to_press, 3 },
 };
 
 std::vector<Action> draw_chain (juce::int64 seed, int steps)
@@ -156,6 +159,15 @@ std::vector<kf_test::Chain_Case<Action>> const found_chains = {
       { { Act::rename, 0, 8 }, { Act::restart } } },
     { "a typed name is the editor's and its slot's",
       { { Act::rename, 0, 8 }, { Act::store }, { Act::pick, 3 }, { Act::pick, 0 } } },
+    { "Store stays red in the full bar of Faves and Settings while the edit remains",
+      { { Act::sub_panel, 3 }, { Act::edit, 0, 90 }, { Act::sub_panel, 1 }, { Act::edit, 1, 20 }, { Act::settings },
+        { Act::sub_panel, 3 } } },
+    { "a Store To left behind in Faves ends, and a pick from the compact bar loads",
+      { { Act::sub_panel, 1 }, { Act::store_to_press }, { Act::sub_panel, 3 }, { Act::pick, 7 } } },
+    { "a Store To ends with the sub-panel that showed it",
+      { { Act::settings }, { Act::store_to_press }, { Act::full }, { Act::pick, 7 } } },
+    { "the open Browse grid names the slot Store To wrote",
+      { { Act::sub_panel, 0 }, { Act::edit, 0, 50 }, { Act::store_to, 12 } } },
 };
 
 class WindowChainTest : public kf_test::ReruzovPagesTest
@@ -464,9 +476,31 @@ protected:
             case Act::store_to:
                 // Pressed again, Store To would end the wait: a waiting one takes the pick.
                 if (! bar().is_storing_to())
-                    click (bar().m_store_to);
+                    press_store_to();
 
-                pick_in (bar().m_patch_combo, s.a);
+                if (bar().is_storing_to())
+                    pick_in (bar().m_patch_combo, s.a);
+
+                break;
+
+            case Act::store_to_press:
+                if (! bar().is_storing_to())
+                    press_store_to();
+
+                break;
+
+            case Act::full:
+                if (auto* full = w.get_expand_button(); full != nullptr && shown (*full))
+                    click (*full);
+
+                break;
+
+            case Act::settings: open_sub (Window::item_settings); break;
+
+            case Act::bar_arrow:
+                if (shown (bar().m_expand))
+                    click (bar().m_expand);
+
                 break;
 
             case Act::rename:
@@ -583,6 +617,18 @@ protected:
         exchange();
         ASSERT_TRUE (kf_test::pump_until ([this] { return requests_settled(); }));
         exchange();
+    }
+
+    // Store To as the musician presses it: on the compact bar its arrow shows the button first.
+    void press_store_to()
+    {
+        auto& b = bar();
+
+        if (! shown (b.m_store_to) && shown (b.m_expand) && ! b.is_expanded())
+            click (b.m_expand);
+
+        if (shown (b.m_store_to))
+            click (b.m_store_to);
     }
 
     void organiser_drag (int from, int onto)
@@ -719,6 +765,9 @@ protected:
         if (auto const rule = check_marks(); rule.isNotEmpty())
             return rule;
 
+        if (auto const rule = check_bar_views(); rule.isNotEmpty())
+            return rule;
+
         if (! loads_or_edits (s.act) && editor_values() != b.values)
             return "the editor changed unasked: " + changed_keys (b.values, editor_values());
 
@@ -831,6 +880,40 @@ protected:
                 return "the section \"" + section->title.getText() + "\" is " + (marked ? "marked" : "unmarked") + " but "
                        + (marked ? "clean" : "changed");
         }
+
+        return {};
+    }
+
+    // Every view of the bar says the same: Store and Store To are red exactly while the bar
+    // shows changes (in whichever form, compact or full, the bar is); Store To is lit exactly
+    // while it waits, and waits only while its button is on the screen; the open Browse grid
+    // names the bar's slot as the bar's list does.
+    juce::String check_bar_views() const
+    {
+        auto& p = bar();
+        auto const red = juce::Colour (kel_gui::Presets_UI::modified_colour);
+        auto const form = juce::String (p.m_minimal ? "the compact bar" : "the full bar");
+
+        for (auto* button : { &p.m_store, &p.m_store_to })
+            if ((button->findColour (juce::TextButton::buttonColourId) == red) != p.is_dirty())
+                return button->getButtonText() + " is " + (p.is_dirty() ? "not red over changes" : "red over no change")
+                       + " in " + form;
+
+        if (p.m_store_to.getToggleState() != p.is_storing_to())
+            return juce::String ("Store To is ") + (p.is_storing_to() ? "unlit while it waits" : "lit while it waits for nothing");
+
+        if (p.is_storing_to() && ! shown (p.m_store_to))
+            return "Store To waits with its button off the screen (" + form + ", sub-panel "
+                   + juce::String (gui()->get_sub_mode()) + ")";
+
+        auto& b = browser();
+        auto const& entries = p.m_patch_combo.get_grid().get_items();
+
+        if (shown (b.results_list) && ! b.storage && juce::isPositiveAndBelow (p.m_current, entries.size()))
+            for (size_t i = 0; i < b.result_slots.size(); ++i)
+                if (b.result_slots[i] == p.m_current && b.results_list.get_items()[(int) i] != entries[p.m_current])
+                    return "the Browse grid names slot " + juce::String (p.m_current) + " \"" + b.results_list.get_items()[(int) i]
+                           + "\", the bar \"" + entries[p.m_current] + "\"";
 
         return {};
     }

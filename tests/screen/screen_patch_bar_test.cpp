@@ -1,0 +1,255 @@
+// The patch bar on a real screen as the musician moves between panels: Store stays red in the
+// compact bar and in the full one while an edit remains; a Store To left waiting in Faves ends
+// once its button leaves the screen, so the next pick loads; the open Browse grid names the slot
+// the moment it is stored. Real X events, pictures from the X server.
+
+#include "screen/ScreenSession.h"
+#include "support/views/Screenshots.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using kf_screen::Item;
+using kf_screen::Layout;
+
+class ScreenPatchBarTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (session.started()) << session.failure().toStdString();
+        // The help shows at the first start; its button hides it.
+        ASSERT_TRUE (wait ([] (Layout const& l) { auto const* h = l.with_text ("Help", "Button");
+                                                  return h != nullptr && h->has_flag ("on"); }, 60000));
+        press ("Help");
+        ASSERT_TRUE (wait ([] (Layout const& l) { auto const* h = l.with_text ("Help", "Button");
+                                                  return h != nullptr && ! h->has_flag ("on"); }));
+    }
+
+    bool wait (std::function<bool (Layout const&)> const& condition, int timeout_ms = 20000)
+    {
+        last = session.wait_for (condition, timeout_ms);
+        return condition (last);
+    }
+
+    void press (juce::String const& text, juce::String const& kind = "Button")
+    {
+        ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_text (text, kind) != nullptr; })) << text;
+        session.click (last.with_text (text, kind)->centre());
+    }
+
+    // A button of the selector bars (pages hold buttons of the same texts).
+    void select (juce::String const& text)
+    {
+        ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_text_within (text, "Button", "Selector") != nullptr; }))
+            << text;
+        session.click (last.with_text_within (text, "Button", "Selector")->centre());
+    }
+
+    // A sub-panel reached from the sub-panel bar; its panel shows.
+    void open_sub (juce::String const& button, juce::String const& panel_kind)
+    {
+        select (button);
+        ASSERT_TRUE (wait ([&] (Layout const& l) { return l.of_kind (panel_kind) != nullptr; })) << panel_kind;
+        last = session.settled();
+    }
+
+    // The Filter's "Res" dial one step up with the Up key over it; its section shows the mark.
+    void turn_resonance_up()
+    {
+        auto const* res = session.layout().with_name ("Res", "MySlider");
+        ASSERT_NE (res, nullptr);
+        session.move_to (res->centre());
+        session.key ("Up");
+        ASSERT_TRUE (wait ([] (Layout const& l) { auto const* t = l.with_name ("Section:Filter", "MyLabel");
+                                                  return t != nullptr && t->text == "*Filter"; }));
+    }
+
+    double resonance()
+    {
+        auto const* res = session.layout().with_name ("Res", "MySlider");
+        EXPECT_NE (res, nullptr);
+        return res != nullptr ? res->text.getDoubleValue() : -1.0;
+    }
+
+    // Whether a button drawn on the screen is filled with the changed red: a third of its face
+    // at least (its caption and its rim take the rest) is a dark red, shaded as the look shades.
+    static bool looks_red (juce::Image const& image, Item const& button)
+    {
+        auto const area = button.bounds.reduced (2).getIntersection (image.getBounds());
+        auto red = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                auto const c = image.getPixelAt (x, y);
+                red += c.getRed() >= 0x60 && c.getRed() > 3 * c.getGreen() && c.getRed() > 3 * c.getBlue();
+            }
+
+        return red * 3 >= area.getWidth() * area.getHeight();
+    }
+
+    // The patch bar's button with this text, wherever the bar shows (status bar or sub-panel).
+    static Item const* bar_button (Layout const& l, juce::String const& text)
+    {
+        return l.with_text_within (text, "Button", "Presets_UI");
+    }
+
+    // The screen's picture, saved under name, taken once the window has come to rest (it moves
+    // when a panel changes its height); last holds the layout the picture shows.
+    juce::Image shoot (juce::String const& name)
+    {
+        session.move_to ({ 5, session.screen_h() - 5 });   // no hover over a button
+        juce::Image image;
+
+        for (int i = 0; i < 5; ++i)
+        {
+            auto const before = session.settled();
+            session.stable_capture();
+            image = session.save (name);
+            last = session.layout();
+
+            if (! before.windows().empty() && ! last.windows().empty()
+                && before.windows().front().bounds == last.windows().front().bounds)
+                break;
+        }
+
+        return image;
+    }
+
+    kf_screen::Session session;
+    Layout last;
+};
+
+// Full, XY Perf, an edit: Store is red. Faves and Settings bring the full bar into the
+// sub-panel, XY Perf the compact bar back into the status bar: Store stays red in each, and
+// after a further edit, while the section keeps its mark.
+TEST_F (ScreenPatchBarTest, StoreStaysRedInEveryFormOfTheBarWhileTheEditRemains)
+{
+    press ("Full");
+    open_sub ("XY Perf", "PerformControls");
+    turn_resonance_up();
+
+    struct Step { juce::String button, panel, shot; };
+    Step const steps[] = {
+        { "XY Perf", "PerformControls", "bar_red_xy_perf" },
+        { "Faves", "Favourites", "bar_red_faves" },
+        { "Settings", "Reruzov_Setup", "bar_red_settings" },
+        { "XY Perf", "PerformControls", "bar_red_back_to_xy_perf" },
+    };
+
+    for (auto const& step : steps)
+    {
+        SCOPED_TRACE (step.button.toStdString());
+        open_sub (step.button, step.panel);
+        turn_resonance_up();
+        auto const image = shoot (step.shot);
+        ASSERT_NE (bar_button (last, "Store"), nullptr);
+        auto const store = *bar_button (last, "Store");
+        EXPECT_TRUE (looks_red (image, store)) << "Store at " << store.bounds.toString() << " is drawn "
+                                              << kf_screen::dominant_colour (image, store.bounds).toDisplayString (false)
+                                              << " centre " << image.getPixelAt (store.centre().x, store.centre().y).toDisplayString (false);
+        auto const* title = last.with_name ("Section:Filter", "MyLabel");
+        ASSERT_NE (title, nullptr);
+        EXPECT_EQ (title->text, "*Filter");
+    }
+}
+
+// Faves, Store To (lit), then XY Perf, whose compact bar shows no Store To: the wait ends there.
+// A pick from the patch list then loads the slot: the editor's edit is asked about and replaced,
+// not stored over the slot.
+TEST_F (ScreenPatchBarTest, StoreToLeftInFavesEndsAndThePickThenLoads)
+{
+    auto const stored_res = resonance();
+    turn_resonance_up();
+    press ("Full");
+    open_sub ("Faves", "Favourites");
+
+    ASSERT_TRUE (wait ([] (Layout const& l) { return bar_button (l, "Store To") != nullptr; }));
+    session.click (bar_button (last, "Store To")->centre());
+    ASSERT_TRUE (wait ([] (Layout const& l) { auto const* b = bar_button (l, "Store To");
+                                              return b != nullptr && b->has_flag ("on"); }));
+    shoot ("store_to_waiting_in_faves");
+
+    open_sub ("XY Perf", "PerformControls");
+    EXPECT_EQ (bar_button (last, "Store To"), nullptr) << "the compact bar shows no Store To";
+    shoot ("store_to_ended_in_xy_perf");
+
+    // The patch list's menu (its arrow: a click on its text types a new name), slot 6.
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("PresetNames", "gui::MultiCombo") != nullptr; }));
+    auto const combo = *last.with_name ("PresetNames", "gui::MultiCombo");
+    session.click ({ combo.bounds.getRight() - 6, combo.bounds.getCentreY() });
+    ASSERT_TRUE (wait ([] (Layout const& l) {
+        return l.find ([] (Item const& i) { return i.kind.contains ("PopupMenu") && i.text.startsWith ("6: "); }) != nullptr; }));
+    auto const shown = juce::Time::getMillisecondCounter();
+    last = session.settled();
+    auto const sixth = *last.find ([] (Item const& i) { return i.kind.contains ("PopupMenu") && i.text.startsWith ("6: "); });
+    auto const picked = sixth.text;
+    session.move_to (sixth.centre());
+    shoot ("store_to_ended_patch_list");
+    // A menu takes no release within 250 ms of opening.
+    if (auto const since = juce::Time::getMillisecondCounter() - shown; since < 300)
+        juce::Thread::sleep ((int) (300 - since));
+    session.click (sixth.centre());
+
+    // The edit is asked about before the pick replaces it (a waiting Store To would store).
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; }, 5000)) << "the pick asks before it replaces the edit";
+    EXPECT_TRUE (last.modal()->name.startsWith ("Discard Changes")) << last.modal()->name;
+    shoot ("store_to_ended_pick_asks");
+    auto const box = *last.modal();
+    auto const buttons = last.descendants (box);
+    auto const ok = std::find_if (buttons.begin(), buttons.end(), [] (Item const& i) {
+        return i.kind.contains ("Button") && i.text == "Ok"; });
+    ASSERT_NE (ok, buttons.end());
+    session.click (ok->centre());
+
+    ASSERT_TRUE (wait ([&] (Layout const& l) {
+        auto const* combo = l.with_name ("PresetNames", "gui::MultiCombo");
+        auto const* title = l.with_name ("Section:Filter", "MyLabel");
+        return combo != nullptr && combo->text == picked && title != nullptr && title->text == "Filter";
+    })) << "slot 6 is loaded, clean";
+    EXPECT_EQ (resonance(), stored_res) << "the slot's own sound, not the edit stored over it";
+    shoot ("store_to_ended_pick_loaded");
+}
+
+// Browse is open; SHIFT+Store with a new name: the grid names the slot by it at once, as the
+// bar's list does.
+TEST_F (ScreenPatchBarTest, TheOpenBrowseGridNamesTheStoredSlotAtOnce)
+{
+    press ("Full");
+    open_sub ("Browse", "PresetBrowser");
+    auto const first_cell = [] (Layout const& l) -> Item const* {
+        auto const* grid = l.with_name ("Presets", "SelectionComponent");
+        if (grid == nullptr)
+            return nullptr;
+        for (auto const& i : l.descendants (*grid))
+            if (i.kind.contains ("Label") && i.text.startsWith ("1: "))
+                return l.find ([&i] (Item const& j) { return j.bounds == i.bounds && j.text == i.text; });
+        return nullptr;
+    };
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return first_cell (l) != nullptr; }));
+    EXPECT_NE (first_cell (last)->text, "1: Dusk");
+
+    ASSERT_TRUE (wait ([] (Layout const& l) { return bar_button (l, "Store") != nullptr; }));
+    auto const store = *bar_button (last, "Store");
+    session.hold ({ "Shift_L" }, true);
+    session.click (store.centre());
+    session.hold ({ "Shift_L" }, false);
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; }));
+    session.key ("a", { "Control_L" });
+    session.type ("Dusk");
+    session.key ("Return");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() == nullptr; }));
+
+    EXPECT_TRUE (wait ([&] (Layout const& l) { auto const* c = first_cell (l); return c != nullptr && c->text == "1: Dusk"; }))
+        << "the open grid names the stored slot; it shows \"" << (first_cell (last) != nullptr ? first_cell (last)->text : "")
+        << "\"";
+    auto const* combo = last.with_name ("PresetNames", "gui::MultiCombo");
+    ASSERT_NE (combo, nullptr);
+    EXPECT_EQ (combo->text, "1: Dusk");
+    shoot ("browse_names_stored_slot");
+}
+
+} // namespace
