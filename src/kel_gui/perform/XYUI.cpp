@@ -857,6 +857,8 @@ bool XYUI::long_press_clicked (juce::Component* c)
 
 void XYUI::sliderDragEnded (juce::Slider* slider)
 {
+    UIComponent_Base::sliderDragEnded (slider);
+
     if (m_panel == nullptr || (slider != &m_range_x && slider != &m_range_y))
         return;
 
