@@ -258,6 +258,11 @@ public:
     // Pushes the queued values to the host now, on the calling thread, and leaves nothing for
     // the message loop. For the end of a plug-in's build, before any host listens.
     void apply_host_pushes() { m_host_pushes.apply_now(); }
+    // A value the editor set (a control, a morph, a V-Macro) moves the parameter's host parameter
+    // in plug-in builds, so the host's own control and its automation follow: at once on the
+    // message thread, otherwise queued for it. The host's answer finds the value set already
+    // and goes no further (nothing is sent again, nothing comes back to the editor).
+    void follow_in_host (Parameter& parameter);
     void send_all_notes_off (bool) override;
     kel_app::Parameters_Interface* get_parameters_interface() override;
     void set_startup_complete() override;
@@ -345,7 +350,9 @@ public:
     virtual bool set_prog_change (int channel, int program, Send_Flags flags);
 
     // Sends a value moved on a control by the parameter's mapping (control change, pair or
-    // NRPN). Reads apply, defer_apply, send_only and mark_awaiting. False when nothing was sent.
+    // NRPN). Reads apply, defer_apply, send_only and mark_awaiting. An applied value is the
+    // editor's: in a plug-in the host follows it (follow_in_host), whether or not it is sent.
+    // False when nothing was sent.
     virtual bool output_control (Control_Address const& address, int value, Send_Flags flags = Send_Flags::none);
     // Sends the parameter's current value. Reads mark_awaiting, allow_sysex and force.
     virtual bool output_control (Parameter& parameter, Send_Flags flags = Send_Flags::none);
@@ -453,7 +460,7 @@ public:
     std::atomic<bool> active { false };
     std::atomic<bool> show_val { false }, show_vals { false }, show_vals_above { false };
     std::atomic<bool> show_midi_monitor { false };
-    std::atomic<bool> midi_thru { false };       // host MIDI is processed only when set
+    std::atomic<bool> midi_thru { true };        // host MIDI is processed only when set
     std::atomic<bool> use_host_midi { false };   // host controllers count as the device's
     std::atomic<int> last_host_bank_msb { 0 }, last_host_bank_lsb { 0 };
     std::atomic<bool> midi_sets_dirty { false };  // values from MIDI mark parameters dirty

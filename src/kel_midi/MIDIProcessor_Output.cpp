@@ -379,6 +379,8 @@ bool MIDIProcessor::output_control (Control_Address const& address, int value, S
         if (! p->set_val (value, notify_dirty_if (dirty)))
             return false;
 
+        follow_in_host (*p);
+
         if (has_midi_number (*p))
             value = p->get_midi_val (p->val);
     }
@@ -406,6 +408,20 @@ bool MIDIProcessor::output_control (Control_Address const& address, int value, S
         mark_awaiting (*p);
 
     return true;
+}
+
+void MIDIProcessor::follow_in_host (Parameter& p)
+{
+    if (! kel_app::AppState::is_plugin() || m_params == nullptr || p.host_param == nullptr)
+        return;
+
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        queue_host_push (p);
+        return;
+    }
+
+    m_params->update_host (p, Parameter::no_value, false);
 }
 
 bool MIDIProcessor::send_sysex_value (Parameter& p, Control_Address const& address, int value)

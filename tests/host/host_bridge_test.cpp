@@ -545,3 +545,242 @@ TEST_F (HostOnDeviceTest, HostNotesWakeTheHostThreadAndNothingElseDoes)
 
     m_processor->releaseResources();
 }
+
+//==============================================================================
+// The plug-in's editor and the host: a drag on a bound dial, driven by real mouse events
+// through its window, and the host's automation of the same parameter.
+
+#include "kel_gui/panels/UIComponent_Base.h"
+#include "kel_gui/sliders/MySlider.h"
+
+namespace
+{
+
+// What a host's wrapper hears of the processor's parameters: values and gestures, in order.
+struct Heard
+{
+    enum class Kind { begin, value, end };
+    Kind kind;
+    int index;
+    float value;
+};
+
+class HostEars : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        heard.push_back ({ Heard::Kind::value, index, value });
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, ChangeDetails const&) override {}
+
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        heard.push_back ({ Heard::Kind::begin, index, 0.0f });
+    }
+
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        heard.push_back ({ Heard::Kind::end, index, 0.0f });
+    }
+
+    std::vector<Heard> heard;
+};
+
+// The values of a parameter as the device received them (control change 74 on channel 1).
+std::vector<int> cutoffs_sent (std::vector<kf_test::EmulatedDevice::Bytes> const& got)
+{
+    std::vector<int> values;
+
+    for (auto const& bytes : got)
+        if (bytes.size() == 3 && bytes[0] == 0xb0 && bytes[1] == 74)
+            values.push_back (bytes[2]);
+
+    return values;
+}
+
+class EditorOnHostTest : public HostOnDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        start_and_fetch (Mode::reruzov);
+        cutoff = m_params->get_param_ ("/s1/filter/cutoff");
+        ASSERT_NE (cutoff, nullptr);
+        ASSERT_NE (cutoff->host_param, nullptr);
+
+        panel = std::make_unique<kel_gui::UIComponent_Base> (m_processor->get_app(), "Editor");
+        panel->setBounds (100, 100, 200, 300);
+        panel->addAndMakeVisible (dial);
+        dial.setSliderStyle (juce::Slider::LinearVertical);
+        dial.setBounds (50, 10, 40, 280);
+        ASSERT_TRUE (panel->add_control_component (&dial, cutoff->key, -1));
+        panel->addToDesktop (0);
+        panel->setVisible (true);
+
+        // Start in the middle of the travel, the host and the device at the same value.
+        dial.setValue (64.0, juce::sendNotificationSync);
+        exchange();
+        show_pending_values();
+        m_clock->advance (1000);
+        m_device->clear_received();
+        m_processor->addListener (&ears);
+    }
+
+    void TearDown() override
+    {
+        m_processor->removeListener (&ears);
+        panel.reset();
+    }
+
+    // A real mouse event on the panel's window, at a point of the dial.
+    void mouse (juce::Point<int> on_dial, juce::ModifierKeys mods)
+    {
+        auto* peer = panel->getPeer();
+        ASSERT_NE (peer, nullptr);
+        auto const at = panel->getLocalPoint (&dial, on_dial).toFloat();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                juce::MouseInputSource::defaultPressure, 0.0f, time += 20);
+    }
+
+    // The host's wrapper sets the value as a DAW's automation does: the plug-in takes it, and
+    // its own announcement of it goes nowhere (the wrapper ignores the value it is applying).
+    void host_plays (float fraction)
+    {
+        cutoff->host_param->setValue (fraction);
+        m_clock->advance (100);
+        exchange();
+    }
+
+    int index() const { return cutoff->host_param->getParameterIndex(); }
+
+    std::vector<Heard> heard_of_cutoff() const
+    {
+        std::vector<Heard> mine;
+
+        for (auto const& h : ears.heard)
+            if (h.index == index())
+                mine.push_back (h);
+
+        return mine;
+    }
+
+    int value_of (float fraction) const { return (int) std::lround (range_of (*cutoff).convertFrom0to1 (fraction)); }
+
+    Parameter* cutoff = nullptr;
+    kel_gui::MySlider dial { "Cutoff" };
+    std::unique_ptr<kel_gui::UIComponent_Base> panel;
+    HostEars ears;
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+// A drag on the dial is one gesture for the host, with every value of the drag inside it; the
+// device gets the same values; the host's recording of the drag, played back, moves the
+// parameter and the device through the same values again and announces nothing back.
+TEST_F (EditorOnHostTest, ADragIsOneHostPassThatPlaysBack)
+{
+    auto const left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    auto const start = cutoff->val.load();
+    auto const top = dial.getLocalBounds().getCentre();
+
+    mouse (top, left);
+
+    for (int step = 1; step <= 6; ++step)
+        mouse (top.translated (0, -15 * step), left);
+
+    // Still held: the host is inside the gesture.
+    ASSERT_FALSE (heard_of_cutoff().empty());
+    EXPECT_EQ (heard_of_cutoff().front().kind, Heard::Kind::begin);
+    EXPECT_NE (heard_of_cutoff().back().kind, Heard::Kind::end);
+
+    mouse (top.translated (0, -90), {});
+    exchange();
+
+    auto const heard = heard_of_cutoff();
+    ASSERT_GE (heard.size(), 4u);
+    EXPECT_EQ (heard.front().kind, Heard::Kind::begin);
+    EXPECT_EQ (heard.back().kind, Heard::Kind::end);
+    std::vector<float> recorded;
+
+    for (size_t i = 1; i + 1 < heard.size(); ++i)
+    {
+        EXPECT_EQ (heard[i].kind, Heard::Kind::value) << "one gesture only, at " << i;
+        recorded.push_back (heard[i].value);
+    }
+
+    ASSERT_GE (recorded.size(), 2u);
+    EXPECT_GT ((int) cutoff->val, start);
+    EXPECT_FLOAT_EQ (cutoff->host_param->getValue(), recorded.back());
+    EXPECT_EQ (value_of (recorded.back()), (int) cutoff->val);
+
+    std::vector<int> recorded_values;
+
+    for (auto const f : recorded)
+        recorded_values.push_back (value_of (f));
+
+    EXPECT_EQ (cutoffs_sent (device_got()), recorded_values) << "the device and the host got the same pass";
+
+    for (auto const& h : ears.heard)
+        EXPECT_EQ (h.index, index()) << "only the dragged parameter moves in the host";
+
+    // The host plays its recording back from where the drag started.
+    host_plays (range_of (*cutoff).convertTo0to1 ((float) start));
+    m_device->clear_received();
+    ears.heard.clear();
+    std::vector<int> played;
+
+    for (auto const f : recorded)
+    {
+        host_plays (f);
+        played.push_back (cutoff->val);
+    }
+
+    EXPECT_EQ (played, recorded_values);
+    EXPECT_EQ (cutoffs_sent (device_got()), recorded_values);
+    EXPECT_TRUE (ears.heard.empty()) << "nothing is announced back to the host while it plays";
+
+    show_pending_values();
+    EXPECT_EQ ((int) dial.getValue(), recorded_values.back()) << "the dial follows the host";
+}
+
+// A click on the dial (no drag) and a value typed by the host: the click is a gesture of its
+// own; the host's value moves the dial and the device, and nothing goes back to the host.
+TEST_F (EditorOnHostTest, HostValuesMoveTheDialWithoutComingBack)
+{
+    host_plays (range_of (*cutoff).convertTo0to1 (20.0f));
+    EXPECT_EQ ((int) cutoff->val, 20);
+    EXPECT_EQ (cutoffs_sent (device_got()), (std::vector<int> { 20 }));
+
+    // The window's timer shows what the host set.
+    show_pending_values();
+    EXPECT_EQ ((int) dial.getValue(), 20);
+    exchange();
+    EXPECT_TRUE (ears.heard.empty()) << "the dial's refresh is not sent back to the host";
+    EXPECT_EQ (cutoffs_sent (device_got()), (std::vector<int> { 20 })) << "nor again to the device";
+
+    // A second host value after the first also reaches the dial.
+    host_plays (range_of (*cutoff).convertTo0to1 (90.0f));
+    show_pending_values();
+    EXPECT_EQ ((int) dial.getValue(), 90);
+    EXPECT_TRUE (ears.heard.empty());
+
+    // The editor moves it again (a value set by keyboard or double-click, no drag): begin, value, end.
+    dial.setValue (70.0, juce::sendNotificationSync);
+    exchange();
+    auto const heard = heard_of_cutoff();
+    ASSERT_EQ (heard.size(), 3u);
+    EXPECT_EQ (heard[0].kind, Heard::Kind::begin);
+    EXPECT_EQ (heard[1].kind, Heard::Kind::value);
+    EXPECT_EQ (value_of (heard[1].value), 70);
+    EXPECT_EQ (heard[2].kind, Heard::Kind::end);
+
+    // And the host's next value still moves the dial.
+    ears.heard.clear();
+    host_plays (range_of (*cutoff).convertTo0to1 (10.0f));
+    show_pending_values();
+    EXPECT_EQ ((int) dial.getValue(), 10);
+    EXPECT_TRUE (ears.heard.empty());
+}
+
+} // namespace

@@ -2,6 +2,8 @@
 #include "kel_app/MainGUI_Interface.h"
 #include "kel_app/Presets_Interface.h"
 #include "kel_audio_app/AudioProcessorEditor_Base.h"
+#include "kel_app/App_Base.h"
+#include "platform/Paths.h"
 #include "kel_kfmod_reruzov/App.h"
 #include "support/platform/Deadline.h"
 #include "support/device/TestHub.h"
@@ -232,6 +234,64 @@ TEST_F (ProcessBlockTest, AudioIsSilentForAnyShape)
     for (int channels : { 1, 2, 8 })
         for (int samples : { 1, 64, 512 })
             run ({}, channels, samples);
+}
+
+// "MIDI Thru" as the settings left it: on in a fresh home and in a settings file no hub has
+// written yet (no "midi_sets_dirty"); a file the hub wrote without "midi_thru" reads it as off.
+TEST_F (ProcessorTest, MidiThruFollowsTheSettingsHome)
+{
+    struct Case
+    {
+        char const* name;
+        std::vector<std::pair<char const*, char const*>> settings;   // none: no settings file
+        bool thru;
+    };
+
+    Case const cases[] = {
+        { "fresh home", {}, true },
+        { "settings without the hub's keys", { { "show_env", "1" } }, true },
+        { "hub keys without midi_thru", { { "midi_sets_dirty", "0" } }, false },
+        { "midi_thru off", { { "midi_sets_dirty", "0" }, { "midi_thru", "0" } }, false },
+        { "midi_thru on", { { "midi_sets_dirty", "0" }, { "midi_thru", "1" } }, true },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        m_processors.clear();
+        auto const options = kel_app::App_Base::make_properties_options ("Knobforge-Reruzov", ".properties", kel_platform::XdgPaths());
+        options.getDefaultFile().deleteFile();
+
+        if (! c.settings.empty())
+        {
+            juce::PropertiesFile file (options);
+
+            for (auto const& [key, value] : c.settings)
+                file.setValue (key, value);
+
+            ASSERT_TRUE (file.save());
+        }
+
+        auto& processor = make_processor (juce::AudioProcessor::wrapperType_VST3);
+        auto& hub = hub_of (processor);
+        EXPECT_EQ (hub.midi_thru.load(), c.thru);
+
+        // A note from the DAW reaches the device only with MIDI Thru on.
+        hub.active = true;
+        hub.get_port (0)->channel = 3;
+        auto& device = capture_port0 (processor);
+        juce::AudioBuffer<float> audio (2, 32);
+        auto midi = buffer_of ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+        processor.processBlock (audio, midi);
+        hub.process_host_midi();
+        auto const expected = c.thru ? std::vector<Bytes> { { 0x92, 60, 100 } } : std::vector<Bytes> {};
+        EXPECT_EQ (device.sent(), expected);
+
+        // What the hub writes back keeps the value.
+        juce::PropertiesFile written (options);
+        hub.store (written);
+        EXPECT_EQ (written.getValue ("midi_thru"), c.thru ? "1" : "0");
+    }
 }
 
 TEST_F (ProcessorTest, WithoutHubAudioIsClearedAndHostQueueKept)

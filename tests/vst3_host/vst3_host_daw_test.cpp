@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -442,3 +445,98 @@ TEST_F (Vst3HostDaw, ReopenedProjectPlaysSilently)
 }
 
 } // namespace
+
+namespace
+{
+
+using namespace kf_vst3_host;
+
+// What the plug-in announces to the host on its own: values and gestures that do not come from
+// a host call in progress (a host's own set is announced to its listeners too).
+class PluginAnnouncements : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { note (index); }
+    void audioProcessorChanged (juce::AudioProcessor*, ChangeDetails const&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { note (index); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { note (index); }
+
+    // The host sets the value; what it hears meanwhile is its own.
+    void host_sets (juce::AudioProcessorParameter& p, float value)
+    {
+        host_setting = true;
+        p.beginChangeGesture();
+        p.setValueNotifyingHost (value);
+        p.endChangeGesture();
+        host_setting = false;
+    }
+
+    std::vector<int> indexes() const
+    {
+        std::lock_guard<std::mutex> const lock (m_lock);
+        return m_indexes;
+    }
+
+private:
+    void note (int index)
+    {
+        if (host_setting && std::this_thread::get_id() == m_host_thread)
+            return;
+
+        std::lock_guard<std::mutex> const lock (m_lock);
+        m_indexes.push_back (index);
+    }
+
+    std::atomic<bool> host_setting { false };
+    std::thread::id const m_host_thread = std::this_thread::get_id();
+    mutable std::mutex m_lock;
+    std::vector<int> m_indexes;   // guarded by m_lock: the plug-in announces from its own thread
+};
+
+} // namespace
+
+// A DAW moves values while the plug-in's window is open: the plug-in takes them (its saved state
+// holds them) and announces nothing back, neither a value nor a gesture.
+TEST_F (Vst3HostDaw, HostValuesWithTheWindowOpenAreNotSentBack)
+{
+    auto plugin = create();
+    ASSERT_NE (plugin, nullptr);
+
+    {
+        OpenEditor const window (*plugin);
+        ASSERT_NE (window.editor, nullptr);
+
+        PluginAnnouncements announcements;
+        plugin->addListener (&announcements);
+
+        for (auto const& v : k_host_values)
+        {
+            SCOPED_TRACE (v.name);
+            auto* p = find_parameter (*plugin, v.name);
+            ASSERT_NE (p, nullptr);
+
+            for (auto const value : { v.value, 0.0f, v.value })
+                announcements.host_sets (*p, value);
+
+            settle (*plugin);
+            EXPECT_NEAR (p->getValue(), v.value, 1.0e-6f);
+        }
+
+        // The window shows host values on its 50 ms timer, in the plug-in's own message thread,
+        // which no clock of the host's drives: a few of its ticks pass.
+        juce::Thread::sleep (200);
+        settle (*plugin);
+        auto const back = announcements.indexes();
+        EXPECT_TRUE (back.empty()) << back.size() << " announcements, the first for "
+                                   << plugin->getParameters()[back.empty() ? 0 : back.front()]->getName (100);
+        plugin->removeListener (&announcements);
+
+        auto const state = read_state (*plugin);
+        ASSERT_STATE_OK (state);
+        auto const* values = part_values (state, 0);
+        ASSERT_NE (values, nullptr);
+        EXPECT_EQ (values->getStringAttribute ("Filter_Res"), "127") << values->toString();
+    }
+
+    destroy (plugin);
+}

@@ -465,6 +465,7 @@ bool Keyboard::performance_slider_moved (juce::Slider* slider)
 // "Bend" springs back to the centre while "Auto" is on; "AT" always returns to 0.
 void Keyboard::sliderDragEnded (juce::Slider* slider)
 {
+    UIComponent_Base::sliderDragEnded (slider);
     auto* state = get_current_channel_state();
     auto const channel = state != nullptr ? state->channel : -1;
     auto const v = (int) slider->getValue();

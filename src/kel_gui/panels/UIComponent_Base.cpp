@@ -8,6 +8,8 @@
 #include "kel_midi/params/Parameter.h"
 #include "kel_midi/params/Parameters.h"
 
+#include <utility>
+
 namespace kel_gui
 {
 
@@ -37,6 +39,9 @@ UIComponent_Base::UIComponent_Base (kel_app::AudioApp_Interface* application, ju
 
 UIComponent_Base::~UIComponent_Base()
 {
+    // A panel that goes in the middle of a drag (the editor closed) ends its host gesture.
+    end_host_gesture();
+
     if (toolkit_window != nullptr)
         toolkit_window->remove_panel (this);
 
@@ -323,6 +328,35 @@ void UIComponent_Base::slider_moved (juce::Slider* slider)
         return absorb_echo (index);
 
     control_moved (index, (int) slider->getValue(), false);
+}
+
+void UIComponent_Base::sliderDragStarted (juce::Slider* slider)
+{
+    auto const index = find_control_component (slider);
+    auto* registry = get_registry();
+    auto* p = index != -1 && registry != nullptr ? registry->get_param (index) : nullptr;
+
+    if (p == nullptr)
+        return;
+
+    end_host_gesture();
+    registry->begin_host_gesture (*p);
+    host_gesture_index = index;
+}
+
+void UIComponent_Base::sliderDragEnded (juce::Slider* slider)
+{
+    if (find_control_component (slider) == host_gesture_index)
+        end_host_gesture();
+}
+
+void UIComponent_Base::end_host_gesture()
+{
+    auto const index = std::exchange (host_gesture_index, -1);
+    auto* registry = index != -1 ? get_registry() : nullptr;
+
+    if (auto* p = registry != nullptr ? registry->get_param (index) : nullptr)
+        registry->end_host_gesture (*p);
 }
 
 void UIComponent_Base::absorb_echo (int index)

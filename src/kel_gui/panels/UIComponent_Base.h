@@ -65,6 +65,10 @@ public:
     // bound already, the index names no parameter or the hub refuses the control.
     virtual bool add_control_component (juce::Component* component, int index, int, int port);
     void sliderValueChanged (juce::Slider* slider) override { slider_moved (slider); }
+    // A drag on a bound slider holds its parameter's host gesture open from start to end (plug-in
+    // builds), so the host records the drag as one pass. Overrides call these first.
+    void sliderDragStarted (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider* slider) override;
     virtual void set_child_visibility() {}
     virtual void set_child_enablement() {}
     virtual std::vector<std::array<int, 4>> perform_layout (int) { return { { 0, 0, 0, 0 } }; }
@@ -137,12 +141,16 @@ protected:
     kel_midi::MIDIProcessor* midi_proc = nullptr;
 
 private:
+    // Closes the host gesture a drag holds open, if any.
+    void end_host_gesture();
     void wire_control (juce::Component* key, kel_midi::Parameter& p);
     bool register_with_hub (juce::Component* component, kel_midi::Parameter& p, int port);
     void apply_seq_auto_rule (juce::Component* key, kel_midi::Parameter& p);
     void unbind (juce::Component* component);
     void stop_listening (juce::Component* key);
     void close_colour_selector();
+
+    int host_gesture_index = -1;   // the parameter whose host gesture a drag holds open, or -1
 
     juce::Component* colour_selector = nullptr;
     Colour_Callback on_colour_change;

@@ -143,6 +143,8 @@ void MorphControls::morph()
 
 void MorphControls::sliderDragStarted (juce::Slider* slider)
 {
+    UIComponent_Base::sliderDragStarted (slider);
+
     if (slider == &m_morph_slider)
         m_dragging = true;
 }
@@ -150,6 +152,8 @@ void MorphControls::sliderDragStarted (juce::Slider* slider)
 // Values that travel only inside the part's image reach the device once the move ends.
 void MorphControls::sliderDragEnded (juce::Slider* slider)
 {
+    UIComponent_Base::sliderDragEnded (slider);
+
     if (slider != &m_morph_slider)
         return;
 

@@ -186,6 +186,7 @@ void PerformControls::show_exclude (bool on)
 
 void PerformControls::sliderDragEnded (juce::Slider* slider)
 {
+    UIComponent_Base::sliderDragEnded (slider);
     auto const slot = m_range_sliders.indexOf (slider);
 
     if (slot < 0)

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 namespace kel_gui
 {
@@ -49,8 +50,37 @@ XYPad::XYPad() : UIComponent_Base (nullptr, "XYPad")
 
 XYPad::~XYPad()
 {
+    end_host_gestures();
+
     for (auto axis_y : { false, true })
         release (axis_y);
+}
+
+// A drag on the pad is one pass for a plug-in's host: both driven parameters hold their host
+// gestures open from the press to the release.
+void XYPad::begin_host_gestures()
+{
+    end_host_gestures();
+    auto* registry = get_registry();
+
+    if (registry == nullptr)
+        return;
+
+    for (auto axis_y : { false, true })
+        if (auto* p = param_of (source_ref (axis_y)))
+        {
+            registry->begin_host_gesture (*p);
+            m_held_gestures.push_back (p->index);
+        }
+}
+
+void XYPad::end_host_gestures()
+{
+    auto* registry = get_registry();
+
+    for (auto const index : std::exchange (m_held_gestures, {}))
+        if (auto* p = registry != nullptr ? registry->get_param (index) : nullptr)
+            registry->end_host_gesture (*p);
 }
 
 void XYPad::release (bool axis_y)
@@ -465,6 +495,9 @@ void XYPad::mouseDown (juce::MouseEvent const& e)
     if (e.mods.isRightButtonDown() && has_switch (get_app(), "has_control_rhm"))
         return show_rhm();
 
+    if (is_mapped() && (m_strip == nullptr || ! m_strip->m_range_edit))
+        begin_host_gestures();
+
     mouseDrag (e);
 }
 
@@ -478,6 +511,8 @@ void XYPad::mouseUp (juce::MouseEvent const&)
 {
     if (m_reset_mode)
         process_mouse (m_reset_pos.x == -1 ? 0 : m_reset_pos.x, m_reset_pos.y == -1 ? m_size : m_reset_pos.y);
+
+    end_host_gestures();
 }
 
 juce::PopupMenu XYPad::random_menu() const
@@ -851,6 +886,8 @@ bool XYUI::long_press_clicked (juce::Component* c)
 
 void XYUI::sliderDragEnded (juce::Slider* slider)
 {
+    UIComponent_Base::sliderDragEnded (slider);
+
     if (m_panel == nullptr || (slider != &m_range_x && slider != &m_range_y))
         return;
 

@@ -6,6 +6,8 @@
 #include "kel_gui/sliders/MySlider.h"
 #include "kel_midi/params/Parameter.h"
 
+#include <vector>
+
 namespace kel_gui
 {
 
@@ -129,8 +131,12 @@ public:
     MySlider m_y_auto { "AutoY" };
 
 private:
+    void begin_host_gestures();
+    void end_host_gestures();
+
     // The mapped controls, while they exist.
     juce::Component::SafePointer<juce::Component> m_x_alive, m_y_alive;
+    std::vector<int> m_held_gestures;   // registry indexes whose host gesture a drag holds open
 
     struct Pointer_Axis
     {

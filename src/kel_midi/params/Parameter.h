@@ -334,6 +334,7 @@ public:
     Relaxed<bool> suppress_dirty { false };
     Relaxed<bool> skip_next_host_change { false };
     Relaxed<bool> host_update_busy { false };
+    Relaxed<bool> host_gesture_held { false };   // a drag holds the host's change gesture open
     Relaxed<bool> skip_awaiting_once { false };
     Relaxed<bool> from_midi_echo { false };
     Relaxed<bool> set_by_host { false };   // the host set it (not an echo of a push of ours)

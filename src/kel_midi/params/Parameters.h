@@ -155,6 +155,12 @@ public:
     // changed it, or a push of it is already under way. Message thread, or the host's thread on
     // the remote path.
     bool update_host (Parameter& p, int value, bool force) const;
+    // A drag on the parameter's control: the host's change gesture opens when it starts and
+    // closes when it ends, and the pushes between go without gestures of their own, so that a
+    // host in Touch or Write records one pass. Nothing for a parameter the host does not follow;
+    // a second begin or an end without a begin does nothing. Message thread.
+    void begin_host_gesture (Parameter& p) const;
+    void end_host_gesture (Parameter& p) const;
     // Pushes the current values of the published parameters (the performance controls only when
     // "remote_mode" is 2), after a patch load or a randomise. Plug-in builds only.
     void push_to_host() const;
@@ -527,6 +533,9 @@ private:
     Parameter* remote_target (Parameter& p, float fraction);
     void send_host_change (Parameter& p, float fraction, bool recent);
     bool follows_host_pushes (Parameter const& p) const;
+    // Whether update_host may move the parameter's host parameter: it has a host slot, and the
+    // remote mode lets a performance control or a value the pads and custom controls drive go.
+    bool takes_pushes (Parameter const& p) const;
     void hand_to_host (Parameter& p, int value);
     int m_host_free_slots = 0;                                      // message thread
     bool m_host_state_arrived = false;                              // message thread

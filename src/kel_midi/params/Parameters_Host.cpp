@@ -291,18 +291,37 @@ void Parameters::send_host_change (Parameter& p, float fraction, bool recent)
 //==============================================================================
 // To the host
 
-bool Parameters::update_host (Parameter& p, int value, bool force) const
+bool Parameters::takes_pushes (Parameter const& p) const
 {
     if (p.host_index == -1)
         return false;
 
     auto const remote_mode = midi_proc != nullptr ? midi_proc->remote_mode.load() : 1;
+    return p.application_level ? remote_mode >= 2 : ! (p.suppress_dirty && (remote_mode == 0 || remote_mode == 2));
+}
 
-    if (p.application_level ? remote_mode < 2 : (p.suppress_dirty && (remote_mode == 0 || remote_mode == 2)))
+bool Parameters::update_host (Parameter& p, int value, bool force) const
+{
+    if (! takes_pushes (p))
         return false;
 
-    if (! p.from_midi_echo)
-        p.skip_awaiting_once = true;
+    // The host's answer to a push comes back inside it (the host parameter's valueChanged), and
+    // the mark keeps that answer from marking the control awaiting. It lasts only as long as the
+    // push: left behind after a push the host already had, or one whose answer changed nothing,
+    // it would swallow the refresh of the next value the host sets.
+    struct Skip_Mark
+    {
+        explicit Skip_Mark (Parameter& parameter) : p (parameter), before (parameter.skip_awaiting_once.load())
+        {
+            if (! p.from_midi_echo)
+                p.skip_awaiting_once = true;
+        }
+
+        ~Skip_Mark() { p.skip_awaiting_once = before; }
+
+        Parameter& p;
+        bool const before;
+    } const mark (p);
 
     auto const fraction = fraction_of (p, value);
     auto* host = p.host_param;
@@ -314,18 +333,35 @@ bool Parameters::update_host (Parameter& p, int value, bool force) const
     if (p.host_update_busy.exchange (true))
         return true;
 
-    // A gesture needs the processor the parameter belongs to.
-    auto const attached = host->getParameterIndex() >= 0;
+    // A gesture needs the processor the parameter belongs to; a drag holds one open already.
+    auto const own_gesture = host->getParameterIndex() >= 0 && ! p.host_gesture_held;
 
-    if (attached)
+    if (own_gesture)
         host->beginChangeGesture();
 
     set_host_value (*host, fraction);
 
-    if (attached)
+    if (own_gesture)
         host->endChangeGesture();
     p.host_update_busy = false;
     return true;
+}
+
+void Parameters::begin_host_gesture (Parameter& p) const
+{
+    auto* host = p.host_param;
+
+    if (! kel_app::AppState::is_plugin() || host == nullptr || host->getParameterIndex() < 0 || ! takes_pushes (p)
+        || p.host_gesture_held.exchange (true))
+        return;
+
+    host->beginChangeGesture();
+}
+
+void Parameters::end_host_gesture (Parameter& p) const
+{
+    if (p.host_param != nullptr && p.host_gesture_held.exchange (false))
+        p.host_param->endChangeGesture();
 }
 
 bool Parameters::follows_host_pushes (Parameter const& p) const

@@ -48,6 +48,10 @@ void VMacro::set_pos (int position, bool send)
         if (send && hub != nullptr)
             hub->output_control (*p, Send_Flags::mark_awaiting | Send_Flags::allow_sysex);
 
+        // The macro is the editor's move: a plug-in's host follows each destination.
+        if (hub != nullptr)
+            hub->follow_in_host (*p);
+
         p->mark_refresh_pending();
 
         if (hub != nullptr)

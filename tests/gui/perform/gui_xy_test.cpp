@@ -412,6 +412,60 @@ TEST_F (GuiXYPluginTest, HostModeOneMirrorsThePuckModeTwoDrivesTheAxisParameter)
     EXPECT_FALSE (cutoff().xy_automation);
 }
 
+// What a host hears of one host parameter: 'b' and 'e' for its gestures, 'v' for a value.
+class HostTrail : public juce::AudioProcessorParameter::Listener
+{
+public:
+    void parameterValueChanged (int, float) override { trail += "v"; }
+    void parameterGestureChanged (int, bool starting) override { trail += starting ? "b" : "e"; }
+
+    juce::String trail;
+};
+
+juce::MouseEvent pad_event (XYPad& pad, juce::Point<int> at, juce::ModifierKeys mods)
+{
+    auto const now = juce::Time::getCurrentTime();
+    auto const p = at.toFloat();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &pad, &pad, now, p, now, 1,
+                             true);
+}
+
+// A drag on the pad reaches the host as one pass of each driven parameter: one gesture from the
+// press to the release, the values inside it.
+TEST_F (GuiXYPluginTest, ADragIsOneHostGesturePerAxis)
+{
+    map_both();
+    set_knobs (0);
+    auto const t = pad().m_travel;
+    HostTrail cutoff_trail, res_trail;
+    ASSERT_TRUE (cutoff().host_param != nullptr && res().host_param != nullptr);
+    cutoff().host_param->addListener (&cutoff_trail);
+    res().host_param->addListener (&res_trail);
+    auto const left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+
+    pad().mouseDown (pad_event (pad(), { t / 4, t / 2 }, left));
+    pad().mouseDrag (pad_event (pad(), { t / 2, t / 4 }, left));
+    pad().mouseDrag (pad_event (pad(), { t, 0 }, left));
+    EXPECT_FALSE (cutoff_trail.trail.containsChar ('e')) << "held while the button is down";
+    pad().mouseUp (pad_event (pad(), { t, 0 }, {}));
+
+    for (auto const* trail : { &cutoff_trail, &res_trail })
+    {
+        EXPECT_TRUE (trail->trail.startsWith ("b")) << trail->trail;
+        EXPECT_TRUE (trail->trail.endsWith ("e")) << trail->trail;
+        EXPECT_EQ (trail->trail.removeCharacters ("v"), "be") << trail->trail;
+        EXPECT_TRUE (trail->trail.containsChar ('v')) << trail->trail;
+    }
+
+    EXPECT_FLOAT_EQ (cutoff().host_param->getValue(), 1.0f);
+    EXPECT_FLOAT_EQ (res().host_param->getValue(), 1.0f);
+    EXPECT_EQ (sent().back(), (Bytes { 0xb0, 71, 127 }));
+
+    cutoff().host_param->removeListener (&cutoff_trail);
+    res().host_param->removeListener (&res_trail);
+}
+
 //==============================================================================
 // The panel: sets, mapping, pick mode, Copy and Paste, "xy_global"
 
