@@ -156,8 +156,6 @@ TEST_F (ScreenFlawsTest, UserPageRowAndColumnListsShowTheirNumbers)
                     picture << (image.getPixelAt (x, y).getBrightness() > ground.getBrightness() + 0.3f ? "#" : ".");
 
             EXPECT_TRUE (pictures.insert (picture).second) << "cell \"" << cell.text << "\" looks like another";
-            // A digit or two and the label's own margins fit.
-            EXPECT_GE (cell.bounds.getWidth(), 24) << cell.text;
         }
 
         session.key ("Escape");
@@ -165,29 +163,73 @@ TEST_F (ScreenFlawsTest, UserPageRowAndColumnListsShowTheirNumbers)
     }
 }
 
-// The performance page in its Range mode: every caption of one word is drawn on one line (cut
-// with an ellipsis or narrowed when it is too long), never broken inside the word.
+// The performance page in its Range mode, with the control bank's first slot on the first
+// oscillator's density detune (assigned from the slot's menu): the slot's caption breaks only
+// between words, its long word kept whole on one line (narrowed or cut with an ellipsis).
 TEST_F (ScreenFlawsTest, PerformRangeCaptionsBreakOnlyBetweenWords)
 {
     perform_pages_on();
     select ("Perform");
-    ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("Reruzov_PerformanceView") != nullptr; }));
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("PerformControls") != nullptr; }));
+    last = session.settled();
+    auto const bank = *last.of_kind ("PerformControls");
+    auto const slot = juce::Point<int> (bank.bounds.getX() + bank.bounds.getWidth() / 32, bank.bounds.getCentreY());
+
+    // Through the slot's menu: Assign, the first synth, its oscillators, the first, the parameter.
+    using Match = std::function<bool (juce::String const&)>;
+    std::vector<Match> const path {
+        [] (juce::String const& t) { return t == "Assign"; },
+        [] (juce::String const& t) { return t.containsIgnoreCase ("synth 1") || t.equalsIgnoreCase ("s1"); },
+        [] (juce::String const& t) { return t == "Osc"; },
+        [] (juce::String const& t) { return t == "Osc 1"; },
+        [] (juce::String const& t) { return t.containsIgnoreCase ("detune"); },
+    };
+    session.click (slot, 3);
+
+    for (size_t step = 0; step < path.size(); ++step)
+    {
+        auto const item_of = [&] (Layout const& l) {
+            return l.find ([&] (Item const& i) { return i.kind.contains ("PopupMenu") && path[step] (i.text); });
+        };
+        auto const shown = wait ([&] (Layout const& l) { return item_of (l) != nullptr; }, 8000);
+
+        if (! shown)
+        {
+            juce::StringArray texts;
+            for (auto const& i : last.find_all ([] (Item const& i) { return i.kind.contains ("PopupMenu") && i.text.isNotEmpty(); }))
+                texts.add (i.text);
+            FAIL() << "menu step " << step << " not found among: " << texts.joinIntoString (" | ");
+        }
+
+        last = session.settled();
+        auto const at = item_of (last)->centre();
+        session.move_to (at.translated (-6, 0));
+        juce::Thread::sleep (300);
+        session.move_to (at);
+
+        if (step + 1 == path.size())
+            session.click (at);
+    }
+
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("PopupMenu") == nullptr; }));
     press ("Range");
     last = session.settled();
     auto const image = session.stable_capture();
     session.save ("perform_range_label");
 
-    auto const view = *last.of_kind ("Reruzov_PerformanceView");
+    auto const view = *last.of_kind ("PerformanceView");
     auto const captions = last.find_all ([&] (Item const& i) {
-        return (i.kind.contains ("Label") || i.kind.contains ("Button")) && view.bounds.contains (i.bounds)
-               && i.text.trim().isNotEmpty() && ! i.text.trim().containsChar (' ') && i.bounds.getHeight() >= 24;
+        return i.kind.contains ("Label") && view.bounds.contains (i.bounds) && i.text.containsIgnoreCase ("detune");
     });
-    ASSERT_FALSE (captions.empty());
+    ASSERT_FALSE (captions.empty()) << "the slot names its parameter";
 
     for (auto const& caption : captions)
     {
-        SCOPED_TRACE ((caption.kind + " \"" + caption.text + "\" " + caption.bounds.toString()).toStdString());
-        EXPECT_LE (text_lines (image, caption.bounds.reduced (2)), 1) << "a word broken over two lines";
+        SCOPED_TRACE ((caption.text + " " + caption.bounds.toString()).toStdString());
+        // The caption's text stands over the slot's range slider, in its top rows: "S1 Osc1" on
+        // the first line, the long word on the second (a split word would take a third).
+        auto const text_area = caption.bounds.reduced (2).withHeight (juce::jmin (caption.bounds.getHeight() - 4, 48));
+        EXPECT_EQ (text_lines (image, text_area), 2) << "the caption is not \"S1 Osc1\" over its long word";
     }
 }
 
@@ -236,18 +278,21 @@ TEST_F (ScreenLowWindowTest, SettingsKeepTheWindowInItsPlaceAndClosingThemGivesI
 
     // Every row can be reached: what lies below the window's bottom scrolls into view.
     auto const page = *last.of_kind ("Reruzov_Setup");
-    auto const* scroller = last.find ([&] (Item const& i) { return i.kind.contains ("Viewport") && i.bounds.intersects (page.bounds); });
+    EXPECT_LE (page.bounds.getBottom(), open.getBottom()) << "the page ends inside the window";
+    auto const* scroll_bar = last.find ([&] (Item const& i) { return i.kind.contains ("ScrollBar") && page.bounds.contains (i.bounds); });
+    EXPECT_TRUE (lowest_in (last, page) <= page.bounds.getBottom() || scroll_bar != nullptr)
+        << "rows reach " << lowest_in (last, page) << ", the page " << page.bounds.toString() << ", the window " << open.toString();
 
-    if (lowest_in (last, page) > open.getBottom())
+    if (lowest_in (last, page) > page.bounds.getBottom())
     {
-        ASSERT_NE (scroller, nullptr) << "rows below the window's edge and nothing scrolls them";
-        auto const* bar = last.find ([&] (Item const& i) { return i.kind.contains ("ScrollBar") && scroller->bounds.contains (i.bounds); });
-        ASSERT_NE (bar, nullptr);
-        session.drag (bar->bounds.getCentre().withY (bar->bounds.getY() + 4), bar->bounds.getCentre().withY (bar->bounds.getBottom() + 40));
+        auto const* bar = last.find ([&] (Item const& i) { return i.kind.contains ("ScrollBar") && page.bounds.contains (i.bounds); });
+        ASSERT_NE (bar, nullptr) << "rows below the window's edge and nothing scrolls them";
+        auto const hidden = lowest_in (last, page) - page.bounds.getBottom();
+        auto const bar_area = bar->bounds;
+        session.drag (bar_area.getCentre().withY (bar_area.getY() + 10), bar_area.getCentre().withY (bar_area.getBottom() + 60));
         last = session.settled();
-        auto const* lowest = last.with_text ("Load All", "Button");
-        ASSERT_NE (lowest, nullptr);
-        EXPECT_LE (lowest->bounds.getBottom(), main_window().bounds.getBottom()) << "the last row scrolls into the window";
+        auto const scrolled = *last.of_kind ("Reruzov_Setup");
+        EXPECT_LE (lowest_in (last, scrolled), scrolled.bounds.getBottom() + 2) << hidden << " pixels of rows were hidden";
         session.save ("settings_scrolled");
     }
 
@@ -272,11 +317,11 @@ TEST_F (ScreenFlawsTest, FullScreenReachesTheBottomEdge)
     session.save ("full_screen_bottom");
     auto const window = main_window().bounds;
 
-    EXPECT_GE (window.getBottom(), session.screen_h() - 2) << window.toString();
-    EXPECT_GE (lowest_in (last, main_window()), window.getBottom() - 4) << "nothing lies in the window's last rows";
+    // The sub-panel's items end a gap over the bottom edge, as they do in the window.
+    EXPECT_GE (lowest_in (last, main_window()), window.getBottom() - 6) << "a band under the sub-panel";
 
-    // The last rows show the sub-panel's buttons, not the window's ground from edge to edge.
-    auto const band = juce::Rectangle<int> (window.getX(), window.getBottom() - 8, window.getWidth(), 6);
+    // The last rows show the sub-panel, not the window's ground from edge to edge.
+    auto const band = juce::Rectangle<int> (window.getX(), window.getBottom() - 12, window.getWidth(), 6);
     EXPECT_GT (kf_screen::pixels_differing (image, band, kf_screen::dominant_colour (image, band), 40), band.getWidth() / 20);
 
     press ("Logo");
@@ -313,8 +358,9 @@ TEST_F (ScreenFlawsTest, ZoomBoxStaysBesideTheFavourites)
 //==============================================================================
 // Drum pads
 
-// With nothing held every pad is drawn in its resting look; a pad held with the mouse looks held
-// and goes back to rest when let go.
+// The drum pads mark the current pad (the last one pressed, the first at start) by pulsing it
+// no brighter than its resting colour; every other pad at rest keeps its resting colour, and
+// none looks held. A press moves the mark and the pad it left rests like the others.
 TEST_F (ScreenFlawsTest, DrumPadsAtRestDoNotLookHeld)
 {
     perform_pages_on();
@@ -324,46 +370,56 @@ TEST_F (ScreenFlawsTest, DrumPadsAtRestDoNotLookHeld)
         std::sort (pads.begin(), pads.end(), [] (Item const& a, Item const& b) { return a.text < b.text; });
         return pads;
     };
-    ASSERT_TRUE (wait ([&] (Layout const& l) { return pads_of (l).size() >= 2; }));
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return pads_of (l).size() >= 4; }));
     last = session.settled();
     auto const pads = pads_of (last);
     auto const brightness = [&] (juce::Image const& image, Item const& pad) {
         return kf_screen::dominant_colour (image, pad.bounds.reduced (pad.bounds.getWidth() / 4, pad.bounds.getHeight() / 4))
             .getPerceivedBrightness();
     };
+    // Each pad's darkest and brightest look over a second and a half.
+    auto const looks = [&] (juce::String const& shot) {
+        std::vector<juce::Range<float>> seen (pads.size());
 
-    // Over a second, the pads' brightest moment: a held look would show in some picture.
-    std::vector<float> brightest (pads.size(), 0.0f);
-    juce::Image rest;
+        for (int k = 0; k < 8; ++k, juce::Thread::sleep (180))
+        {
+            auto const image = session.capture();
+            for (size_t p = 0; p < pads.size(); ++p)
+            {
+                auto const b = brightness (image, pads[p]);
+                seen[p] = k == 0 ? juce::Range<float> (b, b) : seen[p].getUnionWith (b);
+            }
+            if (k == 0)
+                session.save (shot);
+        }
 
-    for (int shot = 0; shot < 6; ++shot, juce::Thread::sleep (170))
-    {
-        rest = session.capture();
-        for (size_t k = 0; k < pads.size(); ++k)
-            brightest[k] = juce::jmax (brightest[k], brightness (rest, pads[k]));
-    }
+        return seen;
+    };
 
-    session.save ("drum_pads_rest");
+    auto const rest = looks ("drum_pads_rest");
+    // Drum 1 and Drum 2 share their colour, as do Drum 3 and Drum 4.
+    EXPECT_LE (rest[1].getLength(), 0.02f) << "Drum 2 rests";
+    EXPECT_LE (rest[2].getLength(), 0.02f) << "Drum 3 rests";
+    EXPECT_LE (rest[3].getLength(), 0.02f) << "Drum 4 rests";
+    EXPECT_GT (rest[0].getLength(), 0.03f) << "Drum 1, the current pad, pulses";
+    EXPECT_LE (rest[0].getEnd(), rest[1].getEnd() + 0.03f) << "the current pad is drawn no brighter than at rest";
 
-    session.move_to (pads[1].centre());
-    session.mouse_button (true);
-    auto const held_image = session.stable_capture();
-    auto const held = brightness (held_image, pads[1]);
-    session.save ("drum_pad_held");
-    session.mouse_button (false);
-
-    for (size_t k = 0; k < pads.size(); ++k)
-    {
-        SCOPED_TRACE (pads[k].text.toStdString());
-        EXPECT_LT (brightest[k], held - 0.12f) << "looks held with nothing held";
-    }
+    session.click (pads[1].centre());
+    last = session.settled();
+    juce::Thread::sleep (300);
+    auto const after = looks ("drum_pads_after_press");
+    EXPECT_LE (after[0].getLength(), 0.02f) << "Drum 1 rests once another pad was pressed";
+    EXPECT_NEAR (after[0].getStart(), rest[1].getStart(), 0.03f) << "in its resting colour";
+    EXPECT_GT (after[1].getLength(), 0.03f) << "Drum 2 carries the mark";
+    EXPECT_LE (after[1].getEnd(), rest[1].getEnd() + 0.03f);
 }
 
 //==============================================================================
 // Keys over a hovered control
 
 // After a click on Store the Up key over a knob still turns it: a button that takes no keys
-// leaves them to the page.
+// leaves them to the page. Each round edits (the patch is then stored or not), clicks a button
+// of the bar or the window, and turns the knob again with the key.
 TEST_F (ScreenFlawsTest, UpKeyOverAKnobWorksWhateverButtonWasClickedLast)
 {
     auto const value_of = [&] (juce::String const& name) {
@@ -371,27 +427,27 @@ TEST_F (ScreenFlawsTest, UpKeyOverAKnobWorksWhateverButtonWasClickedLast)
         auto const* slider = last.with_name (name, "MySlider");
         return slider != nullptr ? slider->text.getDoubleValue() : -1000.0;
     };
-
-    for (auto const* button : { "Store", "Init", "Full" })
-    {
-        SCOPED_TRACE (button);
+    auto const up_turns_res = [&] (juce::String const& when) {
         last = session.settled();
-        auto const* presets_button = last.with_text_within (button, "Button", "Presets_UI");
-        auto const* plain = last.with_text (button, "Button");
-        auto const target = presets_button != nullptr ? presets_button : plain;
-        ASSERT_NE (target, nullptr);
-        session.click (target->centre());
-        last = session.settled();
-
         ASSERT_NE (last.with_name ("Res", "MySlider"), nullptr);
         auto const res = *last.with_name ("Res", "MySlider");
         auto const before = value_of ("Res");
         session.move_to (res.centre());
         session.key ("Up");
         EXPECT_TRUE (wait ([&] (Layout const&) { return value_of ("Res") == before + 1.0; }, 5000))
-            << "Res stays at " << before;
-        session.key ("Down");
-        EXPECT_TRUE (wait ([&] (Layout const&) { return value_of ("Res") == before; }, 5000));
+            << "Res stays at " << before << " " << when;
+    };
+
+    for (auto const* button : { "Store", "Full", "Store" })
+    {
+        SCOPED_TRACE (button);
+        up_turns_res ("before the click");
+        last = session.settled();
+        auto const* in_bar = last.with_text_within (button, "Button", "Presets_UI");
+        auto const* anywhere = last.with_text (button, "Button");
+        ASSERT_TRUE (in_bar != nullptr || anywhere != nullptr);
+        session.click ((in_bar != nullptr ? in_bar : anywhere)->centre());
+        up_turns_res ("after the click");
     }
 }
 

@@ -324,6 +324,7 @@ private:
     juce::ScrollBar m_scroll_bar { true };
     int m_scroll = 0;          // how far the rows are scrolled up
     static constexpr int scroll_bar_w = 12;
+    static constexpr juce::uint32 scroll_thumb_colour = 0xff909090;
     void layout_touch (int h);
     void add_options_rows (int h);
     bool window_allows_auto_upload();

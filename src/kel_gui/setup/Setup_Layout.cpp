@@ -362,6 +362,7 @@ void Setup::resized()
         {
             addAndMakeVisible (m_scroll_bar);
             m_scroll_bar.addListener (this);
+            m_scroll_bar.setColour (juce::ScrollBar::thumbColourId, juce::Colour (scroll_thumb_colour));
         }
 
         m_scroll_bar.setBounds (getWidth() - scroll_bar_w, 0, scroll_bar_w, getHeight());

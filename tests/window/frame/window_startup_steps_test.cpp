@@ -58,14 +58,14 @@ TEST_F (WindowStartupStepsTest, MorphAndRandomisePatchListsKeepCellsFiftyWide)
     };
 
     morph.m_preset1_combo.showPopup();
-    pump_pending();
+    kf_test::pump_pending();
     check ("at start");
     shoot (*gui(), "morph_patch_list.png");
     morph.m_preset1_combo.hidePopup();
 
     slot (2).set_name ("A very long patch name indeed", Rename::name_only);
     gui()->get_patch_bar()->set_preset_names (true);
-    pump_pending();
+    kf_test::pump_pending();
     check ("after a long name");
 }
 
@@ -107,15 +107,15 @@ TEST_F (WindowStartupStepsTest, TheVMacrosOfThePatchLoadedAtStartAreThePagesAndT
 
     // The musician sets up V-Macro 3 on the first slot and stores it.
     bar->load_preset (0, false, false, false);
-    pump_pending();
+    kf_test::pump_pending();
     auto& combo = vmacros().vmacros[2]->get_tab (0)->get_dest_control()->combo;
     combo.selection_clicked (&combo.get_grid(), dest, vmacros().dest_names[dest], 0);
-    pump_pending();
+    kf_test::pump_pending();
     vmacros().vmacros[2]->get_tab (0)->get_slider (kel_gui::VMacroTab::control_depth)->setValue (77, juce::sendNotificationSync);
     vmacros().vmacros[2]->name_label.setText ("Sweep", juce::sendNotificationSync);
     ASSERT_EQ (m_hub->get_vmacro (2)->name, "Sweep");
     bar->buttonClicked (&bar->m_store);
-    pump_pending();
+    kf_test::pump_pending();
 
     stop();
     start_pages();
