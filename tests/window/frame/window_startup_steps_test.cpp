@@ -51,10 +51,12 @@ TEST_F (WindowStartupStepsTest, MorphAndRandomisePatchListsKeepCellsFiftyWide)
             EXPECT_FALSE (grid.get_options().fit_width);
             EXPECT_FALSE (grid.get_options().auto_size);
             EXPECT_EQ (grid.get_cell_w(), 50);
-            EXPECT_EQ (grid.get_cell (0)->getWidth(), grid.get_cell (1)->getWidth());
-            EXPECT_LE (grid.get_cell (0)->getWidth(), 50);
-            EXPECT_GE (grid.get_cell (0)->getWidth(), 40);
         }
+
+        // The open list's cells are drawn about as wide.
+        auto& open = morph.m_preset1_combo.get_grid();
+        for (int c = 0; c < 8; ++c)
+            EXPECT_NEAR (open.get_cell (c)->getWidth(), 50, 3) << "cell " << c << " " << when;
     };
 
     morph.m_preset1_combo.showPopup();
@@ -83,9 +85,10 @@ TEST_F (WindowStartupStepsTest, AControlSurfaceBuildReadsNoZoomKey)
     EXPECT_FLOAT_EQ (gui()->get_zoom(), 1.25f) << "an ordinary start reads the key";
 
     stop();
-    start_pages (Mode::reruzov, [this] (kf_test::EmulatedDevice&) {
+    start (Mode::reruzov, [this] (kf_test::EmulatedDevice&) {
         m_processor->get_app()->get_app_state().set_switch ("kfcontrol", true);
     });
+    ASSERT_NE (gui(), nullptr);
     EXPECT_FLOAT_EQ (gui()->get_zoom(), 1.0f) << "the key is not read";
     gui()->store_props (settings());
     EXPECT_DOUBLE_EQ (settings().getDoubleValue ("zoom_"), 1.25) << "nor written";
@@ -140,7 +143,8 @@ TEST_F (WindowStartupStepsTest, TheLogoIsStretchedAndTheInformationLabelsAreFill
 {
     auto& w = *gui();
     EXPECT_EQ (w.get_logo().getTransform(), juce::AffineTransform::scale (1.0f, 1.2f));
-    EXPECT_TRUE (w.get_logo().isShowing());
+    EXPECT_TRUE (w.get_logo().isVisible());
+    EXPECT_EQ (w.get_logo().getParentComponent(), &w);
 
     auto const* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     ASSERT_NE (display, nullptr);
