@@ -438,9 +438,8 @@ TEST_F (ScreenFlawsTest, UpKeyOverAKnobWorksWhateverButtonWasClickedLast)
             << "Res stays at " << before << " " << when;
     };
 
-    for (auto const* button : { "Store", "Full", "Store" })
-    {
-        SCOPED_TRACE (button);
+    auto const round = [&] (juce::String const& button) {
+        SCOPED_TRACE (button.toStdString());
         up_turns_res ("before the click");
         last = session.settled();
         auto const* in_bar = last.with_text_within (button, "Button", "Presets_UI");
@@ -448,7 +447,15 @@ TEST_F (ScreenFlawsTest, UpKeyOverAKnobWorksWhateverButtonWasClickedLast)
         ASSERT_TRUE (in_bar != nullptr || anywhere != nullptr);
         session.click ((in_bar != nullptr ? in_bar : anywhere)->centre());
         up_turns_res ("after the click");
-    }
+    };
+
+    // The patch bar in the top bar, then in the sub-panel beside the favourites.
+    for (auto const* button : { "Store", "Full", "Store" })
+        round (button);
+
+    select ("Faves");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("Favourites") != nullptr; }));
+    round ("Store");
 }
 
 } // namespace
