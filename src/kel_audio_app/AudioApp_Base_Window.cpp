@@ -126,7 +126,9 @@ void AudioApp_Base::restore_saved_zoom()
     auto const* file = m_app_state->get_settings_file();
     auto const key = "zoom_" + kel_app::AppState::get_apptype_suffix();
 
-    if (m_is_ext_app || juce::ModifierKeys::currentModifiers.isShiftDown() || file == nullptr || ! file->containsKey (key))
+    // A control-surface build keeps no zoom of its own: the key is neither read nor written.
+    if (m_is_ext_app || m_app_state->get_switch ("kfcontrol") || juce::ModifierKeys::currentModifiers.isShiftDown()
+        || file == nullptr || ! file->containsKey (key))
         return;
 
     // A factor that is not a positive number (a damaged file) leaves the default zoom.

@@ -144,8 +144,26 @@ protected:
     // Every showing component below item lies inside the area.
     static void expect_inside (Layout const& l, Item const& item, juce::Rectangle<int> area)
     {
+        // Rows a page with a scroll bar of its own has scrolled out of view lie outside that page.
+        auto const scrolled_out = [&] (Item const& child) {
+            for (auto const& a : l.ancestors (child))
+            {
+                auto const inner = l.descendants (a);
+                auto const scrolls = std::any_of (inner.begin(), inner.end(), [&] (Item const& i) {
+                    return i.kind.contains ("ScrollBar") && i.depth == a.depth + 1;
+                });
+
+                if (scrolls && ! a.bounds.contains (child.bounds))
+                    return true;
+            }
+            return false;
+        };
+
         for (auto const& child : l.descendants (item))
         {
+            if (scrolled_out (child))
+                continue;
+
             SCOPED_TRACE ((child.kind + " \"" + child.name + "\"").toStdString());
             EXPECT_TRUE (area.contains (child.bounds)) << child.bounds.toString() << " outside " << area.toString();
         }

@@ -2,6 +2,7 @@
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/controls/MyLabel.h"
+#include "kel_gui/laf/FittedText.h"
 #include "kel_gui/laf/KnobforgeLookAndFeel.h"
 
 #include <cmath>
@@ -67,6 +68,10 @@ MyTextButton::MyTextButton (juce::String const& t, Touch_Base::Listener*)
 {
     long_press_enabled = true;
     long_press_time = 300;
+    // A click takes no keys: the focus stays where it was, so the arrow keys still reach the
+    // page (a knob under the pointer) whatever button was clicked last.
+    setMouseClickGrabsKeyboardFocus (false);
+    setWantsKeyboardFocus (false);
 }
 
 MyTextButton::MyTextButton (juce::String const& t, juce::String const& short_t, Touch_Base::Listener* l)
@@ -336,8 +341,8 @@ void MyTextButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 
     g.setFont (font);
     g.setColour (findColour (getToggleState() ? textColourOnId : textColourOffId).withMultipliedAlpha (isEnabled() ? 1.0f : 0.5f));
-    g.drawFittedText (KnobforgeLookAndFeel::fitting_button_text (*this, font, text_w), left, y_indent, text_w,
-                      getHeight() - 2 * y_indent, juce::Justification::centred, 2);
+    Fitted_Text::draw (g, KnobforgeLookAndFeel::fitting_button_text (*this, font, text_w),
+                       { left, y_indent, text_w, getHeight() - 2 * y_indent }, juce::Justification::centred, 2);
 }
 
 void MyTextButton::handleCommandMessage (int id)

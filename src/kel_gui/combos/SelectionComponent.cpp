@@ -152,6 +152,12 @@ void SelectionComponent::build_cells()
         cell->base_colours[0] = cell_colour;
         cell->setJustificationType (options.justification);
         cell->setFont (cell_font());
+
+        // A grid whose cells are as wide as their widest text leaves that text the whole cell:
+        // within the label's usual side margins a short number would shrink to an ellipsis.
+        if (options.fit_width)
+            cell->setBorderSize ({ 1, 0, 1, 0 });
+
         cell->right_click_clicks = options.right_click;
         cell->ignore_mouse = options.drag_select;
         cell->setInterceptsMouseClicks (! options.drag_select, ! options.drag_select);

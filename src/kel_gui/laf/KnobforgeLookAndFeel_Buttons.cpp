@@ -2,6 +2,7 @@
 // bubble, tooltip and alert windows.
 
 #include "kel_gui/laf/KnobforgeLookAndFeel.h"
+#include "kel_gui/laf/FittedText.h"
 #include "kel_gui/panels/Colours.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -273,8 +274,8 @@ void KnobforgeLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& 
 
     g.setFont (font);
     g.setColour (button_text_colour (button).withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
-    g.drawFittedText (fitting_button_text (button, font, area.getWidth()), area, juce::Justification::centred,
-                      max_button_text_lines);
+    Fitted_Text::draw (g, fitting_button_text (button, font, area.getWidth()), area, juce::Justification::centred,
+                       max_button_text_lines);
 }
 
 juce::Rectangle<int> KnobforgeLookAndFeel::button_text_area (juce::TextButton& button, juce::Font const& font)
@@ -358,8 +359,8 @@ void KnobforgeLookAndFeel::draw_toggle_text (juce::Graphics& g, juce::ToggleButt
 {
     g.setColour (find_colour (button, juce::ToggleButton::textColourId).withMultipliedAlpha (enabled_look ? 1.0f : 0.5f));
     g.setFont (juce::Font (clamped_font (font_size)));
-    g.drawFittedText (button.getButtonText(), box_width + 5, 0, button.getWidth() - box_width - 7, button.getHeight(),
-                      juce::Justification::centredLeft, 10);
+    Fitted_Text::draw (g, button.getButtonText(), { box_width + 5, 0, button.getWidth() - box_width - 7, button.getHeight() },
+                       juce::Justification::centredLeft, 10);
 }
 
 void KnobforgeLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& component, float x, float y, float w,
@@ -658,9 +659,9 @@ void KnobforgeLookAndFeel::draw_label_text (juce::Graphics& g, juce::Label& labe
             && (int) std::ceil (font.getStringWidthFloat (text)) > area.getWidth())
             text = clickable->short_text;
 
-        g.drawFittedText (text, area, label.getJustificationType(),
-                          juce::jmax (1, (int) ((float) area.getHeight() / g.getCurrentFont().getHeight())),
-                          label.getMinimumHorizontalScale());
+        Fitted_Text::draw (g, text, area, label.getJustificationType(),
+                           juce::jmax (1, (int) ((float) area.getHeight() / g.getCurrentFont().getHeight())),
+                           label.getMinimumHorizontalScale());
     }
 
     g.setColour (find_colour (label, juce::Label::outlineColourId).withMultipliedAlpha (alpha));

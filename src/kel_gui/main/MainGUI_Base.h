@@ -308,6 +308,9 @@ public:
     void childrenChanged() override;
     // Moves the standalone's window back inside the display after it grew.
     void keep_window_on_screen();
+    // The height the standalone's window may take downwards from where it stands, inside the
+    // display's user area; -1 when it is not on a desktop.
+    int room_below() const;
     void lookAndFeelChanged() override;
     std::vector<std::array<int, 4>> perform_layout (int) override;
     virtual void main_gui_resized (juce::Rectangle<int> const& area) = 0;

@@ -572,10 +572,20 @@ void MainGUI_Base::layout_desktop_sub_panel()
     // A left-handed box starts at 0 and is as wide as a right-handed one.
     auto const startup = startup_bounds();
     auto const indent = selector_indent (true);
+    // In full screen the sub-panel stands on the display's bottom edge as it stands on the
+    // window's: its items start a gap under its top and end a gap over the edge.
     auto const y = ! m_full_screen ? get_main_panel_h() + M::sub_panel_gap
-                                   : startup.getHeight() - (m_sub_panel_shown ? get_sub_panel_h() + M::sub_panel_gap : button_bar_h + M::button_bar_gap);
+                                   : m_sub_panel_shown ? startup.getHeight() - get_sub_panel_h() + M::sub_panel_gap
+                                                       : startup.getHeight() - (button_bar_h + M::button_bar_gap);
     auto const full_w = m_full_screen ? startup.getWidth() : get_main_panel_w();
-    m_sub_panel_box.performLayout (non_negative (get_main_view_left_pos (true), y, full_w - indent, get_sub_panel_h() - M::sub_panel_inset));
+    auto box_h = get_sub_panel_h() - M::sub_panel_inset;
+
+    // A window the display keeps shorter than its sub-panel (the settings' rows) ends the box a
+    // gap over its bottom edge; the settings page scrolls in it.
+    if (! m_full_screen && getHeight() > y + M::sub_panel_gap)
+        box_h = juce::jmin (box_h, getHeight() - y - M::sub_panel_gap);
+
+    m_sub_panel_box.performLayout (non_negative (get_main_view_left_pos (true), y, full_w - indent, box_h));
 }
 
 bool MainGUI_Base::presets_on_status_bar_in (int sub_mode)
@@ -686,7 +696,16 @@ void MainGUI_Base::set_window_size (int w, int h, bool, bool)
     auto const native = kel_app::AppState::m_standalone || kel_app::AppState::is_plugin();
     auto const factor = native ? 1.0f : m_base_scale * m_zoom;
     auto const applied_w = (int) ((float) w * factor);
-    auto const applied_h = (int) ((float) h * factor);
+    auto applied_h = (int) ((float) h * factor);
+
+    // The settings' extra rows grow the window downwards only as far as the display goes: the
+    // window keeps its place and the settings scroll in what is left.
+    if (m_sub_panel_shown && m_sub_mode == sub_settings && h > get_main_panel_h())
+        if (auto const room = room_below(); room > 0 && room < applied_h)
+        {
+            auto const extra = (int) ((float) (get_sub_panel_h() - desktop_sub_panel_h) * factor);
+            applied_h = juce::jmax (room, applied_h - extra);
+        }
 
     // Without an editor (the window not placed yet) the window itself takes the size.
     auto const& sized = editor != nullptr ? *editor : static_cast<juce::Component const&> (*this);
@@ -710,6 +729,25 @@ void MainGUI_Base::set_window_size (int w, int h, bool, bool)
         editor->setSize (applied_w, applied_h);
 
     keep_window_on_screen();
+}
+
+int MainGUI_Base::room_below() const
+{
+    auto const* top = getTopLevelComponent();
+    auto const* sized = editor_component();
+
+    if (! kel_app::AppState::m_standalone || m_full_screen || top == this || ! top->isOnDesktop() || ! top->isVisible()
+        || sized == nullptr)
+        return -1;
+
+    auto const* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (top->getScreenBounds());
+
+    if (display == nullptr)
+        return -1;
+
+    // What the top-level window adds around the content (a title bar, a frame) stays.
+    auto const frame = top->getHeight() - sized->getHeight();
+    return display->userArea.getBottom() - top->getScreenY() - frame;
 }
 
 // A window that grows (a taller sub-panel, a larger zoom) moves up and left as far as it must

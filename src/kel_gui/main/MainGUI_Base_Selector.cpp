@@ -454,7 +454,7 @@ void MainGUI_Base::resize_selector (juce::Rectangle<int> const&)
         {
             auto const main_h = get_main_panel_h();
             bar.setBounds (x, M::bar_top, bar.width, juce::jmax (0, main_h - M::bar_top));
-            auto const y = m_full_screen ? startup_h - get_sub_panel_h() + M::sub_bar_gap : main_h - M::sub_bar_gap;
+            auto const y = (m_full_screen ? startup_h - get_sub_panel_h() : main_h) - M::sub_bar_gap;
             m_sub_panel_bar.setBounds (x, y, bar.width, juce::jmax (0, getHeight() - y - M::sub_bar_gap));
         }
         else

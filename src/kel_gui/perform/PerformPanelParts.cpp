@@ -51,8 +51,10 @@ void attach_popup (MultiCombo& combo, juce::Component& panel, MainGUI_Base* wind
 void fill_patch_lists (MultiCombo& first, MultiCombo& second, juce::StringArray const& names)
 {
     SelectionComponent::Options options;
+    // Cells of a fixed width: sized from the names they would follow each rename.
     options.cell_w = list_cell_w;
     options.auto_size = false;
+    options.fit_width = false;
     options.fill_combo = true;
     auto const rows = juce::jlimit (1, max_list_rows, names.size() / list_columns);
     // The same bank renamed keeps the musician's picks; another bank starts at its first two.

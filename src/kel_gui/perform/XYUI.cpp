@@ -2,6 +2,7 @@
 #include "kel_gui/perform/XYUI_Metrics.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
+#include "kel_gui/laf/FittedText.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/perform/XYPanel.h"
 #include "kel_midi/MIDIProcessor.h"
@@ -706,7 +707,7 @@ void XYPad::paint (juce::Graphics& g)
         // A pad plays only with both axes assigned: it says which are missing and where to assign.
         g.setColour (juce::Colour (frame_mapped));
         g.setFont ((float) juce::jlimit (9, 15, m_size / 12));
-        g.drawFittedText (hint(), square.reduced (12), juce::Justification::centred, 3);
+        Fitted_Text::draw (g, hint(), square.reduced (12), juce::Justification::centred, 3);
     }
 
     // A caption shrinks until it fits along its edge, so a long name is shown whole.

@@ -42,7 +42,8 @@ class Setup : public UIComponent_Base,
               public juce::ComboBox::Listener,
               public juce::Button::Listener,
               public kel_midi::MIDIPort::Listener,
-              public kel_midi::MIDIProcessor::Listener
+              public kel_midi::MIDIProcessor::Listener,
+              public juce::ScrollBar::Listener
 {
 public:
     // What the device window configures; copied into the page.
@@ -108,6 +109,12 @@ public:
     // Does nothing: the zoom is committed when its drag ends.
     void sliderValueChanged (juce::Slider*) override {}
     void sliderDragEnded (juce::Slider* slider) override;
+
+    // A desktop page lower than its rows scrolls them: its scroll bar and the mouse wheel move
+    // them by whole pixels.
+    void scrollBarMoved (juce::ScrollBar* bar, double new_start) override;
+    void mouseWheelMove (juce::MouseEvent const& e, juce::MouseWheelDetails const& wheel) override;
+    juce::ScrollBar& get_scroll_bar() { return m_scroll_bar; }
 
     // Rebuilds the flex layout for the current device class; the flag is not read.
     void setup_flex (bool) override;
@@ -314,6 +321,10 @@ private:
     void layout_desktop (int h);
     int m_left_column_h = 0;   // the desktop layout's left rows, and its right column's combo group
     int m_group_h = 0;
+    juce::ScrollBar m_scroll_bar { true };
+    int m_scroll = 0;          // how far the rows are scrolled up
+    static constexpr int scroll_bar_w = 12;
+    static constexpr juce::uint32 scroll_thumb_colour = 0xff909090;
     void layout_touch (int h);
     void add_options_rows (int h);
     bool window_allows_auto_upload();

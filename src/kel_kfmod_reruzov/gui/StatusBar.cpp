@@ -215,10 +215,12 @@ void StatusBar::resized()
         juce::FlexBox bar_row;
         bar_row.items.add (flex_item (*reruzov_window.get_patch_bar(), M::patch_bar_grow));
         bar_row.performLayout (juce::Rectangle<int> (0, 0, bar_w, h));
-
-        if (desktop)
-            addAndMakeVisible (zoom_slider);
     }
+
+    // On the desktop the zoom stays at hand whichever sub-panel holds the patch bar; only the
+    // patch list, which takes the window, hides it (its place stays reserved).
+    if (desktop && ! reruzov_window.is_patch_view())
+        addAndMakeVisible (zoom_slider);
 
     if (details)
         info_row.performLayout (areas.info);

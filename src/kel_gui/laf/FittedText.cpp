@@ -1,0 +1,96 @@
+#include "kel_gui/laf/FittedText.h"
+
+namespace kel_gui
+{
+
+namespace
+{
+    float width_of (juce::Font const& font, juce::String const& text)
+    {
+        return font.getStringWidthFloat (text);
+    }
+}
+
+juce::StringArray Fitted_Text::lines (juce::Font const& font, juce::String const& text, int width, int max_lines,
+                                      float min_scale)
+{
+    auto const trimmed = text.trim();
+    auto const scale = min_scale > 0.0f ? min_scale : default_min_scale;
+
+    if (max_lines <= 1 || width <= 0 || width_of (font, trimmed) * scale < (float) width)
+        return { trimmed };
+
+    auto const words = juce::StringArray::fromTokens (trimmed, " \t", {});
+    juce::StringArray out;
+    juce::String line;
+
+    for (auto const& word : words)
+    {
+        if (word.isEmpty())
+            continue;
+
+        auto const longer = line.isEmpty() ? word : line + " " + word;
+
+        if (line.isEmpty() || width_of (font, longer) <= (float) width)
+        {
+            line = longer;
+            continue;
+        }
+
+        out.add (line);
+        line = word;
+    }
+
+    if (line.isNotEmpty() || out.isEmpty())
+        out.add (line);
+
+    // What does not fit in the lines there are goes on the last one, to be narrowed or cut.
+    while (out.size() > max_lines)
+    {
+        out.set (max_lines - 1, out[max_lines - 1] + " " + out[max_lines]);
+        out.remove (max_lines);
+    }
+
+    return out;
+}
+
+void Fitted_Text::draw (juce::Graphics& g, juce::String const& text, juce::Rectangle<int> area,
+                        juce::Justification justification, int max_lines, float min_scale)
+{
+    if (area.isEmpty() || text.isEmpty())
+        return;
+
+    // Lines the text breaks itself are the text's own.
+    if (text.containsAnyOf ("\r\n"))
+        return g.drawFittedText (text, area, justification, max_lines, min_scale);
+
+    auto const font = g.getCurrentFont();
+    auto const texts = lines (font, text, area.getWidth(), max_lines, min_scale);
+    // One line is placed in the whole box, as it always was.
+    if (texts.size() == 1)
+        return g.drawFittedText (texts[0], area, justification, 1, min_scale);
+
+    auto const line_h = juce::jmax (1, juce::roundToInt (font.getHeight()));
+    auto const block_h = line_h * texts.size();
+    auto const flags = justification.getFlags();
+    auto y = area.getY() + (area.getHeight() - block_h) / 2;
+
+    if ((flags & juce::Justification::top) != 0)
+        y = area.getY();
+    else if ((flags & juce::Justification::bottom) != 0)
+        y = area.getBottom() - block_h;
+
+    // A block taller than the box keeps its first line at the top.
+    if (block_h > area.getHeight())
+        y = area.getY();
+
+    auto const across = juce::Justification (justification.getOnlyHorizontalFlags() | juce::Justification::verticallyCentred);
+
+    for (auto const& line : texts)
+    {
+        g.drawFittedText (line, { area.getX(), y, area.getWidth(), line_h }, across, 1, min_scale);
+        y += line_h;
+    }
+}
+
+} // namespace kel_gui

@@ -1,0 +1,192 @@
+// What the Reruzov window's start-up leaves, in the running window on the emulated device: the
+// morph and randomise panels' patch lists with cells of a fixed width, no zoom of its own read
+// by a control-surface build, the V-Macros of the patch the start-up loads, the logo's shape and
+// the information labels, and the window's answer to a picked control.
+
+#include "kel_app/AppState.h"
+#include "kel_gui/perform/MorphControls.h"
+#include "kel_gui/perform/RandControls.h"
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/vmod/VMacro.h"
+#include "kel_gui/vmod/VMacroTab.h"
+#include "kel_gui/vmod/VMacros.h"
+#include "kel_midi/vmod/VMacro.h"
+#include "support/views/ReruzovPages.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using kel_gui::MainGUI_Base;
+using Mapping = kel_app::Mapping_Interface;
+using Rename = kel_app::Preset_Interface::Rename;
+
+class WindowStartupStepsTest : public kf_test::ReruzovPagesTest
+{
+protected:
+    void SetUp() override { start_pages(); }
+
+    juce::PropertiesFile& settings() const { return *m_processor->get_app()->get_app_state().get_settings_file(); }
+    kel_gui::VMacros& vmacros() const { return *gui()->get_vmacros(); }
+};
+
+//==============================================================================
+// The morph and randomise panels' patch lists
+
+// Their cells are 50 wide whatever the names: the long name of a renamed slot neither widens
+// them nor do short names shrink them, and eight columns of them open over the page.
+TEST_F (WindowStartupStepsTest, MorphAndRandomisePatchListsKeepCellsFiftyWide)
+{
+    open_from_full (MainGUI_Base::item_rand_morph);
+    auto& morph = gui()->get_morph_controls();
+    auto& rand = gui()->get_rand_controls();
+    ASSERT_TRUE (shown (morph));
+
+    auto const check = [&] (juce::String const& when) {
+        for (auto* list : { &morph.m_preset1_combo, &morph.m_preset2_combo, &rand.m_preset1_combo, &rand.m_preset2_combo })
+        {
+            SCOPED_TRACE ((list->getName() + " " + when).toStdString());
+            auto& grid = list->get_grid();
+            EXPECT_FALSE (grid.get_options().fit_width);
+            EXPECT_FALSE (grid.get_options().auto_size);
+            EXPECT_EQ (grid.get_cell_w(), 50);
+        }
+
+        // The open list's cells are drawn about as wide.
+        auto& open = morph.m_preset1_combo.get_grid();
+        for (int c = 0; c < 8; ++c)
+            EXPECT_NEAR (open.get_cell (c)->getWidth(), 50, 3) << "cell " << c << " " << when;
+    };
+
+    morph.m_preset1_combo.showPopup();
+    kf_test::pump_pending();
+    check ("at start");
+    shoot (*gui(), "morph_patch_list.png");
+    morph.m_preset1_combo.hidePopup();
+
+    slot (2).set_name ("A very long patch name indeed", Rename::name_only);
+    gui()->get_patch_bar()->set_preset_names (true);
+    kf_test::pump_pending();
+    check ("after a long name");
+}
+
+//==============================================================================
+// The zoom of a control-surface build
+
+// A zoom kept in the settings is read at start; a control-surface build ("kfcontrol") reads no
+// zoom key and writes none, so its window starts unzoomed and the key stays as it was.
+TEST_F (WindowStartupStepsTest, AControlSurfaceBuildReadsNoZoomKey)
+{
+    settings().setValue ("zoom_", 1.25);
+    settings().saveIfNeeded();
+    stop();
+    start_pages();
+    EXPECT_FLOAT_EQ (gui()->get_zoom(), 1.25f) << "an ordinary start reads the key";
+
+    stop();
+    start (Mode::reruzov, [this] (kf_test::EmulatedDevice&) {
+        m_processor->get_app()->get_app_state().set_switch ("kfcontrol", true);
+    });
+    ASSERT_NE (gui(), nullptr);
+    EXPECT_FLOAT_EQ (gui()->get_zoom(), 1.0f) << "the key is not read";
+    gui()->store_props (settings());
+    EXPECT_DOUBLE_EQ (settings().getDoubleValue ("zoom_"), 1.25) << "nor written";
+}
+
+//==============================================================================
+// The V-Macros of the patch loaded at start
+
+// The first slot's V-Macros (a destination with its range and depth, a name) are what the
+// V-Macro page and the engine hold after a start, before anything else is loaded.
+TEST_F (WindowStartupStepsTest, TheVMacrosOfThePatchLoadedAtStartAreThePagesAndTheEngines)
+{
+    auto* cutoff = m_params->get_param_ ("/s1/filter/cutoff");
+    ASSERT_NE (cutoff, nullptr);
+    auto const dest = vmacros().dest_params.indexOf (cutoff);
+    ASSERT_GT (dest, 0);
+    auto* bar = gui()->get_patch_bar();
+    ASSERT_NE (bar, nullptr);
+
+    // The musician sets up V-Macro 3 on the first slot and stores it.
+    bar->load_preset (0, false, false, false);
+    kf_test::pump_pending();
+    auto& combo = vmacros().vmacros[2]->get_tab (0)->get_dest_control()->combo;
+    combo.selection_clicked (&combo.get_grid(), dest, vmacros().dest_names[dest], 0);
+    kf_test::pump_pending();
+    vmacros().vmacros[2]->get_tab (0)->get_slider (kel_gui::VMacroTab::control_depth)->setValue (77, juce::sendNotificationSync);
+    vmacros().vmacros[2]->name_label.setText ("Sweep", juce::sendNotificationSync);
+    ASSERT_EQ (m_hub->get_vmacro (2)->name, "Sweep");
+    bar->buttonClicked (&bar->m_store);
+    kf_test::pump_pending();
+
+    stop();
+    start_pages();
+    ASSERT_TRUE (vmacros().ready);
+    auto const& engine = *m_hub->get_vmacro (2);
+    EXPECT_EQ (engine.dests[0].param, m_params->get_param_ ("/s1/filter/cutoff")) << "the engine drives the stored destination";
+    EXPECT_EQ (engine.dests[0].depth, 77);
+    EXPECT_EQ (engine.name, "Sweep");
+    EXPECT_TRUE (engine.custom_name);
+    EXPECT_EQ (vmacros().vmacros[2]->get_tab (0)->current_dest, vmacros().dest_params.indexOf (m_params->get_param_ ("/s1/filter/cutoff")))
+        << "the page shows it";
+    EXPECT_EQ (m_hub->get_vmacro (0)->dests[0].param, nullptr) << "the others stay empty";
+}
+
+//==============================================================================
+// The logo and the information labels
+
+// On the desktop the logo is drawn 1.2 times as high as it is wide; without "show_info" the
+// five information labels are not the window's children, yet the first three tell the display
+// and start-up sizes and the last two are empty.
+TEST_F (WindowStartupStepsTest, TheLogoIsStretchedAndTheInformationLabelsAreFilled)
+{
+    auto& w = *gui();
+    EXPECT_EQ (w.get_logo().getTransform(), juce::AffineTransform::scale (1.0f, 1.2f));
+    EXPECT_TRUE (w.get_logo().isVisible());
+    EXPECT_EQ (w.get_logo().getParentComponent(), &w);
+
+    auto const* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    auto const startup = kel_app::AppState::m_startup_bounds;
+    juce::StringArray const expected {
+        "w:" + juce::String (display->totalArea.getWidth()) + "," + juce::String (startup.getWidth()),
+        "h:" + juce::String (display->totalArea.getHeight()) + "," + juce::String (startup.getHeight()),
+        "d:" + juce::String (display->dpi) + ",s:" + juce::String (display->scale), "", ""
+    };
+
+    for (int i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE (i);
+        auto& label = w.get_info_label (i);
+        EXPECT_EQ (label.getParentComponent(), nullptr);
+        EXPECT_EQ (label.getText(), expected[i]);
+    }
+}
+
+//==============================================================================
+// A picked control
+
+// The window answers a pick for an XY pad axis as handled and no other; the answer changes
+// nothing: the picked knob's parameter keeps its randomise and morph marks, the page stays.
+TEST_F (WindowStartupStepsTest, TheWindowTakesOnlyXYPicksAndChangesNothing)
+{
+    auto& w = *gui();
+    auto* cutoff = m_params->get_param_ ("/s1/filter/cutoff");
+    ASSERT_TRUE (cutoff != nullptr && cutoff->control != nullptr);
+    auto const rand_b = cutoff->rand_b;
+    auto const morph_include = cutoff->morph_include;
+    auto const mode = w.get_view_mode();
+
+    for (int m = Mapping::MAPPING_NONE; m <= Mapping::MAPPING_SELECT; ++m)
+    {
+        SCOPED_TRACE (m);
+        auto& target = static_cast<Mapping&> (w);
+        EXPECT_EQ (target.control_selected (cutoff->control, (Mapping::MappingMode) m, 1, 0), m == Mapping::MAPPING_XY);
+        EXPECT_EQ (cutoff->rand_b, rand_b);
+        EXPECT_EQ (cutoff->morph_include, morph_include);
+        EXPECT_EQ (w.get_view_mode(), mode);
+    }
+}
+
+} // namespace
