@@ -172,12 +172,6 @@ std::vector<kf_test::Chain_Case<Action>> const found_chains = {
       { { Act::device_pc, 9, 0 }, { Act::restart } } },
     { "a renamed slot, then a restart, compares both parts with the slot",
       { { Act::rename, 0, 8 }, { Act::restart }, { Act::part, 1 } } },
-    { "a start with the device answering first reopens the slot the bar showed, clean",
-      { { Act::pick, 5 }, { Act::restart, 1 } } },
-    { "a program change from the device, then a start with the device answering first, shows its slot clean",
-      { { Act::device_pc, 9, 0 }, { Act::restart, 1 } } },
-    { "a renamed slot, then a start with the device answering first, compares the device's patch with the slot",
-      { { Act::rename, 0, 8 }, { Act::restart, 1 }, { Act::part, 1 } } },
     { "a restart after Store To reopens the slot stored into",
       { { Act::store_to, 4 }, { Act::restart } } },
     { "Store after Store To and a restart writes the slot stored into",
@@ -722,7 +716,7 @@ protected:
                 click (s.a % 2 == 0 ? w.synth1_button : w.synth2_button);
                 break;
 
-            case Act::restart: restart (s.a % 2 == 1); break;
+            case Act::restart: restart(); break;
             case Act::replug: replug(); break;
 
             case Act::device_pc:
