@@ -101,6 +101,9 @@ public:
     virtual void add_value_listeners() = 0;
     virtual void remove_value_listeners() = 0;
     virtual void do_post_fetch() = 0;
+    // A part is compared with the slot the patch bar names, whatever put its values there (a
+    // fetch from the device, a recalled favourite): its stored values become that slot's.
+    virtual void compare_part_with_slot (int) {}
     virtual void set_zoom (float zoom, Zoom how) = 0;
     virtual int get_main_panel_w() const = 0;
     virtual int get_main_panel_h() const = 0;

@@ -211,8 +211,8 @@ void MIDIProcessor::load_slot_into_part (int program, int part)
             return;
         }
 
-        kel_midi::Preset::LoadGUIOptions options;
-        options.part = part;
+        // The slot is the bank's current one now: the part is compared with it.
+        auto options = kel_midi::Preset::LoadGUIOptions::as_stored (part, nullptr);
         options.force = true;
         patch->load_gui (options);
     });

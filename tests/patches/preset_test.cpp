@@ -641,6 +641,47 @@ TEST_F (PresetTest, LoadCountsAndStoresByForceAndSetStored)
     }
 }
 
+// A part compared with a slot: the slot's values, name and texts become the part's stored ones,
+// as a load would make them (the second part's from the first part's keys, a value out of range
+// as its default), and nothing the musician sees moves.
+TEST_F (PresetTest, LoadAsReferenceSetsOnlyTheStoredValues)
+{
+    World w;
+    auto& slot = w.add_patch ("Slot");
+    slot.set_val ("/s1/osc1/wave", 42, false);
+    slot.set_val ("/s1/filter/cutoff", 500, false);
+    slot.set_val ("/s1/patch/notes", juce::String ("dark"), false);
+    slot.set_name ("Slot", kel_app::Preset_Interface::Rename::name_only);
+
+    for (auto* p : w.registry.get_params())
+    {
+        p->awaiting_update = false;
+        p->stored_val = -7;
+    }
+
+    auto& wave = w.param ("/s2/osc1/wave");
+    auto& cutoff = w.param ("/s2/filter/cutoff");
+    auto& name = w.param ("/s2/patch/name");
+    wave.set_val (5);
+    cutoff.set_val (6);
+    name.set_val (juce::String ("Live"), Set::no_dirty_notice);
+
+    EXPECT_EQ (slot.load_gui (Preset::LoadGUIOptions::as_reference (1)), 0);
+    EXPECT_EQ ((int) wave.val, 5);
+    EXPECT_EQ ((int) cutoff.val, 6);
+    EXPECT_EQ (name.text_val, "Live");
+    EXPECT_FALSE (wave.awaiting_update);
+    EXPECT_EQ ((int) wave.stored_val, 42);
+    EXPECT_EQ (name.stored_text, "Slot");
+    EXPECT_EQ (w.param ("/s2/patch/notes").stored_text, "dark");
+    EXPECT_EQ ((int) w.param ("/s1/osc1/wave").stored_val, -7);   // the other part is not touched
+
+    // The stored value is the value a load of the slot gives the part.
+    auto const reference = (int) cutoff.stored_val;
+    slot.load_gui ({ 1, nullptr, false, false });
+    EXPECT_EQ ((int) cutoff.val, reference);
+}
+
 TEST_F (PresetTest, LoadSetsNameAndTextsPreferringTheBanksExtraFields)
 {
     struct Case { char const* patch_name; char const* extra; char const* text; int part; char const* expected; };

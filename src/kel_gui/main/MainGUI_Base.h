@@ -480,6 +480,13 @@ public:
     // The patch holds unsaved changes: the registry's, or the virtual macros' and modulators'.
     bool is_patch_dirty();
     void clear_dirty (bool notify);
+    // The part's stored values become those of the slot the patch bar names (the application
+    // bank's current slot while the bar shows another bank), so that the part is changed
+    // exactly when it differs from that slot. Message thread.
+    void compare_part_with_slot (int part) override;
+    // A start whose device state is already on its way: the bar names the slot the last run
+    // left, without loading it, and the parts are compared with it.
+    void name_remembered_slot (int slot);
     // The patch-level state show_dirty_state decided last.
     bool get_shown_dirty_state() const { return m_shown_dirty; }
     int get_dirty_refreshes() const { return m_dirty_refreshes; }

@@ -129,6 +129,17 @@ int MainGUI_Base::host_value_offset (double normalised, int min, int max)
 //==============================================================================================
 // Start-up (-100)
 
+void MainGUI_Base::name_remembered_slot (int slot)
+{
+    if (! m_patch_bar->name_slot (slot))
+        return;
+
+    for (int part = 0; part < juce::jmax (1, get_num_synth_instances()); ++part)
+        compare_part_with_slot (part);
+
+    update_dirty_state (Dirty_Refresh::sections | Dirty_Refresh::notify);
+}
+
 void MainGUI_Base::run_startup()
 {
     update_window_size();
@@ -138,8 +149,18 @@ void MainGUI_Base::run_startup()
     // what the editor shows. A plug-in's parameters already hold its sound (the defaults it
     // started at, then what the host restored, in whatever order the host did it): its window
     // shows them and loads nothing.
-    if (m_patch_bar != nullptr && ! kel_app::AppState::is_plugin() && (hub() == nullptr || ! m_hub->has_full_fetch_started()))
-        m_patch_bar->load_preset (m_patch_bar->remembered_slot(), false, true, false);
+    //
+    // Either way the bar names the slot the last run left, and the device's patches are compared
+    // with that slot when they come (or now, when they came first).
+    if (m_patch_bar != nullptr && ! kel_app::AppState::is_plugin())
+    {
+        auto const slot = m_patch_bar->remembered_slot();
+
+        if (hub() == nullptr || ! m_hub->has_full_fetch_started())
+            m_patch_bar->load_preset (slot, false, true, false);
+        else
+            name_remembered_slot (slot);
+    }
 
     if (is_desktop() && get_switch ("has_setup"))
     {

@@ -105,6 +105,9 @@ void MainGUI_Base::favourite_selected (int slot, bool plugin)
 
     auto const part = m_current_synth_instance;
     load_program_change (*favourite, part, true);
+    // The bar still names its slot, which Store would write: the favourite is compared with it.
+    compare_part_with_slot (part);
+    update_dirty_state (Dirty_Refresh::sections | Dirty_Refresh::notify);
 
     // A host that automates the parameters hears the recalled values at once.
     if (auto* params = registry())

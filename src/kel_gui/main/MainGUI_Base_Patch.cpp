@@ -211,6 +211,19 @@ void MainGUI_Base::clear_dirty (bool notify)
     update_dirty_state (Dirty_Refresh::sections | Dirty_Refresh::notify);
 }
 
+void MainGUI_Base::compare_part_with_slot (int part)
+{
+    auto* bank = app != nullptr ? dynamic_cast<kel_midi::Presets*> (app->get_presets()) : nullptr;
+
+    if (bank == nullptr || part < 0)
+        return;
+
+    auto const slot = m_patch_bar != nullptr && m_patch_bar->m_presets == bank ? m_patch_bar->m_current : bank->get_current();
+
+    if (auto* patch = dynamic_cast<kel_midi::Preset*> (bank->get (slot, kel_app::Presets_Interface::Lookup::load_now)))
+        patch->load_gui (kel_midi::Preset::LoadGUIOptions::as_reference (part));
+}
+
 //==============================================================================================
 // Patch events
 

@@ -655,6 +655,9 @@ void Presets_UI::show_current_in_combos()
     m_patch_combo.setSelectedId (within + 1, juce::dontSendNotification);
     m_patch_num.setText (juce::String (m_current + 1), juce::dontSendNotification);
     m_viewer.set_selected (within);
+    // Whichever action made the slot current (a pick, Store To, a move in the organiser ...),
+    // the slot the bar shows is the one a start reopens.
+    remember_current_slot();
 
     // The editor holds a patch the slot does not name: the bar shows the editor's name alone.
     if (auto const* patch = patch_at (m_current);
@@ -929,17 +932,53 @@ void Presets_UI::edit_part (int synth)
     if (std::exchange (m_synth, synth) == synth)
         return;
 
-    // The bar names the patch the part holds in the editor.
+    // The bar names the patch the part holds in the editor, and the part is compared with the
+    // bar's slot, which Store would write.
     if (auto const in_editor = editor_patch_name(); in_editor.isNotEmpty())
         m_current_name = in_editor;
+
+    if (auto* w = window(); w != nullptr && main_bar && ! m_options.tuning_tables)
+        w->compare_part_with_slot (juce::jmax (0, synth));
 
     show_current_in_combos();
 }
 
 void Presets_UI::remember_current_slot()
 {
+    // Only a slot of the patch bank is reopened by a start: a session's number names no patch.
+    // Until the window's start has reopened the slot the last run left, the bar shows the
+    // bank's first slot, which is not what the musician left.
+    if (m_sysex_cat != 1 || ! juce::isPositiveAndBelow (m_current, m_presets != nullptr ? m_presets->size() : 0))
+        return;
+
+    if (auto* w = window(); w == nullptr || ! w->has_started())
+        return;
+
     if (auto* a = get_app(); a != nullptr && main_bar && ! m_options.tuning_tables && ! kel_app::AppState::is_plugin())
         a->get_app_state().set_setting (current_slot_setting, m_current);
+}
+
+bool Presets_UI::name_slot (int slot)
+{
+    auto* patch = patch_at (slot);
+
+    if (patch == nullptr)
+        return false;
+
+    m_current = slot;
+    m_presets->get (slot, kel_app::Presets_Interface::Lookup::make_current);
+    auto const in_editor = editor_patch_name();
+    m_current_name = in_editor.isNotEmpty() ? in_editor : patch->get_name (kel_app::Preset_Interface::Name::plain);
+
+    if (m_use_banks && m_slots_per_bank > 0)
+    {
+        m_current_bank = slot / m_slots_per_bank;
+        m_banks_combo.setSelectedId (m_current_bank + 1, juce::dontSendNotification);
+        set_preset_names (true);
+    }
+
+    show_current_in_combos();
+    return true;
 }
 
 int Presets_UI::remembered_slot()

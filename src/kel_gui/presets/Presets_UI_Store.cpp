@@ -117,6 +117,7 @@ void Presets_UI::store_preset (int slot)
         if (ok && self->store_preset (name, target))
         {
             self->m_current = target;
+            self->m_presets->get (target, kel_app::Presets_Interface::Lookup::make_current);
 
             if (self->m_listener != nullptr)
                 self->m_listener->preset_renamed (self->m_sysex_cat, target, name);
@@ -162,7 +163,9 @@ bool Presets_UI::store_to (int target)
 
     if (stored)
     {
+        // The target is the current slot of the bank too, and the one a start reopens.
         m_current = target;
+        m_presets->get (target, kel_app::Presets_Interface::Lookup::make_current);
         set_preset_names (m_names_flag);
     }
 

@@ -510,15 +510,31 @@ Preset::Load_Target Preset::load_target (Parameter const& p, int part, bool two_
     return target;
 }
 
+juce::String Preset::text_for (Load_Target const& target) const
+{
+    if (owner != nullptr && owner->get_custom_attributes().has_attrib (name, target.attribute_key))
+        return owner->get_custom_attributes().entries.at (name).extra.at (target.attribute_key);
+
+    if (auto const it = texts.find (target.value_key); it != texts.end())
+        return it->second;
+
+    return {};
+}
+
+int Preset::value_for (Parameter const& p, juce::String const& value_key) const
+{
+    auto const low = p.is_fourteen_bit_knob() ? (p.midi_min != -1 ? p.midi_min : p.min * 128) : p.min;
+    auto const high = p.is_fourteen_bit_knob() ? (p.midi_max != -1 ? p.midi_max : p.max * 128) : p.max;
+    auto const it = values.find (value_key);
+    auto const value = it != values.end() ? it->second : patch_default (p);
+
+    // A stored value outside the range takes the default, kept inside the range itself.
+    return value < low || value > high ? juce::jlimit (low, high, patch_default (p)) : value;
+}
+
 void Preset::load_text (Parameter& q, Load_Target const& target)
 {
-    juce::String text;
-
-    if (owner != nullptr && owner->get_custom_attributes().has_attrib (name, target.attribute_key))
-        text = owner->get_custom_attributes().entries.at (name).extra.at (target.attribute_key);
-    else if (texts.count (target.value_key) > 0)
-        text = texts.at (target.value_key);
-
+    auto const text = text_for (target);
     q.stored_text = text;
     q.set_val (text, Set::no_dirty_notice);
     mark_for_ui (q);
@@ -526,15 +542,7 @@ void Preset::load_text (Parameter& q, Load_Target const& target)
 
 bool Preset::load_value (Parameter const& p, Parameter& q, juce::String const& value_key, LoadGUIOptions const& options)
 {
-    auto const low = p.is_fourteen_bit_knob() ? (p.midi_min != -1 ? p.midi_min : p.min * 128) : p.min;
-    auto const high = p.is_fourteen_bit_knob() ? (p.midi_max != -1 ? p.midi_max : p.max * 128) : p.max;
-    auto const it = values.find (value_key);
-    auto value = it != values.end() ? it->second : patch_default (p);
-
-    // A stored value outside the range takes the default, kept inside the range itself.
-    if (value < low || value > high)
-        value = juce::jlimit (low, high, patch_default (p));
-
+    auto const value = value_for (p, value_key);
     auto const changed = q.set_val (value) != value;
     auto const counted = options.force || changed;
 
@@ -554,6 +562,36 @@ bool Preset::load_value (Parameter const& p, Parameter& q, juce::String const& v
         q.dirty = false;
 
     return counted;
+}
+
+bool Preset::loads_into_part (Parameter const& p, int part) const
+{
+    // The virtual macros come with whichever part is loaded, as they are saved.
+    return p.sysex_part == sysex_buf.get_type() && (p.sysex_index == part || params->is_shared_by_parts (p))
+           && ! (temporary && p.no_sysex);
+}
+
+void Preset::load_reference (int part)
+{
+    auto const two_parts = two_part_mode();
+
+    for (auto* p : params->get_params())
+    {
+        if (! loads_into_part (*p, part))
+            continue;
+
+        auto const target = load_target (*p, part, two_parts);
+
+        if (target.param == nullptr)
+            continue;
+
+        if (p->sysex_type == SysexType::text)
+            target.param->stored_text = text_for (target);
+        else if (p->sysex_type == SysexType::name)
+            target.param->stored_text = get_name (Name::plain);
+        else
+            target.param->stored_val = value_for (*p, target.value_key);
+    }
 }
 
 void Preset::repaint_modulated_controls()
@@ -576,15 +614,19 @@ int Preset::load_gui (LoadGUIOptions const& options)
         return 0;
 
     auto const part = effective_part (options.part);
-    auto const image_type = sysex_buf.get_type();
+
+    if (options.reference_only)
+    {
+        load_reference (part);
+        return 0;
+    }
+
     auto const two_parts = two_part_mode();
     int count = 0;
 
     for (auto* p : params->get_params())
     {
-        // The virtual macros come with whichever part is loaded, as they are saved.
-        if (p->sysex_part != image_type || (p->sysex_index != part && ! params->is_shared_by_parts (*p))
-            || (temporary && p->no_sysex))
+        if (! loads_into_part (*p, part))
             continue;
 
         auto const target = load_target (*p, part, two_parts);

@@ -65,6 +65,9 @@ public:
         Listener* listener = nullptr;
         bool force = false;
         bool set_stored = false;
+        // Only the stored values (what the dirty test compares the part with) take the patch's
+        // values and name; the live values, the controls and the listener are left alone.
+        bool reference_only = false;
 
         // A load into the part that tells the listener and makes the patch's values the stored
         // ones, so the editor starts clean.
@@ -74,6 +77,15 @@ public:
             o.part = part;
             o.listener = listener;
             o.set_stored = true;
+            return o;
+        }
+
+        // The part is compared with this patch from now on: its live values stay as they are.
+        static LoadGUIOptions as_reference (int part)
+        {
+            LoadGUIOptions o;
+            o.part = part;
+            o.reference_only = true;
             return o;
         }
     };
@@ -223,9 +235,17 @@ private:
     };
 
     Load_Target load_target (Parameter const& p, int part, bool two_parts) const;
+    // What the patch gives the target: its text, and a value (the default for a value it does
+    // not hold or holds outside the parameter's range).
+    juce::String text_for (Load_Target const& target) const;
+    int value_for (Parameter const& p, juce::String const& value_key) const;
     void load_text (Parameter& q, Load_Target const& target);
     // True when the value counts as loaded (changed, or forced).
     bool load_value (Parameter const& p, Parameter& q, juce::String const& value_key, LoadGUIOptions const& options);
+    // load_gui with reference_only: the part's stored values and texts become the patch's.
+    void load_reference (int part);
+    // Whether the registry parameter p is one of the patch's for the (effective) part.
+    bool loads_into_part (Parameter const& p, int part) const;
     // Controls with a macro or mod destination redraw their rings after a load.
     void repaint_modulated_controls();
 

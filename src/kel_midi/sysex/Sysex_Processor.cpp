@@ -1190,8 +1190,13 @@ void Sysex_Processor::load_fetched_patch (Preset& patch, int part)
     options.set_stored = false;
     patch.load_gui (options);
 
+    // What came from the device is compared with the slot the bar names, never with whatever
+    // the part held before.
     if (window != nullptr)
+    {
+        window->compare_part_with_slot (options.part);
         window->add_value_listeners();
+    }
 
     m_listeners.call ([&] (Listener& l) { l.sl_set_preset_name (loaded_name); });
 

@@ -62,7 +62,15 @@ protected:
         if (setup)
             setup (*m_device);
 
-        // The window finishes its start-up before the device appears.
+        // The window finishes its start-up before the device appears, unless the device is
+        // there first: then it answers the handshake before the window's start-up runs, as a
+        // device plugged in before the standalone starts does.
+        if (m_device_answers_first)
+        {
+            open_synth_port (device_mode);
+            settle();
+        }
+
         kf_test::pump_pending();
         close_startup_help();
 
@@ -72,7 +80,18 @@ protected:
             release_real_pages (*window);
 #endif
 
-        // Start-up found no device; the device came later, so the port looks again.
+        if (! m_device_answers_first)
+            open_synth_port (device_mode);
+
+        if (after_open)
+            after_open();
+
+        settle();
+    }
+
+    // Start-up found no device; the device came later, so the port looks again.
+    void open_synth_port (Mode device_mode)
+    {
         auto& synth = *m_hub->get_port (0);
         synth.match_names = { EmulatedDevice::port_name (device_mode) };
         kel_midi::MIDIPort::Scan_Options rescan;
@@ -80,12 +99,10 @@ protected:
         synth.scan_devices (rescan);
         ASSERT_TRUE (synth.open_in (EmulatedDevice::port_name (device_mode), false));
         ASSERT_TRUE (synth.open_out (EmulatedDevice::port_name (device_mode), false));
-
-        if (after_open)
-            after_open();
-
-        settle();
     }
+
+    // Set: start opens the device's port before the window's start-up runs.
+    bool m_device_answers_first = false;
 
     void start (Mode mode, std::function<void (EmulatedDevice&)> const& setup = {}) { start (mode, mode, setup); }
 

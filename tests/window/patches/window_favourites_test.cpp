@@ -210,8 +210,10 @@ TEST_F (WindowFavouritesTest, SlotsOutsideTheListAreRefusedAndChangeNothing)
 //==============================================================================================
 // Recall
 
-// The name recalls into the part in view, as the stored reference, and the device's edit buffer
-// of that part receives the favourite's image; a cleared favourite still recalls its values.
+// The name recalls into the part in view, and the device's edit buffer of that part receives
+// the favourite's image; a cleared favourite still recalls its values. The part is compared
+// with the slot the bar still names (which Store would write), not with the favourite: it shows
+// changed where the favourite differs from that slot.
 TEST_F (WindowFavouritesTest, ANameRecallsIntoThePartInViewAndTheDeviceGetsItsImage)
 {
     auto& w = *gui();
@@ -243,8 +245,11 @@ TEST_F (WindowFavouritesTest, ANameRecallsIntoThePartInViewAndTheDeviceGetsItsIm
         exchange();
         auto const key = juce::String (c.part == 0 ? "/s1" : "/s2") + "/filter/cutoff";
         EXPECT_EQ (value (key), c.cutoff);
-        EXPECT_EQ (param (key).stored_val, c.cutoff) << "recalled as the stored reference";
-        EXPECT_FALSE (param (key).dirty);
+        auto const& held = slot (w.get_patch_bar()->m_current).get_values();
+        auto const in_slot = held.count ("/s1/filter/cutoff") != 0 ? held.at ("/s1/filter/cutoff")
+                                                                   : kel_midi::Preset::patch_default (param (key));
+        EXPECT_EQ (param (key).stored_val, in_slot) << "compared with the bar's slot";
+        EXPECT_TRUE (m_params->is_dirty()) << "the favourite is not the slot's patch (its name differs)";
 
         auto const image = image_of (fave);
         EXPECT_EQ (sysex_got(), std::vector<Bytes> { kf_test::EmulatedDevice::patch_dump (Mode::reruzov, c.part, image) });
