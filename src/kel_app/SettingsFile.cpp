@@ -751,6 +751,11 @@ Settings_Check keep_aside_if_unreadable (juce::File const& file)
     if (read.wasOk() && unread.isEmpty())
         return {};
 
+    // XML of another kind is no settings file this program wrote; it is left as it is, and the
+    // file reads as invalid (nothing is read from it, nothing written over it).
+    if (std::unique_ptr<juce::XmlElement> other; read.failed() && parse_xml (bytes.getData(), bytes.getSize(), other).wasOk())
+        return {};
+
     auto const aside = file.getSiblingFile (file.getFileName() + ".unreadable");
     auto const about = "The settings file " + file.getFullPathName() + " ";
     auto const first = unread.isEmpty() ? juce::String() : unread[0] + (unread.size() > 1 ? " and " + juce::String (unread.size() - 1) + " more" : juce::String());

@@ -37,8 +37,9 @@ juce::String properties_text (juce::StringPairArray const& values);
 juce::Result read_properties (void const* data, size_t size, juce::StringPairArray& values_out,
                               juce::StringArray* unread_out = nullptr);
 
-// Run before a properties file is read. A file read_properties refuses, or of which it can read
-// no value and not all (nothing of it can be kept), is renamed to "<file name>.unreadable" (an
+// Run before a properties file is read. A file read_properties refuses (unless it is well-formed
+// XML of another kind, which is left as it is), or of which it can read no value and not all
+// (nothing of it can be kept), is renamed to "<file name>.unreadable" (an
 // older one of that name is replaced) and the program starts with defaults. A file of which some
 // values cannot be read is copied there, and the rest is read. The report says what was done and
 // why; it is empty when the file is absent or read whole. When an unreadable file could not be
