@@ -277,8 +277,9 @@ void load_whole_state (std::string const& text)
 
 // The settings page's "Load All": a whole-state file of count settings read, settings and all,
 // into the application, and the whole state saved again after it, as the page does. Each text is
-// made (untimed) after the application's settings were put back as they were before the first
-// load, so that every load meets the same settings, whatever the loads before it added.
+// made (untimed) after the application's settings were put back as they were, without the
+// settings the whole-state texts carry ("state_..."), so that every load meets the same settings,
+// whatever the loads before it (of this case and of the others) added.
 std::string load_all_text (Item item, int count)
 {
     auto& controller = *reruzov().processor->get_app();
@@ -293,7 +294,14 @@ std::string load_all_text (Item item, int count)
     auto const text = whole_state_text (item, count);
     static juce::StringPairArray const before = [settings] {
         juce::ScopedLock const lock (settings->getLock());
-        return settings->getAllProperties();
+        auto const& all = settings->getAllProperties();
+        juce::StringPairArray own (false);
+
+        for (int i = 0; i < all.size(); ++i)
+            if (! all.getAllKeys()[i].startsWith ("state_"))
+                own.set (all.getAllKeys()[i], all.getAllValues()[i]);
+
+        return own;
     }();
 
     juce::ScopedLock const lock (settings->getLock());
