@@ -275,6 +275,53 @@ void load_whole_state (std::string const& text)
     kf_fuzz::pump();
 }
 
+// The settings page's "Load All": a whole-state file of count settings read, settings and all,
+// into the application, and the whole state saved again after it, as the page does. Each text is
+// made (untimed) after the application's settings were put back as they were, without the
+// settings the whole-state texts carry ("state_..."), so that every load meets the same settings,
+// whatever the loads before it (of this case and of the others) added.
+std::string load_all_text (Item item, int count)
+{
+    auto& controller = *reruzov().processor->get_app();
+    auto* settings = controller.get_app_state().get_settings_file();
+
+    if (settings == nullptr)
+    {
+        std::fprintf (stderr, "the application has no settings file\n");
+        std::exit (2);
+    }
+
+    auto const text = whole_state_text (item, count);
+    static juce::StringPairArray const before = [settings] {
+        juce::ScopedLock const lock (settings->getLock());
+        auto const& all = settings->getAllProperties();
+        juce::StringPairArray own (false);
+
+        for (int i = 0; i < all.size(); ++i)
+            if (! all.getAllKeys()[i].startsWith ("state_"))
+                own.set (all.getAllKeys()[i], all.getAllValues()[i]);
+
+        return own;
+    }();
+
+    juce::ScopedLock const lock (settings->getLock());
+    settings->getAllProperties() = before;
+    settings->setNeedsToBeSaved (true);
+    return text;
+}
+
+void load_all (std::string const& text)
+{
+    auto const file = scratch ("load_all.xml");
+    write (file, text);
+    auto* controller = reruzov().processor->get_app();
+    kel_midi::FileIO::load_all (file.getFullPathName(), *controller, true, false, [controller] (bool loaded) {
+        if (loaded)
+            controller->do_auto_save_new (-1, kel_app::AudioApp_Interface::Auto_Save::whole_state_when_disabled);
+    });
+    kf_fuzz::pump();
+}
+
 std::string patch_seed()
 {
     static std::string seed = []
@@ -510,6 +557,7 @@ std::vector<Reader_Case> reader_cases()
     add ("xml_reader_clean_up", { { Item::attributes, 16384 } }, from_seed (names_seed), read_and_clean_up);
     add ("settings_file", all_xml (16384, 65536), settings_text, read_settings_file);
     add ("whole_state", all_xml (8192, 65536), whole_state_text, load_whole_state);
+    add ("load_all", { { Item::entries, 5120 } }, load_all_text, load_all);
     add ("patch_file", all_xml (2048, 65536), from_seed (patch_seed), [] (std::string const& t) { entry (kf_fuzz::single_patch_file, t); });
     add ("patch_xml", all_xml (2048, 65536), from_seed (patch_seed), [] (std::string const& t) { entry (kf_fuzz::patch_xml, t); });
     add ("bank_file", all_xml (512, 65536), from_seed (bank_seed), [] (std::string const& t) { entry (kf_fuzz::bank_file, t); });

@@ -1,7 +1,7 @@
 #include "PluginProcessor.h"
 #include "kel_app/App_Base.h"
 #include "kel_app/MainGUI_Interface.h"
-#include "kel_app/XmlText.h"
+#include "kel_app/SettingsFile.h"
 #include "kel_app/AppState.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_kfmod_reruzov/AudioProcessor.h"
@@ -138,13 +138,8 @@ kel_StandaloneFilterApp::kel_StandaloneFilterApp()
 {
     auto const options = kel_app::App_Base::make_properties_options (getApplicationName(), ".settings",
                                                                      kel_platform::XdgPaths());
-    auto const check = kel_app::keep_aside_if_unreadable (options.getDefaultFile());
-
-    if (check.report.isNotEmpty())
-        juce::Logger::writeToLog (check.report);
-
-    if (check.safe_to_read)
-        m_app_properties = std::make_unique<kel_app::Settings_File> (options);
+    // JUCE's window reads this file's audio set-up with its own XML parser: it is made safe first.
+    m_app_properties = kel_app::open_window_settings (options, [] (juce::String const& line) { juce::Logger::writeToLog (line); });
 
     // Installed before anything slow runs, so an early request still ends the application cleanly.
     if (g_quit_pipe[0] == -1 && ::pipe2 (g_quit_pipe, O_NONBLOCK | O_CLOEXEC) != 0)

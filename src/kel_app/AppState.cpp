@@ -172,11 +172,10 @@ void AppState::merge_settings (std::map<juce::String, juce::String> const& value
 
     {
         juce::ScopedLock const lock (props.getLock());
-        auto& all = props.getAllProperties();
-        auto const before = all;
-        all.addMap (values);
-        // Keys are only ever added after the old ones, so the comparison walks both once.
-        changed = ! (all == before);
+        Pair_Appender all (props.getAllProperties());
+
+        for (auto const& [key, value] : values)
+            changed = all.set (key, value) || changed;
     }
 
     if (changed && m_settings_file != nullptr)

@@ -470,6 +470,43 @@ namespace
         return copy_children (from, *to, names, depth);
     }
 
+    // pugixml writes a character reference's character into its text as it stands: one to the
+    // character 0 would end the value there ("x&#0;y" would read as "x"), and surrogates or
+    // numbers past U+10FFFF make no character. Such a reference is refused wherever it stands,
+    // in a comment or CDATA section too.
+    juce::Result check_references (char const* bytes, size_t size)
+    {
+        std::string_view const text (bytes, size);
+
+        for (auto at = text.find ("&#"); at != std::string_view::npos; at = text.find ("&#", at + 2))
+        {
+            auto p = at + 2;
+            auto const hex = p < size && text[p] == 'x';
+            p += hex ? 1 : 0;
+            juce::uint64 code = 0;
+            auto const first_digit = p;
+
+            for (; p < size && text[p] != ';'; ++p)
+            {
+                auto const digit = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) text[p]);
+
+                if (digit < 0 || (! hex && digit > 9))
+                    break;
+
+                code = std::min<juce::uint64> (code * (hex ? 16 : 10) + (juce::uint64) digit, 0x110000);
+            }
+
+            // Not a reference pugixml reads (no digits, no ';'): it keeps the text as it stands.
+            if (p == first_digit || p >= size || text[p] != ';')
+                continue;
+
+            if (code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+                return fail_at ("a reference to no character", at);
+        }
+
+        return juce::Result::ok();
+    }
+
     juce::Result check_top_level (pugi::xml_document const& document, pugi::xml_node& root)
     {
         for (auto node = document.first_child(); node; node = node.next_sibling())
@@ -659,6 +696,9 @@ juce::Result parse_xml (void const* data, size_t size, std::unique_ptr<juce::Xml
     if (auto const utf8 = check_utf8 (bytes, size); utf8.failed())
         return utf8;
 
+    if (auto const references = check_references (bytes, size); references.failed())
+        return references;
+
     pugi::xml_document document;
     auto const options = pugi::parse_default | pugi::parse_declaration | pugi::parse_pi | pugi::parse_doctype
                          | pugi::parse_comments;
@@ -698,25 +738,6 @@ juce::Result read_xml_file (juce::File const& file, juce::int64 max_bytes, std::
         return juce::Result::fail ("is not valid XML (" + parsed.getErrorMessage() + ")");
 
     return juce::Result::ok();
-}
-
-Settings_Check keep_aside_if_unreadable (juce::File const& file)
-{
-    if (! file.existsAsFile())
-        return {};
-
-    std::unique_ptr<juce::XmlElement> root;
-    auto const read = read_xml_file (file, max_xml_bytes, root);
-
-    if (read.wasOk())
-        return {};
-
-    auto const aside = file.getSiblingFile (file.getFileName() + ".unreadable");
-    auto const moved = file.moveFileTo (aside);
-    auto const report = "The settings file " + file.getFullPathName() + " " + read.getErrorMessage()
-                        + (moved ? ". It was kept as " + aside.getFileName() + " and the settings start from their defaults."
-                                 : ". It could not be kept aside: it is left as it is and not used.");
-    return { report, moved };
 }
 
 } // namespace kel_app

@@ -35,16 +35,6 @@ void append_escaped_xml (std::string& out, juce::String const& text, Xml_Escape 
 // The element as JUCE's toString (TextFormat().singleLine().withoutHeader()) writes it.
 juce::String single_line_xml (juce::XmlElement const& element);
 
-// Run before a properties file is read: a file that parse_xml refuses is renamed to
-// "<file name>.unreadable" (an older one of that name is replaced) and the program starts with
-// defaults. The report says what was done and why; it is empty when the file is absent or
-// readable. When the file could not be moved, it must not be read at all.
-struct Settings_Check
-{
-    juce::String report;
-    bool safe_to_read = true;
-};
-Settings_Check keep_aside_if_unreadable (juce::File const& file);
 // Whether the bytes are whole UTF-8 sequences without a zero byte, overlong forms, surrogates or
 // code points above U+10FFFF.
 juce::Result check_utf8 (void const* data, size_t size);

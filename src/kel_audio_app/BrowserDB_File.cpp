@@ -161,7 +161,9 @@ void BrowserDB::read_paths_text (juce::String const& text)
 
     for (int i = 0; i < paths->getNumAttributes(); ++i)
     {
-        if (! paths->hasAttribute (path_key (i)))
+        // A folder is named by its full path: a relative one would be taken from wherever the
+        // program happened to be started.
+        if (! paths->hasAttribute (path_key (i)) || ! juce::File::isAbsolutePath (paths->getStringAttribute (path_key (i))))
             continue;
 
         m_paths.add (paths->getStringAttribute (path_key (i)));
@@ -186,6 +188,11 @@ bool BrowserDB::read_entries_text (juce::MemoryBlock const& bytes)
 
 void BrowserDB::read_entry (juce::XmlElement const& element)
 {
+    // Every entry the program writes names its file by its full path. A relative one would be
+    // resolved against the working folder, whatever that is, and give the entry its pack name.
+    if (! juce::File::isAbsolutePath (element.getStringAttribute ("path")))
+        return;
+
     Entry entry;
     auto const type = int_attribute (element, "type", 0);
     auto const offset = int_attribute (element, "offset", 0);

@@ -149,6 +149,21 @@ TEST_F (SettingsWriteTest, FilesOfEarlierVersionsReadAsJuceReadThem)
         { "names in no order, one given again in another case",
           "<PROPERTIES><VALUE name=\"zeta\" val=\"1\"/><VALUE name=\"Alpha\" val=\"2\"/><VALUE name=\"mid\" val=\"3\"/>"
           "<VALUE name=\"ALPHA\" val=\"4\"/></PROPERTIES>" },
+        // JUCE's save held a value as an element whenever its own parser read the value as XML,
+        // whatever the names: "<1/>" and "<-/>" were stored so.
+        { "values held as elements of names XML does not allow",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n  <VALUE name=\"one\">\r\n    <1/>\r\n  </VALUE>\r\n"
+          "  <VALUE name=\"dash\">\r\n    <-/>\r\n  </VALUE>\r\n  <VALUE name=\"nested\">\r\n    <.a 2=\"x\">\r\n      <b-1 :c=\"&amp;\"/>\r\n"
+          "      text\r\n    </.a>\r\n  </VALUE>\r\n  <VALUE name=\"skin\" val=\"2\"/>\r\n</PROPERTIES>\r\n" },
+        { "attributes given twice",
+          "<PROPERTIES><VALUE name=\"k\" val=\"first\" val=\"second\"/><VALUE name=\"n\" name=\"m\" val=\"1\"/>"
+          "<VALUE name=\"e\"><a b=\"1\" c=\"&lt;\" b=\"2\"/></VALUE></PROPERTIES>" },
+        { "line ends and tabs standing in values and text",
+          "<PROPERTIES><VALUE name=\"raw\" val=\"a\r\nb\tc\nd\"/><VALUE name=\"text\"><a>x\r\ny\rz<!-- c -->\r\n</a></VALUE>"
+          "</PROPERTIES>" },
+        { "the first node of a value, whatever it is",
+          "<PROPERTIES><VALUE name=\"a\"> <!-- c --> <![CDATA[ ]]><b/></VALUE><VALUE name=\"b\">x<!-- c -->y<b/></VALUE>"
+          "<VALUE name=\"c\"><b/>z</VALUE><VALUE name=\"d\" val=\"v\">  <!-- only blanks -->  </VALUE></PROPERTIES>" },
     };
 
     auto const path = options().getDefaultFile();
@@ -158,6 +173,9 @@ TEST_F (SettingsWriteTest, FilesOfEarlierVersionsReadAsJuceReadThem)
     {
         SCOPED_TRACE (c.what);
         ASSERT_TRUE (path.replaceWithText (juce::String::fromUTF8 (c.text)));
+        auto const check = kel_app::keep_aside_if_unreadable (path);
+        EXPECT_TRUE (check.report.isEmpty()) << check.report;
+        ASSERT_TRUE (path.existsAsFile());
         juce::PropertiesFile by_juce (path, juce::PropertiesFile::Options());
         kel_app::Settings_File ours (options());
 
@@ -168,6 +186,141 @@ TEST_F (SettingsWriteTest, FilesOfEarlierVersionsReadAsJuceReadThem)
 
         for (auto const& key : by_juce.getAllProperties().getAllKeys())
             EXPECT_EQ (ours.getValue (key, "<missing>"), by_juce.getValue (key)) << key;
+    }
+}
+
+// A file of which some values cannot be read (text JUCE's parser would not have read whole) keeps
+// every other value, and the whole file is copied aside for the user; one of which nothing can be
+// read is set aside whole.
+TEST_F (SettingsWriteTest, AFileReadInPartKeepsEveryValueItCan)
+{
+    auto const head = std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n"
+                                   "  <VALUE name=\"first\" val=\"1\"/>\r\n");
+    auto const last = std::string ("  <VALUE name=\"last\" val=\"&#233;\"/>\r\n</PROPERTIES>\r\n");
+
+    struct Damage
+    {
+        char const* what;
+        std::string text;
+        std::vector<char const*> kept;
+    };
+
+    Damage const damaged[] = {
+        { "a processing instruction inside a value",
+          head + "  <VALUE name=\"bad\">\r\n    <a><?x?>b</a>\r\n  </VALUE>\r\n" + last, { "first", "last" } },
+        { "a reference to no character", head + "  <VALUE name=\"bad\" val=\"x&#0;y\"/>\r\n" + last, { "first", "last" } },
+        { "an entity never defined", head + "  <VALUE name=\"bad\" val=\"&nbsp;\"/>\r\n" + last, { "first", "last" } },
+        { "an end tag of another element", head + "  <VALUE name=\"bad\"><a></b></VALUE>\r\n" + last, { "first", "last" } },
+        { "a document type inside a value",
+          head + "  <VALUE name=\"bad\"><!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a></VALUE>\r\n" + last, { "first", "last" } },
+        { "elements nested past the limit",
+          head + "  <VALUE name=\"bad\">" + juce::String::repeatedString ("<a>", 300).toStdString() + "</VALUE>\r\n" + last,
+          { "first", "last" } },
+        { "a file cut short in its last value", head + last.substr (0, last.find ("</PROPERTIES>")) + "  <VALUE name=\"cut\" val=\"unfini",
+          { "first", "last" } },
+    };
+
+    auto const path = options().getDefaultFile();
+    auto const aside = path.getSiblingFile (path.getFileName() + ".unreadable");
+    path.getParentDirectory().createDirectory();
+
+    for (auto const& c : damaged)
+    {
+        SCOPED_TRACE (c.what);
+        aside.deleteFile();
+        ASSERT_TRUE (path.replaceWithData (c.text.data(), c.text.size()));
+
+        auto const check = kel_app::keep_aside_if_unreadable (path);
+        EXPECT_TRUE (check.safe_to_read);
+        EXPECT_TRUE (check.report.contains (path.getFullPathName()) && check.report.contains (aside.getFileName())) << check.report;
+        ASSERT_TRUE (path.existsAsFile()) << "a file read in part is not set aside";
+        juce::MemoryBlock copy;
+        ASSERT_TRUE (aside.loadFileAsData (copy));
+        EXPECT_EQ (copy.toString().toStdString(), c.text) << "the whole file is kept for the user";
+
+        kel_app::Settings_File file (options());
+        EXPECT_TRUE (file.isValidFile());
+        EXPECT_EQ (file.getAllProperties().size(), (int) c.kept.size()) << file.getAllProperties().getDescription();
+
+        for (auto const* key : c.kept)
+            EXPECT_TRUE (file.containsKey (key)) << key;
+
+        EXPECT_EQ (file.getValue ("last"), juce::String::charToString (0xe9));
+    }
+
+    // Nothing of it reads: it is set aside whole, and the program starts from the defaults.
+    auto const nothing = std::string ("<PROPERTIES>\r\n  <VALUE name=\"bad\" val=\"x&#0;y\"/>\r\n</PROPERTIES>\r\n");
+    ASSERT_TRUE (path.replaceWithData (nothing.data(), nothing.size()));
+    auto const check = kel_app::keep_aside_if_unreadable (path);
+    EXPECT_TRUE (check.safe_to_read);
+    EXPECT_FALSE (path.exists());
+    EXPECT_EQ (aside.loadFileAsString().toStdString(), nothing);
+}
+
+// JUCE's standalone window reads its audio set-up with JUCE's own XML parser at every start: a
+// processing instruction made that loop for ever, an unterminated reference made it read past the
+// value. The standalone's start reads the value with the program's parser first: a DEVICESETUP
+// element is stored again as the program writes it, anything else is removed and reported.
+TEST_F (SettingsWriteTest, TheWindowsAudioSetupReachesJucesParserOnlyAsTheProgramWroteIt)
+{
+    struct Setup_Case
+    {
+        char const* what;
+        std::string value;
+        char const* kept;   // the value JUCE's window then reads; null: removed
+    };
+
+    Setup_Case const cases[] = {
+        { "a processing instruction", "<a><?x?>b</a>", nullptr },
+        { "a processing instruction in a device set-up", "<DEVICESETUP deviceType=\"ALSA\"><?x?>b</DEVICESETUP>", nullptr },
+        { "an unterminated reference at the end", "<DEVICESETUP deviceType=\"&#x", nullptr },
+        { "a reference to no character", "<DEVICESETUP deviceType=\"A&#0;B\"/>", nullptr },
+        { "another element", "<PROPERTIES/>", nullptr },
+        { "no XML", "ALSA", nullptr },
+        { "too long", "<DEVICESETUP deviceType=\"" + std::string (kel_app::max_audio_setup_bytes, 'a') + "\"/>", nullptr },
+        { "as JUCE wrote it", "<DEVICESETUP deviceType=\"ALSA\" audioDeviceRate=\"44100.0\"><MIDIINPUT name=\"Reruzov\" identifier=\"24-0\"/></DEVICESETUP>",
+          "<DEVICESETUP deviceType=\"ALSA\" audioDeviceRate=\"44100.0\"><MIDIINPUT name=\"Reruzov\" identifier=\"24-0\"/></DEVICESETUP>" },
+        { "with a declaration, a comment, a CDATA section and references",
+          "<?xml version=\"1.0\"?><!-- c --><DEVICESETUP deviceType='A&#x4C;SA'>\n  <MIDIINPUT name=\"R &amp; Z\"/><![CDATA[<x>]]></DEVICESETUP>",
+          "<DEVICESETUP deviceType=\"ALSA\"><MIDIINPUT name=\"R &amp; Z\"/>&lt;x&gt;</DEVICESETUP>" },
+    };
+
+    auto const window_options = kel_app::App_Base::make_properties_options ("Window", ".settings", kel_platform::XdgPaths());
+    auto const path = window_options.getDefaultFile();
+    path.getParentDirectory().createDirectory();
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::StringPairArray stored (false);
+        stored.set ("windowX", "40");
+        stored.set (kel_app::audio_setup_key, juce::String::fromUTF8 (c.value.data(), (int) c.value.size()));
+        ASSERT_TRUE (path.replaceWithText (kel_app::properties_text (stored)));
+
+        juce::StringArray log;
+        auto const file = kel_app::open_window_settings (window_options, [&log] (juce::String const& line) { log.add (line); });
+        ASSERT_NE (file, nullptr);
+        EXPECT_EQ (file->getValue ("windowX"), "40");
+
+        // What JUCE's window does with it.
+        std::unique_ptr<juce::XmlElement> setup;
+        kf_test::must_return_within (20s, "JUCE's parser on the stored audio set-up", [&] {
+            setup = file->getXmlValue (kel_app::audio_setup_key);
+        });
+
+        if (c.kept == nullptr)
+        {
+            EXPECT_FALSE (file->containsKey (kel_app::audio_setup_key));
+            EXPECT_EQ (setup, nullptr);
+            ASSERT_EQ (log.size(), 1);
+            EXPECT_TRUE (log[0].contains ("audio set-up") && log[0].contains (path.getFullPathName())) << log[0];
+            continue;
+        }
+
+        EXPECT_TRUE (log.isEmpty()) << log.joinIntoString ("\n");
+        EXPECT_EQ (file->getValue (kel_app::audio_setup_key), c.kept);
+        ASSERT_NE (setup, nullptr);
+        EXPECT_EQ (setup->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()), c.kept);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "kel_app/SettingsFile.h"
 #include "kel_app/XmlText.h"
 #include "support/platform/TempHome.h"
 
@@ -48,6 +49,13 @@ TEST (XmlText, RefusesWhatWouldHangOrOverreadAndSaysWhy)
         { "two roots", "<a/><b/>", "more than one root" },
         { "no root", "<!-- nothing -->", "" },
         { "empty", "", "no text" },
+        // References to no character: the first would cut the value after "x".
+        { "a reference to 0 in a text", "<a>x&#0;y</a>", "reference to no character" },
+        { "a reference to 0 in an attribute", "<a v=\"x&#x0;y\"/>", "reference to no character" },
+        { "a reference to 0 in many digits", "<a v=\"&#0000000000000000000;\"/>", "reference to no character" },
+        { "a reference to a surrogate", "<a>&#xD800;</a>", "reference to no character" },
+        { "a reference past the last character", "<a>&#1114112;</a>", "reference to no character" },
+        { "a reference whose number overflows to 0", "<a>&#x10000000000000000;</a>", "reference to no character" },
     };
 
     for (auto const& c : cases)

@@ -641,6 +641,31 @@ TEST_F (BrowserDBTest, StartUpReadingRules)
     EXPECT_EQ (read.get_entry ("[All]", "z"), nullptr);
 }
 
+// Every entry and folder the program writes is named by its full path. A relative one would be
+// taken from the working folder (and give the entry that folder's name as its pack): it is not read.
+TEST_F (BrowserDBTest, RelativePathsAreNotRead)
+{
+    BrowserDB read (app(), "browserdb", "db");
+    read.read_paths_text ("<x><paths path_0=\"relative/folder\" path_1=\"/absolute\" path_2=\"\" path_3=\"..\"/></x>");
+    EXPECT_EQ (read.get_paths(), juce::StringArray ({ "/absolute" }));
+
+    auto const text = juce::String ("<BrowserDB><Patches>"
+                                    "<E id=\"relative\" path=\"Pack/x.xml\" name=\"Relative\"/>"
+                                    "<E id=\"bare\" path=\"x.xml\" name=\"Bare\"/>"
+                                    "<E id=\"up\" path=\"../x.syx\" name=\"Up\" type=\"1\"/>"
+                                    "<E id=\"none\" name=\"No path\"/>"
+                                    "<E id=\"kept\" path=\"/p/Pack/x.xml\" name=\"Kept\"/>"
+                                    "</Patches></BrowserDB>");
+    ASSERT_TRUE (read.read_entries_text (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())));
+
+    for (auto const* id : { "relative", "bare", "up", "none" })
+        EXPECT_EQ (read.get_entry ("[All]", id), nullptr) << id;
+
+    auto const* kept = read.get_entry ("Pack", "kept");
+    ASSERT_NE (kept, nullptr);
+    EXPECT_EQ (kept->path, "/p/Pack/x.xml");
+}
+
 TEST_F (BrowserDBTest, UnreadableDatabaseFileIsKeptByteForByte)
 {
     std::pair<char const*, juce::String> const cases[] = {

@@ -223,21 +223,53 @@ int settings_file (uint8_t const* data, size_t size)
     return 0;
 }
 
+namespace
+{
+    // What JUCE's standalone window and its plug-in holder read of their settings file when they
+    // are made: the window's place, the audio set-up (through JUCE's own XML parser) and the
+    // plug-in's state.
+    void read_as_the_window_does (juce::PropertiesFile& file)
+    {
+        file.getIntValue ("windowX", -100);
+        file.getIntValue ("windowY", -100);
+        file.getBoolValue ("shouldMuteInput", true);
+
+        if (auto const setup = file.getXmlValue (kel_app::audio_setup_key); setup != nullptr && ! setup->hasTagName ("DEVICESETUP"))
+            std::abort();
+
+        juce::MemoryBlock state;
+        state.fromBase64Encoding (file.getValue ("filterState"));
+    }
+
+    // The standalone's settings file as its start opens it and hands it to JUCE's window.
+    std::unique_ptr<kel_app::Settings_File> start_window (juce::PropertiesFile::Options const& options)
+    {
+        auto file = kel_app::open_window_settings (options, [] (juce::String const&) {});
+
+        if (file != nullptr)
+            read_as_the_window_does (*file);
+
+        return file;
+    }
+}
+
 int settings_start (uint8_t const* data, size_t size)
 {
     auto& a = app (App::Mode::reruzov);
     auto const options = kel_app::App_Base::make_properties_options ("Fuzz-Start", ".properties", kel_platform::XdgPaths());
     write (options.getDefaultFile(), data, size);
 
-    // The steps of a start, in its order: the check, the file, the application's state, the
-    // hub's settings (ports, channels, routing).
-    if (! kel_app::keep_aside_if_unreadable (options.getDefaultFile()).safe_to_read)
-        return 0;
-
+    // The steps of a start, in its order: the check, the file, the standalone window's reading of
+    // it, the application's state, the hub's settings (ports, channels, routing).
     juce::StringPairArray held;
 
     {
-        kel_app::Settings_File file (options);
+        auto const opened = start_window (options);
+
+        if (opened == nullptr)
+            return 0;
+
+        auto& file = *opened;
         kel_app::AppState state ("Fuzz-Start", "Reruzov", "Reruzov");
 
         if (! state.load_settings (&file))
@@ -259,6 +291,30 @@ int settings_start (uint8_t const* data, size_t size)
     return 0;
 }
 
+int window_audio_setup (uint8_t const* data, size_t size)
+{
+    auto const value = settings_text (data, size);
+
+    if (! value)
+        return 0;
+
+    // A settings file as the program writes it, holding the value as the window's audio set-up.
+    auto const options = kel_app::App_Base::make_properties_options ("Fuzz-Window", ".settings", kel_platform::XdgPaths());
+    juce::StringPairArray values (false);
+    values.set ("windowX", "40");
+    values.set (kel_app::audio_setup_key, *value);
+    values.set ("shouldMuteInput", "1");
+    auto const text = kel_app::properties_text (values);
+    write (options.getDefaultFile(), reinterpret_cast<uint8_t const*> (text.toRawUTF8()), text.getNumBytesAsUTF8());
+
+    auto const file = start_window (options);
+
+    if (file == nullptr || file->getValue ("windowX") != "40")
+        std::abort();
+
+    return 0;
+}
+
 int state_files (uint8_t const* data, size_t size)
 {
     auto& a = app (App::Mode::reruzov);
@@ -267,6 +323,27 @@ int state_files (uint8_t const* data, size_t size)
     write (file, data, size);
 
     kel_midi::FileIO::load_all (file.getFullPathName(), controller, false);
+
+    // As the settings page's "Load All" reads it, settings and all; the application's settings are
+    // then put back, so that no input leaves them to the next.
+    if (auto* settings = controller.get_app_state().get_settings_file())
+    {
+        juce::StringPairArray before;
+
+        {
+            juce::ScopedLock const lock (settings->getLock());
+            before = settings->getAllProperties();
+        }
+
+        kel_midi::FileIO::load_all (file.getFullPathName(), controller, true);
+        juce::ScopedLock const lock (settings->getLock());
+
+        if (! (settings->getAllProperties() == before))
+        {
+            settings->getAllProperties() = before;
+            settings->setNeedsToBeSaved (true);
+        }
+    }
 
     if (auto* favourites = dynamic_cast<kel_midi::Presets*> (controller.get_favourites()))
         kel_midi::FileIO::load_presets (file.getFullPathName(), "Favourites", *favourites);

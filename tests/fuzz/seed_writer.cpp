@@ -365,6 +365,11 @@ void file_seeds (Seeds& seeds)
         seeds.add ("settings_start", "written.xml", Bytes (begin, begin + bytes.getSize()));
     }
 
+    seeds.add ("window_audio_setup", "device_setup.xml",
+               juce::String ("<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Default ALSA Output (currently PulseAudio)\" "
+                             "audioInputDeviceName=\"\" audioDeviceRate=\"44100.0\" audioDeviceBufferSize=\"512\">"
+                             "<MIDIINPUT name=\"Reruzov\" identifier=\"24-0\"/></DEVICESETUP>"));
+
     auto& plugin = kf_fuzz::app (kf_fuzz::App::Mode::vst3);
     {
         kf_fuzz::Plugin_Flags const flags;

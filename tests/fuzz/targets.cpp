@@ -17,6 +17,7 @@ std::vector<Target> const& targets()
         { "single_sysex_file", single_sysex_file },
         { "settings_file", settings_file },
         { "settings_start", settings_start },
+        { "window_audio_setup", window_audio_setup },
         { "font_file", font_file },
         { "state_files", state_files },
         { "element_files", element_files },

@@ -26,12 +26,16 @@ int single_patch_file (uint8_t const* data, size_t size);
 int single_sysex_file (uint8_t const* data, size_t size);
 // The settings properties file as read at start-up.
 int settings_file (uint8_t const* data, size_t size);
-// The settings file through a start's steps: the check, the file, the application's state, the
-// hub's settings; written again without losing a value.
+// The settings file through a start's steps: the check, the file, the standalone window's reading
+// of it, the application's state, the hub's settings; written again without losing a value.
 int settings_start (uint8_t const* data, size_t size);
+// A text stored as the standalone window's audio set-up, through the standalone's start: the
+// settings file opened as the standalone opens it, then read as JUCE's window reads it.
+int window_audio_setup (uint8_t const* data, size_t size);
 // A font file as the system typeface reads it: its face, glyph outlines and kerning.
 int font_file (uint8_t const* data, size_t size);
-// The whole-state file and the favourites file, as the start-up reads them, and a motion file.
+// The whole-state file and the favourites file, as the start-up reads them, the whole-state file
+// as "Load All" reads it (settings included), and a motion file.
 int state_files (uint8_t const* data, size_t size);
 // A single-element file read as motion data and as sequence data.
 int element_files (uint8_t const* data, size_t size);

@@ -219,7 +219,12 @@ Session::Session (Options options)
     if (m_watch < 0 || ::inotify_add_watch (m_watch, m_home.getFullPathName().toRawUTF8(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
         m_failure = "cannot watch " + m_home.getFullPathName();
     else
+    {
+        if (m_options.before_start)
+            m_options.before_start (m_home);
+
         m_started = start_server() && start_app();
+    }
 }
 
 Session::~Session()

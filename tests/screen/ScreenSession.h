@@ -69,6 +69,8 @@ struct Options
     int screen_h = 1080;
     // Extra environment lines ("NAME=value") for the application.
     juce::StringArray environment;
+    // Called with the fresh HOME before the application first starts (to put files there).
+    std::function<void (juce::File const& home)> before_start;
 };
 
 class Session

@@ -1151,6 +1151,30 @@ TEST_F (ScreenTest, SessionStatusBarKeepsItsListsZoomVersionAndHelpApart)
                 << children2[a].name << " overlaps " << children2[b].name;
 }
 
+// JUCE's window reads the audio set-up stored in the standalone's own settings file with JUCE's
+// XML parser at every start. A stored set-up with a processing instruction made that parser loop
+// for ever, and the window never came; the start removes such a value, and the window comes.
+TEST (ScreenStart, AHostileAudioSetupInTheWindowsSettingsDoesNotStopTheStart)
+{
+    kf_screen::Options options;
+    options.before_start = [] (juce::File const& home) {
+        auto const file = home.getChildFile (".config/Knobforge-Reruzov/Knobforge-Reruzov.settings");
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n"
+                              "  <VALUE name=\"audioSetup\" val=\"&lt;a&gt;&lt;?x?&gt;b&lt;/a&gt;\"/>\r\n"
+                              "  <VALUE name=\"kept\" val=\"1\"/>\r\n</PROPERTIES>\r\n");
+    };
+
+    kf_screen::Session session (options);
+    ASSERT_TRUE (session.started()) << session.failure().toStdString();
+    ASSERT_TRUE (session.restart_app()) << "the start after the first quit";
+
+    // What the window saved at its quit holds the other value, and no instruction.
+    auto const saved = session.home().getChildFile (".config/Knobforge-Reruzov/Knobforge-Reruzov.settings").loadFileAsString();
+    EXPECT_TRUE (saved.contains ("name=\"kept\" val=\"1\"")) << saved;
+    EXPECT_FALSE (saved.contains ("?x?")) << saved;
+}
+
 } // namespace
 
 //==============================================================================
