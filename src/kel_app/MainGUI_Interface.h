@@ -3,6 +3,7 @@
 #include "kel_app/Flags.h"
 #include "kel_app/Preset_Interface.h"
 #include "kel_app/Storage_Interface.h"
+#include "kel_app/Window_Styles_Interface.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,7 +18,8 @@ class PatternSeqUI_Interface;
 
 // The main editor window as the model sees it.
 class MainGUI_Interface : public Storage_Interface,
-                          public Preset_Interface::Listener
+                          public Preset_Interface::Listener,
+                          public Window_Styles_Interface
 {
 public:
     // Commands the window handles on the message thread (its handleCommandMessage); the model
@@ -79,12 +81,6 @@ public:
     virtual void store_props (juce::PropertiesFile& properties) = 0;
     virtual void update_dirty_state (Dirty_Refresh what) = 0;
     virtual int get_main_view_left_pos (bool) = 0;
-    virtual float get_global_label_font_size() const = 0;
-    virtual float get_global_combo_font_size() const = 0;
-    virtual float get_global_toggle_font_size() const = 0;
-    virtual float get_global_radio_font_size() const = 0;
-    virtual juce::Colour get_global_toggle_colour() const = 0;
-    virtual juce::Colour get_global_radio_colour() const = 0;
     virtual juce::Component* get_mixer_component() = 0;
     virtual juce::Component* get_keyboard_component() = 0;
     virtual juce::Component* get_drumpad_component() = 0;

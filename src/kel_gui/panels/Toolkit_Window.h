@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kel_app/Window_Styles_Interface.h"
 #include "kel_gui/controls/UIControl.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,7 +24,7 @@ class UIComponent_Section;
 // through it (and pages, which know the window, through main_window()).
 //
 // Threads: the message thread.
-class Toolkit_Window
+class Toolkit_Window : public kel_app::Window_Styles_Interface
 {
 public:
     virtual kel_app::AudioApp_Interface* get_app() = 0;
@@ -46,13 +47,6 @@ public:
     virtual void show_dirty_state (bool notify) = 0;
     virtual int get_num_synth_instances() const = 0;
 
-    // Window-wide sizes and colours (-1 and transparent: none set).
-    virtual float get_global_label_font_size() const = 0;
-    virtual float get_global_combo_font_size() const = 0;
-    virtual float get_global_toggle_font_size() const = 0;
-    virtual float get_global_radio_font_size() const = 0;
-    virtual juce::Colour get_global_toggle_colour() const = 0;
-    virtual juce::Colour get_global_radio_colour() const = 0;
 
     // The parent of pop-up grids and section preset lists, over the whole window.
     virtual juce::Component& get_content_component() = 0;
