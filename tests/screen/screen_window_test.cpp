@@ -894,9 +894,12 @@ TEST_F (ScreenTest, HelpTipsOnKeysAndPointerHold)
 {
     // "Hover over a control and use the up/down arrows ... Hold SHIFT to move in larger increments."
     auto const res = need_named (session.layout(), "Res", "MySlider");
-    auto const start = slider_value ("Res");
+    auto const at_start = slider_value ("Res");
     session.move_to (res.centre());
-    session.key ("Up");
+    // The window takes the keys once its start-up has run: Up is pressed until the dial first
+    // moves, and the steps count from there.
+    ASSERT_TRUE (wait ([&] (Layout const&) { session.key ("Up"); return slider_value ("Res") != at_start; }, 10000));
+    auto const start = slider_value ("Res") - 1;
     session.key ("Up");
     session.key ("Up", { "Shift_L" });
     EXPECT_EQ (slider_value ("Res"), start + 12);
@@ -1273,8 +1276,8 @@ protected:
 };
 
 // A favourite recalled over slot 4 shows its own name on the bar (the number stays 4, where
-// Store writes); opening Browse loads nothing; Store writes the favourite into slot 4 and the bar
-// shows it there, clean.
+// Store writes) and Store red, since slot 4 holds another patch; opening Browse loads nothing;
+// Store writes the favourite into slot 4 and the bar shows it there, clean.
 TEST_F (ScreenChainTest, AFavouriteThenBrowseThenStoreKeepsTheBarOnThePatchInTheEditor)
 {
     press ("Full");
@@ -1293,7 +1296,7 @@ TEST_F (ScreenChainTest, AFavouriteThenBrowseThenStoreKeepsTheBarOnThePatchInThe
     last = session.settled();
     EXPECT_EQ (bar_text (last), "Init P1") << "opening Browse loads nothing";
     EXPECT_EQ (bar_number (last), "4");
-    EXPECT_FALSE (store_is_red());
+    EXPECT_TRUE (store_is_red()) << "the editor holds the favourite, not slot 4's patch";
     session.save ("chain_favourite_browse");
 
     press ("Store");

@@ -68,10 +68,6 @@ MyTextButton::MyTextButton (juce::String const& t, Touch_Base::Listener*)
 {
     long_press_enabled = true;
     long_press_time = 300;
-    // A click takes no keys: the focus stays where it was, so the arrow keys still reach the
-    // page (a knob under the pointer) whatever button was clicked last.
-    setMouseClickGrabsKeyboardFocus (false);
-    setWantsKeyboardFocus (false);
 }
 
 MyTextButton::MyTextButton (juce::String const& t, juce::String const& short_t, Touch_Base::Listener* l)

@@ -937,7 +937,12 @@ void Presets_UI::edit_part (int synth)
     if (auto const in_editor = editor_patch_name(); in_editor.isNotEmpty())
         m_current_name = in_editor;
 
-    if (auto* w = window(); w != nullptr && main_bar && ! m_options.tuning_tables)
+    // A part no patch was loaded into (no device to fetch it from) holds nothing to compare.
+    auto* hub = m_presets != nullptr ? m_presets->midi_proc : nullptr;
+    auto* registry = hub != nullptr ? hub->get_params() : nullptr;
+
+    if (auto* w = window(); w != nullptr && main_bar && ! m_options.tuning_tables && registry != nullptr
+                            && registry->is_part_loaded (juce::jmax (0, synth)))
         w->compare_part_with_slot (juce::jmax (0, synth));
 
     show_current_in_combos();

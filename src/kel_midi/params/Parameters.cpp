@@ -507,4 +507,15 @@ void Parameters::handleAsyncUpdate()
     }
 }
 
+void Parameters::set_part_loaded (int part)
+{
+    if (juce::isPositiveAndBelow (part, (int) m_part_loaded.size()))
+        m_part_loaded[(size_t) part] = true;
+}
+
+bool Parameters::is_part_loaded (int part) const
+{
+    return juce::isPositiveAndBelow (part, (int) m_part_loaded.size()) && m_part_loaded[(size_t) part].load();
+}
+
 } // namespace kel_midi

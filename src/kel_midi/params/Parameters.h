@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <atomic>
+
 #include "kel_app/Mapping_Interface.h"
 #include "kel_app/Parameters_Interface.h"
 #include "kel_app/Preset_Interface.h"
@@ -295,6 +298,11 @@ public:
     // The editor's own parameters outside the synth parts and the image (the virtual macros):
     // kept with the first part's, they belong to either part's patch.
     bool is_shared_by_parts (Parameter const& parameter) const;
+    // Whether a patch (a slot, a fetch, a favourite, a file) has been loaded into the part since
+    // the start. A part that holds none holds no patch to compare with a slot: with no device to
+    // fetch from, the second part keeps the values it started with, and shows them clean.
+    void set_part_loaded (int part);
+    bool is_part_loaded (int part) const;
     int get_restore_checksum() const { return m_restore_checksum; }
     // The patch the edited values are compared with: the current patch of the bank in use.
     virtual kel_app::Preset_Interface* get_current_patch() const;
@@ -489,6 +497,9 @@ private:
     // A randomise or morph changed a value that travels only inside the image, and the device
     // has not had the image since. Message thread.
     bool m_image_behind = false;
+    // By part, whether a patch was loaded into it (set_part_loaded). Atomic: a plug-in's state is
+    // restored on the host's thread.
+    std::array<std::atomic<bool>, 2> m_part_loaded {};
 
     // The steps of add_data_entry: the derived names, the lookup maps, the place in the image.
     void give_names (Parameter& parameter);

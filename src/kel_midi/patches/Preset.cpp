@@ -648,6 +648,7 @@ int Preset::load_gui (LoadGUIOptions const& options)
             ++count;
     }
 
+    params->set_part_loaded (part);
     repaint_modulated_controls();
 
     if (options.listener != nullptr)

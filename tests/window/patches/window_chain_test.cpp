@@ -929,8 +929,9 @@ protected:
                 break;
 
             case Act::store_to:
-                // A pick of the slot on the bar leaves the Store To waiting, and stores nothing.
-                if (m_acted && ! bar().is_storing_to() && valid (s.a) && s.a != b.slot)
+                // A pick of the slot on the bar leaves the Store To waiting, and stores nothing;
+                // a wait that ended took its pick.
+                if (m_acted && ! bar().is_storing_to() && valid (s.a))
                     m_record[(size_t) s.a] = record_of_editor();
                 break;
 
