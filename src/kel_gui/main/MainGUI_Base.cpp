@@ -32,6 +32,7 @@
 #include "kel_gui/widgets/Logo.h"
 #include "kel_gui/main/View_Traits.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kel_gui
@@ -111,7 +112,7 @@ MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Setup* set
     m_morph_heading.setJustificationType (juce::Justification::centred);
 
     add_panel (this);
-    build_pages();
+    build_pages (false);
 
     for (auto* panel : { static_cast<UIComponent_Base*> (m_favourites.get()), static_cast<UIComponent_Base*> (m_motion.get()) })
         add_panel (panel);
@@ -288,13 +289,18 @@ void MainGUI_Base::build_motion()
 
 // The pages whose view-traits rows name a builder, in mode order: each is a hidden child and one
 // of the window's panels, opened by the window's item the row names, else by an item with the
-// row's label (the main bar offers it after the played pages' items).
-void MainGUI_Base::build_pages()
+// row's label (the main bar offers it after the played pages' items). The constructor builds the
+// rows without View_Part::built_in_init, init those with it; a page built again replaces the old.
+void MainGUI_Base::build_pages (bool in_init)
 {
     for (int mode = 0; mode < num_view_modes(); ++mode)
     {
         auto const& traits = view_traits (mode);
-        auto page = traits.build != nullptr ? traits.build (static_cast<Toolkit_Window&> (*this)) : nullptr;
+
+        if (traits.build == nullptr || view_has (mode, View_Part::built_in_init) != in_init)
+            continue;
+
+        auto page = traits.build (static_cast<Toolkit_Window&> (*this));
 
         if (page == nullptr)
             continue;
@@ -303,13 +309,22 @@ void MainGUI_Base::build_pages()
             add_panel (panel);
 
         addChildComponent (*page);
+        auto const at = std::find_if (m_built_pages.begin(), m_built_pages.end(),
+                                      [mode] (Built_Page const& built) { return built.mode >= mode; });
+
+        if (at != m_built_pages.end() && at->mode == mode)
+        {
+            at->page = std::move (page);
+            continue;
+        }
+
         auto own_item = traits.item < 0 && traits.label != nullptr ? std::make_unique<MyTextButton> (traits.label) : nullptr;
 
         if (own_item != nullptr)
             own_item->setName (traits.label);
 
         auto* item = traits.item >= 0 ? &get_item (traits.item) : own_item.get();
-        m_built_pages.push_back ({ mode, std::move (page), std::move (own_item), item });
+        m_built_pages.insert (at, { mode, std::move (page), std::move (own_item), item });
     }
 }
 

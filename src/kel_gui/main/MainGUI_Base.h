@@ -753,7 +753,7 @@ private:
     bool handle_page_item (int item, bool on);
     // Opens or leaves the mode as its row's View_Open says; the same return as handle_page_item.
     bool open_page (int mode, bool on, juce::Button& item);
-    void build_pages();
+    void build_pages (bool in_init);
     void add_built_page_items (juce::FlexBox& box, bool page);
     void place_built_pages();
     bool handle_sub_panel_item (int item, bool on);
@@ -965,6 +965,8 @@ private:
         MyTextButton* item;                       // the item that opens it (null: none)
     };
     std::vector<Built_Page> m_built_pages;
+    void show_built_page (Built_Page const& built, int mode);
+    bool is_page_listener (Selector_Base::Listener const* listener) const;
     std::unique_ptr<MultiCombo> m_extra;          // "Extra"
     std::unique_ptr<SynthMain_Interface> m_synth_page;
     std::unique_ptr<PerformanceView> m_performance_view;

@@ -47,6 +47,7 @@ void MainGUI_Base::init (kel_app::Sequencer_Interface*, bool full_gui, juce::Str
     auto const phone = kel_app::AppState::m_phone;
     m_patch_bar_options = patch_bar_options;
     m_laf = init_laf();
+    build_pages (true);
 
     if (auto* controller = dynamic_cast<kel_audio_app::AudioApp_Base*> (app))
     {

@@ -168,15 +168,18 @@ void MainGUI_Base::place_full_pages (juce::Rectangle<int> const& area)
         set_bounds_if (m_settings_page.get(), page_area);
 }
 
-// A built page takes the area under the status bar when its row shows the bar, else the main area
-// (down to the window's bottom in full screen).
+// A built page takes the area under the status bar when its row shows the bar (the main area while
+// there is none), else the main area (down to the window's bottom in full screen). A page that the
+// sub-panel also shows is placed here only in its own mode; the sub-panel places it otherwise.
 void MainGUI_Base::place_built_pages()
 {
     auto const page_area = m_full_screen ? non_negative (m_main_view.getX(), m_main_view.getY(), m_main_view.getWidth(), getHeight())
                                          : m_main_view;
+    auto const under_status_bar = m_editor_area.isEmpty() ? m_main_view : m_editor_area;
 
     for (auto const& built : m_built_pages)
-        built.page->setBounds (view_has (built.mode, View_Part::status_bar) ? m_editor_area : page_area);
+        if (view_traits (built.mode).sub_mode < 0 || built.mode == m_view_mode)
+            built.page->setBounds (view_has (built.mode, View_Part::status_bar) ? under_status_bar : page_area);
 }
 
 // The status bar across the top of the main area (at the bottom in phone layout); the area
@@ -504,6 +507,11 @@ void MainGUI_Base::fill_sub_panel_box (bool touch)
         default:
             break;
     }
+
+    // A built page that its row names for the sub mode fills the sub-panel.
+    for (auto const& built : m_built_pages)
+        if (view_traits (built.mode).sub_mode == m_sub_mode && m_sub_mode >= 0)
+            add_sub_panel_item (*built.page, 1.0f, -1.0f);
 }
 
 // Randomise and morph stacked under their headings, heights 1 : 2 : 1 : 2.

@@ -151,17 +151,16 @@ void MainGUI_Base::create_selector (Selector_Base& bar, juce::Array<MyTextButton
     resize_selector();
 }
 
-// The performance page and the user layout add their own items and hear the bar's presses,
-// except "Back", which stays with the window. Other view modes take the bar back.
+// The performance page and a built page that hears the bar (the user layout) add their own items
+// and hear the bar's presses, except "Back", which stays with the window. Other view modes take
+// the bar back.
 void MainGUI_Base::hand_bar_to_page (Selector_Base& bar)
 {
-    Selector_Base::Listener* page = nullptr;
+    auto* page = dynamic_cast<Selector_Base::Listener*> (get_built_page (m_view_mode));
     juce::Array<MyTextButton*> a, b, c;
 
     if (m_view_mode == view_perform && m_performance_view != nullptr)
         page = m_performance_view.get();
-    else if (m_view_mode == view_user && m_user_layout != nullptr)
-        page = m_user_layout.get();
 
     if (page == nullptr)
         return;
@@ -170,6 +169,19 @@ void MainGUI_Base::hand_bar_to_page (Selector_Base& bar)
     page->create_selector (bar, a, b, c, false);
     bar.listener = page;
     bar.set_listener (get_item (item_back).getName(), this);
+}
+
+// Whether the bar's listener is a page that took the bar: the performance page or a built page.
+bool MainGUI_Base::is_page_listener (Selector_Base::Listener const* listener) const
+{
+    if (listener == nullptr)
+        return false;
+
+    if (listener == m_performance_view.get())
+        return true;
+
+    return std::any_of (m_built_pages.begin(), m_built_pages.end(), [listener] (Built_Page const& built)
+                        { return dynamic_cast<Selector_Base::Listener const*> (built.page.get()) == listener; });
 }
 
 void MainGUI_Base::rebuild_selector()
@@ -205,8 +217,7 @@ void MainGUI_Base::start_selector (Selector_Base& bar, juce::Array<MyTextButton*
     empty_bar (m_sub_panel_bar);
 
     // A bar that no page holds any longer is the window's again.
-    if (! page_owns_bar (m_view_mode) && &bar == m_main_selector.get()
-        && (bar.listener == m_performance_view.get() || bar.listener == m_user_layout.get()) && ! m_settings_shown)
+    if (! page_owns_bar (m_view_mode) && &bar == m_main_selector.get() && is_page_listener (bar.listener) && ! m_settings_shown)
     {
         bar.listener = this;
         bar.set_listener (get_item (item_back).getName(), nullptr);

@@ -93,6 +93,8 @@ void MainGUI_Base::set_view_mode (int mode)
             m_performance_view->set_child_visibility();
     }
 
+    // A page that the sub-panel also shows leaves it for the page area as its own mode opens.
+    place_built_pages();
     set_child_visibility();
 
     if (view_has (next, View_Part::seq_editor))
@@ -226,7 +228,21 @@ void MainGUI_Base::set_page_visibility (bool touch)
     show_as_child (*this, m_user_layout.get(), mode == view_user);
 
     for (auto const& built : m_built_pages)
-        built.page->setVisible (mode == built.mode);
+        show_built_page (built, mode);
+}
+
+// A built page shows in its mode, and in its row's sub mode as the sub-panel's content; a row
+// with View_Part::to_front brings it to the front as it comes on screen in its mode.
+void MainGUI_Base::show_built_page (Built_Page const& built, int mode)
+{
+    auto const sub_mode = view_traits (built.mode).sub_mode;
+    auto const own_mode = mode == built.mode;
+    auto const show = own_mode || (sub_mode >= 0 && m_sub_mode == sub_mode);
+    auto const coming = show && ! built.page->isVisible();
+    built.page->setVisible (show);
+
+    if (coming && own_mode && view_has (built.mode, View_Part::to_front))
+        built.page->toFront (false);
 }
 
 // The contents of the sub-panel and the sub-panel bar's items. On touch layouts the sub-panel

@@ -35,6 +35,10 @@ enum class View_Part : unsigned
     keeps_device_view = 1u << 12, // the device window does not restore its own view on entering
     base_height = 1u << 13,      // the desktop main panel keeps its base height (no full synth)
     part_press_rebuilds = 1u << 14, // a device part or view press rebuilds the main bar
+    to_front = 1u << 15,         // a built page comes to the front (under the pop-up layer) as it shows
+    built_in_init = 1u << 16,    // a built page is built by init, once the device window is built (its
+                                 // sections follow the device window's fonts and colours); a second
+                                 // init replaces it
 };
 
 constexpr View_Part operator| (View_Part a, View_Part b)
@@ -62,8 +66,10 @@ enum class View_Open
 };
 
 // Makes a page that the window owns and binds it to what it shows (the window's application and
-// hub); called once, while the window is built, before the window joins its application. A page
-// that needs more of the window than the toolkit's side reaches it through main_window().
+// hub); called once, while the window is built, before the window joins its application (with
+// View_Part::built_in_init: by init, after it joined). A page that needs more of the window than
+// the toolkit's side reaches it through main_window(). It may return null: the window's options
+// or its application leave the page out.
 using Page_Builder = std::unique_ptr<juce::Component> (*) (Toolkit_Window& window);
 
 struct View_Traits
@@ -78,6 +84,8 @@ struct View_Traits
                                      // "Motion" item's option that opens an editor
     Page_Builder build = nullptr;    // makes the page (nullptr: the window or the device window
                                      // makes it its own way)
+    int sub_mode = -1;               // the sub mode (MainGUI_Base::SubMode) whose sub-panel also
+                                     // shows the built page (-1: none)
 };
 
 // The number of view modes: modes run from 0 to one below it.
