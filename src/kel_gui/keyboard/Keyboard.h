@@ -405,4 +405,11 @@ private:
     JUCE_DECLARE_NON_COPYABLE (Keyboard)
 };
 
+class Toolkit_Window;
+
+// The pages of the view-traits rows "keys" and "drumpad" (Keyboard_Page.cpp); null when the
+// window's options leave them out.
+std::unique_ptr<juce::Component> build_keys_page (Toolkit_Window& window);
+std::unique_ptr<juce::Component> build_drumpad_page (Toolkit_Window& window);
+
 } // namespace kel_gui

@@ -51,13 +51,6 @@ namespace
     {
         return app != nullptr ? app->get_presets() : nullptr;
     }
-
-    // An indexed list entry, or the fallback past its end.
-    template <typename List, typename Value>
-    Value entry_or (List const& list, int i, Value fallback)
-    {
-        return i >= 0 && i < list.size() ? list[i] : fallback;
-    }
 }
 
 std::function<void()> MainGUI_Base::on_first_paint;
@@ -70,7 +63,6 @@ MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Setup* set
     : UIComponent_Base (application, "Main_GUI"),
       kel_app::Storage_Base ("Main_GUI"),
       m_options (options),
-      m_midi_monitor (std::make_unique<MIDI_Monitor> (application)),
       m_motion (std::make_unique<Motion> (application)),
       m_synth_seq (std::make_unique<SynthSeq> (application)),
       m_version (version),
@@ -120,13 +112,11 @@ MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Setup* set
     if (application != nullptr)
         application->set_main_gui (this);
 
-    for (auto* child : std::initializer_list<juce::Component*> { m_motion.get(), m_synth_seq.get(), m_midi_monitor.get(),
-                                                                 m_favourites.get(), &m_help_toggle })
+    for (auto* child : std::initializer_list<juce::Component*> { m_motion.get(), m_synth_seq.get(), m_favourites.get(),
+                                                                 &m_help_toggle })
         addChildComponent (child);
 
     wire_listeners();
-    build_keyboard();
-    build_drum_pads();
     build_motion();
     configure_items();
     finish_construction();
@@ -166,7 +156,6 @@ void MainGUI_Base::wire_listeners()
     m_motion->add_listener (this);
     m_synth_seq->add_listener (this);
     m_patch_bar->main_bar = true;
-    m_midi_monitor->add_listener (this);
     m_browser->listener = this;
     m_help_toggle.addListener (this);
     m_xy_panel->m_listener = this;
@@ -181,101 +170,6 @@ void MainGUI_Base::wire_listeners()
     }
 
     m_organiser->listener = this;
-}
-
-void MainGUI_Base::build_keyboard()
-{
-    if (! m_options.keyboard && ! is_ext_app())
-        return;
-
-    m_keyboard = std::make_unique<Keyboard> (this, Keyboard::Mode::keyboard, app);
-    addChildComponent (m_keyboard.get());
-    m_keyboard->keyboard_options = m_options.keyboard_options;
-
-    auto const& kopts = m_options.keyboard_options;
-
-    // An external application keeps its own channel names and colours in the settings.
-    auto const saved_names = juce::StringArray::fromTokens (setting ("keyboard_channel_names").toString(), ",", "");
-    auto const saved_colours = juce::StringArray::fromTokens (setting ("keyboard_channel_cols").toString(), ",", "");
-
-    for (int i = 0; i < kopts.channels.size(); ++i)
-    {
-        Keyboard::KeyboardChannelState channel;
-        channel.channel = kopts.channels[i];
-        channel.name = entry_or (kopts.channel_names, i, juce::String());
-        channel.synth_instance = kopts.synth_instances.isEmpty() ? -1 : entry_or (kopts.synth_instances, i, 0);
-        channel.colour = kopts.synth_instances.isEmpty()
-                             ? juce::Colour ((juce::uint32) entry_or (kopts.channel_colours, i, 0))
-                             : juce::Colours::white;
-        restore_channel (channel, i);
-
-        if (is_ext_app())
-        {
-            if (saved_names[i].isNotEmpty())
-                channel.name = saved_names[i];
-
-            if (i < saved_colours.size())
-                channel.colour = juce::Colour ((juce::uint32) saved_colours[i].getLargeIntValue());
-        }
-
-        m_keyboard->channel_states.push_back (channel);
-    }
-
-    m_keyboard->channel_selector.refresh_colour_map();
-    m_keyboard->channel_selector.setVisible (kopts.channels.size() >= 2);
-    m_keyboard->link_toggle.setToggleState ((bool) setting ("keyboard_link_active"), juce::sendNotification);
-    auto const current = juce::String (m_keyboard->current_channel);
-    m_keyboard->link_quant_toggle.setToggleState ((bool) setting ("keyboard_link_quant_" + current),
-                                                  juce::dontSendNotification);
-    m_keyboard->show_current_channel();
-    m_keyboard->update_channel_names (false);
-    m_keyboard->resized();
-}
-
-// The stored root, scale and octave of channel i; a root or scale outside the keyboard's range
-// (a damaged or hand-edited settings file) keeps the channel's default, an octave outside the
-// selector takes the nearest entry. Names and colours come from the options (an external
-// application's saved ones aside): a rename lasts until the application quits.
-void MainGUI_Base::restore_channel (Keyboard::KeyboardChannelState& channel, int i)
-{
-    auto const n = juce::String (i);
-    channel.root = Keyboard::checked_root ((int) setting ("keyboard_root_" + n));
-    channel.scale = Keyboard::checked_scale ((int) setting ("keyboard_scale_" + n));
-    channel.octave = Keyboard::checked_octave ((int) setting ("keyboard_oct_" + n));
-    channel.link_quant = (bool) setting ("keyboard_link_quant_" + n);
-}
-
-void MainGUI_Base::build_drum_pads()
-{
-    if (! is_ext_app() && ! m_options.drum_pads)
-        return;
-
-    m_drum_pads = std::make_unique<Keyboard> (this, Keyboard::Mode::drumpad, app);
-    addChildComponent (m_drum_pads.get());
-    m_drum_pads->drumpad_options = m_options.drumpad_options;
-
-    auto const& dopts = m_options.drumpad_options;
-    m_drum_pads->drumpad_states.clear();
-
-    for (int i = 0; i < dopts.pad_notes.size(); ++i)
-    {
-        Keyboard::DrumpadState pad;
-        pad.note = dopts.pad_notes[i];
-        pad.part = dopts.pad_parts.isEmpty() ? -1 : entry_or (dopts.pad_parts, i, 0);
-        pad.name = dopts.pad_parts.isEmpty() ? juce::String() : entry_or (dopts.pad_names, i, juce::String());
-        pad.link_quant = (bool) setting ("drumpad_link_quant_" + juce::String (i));
-        m_drum_pads->drumpad_states.push_back (pad);
-    }
-
-    if (m_drum_pads->fixed_vel_button.getButtonText() != "Fixed Vel")
-    {
-        m_drum_pads->fixed_vel_button.setButtonText ("Fixed Vel");
-        m_drum_pads->fixed_vel_button.repaint();
-    }
-
-    m_drum_pads->link_toggle.setToggleState ((bool) setting ("drumpad_link_active"), juce::sendNotification);
-    m_drum_pads->link_quant_toggle.setToggleState ((bool) setting ("drumpad_link_quant_0"), juce::dontSendNotification);
-    m_drum_pads->populate_cells (true);
 }
 
 void MainGUI_Base::build_motion()
@@ -490,12 +384,12 @@ bool MainGUI_Base::isInterestedInDragSource (SourceDetails const& details)
 
 juce::Component* MainGUI_Base::get_keyboard_component()
 {
-    return m_keyboard.get();
+    return get_built_page (view_keys);
 }
 
 juce::Component* MainGUI_Base::get_drumpad_component()
 {
-    return m_drum_pads.get();
+    return get_built_page (view_drumpad);
 }
 
 bool MainGUI_Base::is_desktop()

@@ -646,7 +646,7 @@ public:
     Setup* get_settings_page() { return m_settings_page.get(); }
     TabletSetup* get_tablet_setup() { return m_tablet_setup.get(); }
     void set_tablet_setup (TabletSetup* page);
-    MIDI_Monitor& get_midi_monitor() { return *m_midi_monitor; }
+    MIDI_Monitor& get_midi_monitor();
     Motion& get_motion() { return *m_motion; }
     SynthSeq& get_synth_seq() { return *m_synth_seq; }
     Tuning& get_tuning_page();
@@ -660,9 +660,10 @@ public:
     void bank_names_changed();
     XYPanel& get_xy_panel() { return *m_xy_panel; }
     MultiSlider& get_seq_sliders() { return *m_seq_sliders; }
-    Keyboard* get_keyboard() { return m_keyboard.get(); }
-    Keyboard* get_drum_pads() { return m_drum_pads.get(); }
-    CustomLayout* get_user_layout() { return m_user_layout.get(); }
+    // The played pages and the user layout the window built (null: its options left them out).
+    Keyboard* get_keyboard() const;
+    Keyboard* get_drum_pads() const;
+    CustomLayout* get_user_layout() const;
     PerformanceView* get_performance_view() { return m_performance_view.get(); }
     VMacros* get_vmacros() { return m_vmacros.get(); }
     VMods* get_vmods() { return m_vmods.get(); }
@@ -713,9 +714,6 @@ private:
     void build_favourites();
     void build_items();
     void wire_listeners();
-    void build_keyboard();
-    void restore_channel (KeyboardChannelState& channel, int i);
-    void build_drum_pads();
     void build_motion();
     void configure_items();
     void finish_construction();
@@ -758,7 +756,6 @@ private:
     void place_built_pages();
     bool handle_sub_panel_item (int item, bool on);
     void back_pressed();
-    void show_monitor_page (bool on);
     int item_of (juce::Button const* button) const;
     void add_sub_panel_items (juce::FlexBox& box);
     void open_colour_picker (int index, juce::Rectangle<int> size);
@@ -901,7 +898,6 @@ private:
     Options m_options;
     // The pages this header only names are held on the heap; the constructor makes each at its
     // place in the list below, so they are built (and go) in the order they are declared.
-    std::unique_ptr<MIDI_Monitor> m_midi_monitor;
     std::unique_ptr<Motion> m_motion;
     std::unique_ptr<SynthSeq> m_synth_seq;
     AlphaEffect m_help_effect;
@@ -915,7 +911,6 @@ private:
     juce::String m_version;
     std::unique_ptr<Setup> m_settings_page;
     std::unique_ptr<Selector_Base> m_main_selector;
-    std::unique_ptr<CustomLayout> m_user_layout;
     Selector_Base m_sub_panel_bar { juce::Colours::transparentBlack };
     std::unique_ptr<RandControls> m_rand_panel;
     std::unique_ptr<MorphControls> m_morph_panel;
@@ -923,8 +918,6 @@ private:
     std::unique_ptr<Favourites> m_favourites;
     std::unique_ptr<PresetBrowser> m_browser;     // "Browser"
     std::unique_ptr<PresetBrowser> m_organiser;   // "Organiser", the organiser flag set
-    std::unique_ptr<Keyboard> m_keyboard;
-    std::unique_ptr<Keyboard> m_drum_pads;
     std::unique_ptr<PerformanceMixer> m_performance_mixer;
     bool m_full_gui = false;
     bool m_sub_panel_hidden = true;

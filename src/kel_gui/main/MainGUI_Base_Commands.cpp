@@ -81,11 +81,14 @@ void MainGUI_Base::handleCommandMessage (int command)
             update_dynamic_content();
             break;
         case command_monitor_refresh:
+        {
             // The monitor's news become rows, and the newest row comes into view.
-            m_midi_monitor->refresh();
-            m_midi_monitor->get_rows().resized();
-            m_midi_monitor->get_viewport().setViewPosition (0, m_midi_monitor->get_rows().get_total_height());
+            auto& monitor = get_midi_monitor();
+            monitor.refresh();
+            monitor.get_rows().resized();
+            monitor.get_viewport().setViewPosition (0, monitor.get_rows().get_total_height());
             break;
+        }
         case command_preset_names:
             if (m_patch_bar != nullptr)
                 m_patch_bar->set_preset_names (true);

@@ -49,12 +49,6 @@ void MainGUI_Base::init (kel_app::Sequencer_Interface*, bool full_gui, juce::Str
     m_laf = init_laf();
     build_pages (true);
 
-    if (auto* controller = dynamic_cast<kel_audio_app::AudioApp_Base*> (app))
-    {
-        m_user_layout = std::make_unique<CustomLayout> (app, controller->get_user_layout(), m_options.control_all);
-        addChildComponent (m_user_layout.get());
-    }
-
     // The window always hears the hub: program-change loads and the "Send" colour reach it
     // whether or not the monitor is shown.
     if (hub() != nullptr)
@@ -502,7 +496,7 @@ void MainGUI_Base::refresh_capabilities()
     set_select_extra_items();
     rebuild_selector();
 
-    for (auto* keys : { m_keyboard.get(), m_drum_pads.get() })
+    for (auto* keys : { get_keyboard(), get_drum_pads() })
         if (keys != nullptr)
             keys->refresh_capabilities (false);
 }
@@ -554,8 +548,8 @@ void MainGUI_Base::update_dynamic_content()
             page->update_dynamic_content();
 
     // The user layout offers the parameters of the set as it now is.
-    if (m_user_layout != nullptr)
-        m_user_layout->refresh_params();
+    if (auto* user = get_user_layout())
+        user->refresh_params();
 }
 
 } // namespace kel_gui

@@ -160,9 +160,6 @@ void MainGUI_Base::place_full_pages (juce::Rectangle<int> const& area)
 
     auto const page_area = m_full_screen ? non_negative (area.getX(), area.getY(), area.getWidth(), getHeight()) : area;
 
-    for (auto* page : std::initializer_list<juce::Component*> { m_user_layout.get(), m_keyboard.get(), m_drum_pads.get() })
-        set_bounds_if (page, page_area);
-
     // The settings page as a page of its own (the logo's long press) takes the main area too.
     if (m_view_mode == view_setup && is_desktop())
         set_bounds_if (m_settings_page.get(), page_area);
@@ -500,9 +497,6 @@ void MainGUI_Base::fill_sub_panel_box (bool touch)
             break;
         case sub_browse:
             add_sub_panel_item (*m_browser, 1.0f, -1.0f);
-            break;
-        case sub_midi_monitor:
-            add_sub_panel_item (*m_midi_monitor, 1.0f, -1.0f);
             break;
         default:
             break;

@@ -677,9 +677,6 @@ bool MainGUI_Base::handle_page_item (int item, bool on)
             else
                 set_current_selector_state();
             break;
-        case item_midi_monitor:
-            show_monitor_page (on);
-            return false;
         case item_motion:
         case item_seq2:
             return false;
@@ -764,22 +761,6 @@ void MainGUI_Base::save_return_and_switch (int mode, bool on, bool back_item)
 
     if (back_item && m_main_selector != nullptr)
         m_main_selector->select (get_item (item_back).getButtonText(), false, false);
-}
-
-// The main bar's "MIDI Mon": the monitor fills the main panel with its newest row in view.
-void MainGUI_Base::show_monitor_page (bool on)
-{
-    // The monitor page sits under the status bar, which stays on screen with it.
-    addAndMakeVisible (*m_midi_monitor);
-    m_midi_monitor->setBounds (m_editor_area.isEmpty() ? m_main_view : m_editor_area);
-    m_midi_monitor->refresh();
-    auto& rows = m_midi_monitor->get_rows();
-    rows.resized();
-    m_midi_monitor->get_viewport().setViewPosition (0, rows.get_total_height());
-    m_return_view_mode = m_view_mode;
-    set_view_mode (on ? view_midi_monitor : view_synth);
-    cancel_mapping();
-    rebuild_selector();
 }
 
 // The sub-panel items, "Hide" and "Back".

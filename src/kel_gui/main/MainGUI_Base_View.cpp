@@ -39,17 +39,6 @@ namespace
     {
         return mode == MainGUI_Base::sub_rand || mode == MainGUI_Base::sub_morph || mode == MainGUI_Base::sub_rand_morph;
     }
-
-    void show_as_child (juce::Component& parent, juce::Component* child, bool show)
-    {
-        if (child == nullptr)
-            return;
-
-        if (show)
-            parent.addAndMakeVisible (child);
-        else
-            child->setVisible (false);
-    }
 }
 
 //==============================================================================================
@@ -93,8 +82,14 @@ void MainGUI_Base::set_view_mode (int mode)
             m_performance_view->set_child_visibility();
     }
 
-    // A page that the sub-panel also shows leaves it for the page area as its own mode opens.
+    // A page that the sub-panel also shows leaves it for the page area as its own mode opens,
+    // and goes back into it as that mode closes.
     place_built_pages();
+    auto const left_sub_mode = view_traits (m_previous_view_mode).sub_mode;
+
+    if (next != m_previous_view_mode && left_sub_mode >= 0 && left_sub_mode == m_sub_mode)
+        create_sub_panel (true);
+
     set_child_visibility();
 
     if (view_has (next, View_Part::seq_editor))
@@ -213,7 +208,6 @@ void MainGUI_Base::set_page_visibility (bool touch)
     if (get_switch ("seq_with_sliders"))
         m_seq_sliders->setVisible (mode == view_seq);
 
-    m_midi_monitor->setVisible (mode == view_midi_monitor || m_sub_mode == sub_midi_monitor);
     m_organiser->setVisible (mode == view_organiser);
 
     if (synth_mode)
@@ -222,10 +216,6 @@ void MainGUI_Base::set_page_visibility (bool touch)
             synth->show_macros (mode == view_macros);
             synth->show_mods (mode == view_mods);
         }
-
-    show_as_child (*this, m_keyboard.get(), mode == view_keys);
-    show_as_child (*this, m_drum_pads.get(), mode == view_drumpad);
-    show_as_child (*this, m_user_layout.get(), mode == view_user);
 
     for (auto const& built : m_built_pages)
         show_built_page (built, mode);
@@ -616,7 +606,27 @@ juce::Component* MainGUI_Base::get_mixer_component()
 
 juce::Component* MainGUI_Base::get_user_component()
 {
-    return m_user_layout.get();
+    return get_built_page (view_user);
+}
+
+Keyboard* MainGUI_Base::get_keyboard() const
+{
+    return dynamic_cast<Keyboard*> (get_built_page (view_keys));
+}
+
+Keyboard* MainGUI_Base::get_drum_pads() const
+{
+    return dynamic_cast<Keyboard*> (get_built_page (view_drumpad));
+}
+
+CustomLayout* MainGUI_Base::get_user_layout() const
+{
+    return dynamic_cast<CustomLayout*> (get_built_page (view_user));
+}
+
+MIDI_Monitor& MainGUI_Base::get_midi_monitor()
+{
+    return *static_cast<MIDI_Monitor*> (get_built_page (view_midi_monitor));
 }
 
 } // namespace kel_gui

@@ -1,5 +1,8 @@
 #include "kel_gui/main/View_Traits.h"
+#include "kel_gui/keyboard/Keyboard.h"
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/monitor/MIDI_Monitor.h"
+#include "kel_gui/perform/CustomLayout.h"
 #include "kel_gui/tuning/Tuning.h"
 
 #include <cstring>
@@ -31,13 +34,17 @@ namespace
                                                                                         B::page_owned, W::item_perform,  O::with_back },
         { "seq",          P::status_bar | P::synth_stays | P::part_press_rebuilds,      B::page_items, W::item_seq },
         { "setup",        P::synth_stays | P::keeps_device_view,                        B::no_custom },
-        { "keys",         played,                                                       B::full,       W::item_keys,     O::toggle },
-        { "drumpad",      played,                                                       B::full,       W::item_drumpad,  O::toggle },
+        { "keys",         played | P::to_front,                                         B::full,       W::item_keys,     O::toggle,
+                                                                                                                           nullptr, &build_keys_page },
+        { "drumpad",      played | P::to_front,                                         B::full,       W::item_drumpad,  O::toggle,
+                                                                                                                           nullptr, &build_drumpad_page },
         { "mods",         synth_view | P::mapping_tools,                                B::full,       W::item_mod,      O::toggle },
         { "macros",       synth_view | P::mapping_tools,                                B::full,       W::item_macro,    O::toggle },
         { "vmacros",      vpage,                                                        B::full,       W::item_vmacro,   O::guarded_toggle },
         { "vmods",        vpage | P::synth_stays,                                       B::full,       W::item_vmod,     O::guarded_toggle },
-        { "user",         P::fills_window | P::extra_stays,                             B::page_owned, W::item_user,     O::with_back },
+        { "user",         P::fills_window | P::extra_stays | P::to_front | P::built_in_init,
+                                                                                        B::page_owned, W::item_user,     O::with_back,
+                                                                                                                           nullptr, &build_user_page },
         { "pseq",         P::synth_stays | P::mapping_tools | P::shows_item | P::extra_stays,
                                                                                         B::page_items, W::item_pseq,     O::with_back },
         { "motion",       editor | P::motion_editor,                                    B::full,       -1,               O::none, "Motion" },
@@ -45,7 +52,10 @@ namespace
                                                                                                                            nullptr, &build_tuning_page },
         { "synth_seq",    editor | P::synth_seq_editor,                                 B::full,       -1,               O::none, "Seq" },
         { "motion_seq",   editor | P::seq_editor,                                       B::full,       -1,               O::none, "M/S" },
-        { "midi_monitor", P::patch_bar | P::status_bar | P::keeps_device_view,          B::full,       W::item_midi_monitor },
+        { "midi_monitor", P::patch_bar | P::status_bar | P::keeps_device_view | P::to_front,
+                                                                                        B::full,       W::item_midi_monitor, O::with_return,
+                                                                                                                           nullptr, &build_midi_monitor_page,
+                                                                                                                           W::sub_midi_monitor },
         { "previous",     not_a_page },
         { "organiser",    P::status_bar | P::base_height },
     };

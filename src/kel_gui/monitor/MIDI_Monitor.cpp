@@ -1,6 +1,7 @@
 #include "kel_gui/monitor/MIDI_Monitor.h"
 #include "kel_gui/monitor/MIDI_Monitor_Metrics.h"
 #include "kel_gui/panels/Services.h"
+#include "kel_gui/panels/Toolkit_Window.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "platform/Dialogs.h"
 
@@ -363,6 +364,16 @@ void MIDI_Monitor::resized()
     viewport.setBounds (0, M::rows_top, getWidth(), h < M::rows_top + 1 ? 0 : h - M::rows_top);
 }
 
+void MIDI_Monitor::visibilityChanged()
+{
+    if (! isVisible())
+        return;
+
+    refresh();
+    rows.resized();
+    viewport.setViewPosition (0, rows.get_total_height());
+}
+
 //==============================================================================
 // Buttons
 
@@ -411,6 +422,16 @@ void MIDI_Monitor::load_sysex()
 
         self->listeners.call ([&path] (Listener& l) { l.mm_load_sysex (path); });
     });
+}
+
+std::unique_ptr<juce::Component> build_midi_monitor_page (Toolkit_Window& window)
+{
+    auto page = std::make_unique<MIDI_Monitor> (window.get_app());
+
+    if (auto* listener = dynamic_cast<MIDI_Monitor::Listener*> (&window.window_component()))
+        page->add_listener (listener);
+
+    return page;
 }
 
 } // namespace kel_gui

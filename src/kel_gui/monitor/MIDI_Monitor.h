@@ -140,6 +140,8 @@ public:
     void refresh();
 
     void resized() override;
+    // Coming on screen, it takes the monitor's news and shows its newest row.
+    void visibilityChanged() override;
     void buttonClicked (juce::Button* button) override;
 
     Rows& get_rows() { return rows; }
@@ -168,5 +170,10 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (MIDI_Monitor)
 };
+
+class Toolkit_Window;
+
+// The page of the view-traits row "midi_monitor": a monitor whose buttons the window hears.
+std::unique_ptr<juce::Component> build_midi_monitor_page (Toolkit_Window& window);
 
 } // namespace kel_gui

@@ -3,6 +3,8 @@
 #include "kel_gui/panels/Services.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
+#include "kel_audio_app/AudioApp_Base.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/labelled/LabelSlider.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/params/Parameter.h"
@@ -796,6 +798,17 @@ void CustomLayout::clear_page()
                           self->current_page()->cells.assign ((size_t) (self->m_max_columns * self->m_max_rows), Cell());
                           self->set_page (p);
                       });
+}
+
+std::unique_ptr<juce::Component> build_user_page (Toolkit_Window& window)
+{
+    auto* controller = dynamic_cast<kel_audio_app::AudioApp_Base*> (window.get_app());
+    auto* main = window.main_window();
+
+    if (controller == nullptr || main == nullptr)
+        return nullptr;
+
+    return std::make_unique<CustomLayout> (controller, controller->get_user_layout(), main->get_options().control_all);
 }
 
 } // namespace kel_gui

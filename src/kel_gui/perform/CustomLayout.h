@@ -148,4 +148,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE (CustomLayout)
 };
 
+class Toolkit_Window;
+
+// The page of the view-traits row "user": the user layout of the window's application (null when
+// the application keeps none), offering "All" as the window's options say.
+std::unique_ptr<juce::Component> build_user_page (Toolkit_Window& window);
+
 } // namespace kel_gui

@@ -3,7 +3,10 @@
 // opens which page. Each decision is pinned here to the modes it must name, and no others.
 
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/keyboard/Keyboard.h"
 #include "kel_gui/main/View_Traits.h"
+#include "kel_gui/monitor/MIDI_Monitor.h"
+#include "kel_gui/perform/CustomLayout.h"
 #include "support/device/TuningApp.h"
 #include "support/platform/MessagePump.h"
 #include "support/platform/TempHome.h"
@@ -64,6 +67,8 @@ TEST (ViewTraits, EachDecisionNamesExactlyItsModes)
         { "device view kept", P::keeps_device_view, { W::view_setup, W::view_midi_monitor } },
         { "base height", P::base_height, { W::view_perform, W::view_organiser } },
         { "part press rebuilds the bar", P::part_press_rebuilds, { W::view_perform, W::view_seq } },
+        { "comes to the front", P::to_front, { W::view_keys, W::view_drumpad, W::view_user, W::view_midi_monitor } },
+        { "built once the device window is", P::built_in_init, { W::view_user } },
     };
 
     for (auto const& c : cases)
@@ -118,7 +123,7 @@ TEST (ViewTraits, BarKindsAndTheItemsThatOpenPages)
         { W::view_tuning, View_Bar::full, W::item_tuning, View_Open::with_return },
         { W::view_synth_seq, View_Bar::full, -1, View_Open::none },
         { W::view_motion_seq, View_Bar::full, -1, View_Open::none },
-        { W::view_midi_monitor, View_Bar::full, W::item_midi_monitor, View_Open::none },
+        { W::view_midi_monitor, View_Bar::full, W::item_midi_monitor, View_Open::with_return },
         { W::view_previous, View_Bar::full, -1, View_Open::none },
         { W::view_organiser, View_Bar::full, -1, View_Open::none },
     };
@@ -139,6 +144,16 @@ TEST (ViewTraits, BarKindsAndTheItemsThatOpenPages)
 
     EXPECT_EQ (kel_gui::view_mode_of_item (W::item_back), -1);
     EXPECT_EQ (kel_gui::view_mode_of_item (-1), -1);
+}
+
+// Only the MIDI monitor is also a sub-panel's content; unknown modes name no sub mode.
+TEST (ViewTraits, TheMonitorAloneAlsoFillsASubPanel)
+{
+    for (auto mode : all_modes())
+    {
+        SCOPED_TRACE ("mode " + std::to_string (mode));
+        EXPECT_EQ (kel_gui::view_traits (mode).sub_mode, mode == W::view_midi_monitor ? (int) W::sub_midi_monitor : -1);
+    }
 }
 
 // The "Motion" item's options name the full-screen editors; other texts name none.
@@ -169,25 +184,67 @@ TEST (ViewTraits, MotionOptionsNameTheirEditors)
 class ViewTraitsPages : public kf_test::TempHomeTest
 {
 protected:
-    // An application that declares tuning tables, so that every item that opens a built page is
-    // on the bar.
+    // An application that declares tuning tables, and a window whose options ask for every page a
+    // row builds, with the switches and settings that put every item that opens one on the bar
+    // (the played pages and the user layout are on the touch-style bar, the monitor's item needs
+    // its setting).
     kf_test::Tuning_World world { 4 };
     std::unique_ptr<kf_test::Test_Window> window;
+
+    static W::Options all_pages()
+    {
+        W::Options options;
+        options.keyboard = true;
+        options.drum_pads = true;
+        options.midi_monitor = true;
+        options.keyboard_options.channels = { 1, 2 };
+        options.keyboard_options.channel_names = { "Synth 1", "Synth 2" };
+        options.keyboard_options.synth_instances = { 0, 1 };
+        options.drumpad_options.pad_notes = { 60, 62, 64, 65 };
+        options.drumpad_options.pad_names = { "Drum 1", "Drum 2", "Drum 3", "Drum 4" };
+        return options;
+    }
+
+    kf_test::Test_Window& build (W::Options const& options = all_pages())
+    {
+        auto& state = world.app.get_app_state();
+        state.set_switch ("has_perf", true);
+        state.set_switch ("app_has_controls", true);
+        state.set_setting ("desktop_touch", true);
+        state.set_setting ("show_midi_monitor", true);
+        auto& w = kf_test::rebuild_window (window, world.app, true, options);
+        w.setSize (1400, 900);
+        kf_test::pump_pending();
+        return w;
+    }
 
     static bool on_bar (kel_gui::Selector_Base& bar, kel_gui::MyTextButton* item)
     {
         return bar.buttons.contains (item);
     }
+
+    // Leaves the page as a user does: "Back" where the page offers it, a second click on an item
+    // that toggles, else the "Synth" item.
+    static void leave (W& w, int mode, kel_gui::MyTextButton& item)
+    {
+        if (kel_gui::view_traits (mode).open == View_Open::with_back)
+            w.get_item (W::item_back).triggerClick();
+        else if (item.getClickingTogglesState() && item.getRadioGroupId() == 0)
+            item.triggerClick();
+        else
+            w.get_item (W::item_synth).triggerClick();
+
+        kf_test::pump_pending();
+    }
 };
 
 // Every page a row builds is the window's own hidden child, opened by a click on its item on the
-// main bar: it then shows alone among the built pages inside the window, and goes with the synth
-// view (the item's second click, for an item that toggles off). Rows without a builder get none.
+// main bar: it then shows alone among the built pages inside the window (a row that brings it to
+// the front puts it over every other child but the pop-up layer), and goes as the user leaves it
+// for the synth view. Rows without a builder get none.
 TEST_F (ViewTraitsPages, EachBuiltPageOpensFromItsItemOnTheBar)
 {
-    auto& w = kf_test::rebuild_window (window, world.app, true);
-    w.setSize (1400, 900);
-    kf_test::pump_pending();
+    auto& w = build();
     auto* bar = w.get_main_selector();
     ASSERT_NE (bar, nullptr);
     std::vector<int> built;
@@ -218,11 +275,11 @@ TEST_F (ViewTraitsPages, EachBuiltPageOpensFromItsItemOnTheBar)
             EXPECT_EQ (item->getButtonText(), juce::String (traits.label));
     }
 
-    ASSERT_FALSE (built.empty());
+    EXPECT_EQ (built, (std::vector<int> { W::view_keys, W::view_drumpad, W::view_user, W::view_tuning, W::view_midi_monitor }));
 
     for (auto mode : built)
     {
-        SCOPED_TRACE ("mode " + std::to_string (mode));
+        SCOPED_TRACE (kel_gui::view_traits (mode).name);
         auto* page = w.get_built_page (mode);
         auto* item = w.get_built_page_item (mode);
         ASSERT_TRUE (on_bar (*bar, item));
@@ -235,23 +292,109 @@ TEST_F (ViewTraitsPages, EachBuiltPageOpensFromItsItemOnTheBar)
         EXPECT_FALSE (page->getBounds().isEmpty());
         EXPECT_TRUE (w.getLocalBounds().contains (page->getBounds())) << page->getBounds().toString();
 
+        if (kel_gui::view_has (mode, P::to_front))
+        {
+            auto const n = w.getNumChildComponents();
+            EXPECT_EQ (w.getChildComponent (n - 1), &w.get_content_component());
+            EXPECT_EQ (w.getChildComponent (n - 2), page);
+        }
+
         for (auto other : built)
             if (other != mode)
                 EXPECT_FALSE (w.get_built_page (other)->isVisible()) << "mode " << other;
 
-        if (item->getClickingTogglesState() && item->getRadioGroupId() == 0)
-        {
-            item->triggerClick();
-            kf_test::pump_pending();
-        }
-        else
-        {
-            w.set_view_mode (Window::view_synth);
-        }
-
+        leave (w, mode, *item);
         EXPECT_EQ (w.get_view_mode(), Window::view_synth);
         EXPECT_FALSE (page->isVisible());
     }
+}
+
+// The keyboard and the drum pads are built as the window's options ask (or for an external
+// application, whatever they say); without them neither page nor item is the window's.
+TEST_F (ViewTraitsPages, PlayedPagesFollowTheWindowsOptions)
+{
+    struct Case
+    {
+        char const* name;
+        bool keyboard, drum_pads, external;
+    };
+
+    Case const cases[] = {
+        { "neither", false, false, false },
+        { "keyboard", true, false, false },
+        { "drum pads", false, true, false },
+        { "external application", false, false, true },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        world.app.set_ext_app (c.external);
+        auto options = all_pages();
+        options.keyboard = c.keyboard;
+        options.drum_pads = c.drum_pads;
+        auto& w = build (options);
+        EXPECT_EQ (w.get_keyboard() != nullptr, c.keyboard || c.external);
+        EXPECT_EQ (w.get_drum_pads() != nullptr, c.drum_pads || c.external);
+        EXPECT_EQ (w.get_keyboard_component(), w.get_keyboard());
+        EXPECT_EQ (w.get_drumpad_component(), w.get_drum_pads());
+        EXPECT_EQ (w.get_built_page_item (W::view_keys) != nullptr, w.get_keyboard() != nullptr);
+        EXPECT_EQ (w.get_built_page_item (W::view_drumpad) != nullptr, w.get_drum_pads() != nullptr);
+        ASSERT_NE (w.get_user_layout(), nullptr);
+        EXPECT_EQ (w.get_user_component(), w.get_user_layout());
+    }
+
+    world.app.set_ext_app (false);
+}
+
+// The monitor is the sub-panel's content in its sub mode; the main bar's "MIDI Mon" takes it out of
+// the sub-panel onto its page under the status bar, with the newest row in view, and "Synth"
+// leaves the page.
+TEST_F (ViewTraitsPages, TheMonitorFillsTheSubPanelAndItsOwnPage)
+{
+    auto& w = build();
+    auto& monitor = w.get_midi_monitor();
+    ASSERT_EQ (&monitor, w.get_built_page (W::view_midi_monitor));
+
+    for (int i = 0; i < 60; ++i)
+        world.hub.add_monitor_message ("line " + juce::String (i));
+
+    monitor.set_messages (&world.hub.get_monitor());
+    w.show_sub_panel (true);
+    kf_test::pump_pending();
+
+    auto& sub_item = w.get_item (W::item_sub_midi_monitor);
+    ASSERT_TRUE (on_bar (w.get_sub_panel_bar(), &sub_item));
+    sub_item.triggerClick();
+    kf_test::pump_pending();
+    EXPECT_EQ (w.get_sub_mode(), (int) W::sub_midi_monitor);
+    EXPECT_EQ (w.get_view_mode(), (int) W::view_synth);
+    EXPECT_TRUE (monitor.isVisible());
+    EXPECT_GE (monitor.getY(), w.get_main_panel_h()) << monitor.getBounds().toString();
+    EXPECT_GT (monitor.getHeight(), 0);
+
+    // Scrolled to the top in the sub-panel, then opened as a page.
+    monitor.get_viewport().setViewPosition (0, 0);
+    auto& item = w.get_item (W::item_midi_monitor);
+    item.triggerClick();
+    kf_test::pump_pending();
+    EXPECT_EQ (w.get_view_mode(), (int) W::view_midi_monitor);
+    EXPECT_EQ (w.get_return_view_mode(), (int) W::view_synth);
+    EXPECT_TRUE (monitor.isVisible());
+    EXPECT_EQ (monitor.getBounds(), w.get_editor_area());
+    EXPECT_LE (monitor.getBottom(), w.get_main_panel_h());
+
+    auto& viewport = monitor.get_viewport();
+    ASSERT_GT (monitor.get_rows().get_total_height(), viewport.getViewHeight()) << "more rows than fit";
+    EXPECT_EQ (viewport.getViewPositionY(), monitor.get_rows().get_total_height() - viewport.getViewHeight());
+
+    // Back on the synth page the sub-panel takes its monitor back, off the synth page.
+    w.get_item (W::item_synth).triggerClick();
+    kf_test::pump_pending();
+    EXPECT_EQ (w.get_view_mode(), (int) W::view_synth);
+    EXPECT_TRUE (monitor.isVisible());
+    EXPECT_GE (monitor.getY(), w.get_main_panel_h()) << monitor.getBounds().toString();
+    monitor.set_messages (nullptr);
 }
 
 } // namespace
