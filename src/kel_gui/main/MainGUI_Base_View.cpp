@@ -82,8 +82,11 @@ void MainGUI_Base::set_view_mode (int mode)
             m_performance_view->set_child_visibility();
     }
 
-    // A page that the sub-panel also shows leaves it for the page area as its own mode opens,
-    // and goes back into it as that mode closes.
+    // A page that the sub-panel also shows leaves it for the page area as its own mode opens (it
+    // comes on screen anew there), and goes back into it as that mode closes.
+    if (auto* page = get_built_page (next); page != nullptr && next != m_previous_view_mode && view_traits (next).sub_mode >= 0)
+        page->setVisible (false);
+
     place_built_pages();
     auto const left_sub_mode = view_traits (m_previous_view_mode).sub_mode;
 
@@ -221,17 +224,22 @@ void MainGUI_Base::set_page_visibility (bool touch)
         show_built_page (built, mode);
 }
 
-// A built page shows in its mode, and in its row's sub mode as the sub-panel's content; a row
-// with View_Part::to_front brings it to the front as it comes on screen in its mode.
+// A built page shows in its mode, and in its row's sub mode as the sub-panel's content; in its
+// mode a row with View_Part::to_front puts it over the window's other children (the pop-up layer
+// stays over it).
 void MainGUI_Base::show_built_page (Built_Page const& built, int mode)
 {
     auto const sub_mode = view_traits (built.mode).sub_mode;
     auto const own_mode = mode == built.mode;
-    auto const show = own_mode || (sub_mode >= 0 && m_sub_mode == sub_mode);
-    auto const coming = show && ! built.page->isVisible();
-    built.page->setVisible (show);
+    built.page->setVisible (own_mode || (sub_mode >= 0 && m_sub_mode == sub_mode));
 
-    if (coming && own_mode && view_has (built.mode, View_Part::to_front))
+    if (! own_mode || ! view_has (built.mode, View_Part::to_front))
+        return;
+
+    auto const last = getNumChildComponents() - 1;
+    auto const index = getIndexOfChildComponent (built.page.get());
+
+    if (index != last && (index != last - 1 || getChildComponent (last) != &m_content))
         built.page->toFront (false);
 }
 

@@ -356,6 +356,8 @@ TEST_F (ViewTraitsPages, TheMonitorFillsTheSubPanelAndItsOwnPage)
     auto& monitor = w.get_midi_monitor();
     ASSERT_EQ (&monitor, w.get_built_page (W::view_midi_monitor));
 
+    world.hub.show_midi_monitor = true;
+
     for (int i = 0; i < 60; ++i)
         world.hub.add_monitor_message ("line " + juce::String (i));
 
@@ -363,9 +365,8 @@ TEST_F (ViewTraitsPages, TheMonitorFillsTheSubPanelAndItsOwnPage)
     w.show_sub_panel (true);
     kf_test::pump_pending();
 
-    auto& sub_item = w.get_item (W::item_sub_midi_monitor);
-    ASSERT_TRUE (on_bar (w.get_sub_panel_bar(), &sub_item));
-    sub_item.triggerClick();
+    // No bar offers the sub-panel's "MIDI Mon": the sub mode is set as its item would.
+    w.set_sub_mode (W::sub_midi_monitor, false);
     kf_test::pump_pending();
     EXPECT_EQ (w.get_sub_mode(), (int) W::sub_midi_monitor);
     EXPECT_EQ (w.get_view_mode(), (int) W::view_synth);
@@ -383,6 +384,7 @@ TEST_F (ViewTraitsPages, TheMonitorFillsTheSubPanelAndItsOwnPage)
     EXPECT_TRUE (monitor.isVisible());
     EXPECT_EQ (monitor.getBounds(), w.get_editor_area());
     EXPECT_LE (monitor.getBottom(), w.get_main_panel_h());
+    EXPECT_EQ (w.getChildComponent (w.getNumChildComponents() - 2), &monitor) << "in front, though it already showed";
 
     auto& viewport = monitor.get_viewport();
     ASSERT_GT (monitor.get_rows().get_total_height(), viewport.getViewHeight()) << "more rows than fit";
