@@ -101,8 +101,9 @@ void MainGUI_Base::resized()
 
     place_status_bar (rect, touch_sub_open);
     m_editor_area = rect;
-    set_motion_seq_bounds (m_view_mode);
     place_built_pages();
+    // Modes that show two editors arrange them after each page took its own area.
+    set_motion_seq_bounds (m_view_mode);
 
     if (get_switch ("has_patch_browse"))
         m_organiser->setBounds (m_editor_area);

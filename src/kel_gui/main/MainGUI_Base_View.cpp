@@ -226,7 +226,7 @@ void MainGUI_Base::set_page_visibility (bool touch)
     show_as_child (*this, m_user_layout.get(), mode == view_user);
 
     for (auto const& built : m_built_pages)
-        built.page->setVisible (mode == built.mode);
+        built.page->setVisible (built_page_shows (built.mode, mode, m_sub_mode));
 }
 
 // The contents of the sub-panel and the sub-panel bar's items. On touch layouts the sub-panel

@@ -85,10 +85,18 @@ bool view_has (int mode, View_Part part)
     return (static_cast<unsigned> (view_traits (mode).parts) & static_cast<unsigned> (part)) != 0;
 }
 
+bool built_page_shows (int mode, int view_mode, int sub_mode)
+{
+    auto const& traits = view_traits (mode);
+
+    return view_mode == mode || (traits.shared_by != View_Part::none && view_has (view_mode, traits.shared_by))
+           || (traits.sub >= 0 && sub_mode == traits.sub);
+}
+
 int view_mode_of_item (int item)
 {
     for (int mode = 0; item >= 0 && mode < num_rows; ++mode)
-        if (rows[mode].item == item)
+        if (rows[mode].item == item && rows[mode].open != View_Open::option)
             return mode;
 
     return -1;
