@@ -1,5 +1,8 @@
 #include "kel_gui/main/View_Traits.h"
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/motion/Motion.h"
+#include "kel_gui/motion/SynthSeq.h"
+#include "kel_gui/presets/PresetBrowser.h"
 #include "kel_gui/tuning/Tuning.h"
 
 #include <cstring>
@@ -24,7 +27,8 @@ namespace
     // Row n is view mode n. A page the window builds from its row names its builder and the text
     // of the item that opens it, e.g.
     //     { "dummy", P::status_bar, B::full, -1, O::with_return, "Dummy", &build_dummy_page },
-    // A page that one of the window's own items opens names the item instead of a label.
+    // A page that one of the window's own items opens names the item instead of a label; one that
+    // an option of the item opens names the item and the option's text.
     constexpr View_Traits rows[] = {
         { "synth",        synth_view,                                                   B::full,       W::item_synth },
         { "perform",      P::fills_window | P::extra_stays | P::base_height | P::part_press_rebuilds,
@@ -40,14 +44,18 @@ namespace
         { "user",         P::fills_window | P::extra_stays,                             B::page_owned, W::item_user,     O::with_back },
         { "pseq",         P::synth_stays | P::mapping_tools | P::shows_item | P::extra_stays,
                                                                                         B::page_items, W::item_pseq,     O::with_back },
-        { "motion",       editor | P::motion_editor,                                    B::full,       -1,               O::none, "Motion" },
+        { "motion",       editor | P::motion_editor,                                    B::full,       W::item_motion,   O::option, "Motion",
+                                                                                                  &build_motion_page, P::motion_editor, W::sub_motion },
         { "tuning",       P::synth_stays,                                               B::full,       W::item_tuning,   O::with_return,
                                                                                                                            nullptr, &build_tuning_page },
-        { "synth_seq",    editor | P::synth_seq_editor,                                 B::full,       -1,               O::none, "Seq" },
-        { "motion_seq",   editor | P::seq_editor,                                       B::full,       -1,               O::none, "M/S" },
+        { "synth_seq",    editor | P::synth_seq_editor,                                 B::full,       W::item_motion,   O::option, "Seq",
+                                                                                                  &build_synth_seq_page, P::synth_seq_editor, W::sub_synth_seq },
+        // Both editors' pages, one over the other: it has none of its own.
+        { "motion_seq",   editor | P::seq_editor,                                       B::full,       W::item_motion,   O::option, "M/S" },
         { "midi_monitor", P::patch_bar | P::status_bar | P::keeps_device_view,          B::full,       W::item_midi_monitor },
         { "previous",     not_a_page },
-        { "organiser",    P::status_bar | P::base_height },
+        { "organiser",    P::status_bar | P::base_height,                               B::full,       -1,               O::none, nullptr,
+                                                                                                  &build_organiser_page },
     };
 
     constexpr int num_rows = (int) (sizeof (rows) / sizeof (rows[0]));
