@@ -634,7 +634,8 @@ TEST_F (BrowserMenuOnDevice, TheWindowsOrganiserInitsAndUploadsThroughTheWindows
     using kf_test::EmulatedDevice;
     using kf_test::operator+;
     auto& main_bar = *window->get_patch_bar();
-    auto& organiser = window->get_organiser();
+    ASSERT_NE (window->get_organiser(), nullptr);
+    auto& organiser = *window->get_organiser();
     auto const run = [&] (int cell, std::vector<int> const& picked, int id) {
         m_device->clear_received();
         organiser.org_bank = -1;

@@ -63,8 +63,6 @@ MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Setup* set
     : UIComponent_Base (application, "Main_GUI"),
       kel_app::Storage_Base ("Main_GUI"),
       m_options (options),
-      m_motion (std::make_unique<Motion> (application)),
-      m_synth_seq (std::make_unique<SynthSeq> (application)),
       m_version (version),
       m_settings_page (settings_page),
       m_main_selector (main_selector),
@@ -73,7 +71,6 @@ MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Setup* set
       m_perform_controls (std::make_unique<PerformControls> (application, "Perform")),
       m_favourites (std::make_unique<Favourites> (application)),
       m_browser (std::make_unique<PresetBrowser> ("Browser", false)),
-      m_organiser (std::make_unique<PresetBrowser> ("Organiser", true)),
       m_seq_sliders (std::make_unique<MultiSlider> (nullptr)),
       m_xy_panel (std::make_unique<XYPanel> (application)),
       m_extra (std::make_unique<MultiCombo> ("Extra")),
@@ -106,18 +103,15 @@ MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Setup* set
     add_panel (this);
     build_pages (false);
 
-    for (auto* panel : { static_cast<UIComponent_Base*> (m_favourites.get()), static_cast<UIComponent_Base*> (m_motion.get()) })
-        add_panel (panel);
+    add_panel (m_favourites.get());
 
     if (application != nullptr)
         application->set_main_gui (this);
 
-    for (auto* child : std::initializer_list<juce::Component*> { m_motion.get(), m_synth_seq.get(), m_favourites.get(),
-                                                                 &m_help_toggle })
+    for (auto* child : std::initializer_list<juce::Component*> { m_favourites.get(), &m_help_toggle })
         addChildComponent (child);
 
     wire_listeners();
-    build_motion();
     configure_items();
     finish_construction();
 }
@@ -153,8 +147,6 @@ void MainGUI_Base::build_items()
 
 void MainGUI_Base::wire_listeners()
 {
-    m_motion->add_listener (this);
-    m_synth_seq->add_listener (this);
     m_patch_bar->main_bar = true;
     m_browser->listener = this;
     m_help_toggle.addListener (this);
@@ -163,22 +155,10 @@ void MainGUI_Base::wire_listeners()
     if (! get_switch ("has_patch_browse"))
         return;
 
-    for (auto* browser : { m_browser.get(), m_organiser.get() })
-    {
-        add_panel (browser);
-        addChildComponent (browser);
-    }
-
-    m_organiser->listener = this;
+    add_panel (m_browser.get());
+    addChildComponent (*m_browser);
 }
 
-void MainGUI_Base::build_motion()
-{
-    if (app == nullptr)
-        return;
-
-    m_motion->configure (app->get_options());
-    m_synth_seq->set_info (app->get_options().synth_seq);
 }
 
 // The pages whose view-traits rows name a builder, in mode order: each is a hidden child and one

@@ -647,15 +647,17 @@ public:
     TabletSetup* get_tablet_setup() { return m_tablet_setup.get(); }
     void set_tablet_setup (TabletSetup* page);
     MIDI_Monitor& get_midi_monitor();
-    Motion& get_motion() { return *m_motion; }
-    SynthSeq& get_synth_seq() { return *m_synth_seq; }
+    // The full-screen editors' pages, which are also the sub-panel's motion and sequencer contents.
+    Motion& get_motion();
+    SynthSeq& get_synth_seq();
     Tuning& get_tuning_page();
     RandControls& get_rand_controls() { return *m_rand_panel; }
     MorphControls& get_morph_controls() { return *m_morph_panel; }
     PerformControls& get_perform_controls() { return *m_perform_controls; }
     Favourites& get_favourites() { return *m_favourites; }
     PresetBrowser& get_browser() { return *m_browser; }
-    PresetBrowser& get_organiser() { return *m_organiser; }
+    // The organiser page (view mode 18); none without the switch "has_patch_browse".
+    PresetBrowser* get_organiser();
     // The bank's names changed: the browser's and the organiser's grids show the new ones.
     void bank_names_changed();
     XYPanel& get_xy_panel() { return *m_xy_panel; }
@@ -714,7 +716,6 @@ private:
     void build_favourites();
     void build_items();
     void wire_listeners();
-    void build_motion();
     void configure_items();
     void finish_construction();
     // init steps.
@@ -898,8 +899,6 @@ private:
     Options m_options;
     // The pages this header only names are held on the heap; the constructor makes each at its
     // place in the list below, so they are built (and go) in the order they are declared.
-    std::unique_ptr<Motion> m_motion;
-    std::unique_ptr<SynthSeq> m_synth_seq;
     AlphaEffect m_help_effect;
     juce::Array<HelpEntry> m_help_entries;   // registered once, by init
     int m_help_font_size = 20;
@@ -917,7 +916,6 @@ private:
     std::unique_ptr<PerformControls> m_perform_controls;
     std::unique_ptr<Favourites> m_favourites;
     std::unique_ptr<PresetBrowser> m_browser;     // "Browser"
-    std::unique_ptr<PresetBrowser> m_organiser;   // "Organiser", the organiser flag set
     std::unique_ptr<PerformanceMixer> m_performance_mixer;
     bool m_full_gui = false;
     bool m_sub_panel_hidden = true;

@@ -101,11 +101,9 @@ void MainGUI_Base::resized()
 
     place_status_bar (rect, touch_sub_open);
     m_editor_area = rect;
-    set_motion_seq_bounds (m_view_mode);
     place_built_pages();
-
-    if (get_switch ("has_patch_browse"))
-        m_organiser->setBounds (m_editor_area);
+    // Modes that show two editors arrange them after each page took its own area.
+    set_motion_seq_bounds (m_view_mode);
 
     rect.setHeight (juce::jmax (0, rect.getHeight() - 1));
     main_gui_resized (rect);
@@ -326,18 +324,18 @@ void MainGUI_Base::set_motion_seq_bounds (int mode, bool)
     if (motion_editor && ! seq_editor)
     {
         auto const motion = get_switch ("has_motion") && app != nullptr && app->get_options().motion_type != 0;
-        (motion ? static_cast<juce::Component&> (*m_motion) : *m_synth_seq).setBounds (m_editor_area);
+        (motion ? static_cast<juce::Component&> (get_motion()) : get_synth_seq()).setBounds (m_editor_area);
     }
     else if (seq_editor && ! motion_editor)
     {
-        m_synth_seq->setBounds (m_editor_area);
+        get_synth_seq().setBounds (m_editor_area);
     }
     else if (seq_editor && motion_editor)
     {
         juce::FlexBox box;
         box.flexDirection = juce::FlexBox::Direction::column;
-        box.items.add (juce::FlexItem (*m_motion).withFlex (M::motion_share, 1.0f, 0.0f).withMargin ({ 0, 0, M::motion_gap, 0 }));
-        box.items.add (juce::FlexItem (*m_synth_seq).withFlex (1.0f, 1.0f, 0.0f));
+        box.items.add (juce::FlexItem (get_motion()).withFlex (M::motion_share, 1.0f, 0.0f).withMargin ({ 0, 0, M::motion_gap, 0 }));
+        box.items.add (juce::FlexItem (get_synth_seq()).withFlex (1.0f, 1.0f, 0.0f));
         box.performLayout (m_editor_area);
     }
 }
@@ -564,7 +562,7 @@ void MainGUI_Base::layout_desktop_sub_panel()
         addAndMakeVisible (*m_patch_bar);
         add_sub_panel_item (*m_patch_bar, 1.0f, M::patch_bar_max_w, { 0, M::bank_gap, 0, M::bank_gap });
         m_patch_bar->set_minimal (false, true);
-        m_motion->toFront (false);
+        get_motion().toFront (false);
     }
     else if (m_status_bar != nullptr)
     {

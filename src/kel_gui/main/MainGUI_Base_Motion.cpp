@@ -42,7 +42,7 @@ void MainGUI_Base::load_motion (kel_app::Preset_Interface const& patch)
     if (declared <= 0 || data == nullptr)
         return;
 
-    m_motion->show_patch_data (*data);
+    get_motion().show_patch_data (*data);
 }
 
 void MainGUI_Base::save_motion (kel_app::Preset_Interface& patch)
@@ -53,7 +53,7 @@ void MainGUI_Base::save_motion (kel_app::Preset_Interface& patch)
     if (declared <= 0 || data == nullptr)
         return;
 
-    m_motion->store_patch_data (*data);
+    get_motion().store_patch_data (*data);
 }
 
 //==============================================================================================
@@ -66,9 +66,10 @@ void MainGUI_Base::load_synth_seq (kel_app::Preset_Interface const& patch)
     if (app == nullptr || app->get_options().synth_seq.zezozi <= 0 || sequence == nullptr)
         return;
 
-    m_synth_seq->seq_data = *sequence;
-    m_synth_seq->bank.set_data (&m_synth_seq->seq_data);
-    m_synth_seq->set_unsent (false);
+    auto& editor = get_synth_seq();
+    editor.seq_data = *sequence;
+    editor.bank.set_data (&editor.seq_data);
+    editor.set_unsent (false);
 }
 
 void MainGUI_Base::save_synth_seq (kel_app::Preset_Interface& patch)
@@ -78,7 +79,7 @@ void MainGUI_Base::save_synth_seq (kel_app::Preset_Interface& patch)
     if (app == nullptr || app->get_options().synth_seq.zezozi <= 0 || sequence == nullptr)
         return;
 
-    *sequence = m_synth_seq->seq_data;
+    *sequence = get_synth_seq().seq_data;
 }
 
 //==============================================================================================

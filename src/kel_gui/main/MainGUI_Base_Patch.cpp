@@ -358,15 +358,15 @@ void MainGUI_Base::show_entry_attributes (kel_app::BrowserDB_Interface::Entry co
 
 void MainGUI_Base::bank_names_changed()
 {
-    for (auto* browser : { m_browser.get(), m_organiser.get() })
+    for (auto* browser : { m_browser.get(), get_organiser() })
         if (browser != nullptr)
             browser->refresh_names();
 }
 
 void MainGUI_Base::pb_showing_organise (bool showing)
 {
-    if (showing)
-        m_organiser->populate();
+    if (auto* organiser = get_organiser(); showing && organiser != nullptr)
+        organiser->populate();
 
     if (auto* page = get_synth_main (-1))
         page->set_enabled (! showing);

@@ -729,6 +729,8 @@ bool MainGUI_Base::open_page (int mode, bool on, juce::Button& item)
             cancel_mapping();
             break;
         case View_Open::none:
+        case View_Open::option:
+            // An option item's own choices open its pages.
             return false;
     }
 

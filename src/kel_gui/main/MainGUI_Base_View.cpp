@@ -122,7 +122,9 @@ void MainGUI_Base::set_sub_mode (int mode, bool force)
     if (mode == sub_browse)
     {
         m_browser->populate();
-        m_organiser->populate();
+
+        if (auto* organiser = get_organiser())
+            organiser->populate();
     }
 
     if (mode != old_mode || force)
@@ -211,8 +213,6 @@ void MainGUI_Base::set_page_visibility (bool touch)
     if (get_switch ("seq_with_sliders"))
         m_seq_sliders->setVisible (mode == view_seq);
 
-    m_organiser->setVisible (mode == view_organiser);
-
     if (synth_mode)
         if (auto* synth = get_synth_main (-1))
         {
@@ -224,14 +224,13 @@ void MainGUI_Base::set_page_visibility (bool touch)
         show_built_page (built, mode);
 }
 
-// A built page shows in its mode, and in its row's sub mode as the sub-panel's content; in its
-// mode a row with View_Part::to_front puts it over the window's other children (the pop-up layer
-// stays over it).
+// A built page shows in its mode, in the modes that share it and in its row's sub mode as the
+// sub-panel's content; in its own mode a row with View_Part::to_front puts it over the window's
+// other children (the pop-up layer stays over it).
 void MainGUI_Base::show_built_page (Built_Page const& built, int mode)
 {
-    auto const sub_mode = view_traits (built.mode).sub_mode;
     auto const own_mode = mode == built.mode;
-    built.page->setVisible (own_mode || (sub_mode >= 0 && m_sub_mode == sub_mode));
+    built.page->setVisible (built_page_shows (built.mode, mode, m_sub_mode));
 
     if (! own_mode || ! view_has (built.mode, View_Part::to_front))
         return;
@@ -271,10 +270,6 @@ void MainGUI_Base::set_sub_panel_visibility (bool touch)
     m_rand_heading.setVisible (rand && sub == sub_rand_morph);
     m_morph_panel->setVisible (morph);
     m_morph_heading.setVisible (morph && sub == sub_rand_morph);
-
-    // The full-screen editors are placed by set_motion_seq_bounds.
-    m_motion->setVisible (sub == sub_motion || view_has (mode, View_Part::motion_editor));
-    m_synth_seq->setVisible (sub == sub_synth_seq || view_has (mode, View_Part::synth_seq_editor));
 
     auto const items = (touch || m_sub_panel_shown) && full_screen_ok;
     m_favourites->setVisible (sub == sub_faves && items);
@@ -605,6 +600,21 @@ MyTextButton* MainGUI_Base::get_built_page_item (int mode) const
 Tuning& MainGUI_Base::get_tuning_page()
 {
     return *static_cast<Tuning*> (get_built_page (view_tuning));
+}
+
+Motion& MainGUI_Base::get_motion()
+{
+    return *static_cast<Motion*> (get_built_page (view_motion));
+}
+
+SynthSeq& MainGUI_Base::get_synth_seq()
+{
+    return *static_cast<SynthSeq*> (get_built_page (view_synth_seq));
+}
+
+PresetBrowser* MainGUI_Base::get_organiser()
+{
+    return static_cast<PresetBrowser*> (get_built_page (view_organiser));
 }
 
 juce::Component* MainGUI_Base::get_mixer_component()

@@ -2,7 +2,10 @@
 #include "kel_gui/keyboard/Keyboard.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/monitor/MIDI_Monitor.h"
+#include "kel_gui/motion/Motion.h"
+#include "kel_gui/motion/SynthSeq.h"
 #include "kel_gui/perform/CustomLayout.h"
+#include "kel_gui/presets/PresetBrowser.h"
 #include "kel_gui/tuning/Tuning.h"
 
 #include <cstring>
@@ -27,7 +30,8 @@ namespace
     // Row n is view mode n. A page the window builds from its row names its builder and the text
     // of the item that opens it, e.g.
     //     { "dummy", P::status_bar, B::full, -1, O::with_return, "Dummy", &build_dummy_page },
-    // A page that one of the window's own items opens names the item instead of a label.
+    // A page that one of the window's own items opens names the item instead of a label; one that
+    // an option of the item opens names the item and the option's text.
     constexpr View_Traits rows[] = {
         { "synth",        synth_view,                                                   B::full,       W::item_synth },
         { "perform",      P::fills_window | P::extra_stays | P::base_height | P::part_press_rebuilds,
@@ -47,17 +51,21 @@ namespace
                                                                                                                            nullptr, &build_user_page },
         { "pseq",         P::synth_stays | P::mapping_tools | P::shows_item | P::extra_stays,
                                                                                         B::page_items, W::item_pseq,     O::with_back },
-        { "motion",       editor | P::motion_editor,                                    B::full,       -1,               O::none, "Motion" },
+        { "motion",       editor | P::motion_editor,                                    B::full,       W::item_motion,   O::option, "Motion",
+                                                                                                  &build_motion_page, P::motion_editor, W::sub_motion },
         { "tuning",       P::synth_stays,                                               B::full,       W::item_tuning,   O::with_return,
                                                                                                                            nullptr, &build_tuning_page },
-        { "synth_seq",    editor | P::synth_seq_editor,                                 B::full,       -1,               O::none, "Seq" },
-        { "motion_seq",   editor | P::seq_editor,                                       B::full,       -1,               O::none, "M/S" },
+        { "synth_seq",    editor | P::synth_seq_editor,                                 B::full,       W::item_motion,   O::option, "Seq",
+                                                                                                  &build_synth_seq_page, P::synth_seq_editor, W::sub_synth_seq },
+        // Both editors' pages, one over the other: it has none of its own.
+        { "motion_seq",   editor | P::seq_editor,                                       B::full,       W::item_motion,   O::option, "M/S" },
         { "midi_monitor", P::patch_bar | P::status_bar | P::keeps_device_view | P::to_front,
                                                                                         B::full,       W::item_midi_monitor, O::with_return,
-                                                                                                                           nullptr, &build_midi_monitor_page,
+                                                                                                                           nullptr, &build_midi_monitor_page, P::none,
                                                                                                                            W::sub_midi_monitor },
         { "previous",     not_a_page },
-        { "organiser",    P::status_bar | P::base_height },
+        { "organiser",    P::status_bar | P::base_height,                               B::full,       -1,               O::none, nullptr,
+                                                                                                  &build_organiser_page },
     };
 
     constexpr int num_rows = (int) (sizeof (rows) / sizeof (rows[0]));
@@ -95,10 +103,18 @@ bool view_has (int mode, View_Part part)
     return (static_cast<unsigned> (view_traits (mode).parts) & static_cast<unsigned> (part)) != 0;
 }
 
+bool built_page_shows (int mode, int view_mode, int sub_mode)
+{
+    auto const& traits = view_traits (mode);
+
+    return view_mode == mode || (traits.shared_by != View_Part::none && view_has (view_mode, traits.shared_by))
+           || (traits.sub_mode >= 0 && sub_mode == traits.sub_mode);
+}
+
 int view_mode_of_item (int item)
 {
     for (int mode = 0; item >= 0 && mode < num_rows; ++mode)
-        if (rows[mode].item == item)
+        if (rows[mode].item == item && rows[mode].open != View_Open::option)
             return mode;
 
     return -1;

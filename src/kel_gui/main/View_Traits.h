@@ -63,6 +63,7 @@ enum class View_Open
     guarded_toggle,  // a toggle that asks first whether the edited patch may be left
     with_return,     // remembers the page it leaves for going back
     with_back,       // remembers the page it leaves and offers "Back" in place of the other items
+    option,          // an option of the row's item opens it: the option whose text is the row's label
 };
 
 // Makes a page that the window owns and binds it to what it shows (the window's application and
@@ -84,6 +85,8 @@ struct View_Traits
                                      // "Motion" item's option that opens an editor
     Page_Builder build = nullptr;    // makes the page (nullptr: the window or the device window
                                      // makes it its own way)
+    View_Part shared_by = View_Part::none; // the built page also shows in the modes whose rows have
+                                           // this part (a page two modes show together)
     int sub_mode = -1;               // the sub mode (MainGUI_Base::SubMode) whose sub-panel also
                                      // shows the built page (-1: none)
 };
@@ -98,7 +101,12 @@ View_Traits const& view_traits (int mode);
 // Whether the view mode has (any of) the part.
 bool view_has (int mode, View_Part part);
 
-// The mode whose row names the item, or whose label is the text; -1 when there is none.
+// Whether the page built from the mode's row shows in view_mode with sub_mode: in its own mode,
+// in the modes that share it, and as its sub-panel content.
+bool built_page_shows (int mode, int view_mode, int sub_mode);
+
+// The mode whose row names the item (an item whose options open pages opens none by itself), or
+// whose label is the text; -1 when there is none.
 int view_mode_of_item (int item);
 int view_mode_labelled (char const* label);
 

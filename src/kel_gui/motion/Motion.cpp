@@ -1,4 +1,5 @@
 #include "kel_gui/motion/Motion.h"
+#include "kel_gui/panels/Toolkit_Window.h"
 #include "kel_gui/motion/LaneLayout.h"
 
 #include <algorithm>
@@ -355,5 +356,22 @@ void Motion::enabled_changed (MultiSlider*, bool, int, bool) { edited(); }
 void Motion::parameter_changed (int) { edited(); }
 void Motion::smooth_state_changed (bool) { edited(); }
 void Motion::enable_state_changed (int) { edited(); }
+
+//==============================================================================
+// The page
+
+std::unique_ptr<juce::Component> build_motion_page (Toolkit_Window& window)
+{
+    auto* application = window.get_app();
+    auto page = std::make_unique<Motion> (application);
+
+    if (auto* listener = dynamic_cast<MotionListener*> (&window))
+        page->add_listener (listener);
+
+    if (application != nullptr)
+        page->configure (application->get_options());
+
+    return page;
+}
 
 } // namespace kel_gui

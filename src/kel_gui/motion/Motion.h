@@ -12,6 +12,8 @@ namespace kel_midi { class MotionData; class Parameters; class Preset; }
 namespace kel_gui
 {
 
+class Toolkit_Window;
+
 // The motion editor ("Motion"): lanes of per-step values of the current patch, each lane
 // driving one parameter, in a MultiSliderBank framed by "Send", "Copy", "Paste", "Load" and
 // "Save". The main window moves the data between the patch and the editor (it listens here)
@@ -122,5 +124,9 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (Motion)
 };
+
+// The page of the "Motion" item's "Motion" option, also the sub-panel's motion content: set up
+// from the application's options, with the window hearing its send, load and save.
+std::unique_ptr<juce::Component> build_motion_page (Toolkit_Window& window);
 
 } // namespace kel_gui

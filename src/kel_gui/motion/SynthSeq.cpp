@@ -1,4 +1,5 @@
 #include "kel_gui/motion/SynthSeq.h"
+#include "kel_gui/panels/Toolkit_Window.h"
 #include "kel_gui/motion/LaneLayout.h"
 #include "kel_gui/motion/EditorButtons.h"
 #include "kel_app/AppState.h"
@@ -158,5 +159,22 @@ void SynthSeq::step_updated (int, kel_app::AudioApp_Interface::Options::SynthSeq
 void SynthSeq::param_updated (MultiStepBank::ParamType, int) { mark_edited(); }
 void SynthSeq::global_enable_updated (int, bool) { mark_edited(); }
 void SynthSeq::global_activate_updated (int, bool) { mark_edited(); }
+
+//==============================================================================
+// The page
+
+std::unique_ptr<juce::Component> build_synth_seq_page (Toolkit_Window& window)
+{
+    auto* application = window.get_app();
+    auto page = std::make_unique<SynthSeq> (application);
+
+    if (auto* listener = dynamic_cast<SynthSeqListener*> (&window))
+        page->add_listener (listener);
+
+    if (application != nullptr)
+        page->set_info (application->get_options().synth_seq);
+
+    return page;
+}
 
 } // namespace kel_gui

@@ -11,6 +11,8 @@ namespace kel_midi { class Preset; }
 namespace kel_gui
 {
 
+class Toolkit_Window;
+
 // The synth step-sequencer editor ("SynthSeq"): a MultiStepBank over the editor's own
 // sequence, framed by "Send", "Copy", "Paste", "Load" and "Save". The main window moves the
 // sequence between the patch and the editor (it listens here) and sends the patch when "Send"
@@ -83,5 +85,10 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (SynthSeq)
 };
+
+// The page of the "Motion" item's "Seq" option, also the sub-panel's sequencer content: over
+// the application options' sequencer description, with the window hearing its send, load and
+// save.
+std::unique_ptr<juce::Component> build_synth_seq_page (Toolkit_Window& window);
 
 } // namespace kel_gui

@@ -1,4 +1,5 @@
 #include "kel_gui/presets/PresetBrowser.h"
+#include "kel_gui/panels/Toolkit_Window.h"
 #include "kel_gui/panels/Flex.h"
 #include "kel_gui/presets/PresetBrowser_Metrics.h"
 #include "kel_app/AppState.h"
@@ -771,6 +772,22 @@ void PresetBrowser::afbl_patch_loaded (juce::String const& name)
 void PresetBrowser::afbl_transfer_completed()
 {
     refresh_after_change();
+}
+
+//==============================================================================
+// The organiser page
+
+std::unique_ptr<juce::Component> build_organiser_page (Toolkit_Window& window)
+{
+    auto* application = window.get_app();
+    auto const* state = application != nullptr ? &application->get_app_state() : kel_app::AppState::m_p_instance;
+
+    if (state == nullptr || ! state->get_switch ("has_patch_browse"))
+        return nullptr;
+
+    auto page = std::make_unique<PresetBrowser> ("Organiser", true);
+    page->listener = dynamic_cast<PresetBrowserListener*> (&window);
+    return page;
 }
 
 } // namespace kel_gui

@@ -22,6 +22,8 @@ namespace kel_platform { class Dialogs; }
 namespace kel_gui
 {
 
+class Toolkit_Window;
+
 // The panel in which the user finds patches and sorts the patch bank. It lists patches from
 // the bank in use ("Internal") or from the browser database of patch files in the user's
 // folders ("Storage"), narrowed by category, genre, pack and rating filters and a search text;
@@ -258,5 +260,9 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PresetBrowser)
 };
+
+// The organiser page (the browser's second view, "Organiser", organiser flag set), which the
+// window's show_organise opens; the window hears it. None without the switch "has_patch_browse".
+std::unique_ptr<juce::Component> build_organiser_page (Toolkit_Window& window);
 
 } // namespace kel_gui

@@ -190,7 +190,6 @@ void MainGUI::set_child_visibility()
     if (view_mode == ViewMode::session && ! page_owns_bar (generic_mode) && is_desktop())
         status_bar->setVisible (true);
 
-    get_organiser().setVisible (generic_mode == view_organiser);
     hide_settings_under_perform();
     end_store_to_off_screen();
 }

@@ -137,7 +137,7 @@ TEST_F (WindowScreensTest, EveryPage)
         if (mode == Window::view_user) page = w.get_user_layout();
         if (mode == Window::view_tuning) page = &w.get_tuning_page();
         if (mode == Window::view_midi_monitor) page = &w.get_midi_monitor();
-        if (mode == Window::view_organiser) page = &w.get_organiser();
+        if (mode == Window::view_organiser) page = w.get_organiser();
 
         if (page != nullptr)
         {

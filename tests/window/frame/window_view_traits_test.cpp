@@ -6,10 +6,15 @@
 #include "kel_gui/keyboard/Keyboard.h"
 #include "kel_gui/main/View_Traits.h"
 #include "kel_gui/monitor/MIDI_Monitor.h"
+#include "kel_gui/motion/Motion.h"
+#include "kel_gui/motion/SynthSeq.h"
 #include "kel_gui/perform/CustomLayout.h"
 #include "support/device/TuningApp.h"
+#include "support/views/MotionTestOptions.h"
+#include "support/views/SeqTestOptions.h"
 #include "support/platform/MessagePump.h"
 #include "support/platform/TempHome.h"
+#include "support/views/Screenshots.h"
 #include "support/views/TestWindow.h"
 
 #include <gtest/gtest.h>
@@ -119,10 +124,10 @@ TEST (ViewTraits, BarKindsAndTheItemsThatOpenPages)
         { W::view_vmods, View_Bar::full, W::item_vmod, View_Open::guarded_toggle },
         { W::view_user, View_Bar::page_owned, W::item_user, View_Open::with_back },
         { W::view_pseq, View_Bar::page_items, W::item_pseq, View_Open::with_back },
-        { W::view_motion, View_Bar::full, -1, View_Open::none },
+        { W::view_motion, View_Bar::full, W::item_motion, View_Open::option },
         { W::view_tuning, View_Bar::full, W::item_tuning, View_Open::with_return },
-        { W::view_synth_seq, View_Bar::full, -1, View_Open::none },
-        { W::view_motion_seq, View_Bar::full, -1, View_Open::none },
+        { W::view_synth_seq, View_Bar::full, W::item_motion, View_Open::option },
+        { W::view_motion_seq, View_Bar::full, W::item_motion, View_Open::option },
         { W::view_midi_monitor, View_Bar::full, W::item_midi_monitor, View_Open::with_return },
         { W::view_previous, View_Bar::full, -1, View_Open::none },
         { W::view_organiser, View_Bar::full, -1, View_Open::none },
@@ -138,8 +143,9 @@ TEST (ViewTraits, BarKindsAndTheItemsThatOpenPages)
         EXPECT_EQ (traits.item, c.item);
         EXPECT_EQ (traits.open, c.open);
 
+        // An item whose options open pages opens none by itself.
         if (c.item >= 0)
-            EXPECT_EQ (kel_gui::view_mode_of_item (c.item), c.mode);
+            EXPECT_EQ (kel_gui::view_mode_of_item (c.item), c.open == View_Open::option ? -1 : c.mode);
     }
 
     EXPECT_EQ (kel_gui::view_mode_of_item (W::item_back), -1);
@@ -181,14 +187,81 @@ TEST (ViewTraits, MotionOptionsNameTheirEditors)
     }
 }
 
+// A built page shows in its own mode, in the modes that share it (the two editors together) and
+// as its sub-panel content; in no other mode or sub mode.
+TEST (ViewTraits, BuiltPagesShowInTheirModesAndAsTheirSubPanelContent)
+{
+    struct Case
+    {
+        int page;
+        std::set<int> modes;
+        std::set<int> subs;
+    };
+
+    Case const cases[] = {
+        { W::view_motion, { W::view_motion, W::view_motion_seq }, { W::sub_motion } },
+        { W::view_synth_seq, { W::view_synth_seq, W::view_motion_seq }, { W::sub_synth_seq } },
+        { W::view_tuning, { W::view_tuning }, {} },
+        { W::view_organiser, { W::view_organiser }, {} },
+    };
+
+    for (auto const& c : cases)
+        for (auto mode : all_modes())
+            for (int sub = W::sub_unset; sub <= W::sub_midi_monitor; ++sub)
+            {
+                SCOPED_TRACE ("page " + std::to_string (c.page) + ", mode " + std::to_string (mode) + ", sub " + std::to_string (sub));
+                EXPECT_EQ (kel_gui::built_page_shows (c.page, mode, sub), c.modes.count (mode) == 1 || c.subs.count (sub) == 1);
+            }
+}
+
+// An application that declares tuning tables, motion lanes and sequencer tracks, with the
+// switches that put the "Motion" item on the main bar and build the organiser, so that every
+// page a row builds is offered.
+class Pages_App : public kf_test::Tuning_App
+{
+public:
+    Pages_App() : Tuning_App (4)
+    {
+        auto options = kf_test::motion_test_options();
+        options.has_tuning = m_options.has_tuning;
+        options.tuning_rows = m_options.tuning_rows;
+        options.tuning_row_values = m_options.tuning_row_values;
+        options.synth_seq = kf_test::seq_test_description();
+        m_options = options;
+
+        for (auto const* name : { "has_motion", "has_synth_seq", "full_screen_motion_seq", "has_patch_browse" })
+            get_app_state().set_switch (name, true);
+    }
+};
+
+struct Pages_World
+{
+    Pages_World()
+    {
+        app.set_midi_proc (&hub);
+        hub.set_sysex_processor (&layer, false);
+        app.make_tuning_bank();
+    }
+
+    ~Pages_World()
+    {
+        hub.set_sysex_processor (nullptr, false);
+        app.set_midi_proc (nullptr);
+    }
+
+    Pages_App app;
+    kf_test::TestHub hub { &app, &app.get_platform_layers() };
+    kf_test::StubSysexProcessor layer { &hub };
+};
+
 class ViewTraitsPages : public kf_test::TempHomeTest
 {
 protected:
-    // An application that declares tuning tables, and a window whose options ask for every page a
-    // row builds, with the switches and settings that put every item that opens one on the bar
-    // (the played pages and the user layout are on the touch-style bar, the monitor's item needs
-    // its setting).
-    kf_test::Tuning_World world { 4 };
+    // An application that declares every page a row builds, and a window whose options ask for
+    // them, with the switches and settings that put every item that opens one on the bar (the
+    // played pages and the user layout are on the touch-style bar, the monitor's item needs its
+    // setting).
+    Pages_World world;
     std::unique_ptr<kf_test::Test_Window> window;
 
     static W::Options all_pages()
@@ -224,24 +297,59 @@ protected:
     }
 
     // Leaves the page as a user does: "Back" where the page offers it, a second click on an item
-    // that toggles, else the "Synth" item.
-    static void leave (W& w, int mode, kel_gui::MyTextButton& item)
+    // that toggles, else the "Synth" item; the organiser, which no item opens, as the model does.
+    static void leave (W& w, int mode, kel_gui::MyTextButton* item)
     {
-        if (kel_gui::view_traits (mode).open == View_Open::with_back)
+        if (item == nullptr)
+            w.set_view_mode (W::view_synth);
+        else if (kel_gui::view_traits (mode).open == View_Open::with_back)
             w.get_item (W::item_back).triggerClick();
-        else if (item.getClickingTogglesState() && item.getRadioGroupId() == 0)
-            item.triggerClick();
+        else if (item->getClickingTogglesState() && item->getRadioGroupId() == 0)
+            item->triggerClick();
         else
             w.get_item (W::item_synth).triggerClick();
 
         kf_test::pump_pending();
     }
+
+    // Opens the mode the way the window offers it: a click on the row's item; for an option of
+    // the "Motion" item, clicks until that option is chosen (the first click from another page
+    // opens the option the item shows, each further click steps to the next). The organiser has
+    // no item: the model asks the window for it (show_organise).
+    static void open (Window& w, int mode)
+    {
+        auto const& traits = kel_gui::view_traits (mode);
+
+        if (traits.item < 0 && traits.label == nullptr)
+        {
+            ASSERT_EQ (mode, (int) W::view_organiser);
+            w.show_organise (true);
+            kf_test::pump_pending();
+            return;
+        }
+
+        auto& item = traits.item >= 0 ? w.get_item (traits.item) : *w.get_built_page_item (mode);
+        auto const clicks = traits.open == View_Open::option ? item.options.size() + 1 : 1;
+
+        for (int i = 0; i < clicks && w.get_view_mode() != mode; ++i)
+        {
+            item.triggerClick();
+            kf_test::pump_pending();
+        }
+    }
+
+    static void expect_inside (Window& w, juce::Component const& page)
+    {
+        EXPECT_TRUE (page.isVisible()) << page.getName();
+        EXPECT_FALSE (page.getBounds().isEmpty()) << page.getName();
+        EXPECT_TRUE (w.getLocalBounds().contains (page.getBounds())) << page.getName() << " " << page.getBounds().toString();
+    }
 };
 
-// Every page a row builds is the window's own hidden child, opened by a click on its item on the
-// main bar: it then shows alone among the built pages inside the window (a row that brings it to
-// the front puts it over every other child but the pop-up layer), and goes as the user leaves it
-// for the synth view. Rows without a builder get none.
+// Every page a row builds is the window's own hidden child, opened from its item on the main bar
+// (or the "Motion" item's option that names it; the organiser at the model's request): it then
+// shows alone among the built pages inside the window, (a row that brings it to the front puts it over
+// every other child but the pop-up layer), and goes as the user leaves it for the synth view. Rows without a builder get none.
 TEST_F (ViewTraitsPages, EachBuiltPageOpensFromItsItemOnTheBar)
 {
     auto& w = build();
@@ -267,30 +375,36 @@ TEST_F (ViewTraitsPages, EachBuiltPageOpensFromItsItemOnTheBar)
         EXPECT_FALSE (page->isVisible());
 
         auto* item = w.get_built_page_item (mode);
-        ASSERT_NE (item, nullptr);
 
         if (traits.item >= 0)
             EXPECT_EQ (item, &w.get_item (traits.item));
+        else if (traits.label != nullptr)
+            ASSERT_TRUE (item != nullptr && item->getButtonText() == juce::String (traits.label));
         else
-            EXPECT_EQ (item->getButtonText(), juce::String (traits.label));
+            EXPECT_EQ (item, nullptr);
+
+        if (traits.open == View_Open::option)
+            EXPECT_TRUE (item->options.contains (traits.label)) << item->options.joinIntoString (",");
     }
 
-    EXPECT_EQ (built, (std::vector<int> { W::view_keys, W::view_drumpad, W::view_user, W::view_tuning, W::view_midi_monitor }));
+    EXPECT_EQ (built, (std::vector<int> { W::view_keys, W::view_drumpad, W::view_user, W::view_motion, W::view_tuning,
+                                          W::view_synth_seq, W::view_midi_monitor, W::view_organiser }));
 
     for (auto mode : built)
     {
         SCOPED_TRACE (kel_gui::view_traits (mode).name);
         auto* page = w.get_built_page (mode);
         auto* item = w.get_built_page_item (mode);
-        ASSERT_TRUE (on_bar (*bar, item));
-        ASSERT_TRUE (item->isVisible());
 
-        item->triggerClick();
-        kf_test::pump_pending();
+        if (item != nullptr)
+        {
+            ASSERT_TRUE (on_bar (*bar, item));
+            ASSERT_TRUE (item->isVisible());
+        }
+
+        open (w, mode);
         EXPECT_EQ (w.get_view_mode(), mode);
-        EXPECT_TRUE (page->isVisible());
-        EXPECT_FALSE (page->getBounds().isEmpty());
-        EXPECT_TRUE (w.getLocalBounds().contains (page->getBounds())) << page->getBounds().toString();
+        expect_inside (w, *page);
 
         if (kel_gui::view_has (mode, P::to_front))
         {
@@ -303,7 +417,7 @@ TEST_F (ViewTraitsPages, EachBuiltPageOpensFromItsItemOnTheBar)
             if (other != mode)
                 EXPECT_FALSE (w.get_built_page (other)->isVisible()) << "mode " << other;
 
-        leave (w, mode, *item);
+        leave (w, mode, item);
         EXPECT_EQ (w.get_view_mode(), Window::view_synth);
         EXPECT_FALSE (page->isVisible());
     }
@@ -397,6 +511,64 @@ TEST_F (ViewTraitsPages, TheMonitorFillsTheSubPanelAndItsOwnPage)
     EXPECT_TRUE (monitor.isVisible());
     EXPECT_GE (monitor.getY(), w.get_main_panel_h()) << monitor.getBounds().toString();
     monitor.set_messages (nullptr);
+}
+
+// The "Motion" item's "M/S" has no page of its own: it shows the motion and sequence editors'
+// pages together, one over the other. The same two objects are the sub-panel's motion and
+// sequencer contents: the window holds one of each.
+TEST_F (ViewTraitsPages, BothEditorsShowTogetherAndAreTheSubPanelsContents)
+{
+    auto& w = kf_test::rebuild_window (window, world.app, true);
+    w.setSize (1400, 900);
+    kf_test::pump_pending();
+    auto* motion = w.get_built_page (W::view_motion);
+    auto* seq = w.get_built_page (W::view_synth_seq);
+    ASSERT_TRUE (motion != nullptr && seq != nullptr);
+    EXPECT_EQ (motion, &w.get_motion());
+    EXPECT_EQ (seq, &w.get_synth_seq());
+    EXPECT_EQ (w.get_built_page (W::view_motion_seq), nullptr);
+
+    int motions = 0, seqs = 0;
+
+    for (auto* child : w.getChildren())
+    {
+        motions += dynamic_cast<kel_gui::Motion*> (child) != nullptr ? 1 : 0;
+        seqs += dynamic_cast<kel_gui::SynthSeq*> (child) != nullptr ? 1 : 0;
+    }
+
+    EXPECT_EQ (motions, 1);
+    EXPECT_EQ (seqs, 1);
+
+    open (w, W::view_motion_seq);
+    ASSERT_EQ (w.get_view_mode(), (int) W::view_motion_seq);
+    expect_inside (w, *motion);
+    expect_inside (w, *seq);
+    EXPECT_LE (motion->getBottom(), seq->getY()) << motion->getBounds().toString() << " over " << seq->getBounds().toString();
+    kf_test::save_png (w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f), "view_traits_motion_seq.png");
+
+    w.set_view_mode (Window::view_synth);
+    EXPECT_FALSE (motion->isVisible());
+    EXPECT_FALSE (seq->isVisible());
+
+    struct Case
+    {
+        int sub;
+        juce::Component* shown;
+        juce::Component* hidden;
+    };
+
+    for (auto const& c : { Case { W::sub_motion, motion, seq }, Case { W::sub_synth_seq, seq, motion } })
+    {
+        SCOPED_TRACE ("sub mode " + std::to_string (c.sub));
+        w.set_sub_mode (c.sub, true);
+        EXPECT_EQ (w.get_view_mode(), (int) Window::view_synth);
+        EXPECT_TRUE (c.shown->isVisible());
+        EXPECT_FALSE (c.hidden->isVisible());
+    }
+
+    w.set_sub_mode (W::sub_hidden, true);
+    EXPECT_FALSE (motion->isVisible());
+    EXPECT_FALSE (seq->isVisible());
 }
 
 } // namespace

@@ -301,7 +301,9 @@ TEST_F (WindowBrowserTest, FiltersShowWhereTheyApplyAndNothingOverlaps)
         db().set_custom (c.lists);
         state.set_switch ("browser_has_rating", c.rating);
 
-        for (auto* panel : { &gui()->get_browser(), &gui()->get_organiser() })
+        ASSERT_NE (gui()->get_organiser(), nullptr);
+
+        for (auto* panel : { &gui()->get_browser(), gui()->get_organiser() })
         {
             panel->ui_post_create();
             panel->setBounds (0, 0, 900, 200);
@@ -309,7 +311,7 @@ TEST_F (WindowBrowserTest, FiltersShowWhereTheyApplyAndNothingOverlaps)
         }
 
         auto& b = gui()->get_browser();
-        auto& o = gui()->get_organiser();
+        auto& o = *gui()->get_organiser();
         EXPECT_TRUE (b.category_combo.isVisible());
         EXPECT_TRUE (b.genre_combo.isVisible());
         EXPECT_EQ (o.category_combo.isVisible(), c.organiser_category);

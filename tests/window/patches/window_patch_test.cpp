@@ -750,7 +750,8 @@ TEST_F (WindowPatchTest, TheOrganiserLocksThePageThePatchBarAndTheSelector)
     EXPECT_TRUE (pages[1].enabled);
     EXPECT_FALSE (bar().isEnabled());
     EXPECT_FALSE (window().get_main_selector()->isEnabled());
-    EXPECT_EQ (window().get_organiser().results_list.get_items().size(), m_bank->size()) << "filled as it opens";
+    ASSERT_NE (window().get_organiser(), nullptr);
+    EXPECT_EQ (window().get_organiser()->results_list.get_items().size(), m_bank->size()) << "filled as it opens";
 
     window().pb_showing_organise (false);
     EXPECT_TRUE (pages[0].enabled);
