@@ -159,8 +159,6 @@ void MainGUI_Base::wire_listeners()
     addChildComponent (*m_browser);
 }
 
-}
-
 // The pages whose view-traits rows name a builder, in mode order: each is a hidden child and one
 // of the window's panels, opened by the window's item the row names, else by an item with the
 // row's label (the main bar offers it after the played pages' items). The constructor builds the

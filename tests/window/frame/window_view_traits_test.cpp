@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace
@@ -152,13 +153,21 @@ TEST (ViewTraits, BarKindsAndTheItemsThatOpenPages)
     EXPECT_EQ (kel_gui::view_mode_of_item (-1), -1);
 }
 
-// Only the MIDI monitor is also a sub-panel's content; unknown modes name no sub mode.
-TEST (ViewTraits, TheMonitorAloneAlsoFillsASubPanel)
+// The MIDI monitor and the two full-screen editors are also sub-panels' contents; no other mode
+// names a sub mode.
+TEST (ViewTraits, SubPanelContentsNameTheirSubModes)
 {
+    std::map<int, int> const subs = {
+        { W::view_motion, W::sub_motion },
+        { W::view_synth_seq, W::sub_synth_seq },
+        { W::view_midi_monitor, W::sub_midi_monitor },
+    };
+
     for (auto mode : all_modes())
     {
         SCOPED_TRACE ("mode " + std::to_string (mode));
-        EXPECT_EQ (kel_gui::view_traits (mode).sub_mode, mode == W::view_midi_monitor ? (int) W::sub_midi_monitor : -1);
+        auto const sub = subs.find (mode);
+        EXPECT_EQ (kel_gui::view_traits (mode).sub_mode, sub == subs.end() ? -1 : sub->second);
     }
 }
 
