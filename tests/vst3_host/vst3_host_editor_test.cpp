@@ -218,6 +218,11 @@ protected:
         });
 
         m_sequence = juce::jmax (m_sequence, parsed.sequence());
+
+        // For a look at what the test saw: KF_SCREEN_KEEP names a file for the last layout.
+        if (auto const keep = juce::SystemStats::getEnvironmentVariable ("KF_SCREEN_KEEP", {}); keep.isNotEmpty())
+            m_probe_file.copyFileTo (juce::File (keep));
+
         return parsed;
     }
 
@@ -429,4 +434,102 @@ TEST_F (Vst3HostEditor, EditorDragIsOneHostGestureThatPlaysBackAndHostValuesMove
                HostRecord::describe ({ { HostEvent::Kind::begin, index, 0.0f }, { HostEvent::Kind::value, index, own_fraction },
                                        { HostEvent::Kind::end, index, 0.0f } }))
         << "the host heard more than its own set";
+}
+
+namespace
+{
+
+enum class Move { drag_up, pick_another_choice, click };
+
+// Controls of other kinds on the editor's first page, each moved as a hand does.
+struct ControlCase
+{
+    char const* what;
+    char const* name;   // the component's name
+    char const* kind;   // part of its class name
+    Move move;
+};
+
+ControlCase const k_controls[] = {
+    { "the Mixer's Osc2 fader", "Osc2", "MySlider", Move::drag_up },
+    { "the Filter's Routing menu", "Routing", "kel_gui::MultiCombo", Move::pick_another_choice },
+    { "LFO 1's key sync button", "Key Sync", "MyTextButton", Move::click },
+};
+
+} // namespace
+
+// Every kind of control of the editor tells the host its move as one gesture of its parameter,
+// which ends at the value the control shows.
+TEST_F (Vst3HostEditor, EveryKindOfControlTellsTheHostItsMoveAsOneGesture)
+{
+    for (auto const& control : k_controls)
+    {
+        SCOPED_TRACE (control.what);
+        auto const l = layout();
+        auto const* found = l.with_name (control.name, control.kind);
+        ASSERT_NE (found, nullptr);
+        auto const item = *found;
+        ASSERT_FALSE (item.has_flag ("off"));
+        auto const before = item.text + (item.has_flag ("on") ? " on" : "");
+        m_record.take();
+
+        switch (control.move)
+        {
+            case Move::drag_up:
+                drag (item, { 0, -30 }, 6);
+                break;
+
+            case Move::click:
+                screen().click (item.centre());
+                break;
+
+            case Move::pick_another_choice:
+            {
+                // The combo's choices show in a list over the page; each is a cell with its text.
+                screen().click (item.centre());
+                auto const menu = wait_for ([] (Layout const& m) { return m.of_kind ("SelectionComponent") != nullptr; });
+                auto const shown_at = juce::Time::getMillisecondCounter();
+                auto const* other = menu.find ([&] (Item const& i) {
+                    return i.name == "cell" && i.text.isNotEmpty() && i.text != item.text && ! menu.ancestors (i).empty()
+                           && menu.ancestors (i).front().kind.contains ("SelectionComponent");
+                });
+                ASSERT_NE (other, nullptr) << "the list shows no other choice";
+                screen().move_to (other->centre());
+                // A list takes no release in its first moments: they pass before the click.
+                run_loop_until ([&] { return juce::Time::getMillisecondCounter() - shown_at > 300; });
+                screen().click (other->centre());
+                break;
+            }
+        }
+
+        auto const after = wait_for ([&] (Layout const& m) {
+            auto const* c = m.with_name (control.name, control.kind);
+            return c != nullptr && c->text + (c->has_flag ("on") ? " on" : "") != before;
+        });
+        auto const* moved = after.with_name (control.name, control.kind);
+        ASSERT_NE (moved, nullptr);
+        auto const now = moved->text + (moved->has_flag ("on") ? " on" : "");
+        ASSERT_NE (now, before) << "the control did not move";
+
+        int index = -1;
+        std::vector<float> values;
+        auto const heard = m_record.take();
+        ASSERT_EQ (one_gesture (heard, index, values), "");
+        auto* p = parameter (index);
+        ASSERT_NE (p, nullptr);
+        SCOPED_TRACE (p->getName (100) + ": " + HostRecord::describe (heard) + "; shows " + now);
+
+        if (control.move == Move::drag_up)
+            EXPECT_GE (values.size(), 2u) << "a drag gave the host one value";
+        else
+            EXPECT_EQ (values.size(), 1u);
+
+        // The host's own value is the last it heard, and it reads as what the control shows.
+        EXPECT_EQ (p->getValue(), values.back());
+
+        if (control.move != Move::click)
+            EXPECT_EQ (p->getText (values.back(), 100), moved->text);
+    }
+
+    save_screenshot ("vst3_editor_after_controls");
 }
