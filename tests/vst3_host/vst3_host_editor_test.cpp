@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -198,6 +199,7 @@ protected:
             destroy (m_plugin);
 
         ::unsetenv ("KF_LAYOUT_PROBE");
+        m_folder.getFile().deleteRecursively();
     }
 
     // A fresh layout from the plug-in's probe, with every input sent before it handled.
@@ -250,6 +252,15 @@ protected:
         auto const l = layout();
         auto const* dial = l.with_name (name, "MySlider");
         return dial != nullptr ? dial->text.getIntValue() : -1;
+    }
+
+    // Whether the named dial comes to show the value.
+    bool dial_shows (juce::String const& name, int value)
+    {
+        auto const l = wait_for ([&] (Layout const& m) { auto const* d = m.with_name (name, "MySlider");
+                                                         return d != nullptr && d->text == juce::String (value); });
+        auto const* d = l.with_name (name, "MySlider");
+        return d != nullptr && d->text == juce::String (value);
     }
 
     // The plug-in's own value of the host parameter, from the state the host saves.
@@ -387,9 +398,7 @@ TEST_F (Vst3HostEditor, EditorDragIsOneHostGestureThatPlaysBackAndHostValuesMove
     p->setValueNotifyingHost (start_fraction);
     p->endChangeGesture();
     ASSERT_TRUE (run_loop_until ([&] { return saved_value (*p) == juce::String (before); })) << saved_value (*p);
-    ASSERT_TRUE (wait_for ([&] (Layout const& l) { auto const* d = l.with_name ("Res", "MySlider");
-                                                   return d != nullptr && d->text.getIntValue() == before; })
-                     .sequence() >= 0);
+    ASSERT_TRUE (dial_shows ("Res", before));
     m_record.take();
 
     m_plugin->prepareToPlay (k_rate, k_block);
@@ -401,7 +410,9 @@ TEST_F (Vst3HostEditor, EditorDragIsOneHostGestureThatPlaysBackAndHostValuesMove
         SCOPED_TRACE ("point " + juce::String ((int) i + 1) + " of " + juce::String ((int) pass.size()));
         p->setValue (pass[i]);
         buffer.clear();
-        m_plugin->processBlock (buffer, midi);
+        // A DAW's automation reaches the plug-in with the audio block, on its audio thread.
+        std::thread audio ([&] { m_plugin->processBlock (buffer, midi); });
+        audio.join();
         auto const expected = juce::String (units_of (*p, pass[i]));
         EXPECT_TRUE (run_loop_until ([&] { return saved_value (*p) == expected; })) << saved_value (*p) << " for " << expected;
         EXPECT_EQ (HostRecord::describe (m_record.take()), "") << "the plug-in answered the host's automation";
@@ -410,9 +421,7 @@ TEST_F (Vst3HostEditor, EditorDragIsOneHostGestureThatPlaysBackAndHostValuesMove
     m_plugin->releaseResources();
 
     // The dial shows where the pass ended, and showing it told the host nothing either.
-    auto const played = wait_for ([&] (Layout const& l) { auto const* d = l.with_name ("Res", "MySlider");
-                                                           return d != nullptr && d->text.getIntValue() == dragged; });
-    EXPECT_EQ (played.with_name ("Res", "MySlider") != nullptr ? played.with_name ("Res", "MySlider")->text : "", juce::String (dragged));
+    EXPECT_TRUE (dial_shows ("Res", dragged)) << "the dial shows " << shown ("Res");
     EXPECT_EQ (HostRecord::describe (m_record.take()), "") << "the plug-in answered the host's automation";
 
     // (c) The host sets a value of its own while the window is open: the dial shows it, and the
@@ -422,11 +431,7 @@ TEST_F (Vst3HostEditor, EditorDragIsOneHostGestureThatPlaysBackAndHostValuesMove
     p->beginChangeGesture();
     p->setValueNotifyingHost (own_fraction);
     p->endChangeGesture();
-    auto const moved = wait_for ([&] (Layout const& l) { auto const* d = l.with_name ("Res", "MySlider");
-                                                         return d != nullptr && d->text.getIntValue() == own; });
-    auto const* shown_dial = moved.with_name ("Res", "MySlider");
-    ASSERT_NE (shown_dial, nullptr);
-    EXPECT_EQ (shown_dial->text, juce::String (own)) << "the dial does not show the host's value";
+    EXPECT_TRUE (dial_shows ("Res", own)) << "the dial shows " << shown ("Res") << ", not the host's value";
     EXPECT_EQ (saved_value (*p), juce::String (own));
     // A few more ticks of the window's 50 ms timer, in which an answer to the move would go out.
     run_loop_for (150);
