@@ -2,8 +2,8 @@
 
 // The built standalone on a screen of its own: an Xvfb server (support/screen/XScreen.h), the
 // application started in it with a fresh HOME, real mouse and key events sent through the XTest
-// extension and pictures read back from the X server. Controls are found through the application's layout probe
-// (KF_LAYOUT_PROBE), never by fixed coordinates.
+// extension and pictures read back from the X server. Controls are found through the
+// application's layout probe (KF_LAYOUT_PROBE), never by fixed coordinates.
 //
 // Threads: the test's thread only.
 
