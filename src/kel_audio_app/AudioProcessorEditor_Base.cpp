@@ -1,5 +1,6 @@
 #include "kel_audio_app/AudioProcessorEditor_Base.h"
 #include "kel_audio_app/AudioProcessor_Base.h"
+#include "kel_app/AppState.h"
 #include "kel_app/MainGUI_Interface.h"
 
 namespace kel_audio_app
@@ -11,11 +12,15 @@ AudioProcessorEditor_Base::AudioProcessorEditor_Base (AudioProcessor_Base& owner
     setName ("KFMain");
     // It paints all of itself, so what lies under it is not painted first.
     setOpaque (true);
+
+    if (kel_app::AppState::is_plugin())
+        m_layout_probe = kel_platform::LayoutProbe::from_environment();
 }
 
 AudioProcessorEditor_Base::~AudioProcessorEditor_Base()
 {
     stopTimer();
+    m_layout_probe = nullptr;
 }
 
 void AudioProcessorEditor_Base::timerCallback()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kel_audio_app/Hover_Tooltips.h"
+#include "platform/LayoutProbe.h"
 #include "platform/WaitingXEvents.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,7 +13,10 @@ namespace kel_audio_app
 
 class AudioProcessor_Base;
 
-// The editor shell: the processor's editor, into which the main window is placed.
+// The editor shell: the processor's editor, into which the main window is placed. In a plug-in
+// build it answers the layout requests of a driver from outside (KF_LAYOUT_PROBE) while it is
+// open, as the standalone application does for its whole run: a host test finds the editor's
+// controls by what they show. One probed editor at a time per process.
 //
 // Threads: the message thread only.
 class AudioProcessorEditor_Base : public juce::AudioProcessorEditor, public juce::Timer
@@ -37,6 +41,8 @@ public:
     double m_min_zoom = 0.4;
     // A click or key press that came while the window repainted reaches it within a frame.
     kel_platform::WaitingXEventsWatch m_waiting_input { *this };
+    // Only when the environment asks for it; the standalone application keeps its own.
+    std::unique_ptr<kel_platform::LayoutProbe> m_layout_probe;
 };
 
 } // namespace kel_audio_app

@@ -1,11 +1,14 @@
 #pragma once
 
-// The built standalone on a screen of its own: an Xvfb server, the application started in it
-// with a fresh HOME, real mouse and key events sent through the XTest extension and pictures
-// read back from the X server. Controls are found through the application's layout probe
-// (KF_LAYOUT_PROBE), never by fixed coordinates.
+// The built standalone on a screen of its own: an Xvfb server (support/screen/XScreen.h), the
+// application started in it with a fresh HOME, real mouse and key events sent through the XTest
+// extension and pictures read back from the X server. Controls are found through the
+// application's layout probe (KF_LAYOUT_PROBE), never by fixed coordinates.
 //
 // Threads: the test's thread only.
+
+#include "support/screen/Layout.h"
+#include "support/screen/XScreen.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,53 +18,6 @@
 
 namespace kf_screen
 {
-
-// One showing component, as the layout probe wrote it.
-struct Item
-{
-    int depth = 0;
-    int window = 0;        // which desktop window (0: the first listed)
-    int index = 0;         // line number in the layout
-    juce::String kind, name, id, text;
-    juce::Rectangle<int> bounds;
-    juce::StringArray flags;
-
-    bool has_flag (juce::String const& flag) const { return flags.contains (flag); }
-    juce::Point<int> centre() const { return bounds.getCentre(); }
-};
-
-// The whole layout at one moment.
-class Layout
-{
-public:
-    static Layout parse (juce::String const& text);
-
-    int sequence() const { return m_sequence; }
-    std::vector<Item> const& items() const { return m_items; }
-    int window_count() const;
-    // The desktop windows (depth 0 lines).
-    std::vector<Item> windows() const;
-
-    // The first item that matches, front-most last (null when none).
-    Item const* find (std::function<bool (Item const&)> const& match) const;
-    std::vector<Item> find_all (std::function<bool (Item const&)> const& match) const;
-    // A showing item whose text is exactly text and whose kind contains kind_part.
-    Item const* with_text (juce::String const& text, juce::String const& kind_part = {}) const;
-    Item const* with_name (juce::String const& name, juce::String const& kind_part = {}) const;
-    // The same, only below a component whose kind contains within_kind.
-    Item const* with_text_within (juce::String const& text, juce::String const& kind_part,
-                                  juce::String const& within_kind) const;
-    Item const* of_kind (juce::String const& kind_part) const;
-    // The item's ancestors' chain, nearest first.
-    std::vector<Item> ancestors (Item const& item) const;
-    // Items below item in its tree.
-    std::vector<Item> descendants (Item const& item) const;
-    Item const* modal() const;
-
-private:
-    int m_sequence = -1;
-    std::vector<Item> m_items;
-};
 
 struct Options
 {
@@ -131,7 +87,6 @@ private:
     bool start_app();
     void stop();
     void sync();
-    unsigned long top_level_window_at (juce::Point<int> p);
     // Checks the condition whenever the layout file is written; false when it did not hold
     // within the limit or the application ended.
     bool await_layout_file (std::function<bool()> const& condition, int timeout_ms);
@@ -139,9 +94,8 @@ private:
     Options m_options;
     juce::TemporaryFile m_home_dir;
     juce::File m_home, m_layout_file;
-    pid_t m_server = 0, m_app = 0;
-    int m_display_number = -1;
-    void* m_display = nullptr;   // Display*
+    std::unique_ptr<XScreen> m_screen;
+    pid_t m_app = 0;
     int m_sequence = 0;
     int m_watch = -1;   // inotify on m_home, where the layout file is written
     bool m_started = false;

@@ -12,6 +12,11 @@
 #include <functional>
 #include <memory>
 
+namespace kf_screen
+{
+class XScreen;
+}
+
 namespace juce
 {
 // The platform's dispatch step of JUCE's message loop.
@@ -25,6 +30,11 @@ constexpr char const* k_bundle = KF_VST3_BUNDLE;
 constexpr char const* k_name = "Knobforge-Reruzov";
 constexpr double k_rate = 44100.0;
 constexpr int k_block = 512;
+
+// The run's own X server (started by main before JUCE), where every window of the run shows.
+constexpr int k_screen_width = 1920;
+constexpr int k_screen_height = 1080;
+kf_screen::XScreen& screen();
 
 // How long a wait for the plug-in may take before the test gives up on it: no measure of speed,
 // many times what it takes on a loaded machine.

@@ -1,0 +1,540 @@
+// The plug-in's own editor as a DAW shows it: the host's view of the plug-in in a window of the
+// host, on the run's own X server, moved with real mouse input. The host records what the plug-in
+// tells it (values and gestures), as a DAW in Touch or Write records automation, plays that pass
+// back, and sets values of its own while the window is open.
+//
+// The host's window gives the plug-in the host's run loop (the VST3 frame's IRunLoop): from then
+// on the plug-in's messages, timers and X input are served by this test's thread whenever it runs
+// the host's message loop, as a DAW's UI thread serves them. The plug-in's layout probe answers
+// SIGUSR1 through a pipe on that loop, so the test finds the editor's controls by what they show.
+
+#include "Vst3HostFixture.h"
+#include "support/screen/Layout.h"
+#include "support/screen/XScreen.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+using namespace kf_vst3_host;
+using kf_screen::Item;
+using kf_screen::Layout;
+
+// Runs the host's message loop (and with it the plug-in's) until the condition holds; false when
+// it never did within the limit.
+bool run_loop_until (std::function<bool()> const& condition, int limit_ms = k_wait_limit_ms)
+{
+    auto const end = juce::Time::getMillisecondCounter() + (juce::uint32) limit_ms;
+
+    for (;;)
+    {
+        deliver_posted();
+
+        if (condition())
+            return true;
+
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        // Nothing queued: wait for the loop's next event (a timer's message, X input, the probe's pipe).
+        juce::dispatchNextMessageOnSystemQueue (false);
+    }
+}
+
+// Runs the loop for a while: what the plug-in paints on its frames is painted.
+void run_loop_for (int ms)
+{
+    run_loop_until ([] { return false; }, ms);
+}
+
+// What the host hears from the plug-in: values and gestures, in order.
+struct HostEvent
+{
+    enum class Kind { begin, value, end };
+
+    Kind kind;
+    int index;
+    float value;
+
+    juce::String describe() const
+    {
+        auto const name = kind == Kind::begin ? "begin" : kind == Kind::end ? "end" : "value";
+        return juce::String (name) + " " + juce::String (index) + (kind == Kind::value ? " " + juce::String (value) : "");
+    }
+};
+
+class HostRecord : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        add ({ HostEvent::Kind::value, index, value });
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, ChangeDetails const&) override {}
+
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        add ({ HostEvent::Kind::begin, index, 0.0f });
+    }
+
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        add ({ HostEvent::Kind::end, index, 0.0f });
+    }
+
+    // What came since the last take.
+    std::vector<HostEvent> take()
+    {
+        std::lock_guard<std::mutex> const lock (m_lock);
+        return std::exchange (m_events, {});
+    }
+
+    static juce::String describe (std::vector<HostEvent> const& events)
+    {
+        juce::StringArray lines;
+
+        for (auto const& e : events)
+            lines.add (e.describe());
+
+        return lines.joinIntoString ("; ");
+    }
+
+private:
+    void add (HostEvent e)
+    {
+        std::lock_guard<std::mutex> const lock (m_lock);
+        m_events.push_back (e);
+    }
+
+    std::mutex m_lock;
+    std::vector<HostEvent> m_events;   // guarded by m_lock: a host may hear the plug-in on any thread
+};
+
+// The host's window around its view of the plug-in, at a fixed place on the screen.
+class HostWindow : public juce::DocumentWindow
+{
+public:
+    explicit HostWindow (juce::AudioProcessorEditor& view)
+        : juce::DocumentWindow ("Knobforge-Reruzov", juce::Colours::darkgrey, 0)
+    {
+        setUsingNativeTitleBar (false);
+        setContentNonOwned (&view, true);
+        setTopLeftPosition (20, 20);
+        // Showing it has the view attach the plug-in's editor to it.
+        setVisible (true);
+    }
+};
+
+// The host parameter's value in the plug-in's own units, as the host shows it (its ends are the
+// parameter's range).
+int units_of (juce::AudioProcessorParameter& p, float fraction)
+{
+    auto const low = p.getText (0.0f, 100).getIntValue();
+    auto const high = p.getText (1.0f, 100).getIntValue();
+    return low + juce::roundToInt (fraction * (float) (high - low));
+}
+
+class Vst3HostEditor : public Vst3Host
+{
+protected:
+    void SetUp() override
+    {
+        Vst3Host::SetUp();
+
+        if (HasFatalFailure())
+            return;
+
+        ASSERT_TRUE (m_folder.getFile().createDirectory());
+        m_probe_file = m_folder.getFile().getChildFile ("layout.txt");
+        // Read by the plug-in's editor when the host opens it.
+        ::setenv ("KF_LAYOUT_PROBE", m_probe_file.getFullPathName().toRawUTF8(), 1);
+
+        m_plugin = create();
+        ASSERT_NE (m_plugin, nullptr);
+        m_plugin->addListener (&m_record);
+        m_view.reset (m_plugin->createEditorIfNeeded());
+        ASSERT_NE (m_view, nullptr);
+        m_window = std::make_unique<HostWindow> (*m_view);
+
+        // The probe's first file says the editor answers from now on; its window shows once a
+        // layout lists the main window with its dials.
+        ASSERT_TRUE (run_loop_until ([this] { return m_probe_file.existsAsFile(); })) << "the editor wrote no layout";
+        m_layout = wait_for ([] (Layout const& l) { return l.with_name ("Res", "MySlider") != nullptr
+                                                           && l.with_text ("Help", "Button") != nullptr; });
+        ASSERT_NE (m_layout.with_name ("Res", "MySlider"), nullptr) << "the editor never showed its dials";
+        ASSERT_NE (m_layout.with_text ("Help", "Button"), nullptr) << "the editor never showed its status bar";
+
+        // The tips a first start shows cover the dials; the status bar's "Help" closes them.
+        if (m_layout.with_text ("Help", "Button")->has_flag ("on"))
+            screen().click (m_layout.with_text ("Help", "Button")->centre());
+
+        m_layout = wait_for ([] (Layout const& l) { auto const* help = l.with_text ("Help", "Button");
+                                                    auto const* dial = l.with_name ("Res", "MySlider");
+                                                    return help != nullptr && ! help->has_flag ("on") && dial != nullptr
+                                                           && ! dial->has_flag ("off"); });
+        auto const* dial = m_layout.with_name ("Res", "MySlider");
+        ASSERT_TRUE (dial != nullptr && ! dial->has_flag ("off")) << "the tips stay over the dials";
+    }
+
+    void TearDown() override
+    {
+        if (m_plugin != nullptr)
+            m_plugin->removeListener (&m_record);
+
+        m_window.reset();
+        m_view.reset();
+        deliver_posted();
+
+        if (m_plugin != nullptr)
+            destroy (m_plugin);
+
+        ::unsetenv ("KF_LAYOUT_PROBE");
+        m_folder.getFile().deleteRecursively();
+    }
+
+    // A fresh layout from the plug-in's probe, with every input sent before it handled.
+    Layout layout()
+    {
+        // Two round trips: the server has written the input to the plug-in's connection.
+        screen().sync();
+        screen().sync();
+        deliver_posted();
+
+        auto const wanted = ++m_sequence;
+        ::kill (::getpid(), SIGUSR1);
+
+        Layout parsed;
+        run_loop_until ([&] {
+            parsed = Layout::parse (m_probe_file.loadFileAsString());
+            return parsed.sequence() >= wanted;
+        });
+
+        m_sequence = juce::jmax (m_sequence, parsed.sequence());
+
+        // For a look at what the test saw: KF_SCREEN_KEEP names a file for the last layout.
+        if (auto const keep = juce::SystemStats::getEnvironmentVariable ("KF_SCREEN_KEEP", {}); keep.isNotEmpty())
+            m_probe_file.copyFileTo (juce::File (keep));
+
+        return parsed;
+    }
+
+    Layout wait_for (std::function<bool (Layout const&)> const& condition, int limit_ms = k_wait_limit_ms)
+    {
+        auto const end = juce::Time::getMillisecondCounter() + (juce::uint32) limit_ms;
+        Layout last;
+
+        do
+        {
+            last = layout();
+
+            if (last.sequence() >= 0 && condition (last))
+                return last;
+
+            run_loop_until ([] { return false; }, 20);
+        } while (juce::Time::getMillisecondCounter() < end);
+
+        return last;
+    }
+
+    // The value the named dial shows; -1 when it is not showing.
+    int shown (juce::String const& name)
+    {
+        auto const l = layout();
+        auto const* dial = l.with_name (name, "MySlider");
+        return dial != nullptr ? dial->text.getIntValue() : -1;
+    }
+
+    // Whether the named dial comes to show the value.
+    bool dial_shows (juce::String const& name, int value)
+    {
+        auto const l = wait_for ([&] (Layout const& m) { auto const* d = m.with_name (name, "MySlider");
+                                                         return d != nullptr && d->text == juce::String (value); });
+        auto const* d = l.with_name (name, "MySlider");
+        return d != nullptr && d->text == juce::String (value);
+    }
+
+    // The plug-in's own value of the host parameter, from the state the host saves.
+    juce::String saved_value (juce::AudioProcessorParameter& p)
+    {
+        auto const state = read_state (*m_plugin);
+
+        if (! state.error.isEmpty() || state.xml == nullptr)
+            return "(" + state.error + ")";
+
+        // "S1 Filter Res" is part 1's "Filter_Res".
+        auto const name = p.getName (100);
+        auto const part = name.startsWith ("S2 ") ? 1 : 0;
+        auto const key = name.fromFirstOccurrenceOf (" ", false, false).replaceCharacter (' ', '_');
+        auto const* current = state.xml->getChildByName ("current_state_" + juce::String (part));
+        auto const* values = current != nullptr ? current->getChildByName ("Parameters") : nullptr;
+
+        if (values == nullptr)
+            return "(no values of part " + juce::String (part + 1) + ")";
+
+        // A value at its default is not stored.
+        return values->hasAttribute (key) ? values->getStringAttribute (key)
+                                          : juce::String (units_of (p, p.getDefaultValue()));
+    }
+
+    // Drags the dial with the left button, one step at a time, as a hand does.
+    void drag (Item const& dial, juce::Point<int> by, int steps)
+    {
+        screen().drag (dial.centre(), dial.centre() + by, steps, [] {
+            screen().sync();
+            screen().sync();
+            deliver_posted();
+        });
+
+        screen().sync();
+        screen().sync();
+        deliver_posted();
+    }
+
+    void save_screenshot (juce::String const& name)
+    {
+        // What is still being painted has been painted: two pictures in a row agree.
+        auto const screen_image = screen().stable_capture (5000, [] { run_loop_for (60); });
+        // The host's window with the plug-in's editor in it, and a margin of the screen around it.
+        auto const image = screen_image.getClippedImage (m_window->getScreenBounds().expanded (8).getIntersection (screen_image.getBounds()));
+        auto const exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        // build/test/tests/vst3_host/vst3_host_tests: the build folder's own "screenshots".
+        auto const folder = exe.getParentDirectory().getParentDirectory().getParentDirectory().getChildFile ("screenshots");
+        ASSERT_TRUE (folder.createDirectory());
+        auto const file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    }
+
+    juce::AudioProcessorParameter* parameter (int index)
+    {
+        auto const& all = m_plugin->getParameters();
+        return juce::isPositiveAndBelow (index, all.size()) ? all[index] : nullptr;
+    }
+
+    juce::TemporaryFile m_folder { juce::String(), juce::TemporaryFile::useHiddenFile };
+    juce::File m_probe_file;
+    int m_sequence = 0;
+    std::unique_ptr<juce::AudioPluginInstance> m_plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> m_view;
+    std::unique_ptr<HostWindow> m_window;
+    HostRecord m_record;
+    Layout m_layout;
+};
+
+// The events of one drag: one gesture of one parameter around its values, in order; the failure
+// when they are not.
+juce::String one_gesture (std::vector<HostEvent> const& events, int& index, std::vector<float>& values)
+{
+    if (events.size() < 3 || events.front().kind != HostEvent::Kind::begin || events.back().kind != HostEvent::Kind::end)
+        return "not one gesture around the values: " + HostRecord::describe (events);
+
+    index = events.front().index;
+
+    for (size_t i = 1; i + 1 < events.size(); ++i)
+    {
+        if (events[i].kind != HostEvent::Kind::value || events[i].index != index)
+            return "more than one gesture, or values of another parameter: " + HostRecord::describe (events);
+
+        values.push_back (events[i].value);
+    }
+
+    if (events.back().index != index)
+        return "the gesture ends on another parameter: " + HostRecord::describe (events);
+
+    return {};
+}
+
+} // namespace
+
+// A drag on a dial of the plug-in's own editor reaches the host as one gesture with the values in
+// between, the host's automation pass recorded from it plays back into the plug-in without a
+// word back, and a value the host sets moves the dial, again without a word back.
+TEST_F (Vst3HostEditor, EditorDragIsOneHostGestureThatPlaysBackAndHostValuesMoveTheDial)
+{
+    auto const dial = *m_layout.with_name ("Res", "MySlider");
+    auto const before = dial.text.getIntValue();
+    m_record.take();
+
+    // The drag: up from the dial's middle, in eight steps.
+    drag (dial, { 0, -40 }, 8);
+    auto const dragged = shown ("Res");
+    ASSERT_NE (dragged, before) << "the drag did not move the dial";
+
+    // (a) One gesture, its values in between, ending at the value the dial shows.
+    int index = -1;
+    std::vector<float> pass;
+    auto const heard = m_record.take();
+    auto const failure = one_gesture (heard, index, pass);
+    ASSERT_EQ (failure, "");
+    auto* p = parameter (index);
+    ASSERT_NE (p, nullptr);
+    SCOPED_TRACE (p->getName (100));
+    EXPECT_TRUE (p->getName (100).endsWith ("Filter Res")) << "the dragged dial is not the host's Filter Res";
+    EXPECT_GE (pass.size(), 2u) << "a drag of eight steps gave the host one value: " << HostRecord::describe (heard);
+    EXPECT_EQ (units_of (*p, pass.back()), dragged) << HostRecord::describe (heard);
+    EXPECT_EQ (units_of (*p, p->getValue()), dragged) << "the host's own value of the parameter";
+    EXPECT_EQ (saved_value (*p), juce::String (dragged));
+
+    // The editor after the drag, from the X server.
+    save_screenshot ("vst3_editor_after_drag");
+
+    // (b) The host plays the pass back from the value before the drag, as automation: the values
+    // reach the plug-in through the host parameter and its audio block, one after another. After
+    // each, the plug-in holds it, and tells the host nothing.
+    auto const start_fraction = (float) (before - units_of (*p, 0.0f)) / (float) (units_of (*p, 1.0f) - units_of (*p, 0.0f));
+    p->beginChangeGesture();
+    p->setValueNotifyingHost (start_fraction);
+    p->endChangeGesture();
+    ASSERT_TRUE (run_loop_until ([&] { return saved_value (*p) == juce::String (before); })) << saved_value (*p);
+    ASSERT_TRUE (dial_shows ("Res", before));
+    m_record.take();
+
+    m_plugin->prepareToPlay (k_rate, k_block);
+    juce::AudioBuffer<float> buffer (juce::jmax (2, m_plugin->getTotalNumOutputChannels()), k_block);
+    juce::MidiBuffer midi;
+
+    for (size_t i = 0; i < pass.size(); ++i)
+    {
+        SCOPED_TRACE ("point " + juce::String ((int) i + 1) + " of " + juce::String ((int) pass.size()));
+        p->setValue (pass[i]);
+        buffer.clear();
+        // A DAW's automation reaches the plug-in with the audio block, on its audio thread.
+        std::thread audio ([&] { m_plugin->processBlock (buffer, midi); });
+        audio.join();
+        auto const expected = juce::String (units_of (*p, pass[i]));
+        EXPECT_TRUE (run_loop_until ([&] { return saved_value (*p) == expected; })) << saved_value (*p) << " for " << expected;
+        EXPECT_EQ (HostRecord::describe (m_record.take()), "") << "the plug-in answered the host's automation";
+    }
+
+    m_plugin->releaseResources();
+
+    // The dial shows where the pass ended, and showing it told the host nothing either.
+    EXPECT_TRUE (dial_shows ("Res", dragged)) << "the dial shows " << shown ("Res");
+    EXPECT_EQ (HostRecord::describe (m_record.take()), "") << "the plug-in answered the host's automation";
+
+    // (c) The host sets a value of its own while the window is open: the dial shows it, and the
+    // host hears only its own set (its gesture and value), nothing back from the plug-in.
+    auto const own = juce::jlimit (0, 127, dragged > 64 ? dragged - 30 : dragged + 30);
+    auto const own_fraction = (float) (own - units_of (*p, 0.0f)) / (float) (units_of (*p, 1.0f) - units_of (*p, 0.0f));
+    p->beginChangeGesture();
+    p->setValueNotifyingHost (own_fraction);
+    p->endChangeGesture();
+    EXPECT_TRUE (dial_shows ("Res", own)) << "the dial shows " << shown ("Res") << ", not the host's value";
+    EXPECT_EQ (saved_value (*p), juce::String (own));
+    // A few more ticks of the window's 50 ms timer, in which an answer to the move would go out.
+    run_loop_for (150);
+    EXPECT_EQ (HostRecord::describe (m_record.take()),
+               HostRecord::describe ({ { HostEvent::Kind::begin, index, 0.0f }, { HostEvent::Kind::value, index, own_fraction },
+                                       { HostEvent::Kind::end, index, 0.0f } }))
+        << "the host heard more than its own set";
+}
+
+namespace
+{
+
+enum class Move { drag_up, pick_another_choice, click };
+
+// Controls of other kinds on the editor's first page, each moved as a hand does.
+struct ControlCase
+{
+    char const* what;
+    char const* name;   // the component's name
+    char const* kind;   // part of its class name
+    Move move;
+};
+
+ControlCase const k_controls[] = {
+    { "the Mixer's Osc2 fader", "Osc2", "MySlider", Move::drag_up },
+    { "the Filter's Routing menu", "Routing", "kel_gui::MultiCombo", Move::pick_another_choice },
+    { "LFO 1's key sync button", "Key Sync", "MyTextButton", Move::click },
+};
+
+} // namespace
+
+// Every kind of control of the editor tells the host its move as one gesture of its parameter,
+// which ends at the value the control shows.
+TEST_F (Vst3HostEditor, EveryKindOfControlTellsTheHostItsMoveAsOneGesture)
+{
+    for (auto const& control : k_controls)
+    {
+        SCOPED_TRACE (control.what);
+        auto const l = layout();
+        auto const* found = l.with_name (control.name, control.kind);
+        ASSERT_NE (found, nullptr);
+        auto const item = *found;
+        ASSERT_FALSE (item.has_flag ("off"));
+        auto const before = item.text + (item.has_flag ("on") ? " on" : "");
+        m_record.take();
+
+        switch (control.move)
+        {
+            case Move::drag_up:
+                drag (item, { 0, -30 }, 6);
+                break;
+
+            case Move::click:
+                screen().click (item.centre());
+                break;
+
+            case Move::pick_another_choice:
+            {
+                // The combo's choices show in a list over the page; each is a cell with its text.
+                screen().click (item.centre());
+                auto const menu = wait_for ([] (Layout const& m) { return m.of_kind ("SelectionComponent") != nullptr; });
+                auto const shown_at = juce::Time::getMillisecondCounter();
+                auto const* other = menu.find ([&] (Item const& i) {
+                    return i.name == "cell" && i.text.isNotEmpty() && i.text != item.text && ! menu.ancestors (i).empty()
+                           && menu.ancestors (i).front().kind.contains ("SelectionComponent");
+                });
+                ASSERT_NE (other, nullptr) << "the list shows no other choice";
+                screen().move_to (other->centre());
+                // A list takes no release in its first moments: they pass before the click.
+                run_loop_until ([&] { return juce::Time::getMillisecondCounter() - shown_at > 300; });
+                screen().click (other->centre());
+                break;
+            }
+        }
+
+        auto const after = wait_for ([&] (Layout const& m) {
+            auto const* c = m.with_name (control.name, control.kind);
+            return c != nullptr && c->text + (c->has_flag ("on") ? " on" : "") != before;
+        });
+        auto const* moved = after.with_name (control.name, control.kind);
+        ASSERT_NE (moved, nullptr);
+        auto const now = moved->text + (moved->has_flag ("on") ? " on" : "");
+        ASSERT_NE (now, before) << "the control did not move";
+
+        int index = -1;
+        std::vector<float> values;
+        auto const heard = m_record.take();
+        ASSERT_EQ (one_gesture (heard, index, values), "");
+        auto* p = parameter (index);
+        ASSERT_NE (p, nullptr);
+        SCOPED_TRACE (p->getName (100) + ": " + HostRecord::describe (heard) + "; shows " + now);
+
+        if (control.move == Move::drag_up)
+            EXPECT_GE (values.size(), 2u) << "a drag gave the host one value";
+        else
+            EXPECT_EQ (values.size(), 1u);
+
+        // The host's own value is the last it heard, and it reads as what the control shows.
+        EXPECT_EQ (p->getValue(), values.back());
+
+        if (control.move != Move::click)
+            EXPECT_EQ (p->getText (values.back(), 100), moved->text);
+    }
+
+    save_screenshot ("vst3_editor_after_controls");
+}
