@@ -48,7 +48,7 @@ fuzz: deps
 	FUZZ_DIR=$(FUZZ_DIR) FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) $(XVFB) ./scripts/fuzz $(FUZZ_TARGETS)
 
 # Chains of a musician's actions over the window, SOAK_CHAINS of them (from SOAK_SEED), eight
-# processes side by side; `make test` plays 80.
+# processes side by side; `make test` plays seeds 1 to 24 of them (three in each of the eight blocks).
 SOAK_CHAINS ?= 10000
 SOAK_SEED   ?= 1
 soak: deps

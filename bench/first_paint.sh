@@ -18,5 +18,13 @@ first_paint() {
     fi
 }
 
-# The median of the numbers given.
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# The median of the numbers given, in one process (a process costs tens of milliseconds of CPU on
+# a loaded machine; the idle benchmark's own measuring should not).
+median() {
+    awk 'BEGIN {
+        n = ARGC - 1
+        for (i = 1; i <= n; ++i) v[i] = ARGV[i]
+        for (i = 2; i <= n; ++i) { x = v[i]; for (j = i - 1; j >= 1 && v[j] + 0 > x + 0; --j) v[j + 1] = v[j]; v[j + 1] = x }
+        if (n % 2) print v[(n + 1) / 2]; else print (v[n / 2] + v[n / 2 + 1]) / 2
+    }' "$@"
+}

@@ -211,7 +211,7 @@ Idle_Cost framework_floor (double seconds)
                       { return id == message_thread_id() || use.name == timer_thread_name; });
 }
 
-double idle_seconds() { return kf_bench::brief() ? 0.2 : 5.0; }
+double idle_seconds() { return kf_bench::brief() ? 0.1 : 5.0; }
 
 // The floor, measured once, before any instance exists, and the threads the process had then.
 struct Floor
@@ -240,7 +240,7 @@ Idle_Cost idle_instances (std::vector<juce::AudioProcessor*> const& processors)
     auto const& before_instances = floor_before_instances().threads;
     Host_Audio host (processors);
     // The host settles, and the instances' start-up ticks (their first second) are over.
-    run_message_loop (kf_bench::brief() ? 0.2 : 2.0);
+    run_message_loop (kf_bench::brief() ? 0.1 : 2.0);
     auto const start = threads_now();
     auto const ran = run_message_loop (idle_seconds());
     auto const end = threads_now();
@@ -285,7 +285,8 @@ BENCHMARK (BM_IdleInstance)->Iterations (1)->Unit (benchmark::kMillisecond)->Use
 
 // Four instances on four tracks of one host, which plays empty blocks through each: their cost
 // above the framework's floor, which is the host's with four empty tracks (the host's audio
-// thread, left out, is all an empty track costs). Goal: at most 0.5% of a core above it.
+// thread, left out, is all an empty track costs). Goal: at most 0.5% of a core above it. A brief
+// run plays two (each instance's start-up, its device's fetch, is most of the brief run's time).
 constexpr double goal_four_above_floor_cpu_percent = 0.5;
 
 void BM_FourIdleInstances (benchmark::State& state)
@@ -294,7 +295,9 @@ void BM_FourIdleInstances (benchmark::State& state)
     std::vector<juce::AudioProcessor*> processors { plugin().processor.get() };
     static std::vector<std::unique_ptr<kf_bench::Reruzov_Device_Bench_App>> others;
 
-    while (others.size() < 3)
+    auto const tracks = kf_bench::brief() ? 2 : 4;
+
+    while ((int) others.size() < tracks - 1)
         others.emplace_back (new_plugin());
 
     for (auto const& other : others)
@@ -311,9 +314,9 @@ void BM_FourIdleInstances (benchmark::State& state)
     state.counters["above_floor_cpu_percent"] = four.cpu_percent - floor.cpu_percent;
     state.counters["goal_above_floor_cpu_percent"] = goal_four_above_floor_cpu_percent;
 
-    std::printf ("four idle instances: %.1f wake-ups/s (%.1f above the floor), %.3f%% of a core (floor %.3f%%; "
+    std::printf ("%d idle instances: %.1f wake-ups/s (%.1f above the floor), %.3f%% of a core (floor %.3f%%; "
                  "%.3f%% above, goal <= %.1f%%)\n",
-                 four.wakeups_per_s, four.wakeups_per_s - floor.wakeups_per_s, four.cpu_percent, floor.cpu_percent,
+                 tracks, four.wakeups_per_s, four.wakeups_per_s - floor.wakeups_per_s, four.cpu_percent, floor.cpu_percent,
                  four.cpu_percent - floor.cpu_percent, goal_four_above_floor_cpu_percent);
 }
 BENCHMARK (BM_FourIdleInstances)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();

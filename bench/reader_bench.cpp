@@ -6,8 +6,9 @@
 // Goals: every ratio at most 2.3, the largest input read in under a second; the run exits 1
 // when one is missed.
 //
-// --quick (or KF_BENCH_QUICK=1) reads a sixteenth of each size, once each, and sets no goals: a
-// check that every case still runs.
+// --quick (or KF_BENCH_QUICK=1) reads every case once, a sixteenth of its largest size (4n), and
+// sets no goals: a check that every case still runs (a whole-state load costs a tenth of a second
+// whatever its size, in a Debug build).
 
 #include "fuzz/FuzzApp.h"
 #include "fuzz/targets.h"
@@ -589,14 +590,16 @@ Case_Times measure (Reader_Case const& c, int n)
     auto const least_rounds = quick_run ? 1 : 5;
     auto const most_rounds = quick_run ? 1 : 200;
     auto const least_seconds = quick_run ? 0.0 : 2.0;
-    Case_Times times { { n, 2 * n, 4 * n }, std::vector<double> (3, std::numeric_limits<double>::max()) };
+    auto counts = quick_run ? std::vector<int> { 4 * n } : std::vector<int> { n, 2 * n, 4 * n };
+    auto const sizes = (int) counts.size();
+    Case_Times times { std::move (counts), std::vector<double> ((size_t) sizes, std::numeric_limits<double>::max()) };
     auto total = 0.0;
 
     for (int round = 0; round < most_rounds && (round < least_rounds || total < least_seconds); ++round)
     {
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < sizes; ++k)
         {
-            auto const size = round % 2 == 0 ? k : 2 - k;
+            auto const size = round % 2 == 0 ? k : sizes - 1 - k;
             auto const text = c.make (c.item, times.counts[(size_t) size]);
             auto const start = std::chrono::steady_clock::now();
             c.read (text);
@@ -745,11 +748,17 @@ int main (int argc, char** argv)
         auto const n = std::max (1, c.n / scale);
         auto* registered = benchmark::RegisterBenchmark ((c.reader + "/" + name_of (c.item)).c_str(),
                                                          [&c, n] (benchmark::State& s) { run_case (s, c, n); });
-        registered->Arg (n)->Arg (2 * n)->Arg (4 * n)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
+        if (! quick_run)
+            registered->Arg (n)->Arg (2 * n);
+
+        registered->Arg (4 * n)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
     }
 
     auto* saving = benchmark::RegisterBenchmark ("settings_save/entries", save_settings);
-    saving->Arg (8192 / scale)->Arg (16384 / scale)->Arg (32768 / scale)->Unit (benchmark::kMillisecond);
+    if (! quick_run)
+        saving->Arg (8192)->Arg (16384);
+
+    saving->Arg (32768 / scale)->Unit (benchmark::kMillisecond);
 
     if (quick_run)
         saving->Iterations (1);

@@ -33,7 +33,7 @@ font_files=${FONT_FILES:-2000}
 spread_rounds=2
 brief=${KF_BENCH_BRIEF:+1}
 if [[ -n $brief ]]; then
-    runs=1 settle=0.3 idle=0.3 rounds=1 spread_rounds=1 font_files=20
+    runs=1 settle=0.1 idle=0.1 rounds=1 spread_rounds=1 font_files=20
 fi
 goal_start_ms=300
 goal_start_cpu_ms=200
@@ -59,7 +59,7 @@ if [[ -z $brief ]]; then
 fi
 
 times=() cpus=() other_times=() other_cpus=()
-for _ in $(seq "$runs"); do
+for (( run = 0; run < runs; ++run )); do
     read -r t c < <(launch "$app"); times+=("$t"); cpus+=("$c")
     if [[ -n $other ]]; then
         read -r t c < <(launch "$other"); other_times+=("$t"); other_cpus+=("$c")
@@ -77,16 +77,18 @@ if [[ -n $other ]]; then
 fi
 
 # The same starts with many fonts installed for the user: copies of one installed font file
-# (hard links, so they take no room), each a font FreeType reads.
+# (hard links, so they take no room), each a font FreeType reads; made by one process, not a
+# process a link.
 font_dir=$home/.local/share/fonts/many
 mkdir -p "$font_dir"
 sample_font=$(find /usr/share/fonts -name '*.ttf' -size -400k 2>/dev/null | sort | head -1)
 if [[ -n $sample_font ]]; then
     cp "$sample_font" "$font_dir/kf-bench-font-0.ttf"
-    for i in $(seq 1 $(( font_files - 1 ))); do ln "$font_dir/kf-bench-font-0.ttf" "$font_dir/kf-bench-font-$i.ttf"; done
+    perl -e 'my ($dir, $count) = @ARGV; for my $i (1 .. $count - 1) {
+                 link "$dir/kf-bench-font-0.ttf", "$dir/kf-bench-font-$i.ttf" or die "link: $!\n" }' "$font_dir" "$font_files"
 fi
 font_times=() font_cpus=()
-for _ in $(seq "$runs"); do
+for (( run = 0; run < runs; ++run )); do
     read -r t c < <(launch "$app"); font_times+=("$t"); font_cpus+=("$c")
 done
 font_median_ms=$(median "${font_times[@]}")
@@ -106,19 +108,25 @@ measure_idle() {
         pids+=("$!")
     done
     sleep "$settle"
-    # Nanoseconds on the CPU of all its threads (the scheduler's own count, finer than ticks).
-    ticks() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d\n", n / 1000 }'; }
-    switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk -v k="$2" '$1 ~ k { n += $2 } END { print n }'; }
-    local before=() all_before=() woken_before=() after=() all_after=() woken_after=() rss_kb=() i
+    # One look at a program, one process: "<microseconds on the CPU of all its threads (the
+    # scheduler's own count, finer than ticks)> <switches> <wake-ups> <resident KB>".
+    look() {
+        awk 'FILENAME == rss_file { if ($1 == "VmRSS:") rss = $2; next }
+             FILENAME ~ /schedstat$/ { cpu += $1 }
+             $1 == "voluntary_ctxt_switches:" { woken += $2 }
+             $1 ~ /ctxt_switches:$/ { all += $2 }
+             END { printf "%d %d %d %d\n", cpu / 1000, all, woken, rss }' \
+            rss_file="/proc/$1/status" /proc/"$1"/task/*/schedstat /proc/"$1"/task/*/status "/proc/$1/status" 2>/dev/null
+    }
+    local before=() all_before=() woken_before=() after=() all_after=() woken_after=() rss_kb=() i t n w r
     for pid in "${pids[@]}"; do
-        before+=("$(ticks "$pid")"); all_before+=("$(switches "$pid" 'ctxt_switches:')")
-        woken_before+=("$(switches "$pid" '^voluntary_ctxt_switches:')")
+        read -r t n w r < <(look "$pid")
+        before+=("$t"); all_before+=("$n"); woken_before+=("$w")
     done
     sleep "$idle"
     for pid in "${pids[@]}"; do
-        after+=("$(ticks "$pid")"); all_after+=("$(switches "$pid" 'ctxt_switches:')")
-        woken_after+=("$(switches "$pid" '^voluntary_ctxt_switches:')")
-        rss_kb+=("$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")")
+        read -r t n w r < <(look "$pid")
+        after+=("$t"); all_after+=("$n"); woken_after+=("$w"); rss_kb+=("$r")
     done
     for pid in "${pids[@]}"; do kill "$pid"; wait "$pid" 2>/dev/null || true; done
     for i in "${!pids[@]}"; do
@@ -142,7 +150,7 @@ else
     # what the measure itself spreads on this machine. Goals on the medians.
     above() { awk -v a="$1" -v f="$2" -v p="$3" 'BEGIN { printf "%.*f", p, a - f }'; }
     above_cpu=() above_switches=() above_wakeups=() spread_cpu=() spread_switches=() spread_wakeups=()
-    for round in $(seq "$rounds"); do
+    for (( round = 1; round <= rounds; ++round )); do
         if (( round % 2 == 1 )); then
             { read -r cpu switches wakeups rss_mb; read -r floor_cpu floor_switches floor_wakeups floor_rss; } \
                 < <(measure_idle "$app" "$floor")
@@ -156,7 +164,7 @@ else
         above_switches+=("$(above "$switches" "$floor_switches" 1)")
         above_wakeups+=("$(above "$wakeups" "$floor_wakeups" 1)")
     done
-    for _ in $(seq "$spread_rounds"); do
+    for (( spread = 0; spread < spread_rounds; ++spread )); do
         { read -r floor_cpu floor_switches floor_wakeups _; read -r twin_cpu twin_switches twin_wakeups _; } \
             < <(measure_idle "$floor" "$floor")
         spread_cpu+=("$(above "$twin_cpu" "$floor_cpu" 3)")

@@ -145,13 +145,24 @@ protected:
     static void expect_inside (Layout const& l, Item const& item, juce::Rectangle<int> area)
     {
         // Rows a page with a scroll bar of its own has scrolled out of view lie outside that page.
+        // Whether an item scrolls is looked up once for each item (by its line), not once for each
+        // of its descendants: a page holds hundreds of them.
+        std::map<int, bool> scrolls_by_line;
+        auto const has_scroll_bar = [&] (Item const& a) {
+            auto const known = scrolls_by_line.find (a.index);
+
+            if (known != scrolls_by_line.end())
+                return known->second;
+
+            auto const inner = l.descendants (a);
+            return scrolls_by_line[a.index] = std::any_of (inner.begin(), inner.end(), [&] (Item const& i) {
+                       return i.kind.contains ("ScrollBar") && i.depth == a.depth + 1;
+                   });
+        };
         auto const scrolled_out = [&] (Item const& child) {
             for (auto const& a : l.ancestors (child))
             {
-                auto const inner = l.descendants (a);
-                auto const scrolls = std::any_of (inner.begin(), inner.end(), [&] (Item const& i) {
-                    return i.kind.contains ("ScrollBar") && i.depth == a.depth + 1;
-                });
+                auto const scrolls = has_scroll_bar (a);
 
                 if (scrolls && ! a.bounds.contains (child.bounds))
                     return true;

@@ -13,9 +13,10 @@
 // the first slot's patch in both parts, follows the CCs and NRPNs it is sent (its address map)
 // and tells the application of its program changes ("Track Prog Change" is on).
 //
-// Eight blocks of drawn chains run in every test run, one in each of the window binary's test
-// entries; KF_CHAIN_COUNT sets each block's number of chains (10 unless set, which keeps an entry
-// within its time on two cores; `make soak` sets thousands), KF_CHAIN_SEED the first seed.
+// Eight blocks of drawn chains run in every test run, spread over the window binary's test
+// entries; KF_CHAIN_COUNT sets each block's number of chains (3 unless set, which keeps an entry
+// within its time on two cores; `make soak` sets thousands, from the same first seed, so it plays
+// the test run's chains and the rest), KF_CHAIN_SEED the first seed.
 
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_gui/perform/MorphControls.h"
@@ -36,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace
@@ -373,22 +375,47 @@ protected:
         return {};
     }
 
-    // The bank holds what the test recorded.
+    // The bank holds what the test recorded: every slot's name, and its value for every key both
+    // the record and a slot keep (as record_of would have it), the first that differs in the
+    // record's order of keys. Checked after every step, so it reads the bank in place: the keys a
+    // slot keeps are found once, in the record's order, not once a slot in a record of its own.
     juce::String check_record() const
     {
+        std::vector<kel_midi::Parameter const*> kept;
+
+        for (auto* p : m_params->get_params())
+            if (p != nullptr && slot_param (*p))
+                kept.push_back (p);
+
+        std::sort (kept.begin(), kept.end(), [] (auto const* a, auto const* b) { return a->key < b->key; });
+
         for (int i = 0; i < slots; ++i)
         {
-            auto const now = record_of (slot (i));
+            auto& patch = slot (i);
             auto const& want = m_record[(size_t) i];
             auto const which = "slot " + juce::String (i + 1);
 
-            if (now.name != want.name)
-                return which + " holds \"" + now.name + "\", where the test put \"" + want.name + "\"";
+            if (auto const name = patch.get_name (Name::plain); name != want.name)
+                return which + " holds \"" + name + "\", where the test put \"" + want.name + "\"";
+
+            auto const& values = patch.get_values();
+            auto next = kept.begin();
 
             for (auto const& [key, value] : want.values)
-                if (auto const it = now.values.find (key); it != now.values.end() && it->second != value)
-                    return which + " holds " + key + " = " + juce::String (it->second) + ", where the test put "
+            {
+                while (next != kept.end() && (*next)->key < key)
+                    ++next;
+
+                if (next == kept.end())
+                    break;
+
+                if ((*next)->key != key)
+                    continue;
+
+                if (auto const now = held (values, **next, key); now != value)
+                    return which + " holds " + key + " = " + juce::String (now) + ", where the test put "
                            + juce::String (value);
+            }
         }
 
         return {};
@@ -1376,7 +1403,7 @@ constexpr int chain_steps = 30;
 
 int chains_per_block()
 {
-    return juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("KF_CHAIN_COUNT", "10").getIntValue());
+    return juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("KF_CHAIN_COUNT", "3").getIntValue());
 }
 
 class WindowChainBlock : public WindowChainTest, public ::testing::WithParamInterface<int>
