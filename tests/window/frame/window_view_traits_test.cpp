@@ -6,6 +6,7 @@
 #include "kel_gui/main/View_Traits.h"
 #include "kel_gui/motion/Motion.h"
 #include "kel_gui/motion/SynthSeq.h"
+#include "kel_gui/presets/PresetBrowser.h"
 #include "support/device/TuningApp.h"
 #include "support/views/MotionTestOptions.h"
 #include "support/views/SeqTestOptions.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace
@@ -314,6 +316,9 @@ TEST_F (ViewTraitsPages, EachBuiltPageOpensFromItsItemOnTheBar)
         EXPECT_EQ (page->getParentComponent(), &w);
         EXPECT_FALSE (page->isVisible());
 
+        if (auto* panel = dynamic_cast<kel_gui::UIComponent_Base*> (page))
+            EXPECT_NE (std::find (w.get_panels().begin(), w.get_panels().end(), panel), w.get_panels().end());
+
         auto* item = w.get_built_page_item (mode);
 
         if (traits.item >= 0)
@@ -327,8 +332,11 @@ TEST_F (ViewTraitsPages, EachBuiltPageOpensFromItsItemOnTheBar)
             EXPECT_TRUE (item->options.contains (traits.label)) << item->options.joinIntoString (",");
     }
 
-    // The tuning table, the two full-screen editors and the organiser at least.
+    // The tuning table, the two full-screen editors and the organiser at least; the window hears
+    // the organiser.
     ASSERT_GE (built.size(), 4u);
+    ASSERT_NE (w.get_organiser(), nullptr);
+    EXPECT_EQ (w.get_organiser()->listener, static_cast<kel_gui::PresetBrowserListener*> (&w));
 
     for (auto mode : built)
     {
@@ -379,6 +387,9 @@ TEST_F (ViewTraitsPages, BothEditorsShowTogetherAndAreTheSubPanelsContents)
     EXPECT_EQ (motion, &w.get_motion());
     EXPECT_EQ (seq, &w.get_synth_seq());
     EXPECT_EQ (w.get_built_page (W::view_motion_seq), nullptr);
+    // The window hears both editors' send, load and save.
+    EXPECT_TRUE (w.get_motion().has_listener (&w));
+    EXPECT_TRUE (w.get_synth_seq().has_listener (&w));
 
     int motions = 0, seqs = 0;
 
