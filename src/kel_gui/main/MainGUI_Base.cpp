@@ -265,8 +265,9 @@ void MainGUI_Base::build_drum_pads()
 }
 
 // The pages whose view-traits rows name a builder, in mode order: each is a hidden child and one
-// of the window's panels, opened by the window's item the row names, else by an item with the
-// row's label (the main bar offers it after the played pages' items).
+// of the window's panels, opened by the window's item the row names (or that item's option with
+// the row's label), else by an item with the row's label (the main bar offers it after the played
+// pages' items). A builder may make no page (its capability is off).
 void MainGUI_Base::build_pages()
 {
     for (int mode = 0; mode < num_view_modes(); ++mode)
