@@ -160,8 +160,9 @@ void MainGUI_Base::wire_listeners()
 }
 
 // The pages whose view-traits rows name a builder, in mode order: each is a hidden child and one
-// of the window's panels, opened by the window's item the row names, else by an item with the
-// row's label (the main bar offers it after the played pages' items). The constructor builds the
+// of the window's panels, opened by the window's item the row names (or that item's option with
+// the row's label), else by an item with the row's label (the main bar offers it after the played
+// pages' items). A builder may make no page (its capability is off). The constructor builds the
 // rows without View_Part::built_in_init, init those with it; a page built again replaces the old.
 void MainGUI_Base::build_pages (bool in_init)
 {

@@ -79,13 +79,14 @@ TEST (WindowConstruct, BuildsTheSelectorItemsWithTheirTexts)
     EXPECT_EQ (fixture.state().get_option_button_val ("select_map", -1), 0);
 }
 
-// The sub-views the window adds to itself are hidden, in their order; nothing is laid out.
+// The sub-views the window adds to itself are hidden, in their order (the pages built from their
+// view-traits rows first, in mode order); nothing is laid out.
 TEST (WindowConstruct, AddsItsSubViewsHiddenInOrder)
 {
     Window_Fixture fixture;
     kf_test::Test_Window window (&fixture.app);
 
-    std::vector<juce::Component*> const expected { &window.get_tuning_page(), &window.get_motion(),
+    std::vector<juce::Component*> const expected { &window.get_motion(), &window.get_tuning_page(),
                                                    &window.get_synth_seq(), &window.get_midi_monitor(),
                                                    &window.get_favourites(), &window.get_help_toggle() };
     int last = -1;
@@ -102,8 +103,10 @@ TEST (WindowConstruct, AddsItsSubViewsHiddenInOrder)
     EXPECT_EQ (window.get_panels().front(), &window);
     EXPECT_EQ (window.get_favourites().global_slots.size(), 16);
     EXPECT_EQ (window.get_favourites().plugin_slots.size(), 16);
-    // Without the switch the browsers are no children and not among the panels.
+    // Without the switch the browser is no child and not among the panels, and there is no
+    // organiser.
     EXPECT_EQ (window.get_browser().getParentComponent(), nullptr);
+    EXPECT_EQ (window.get_organiser(), nullptr);
     EXPECT_TRUE (window.get_rand_heading().isVisible());
     EXPECT_EQ (window.get_rand_heading().getText(), "Randomise");
 }

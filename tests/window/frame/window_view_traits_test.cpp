@@ -9,6 +9,7 @@
 #include "kel_gui/motion/Motion.h"
 #include "kel_gui/motion/SynthSeq.h"
 #include "kel_gui/perform/CustomLayout.h"
+#include "kel_gui/presets/PresetBrowser.h"
 #include "support/device/TuningApp.h"
 #include "support/views/MotionTestOptions.h"
 #include "support/views/SeqTestOptions.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -383,6 +385,9 @@ TEST_F (ViewTraitsPages, EachBuiltPageOpensFromItsItemOnTheBar)
         EXPECT_EQ (page->getParentComponent(), &w);
         EXPECT_FALSE (page->isVisible());
 
+        if (auto* panel = dynamic_cast<kel_gui::UIComponent_Base*> (page))
+            EXPECT_NE (std::find (w.get_panels().begin(), w.get_panels().end(), panel), w.get_panels().end());
+
         auto* item = w.get_built_page_item (mode);
 
         if (traits.item >= 0)
@@ -398,6 +403,8 @@ TEST_F (ViewTraitsPages, EachBuiltPageOpensFromItsItemOnTheBar)
 
     EXPECT_EQ (built, (std::vector<int> { W::view_keys, W::view_drumpad, W::view_user, W::view_motion, W::view_tuning,
                                           W::view_synth_seq, W::view_midi_monitor, W::view_organiser }));
+    ASSERT_NE (w.get_organiser(), nullptr);
+    EXPECT_EQ (w.get_organiser()->listener, static_cast<kel_gui::PresetBrowserListener*> (&w));
 
     for (auto mode : built)
     {
@@ -536,6 +543,9 @@ TEST_F (ViewTraitsPages, BothEditorsShowTogetherAndAreTheSubPanelsContents)
     EXPECT_EQ (motion, &w.get_motion());
     EXPECT_EQ (seq, &w.get_synth_seq());
     EXPECT_EQ (w.get_built_page (W::view_motion_seq), nullptr);
+    // The window hears both editors' send, load and save.
+    EXPECT_TRUE (w.get_motion().has_listener (&w));
+    EXPECT_TRUE (w.get_synth_seq().has_listener (&w));
 
     int motions = 0, seqs = 0;
 
