@@ -65,12 +65,15 @@ void Fitted_Text::draw (juce::Graphics& g, juce::String const& text, juce::Recta
         return g.drawFittedText (text, area, justification, max_lines, min_scale);
 
     auto const font = g.getCurrentFont();
-    auto const texts = lines (font, text, area.getWidth(), max_lines, min_scale);
+    auto const line_h = juce::jmax (1, juce::roundToInt (font.getHeight()));
+    // No more lines than the box is high: a second line that would fall outside it stays on the
+    // first, narrowed or cut.
+    auto const room = juce::jlimit (1, juce::jmax (1, max_lines), area.getHeight() / line_h);
+    auto const texts = lines (font, text, area.getWidth(), room, min_scale);
     // One line is placed in the whole box, as it always was.
     if (texts.size() == 1)
         return g.drawFittedText (texts[0], area, justification, 1, min_scale);
 
-    auto const line_h = juce::jmax (1, juce::roundToInt (font.getHeight()));
     auto const block_h = line_h * texts.size();
     auto const flags = justification.getFlags();
     auto y = area.getY() + (area.getHeight() - block_h) / 2;
@@ -79,10 +82,6 @@ void Fitted_Text::draw (juce::Graphics& g, juce::String const& text, juce::Recta
         y = area.getY();
     else if ((flags & juce::Justification::bottom) != 0)
         y = area.getBottom() - block_h;
-
-    // A block taller than the box keeps its first line at the top.
-    if (block_h > area.getHeight())
-        y = area.getY();
 
     auto const across = juce::Justification (justification.getOnlyHorizontalFlags() | juce::Justification::verticallyCentred);
 

@@ -7,7 +7,7 @@ namespace kel_gui
 
 // Texts drawn into a box as a reader expects them: a text that fits (or fits narrowed down to the
 // smallest horizontal scale) takes one line; a longer one breaks between whole words, as many
-// lines as the box allows, and what is left goes on the last line. A line is narrowed, or cut
+// lines as the box allows (and as its height holds), and what is left goes on the last line. A line is narrowed, or cut
 // with an ellipsis when even narrowing cannot fit it; a word is never split over two lines.
 // Every text the look and feel fits into a box (labels, buttons, toggles, hints) goes through it.
 //

@@ -87,6 +87,35 @@ TEST (FittedTextTest, ALabelDrawsALongWordOnOneLine)
     EXPECT_EQ (bands, 1);
 }
 
+// Two words in a box one line high, too narrow for both at full width (a toggle's "Key Synced"):
+// they share the one line, narrowed or cut, and nothing is drawn below the box, where the second
+// of two lines used to fall.
+TEST (FittedTextTest, ABoxOneLineHighKeepsBothWordsOnItsLine)
+{
+    auto const box = juce::Rectangle<int> (0, 0, width_of ("Synced") + 4, (int) font.getHeight() + 3);
+    juce::Image image (juce::Image::RGB, box.getWidth(), box.getHeight() * 3, true);
+
+    {
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+        g.setFont (font);
+        Fitted_Text::draw (g, "Key Synced", box, juce::Justification::centredLeft, 2);
+    }
+
+    auto rightmost = -1, lowest = -1;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getBrightness() > 0.5f)
+            {
+                rightmost = juce::jmax (rightmost, x);
+                lowest = juce::jmax (lowest, y);
+            }
+
+    EXPECT_LT (lowest, box.getBottom()) << "ink below the box";
+    EXPECT_GT (rightmost, width_of ("Key ") + 2) << "only the first word shows";
+}
+
 // A grid that sizes its cells from their texts (the user page's row and column counts) leaves
 // every text room for its whole width, in one column or in several.
 TEST (FittedTextTest, AGridSizedFromItsTextsShowsThemWhole)
