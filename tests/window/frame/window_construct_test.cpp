@@ -85,8 +85,10 @@ TEST (WindowConstruct, AddsItsSubViewsHiddenInOrder)
     Window_Fixture fixture;
     kf_test::Test_Window window (&fixture.app);
 
-    std::vector<juce::Component*> const expected { &window.get_tuning_page(), &window.get_motion(),
-                                                   &window.get_synth_seq(), &window.get_midi_monitor(),
+    // The pages built from their rows come first, in mode order; the monitor comes to the front
+    // on its own page.
+    std::vector<juce::Component*> const expected { &window.get_tuning_page(), &window.get_midi_monitor(),
+                                                   &window.get_motion(), &window.get_synth_seq(),
                                                    &window.get_favourites(), &window.get_help_toggle() };
     int last = -1;
 
