@@ -86,6 +86,8 @@ TEST (WindowConstruct, AddsItsSubViewsHiddenInOrder)
     Window_Fixture fixture;
     kf_test::Test_Window window (&fixture.app);
 
+    // The pages built from their rows come first, in mode order; the monitor comes to the front
+    // on its own page.
     std::vector<juce::Component*> const expected { &window.get_motion(), &window.get_tuning_page(),
                                                    &window.get_synth_seq(), &window.get_midi_monitor(),
                                                    &window.get_favourites(), &window.get_help_toggle() };
