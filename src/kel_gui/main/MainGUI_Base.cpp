@@ -111,7 +111,7 @@ MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Setup* set
     m_morph_heading.setJustificationType (juce::Justification::centred);
 
     add_panel (this);
-    build_pages();
+    build_pages (Page_Stage::constructor);
 
     for (auto* panel : { static_cast<UIComponent_Base*> (m_favourites.get()), static_cast<UIComponent_Base*> (m_motion.get()) })
         add_panel (panel);
@@ -288,13 +288,20 @@ void MainGUI_Base::build_motion()
 
 // The pages whose view-traits rows name a builder, in mode order: each is a hidden child and one
 // of the window's panels, opened by the window's item the row names, else by an item with the
-// row's label (the main bar offers it after the played pages' items).
-void MainGUI_Base::build_pages()
+// row's label (the main bar offers it after the played pages' items). The constructor builds the
+// rows without View_Part::built_late, init the rows with it.
+void MainGUI_Base::build_pages (Page_Stage stage)
 {
+    auto const late = stage == Page_Stage::init;
+
     for (int mode = 0; mode < num_view_modes(); ++mode)
     {
         auto const& traits = view_traits (mode);
-        auto page = traits.build != nullptr ? traits.build (static_cast<Toolkit_Window&> (*this)) : nullptr;
+
+        if (traits.build == nullptr || view_has (mode, View_Part::built_late) != late)
+            continue;
+
+        auto page = traits.build (static_cast<Toolkit_Window&> (*this));
 
         if (page == nullptr)
             continue;
@@ -311,6 +318,9 @@ void MainGUI_Base::build_pages()
         auto* item = traits.item >= 0 ? &get_item (traits.item) : own_item.get();
         m_built_pages.push_back ({ mode, std::move (page), std::move (own_item), item });
     }
+
+    if (late)
+        m_late_pages_built = true;
 }
 
 void MainGUI_Base::configure_items()

@@ -753,7 +753,9 @@ private:
     bool handle_page_item (int item, bool on);
     // Opens or leaves the mode as its row's View_Open says; the same return as handle_page_item.
     bool open_page (int mode, bool on, juce::Button& item);
-    void build_pages();
+    // When the rows' builders run: in the constructor, or in init (View_Part::built_late).
+    enum class Page_Stage { constructor, init };
+    void build_pages (Page_Stage stage);
     void add_built_page_items (juce::FlexBox& box, bool page);
     void place_built_pages();
     bool handle_sub_panel_item (int item, bool on);
@@ -965,6 +967,7 @@ private:
         MyTextButton* item;                       // the item that opens it (null: none)
     };
     std::vector<Built_Page> m_built_pages;
+    bool m_late_pages_built = false;   // init has run the built_late rows' builders
     std::unique_ptr<MultiCombo> m_extra;          // "Extra"
     std::unique_ptr<SynthMain_Interface> m_synth_page;
     std::unique_ptr<PerformanceView> m_performance_view;

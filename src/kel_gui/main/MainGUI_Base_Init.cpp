@@ -300,6 +300,9 @@ void MainGUI_Base::place_expand_button()
 
 void MainGUI_Base::init_editors()
 {
+    if (! m_late_pages_built)
+        build_pages (Page_Stage::init);
+
     if (get_switch ("has_vmacro"))
     {
         create_vmacros();

@@ -168,15 +168,17 @@ void MainGUI_Base::place_full_pages (juce::Rectangle<int> const& area)
         set_bounds_if (m_settings_page.get(), page_area);
 }
 
-// A built page takes the area under the status bar when its row shows the bar, else the main area
-// (down to the window's bottom in full screen).
+// A built page takes the device window's page area under the status bar (the editor area less its
+// bottom line, as main_gui_resized gets it) when its row shows the bar, else the main area (down
+// to the window's bottom in full screen).
 void MainGUI_Base::place_built_pages()
 {
     auto const page_area = m_full_screen ? non_negative (m_main_view.getX(), m_main_view.getY(), m_main_view.getWidth(), getHeight())
                                          : m_main_view;
+    auto const under_status_bar = m_editor_area.withHeight (juce::jmax (0, m_editor_area.getHeight() - 1));
 
     for (auto const& built : m_built_pages)
-        built.page->setBounds (view_has (built.mode, View_Part::status_bar) ? m_editor_area : page_area);
+        built.page->setBounds (view_has (built.mode, View_Part::status_bar) ? under_status_bar : page_area);
 }
 
 // The status bar across the top of the main area (at the bottom in phone layout); the area

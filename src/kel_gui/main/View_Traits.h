@@ -35,6 +35,9 @@ enum class View_Part : unsigned
     keeps_device_view = 1u << 12, // the device window does not restore its own view on entering
     base_height = 1u << 13,      // the desktop main panel keeps its base height (no full synth)
     part_press_rebuilds = 1u << 14, // a device part or view press rebuilds the main bar
+    built_late = 1u << 15,       // the builder runs in init, once the device window exists, so it
+                                 // may ask the window's virtual factories (create_vmacros ...);
+                                 // the constructor runs the others
 };
 
 constexpr View_Part operator| (View_Part a, View_Part b)
@@ -62,8 +65,10 @@ enum class View_Open
 };
 
 // Makes a page that the window owns and binds it to what it shows (the window's application and
-// hub); called once, while the window is built, before the window joins its application. A page
-// that needs more of the window than the toolkit's side reaches it through main_window().
+// hub); called once, while the window is built: from the constructor, before the window joins its
+// application, or, for a row with View_Part::built_late, from init, where the device window's
+// overrides answer. A page that needs more of the window than the toolkit's side reaches it
+// through main_window(). No page (nullptr): the application does not offer it.
 using Page_Builder = std::unique_ptr<juce::Component> (*) (Toolkit_Window& window);
 
 struct View_Traits
