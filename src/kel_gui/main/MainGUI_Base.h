@@ -201,7 +201,8 @@ public:
     virtual juce::LookAndFeel* init_laf() { return nullptr; }
     virtual std::vector<int> create_synth_main (bool);
     virtual void create_vmacros();
-    virtual void create_vmods();
+    // The V-Mod page over the hub's registry (none without one); its row's builder asks for it.
+    virtual std::unique_ptr<VMods> create_vmods();
     virtual PerformanceView* create_performance_view();
     virtual void update_dynamic_content();
     virtual void startup_complete() {}
@@ -665,7 +666,7 @@ public:
     CustomLayout* get_user_layout() { return m_user_layout.get(); }
     PerformanceView* get_performance_view() { return m_performance_view.get(); }
     VMacros* get_vmacros() { return m_vmacros.get(); }
-    VMods* get_vmods() { return m_vmods.get(); }
+    VMods* get_vmods() const;
     Audition* get_audition() { return m_audition.get(); }
     StatusBar* get_status_bar() { return m_status_bar; }
     MyTextButton& get_help_toggle() { return m_help_toggle; }
@@ -974,7 +975,6 @@ private:
     bool m_perform_page_made = false;   // create_performance_view has run (its page may be null)
     std::unique_ptr<Audition> m_audition;
     std::unique_ptr<VMacros> m_vmacros;
-    std::unique_ptr<VMods> m_vmods;
     std::unique_ptr<TabletSetup> m_tablet_setup;
     SysexTesterTask* m_sysex_tester = nullptr;       // deletes itself
     juce::FlexBox m_sub_panel_box;

@@ -319,14 +319,6 @@ void MainGUI_Base::init_editors()
         }
     }
 
-    if (get_switch ("has_vmod"))
-    {
-        create_vmods();
-
-        if (m_vmods != nullptr)
-            addChildComponent (*m_vmods);
-    }
-
     if (! get_switch ("has_perf"))
         return;
 
@@ -530,12 +522,14 @@ void MainGUI_Base::create_vmacros()
         m_vmacros = std::make_unique<VMacros> (app, *registry, m_options.vmacro_count, m_options.vmacro_label_adjust, 0.6f);
 }
 
-void MainGUI_Base::create_vmods()
+std::unique_ptr<VMods> MainGUI_Base::create_vmods()
 {
     auto* registry = hub() != nullptr ? m_hub->get_params() : nullptr;
 
-    if (registry != nullptr)
-        m_vmods = std::make_unique<VMods> (app, *registry, m_options.vmacro_count, -1, 0.6f);
+    if (registry == nullptr)
+        return nullptr;
+
+    return std::make_unique<VMods> (app, *registry, m_options.vmacro_count, -1, 0.6f);
 }
 
 PerformanceView* MainGUI_Base::create_performance_view()

@@ -185,7 +185,7 @@ bool MainGUI_Base::refresh_vmacro_marks()
 bool MainGUI_Base::is_patch_dirty()
 {
     return get_dirty_state() || (m_vmacros != nullptr && m_vmacros->is_component_dirty (true))
-           || (m_vmods != nullptr && m_vmods->is_component_dirty (true));
+           || (get_vmods() != nullptr && get_vmods()->is_component_dirty (true));
 }
 
 void MainGUI_Base::show_dirty_state (bool notify)

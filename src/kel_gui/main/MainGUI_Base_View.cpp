@@ -197,9 +197,6 @@ void MainGUI_Base::set_page_visibility (bool touch)
     if (m_vmacros != nullptr)
         m_vmacros->setVisible (mode == view_vmacros && ! is_custom_view_vis());
 
-    if (m_vmods != nullptr)
-        m_vmods->setVisible (mode == view_vmods && ! is_custom_view_vis());
-
     if (m_patches_button != nullptr)
     {
         m_patches_button->setEnabled (mode != view_perform);
@@ -225,8 +222,11 @@ void MainGUI_Base::set_page_visibility (bool touch)
     show_as_child (*this, m_drum_pads.get(), mode == view_drumpad);
     show_as_child (*this, m_user_layout.get(), mode == view_user);
 
+    // A device window's own view may stand in for the virtual macro and modulator pages.
+    auto const vpage_hidden = view_has (mode, View_Part::vpage) && is_custom_view_vis();
+
     for (auto const& built : m_built_pages)
-        built.page->setVisible (mode == built.mode);
+        built.page->setVisible (mode == built.mode && ! vpage_hidden);
 }
 
 // The contents of the sub-panel and the sub-panel bar's items. On touch layouts the sub-panel
@@ -586,6 +586,11 @@ MyTextButton* MainGUI_Base::get_built_page_item (int mode) const
             return built.item;
 
     return nullptr;
+}
+
+VMods* MainGUI_Base::get_vmods() const
+{
+    return dynamic_cast<VMods*> (get_built_page (view_vmods));
 }
 
 Tuning& MainGUI_Base::get_tuning_page()

@@ -4,6 +4,8 @@
 
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/main/View_Traits.h"
+#include "kel_gui/vmod/VMods.h"
+#include "kel_midi/params/Parameters.h"
 #include "support/device/TuningApp.h"
 #include "support/platform/MessagePump.h"
 #include "support/platform/TempHome.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace
@@ -169,9 +172,24 @@ TEST (ViewTraits, MotionOptionsNameTheirEditors)
 class ViewTraitsPages : public kf_test::TempHomeTest
 {
 protected:
-    // An application that declares tuning tables, so that every item that opens a built page is
-    // on the bar.
+    // An application that declares tuning tables and offers the virtual modulators over its
+    // hub's registry, with the touch-style bar, so that every row's builder makes a page and
+    // every item that opens one is on the bar.
+    void SetUp() override
+    {
+        world.hub.set_params (&registry);
+        world.app.get_app_state().set_switch ("has_vmod", true);
+        world.app.get_app_state().set_setting ("desktop_touch", true);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        world.hub.set_params (nullptr);
+    }
+
     kf_test::Tuning_World world { 4 };
+    kel_midi::Parameters registry { &world.hub };
     std::unique_ptr<kf_test::Test_Window> window;
 
     static bool on_bar (kel_gui::Selector_Base& bar, kel_gui::MyTextButton* item)
@@ -252,6 +270,56 @@ TEST_F (ViewTraitsPages, EachBuiltPageOpensFromItsItemOnTheBar)
         EXPECT_EQ (w.get_view_mode(), Window::view_synth);
         EXPECT_FALSE (page->isVisible());
     }
+}
+
+// The rows built late run their builders in init, once the device window exists: the window's
+// constructor makes none of their pages, init makes each once (a second init adds none), and
+// the device window's own factory answers the builder.
+TEST_F (ViewTraitsPages, LateRowsAreBuiltByInitFromTheDeviceWindowsFactories)
+{
+    struct Device_Window : kf_test::Test_Window
+    {
+        using Test_Window::Test_Window;
+
+        std::unique_ptr<kel_gui::VMods> create_vmods() override
+        {
+            ++vmods_made;
+            return Test_Window::create_vmods();
+        }
+
+        int vmods_made = 0;
+    };
+
+    auto window_under_test = std::make_unique<Device_Window> (&world.app);
+    auto& w = *window_under_test;
+    std::vector<int> late;
+
+    for (int mode = 0; mode < kel_gui::num_view_modes(); ++mode)
+        if (kel_gui::view_traits (mode).build != nullptr && kel_gui::view_has (mode, P::built_late))
+            late.push_back (mode);
+
+    ASSERT_FALSE (late.empty());
+
+    for (auto mode : late)
+        EXPECT_EQ (w.get_built_page (mode), nullptr) << "mode " << mode;
+
+    EXPECT_EQ (w.vmods_made, 0);
+    w.init (nullptr, true, { "Reruzov" }, {});
+    w.init (nullptr, true, { "Reruzov" }, {});
+    EXPECT_EQ (w.vmods_made, 1);
+
+    for (auto mode : late)
+    {
+        SCOPED_TRACE ("mode " + std::to_string (mode));
+        auto* page = w.get_built_page (mode);
+        ASSERT_NE (page, nullptr);
+        EXPECT_EQ (page->getParentComponent(), &w);
+        EXPECT_EQ (std::count_if (w.getChildren().begin(), w.getChildren().end(),
+                                  [page] (juce::Component* c) { return c == page; }),
+                   1);
+    }
+
+    EXPECT_EQ (w.get_built_page (W::view_vmods), static_cast<juce::Component*> (w.get_vmods()));
 }
 
 } // namespace
