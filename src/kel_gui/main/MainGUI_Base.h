@@ -200,7 +200,8 @@ public:
     void refresh_capabilities() override;
     virtual juce::LookAndFeel* init_laf() { return nullptr; }
     virtual std::vector<int> create_synth_main (bool);
-    virtual void create_vmacros();
+    // The V-Macro page over the hub's registry (none without one); its row's builder asks for it.
+    virtual std::unique_ptr<VMacros> create_vmacros();
     // The V-Mod page over the hub's registry (none without one); its row's builder asks for it.
     virtual std::unique_ptr<VMods> create_vmods();
     virtual PerformanceView* create_performance_view();
@@ -665,7 +666,7 @@ public:
     Keyboard* get_drum_pads() { return m_drum_pads.get(); }
     CustomLayout* get_user_layout() { return m_user_layout.get(); }
     PerformanceView* get_performance_view() { return m_performance_view.get(); }
-    VMacros* get_vmacros() { return m_vmacros.get(); }
+    VMacros* get_vmacros() const;
     VMods* get_vmods() const;
     Audition* get_audition() { return m_audition.get(); }
     StatusBar* get_status_bar() { return m_status_bar; }
@@ -974,7 +975,6 @@ private:
     std::unique_ptr<PerformanceView> m_performance_view;
     bool m_perform_page_made = false;   // create_performance_view has run (its page may be null)
     std::unique_ptr<Audition> m_audition;
-    std::unique_ptr<VMacros> m_vmacros;
     std::unique_ptr<TabletSetup> m_tablet_setup;
     SysexTesterTask* m_sysex_tester = nullptr;       // deletes itself
     juce::FlexBox m_sub_panel_box;

@@ -274,8 +274,8 @@ void MainGUI_Base::show_update_notice()
 
 void MainGUI_Base::refresh_mapping_marks()
 {
-    if (m_vmacros != nullptr)
-        for (auto* macro : m_vmacros->vmacros)
+    if (auto* vmacros = get_vmacros())
+        for (auto* macro : vmacros->vmacros)
             macro->refresh_midi_mapped_status();
 
     if (m_performance_view != nullptr && m_performance_view->perform_controls != nullptr)

@@ -303,22 +303,6 @@ void MainGUI_Base::init_editors()
     if (! m_late_pages_built)
         build_pages (Page_Stage::init);
 
-    if (get_switch ("has_vmacro"))
-    {
-        create_vmacros();
-
-        if (m_vmacros != nullptr)
-        {
-            addChildComponent (*m_vmacros);
-
-            for (auto* macro : m_vmacros->vmacros)
-                macro->add_listener (this);
-
-            if (kel_app::AppState::m_phone)
-                m_vmacros->show_single (true);
-        }
-    }
-
     if (! get_switch ("has_perf"))
         return;
 
@@ -443,10 +427,10 @@ void MainGUI_Base::post_create()
 
 void MainGUI_Base::show_first_patch (kel_midi::Preset& patch)
 {
-    if (m_vmacros != nullptr)
+    if (auto* vmacros = get_vmacros())
     {
         patch.load_vmacros();
-        m_vmacros->ready = true;
+        vmacros->ready = true;
     }
 
     if (m_performance_view != nullptr)
@@ -514,12 +498,14 @@ std::vector<int> MainGUI_Base::create_synth_main (bool)
     return { 1, 1 };
 }
 
-void MainGUI_Base::create_vmacros()
+std::unique_ptr<VMacros> MainGUI_Base::create_vmacros()
 {
     auto* registry = hub() != nullptr ? m_hub->get_params() : nullptr;
 
-    if (registry != nullptr)
-        m_vmacros = std::make_unique<VMacros> (app, *registry, m_options.vmacro_count, m_options.vmacro_label_adjust, 0.6f);
+    if (registry == nullptr)
+        return nullptr;
+
+    return std::make_unique<VMacros> (app, *registry, m_options.vmacro_count, m_options.vmacro_label_adjust, 0.6f);
 }
 
 std::unique_ptr<VMods> MainGUI_Base::create_vmods()

@@ -109,7 +109,6 @@ void MainGUI_Base::resized()
 
     rect.setHeight (juce::jmax (0, rect.getHeight() - 1));
     main_gui_resized (rect);
-    set_bounds_if (m_vmacros.get(), rect);
 
     place_selector_buttons();
 

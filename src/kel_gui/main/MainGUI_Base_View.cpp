@@ -194,9 +194,6 @@ void MainGUI_Base::set_page_visibility (bool touch)
     if (m_status_bar != nullptr)
         m_status_bar->setVisible (view_has (mode, View_Part::status_bar) && (! m_phone_layout || m_sub_panel_hidden));
 
-    if (m_vmacros != nullptr)
-        m_vmacros->setVisible (mode == view_vmacros && ! is_custom_view_vis());
-
     if (m_patches_button != nullptr)
     {
         m_patches_button->setEnabled (mode != view_perform);
@@ -586,6 +583,11 @@ MyTextButton* MainGUI_Base::get_built_page_item (int mode) const
             return built.item;
 
     return nullptr;
+}
+
+VMacros* MainGUI_Base::get_vmacros() const
+{
+    return dynamic_cast<VMacros*> (get_built_page (view_vmacros));
 }
 
 VMods* MainGUI_Base::get_vmods() const

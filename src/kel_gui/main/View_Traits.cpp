@@ -1,6 +1,7 @@
 #include "kel_gui/main/View_Traits.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/tuning/Tuning.h"
+#include "kel_gui/vmod/VMacros.h"
 #include "kel_gui/vmod/VMods.h"
 
 #include <cstring>
@@ -36,7 +37,8 @@ namespace
         { "drumpad",      played,                                                       B::full,       W::item_drumpad,  O::toggle },
         { "mods",         synth_view | P::mapping_tools,                                B::full,       W::item_mod,      O::toggle },
         { "macros",       synth_view | P::mapping_tools,                                B::full,       W::item_macro,    O::toggle },
-        { "vmacros",      vpage,                                                        B::full,       W::item_vmacro,   O::guarded_toggle },
+        { "vmacros",      vpage | P::built_late,                                        B::full,       W::item_vmacro,   O::guarded_toggle,
+                                                                                                                           nullptr, &build_vmacros_page },
         { "vmods",        vpage | P::synth_stays | P::built_late,                       B::full,       W::item_vmod,     O::guarded_toggle,
                                                                                                                            nullptr, &build_vmods_page },
         { "user",         P::fills_window | P::extra_stays,                             B::page_owned, W::item_user,     O::with_back },

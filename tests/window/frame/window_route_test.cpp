@@ -83,8 +83,6 @@ juce::Component* page_of (kel_gui::MainGUI_Base& w, int mode)
         case W::view_keys: return w.get_keyboard();
         case W::view_drumpad: return w.get_drum_pads();
         case W::view_user: return w.get_user_layout();
-        case W::view_vmacros: return w.get_vmacros();
-        case W::view_vmods: return w.get_vmods();
         case W::view_pseq: return w.get_pseq_component();
         case W::view_midi_monitor: return &w.get_midi_monitor();
         default: return nullptr;
