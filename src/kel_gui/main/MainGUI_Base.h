@@ -665,7 +665,7 @@ public:
     Keyboard* get_keyboard() { return m_keyboard.get(); }
     Keyboard* get_drum_pads() { return m_drum_pads.get(); }
     CustomLayout* get_user_layout() { return m_user_layout.get(); }
-    PerformanceView* get_performance_view() { return m_performance_view.get(); }
+    PerformanceView* get_performance_view() const;
     VMacros* get_vmacros() const;
     VMods* get_vmods() const;
     Audition* get_audition() { return m_audition.get(); }
@@ -972,8 +972,6 @@ private:
     bool m_late_pages_built = false;   // init has run the built_late rows' builders
     std::unique_ptr<MultiCombo> m_extra;          // "Extra"
     std::unique_ptr<SynthMain_Interface> m_synth_page;
-    std::unique_ptr<PerformanceView> m_performance_view;
-    bool m_perform_page_made = false;   // create_performance_view has run (its page may be null)
     std::unique_ptr<Audition> m_audition;
     std::unique_ptr<TabletSetup> m_tablet_setup;
     SysexTesterTask* m_sysex_tester = nullptr;       // deletes itself

@@ -278,8 +278,8 @@ void MainGUI_Base::refresh_mapping_marks()
         for (auto* macro : vmacros->vmacros)
             macro->refresh_midi_mapped_status();
 
-    if (m_performance_view != nullptr && m_performance_view->perform_controls != nullptr)
-        m_performance_view->perform_controls->refresh_midi_mapped_status();
+    if (auto* view = get_performance_view(); view != nullptr && view->perform_controls != nullptr)
+        view->perform_controls->refresh_midi_mapped_status();
 }
 
 //==============================================================================================

@@ -300,22 +300,21 @@ void MainGUI_Base::place_expand_button()
 
 void MainGUI_Base::init_editors()
 {
+    auto const has_perf = get_switch ("has_perf");
+
+    // The bank goes under the performance page, which the late rows' builders make.
+    if (has_perf)
+        addChildComponent (*m_perform_controls);
+
     if (! m_late_pages_built)
         build_pages (Page_Stage::init);
 
-    if (! get_switch ("has_perf"))
+    if (! has_perf)
         return;
 
-    addChildComponent (*m_perform_controls);
-    m_performance_view.reset (create_performance_view());
-
-    m_perform_page_made = true;
-
-    if (m_performance_view != nullptr)
-    {
-        addChildComponent (*m_performance_view);
-        m_performance_view->init (this, hub());
-    }
+    // The performance page binds its knob rows (over it) once the V-Macro page has its macros.
+    if (auto* view = get_performance_view())
+        view->init (this, hub());
     else
     {
         get_item (item_perform).setVisible (false);
@@ -433,8 +432,8 @@ void MainGUI_Base::show_first_patch (kel_midi::Preset& patch)
         vmacros->ready = true;
     }
 
-    if (m_performance_view != nullptr)
-        m_performance_view->set_vmacro_names();
+    if (auto* view = get_performance_view())
+        view->set_vmacro_names();
 
     if (! get_switch ("has_patch_browse") || m_status_bar == nullptr)
         return;

@@ -104,6 +104,10 @@ void MainGUI_Base::resized()
     set_motion_seq_bounds (m_view_mode);
     place_built_pages();
 
+    // The performance page places the bank and the XY panel after the sub-panel has had them.
+    if (auto* view = get_performance_view(); view != nullptr && view->active)
+        view->resized();
+
     if (get_switch ("has_patch_browse"))
         m_organiser->setBounds (m_editor_area);
 
@@ -150,12 +154,6 @@ juce::Rectangle<int> MainGUI_Base::main_view_area (bool& touch_sub_open)
 // The pages that take the whole main area (down to the window's bottom in full screen).
 void MainGUI_Base::place_full_pages (juce::Rectangle<int> const& area)
 {
-    set_bounds_if (m_performance_view.get(), area);
-
-    // The page places the bank and the XY panel after the sub-panel has had them.
-    if (m_performance_view != nullptr && m_performance_view->active)
-        m_performance_view->resized();
-
     auto const page_area = m_full_screen ? non_negative (area.getX(), area.getY(), area.getWidth(), getHeight()) : area;
 
     for (auto* page : std::initializer_list<juce::Component*> { m_user_layout.get(), m_keyboard.get(), m_drum_pads.get() })
@@ -289,7 +287,7 @@ std::vector<std::array<int, 4>> MainGUI_Base::perform_layout (int)
             m_settings_page->setVisible (desktop_rule);
     }
 
-    get_item (item_perform).setVisible (! m_patch_view && (m_performance_view != nullptr || ! m_perform_page_made));
+    get_item (item_perform).setVisible (! m_patch_view && (get_performance_view() != nullptr || ! m_late_pages_built));
     get_item (item_user).setVisible (! m_patch_view);
 
     if (! m_full_screen)

@@ -158,8 +158,8 @@ void MainGUI_Base::hand_bar_to_page (Selector_Base& bar)
     Selector_Base::Listener* page = nullptr;
     juce::Array<MyTextButton*> a, b, c;
 
-    if (m_view_mode == view_perform && m_performance_view != nullptr)
-        page = m_performance_view.get();
+    if (auto* built = dynamic_cast<Selector_Base::Listener*> (get_built_page (m_view_mode)))
+        page = built;
     else if (m_view_mode == view_user && m_user_layout != nullptr)
         page = m_user_layout.get();
 
@@ -206,7 +206,8 @@ void MainGUI_Base::start_selector (Selector_Base& bar, juce::Array<MyTextButton*
 
     // A bar that no page holds any longer is the window's again.
     if (! page_owns_bar (m_view_mode) && &bar == m_main_selector.get()
-        && (bar.listener == m_performance_view.get() || bar.listener == m_user_layout.get()) && ! m_settings_shown)
+        && (bar.listener == dynamic_cast<Selector_Base::Listener*> (get_performance_view()) || bar.listener == m_user_layout.get())
+        && ! m_settings_shown)
     {
         bar.listener = this;
         bar.set_listener (get_item (item_back).getName(), nullptr);
@@ -255,7 +256,7 @@ void MainGUI_Base::add_page_items (juce::FlexBox& box, juce::Array<MyTextButton*
     auto const monitor = has_midi_monitor();
     // A window that made no performance page has nothing to open (the bar is built before the
     // page; a window without one rebuilds it then).
-    auto const perf = ! ext && has_perf && ti && (m_performance_view != nullptr || ! m_perform_page_made);
+    auto const perf = ! ext && has_perf && ti && (get_performance_view() != nullptr || ! m_late_pages_built);
     auto const user = get_switch ("app_has_controls") && ti;
     auto const keys = m_options.keyboard && ti && (ext || has_perf);
     auto const drums = m_options.drum_pads && ti && (ext || has_perf);

@@ -151,8 +151,8 @@ void MainGUI_Base::load (kel_app::Preset_Interface const& patch)
     if (auto* vmacros = get_vmacros(); preset != nullptr && vmacros != nullptr)
         vmacros->load_patch (*preset);
 
-    if (preset != nullptr && m_performance_view != nullptr)
-        m_performance_view->set_vmacro_names();
+    if (auto* view = get_performance_view(); preset != nullptr && view != nullptr)
+        view->set_vmacro_names();
 
     if (preset != nullptr)
         load_xy (*preset);

@@ -81,16 +81,16 @@ void MainGUI_Base::set_view_mode (int mode)
             update_window_size();
     }
 
-    if (m_performance_view != nullptr)
+    if (auto* view = get_performance_view())
     {
         auto const active = next == view_perform;
-        m_performance_view->active = active;
-        m_performance_view->setVisible (active);
+        view->active = active;
+        view->setVisible (active);
 
         if (active)
-            m_performance_view->resized();
+            view->resized();
         else
-            m_performance_view->set_child_visibility();
+            view->set_child_visibility();
     }
 
     set_child_visibility();
@@ -239,10 +239,10 @@ void MainGUI_Base::set_sub_panel_visibility (bool touch)
     auto xy = (sub == sub_xy || sub == sub_xy_perf) && open && full_screen_ok;
     auto perf = (sub == sub_perf || sub == sub_xy_perf) && open;
 
-    if (m_performance_view != nullptr && m_performance_view->active)
+    if (auto* view = get_performance_view(); view != nullptr && view->active)
     {
-        xy = m_performance_view->show_xy;
-        perf = m_performance_view->show_controls;
+        xy = view->show_xy;
+        perf = view->show_controls;
     }
 
     m_xy_panel->setVisible (xy);
@@ -585,6 +585,11 @@ MyTextButton* MainGUI_Base::get_built_page_item (int mode) const
     return nullptr;
 }
 
+PerformanceView* MainGUI_Base::get_performance_view() const
+{
+    return dynamic_cast<PerformanceView*> (get_built_page (view_perform));
+}
+
 VMacros* MainGUI_Base::get_vmacros() const
 {
     return dynamic_cast<VMacros*> (get_built_page (view_vmacros));
@@ -602,7 +607,8 @@ Tuning& MainGUI_Base::get_tuning_page()
 
 juce::Component* MainGUI_Base::get_mixer_component()
 {
-    return m_performance_view != nullptr ? m_performance_view->mixer : nullptr;
+    auto* view = get_performance_view();
+    return view != nullptr ? view->mixer : nullptr;
 }
 
 juce::Component* MainGUI_Base::get_user_component()

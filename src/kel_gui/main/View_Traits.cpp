@@ -1,5 +1,6 @@
 #include "kel_gui/main/View_Traits.h"
 #include "kel_gui/main/MainGUI_Base.h"
+#include "kel_gui/perform/PerformanceView.h"
 #include "kel_gui/tuning/Tuning.h"
 #include "kel_gui/vmod/VMacros.h"
 #include "kel_gui/vmod/VMods.h"
@@ -29,8 +30,9 @@ namespace
     // A page that one of the window's own items opens names the item instead of a label.
     constexpr View_Traits rows[] = {
         { "synth",        synth_view,                                                   B::full,       W::item_synth },
-        { "perform",      P::fills_window | P::extra_stays | P::base_height | P::part_press_rebuilds,
-                                                                                        B::page_owned, W::item_perform,  O::with_back },
+        { "perform",      P::fills_window | P::extra_stays | P::base_height | P::part_press_rebuilds | P::built_late,
+                                                                                        B::page_owned, W::item_perform,  O::with_back,
+                                                                                                                           nullptr, &build_perform_page },
         { "seq",          P::status_bar | P::synth_stays | P::part_press_rebuilds,      B::page_items, W::item_seq },
         { "setup",        P::synth_stays | P::keeps_device_view,                        B::no_custom },
         { "keys",         played,                                                       B::full,       W::item_keys,     O::toggle },

@@ -241,6 +241,7 @@ TEST_F (ViewTraitsPages, EachBuiltPageOpensFromItsItemOnTheBar)
     for (auto mode : built)
     {
         SCOPED_TRACE ("mode " + std::to_string (mode));
+        auto const& traits = kel_gui::view_traits (mode);
         auto* page = w.get_built_page (mode);
         auto* item = w.get_built_page_item (mode);
         ASSERT_TRUE (on_bar (*bar, item));
@@ -260,6 +261,13 @@ TEST_F (ViewTraitsPages, EachBuiltPageOpensFromItsItemOnTheBar)
         if (item->getClickingTogglesState() && item->getRadioGroupId() == 0)
         {
             item->triggerClick();
+            kf_test::pump_pending();
+        }
+        else if (traits.bar == View_Bar::page_owned)
+        {
+            // The page holds the bar; "Back" gives it back to the window.
+            ASSERT_TRUE (on_bar (*bar, &w.get_item (W::item_back)));
+            w.get_item (W::item_back).triggerClick();
             kf_test::pump_pending();
         }
         else
