@@ -101,7 +101,7 @@ MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Setup* set
     m_morph_heading.setJustificationType (juce::Justification::centred);
 
     add_panel (this);
-    build_pages (false);
+    build_pages (Page_Stage::constructor);
 
     add_panel (m_favourites.get());
 
@@ -163,9 +163,11 @@ void MainGUI_Base::wire_listeners()
 // of the window's panels, opened by the window's item the row names (or that item's option with
 // the row's label), else by an item with the row's label (the main bar offers it after the played
 // pages' items). A builder may make no page (its capability is off). The constructor builds the
-// rows without View_Part::built_in_init, init those with it; a page built again replaces the old.
-void MainGUI_Base::build_pages (bool in_init)
+// rows without View_Part::built_in_init, the first init the rows with it.
+void MainGUI_Base::build_pages (Page_Stage stage)
 {
+    auto const in_init = stage == Page_Stage::init;
+
     for (int mode = 0; mode < num_view_modes(); ++mode)
     {
         auto const& traits = view_traits (mode);
@@ -182,23 +184,19 @@ void MainGUI_Base::build_pages (bool in_init)
             add_panel (panel);
 
         addChildComponent (*page);
-        auto const at = std::find_if (m_built_pages.begin(), m_built_pages.end(),
-                                      [mode] (Built_Page const& built) { return built.mode >= mode; });
-
-        if (at != m_built_pages.end() && at->mode == mode)
-        {
-            at->page = std::move (page);
-            continue;
-        }
-
         auto own_item = traits.item < 0 && traits.label != nullptr ? std::make_unique<MyTextButton> (traits.label) : nullptr;
 
         if (own_item != nullptr)
             own_item->setName (traits.label);
 
         auto* item = traits.item >= 0 ? &get_item (traits.item) : own_item.get();
+        auto const at = std::find_if (m_built_pages.begin(), m_built_pages.end(),
+                                      [mode] (Built_Page const& built) { return built.mode > mode; });
         m_built_pages.insert (at, { mode, std::move (page), std::move (own_item), item });
     }
+
+    if (in_init)
+        m_late_pages_built = true;
 }
 
 void MainGUI_Base::configure_items()

@@ -200,8 +200,10 @@ public:
     void refresh_capabilities() override;
     virtual juce::LookAndFeel* init_laf() { return nullptr; }
     virtual std::vector<int> create_synth_main (bool);
-    virtual void create_vmacros();
-    virtual void create_vmods();
+    // The V-Macro page over the hub's registry (none without one); its row's builder asks for it.
+    virtual std::unique_ptr<VMacros> create_vmacros();
+    // The V-Mod page over the hub's registry (none without one); its row's builder asks for it.
+    virtual std::unique_ptr<VMods> create_vmods();
     virtual PerformanceView* create_performance_view();
     virtual void update_dynamic_content();
     virtual void startup_complete() {}
@@ -662,13 +664,13 @@ public:
     void bank_names_changed();
     XYPanel& get_xy_panel() { return *m_xy_panel; }
     MultiSlider& get_seq_sliders() { return *m_seq_sliders; }
-    // The played pages and the user layout the window built (null: its options left them out).
+    // The pages the window built (null: its options or its application left them out).
     Keyboard* get_keyboard() const;
     Keyboard* get_drum_pads() const;
     CustomLayout* get_user_layout() const;
-    PerformanceView* get_performance_view() { return m_performance_view.get(); }
-    VMacros* get_vmacros() { return m_vmacros.get(); }
-    VMods* get_vmods() { return m_vmods.get(); }
+    PerformanceView* get_performance_view() const;
+    VMacros* get_vmacros() const;
+    VMods* get_vmods() const;
     Audition* get_audition() { return m_audition.get(); }
     StatusBar* get_status_bar() { return m_status_bar; }
     MyTextButton& get_help_toggle() { return m_help_toggle; }
@@ -752,7 +754,9 @@ private:
     bool handle_page_item (int item, bool on);
     // Opens or leaves the mode as its row's View_Open says; the same return as handle_page_item.
     bool open_page (int mode, bool on, juce::Button& item);
-    void build_pages (bool in_init);
+    // When the rows' builders run: in the constructor, or in init (View_Part::built_in_init).
+    enum class Page_Stage { constructor, init };
+    void build_pages (Page_Stage stage);
     void add_built_page_items (juce::FlexBox& box, bool page);
     void place_built_pages();
     bool handle_sub_panel_item (int item, bool on);
@@ -956,15 +960,12 @@ private:
         MyTextButton* item;                       // the item that opens it (null: none)
     };
     std::vector<Built_Page> m_built_pages;
-    void show_built_page (Built_Page const& built, int mode);
+    void show_built_page (Built_Page const& built, int mode, bool stood_in_for);
     bool is_page_listener (Selector_Base::Listener const* listener) const;
+    bool m_late_pages_built = false;   // init has run the built_in_init rows' builders
     std::unique_ptr<MultiCombo> m_extra;          // "Extra"
     std::unique_ptr<SynthMain_Interface> m_synth_page;
-    std::unique_ptr<PerformanceView> m_performance_view;
-    bool m_perform_page_made = false;   // create_performance_view has run (its page may be null)
     std::unique_ptr<Audition> m_audition;
-    std::unique_ptr<VMacros> m_vmacros;
-    std::unique_ptr<VMods> m_vmods;
     std::unique_ptr<TabletSetup> m_tablet_setup;
     SysexTesterTask* m_sysex_tester = nullptr;       // deletes itself
     juce::FlexBox m_sub_panel_box;

@@ -277,12 +277,12 @@ void MainGUI_Base::show_update_notice()
 
 void MainGUI_Base::refresh_mapping_marks()
 {
-    if (m_vmacros != nullptr)
-        for (auto* macro : m_vmacros->vmacros)
+    if (auto* vmacros = get_vmacros())
+        for (auto* macro : vmacros->vmacros)
             macro->refresh_midi_mapped_status();
 
-    if (m_performance_view != nullptr && m_performance_view->perform_controls != nullptr)
-        m_performance_view->perform_controls->refresh_midi_mapped_status();
+    if (auto* view = get_performance_view(); view != nullptr && view->perform_controls != nullptr)
+        view->perform_controls->refresh_midi_mapped_status();
 }
 
 //==============================================================================================

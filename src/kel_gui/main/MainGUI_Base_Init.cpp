@@ -47,7 +47,6 @@ void MainGUI_Base::init (kel_app::Sequencer_Interface*, bool full_gui, juce::Str
     auto const phone = kel_app::AppState::m_phone;
     m_patch_bar_options = patch_bar_options;
     m_laf = init_laf();
-    build_pages (true);
 
     // The window always hears the hub: program-change loads and the "Send" colour reach it
     // whether or not the monitor is shown.
@@ -295,43 +294,21 @@ void MainGUI_Base::place_expand_button()
 
 void MainGUI_Base::init_editors()
 {
-    if (get_switch ("has_vmacro"))
-    {
-        create_vmacros();
+    auto const has_perf = get_switch ("has_perf");
 
-        if (m_vmacros != nullptr)
-        {
-            addChildComponent (*m_vmacros);
+    // The bank goes under the performance page, which the late rows' builders make.
+    if (has_perf)
+        addChildComponent (*m_perform_controls);
 
-            for (auto* macro : m_vmacros->vmacros)
-                macro->add_listener (this);
+    if (! m_late_pages_built)
+        build_pages (Page_Stage::init);
 
-            if (kel_app::AppState::m_phone)
-                m_vmacros->show_single (true);
-        }
-    }
-
-    if (get_switch ("has_vmod"))
-    {
-        create_vmods();
-
-        if (m_vmods != nullptr)
-            addChildComponent (*m_vmods);
-    }
-
-    if (! get_switch ("has_perf"))
+    if (! has_perf)
         return;
 
-    addChildComponent (*m_perform_controls);
-    m_performance_view.reset (create_performance_view());
-
-    m_perform_page_made = true;
-
-    if (m_performance_view != nullptr)
-    {
-        addChildComponent (*m_performance_view);
-        m_performance_view->init (this, hub());
-    }
+    // The performance page binds its knob rows (over it) once the V-Macro page has its macros.
+    if (auto* view = get_performance_view())
+        view->init (this, hub());
     else
     {
         get_item (item_perform).setVisible (false);
@@ -443,14 +420,14 @@ void MainGUI_Base::post_create()
 
 void MainGUI_Base::show_first_patch (kel_midi::Preset& patch)
 {
-    if (m_vmacros != nullptr)
+    if (auto* vmacros = get_vmacros())
     {
         patch.load_vmacros();
-        m_vmacros->ready = true;
+        vmacros->ready = true;
     }
 
-    if (m_performance_view != nullptr)
-        m_performance_view->set_vmacro_names();
+    if (auto* view = get_performance_view())
+        view->set_vmacro_names();
 
     if (! get_switch ("has_patch_browse") || m_status_bar == nullptr)
         return;
@@ -514,20 +491,24 @@ std::vector<int> MainGUI_Base::create_synth_main (bool)
     return { 1, 1 };
 }
 
-void MainGUI_Base::create_vmacros()
+std::unique_ptr<VMacros> MainGUI_Base::create_vmacros()
 {
     auto* registry = hub() != nullptr ? m_hub->get_params() : nullptr;
 
-    if (registry != nullptr)
-        m_vmacros = std::make_unique<VMacros> (app, *registry, m_options.vmacro_count, m_options.vmacro_label_adjust, 0.6f);
+    if (registry == nullptr)
+        return nullptr;
+
+    return std::make_unique<VMacros> (app, *registry, m_options.vmacro_count, m_options.vmacro_label_adjust, 0.6f);
 }
 
-void MainGUI_Base::create_vmods()
+std::unique_ptr<VMods> MainGUI_Base::create_vmods()
 {
     auto* registry = hub() != nullptr ? m_hub->get_params() : nullptr;
 
-    if (registry != nullptr)
-        m_vmods = std::make_unique<VMods> (app, *registry, m_options.vmacro_count, -1, 0.6f);
+    if (registry == nullptr)
+        return nullptr;
+
+    return std::make_unique<VMods> (app, *registry, m_options.vmacro_count, -1, 0.6f);
 }
 
 PerformanceView* MainGUI_Base::create_performance_view()

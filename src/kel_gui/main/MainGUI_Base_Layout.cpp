@@ -105,10 +105,12 @@ void MainGUI_Base::resized()
     // Modes that show two editors arrange them after each page took its own area.
     set_motion_seq_bounds (m_view_mode);
 
+    // The performance page places the bank and the XY panel after the sub-panel has had them.
+    if (auto* view = get_performance_view(); view != nullptr && view->active)
+        view->resized();
+
     rect.setHeight (juce::jmax (0, rect.getHeight() - 1));
     main_gui_resized (rect);
-    set_bounds_if (m_vmacros.get(), rect);
-    set_bounds_if (m_vmods.get(), rect);
 
     place_selector_buttons();
 
@@ -150,12 +152,6 @@ juce::Rectangle<int> MainGUI_Base::main_view_area (bool& touch_sub_open)
 // The pages that take the whole main area (down to the window's bottom in full screen).
 void MainGUI_Base::place_full_pages (juce::Rectangle<int> const& area)
 {
-    set_bounds_if (m_performance_view.get(), area);
-
-    // The page places the bank and the XY panel after the sub-panel has had them.
-    if (m_performance_view != nullptr && m_performance_view->active)
-        m_performance_view->resized();
-
     auto const page_area = m_full_screen ? non_negative (area.getX(), area.getY(), area.getWidth(), getHeight()) : area;
 
     // The settings page as a page of its own (the logo's long press) takes the main area too.
@@ -163,14 +159,16 @@ void MainGUI_Base::place_full_pages (juce::Rectangle<int> const& area)
         set_bounds_if (m_settings_page.get(), page_area);
 }
 
-// A built page takes the area under the status bar when its row shows the bar (the main area while
-// there is none), else the main area (down to the window's bottom in full screen). A page that the
+// A built page takes the device window's page area under the status bar (the editor area less its
+// bottom line, as main_gui_resized gets it; the main area while there is none) when its row shows
+// the bar, else the main area (down to the window's bottom in full screen). A page that the
 // sub-panel also shows is placed here only in its own mode; the sub-panel places it otherwise.
 void MainGUI_Base::place_built_pages()
 {
     auto const page_area = m_full_screen ? non_negative (m_main_view.getX(), m_main_view.getY(), m_main_view.getWidth(), getHeight())
                                          : m_main_view;
-    auto const under_status_bar = m_editor_area.isEmpty() ? m_main_view : m_editor_area;
+    auto const under_status_bar = m_editor_area.isEmpty() ? m_main_view
+                                                          : m_editor_area.withHeight (juce::jmax (0, m_editor_area.getHeight() - 1));
 
     for (auto const& built : m_built_pages)
         if (view_traits (built.mode).sub_mode < 0 || built.mode == m_view_mode)
@@ -287,7 +285,7 @@ std::vector<std::array<int, 4>> MainGUI_Base::perform_layout (int)
             m_settings_page->setVisible (desktop_rule);
     }
 
-    get_item (item_perform).setVisible (! m_patch_view && (m_performance_view != nullptr || ! m_perform_page_made));
+    get_item (item_perform).setVisible (! m_patch_view && (get_performance_view() != nullptr || ! m_late_pages_built));
     get_item (item_user).setVisible (! m_patch_view);
 
     if (! m_full_screen)

@@ -165,12 +165,14 @@ bool MainGUI_Base::vmacro_changed (int index)
 
 bool MainGUI_Base::refresh_vmacro_marks()
 {
-    if (m_vmacros == nullptr)
+    auto* vmacros = get_vmacros();
+
+    if (vmacros == nullptr)
         return false;
 
     auto changed = false;
 
-    for (auto* macro : m_vmacros->vmacros)
+    for (auto* macro : vmacros->vmacros)
     {
         auto const dirty = vmacro_changed (macro->vmacro_index);
         changed = changed || dirty != macro->is_name_dirty();
@@ -184,8 +186,8 @@ bool MainGUI_Base::refresh_vmacro_marks()
 
 bool MainGUI_Base::is_patch_dirty()
 {
-    return get_dirty_state() || (m_vmacros != nullptr && m_vmacros->is_component_dirty (true))
-           || (m_vmods != nullptr && m_vmods->is_component_dirty (true));
+    return get_dirty_state() || (get_vmacros() != nullptr && get_vmacros()->is_component_dirty (true))
+           || (get_vmods() != nullptr && get_vmods()->is_component_dirty (true));
 }
 
 void MainGUI_Base::show_dirty_state (bool notify)

@@ -151,16 +151,13 @@ void MainGUI_Base::create_selector (Selector_Base& bar, juce::Array<MyTextButton
     resize_selector();
 }
 
-// The performance page and a built page that hears the bar (the user layout) add their own items
-// and hear the bar's presses, except "Back", which stays with the window. Other view modes take
+// A built page that hears the bar (the performance page, the user layout) adds its own items
+// and hears the bar's presses, except "Back", which stays with the window. Other view modes take
 // the bar back.
 void MainGUI_Base::hand_bar_to_page (Selector_Base& bar)
 {
     auto* page = dynamic_cast<Selector_Base::Listener*> (get_built_page (m_view_mode));
     juce::Array<MyTextButton*> a, b, c;
-
-    if (m_view_mode == view_perform && m_performance_view != nullptr)
-        page = m_performance_view.get();
 
     if (page == nullptr)
         return;
@@ -171,14 +168,12 @@ void MainGUI_Base::hand_bar_to_page (Selector_Base& bar)
     bar.set_listener (get_item (item_back).getName(), this);
 }
 
-// Whether the bar's listener is a page that took the bar: the performance page or a built page.
+// Whether the bar's listener is a built page that took the bar (the performance page, the user
+// layout).
 bool MainGUI_Base::is_page_listener (Selector_Base::Listener const* listener) const
 {
     if (listener == nullptr)
         return false;
-
-    if (listener == m_performance_view.get())
-        return true;
 
     return std::any_of (m_built_pages.begin(), m_built_pages.end(), [listener] (Built_Page const& built)
                         { return dynamic_cast<Selector_Base::Listener const*> (built.page.get()) == listener; });
@@ -266,7 +261,7 @@ void MainGUI_Base::add_page_items (juce::FlexBox& box, juce::Array<MyTextButton*
     auto const monitor = has_midi_monitor();
     // A window that made no performance page has nothing to open (the bar is built before the
     // page; a window without one rebuilds it then).
-    auto const perf = ! ext && has_perf && ti && (m_performance_view != nullptr || ! m_perform_page_made);
+    auto const perf = ! ext && has_perf && ti && (get_performance_view() != nullptr || ! m_late_pages_built);
     auto const user = get_switch ("app_has_controls") && ti;
     auto const keys = m_options.keyboard && ti && (ext || has_perf);
     auto const drums = m_options.drum_pads && ti && (ext || has_perf);

@@ -148,11 +148,11 @@ void MainGUI_Base::load (kel_app::Preset_Interface const& patch)
 
     // The patch's values reached the parameters without their callbacks: the V-Macro page
     // takes them into the engine's macros.
-    if (preset != nullptr && m_vmacros != nullptr)
-        m_vmacros->load_patch (*preset);
+    if (auto* vmacros = get_vmacros(); preset != nullptr && vmacros != nullptr)
+        vmacros->load_patch (*preset);
 
-    if (preset != nullptr && m_performance_view != nullptr)
-        m_performance_view->set_vmacro_names();
+    if (auto* view = get_performance_view(); preset != nullptr && view != nullptr)
+        view->set_vmacro_names();
 
     if (preset != nullptr)
         load_xy (*preset);

@@ -70,16 +70,16 @@ void MainGUI_Base::set_view_mode (int mode)
             update_window_size();
     }
 
-    if (m_performance_view != nullptr)
+    if (auto* view = get_performance_view())
     {
         auto const active = next == view_perform;
-        m_performance_view->active = active;
-        m_performance_view->setVisible (active);
+        view->active = active;
+        view->setVisible (active);
 
         if (active)
-            m_performance_view->resized();
+            view->resized();
         else
-            m_performance_view->set_child_visibility();
+            view->set_child_visibility();
     }
 
     // A page that the sub-panel also shows leaves it for the page area as its own mode opens (it
@@ -196,12 +196,6 @@ void MainGUI_Base::set_page_visibility (bool touch)
     if (m_status_bar != nullptr)
         m_status_bar->setVisible (view_has (mode, View_Part::status_bar) && (! m_phone_layout || m_sub_panel_hidden));
 
-    if (m_vmacros != nullptr)
-        m_vmacros->setVisible (mode == view_vmacros && ! is_custom_view_vis());
-
-    if (m_vmods != nullptr)
-        m_vmods->setVisible (mode == view_vmods && ! is_custom_view_vis());
-
     if (m_patches_button != nullptr)
     {
         m_patches_button->setEnabled (mode != view_perform);
@@ -220,17 +214,21 @@ void MainGUI_Base::set_page_visibility (bool touch)
             synth->show_mods (mode == view_mods);
         }
 
+    // A device window's own view may stand in for the virtual macro and modulator pages.
+    auto const vpage_hidden = view_has (mode, View_Part::vpage) && is_custom_view_vis();
+
     for (auto const& built : m_built_pages)
-        show_built_page (built, mode);
+        show_built_page (built, mode, vpage_hidden);
 }
 
-// A built page shows in its mode, in the modes that share it and in its row's sub mode as the
-// sub-panel's content; in its own mode a row with View_Part::to_front puts it over the window's
-// other children (the pop-up layer stays over it).
-void MainGUI_Base::show_built_page (Built_Page const& built, int mode)
+// A built page shows in its mode (unless the device window's own view stands in for it), in the
+// modes that share it and in its row's sub mode as the sub-panel's content; in its own mode a row
+// with View_Part::to_front puts it over the window's other children (the pop-up layer stays over
+// it).
+void MainGUI_Base::show_built_page (Built_Page const& built, int mode, bool stood_in_for)
 {
     auto const own_mode = mode == built.mode;
-    built.page->setVisible (built_page_shows (built.mode, mode, m_sub_mode));
+    built.page->setVisible (built_page_shows (built.mode, mode, m_sub_mode) && ! (own_mode && stood_in_for));
 
     if (! own_mode || ! view_has (built.mode, View_Part::to_front))
         return;
@@ -255,10 +253,10 @@ void MainGUI_Base::set_sub_panel_visibility (bool touch)
     auto xy = (sub == sub_xy || sub == sub_xy_perf) && open && full_screen_ok;
     auto perf = (sub == sub_perf || sub == sub_xy_perf) && open;
 
-    if (m_performance_view != nullptr && m_performance_view->active)
+    if (auto* view = get_performance_view(); view != nullptr && view->active)
     {
-        xy = m_performance_view->show_xy;
-        perf = m_performance_view->show_controls;
+        xy = view->show_xy;
+        perf = view->show_controls;
     }
 
     m_xy_panel->setVisible (xy);
@@ -597,6 +595,21 @@ MyTextButton* MainGUI_Base::get_built_page_item (int mode) const
     return nullptr;
 }
 
+PerformanceView* MainGUI_Base::get_performance_view() const
+{
+    return dynamic_cast<PerformanceView*> (get_built_page (view_perform));
+}
+
+VMacros* MainGUI_Base::get_vmacros() const
+{
+    return dynamic_cast<VMacros*> (get_built_page (view_vmacros));
+}
+
+VMods* MainGUI_Base::get_vmods() const
+{
+    return dynamic_cast<VMods*> (get_built_page (view_vmods));
+}
+
 Tuning& MainGUI_Base::get_tuning_page()
 {
     return *static_cast<Tuning*> (get_built_page (view_tuning));
@@ -619,7 +632,8 @@ PresetBrowser* MainGUI_Base::get_organiser()
 
 juce::Component* MainGUI_Base::get_mixer_component()
 {
-    return m_performance_view != nullptr ? m_performance_view->mixer : nullptr;
+    auto* view = get_performance_view();
+    return view != nullptr ? view->mixer : nullptr;
 }
 
 juce::Component* MainGUI_Base::get_user_component()

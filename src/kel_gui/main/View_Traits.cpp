@@ -6,7 +6,10 @@
 #include "kel_gui/motion/SynthSeq.h"
 #include "kel_gui/perform/CustomLayout.h"
 #include "kel_gui/presets/PresetBrowser.h"
+#include "kel_gui/perform/PerformanceView.h"
 #include "kel_gui/tuning/Tuning.h"
+#include "kel_gui/vmod/VMacros.h"
+#include "kel_gui/vmod/VMods.h"
 
 #include <cstring>
 #include <string_view>
@@ -34,8 +37,9 @@ namespace
     // an option of the item opens names the item and the option's text.
     constexpr View_Traits rows[] = {
         { "synth",        synth_view,                                                   B::full,       W::item_synth },
-        { "perform",      P::fills_window | P::extra_stays | P::base_height | P::part_press_rebuilds,
-                                                                                        B::page_owned, W::item_perform,  O::with_back },
+        { "perform",      P::fills_window | P::extra_stays | P::base_height | P::part_press_rebuilds | P::built_in_init,
+                                                                                        B::page_owned, W::item_perform,  O::with_back,
+                                                                                                                           nullptr, &build_perform_page },
         { "seq",          P::status_bar | P::synth_stays | P::part_press_rebuilds,      B::page_items, W::item_seq },
         { "setup",        P::synth_stays | P::keeps_device_view,                        B::no_custom },
         { "keys",         played | P::to_front,                                         B::full,       W::item_keys,     O::toggle,
@@ -44,8 +48,10 @@ namespace
                                                                                                                            nullptr, &build_drumpad_page },
         { "mods",         synth_view | P::mapping_tools,                                B::full,       W::item_mod,      O::toggle },
         { "macros",       synth_view | P::mapping_tools,                                B::full,       W::item_macro,    O::toggle },
-        { "vmacros",      vpage,                                                        B::full,       W::item_vmacro,   O::guarded_toggle },
-        { "vmods",        vpage | P::synth_stays,                                       B::full,       W::item_vmod,     O::guarded_toggle },
+        { "vmacros",      vpage | P::built_in_init,                                     B::full,       W::item_vmacro,   O::guarded_toggle,
+                                                                                                                           nullptr, &build_vmacros_page },
+        { "vmods",        vpage | P::synth_stays | P::built_in_init,                    B::full,       W::item_vmod,     O::guarded_toggle,
+                                                                                                                           nullptr, &build_vmods_page },
         { "user",         P::fills_window | P::extra_stays | P::to_front | P::built_in_init,
                                                                                         B::page_owned, W::item_user,     O::with_back,
                                                                                                                            nullptr, &build_user_page },

@@ -36,9 +36,9 @@ enum class View_Part : unsigned
     base_height = 1u << 13,      // the desktop main panel keeps its base height (no full synth)
     part_press_rebuilds = 1u << 14, // a device part or view press rebuilds the main bar
     to_front = 1u << 15,         // a built page comes to the front (under the pop-up layer) as it shows
-    built_in_init = 1u << 16,    // a built page is built by init, once the device window is built (its
-                                 // sections follow the device window's fonts and colours); a second
-                                 // init replaces it
+    built_in_init = 1u << 16,    // the builder runs in the first init, once the device window exists:
+                                 // it may ask the window's virtual factories (create_vmacros ...)
+                                 // and its sections follow the device window's fonts and colours
 };
 
 constexpr View_Part operator| (View_Part a, View_Part b)
@@ -67,10 +67,10 @@ enum class View_Open
 };
 
 // Makes a page that the window owns and binds it to what it shows (the window's application and
-// hub); called once, while the window is built, before the window joins its application (with
-// View_Part::built_in_init: by init, after it joined). A page that needs more of the window than
-// the toolkit's side reaches it through main_window(). It may return null: the window's options
-// or its application leave the page out.
+// hub); called once, while the window is built: from the constructor, before the window joins its
+// application, or, for a row with View_Part::built_in_init, from init, where the device window's
+// overrides answer. A page that needs more of the window than the toolkit's side reaches it
+// through main_window(). No page (nullptr): the window's options or its application leave it out.
 using Page_Builder = std::unique_ptr<juce::Component> (*) (Toolkit_Window& window);
 
 struct View_Traits

@@ -689,4 +689,14 @@ juce::Rectangle<int> PerformanceView::place_morph_panel (juce::Rectangle<int> ar
     return column_place.getBounds();
 }
 
+std::unique_ptr<juce::Component> build_perform_page (Toolkit_Window& window)
+{
+    auto* application = window.get_app();
+
+    if (application == nullptr || ! application->get_app_state().get_switch ("has_perf"))
+        return nullptr;
+
+    return std::unique_ptr<PerformanceView> (window.main_window()->create_performance_view());
+}
+
 } // namespace kel_gui

@@ -173,4 +173,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE (PerformanceView)
 };
 
+// The page of the "Perform" item, with the switch "has_perf": the window's
+// create_performance_view (which a device window overrides) makes it. The window binds it (init)
+// once every late page is built: its knob rows go on the window over it and share the positions
+// of the V-Macro page's macros. None without the switch or when the window makes none.
+std::unique_ptr<juce::Component> build_perform_page (Toolkit_Window& window);
+
 } // namespace kel_gui

@@ -1,4 +1,5 @@
 #include "kel_gui/vmod/VMacros.h"
+#include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/vmod/VMacro_Metrics.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -171,6 +172,28 @@ void VMacros::resized()
         vmacros[i]->setBounds ((i % columns) * (w + M::page_gap), (i / columns) * (h + M::page_gap), w, h);
 
     apply_view();
+}
+
+std::unique_ptr<juce::Component> build_vmacros_page (Toolkit_Window& window)
+{
+    auto* application = window.get_app();
+
+    if (application == nullptr || ! application->get_app_state().get_switch ("has_vmacro"))
+        return nullptr;
+
+    auto* main_window = window.main_window();
+    auto page = main_window->create_vmacros();
+
+    if (page == nullptr)
+        return nullptr;
+
+    for (auto* macro : page->vmacros)
+        macro->add_listener (main_window);
+
+    if (kel_app::AppState::m_phone)
+        page->show_single (true);
+
+    return page;
 }
 
 } // namespace kel_gui

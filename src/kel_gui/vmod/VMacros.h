@@ -64,4 +64,11 @@ private:
     JUCE_DECLARE_NON_COPYABLE (VMacros)
 };
 
+class Toolkit_Window;
+
+// The page of the "V-Macro" item, with the switch "has_vmacro": the window's create_vmacros
+// (which a device window may override) makes it, the window hears each macro, and phones show
+// one macro at a time; none without the switch or a registry.
+std::unique_ptr<juce::Component> build_vmacros_page (Toolkit_Window& window);
+
 } // namespace kel_gui

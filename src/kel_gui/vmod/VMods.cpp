@@ -1,4 +1,7 @@
 #include "kel_gui/vmod/VMods.h"
+#include "kel_gui/main/MainGUI_Base.h"
+#include "kel_app/AppState.h"
+#include "kel_app/AudioApp_Interface.h"
 #include "kel_midi/params/Parameters.h"
 
 namespace kel_gui
@@ -79,6 +82,16 @@ void VMods::resized()
     column.items.add (juce::FlexItem (lfos).withFlex (0.75f));
     column.items.add (juce::FlexItem (envs).withFlex (0.75f));
     column.performLayout (getLocalBounds());
+}
+
+std::unique_ptr<juce::Component> build_vmods_page (Toolkit_Window& window)
+{
+    auto* application = window.get_app();
+
+    if (application == nullptr || ! application->get_app_state().get_switch ("has_vmod"))
+        return nullptr;
+
+    return window.main_window()->create_vmods();
 }
 
 } // namespace kel_gui

@@ -48,4 +48,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE (VMods)
 };
 
+class Toolkit_Window;
+
+// The page of the "V-Mod" item, with the switch "has_vmod": the window's create_vmods (which a
+// device window may override) makes it; none without the switch or a registry.
+std::unique_ptr<juce::Component> build_vmods_page (Toolkit_Window& window);
+
 } // namespace kel_gui

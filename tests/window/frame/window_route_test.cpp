@@ -80,8 +80,6 @@ juce::Component* page_of (kel_gui::MainGUI_Base& w, int mode)
     switch (mode)
     {
         case W::view_perform: return w.get_performance_view();
-        case W::view_vmacros: return w.get_vmacros();
-        case W::view_vmods: return w.get_vmods();
         case W::view_pseq: return w.get_pseq_component();
         default: return nullptr;
     }

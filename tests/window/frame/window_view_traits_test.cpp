@@ -10,6 +10,8 @@
 #include "kel_gui/motion/SynthSeq.h"
 #include "kel_gui/perform/CustomLayout.h"
 #include "kel_gui/presets/PresetBrowser.h"
+#include "kel_gui/vmod/VMods.h"
+#include "kel_midi/params/Parameters.h"
 #include "support/device/TuningApp.h"
 #include "support/views/MotionTestOptions.h"
 #include "support/views/SeqTestOptions.h"
@@ -268,11 +270,25 @@ struct Pages_World
 class ViewTraitsPages : public kf_test::TempHomeTest
 {
 protected:
-    // An application that declares every page a row builds, and a window whose options ask for
-    // them, with the switches and settings that put every item that opens one on the bar (the
-    // played pages and the user layout are on the touch-style bar, the monitor's item needs its
-    // setting).
+    // An application that declares every page a row builds (the virtual modulators over its hub's
+    // registry), and a window whose options ask for them, with the switches and settings that put
+    // every item that opens one on the bar (the played pages and the user layout are on the
+    // touch-style bar, the monitor's item needs its setting).
+    void SetUp() override
+    {
+        world.hub.set_params (&registry);
+        world.app.get_app_state().set_switch ("has_vmod", true);
+        world.app.get_app_state().set_setting ("desktop_touch", true);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        world.hub.set_params (nullptr);
+    }
+
     Pages_World world;
+    kel_midi::Parameters registry { &world.hub };
     std::unique_ptr<kf_test::Test_Window> window;
 
     static W::Options all_pages()
@@ -401,8 +417,9 @@ TEST_F (ViewTraitsPages, EachBuiltPageOpensFromItsItemOnTheBar)
             EXPECT_TRUE (item->options.contains (traits.label)) << item->options.joinIntoString (",");
     }
 
-    EXPECT_EQ (built, (std::vector<int> { W::view_keys, W::view_drumpad, W::view_user, W::view_motion, W::view_tuning,
-                                          W::view_synth_seq, W::view_midi_monitor, W::view_organiser }));
+    EXPECT_EQ (built, (std::vector<int> { W::view_perform, W::view_keys, W::view_drumpad, W::view_vmacros, W::view_vmods,
+                                          W::view_user, W::view_motion, W::view_tuning, W::view_synth_seq,
+                                          W::view_midi_monitor, W::view_organiser }));
     ASSERT_NE (w.get_organiser(), nullptr);
     EXPECT_EQ (w.get_organiser()->listener, static_cast<kel_gui::PresetBrowserListener*> (&w));
 
@@ -512,7 +529,7 @@ TEST_F (ViewTraitsPages, TheMonitorFillsTheSubPanelAndItsOwnPage)
     EXPECT_EQ (w.get_view_mode(), (int) W::view_midi_monitor);
     EXPECT_EQ (w.get_return_view_mode(), (int) W::view_synth);
     EXPECT_TRUE (monitor.isVisible());
-    EXPECT_EQ (monitor.getBounds(), w.get_editor_area());
+    EXPECT_EQ (monitor.getBounds(), w.get_editor_area().withTrimmedBottom (1)) << "the page area under the status bar";
     EXPECT_LE (monitor.getBottom(), w.get_main_panel_h());
     EXPECT_EQ (w.getChildComponent (w.getNumChildComponents() - 2), &monitor) << "in front, though it already showed";
 
@@ -588,6 +605,56 @@ TEST_F (ViewTraitsPages, BothEditorsShowTogetherAndAreTheSubPanelsContents)
     w.set_sub_mode (W::sub_hidden, true);
     EXPECT_FALSE (motion->isVisible());
     EXPECT_FALSE (seq->isVisible());
+}
+
+// The rows built in init run their builders there, once the device window exists: the window's
+// constructor makes none of their pages, init makes each once (a second init adds none), and
+// the device window's own factory answers the builder.
+TEST_F (ViewTraitsPages, LateRowsAreBuiltByInitFromTheDeviceWindowsFactories)
+{
+    struct Device_Window : kf_test::Test_Window
+    {
+        using Test_Window::Test_Window;
+
+        std::unique_ptr<kel_gui::VMods> create_vmods() override
+        {
+            ++vmods_made;
+            return Test_Window::create_vmods();
+        }
+
+        int vmods_made = 0;
+    };
+
+    auto window_under_test = std::make_unique<Device_Window> (&world.app);
+    auto& w = *window_under_test;
+    std::vector<int> late;
+
+    for (int mode = 0; mode < kel_gui::num_view_modes(); ++mode)
+        if (kel_gui::view_traits (mode).build != nullptr && kel_gui::view_has (mode, P::built_in_init))
+            late.push_back (mode);
+
+    ASSERT_FALSE (late.empty());
+
+    for (auto mode : late)
+        EXPECT_EQ (w.get_built_page (mode), nullptr) << "mode " << mode;
+
+    EXPECT_EQ (w.vmods_made, 0);
+    w.init (nullptr, true, { "Reruzov" }, {});
+    w.init (nullptr, true, { "Reruzov" }, {});
+    EXPECT_EQ (w.vmods_made, 1);
+
+    for (auto mode : late)
+    {
+        SCOPED_TRACE ("mode " + std::to_string (mode));
+        auto* page = w.get_built_page (mode);
+        ASSERT_NE (page, nullptr);
+        EXPECT_EQ (page->getParentComponent(), &w);
+        EXPECT_EQ (std::count_if (w.getChildren().begin(), w.getChildren().end(),
+                                  [page] (juce::Component* c) { return c == page; }),
+                   1);
+    }
+
+    EXPECT_EQ (w.get_built_page (W::view_vmods), static_cast<juce::Component*> (w.get_vmods()));
 }
 
 } // namespace
