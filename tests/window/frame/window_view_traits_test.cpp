@@ -78,7 +78,7 @@ TEST (ViewTraits, EachDecisionNamesExactlyItsModes)
         { "base height", P::base_height, { W::view_perform, W::view_organiser } },
         { "part press rebuilds the bar", P::part_press_rebuilds, { W::view_perform, W::view_seq } },
         { "comes to the front", P::to_front, { W::view_keys, W::view_drumpad, W::view_user, W::view_midi_monitor } },
-        { "built once the device window is", P::built_in_init, { W::view_user } },
+        { "built in the first init", P::built_in_init, { W::view_perform, W::view_vmacros, W::view_vmods, W::view_user } },
     };
 
     for (auto const& c : cases)
