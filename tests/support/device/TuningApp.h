@@ -4,6 +4,8 @@
 #include "support/device/StubSysexProcessor.h"
 #include "support/device/TestHub.h"
 
+#include <utility>
+
 namespace kf_test
 {
 
@@ -22,25 +24,30 @@ public:
     using AudioApp_Base::make_tuning_bank;
 };
 
-// That application with a hub and a device-less sysex layer, and the hub's bank of tables.
-struct Tuning_World
+// A tuning application (App, a Tuning_App or one derived from it, made from args) with a hub and
+// a device-less sysex layer, and the hub's bank of tables.
+template <class App>
+struct Tuning_World_Of
 {
-    explicit Tuning_World (int count) : app (count)
+    template <class... Args>
+    explicit Tuning_World_Of (Args&&... args) : app (std::forward<Args> (args)...)
     {
         app.set_midi_proc (&hub);
         hub.set_sysex_processor (&layer, false);
         app.make_tuning_bank();
     }
 
-    ~Tuning_World()
+    ~Tuning_World_Of()
     {
         hub.set_sysex_processor (nullptr, false);
         app.set_midi_proc (nullptr);
     }
 
-    Tuning_App app;
+    App app;
     TestHub hub { &app, &app.get_platform_layers() };
     StubSysexProcessor layer { &hub };
 };
+
+using Tuning_World = Tuning_World_Of<Tuning_App>;
 
 } // namespace kf_test

@@ -247,25 +247,7 @@ public:
     }
 };
 
-struct Pages_World
-{
-    Pages_World()
-    {
-        app.set_midi_proc (&hub);
-        hub.set_sysex_processor (&layer, false);
-        app.make_tuning_bank();
-    }
-
-    ~Pages_World()
-    {
-        hub.set_sysex_processor (nullptr, false);
-        app.set_midi_proc (nullptr);
-    }
-
-    Pages_App app;
-    kf_test::TestHub hub { &app, &app.get_platform_layers() };
-    kf_test::StubSysexProcessor layer { &hub };
-};
+using Pages_World = kf_test::Tuning_World_Of<Pages_App>;
 
 class ViewTraitsPages : public kf_test::TempHomeTest
 {
