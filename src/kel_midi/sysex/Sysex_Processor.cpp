@@ -1229,6 +1229,7 @@ void Sysex_Processor::load_fetched_patch (Preset& patch, int part)
     }
 
     m_listeners.call ([&] (Listener& l) { l.sl_set_preset_name (loaded_name); });
+    fetched_patch_loaded (options.part);
 
     if (m_hub->dc_mode == 3 && registry != nullptr)
         registry->update_doubleclick();

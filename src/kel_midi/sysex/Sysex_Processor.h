@@ -373,6 +373,9 @@ private:
     juce::File documents_file (juce::String const& name) const;
     // The message-thread half of fetch_complete; image null: the temporary patch keeps its own.
     void complete_fetch (std::vector<juce::uint8> const* image, juce::String const& name, int part = -1);
+    // A fetched patch is in the part's parameters (the window's marks and listeners are set). For
+    // the device layer's own follow-ups that read them.
+    virtual void fetched_patch_loaded (int /*part*/) {}
     // Keeps a completed fetch for load_held_fetches while the window holds fetched patches.
     bool hold_fetch (Preset& patch, std::vector<juce::uint8> const* image, juce::String const& name, int part);
     // Steps of complete_fetch.
