@@ -100,6 +100,11 @@ public:
     // A part is compared with the slot the patch bar names, whatever put its values there (a
     // fetch from the device, a recalled favourite): its stored values become that slot's.
     virtual void compare_part_with_slot (int) {}
+    // Whether a patch fetched from the device waits before it is loaded: until the window's
+    // start has reopened the slot the last run left, so that the device's patch always comes
+    // over that slot and is compared with it, whether the device answered first or the window
+    // started first. The window then has the sysex layer load what waited (load_held_fetches).
+    virtual bool holds_fetched_patches() const { return false; }
     virtual void set_zoom (float zoom, Zoom how) = 0;
     virtual int get_main_panel_w() const = 0;
     virtual int get_main_panel_h() const = 0;

@@ -576,9 +576,6 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_patch_dump (u
 
             hub->set_current_sysex_buf (Sysex_Kind::patch, part);
 
-            if (on_patch_fetched)
-                on_patch_fetched (part);
-
             if (! m_startup_done.exchange (true))
                 hub->set_startup_complete();
 
@@ -587,6 +584,12 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_patch_dump (u
     }
 
     return processed ({});
+}
+
+void Sysex_Processor::fetched_patch_loaded (int part)
+{
+    if (on_patch_fetched && (part == 0 || part == 1))
+        on_patch_fetched (part);
 }
 
 void Sysex_Processor::store_in_slot (int slot, std::vector<u8> image, juce::WaitableEvent* event)

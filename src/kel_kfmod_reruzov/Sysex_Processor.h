@@ -53,6 +53,8 @@ public:
     void upload_sysex_bank_buf (int, int, int, juce::WaitableEvent*) override {}
     bool send_bootload_msg (juce::MemoryBlock const& message, juce::WaitableEvent* event) override;
     void bulk_fetch_completed (bool ok) override;
+    // Tells on_patch_fetched, once the patch's values are in the part.
+    void fetched_patch_loaded (int part) override;
     std::vector<juce::uint8> get_sysex_header (bool with_f0) override;
 
     // The generic conversions, then the two LFO flag bytes of a patch image.

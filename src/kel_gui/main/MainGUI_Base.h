@@ -486,9 +486,9 @@ public:
     // bank's current slot while the bar shows another bank), so that the part is changed
     // exactly when it differs from that slot. Message thread.
     void compare_part_with_slot (int part) override;
-    // A start whose device state is already on its way: the bar names the slot the last run
-    // left, without loading it, and the parts are compared with it.
-    void name_remembered_slot (int slot);
+    // Until the start-up command has reopened the slot the last run left (a standalone's window),
+    // the device's patches wait, and are then loaded over that slot and compared with it.
+    bool holds_fetched_patches() const override { return m_reopens_slot; }
     // The patch-level state show_dirty_state decided last.
     bool get_shown_dirty_state() const { return m_shown_dirty; }
     int get_dirty_refreshes() const { return m_dirty_refreshes; }
@@ -980,6 +980,7 @@ private:
     bool m_midi_connected = false;
     bool m_started = false;
     int m_startup_command = 0;
+    bool m_reopens_slot = false;   // the start-up command has yet to reopen the last run's slot
     bool m_shown_dirty = false;
     int m_dirty_refreshes = 0;
     int m_mapping_refreshes = 0;

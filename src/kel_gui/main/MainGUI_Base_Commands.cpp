@@ -14,10 +14,12 @@
 #include "kel_gui/section/UIComponent_Section.h"
 #include "kel_gui/setup/Setup.h"
 #include "kel_midi/params/Parameters.h"
+#include "kel_midi/sysex/Sysex_Processor.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
 
 #include <cmath>
+#include <utility>
 
 // Command messages and the window's timer. Everything here runs on the message thread: the
 // commands are posted to the window's component and the timer is a juce::Timer.
@@ -132,38 +134,22 @@ int MainGUI_Base::host_value_offset (double normalised, int min, int max)
 //==============================================================================================
 // Start-up (-100)
 
-void MainGUI_Base::name_remembered_slot (int slot)
-{
-    if (! m_patch_bar->name_slot (slot))
-        return;
-
-    for (int part = 0; part < juce::jmax (1, get_num_synth_instances()); ++part)
-        compare_part_with_slot (part);
-
-    update_dirty_state (Dirty_Refresh::sections | Dirty_Refresh::notify);
-}
-
 void MainGUI_Base::run_startup()
 {
     update_window_size();
 
-    // The slot the last run left (the bank's first at a first start) fills the editor until
-    // the device's state arrives; once the hub has fetched (or is fetching) that state, it is
-    // what the editor shows. A plug-in's parameters already hold its sound (the defaults it
-    // started at, then what the host restored, in whatever order the host did it): its window
-    // shows them and loads nothing.
-    //
-    // Either way the bar names the slot the last run left, and the device's patches are compared
-    // with that slot when they come (or now, when they came first).
+    // The slot the last run left (the bank's first at a first start) fills the editor; the
+    // device's patches come over it and are compared with it: those that came before the start
+    // waited for it (holds_fetched_patches) and are loaded now, the others when they come. So
+    // the order of the device's answer and the window's start changes nothing. A plug-in's
+    // parameters already hold its sound (the defaults it started at, then what the host
+    // restored, in whatever order the host did it): its window shows them and loads nothing.
     if (m_patch_bar != nullptr && ! kel_app::AppState::is_plugin())
-    {
-        auto const slot = m_patch_bar->remembered_slot();
+        m_patch_bar->load_preset (m_patch_bar->remembered_slot(), false, true, false);
 
-        if (hub() == nullptr || ! m_hub->has_full_fetch_started())
-            m_patch_bar->load_preset (slot, false, true, false);
-        else
-            name_remembered_slot (slot);
-    }
+    if (std::exchange (m_reopens_slot, false))
+        if (auto* layer = hub() != nullptr ? m_hub->get_sysex_processor() : nullptr)
+            layer->load_held_fetches();
 
     if (is_desktop() && get_switch ("has_setup"))
     {

@@ -408,6 +408,10 @@ void MainGUI_Base::post_create()
     if (auto* processor = processor_of (app))
         processor->add_listener (this);
 
+    // The start-up command, posted next, reopens the slot the last run left; the device's
+    // patches wait for it.
+    m_reopens_slot = ! kel_app::AppState::is_plugin() && m_startup_command == 0;
+
     auto* bank = app != nullptr ? dynamic_cast<kel_midi::Presets*> (app->get_presets_in_use()) : nullptr;
 
     if (bank != nullptr && bank->size() > 0)

@@ -963,29 +963,6 @@ void Presets_UI::remember_current_slot()
         a->get_app_state().set_setting (current_slot_setting, m_current);
 }
 
-bool Presets_UI::name_slot (int slot)
-{
-    auto* patch = patch_at (slot);
-
-    if (patch == nullptr)
-        return false;
-
-    m_current = slot;
-    m_presets->get (slot, kel_app::Presets_Interface::Lookup::make_current);
-    auto const in_editor = editor_patch_name();
-    m_current_name = in_editor.isNotEmpty() ? in_editor : patch->get_name (kel_app::Preset_Interface::Name::plain);
-
-    if (m_use_banks && m_slots_per_bank > 0)
-    {
-        m_current_bank = slot / m_slots_per_bank;
-        m_banks_combo.setSelectedId (m_current_bank + 1, juce::dontSendNotification);
-        set_preset_names (true);
-    }
-
-    show_current_in_combos();
-    return true;
-}
-
 int Presets_UI::remembered_slot()
 {
     auto* a = get_app();

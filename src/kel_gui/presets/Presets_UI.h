@@ -108,9 +108,6 @@ public:
     static constexpr char const* current_slot_setting = "current_patch";
     void remember_current_slot();
     int remembered_slot();
-    // The bar names slot (the bank's current one from now on) without loading it: the editor
-    // keeps what it holds, under its own name. False when the slot is not in the bank.
-    bool name_slot (int slot);
     // Sends the current patch's image to the device (false: no bank, patch or hub).
     bool send_current();
     // The discard-changes guard: k(true) at once with the setting "ignore_discard_changes", in

@@ -11,6 +11,8 @@
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/vmod/VMacro.h"
 
+#include <tuple>
+
 namespace kel_gui
 {
 
@@ -65,6 +67,11 @@ VMacroTab::VMacroTab (kel_app::AudioApp_Interface& application, VMacro& owner, i
     start_param = get_param ("/start");
     end_param = get_param ("/end");
     depth_param = get_param ("/depth");
+
+    // The ranges start and end have without a destination, before any destination re-ranges them.
+    for (auto const& [target, range] : { std::pair { start_param, &start_range }, std::pair { end_param, &end_range } })
+        if (target != nullptr)
+            *range = { target->min.load(), target->max.load(), target->bipolar, target->value_offset };
 
     if (auto* dest = get_dest_control())
     {
@@ -135,20 +142,26 @@ void VMacroTab::enable_values (bool on)
             control->setEnabled (on);
 }
 
-void VMacroTab::set_range (kel_midi::Parameter& target, Control control, kel_midi::Parameter const& dest, int value)
+VMacroTab::Range VMacroTab::range_of (kel_midi::Parameter const& dest)
 {
-    target.min = dest.min;
-    target.max = dest.max;
+    auto const bipolar = dest.min < 0 && dest.max > 0;
+    return { dest.min.load(), dest.max.load(), bipolar, bipolar ? -dest.min.load() : -1 };
+}
+
+void VMacroTab::set_range (kel_midi::Parameter& target, Control control, Range const& range, int value)
+{
+    target.min = range.min;
+    target.max = range.max;
     target.scale = 1.0;
-    target.bipolar = dest.min < 0 && dest.max > 0;
-    target.value_offset = target.bipolar ? -dest.min : -1;
+    target.bipolar = range.bipolar;
+    target.value_offset = range.value_offset;
 
     if (value != target.val)
         target.set_val (value);
 
     if (auto* slider = get_slider (control))
     {
-        slider->setRange (dest.min, dest.max, 1.0);
+        slider->setRange (range.min, range.max, 1.0);
         slider->setValue (value, juce::dontSendNotification);
     }
 }
@@ -157,7 +170,7 @@ int VMacroTab::take_range (kel_midi::Parameter& target, Control control, kel_mid
                            bool user_choice)
 {
     auto const value = user_choice ? fresh_value : juce::jlimit (dest.min.load(), dest.max.load(), target.value_or_default());
-    set_range (target, control, dest, value);
+    set_range (target, control, range_of (dest), value);
     return value;
 }
 
@@ -168,20 +181,24 @@ void VMacroTab::load_from (kel_midi::Preset const& patch)
 
     auto const dest = dest_param->value_or_default();
     auto* p = dest != 0 && juce::isPositiveAndBelow (dest, dest_params.size()) ? dest_params[dest] : nullptr;
+    juce::ScopedValueSetter<bool> const load (loading, true);
 
-    // The load checked start and end against the range the tab had before; the patch's own
-    // values count, in the range of the patch's destination.
-    if (p != nullptr)
-        for (auto const& [target, control] : { std::pair { start_param, control_start }, std::pair { end_param, control_end } })
-        {
-            if (target == nullptr)
-                continue;
+    // The load checked start and end against the range the tab had before (the destination it
+    // showed last); the patch's own values count (its defaults where it holds none), in the
+    // range of the patch's destination, or in their own range when the patch has none.
+    for (auto const& [target, control, own] : { std::tuple { start_param, control_start, start_range },
+                                                std::tuple { end_param, control_end, end_range } })
+    {
+        if (target == nullptr)
+            continue;
 
-            auto const stored = patch.get_val_with_default (target->key, kel_midi::Parameter::no_value);
-            auto const value = juce::jlimit (p->min.load(), p->max.load(), stored != kel_midi::Parameter::no_value ? stored : target->value_or_default());
-            set_range (*target, control, *p, value);
-            target->stored_val = value;
-        }
+        auto const range = p != nullptr ? range_of (*p) : own;
+        auto const stored = patch.get_val_with_default (target->key, kel_midi::Parameter::no_value);
+        auto const wanted = stored != kel_midi::Parameter::no_value ? stored : kel_midi::Preset::patch_default (*target);
+        auto const value = juce::jlimit (range.min, range.max, wanted);
+        set_range (*target, control, range, value);
+        target->stored_val = value;
+    }
 
     // Applied afresh, whatever the tab showed before.
     current_dest = -1;
@@ -247,7 +264,9 @@ void VMacroTab::apply_field (Field field, int value)
         case Field::depth: record.depth = value; break;
     }
 
-    macro->set_pos (macro->pos, vmacro.vmacros_page.send_to_synth);
+    // A load brings the destinations' values as the patch holds them: it drives none.
+    if (! loading)
+        macro->set_pos (macro->pos, vmacro.vmacros_page.send_to_synth);
 }
 
 //==============================================================================

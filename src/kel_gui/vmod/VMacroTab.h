@@ -75,6 +75,17 @@ public:
     Listener* dest_listener;
 
 private:
+    // A range start or end takes: a destination's, or their own without one.
+    struct Range
+    {
+        int min = 0;
+        int max = 127;
+        bool bipolar = false;
+        int value_offset = -1;
+    };
+
+    static Range range_of (kel_midi::Parameter const& dest);
+
     // Applies a destination choice; a user's own choice starts the range afresh, any other
     // keeps the start and end the parameters hold (a patch brings them).
     void apply_dest (int dest, bool user_choice);
@@ -83,7 +94,7 @@ private:
     // else the parameter's own, kept inside the range.
     int take_range (kel_midi::Parameter& target, Control control, kel_midi::Parameter const& dest, int fresh_value,
                     bool user_choice);
-    void set_range (kel_midi::Parameter& target, Control control, kel_midi::Parameter const& dest, int value);
+    void set_range (kel_midi::Parameter& target, Control control, Range const& range, int value);
     void enable_values (bool on);
     kel_midi::VMacro* engine_macro();
     // A value of the dest parameter (kind 0) or of a field (kind 1 + the field).
@@ -93,7 +104,9 @@ private:
     kel_midi::Parameter* start_param = nullptr;
     kel_midi::Parameter* end_param = nullptr;
     kel_midi::Parameter* depth_param = nullptr;
+    Range start_range, end_range;   // their own ranges, as the registry built them
     bool picking = false;   // message thread: a grid pick is being applied
+    bool loading = false;   // message thread: load_from is applying a patch
     std::vector<std::unique_ptr<Value_Attachment>> attachments;   // last: they go before what they reach
 
     JUCE_DECLARE_NON_COPYABLE (VMacroTab)

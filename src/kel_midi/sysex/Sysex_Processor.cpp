@@ -12,6 +12,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace kel_midi
 {
@@ -1124,6 +1125,9 @@ void Sysex_Processor::complete_fetch (std::vector<juce::uint8> const* image, juc
     if (patch == nullptr)
         return;
 
+    if (hold_fetch (*patch, image, name, part))
+        return;
+
     if (image != nullptr)
         patch->sysex_buf.set_image (image->data(), static_cast<int> (image->size()));
 
@@ -1145,6 +1149,32 @@ void Sysex_Processor::complete_fetch (std::vector<juce::uint8> const* image, juc
     }
 
     load_fetched_patch (*patch, part);
+}
+
+bool Sysex_Processor::hold_fetch (Preset& patch, std::vector<juce::uint8> const* image, juce::String const& name, int part)
+{
+    auto* app = m_hub != nullptr ? m_hub->get_app() : nullptr;
+    auto const* window = app != nullptr ? app->get_main_gui_interface() : nullptr;
+
+    if (window == nullptr || ! window->holds_fetched_patches() || is_scanning())
+        return false;
+
+    // The part is the one current now, as it would be for a completion that ran now.
+    Held_Fetch held { {}, name, part != -1 ? part : m_hub->get_current_instance() };
+
+    if (image != nullptr)
+        held.image = *image;
+    else if (auto const* own = patch.sysex_buf.get_image(); own != nullptr)
+        held.image.assign (own, own + patch.sysex_buf.get_image_length());
+
+    m_held_fetches.push_back (std::move (held));
+    return true;
+}
+
+void Sysex_Processor::load_held_fetches()
+{
+    for (auto const& held : std::exchange (m_held_fetches, {}))
+        complete_fetch (held.image.empty() ? nullptr : &held.image, held.name, held.part);
 }
 
 void Sysex_Processor::spread_custom_attributes (juce::String const& patch_name)
@@ -1199,6 +1229,7 @@ void Sysex_Processor::load_fetched_patch (Preset& patch, int part)
     }
 
     m_listeners.call ([&] (Listener& l) { l.sl_set_preset_name (loaded_name); });
+    fetched_patch_loaded (options.part);
 
     if (m_hub->dc_mode == 3 && registry != nullptr)
         registry->update_doubleclick();

@@ -246,6 +246,9 @@ public:
     // completion runs. A reply thread passes the part the image came for, as the current part
     // may have moved on by then.
     void fetch_complete (juce::uint8 const* image, int length, juce::String const& name = {}, int part = -1);
+    // Completes the fetches that waited for the window's start (MainGUI_Interface::
+    // holds_fetched_patches), in the order they came. Message thread.
+    void load_held_fetches();
 
     // Loads a saved image (an empty path: "patch_fetch.syx" in the documents folder) into the
     // temporary patch 0 and completes it as a fetch. A missing, unreadable or oversized file
@@ -370,6 +373,11 @@ private:
     juce::File documents_file (juce::String const& name) const;
     // The message-thread half of fetch_complete; image null: the temporary patch keeps its own.
     void complete_fetch (std::vector<juce::uint8> const* image, juce::String const& name, int part = -1);
+    // A fetched patch is in the part's parameters (the window's marks and listeners are set). For
+    // the device layer's own follow-ups that read them.
+    virtual void fetched_patch_loaded (int /*part*/) {}
+    // Keeps a completed fetch for load_held_fetches while the window holds fetched patches.
+    bool hold_fetch (Preset& patch, std::vector<juce::uint8> const* image, juce::String const& name, int part);
     // Steps of complete_fetch.
     void spread_custom_attributes (juce::String const& patch_name);
     void load_fetched_patch (Preset& patch, int part);
@@ -450,6 +458,16 @@ private:
     mutable juce::CriticalSection m_scan_lock;
     juce::String m_scan_param;                         // canonical key, empty when no scan runs; m_scan_lock
     Scan_Timer m_scan_timer { *this };
+
+    // A completed fetch that waits for the window's start: the image as it came, its name and
+    // the part it is loaded into. Message thread only.
+    struct Held_Fetch
+    {
+        std::vector<juce::uint8> image;
+        juce::String name;
+        int part = -1;
+    };
+    std::vector<Held_Fetch> m_held_fetches;
 
     // Completions handed to the message thread capture a copy of m_self and run only while it
     // is set. Contract: this layer is made and destroyed on the message thread, where those

@@ -397,6 +397,48 @@ TEST_F (WindowVMacroTest, APatchKeepsDestinationsStartEndDepthAndPositionAndTheE
     EXPECT_EQ (received(), driven);
 }
 
+// A slot without a destination brings start and end back to their own range and to its values
+// (their defaults here), whatever destination the tab showed before: the end is not left at the
+// old destination's limit, counted clean.
+TEST_F (WindowVMacroTest, ASlotWithoutADestinationGivesStartAndEndTheirOwnRangeAndTheSlotsValues)
+{
+    auto& semi = param ("/s1/osc1/semi");
+    ASSERT_LT (semi.max, 127);
+    choose (0, 0, "/s1/osc1/semi");
+    ASSERT_EQ (value ("/vm1/desta/end"), semi.max);
+    ASSERT_EQ (slot (2).get_val_with_default ("/vm1/desta/dest", 0), 0) << "slot 3 has no destination";
+
+    auto* bar = window()->get_patch_bar();
+    ASSERT_NE (bar, nullptr);
+    bar->load_preset (2, false);
+    kf_test::pump_pending();
+
+    auto& a = tab (0, 0);
+    EXPECT_EQ (a.current_dest, 0);
+
+    struct Case { VMacroTab::Control control; kel_midi::Parameter* param; int value; };
+
+    for (auto const& c : { Case { VMacroTab::control_start, a.get_start_param(), 0 },
+                           Case { VMacroTab::control_end, a.get_end_param(), 127 } })
+    {
+        SCOPED_TRACE (c.param->key);
+        EXPECT_EQ ((int) c.param->min, 0);
+        EXPECT_EQ ((int) c.param->max, 127);
+        EXPECT_FALSE (c.param->bipolar);
+        EXPECT_EQ (c.param->value_offset, -1);
+        EXPECT_EQ ((int) c.param->val, c.value) << "the slot's value (its default)";
+        EXPECT_EQ ((int) c.param->stored_val, c.value);
+        auto* slider = a.get_slider (c.control);
+        ASSERT_NE (slider, nullptr);
+        EXPECT_EQ (slider->getMinimum(), 0.0);
+        EXPECT_EQ (slider->getMaximum(), 127.0);
+        EXPECT_EQ ((int) slider->getValue(), c.value);
+    }
+
+    EXPECT_FALSE (m_params->is_dirty()) << "the part holds the slot's patch";
+    EXPECT_EQ (engine (0).dests[0].param, nullptr);
+}
+
 //==============================================================================
 // Names, menu, dirty marks
 

@@ -187,6 +187,18 @@ std::vector<kf_test::Chain_Case<Action>> const found_chains = {
       { { Act::device_pc, 9, 0 }, { Act::restart } } },
     { "a renamed slot, then a restart, compares both parts with the slot",
       { { Act::rename, 0, 8 }, { Act::restart }, { Act::part, 1 } } },
+    { "a start with the device answering first reopens the slot the bar showed, clean",
+      { { Act::pick, 5 }, { Act::restart, 1 } } },
+    { "a program change from the device, then a start with the device answering first, shows its slot clean",
+      { { Act::device_pc, 9, 0 }, { Act::restart, 1 } } },
+    { "a renamed slot, then a start with the device answering first, compares the device's patch with the slot",
+      { { Act::rename, 0, 8 }, { Act::restart, 1 }, { Act::part, 1 } } },
+    { "a stored V-Macro, then a start with the device answering first, is the reopened slot's, clean",
+      { { Act::view, 3 }, { Act::edit_vmacro, 0, 5 }, { Act::store }, { Act::restart, 1 } } },
+    { "an edited V-Macro destination, then a pick of a slot without one, shows that slot's start and end",
+      { { Act::view, 3 }, { Act::edit_vmacro, 0, 10 }, { Act::pick, 2 } } },
+    { "an edited V-Macro destination, then Init, shows the initialised patch's start and end",
+      { { Act::view, 31, 33 }, { Act::edit_vmacro, 57, 33 }, { Act::init, 29, 97 } } },
     { "a restart after Store To reopens the slot stored into",
       { { Act::store_to, 4 }, { Act::restart } } },
     { "Store after Store To and a restart writes the slot stored into",
@@ -289,14 +301,9 @@ protected:
     };
 
     // The values a slot keeps and the record compares: the numeric ones that count as changes.
-    // Left out for now: a V-Macro destination's start, end and depth, which the V-Macro page
-    // keeps inside the range of the destination it showed last (after an edited destination and
-    // a load of a slot without one, the end the page shows is not the slot's: an open fault).
     static bool kept_by_slot (kel_midi::Parameter const& p)
     {
-        auto const vmacro_range = p.key.startsWith ("/vm") && p.key.contains ("/dest") && ! p.key.endsWith ("/dest");
-        return ! p.no_dirty && ! vmacro_range && p.sysex_type != kel_midi::SysexType::name
-               && p.sysex_type != kel_midi::SysexType::text;
+        return ! p.no_dirty && p.sysex_type != kel_midi::SysexType::name && p.sysex_type != kel_midi::SysexType::text;
     }
 
     bool slot_param (kel_midi::Parameter const& p) const
@@ -778,7 +785,7 @@ protected:
                 click (s.a % 2 == 0 ? w.synth1_button : w.synth2_button);
                 break;
 
-            case Act::restart: restart(); break;
+            case Act::restart: restart (s.a % 2 == 1); break;
             case Act::replug: replug(); break;
 
             case Act::device_pc:
@@ -1060,6 +1067,10 @@ protected:
             if (auto const rule = check_bank_came_back (b.bank); rule.isNotEmpty())
                 return rule;
 
+        if (s.act == Act::restart)
+            if (auto const rule = check_reopened_slot(); rule.isNotEmpty())
+                return rule;
+
         if ((s.act == Act::pick || s.act == Act::init || s.act == Act::fav_recall) && ! sysex_got().empty()
             && m_device->current_patch (part()) != editor_image())
             return "the device's edit buffer is not what the editor holds";
@@ -1072,6 +1083,26 @@ protected:
     {
         auto const it = values.find (key);
         return it != values.end() ? it->second : kel_midi::Preset::patch_default (p);
+    }
+
+    // What the device's patch does not carry (the virtual macros) comes from the slot a start
+    // reopens, whether the device answered before the window's start or after it.
+    juce::String check_reopened_slot() const
+    {
+        auto const shown_slot = bar().m_current;
+
+        if (! juce::isPositiveAndBelow (shown_slot, (int) m_record.size()))
+            return {};
+
+        auto const& r = m_record[(size_t) shown_slot];
+
+        for (auto* p : m_params->get_params())
+            if (p != nullptr && p->no_sysex && in_part (*p) && kept_by_slot (*p))
+                if (auto const value = (int) p->value_or_default(); value != recorded (r, *p))
+                    return "the start left " + p->key + " at " + juce::String (value) + ", slot "
+                           + juce::String (shown_slot + 1) + " holds " + juce::String (recorded (r, *p));
+
+        return {};
     }
 
     // After a restart every slot holds what it held before, for every value a patch keeps.
