@@ -270,7 +270,6 @@ public:
     // and it has not been fetched yet (once per hub; a later first handshake fetches it).
     // Message thread.
     void request_full_fetch();
-    bool has_full_fetch_started() const { return ! full_fetch_pending.load(); }
     void set_active (bool value) override { active = value; }
     bool is_show_val() const override { return show_val; }
     bool is_show_vals() const override { return show_vals; }
