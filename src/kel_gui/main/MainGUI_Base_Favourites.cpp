@@ -105,6 +105,9 @@ void MainGUI_Base::favourite_selected (int slot, bool plugin)
 
     auto const part = m_current_synth_instance;
     load_program_change (*favourite, part, true);
+    // As a pick's load: the window takes what the patch keeps of its own (the V-Macro page its
+    // destinations and their ranges, the XY pads' mapping).
+    load (*favourite);
     // The bar still names its slot, which Store would write: the favourite is compared with it.
     compare_part_with_slot (part);
     update_dirty_state (Dirty_Refresh::sections | Dirty_Refresh::notify);

@@ -199,6 +199,8 @@ std::vector<kf_test::Chain_Case<Action>> const found_chains = {
       { { Act::view, 3 }, { Act::edit_vmacro, 0, 10 }, { Act::pick, 2 } } },
     { "an edited V-Macro destination, then Init, shows the initialised patch's start and end",
       { { Act::view, 31, 33 }, { Act::edit_vmacro, 57, 33 }, { Act::init, 29, 97 } } },
+    { "an edited V-Macro destination, then a favourite's recall, shows the favourite's start and end",
+      { { Act::fav_store, 1 }, { Act::view, 3 }, { Act::edit_vmacro, 0, 10 }, { Act::fav_recall, 1 } } },
     { "a restart after Store To reopens the slot stored into",
       { { Act::store_to, 4 }, { Act::restart } } },
     { "Store after Store To and a restart writes the slot stored into",
