@@ -668,6 +668,15 @@ void Presets_UI::show_current_in_combos()
 //==============================================================================
 // Loading and sending
 
+void Presets_UI::hand_to_window (kel_midi::Preset const& patch)
+{
+    auto* application = get_app();
+
+    if (auto* window = application != nullptr ? application->get_main_gui_interface() : nullptr;
+        window != nullptr && ! m_options.tuning_tables)
+        window->load (patch);
+}
+
 bool Presets_UI::load_preset (int index, bool load, bool, bool)
 {
     if (m_presets == nullptr)
@@ -699,11 +708,7 @@ bool Presets_UI::load_preset (int index, bool load, bool, bool)
     patch->load_gui (kel_midi::Preset::LoadGUIOptions::as_stored (juce::jmax (0, m_synth), m_listener));
     refresh_after_load();
 
-    auto* application = get_app();
-
-    if (auto* window = application != nullptr ? application->get_main_gui_interface() : nullptr;
-        window != nullptr && ! m_options.tuning_tables)
-        window->load (*patch);
+    hand_to_window (*patch);
 
     if (load && ! m_options.tuning_tables)
         send_current();

@@ -390,6 +390,9 @@ private:
     void auto_save_slot (int slot);
     // A patch read from a file into the editor and the device's edit buffer.
     void take_loaded_patch (kel_midi::Preset& scratch);
+    // After a patch's values went into the part: the window takes what the patch keeps of its
+    // own (the V-Macro page its destinations and their ranges, the XY pads' mapping).
+    void hand_to_window (kel_midi::Preset const& patch);
     kel_midi::Preset* scratch_patch() const;
 
     std::shared_ptr<BulkPresetTask> m_bulk_task;   // message thread

@@ -216,7 +216,10 @@ void Presets_UI::load_sysex_bank_pressed (bool folder)
         self->set_preset_names (true);
 
         if (auto* patch = self->patch_at (self->m_current))
+        {
             patch->load_gui (kel_midi::Preset::LoadGUIOptions::as_stored (juce::jmax (0, self->m_synth), self->m_listener));
+            self->hand_to_window (*patch);
+        }
     });
 }
 

@@ -446,11 +446,7 @@ void Presets_UI::init_single_patch (int value, int slot)
 
     patch->load_gui (kel_midi::Preset::LoadGUIOptions::as_stored (juce::jmax (0, m_synth), m_listener));
 
-    // As a pick's load: the window takes what the patch keeps of its own (the V-Macro page its
-    // destinations and their ranges, the XY pads' mapping).
-    if (auto* application = get_app(); application != nullptr && ! m_options.tuning_tables)
-        if (auto* main_window = application->get_main_gui_interface())
-            main_window->load (*patch);
+    hand_to_window (*patch);
 
     if (slot == m_current && ! m_options.tuning_tables)
         send_current();

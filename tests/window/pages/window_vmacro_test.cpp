@@ -439,6 +439,34 @@ TEST_F (WindowVMacroTest, ASlotWithoutADestinationGivesStartAndEndTheirOwnRangeA
     EXPECT_EQ (engine (0).dests[0].param, nullptr);
 }
 
+// Load Sysex Bank puts the bar's slot into the editor as stored: an edited destination on the
+// page gives way to the slot's (none here), with start and end in their own range again.
+TEST_F (WindowVMacroTest, ASysexBankLoadGivesThePageTheSlotsDestinationsBack)
+{
+    auto* bar = window()->get_patch_bar();
+    ASSERT_NE (bar, nullptr);
+    auto const file = m_home.path().getChildFile ("Bank.syx");
+    m_dialogs->script (file);
+    bar->save_sysex_bank_pressed (false);
+    kf_test::pump_pending();
+    ASSERT_TRUE (file.existsAsFile());
+
+    choose (0, 0, "/s1/osc1/semi");
+    ASSERT_TRUE (m_params->is_dirty());
+
+    m_dialogs->script (file);
+    m_dialogs->script (true);
+    bar->load_sysex_bank_pressed (false);
+    kf_test::pump_pending();
+    ASSERT_EQ (m_dialogs->last().title, "Load Sysex Bank");
+
+    EXPECT_EQ (value ("/vm1/desta/dest"), 0);
+    EXPECT_EQ (tab (0, 0).current_dest, 0) << "the page keeps the edited destination";
+    EXPECT_EQ ((int) tab (0, 0).get_end_param()->max, 127);
+    EXPECT_EQ (engine (0).dests[0].param, nullptr);
+    EXPECT_FALSE (m_params->is_dirty()) << "the part holds the slot's patch";
+}
+
 //==============================================================================
 // Names, menu, dirty marks
 
