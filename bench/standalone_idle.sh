@@ -108,15 +108,17 @@ measure_idle() {
         pids+=("$!")
     done
     sleep "$settle"
-    # One look at a program, one process: "<microseconds on the CPU of all its threads (the
-    # scheduler's own count, finer than ticks)> <switches> <wake-ups> <resident KB>".
+    # One look at a program: "<microseconds on the CPU of all its threads (the scheduler's own
+    # count, finer than ticks)> <switches> <wake-ups> <resident KB>". A thread may end between
+    # listing its files and reading them: cat reads the rest (awk would stop at the missing file).
+    # A schedstat line is three numbers; every thread's status repeats the process's VmRSS.
     look() {
-        awk 'FILENAME == rss_file { if ($1 == "VmRSS:") rss = $2; next }
-             FILENAME ~ /schedstat$/ { cpu += $1 }
+        cat /proc/"$1"/task/*/schedstat /proc/"$1"/task/*/status 2>/dev/null |
+        awk 'NF == 3 && $1 ~ /^[0-9]+$/ { cpu += $1; next }
+             $1 == "VmRSS:" { rss = $2 }
              $1 == "voluntary_ctxt_switches:" { woken += $2 }
              $1 ~ /ctxt_switches:$/ { all += $2 }
-             END { printf "%d %d %d %d\n", cpu / 1000, all, woken, rss }' \
-            rss_file="/proc/$1/status" /proc/"$1"/task/*/schedstat /proc/"$1"/task/*/status "/proc/$1/status" 2>/dev/null
+             END { printf "%d %d %d %d\n", cpu / 1000, all, woken, rss }'
     }
     local before=() all_before=() woken_before=() after=() all_after=() woken_after=() rss_kb=() i t n w r
     for pid in "${pids[@]}"; do

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kel_app { class AppState; }
@@ -487,9 +488,15 @@ protected:
     int param_count = 0;
     MIDIProcessor* midi_proc = nullptr;
     std::map<juce::int64, Parameter*> params_by_index;
-    std::map<juce::String, Parameter*> params_by_key;
-    std::map<juce::String, Parameter*> params_by_mapping_name;
-    std::map<juce::String, Parameter*> params_by_xml_name;
+    // Looked up by name for every value a patch loads or stores: hashed, not ordered.
+    struct Name_Hash
+    {
+        size_t operator() (juce::String const& name) const noexcept { return (size_t) name.hashCode64(); }
+    };
+    using Params_By_Name = std::unordered_map<juce::String, Parameter*, Name_Hash>;
+    Params_By_Name params_by_key;
+    Params_By_Name params_by_mapping_name;
+    Params_By_Name params_by_xml_name;
     std::map<juce::String, std::vector<Parameter*>> params_by_prefix;
     std::unique_ptr<Sysex_Buffers> sysex_buffers;
 
