@@ -163,7 +163,8 @@ void MainGUI_Base::wire_listeners()
 // of the window's panels, opened by the window's item the row names (or that item's option with
 // the row's label), else by an item with the row's label (the main bar offers it after the played
 // pages' items). A builder may make no page (its capability is off). The constructor builds the
-// rows without View_Part::built_in_init, the first init the rows with it.
+// rows without View_Part::built_in_init, the first init the rows with it. A row that follows the
+// settings state leaves the page's parent to that state.
 void MainGUI_Base::build_pages (Page_Stage stage)
 {
     auto const in_init = stage == Page_Stage::init;
@@ -183,7 +184,9 @@ void MainGUI_Base::build_pages (Page_Stage stage)
         if (auto* panel = dynamic_cast<UIComponent_Base*> (page.get()))
             add_panel (panel);
 
-        addChildComponent (*page);
+        // The settings state gives the settings page its parent (adopt_settings_page).
+        if (! view_has (mode, View_Part::follows_settings))
+            addChildComponent (*page);
         auto own_item = traits.item < 0 && traits.label != nullptr ? std::make_unique<MyTextButton> (traits.label) : nullptr;
 
         if (own_item != nullptr)

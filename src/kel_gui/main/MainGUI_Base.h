@@ -961,6 +961,7 @@ private:
     };
     std::vector<Built_Page> m_built_pages;
     void show_built_page (Built_Page const& built, int mode, bool stood_in_for);
+    void show_settings_page (juce::Component& page, int mode);
     bool is_page_listener (Selector_Base::Listener const* listener) const;
     bool m_late_pages_built = false;   // init has run the built_in_init rows' builders
     std::unique_ptr<MultiCombo> m_extra;          // "Extra"

@@ -162,7 +162,8 @@ void MainGUI_Base::place_full_pages (juce::Rectangle<int> const& area)
 // A built page takes the device window's page area under the status bar (the editor area less its
 // bottom line, as main_gui_resized gets it; the main area while there is none) when its row shows
 // the bar, else the main area (down to the window's bottom in full screen). A page that the
-// sub-panel also shows is placed here only in its own mode; the sub-panel places it otherwise.
+// sub-panel also shows is placed here only in its own mode; the sub-panel places it otherwise. The
+// settings state places a page that follows it (place_full_pages, the sub-panel, the touch page).
 void MainGUI_Base::place_built_pages()
 {
     auto const page_area = m_full_screen ? non_negative (m_main_view.getX(), m_main_view.getY(), m_main_view.getWidth(), getHeight())
@@ -171,7 +172,7 @@ void MainGUI_Base::place_built_pages()
                                                           : m_editor_area.withHeight (juce::jmax (0, m_editor_area.getHeight() - 1));
 
     for (auto const& built : m_built_pages)
-        if (view_traits (built.mode).sub_mode < 0 || built.mode == m_view_mode)
+        if (! view_has (built.mode, View_Part::follows_settings) && (view_traits (built.mode).sub_mode < 0 || built.mode == m_view_mode))
             built.page->setBounds (view_has (built.mode, View_Part::status_bar) ? under_status_bar : page_area);
 }
 

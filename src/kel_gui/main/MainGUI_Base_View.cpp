@@ -189,9 +189,8 @@ void MainGUI_Base::set_page_visibility (bool touch)
     if (m_patch_bar != nullptr)
         m_patch_bar->setVisible (view_has (mode, View_Part::patch_bar) || m_patch_view);
 
-    if (m_settings_page != nullptr && ! touch)
-        m_settings_page->setVisible ((m_settings_shown && ! m_seq_shown)
-                                     || (m_sub_panel_shown && m_sub_mode == sub_settings && (! m_full_screen || synth_mode)));
+    if (m_settings_page != nullptr)
+        show_settings_page (*m_settings_page, mode);
 
     if (m_status_bar != nullptr)
         m_status_bar->setVisible (view_has (mode, View_Part::status_bar) && (! m_phone_layout || m_sub_panel_hidden));
@@ -224,9 +223,12 @@ void MainGUI_Base::set_page_visibility (bool touch)
 // A built page shows in its mode (unless the device window's own view stands in for it), in the
 // modes that share it and in its row's sub mode as the sub-panel's content; in its own mode a row
 // with View_Part::to_front puts it over the window's other children (the pop-up layer stays over
-// it).
+// it). A page that follows the settings state shows as that state says.
 void MainGUI_Base::show_built_page (Built_Page const& built, int mode, bool stood_in_for)
 {
+    if (view_has (built.mode, View_Part::follows_settings))
+        return show_settings_page (*built.page, mode);
+
     auto const own_mode = mode == built.mode;
     built.page->setVisible (built_page_shows (built.mode, mode, m_sub_mode) && ! (own_mode && stood_in_for));
 
@@ -238,6 +240,18 @@ void MainGUI_Base::show_built_page (Built_Page const& built, int mode, bool stoo
 
     if (index != last && (index != last - 1 || getChildComponent (last) != &m_content))
         built.page->toFront (false);
+}
+
+// On the desktop the settings page shows as the settings view (not over the sequencer strip) or as
+// the sub-panel's "Settings" while the sub-panel is open (in full screen only under the synth
+// pages); on touch layouts the touch settings page that wraps it shows it.
+void MainGUI_Base::show_settings_page (juce::Component& page, int mode)
+{
+    if (kel_app::AppState::is_touch())
+        return;
+
+    page.setVisible ((m_settings_shown && ! m_seq_shown)
+                     || (m_sub_panel_shown && m_sub_mode == sub_settings && (! m_full_screen || view_has (mode, View_Part::synth_view))));
 }
 
 // The contents of the sub-panel and the sub-panel bar's items. On touch layouts the sub-panel

@@ -39,6 +39,10 @@ enum class View_Part : unsigned
     built_in_init = 1u << 16,    // the builder runs in the first init, once the device window exists:
                                  // it may ask the window's virtual factories (create_vmacros ...)
                                  // and its sections follow the device window's fonts and colours
+    follows_settings = 1u << 17, // the built page is the window's settings page: the settings state
+                                 // (show_setup, the sub-panel's "Settings") shows it, places it and
+                                 // gives it its parent (the window, or the touch settings page that
+                                 // wraps it), not its mode
 };
 
 constexpr View_Part operator| (View_Part a, View_Part b)
