@@ -58,13 +58,12 @@ std::function<void()> MainGUI_Base::on_first_paint;
 //==============================================================================================
 // Construction
 
-MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Setup* settings_page, Selector_Base* main_selector,
+MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Selector_Base* main_selector,
                             juce::String const& version, Options const& options)
     : UIComponent_Base (application, "Main_GUI"),
       kel_app::Storage_Base ("Main_GUI"),
       m_options (options),
       m_version (version),
-      m_settings_page (settings_page),
       m_main_selector (main_selector),
       m_rand_panel (std::make_unique<RandControls> (application)),
       m_morph_panel (std::make_unique<MorphControls> (application)),

@@ -184,8 +184,8 @@ public:
         DrumpadOptions drumpad_options;
     };
 
-    // The window takes ownership of settings_page and main_selector.
-    MainGUI_Base (kel_app::AudioApp_Interface* app, Setup* settings_page, Selector_Base* main_selector,
+    // The window takes ownership of main_selector.
+    MainGUI_Base (kel_app::AudioApp_Interface* app, Selector_Base* main_selector,
                   juce::String const& version, Options const& options);
     ~MainGUI_Base() override;
 
@@ -205,6 +205,9 @@ public:
     // The V-Mod page over the hub's registry (none without one); its row's builder asks for it.
     virtual std::unique_ptr<VMods> create_vmods();
     virtual PerformanceView* create_performance_view();
+    // The settings page (a plain one here; a device window makes its own kind); its row's builder
+    // asks for it in the first init.
+    virtual std::unique_ptr<Setup> create_settings_page();
     virtual void update_dynamic_content();
     virtual void startup_complete() {}
 
@@ -645,7 +648,7 @@ public:
 
     Options const& get_options() const { return m_options; }
     Presets_UI* get_patch_bar() { return m_patch_bar.get(); }
-    Setup* get_settings_page() { return m_settings_page.get(); }
+    Setup* get_settings_page() const;
     TabletSetup* get_tablet_setup() { return m_tablet_setup.get(); }
     void set_tablet_setup (TabletSetup* page);
     MIDI_Monitor& get_midi_monitor();
@@ -888,6 +891,10 @@ private:
     // the page as listener of the hub and of ports 0 and 2, toggles from the settings, remote
     // and operation modes.
     void prepare_settings_page (juce::StringArray const& synth_names);
+    // A full desktop window with "has_setup" holds the settings page as a hidden child (under the
+    // expand button and the bars), with the about line on it; elsewhere the window does not hold
+    // it (touch layouts: the touch page wraps it).
+    void adopt_settings_page (bool full_gui);
     // The about line: application name, version and the maker's notice with the year range.
     juce::String settings_about_text() const;
     // The page the preparation works on: the desktop page, or the one the touch page holds.
@@ -912,7 +919,6 @@ private:
     std::unique_ptr<Presets_UI> m_patch_bar;
     StatusBar* m_status_bar = nullptr;                // not owned
     juce::String m_version;
-    std::unique_ptr<Setup> m_settings_page;
     std::unique_ptr<Selector_Base> m_main_selector;
     Selector_Base m_sub_panel_bar { juce::Colours::transparentBlack };
     std::unique_ptr<RandControls> m_rand_panel;

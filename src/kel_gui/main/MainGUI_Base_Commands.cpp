@@ -153,8 +153,8 @@ void MainGUI_Base::run_startup()
 
     if (is_desktop() && get_switch ("has_setup"))
     {
-        if (m_settings_page != nullptr)
-            m_settings_page->zoom_slider.setValue (m_zoom, juce::dontSendNotification);
+        if (auto* page = get_settings_page())
+            page->zoom_slider.setValue (m_zoom, juce::dontSendNotification);
 
         if (m_status_bar != nullptr)
             m_status_bar->get_zoom_slider().setValue (m_zoom, juce::dontSendNotification);
@@ -250,9 +250,9 @@ void MainGUI_Base::show_update_notice()
     app->check_for_update (kel_app::AudioApp_Interface::Update_Check::automatic);
     auto const version = app->get_update_ver();
 
-    if (version.isNotEmpty() && m_settings_page != nullptr)
+    if (auto* page = get_settings_page(); version.isNotEmpty() && page != nullptr)
     {
-        auto& button = m_settings_page->check_updates_button;
+        auto& button = page->check_updates_button;
         button.setButtonText ("Update: " + version);
         button.setColour (juce::TextButton::buttonColourId, juce::Colours::red);
     }

@@ -76,15 +76,16 @@ void MainGUI_Base::init (kel_app::Sequencer_Interface*, bool full_gui, juce::Str
     if (kel_app::AppState::is_tablet_screen())
         m_logo.setTransform (juce::AffineTransform::scale (1.6f));
 
-    prepare_settings_page (synth_names);
-
     if (get_switch ("has_presets"))
         init_patch_bar();
 
     register_help_texts();
 
     init_selector_bars (full_gui);
+    // The first init builds the settings page with the late rows' pages.
     init_editors();
+    prepare_settings_page (synth_names);
+    adopt_settings_page (full_gui);
     rebuild_mappable_lists();
 
     if (get_switch ("has_xy"))
@@ -205,19 +206,11 @@ void MainGUI_Base::build_audition()
 
 void MainGUI_Base::init_selector_bars (bool full_gui)
 {
-    if (! get_switch ("has_setup"))
+    if (! get_switch ("has_setup") && m_main_selector != nullptr)
     {
-        if (m_main_selector != nullptr)
-        {
-            addAndMakeVisible (*m_main_selector);
-            rebuild_selector();
-            m_main_selector->listener = this;
-        }
-    }
-    else if (full_gui && is_desktop() && m_settings_page != nullptr)
-    {
-        addChildComponent (*m_settings_page);
-        m_settings_page->version_label.setText (settings_about_text(), juce::dontSendNotification);
+        addAndMakeVisible (*m_main_selector);
+        rebuild_selector();
+        m_main_selector->listener = this;
     }
 
     if (! full_gui)

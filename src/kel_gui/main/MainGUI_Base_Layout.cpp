@@ -156,7 +156,7 @@ void MainGUI_Base::place_full_pages (juce::Rectangle<int> const& area)
 
     // The settings page as a page of its own (the logo's long press) takes the main area too.
     if (m_view_mode == view_setup && is_desktop())
-        set_bounds_if (m_settings_page.get(), page_area);
+        set_bounds_if (get_settings_page(), page_area);
 }
 
 // A built page takes the device window's page area under the status bar (the editor area less its
@@ -257,7 +257,7 @@ void MainGUI_Base::lookAndFeelChanged()
 std::vector<std::array<int, 4>> MainGUI_Base::perform_layout (int)
 {
     auto const touch = touch_or_tablet_screen();
-    auto* page = touch ? (m_tablet_setup != nullptr ? m_tablet_setup->get_setup() : nullptr) : m_settings_page.get();
+    auto* page = touch ? (m_tablet_setup != nullptr ? m_tablet_setup->get_setup() : nullptr) : get_settings_page();
     auto const has_setup = get_switch ("has_setup");
     // The settings page shows as its own view or as the sub-panel's "Settings", never behind
     // another sub-panel.
@@ -282,8 +282,8 @@ std::vector<std::array<int, 4>> MainGUI_Base::perform_layout (int)
         m_rand_panel->setBounds (x, y, M::stack_panel_w, M::stack_panel_h);
         m_morph_panel->setBounds (x, y, M::stack_panel_w, M::stack_panel_h);
 
-        if (m_full_gui && has_setup && m_settings_page != nullptr)
-            m_settings_page->setVisible (desktop_rule);
+        if (auto* settings = get_settings_page(); m_full_gui && has_setup && settings != nullptr)
+            settings->setVisible (desktop_rule);
     }
 
     get_item (item_perform).setVisible (! m_patch_view && (get_performance_view() != nullptr || ! m_late_pages_built));
@@ -299,8 +299,8 @@ void MainGUI_Base::create_flex (bool)
 {
     resized();
 
-    if (m_settings_page != nullptr)
-        m_settings_page->setup_flex (true);
+    if (auto* page = get_settings_page())
+        page->setup_flex (true);
 
     if (m_patch_bar != nullptr)
         m_patch_bar->setup_flex (true);
@@ -375,10 +375,12 @@ int MainGUI_Base::get_sub_panel_h() const
     if (m_view_mode == view_organiser)
         return 0;
 
-    if (m_sub_mode != sub_settings || touch_or_tablet_screen() || m_settings_page == nullptr)
+    auto const* page = get_settings_page();
+
+    if (m_sub_mode != sub_settings || touch_or_tablet_screen() || page == nullptr)
         return desktop_sub_panel_h;
 
-    return juce::jmax (desktop_sub_panel_h, m_settings_page->desktop_height() + M::sub_panel_inset);
+    return juce::jmax (desktop_sub_panel_h, page->desktop_height() + M::sub_panel_inset);
 }
 
 juce::Colour MainGUI_Base::get_colour (int index) const
@@ -459,8 +461,8 @@ void MainGUI_Base::fill_sub_panel_box (bool touch)
     switch (m_sub_mode)
     {
         case sub_settings:
-            if (m_settings_page != nullptr)
-                add_sub_panel_item (*m_settings_page, 1.0f, -1.0f, { 0, M::item_gap, 0, M::item_gap });
+            if (auto* page = get_settings_page())
+                add_sub_panel_item (*page, 1.0f, -1.0f, { 0, M::item_gap, 0, M::item_gap });
             break;
         case sub_xy:
             add_sub_panel_item (*m_xy_panel, 1.0f, panel_max);

@@ -1019,7 +1019,7 @@ bool MainGUI_Base::long_press_clicked (juce::Component* component)
 
         set_view_mode (view_setup);
 
-        if (m_settings_page != nullptr)
+        if (get_settings_page() != nullptr)
             show_setup (true);
 
         return true;
@@ -1051,7 +1051,7 @@ void MainGUI_Base::long_press_released (juce::Component* component)
         set_view_mode (view_previous);
         rebuild_selector();
 
-        if (m_settings_page != nullptr)
+        if (get_settings_page() != nullptr)
             show_setup (false);
 
         return;

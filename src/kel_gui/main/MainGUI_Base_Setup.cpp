@@ -18,7 +18,25 @@ Setup* MainGUI_Base::page_to_prepare() const
     if (kel_app::AppState::is_touch() && m_tablet_setup != nullptr)
         return m_tablet_setup->get_setup();
 
-    return m_settings_page.get();
+    return get_settings_page();
+}
+
+std::unique_ptr<Setup> MainGUI_Base::create_settings_page()
+{
+    return std::make_unique<Setup> (app);
+}
+
+void MainGUI_Base::adopt_settings_page (bool full_gui)
+{
+    auto* page = get_settings_page();
+
+    if (page == nullptr || ! full_gui || ! is_desktop() || ! get_switch ("has_setup"))
+        return;
+
+    // Under the expand button and the bars, which are made after the page's place.
+    auto const under = m_expand_button != nullptr ? getIndexOfChildComponent (m_expand_button.get()) : -1;
+    addChildComponent (*page, under);
+    page->version_label.setText (settings_about_text(), juce::dontSendNotification);
 }
 
 juce::String MainGUI_Base::settings_about_text() const

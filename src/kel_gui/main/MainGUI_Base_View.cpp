@@ -189,9 +189,6 @@ void MainGUI_Base::set_page_visibility (bool touch)
     if (m_patch_bar != nullptr)
         m_patch_bar->setVisible (view_has (mode, View_Part::patch_bar) || m_patch_view);
 
-    if (m_settings_page != nullptr)
-        show_settings_page (*m_settings_page, mode);
-
     if (m_status_bar != nullptr)
         m_status_bar->setVisible (view_has (mode, View_Part::status_bar) && (! m_phone_layout || m_sub_panel_hidden));
 
@@ -400,8 +397,8 @@ void MainGUI_Base::show_setup_desktop (bool show)
     if (m_tablet_setup != nullptr)
         m_tablet_setup->setVisible (show);
 
-    if (m_settings_page != nullptr)
-        m_settings_page->setVisible (show && ! m_seq_shown);
+    if (auto* page = get_settings_page())
+        page->setVisible (show && ! m_seq_shown);
 
     if (m_patches_button != nullptr)
         m_patches_button->setEnabled (! show);
@@ -598,6 +595,11 @@ juce::Component* MainGUI_Base::get_built_page (int mode) const
             return built.page.get();
 
     return nullptr;
+}
+
+Setup* MainGUI_Base::get_settings_page() const
+{
+    return static_cast<Setup*> (get_built_page (view_setup));
 }
 
 MyTextButton* MainGUI_Base::get_built_page_item (int mode) const

@@ -6,6 +6,7 @@
 #include "kel_gui/motion/SynthSeq.h"
 #include "kel_gui/perform/CustomLayout.h"
 #include "kel_gui/presets/PresetBrowser.h"
+#include "kel_gui/setup/Setup.h"
 #include "kel_gui/perform/PerformanceView.h"
 #include "kel_gui/tuning/Tuning.h"
 #include "kel_gui/vmod/VMacros.h"
@@ -41,7 +42,11 @@ namespace
                                                                                         B::page_owned, W::item_perform,  O::with_back,
                                                                                                                            nullptr, &build_perform_page },
         { "seq",          P::status_bar | P::synth_stays | P::part_press_rebuilds,      B::page_items, W::item_seq },
-        { "setup",        P::synth_stays | P::keeps_device_view,                        B::no_custom },
+        // Opened by the window's settings state (the sub-panel's "Settings", the touch "Setup",
+        // the logo's long press), which shows and places it.
+        { "setup",        P::synth_stays | P::keeps_device_view | P::built_in_init | P::follows_settings,
+                                                                                        B::no_custom,  -1,               O::none,
+                                                                                                                           nullptr, &build_setup_page },
         { "keys",         played | P::to_front,                                         B::full,       W::item_keys,     O::toggle,
                                                                                                                            nullptr, &build_keys_page },
         { "drumpad",      played | P::to_front,                                         B::full,       W::item_drumpad,  O::toggle,

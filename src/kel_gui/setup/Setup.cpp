@@ -430,4 +430,10 @@ std::vector<juce::Component*> Setup::port_controls()
     return { &synth_midi_combo, &control_surface_combo, &midi_ch_combo, &show_all_midi_toggle, &rescan_button, &status_label };
 }
 
+std::unique_ptr<juce::Component> build_setup_page (Toolkit_Window& window)
+{
+    auto* main = window.main_window();
+    return main != nullptr ? main->create_settings_page() : nullptr;
+}
+
 } // namespace kel_gui

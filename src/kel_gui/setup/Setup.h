@@ -25,8 +25,8 @@ class Async_Calls;
 
 // The desktop settings page: the synth's MIDI port and channels, the control-surface port, OSC,
 // the behaviour toggles, zoom, skin, double-click, remote and operation modes, load and save of
-// the whole state, the user guide and the update check. The device window creates it; the main
-// window prepares it at start-up (synth names, port lists, toggles from the settings, modes,
+// the whole state, the user guide and the update check. The window's create_settings_page makes
+// it (the device window makes its own kind); the main window prepares it at start-up (synth names, port lists, toggles from the settings, modes,
 // about text); the touch page wraps it and the device page derives from it.
 //
 // The work is split by topic: construction here (Setup.cpp), the handlers and the read-back
@@ -355,5 +355,11 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (Setup)
 };
+
+class Toolkit_Window;
+
+// The settings page of the "setup" row: the window's create_settings_page (which a device window
+// overrides) makes it. The window's settings state shows and places it (View_Part::follows_settings).
+std::unique_ptr<juce::Component> build_setup_page (Toolkit_Window& window);
 
 } // namespace kel_gui

@@ -59,6 +59,19 @@ kel_gui::Setup::Options MainGUI::setup_options (kel_app::AudioApp_Interface* app
     return Reruzov_Setup::reruzov_options (controller != nullptr && controller->is_zezozi());
 }
 
+std::unique_ptr<kel_gui::Setup> MainGUI::create_settings_page()
+{
+    auto page = std::make_unique<Reruzov_Setup> (app, setup_options (app));
+
+    if (kel_app::AppState::is_touch())
+    {
+        auto const* controller = dynamic_cast<App const*> (app);
+        set_tablet_setup (new Reruzov_TabletSetup (app, *page, this, controller != nullptr && controller->is_zezozi()));
+    }
+
+    return page;
+}
+
 void MainGUI::select_midi (int port, juce::String const& device)
 {
     auto const* controller = dynamic_cast<App const*> (get_app());
@@ -72,7 +85,7 @@ void MainGUI::select_midi (int port, juce::String const& device)
 }
 
 MainGUI::MainGUI (kel_app::AudioApp_Interface* app)
-    : kel_gui::MainGUI_Base (app, new Reruzov_Setup (app, setup_options (app)), new Selector(),
+    : kel_gui::MainGUI_Base (app, new Selector(),
                              app != nullptr ? app->get_app_version() : juce::String(), reruzov_options()),
       status_bar (std::make_unique<StatusBar> (app, *this)),
       session_presets (
@@ -83,15 +96,6 @@ MainGUI::MainGUI (kel_app::AudioApp_Interface* app)
     build_sessions();
     set_num_synth_instances (2);
     build_status_bar();
-
-    // The touch layouts wrap the settings page in the touch page, which starts the bootloader
-    // transfers.
-    if (kel_app::AppState::is_touch() && get_settings_page() != nullptr)
-    {
-        auto const* controller = dynamic_cast<App const*> (app);
-        set_tablet_setup (new Reruzov_TabletSetup (app, *get_settings_page(), this,
-                                                   controller != nullptr && controller->is_zezozi()));
-    }
 
     build_view_buttons();
     tell_controller (selected_synth);

@@ -109,6 +109,9 @@ public:
     // The performance page over the window's XY panel, control bank and the Reruzov mixer,
     // whose strips it binds to the session page.
     kel_gui::PerformanceView* create_performance_view() override;
+    // The Reruzov settings page with both operation modes; on touch layouts wrapped in the touch
+    // page, which starts the bootloader transfers.
+    std::unique_ptr<kel_gui::Setup> create_settings_page() override;
     // A synth part's parameter takes its page's colour; every other parameter 0xffa0a0ff.
     juce::Colour get_perform_colour (kel_midi::Parameter const* parameter) override;
     // The patch of a synth part arrived: each of its macros is named after its destinations.

@@ -10,13 +10,13 @@
 namespace kf_test
 {
 
-// The generic main window with a plain settings page and selector bar, as a device window
+// The generic main window (its own plain settings page) with a selector bar, as a device window
 // would build it; it records the area its pages are given.
 class Test_Window : public kel_gui::MainGUI_Base
 {
 public:
     explicit Test_Window (kel_app::AudioApp_Interface* application, Options const& options = {})
-        : MainGUI_Base (application, new kel_gui::Setup (application), new kel_gui::Selector_Base (juce::Colour (0xff181818)), "1.4.3",
+        : MainGUI_Base (application, new kel_gui::Selector_Base (juce::Colour (0xff181818)), "1.4.3",
                         options)
     {
     }

@@ -78,7 +78,9 @@ TEST (ViewTraits, EachDecisionNamesExactlyItsModes)
         { "base height", P::base_height, { W::view_perform, W::view_organiser } },
         { "part press rebuilds the bar", P::part_press_rebuilds, { W::view_perform, W::view_seq } },
         { "comes to the front", P::to_front, { W::view_keys, W::view_drumpad, W::view_user, W::view_midi_monitor } },
-        { "built in the first init", P::built_in_init, { W::view_perform, W::view_vmacros, W::view_vmods, W::view_user } },
+        { "built in the first init", P::built_in_init,
+          { W::view_perform, W::view_setup, W::view_vmacros, W::view_vmods, W::view_user } },
+        { "follows the settings state", P::follows_settings, { W::view_setup } },
     };
 
     for (auto const& c : cases)
@@ -358,7 +360,8 @@ protected:
 // Every page a row builds is the window's own hidden child, opened from its item on the main bar
 // (or the "Motion" item's option that names it; the organiser at the model's request): it then
 // shows alone among the built pages inside the window, (a row that brings it to the front puts it over
-// every other child but the pop-up layer), and goes as the user leaves it for the synth view. Rows without a builder get none.
+// every other child but the pop-up layer), and goes as the user leaves it for the synth view. Rows without a builder get none;
+// the settings page, which follows the settings state, is opened below.
 TEST_F (ViewTraitsPages, EachBuiltPageOpensFromItsItemOnTheBar)
 {
     auto& w = build();
@@ -373,7 +376,8 @@ TEST_F (ViewTraitsPages, EachBuiltPageOpensFromItsItemOnTheBar)
         auto* page = w.get_built_page (mode);
         EXPECT_EQ (page != nullptr, traits.build != nullptr);
 
-        if (page == nullptr)
+        // The settings page has no item: the settings state opens it (a test of its own below).
+        if (page == nullptr || kel_gui::view_has (mode, P::follows_settings))
         {
             EXPECT_EQ (w.get_built_page_item (mode), nullptr);
             continue;
@@ -436,6 +440,121 @@ TEST_F (ViewTraitsPages, EachBuiltPageOpensFromItsItemOnTheBar)
         EXPECT_EQ (w.get_view_mode(), Window::view_synth);
         EXPECT_FALSE (page->isVisible());
     }
+}
+
+// The settings page is built from its row in the first init by the window's create_settings_page,
+// which a device window overrides with its own kind; the window holds it as a hidden child only as
+// a full desktop window with "has_setup". It follows the settings state, not a mode: the
+// sub-panel's "Settings" shows it inside the sub-panel, under the main panel; the logo's long
+// press shows it as the settings view over the main area; each goes as the user leaves it.
+TEST_F (ViewTraitsPages, TheSettingsPageFollowsTheSettingsStateFromTheSubPanelAndTheLogo)
+{
+    struct Device_Setup : kel_gui::Setup
+    {
+        using Setup::Setup;
+    };
+
+    struct Device_Window : kf_test::Test_Window
+    {
+        using Test_Window::Test_Window;
+
+        std::unique_ptr<kel_gui::Setup> create_settings_page() override
+        {
+            ++made;
+            return std::make_unique<Device_Setup> (get_app());
+        }
+
+        int made = 0;
+    };
+
+    struct Case
+    {
+        char const* name;
+        bool has_setup, full_gui, held;
+    };
+
+    Case const cases[] = {
+        { "full window with settings", true, true, true },
+        { "without has_setup", false, true, false },
+        { "second stage without the full window", true, false, false },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        world.app.get_app_state().set_switch ("has_setup", c.has_setup);
+        std::unique_ptr<Device_Window> device;
+        auto& w = kf_test::rebuild_window (device, world.app, c.full_gui, all_pages());
+        w.init (nullptr, c.full_gui, { "Reruzov" }, {});
+        EXPECT_EQ (w.made, 1) << "once, by the first init";
+
+        auto* page = w.get_built_page (W::view_setup);
+        ASSERT_NE (page, nullptr);
+        EXPECT_EQ (page, static_cast<juce::Component*> (w.get_settings_page()));
+        EXPECT_NE (dynamic_cast<Device_Setup*> (page), nullptr) << "the device window's kind";
+        EXPECT_EQ (w.get_built_page_item (W::view_setup), nullptr);
+        EXPECT_NE (std::find (w.get_panels().begin(), w.get_panels().end(), w.get_settings_page()), w.get_panels().end());
+        EXPECT_EQ (page->getParentComponent(), c.held ? &w : nullptr);
+        EXPECT_EQ (w.get_settings_page()->version_label.getText().contains ("1.4.3"), c.held) << "the about line";
+    }
+
+    world.app.get_app_state().set_switch ("has_setup", true);
+    std::unique_ptr<Device_Window> device;
+    auto& w = kf_test::rebuild_window (device, world.app, true, all_pages());
+    w.setSize (1400, 900);
+    kf_test::pump_pending();
+    auto& page = *w.get_settings_page();
+    ASSERT_FALSE (page.isVisible());
+
+    auto others_hidden = [&w]
+    {
+        for (int mode = 0; mode < kel_gui::num_view_modes(); ++mode)
+            if (auto* other = w.get_built_page (mode); other != nullptr && mode != W::view_setup && mode != W::view_synth)
+                EXPECT_FALSE (other->isVisible()) << kel_gui::view_traits (mode).name;
+    };
+
+    // The sub-panel's "Settings": the page fills the open sub-panel under the main panel.
+    w.show_sub_panel (true);
+    kf_test::pump_pending();
+    auto& settings_item = w.get_item (W::item_settings);
+    ASSERT_TRUE (on_bar (w.get_sub_panel_bar(), &settings_item));
+    ASSERT_TRUE (settings_item.isVisible());
+    settings_item.triggerClick();
+    kf_test::pump_pending();
+    EXPECT_EQ (w.get_sub_mode(), (int) W::sub_settings);
+    EXPECT_EQ (w.get_view_mode(), (int) W::view_synth);
+    EXPECT_FALSE (w.is_settings_shown());
+    expect_inside (w, page);
+    EXPECT_GE (page.getY(), w.get_main_panel_h()) << page.getBounds().toString();
+    others_hidden();
+    kf_test::save_png (w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f), "view_traits_settings_sub_panel.png");
+
+    // Another sub-panel item puts it away; so does closing the sub-panel.
+    w.get_item (W::item_faves).triggerClick();
+    kf_test::pump_pending();
+    EXPECT_EQ (w.get_sub_mode(), (int) W::sub_faves);
+    EXPECT_FALSE (page.isVisible());
+    settings_item.triggerClick();
+    kf_test::pump_pending();
+    ASSERT_TRUE (page.isVisible());
+    w.show_sub_panel (false);
+    kf_test::pump_pending();
+    EXPECT_FALSE (page.isVisible());
+
+    // The logo's long press: the settings view over the main area, while the press lasts.
+    EXPECT_TRUE (w.long_press_clicked (&w.get_logo()));
+    kf_test::pump_pending();
+    EXPECT_EQ (w.get_view_mode(), (int) W::view_setup);
+    EXPECT_TRUE (w.is_settings_shown());
+    expect_inside (w, page);
+    EXPECT_EQ (page.getBounds(), w.get_main_view_rect()) << "the main area";
+    others_hidden();
+
+    w.long_press_released (&w.get_logo());
+    kf_test::pump_pending();
+    EXPECT_EQ (w.get_view_mode(), (int) W::view_synth);
+    EXPECT_FALSE (w.is_settings_shown());
+    EXPECT_FALSE (page.isVisible());
 }
 
 // The keyboard and the drum pads are built as the window's options ask (or for an external
