@@ -444,9 +444,13 @@ int MainGUI_Base::get_num_synth_instances() const
 }
 
 
+// The touch settings page is a hidden child of the window: show_setup shows it over the main view.
 void MainGUI_Base::set_tablet_setup (TabletSetup* page)
 {
     m_tablet_setup.reset (page);
+
+    if (page != nullptr)
+        addChildComponent (*page);
 }
 
 void MainGUI_Base::set_synth_page (std::unique_ptr<SynthMain_Interface> page)

@@ -5,6 +5,7 @@
 #include "kel_app/AppState.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_Setup.h"
+#include "kel_kfmod_reruzov/gui/Reruzov_TabletSetup.h"
 #include "support/platform/FakeDialogs.h"
 #include "support/device/ReruzovOnDevice.h"
 #include "support/views/ReruzovWindow.h"
@@ -342,6 +343,46 @@ TEST_F (WindowSetupTest, ChannelSelectorsSetTheSlotsAndRefreshSendsNothing)
     EXPECT_EQ (p.channel_combos[2]->get_selected_grid_index(), 2);
     EXPECT_TRUE (device_got().empty());
     EXPECT_EQ (state().get_settings_file()->getFile().loadFileAsString(), file_before);
+}
+
+//==============================================================================================
+// The page on touch layouts
+
+// On touch layouts the Reruzov window's settings page, built from its row, lives inside the touch
+// settings page its factory wrapped it in, which is the window's child: the "Setup" button shows
+// that page on screen over the main view with the settings in it, and takes it away again.
+TEST_F (WindowSetupTest, TabletAndPhoneSettingsLiveInsideTheTouchPage)
+{
+    if (! kel_app::AppState::is_touch())
+        GTEST_SKIP() << "touch layouts only";
+
+    start_connected();
+    auto& w = *gui();
+    auto* touch = dynamic_cast<kel_kf::Reruzov::Reruzov_TabletSetup*> (w.get_tablet_setup());
+    ASSERT_NE (touch, nullptr);
+    EXPECT_EQ (w.get_built_page (kel_gui::MainGUI_Base::view_setup), static_cast<juce::Component*> (&page()));
+    EXPECT_EQ (touch->get_setup(), &page());
+    EXPECT_EQ (page().getParentComponent(), touch);
+
+    w.setSize (kel_app::AppState::m_tablet ? 1024 : 812, kel_app::AppState::m_tablet ? 768 : 375);
+    auto* setup_button = w.get_expand_button();
+    ASSERT_NE (setup_button, nullptr);
+    EXPECT_EQ (setup_button->getButtonText(), "Setup");
+    setup_button->triggerClick();
+    kf_test::pump_pending();
+    EXPECT_TRUE (w.is_settings_shown());
+    EXPECT_TRUE (touch->isVisible());
+    EXPECT_TRUE (page().isVisible());
+    EXPECT_EQ (page().getParentComponent(), touch);
+    EXPECT_EQ (touch->getParentComponent(), &w);
+    EXPECT_TRUE (w.getLocalBounds().contains (touch->getBounds())) << touch->getBounds().toString();
+    kf_test::save_png (w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f),
+                       juce::String ("setup_touch_") + (kel_app::AppState::m_tablet ? "tablet" : "phone") + ".png");
+
+    w.show_setup (false);
+    kf_test::pump_pending();
+    EXPECT_FALSE (w.is_settings_shown());
+    EXPECT_FALSE (touch->isVisible());
 }
 
 //==============================================================================================
