@@ -207,6 +207,8 @@ std::vector<kf_test::Chain_Case<Action>> const found_chains = {
       { { Act::edit, 0, 33 }, { Act::store_to, 4 }, { Act::restart }, { Act::edit, 1, 90 }, { Act::store } } },
     { "an unasked dump from the device changes nothing",
       { { Act::device_dump, 7, 0 }, { Act::part, 1 }, { Act::device_dump, 9, 1 } } },
+    { "typing the name the bar already shows renames nothing",
+      { { Act::rename, 0, 106 }, { Act::fav_store, 1 }, { Act::next }, { Act::fav_recall, 1 }, { Act::rename, 0, 106 } } },
 };
 
 class WindowChainTest : public kf_test::ReruzovPagesTest
@@ -681,9 +683,14 @@ protected:
                 break;
 
             case Act::rename:
-                bar().m_patch_combo.setText ("Renamed " + juce::String (s.b), juce::sendNotificationSync);
+            {
+                // Text typed over the same text is no edit: the combo tells nobody, as on the screen.
+                auto const name = "Renamed " + juce::String (s.b);
+                m_acted = bar().m_patch_combo.getText() != name;
+                bar().m_patch_combo.setText (name, juce::sendNotificationSync);
                 kf_test::pump_pending();
                 break;
+            }
 
             case Act::init: answer_guard (s.yes); click (bar().m_init); break;
             case Act::fetch: answer_guard (s.yes); click (bar().m_fetch); break;
@@ -972,7 +979,7 @@ protected:
                 break;
 
             case Act::rename:
-                if (valid (b.slot))
+                if (m_acted && valid (b.slot))
                     m_record[(size_t) b.slot].name = "Renamed " + juce::String (s.b);
                 break;
 
