@@ -279,10 +279,13 @@ void Setup::layout_touch (int h)
     auto* column = &options_column;
     column->flexDirection = juce::FlexBox::Direction::column;
     column->flexWrap = juce::FlexBox::Wrap::wrap;
-    column->alignContent = juce::FlexBox::AlignContent::flexStart;
+    // Columns the options wrap into share the page's width, so that the captions have room.
+    column->alignContent = juce::FlexBox::AlignContent::stretch;
     auto const one_row = [h] (juce::FlexItem item) { return item.withMaxHeight ((float) h).withHeight ((float) h); };
 
-    column->items.add (one_row (juce::FlexItem (fine_control_toggle).withFlex (1.0f, 0.0f, M::fine_control_basis)));
+    // Its tiny basis would let a short page squash it: it keeps a whole row.
+    column->items.add (one_row (juce::FlexItem (fine_control_toggle).withFlex (1.0f, 0.0f, M::fine_control_basis))
+                           .withMinHeight ((float) h));
 
     if (has_switch ("has_envelope"))
         column->items.add (one_row (flex_item (show_env_toggle, 1.0f)));

@@ -118,10 +118,17 @@ void Reruzov_Setup::setup_flex (bool)
         column->items.add (juce::FlexItem (*row).withFlex (0.0f, 0.0f).withHeight (h).withMinWidth (min_w));
     };
 
+    auto const on_synth_shown = kel_app::AppState::m_tablet && ! kel_app::AppState::m_phone;
+
     if (kel_app::AppState::is_touch())
     {
         add_row ({ &ignore_session_patch_toggle });
-        add_row ({ &track_session_change_toggle, &macro_mod_on_synth_toggle });
+
+        // Where "Show Macro/Mod on Synth" is hidden it takes no room from its neighbour.
+        if (on_synth_shown)
+            add_row ({ &track_session_change_toggle, &macro_mod_on_synth_toggle });
+        else
+            add_row ({ &track_session_change_toggle });
     }
     else
     {
@@ -129,7 +136,7 @@ void Reruzov_Setup::setup_flex (bool)
         add_row ({ &track_session_change_toggle, &multi_macro_mod_toggle });
     }
 
-    macro_mod_on_synth_toggle.setVisible (kel_app::AppState::m_tablet && ! kel_app::AppState::m_phone);
+    macro_mod_on_synth_toggle.setVisible (on_synth_shown);
     resized();
 }
 

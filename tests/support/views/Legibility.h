@@ -148,6 +148,44 @@ inline juce::StringArray cut_texts (juce::Component& top)
     return cut;
 }
 
+// "text (where)" for each toggle shown in top whose caption does not fit beside its tick box as
+// the application's look and feel draws it: at the toggle's "font_size" (else three quarters of
+// its height, at most the look's largest toggle font), on one line, squeezed at most to the
+// framework's least scale.
+inline juce::StringArray cut_toggles (juce::Component& top)
+{
+    using Look = kel_gui::KnobforgeLookAndFeel;
+    // The look's largest toggle font when a toggle sets none.
+    constexpr float max_toggle_font = 15.0f;
+    juce::StringArray cut;
+
+    legibility_detail::for_each_shown (top, [&] (juce::Component& child)
+    {
+        auto* toggle = dynamic_cast<juce::ToggleButton*> (&child);
+
+        if (toggle == nullptr || toggle->getButtonText().trim().isEmpty()
+            || dynamic_cast<Look*> (&toggle->getLookAndFeel()) == nullptr)
+            return;
+
+        auto const property = (int) toggle->getProperties().getWithDefault ("font_size", -1);
+        auto const size = property == -1 ? juce::jmin (0.75f * (float) toggle->getHeight(), max_toggle_font)
+                                         : (float) property;
+        auto const box_w = (int) (1.1f * size);
+        // The look draws the caption from 5 pixels right of the tick box to 2 short of the right edge.
+        auto const text_w = toggle->getWidth() - box_w - 7;
+        auto const needed = juce::Font (size).getStringWidthFloat (toggle->getButtonText().trim())
+                            * legibility_detail::default_least_scale;
+
+        if (needed > (float) text_w || (float) toggle->getHeight() < size)
+        {
+            auto const where = top.getLocalArea (toggle->getParentComponent(), toggle->getBounds());
+            cut.add (toggle->getButtonText() + " (toggle at " + where.toString() + ")");
+        }
+    });
+
+    return cut;
+}
+
 // "item (combo)" for each item of a shown combo that would not read whole in the combo's text
 // when picked.
 inline juce::StringArray cut_items (juce::Component& top)

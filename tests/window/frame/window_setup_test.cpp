@@ -9,7 +9,9 @@
 #include "support/platform/FakeDialogs.h"
 #include "support/device/ReruzovOnDevice.h"
 #include "support/views/ReruzovWindow.h"
+#include "support/views/Legibility.h"
 #include "support/views/Screenshots.h"
+#include "support/views/Tidy.h"
 
 #include <gtest/gtest.h>
 
@@ -378,6 +380,20 @@ TEST_F (WindowSetupTest, TabletAndPhoneSettingsLiveInsideTheTouchPage)
     EXPECT_TRUE (w.getLocalBounds().contains (touch->getBounds())) << touch->getBounds().toString();
     kf_test::save_png (w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f),
                        juce::String ("setup_touch_") + (kel_app::AppState::m_tablet ? "tablet" : "phone") + ".png");
+
+    // Every control the page shows is whole, apart from the others and inside the page, and
+    // every caption reads whole: the touch page's own controls and the settings' toggles.
+    EXPECT_EQ (kf_test::untidy_children (*touch).joinIntoString ("\n"), "");
+    EXPECT_EQ (kf_test::untidy_children (page()).joinIntoString ("\n"), "");
+    EXPECT_EQ (kf_test::cut_texts (*touch).joinIntoString ("\n"), "");
+    EXPECT_EQ (kf_test::cut_toggles (*touch).joinIntoString ("\n"), "");
+    for (auto* toggle : { &page().fine_control_toggle, &page().ignore_session_patch_toggle, &page().track_session_change_toggle })
+    {
+        SCOPED_TRACE (toggle->getButtonText());
+        EXPECT_TRUE (toggle->isVisible());
+        EXPECT_GE (toggle->getHeight(), Page::row_height());
+        EXPECT_TRUE (touch->getLocalBounds().contains (touch->getLocalArea (&page(), toggle->getBounds())));
+    }
 
     w.show_setup (false);
     kf_test::pump_pending();
