@@ -158,47 +158,84 @@ void MainGUI_Base::wire_listeners()
     addChildComponent (*m_browser);
 }
 
+namespace
+{
+    // What the mode's row builds: its page, or its part pages; none without a builder.
+    Built_Pages build_row (int mode, Toolkit_Window& window)
+    {
+        auto const& traits = view_traits (mode);
+
+        if (traits.build_parts != nullptr)
+            return traits.build_parts (window);
+
+        Built_Pages pages;
+
+        if (traits.build != nullptr)
+            if (auto page = traits.build (window))
+                pages.push_back (std::move (page));
+
+        return pages;
+    }
+}
+
 // The pages whose view-traits rows name a builder, in mode order: each is a hidden child and one
 // of the window's panels, opened by the window's item the row names (or that item's option with
 // the row's label), else by an item with the row's label (the main bar offers it after the played
 // pages' items). A builder may make no page (its capability is off). The constructor builds the
-// rows without View_Part::built_in_init, the first init the rows with it. A row that follows the
-// settings state leaves the page's parent to that state.
+// rows with neither View_Part::part_pages nor View_Part::built_in_init; init builds the part pages
+// first and the built_in_init rows later. A row that follows the settings state leaves the page's
+// parent to that state.
 void MainGUI_Base::build_pages (Page_Stage stage)
 {
-    auto const in_init = stage == Page_Stage::init;
+    auto const stage_of = [] (int mode)
+    {
+        if (view_has (mode, View_Part::part_pages))
+            return Page_Stage::parts;
+
+        return view_has (mode, View_Part::built_in_init) ? Page_Stage::init : Page_Stage::constructor;
+    };
 
     for (int mode = 0; mode < num_view_modes(); ++mode)
-    {
-        auto const& traits = view_traits (mode);
+        if (stage_of (mode) == stage)
+            for (auto& page : build_row (mode, static_cast<Toolkit_Window&> (*this)))
+                add_built_page (mode, std::move (page));
 
-        if (traits.build == nullptr || view_has (mode, View_Part::built_in_init) != in_init)
-            continue;
+    m_late_pages_built = m_late_pages_built || stage == Page_Stage::init;
+    m_part_pages_built = m_part_pages_built || stage == Page_Stage::parts;
+}
 
-        auto page = traits.build (static_cast<Toolkit_Window&> (*this));
+// Keeps a page built from the mode's row, after the pages of the modes up to it.
+void MainGUI_Base::add_built_page (int mode, std::unique_ptr<juce::Component> page)
+{
+    auto const& traits = view_traits (mode);
 
-        if (page == nullptr)
-            continue;
+    if (auto* panel = dynamic_cast<UIComponent_Base*> (page.get()))
+        add_panel (panel);
 
-        if (auto* panel = dynamic_cast<UIComponent_Base*> (page.get()))
-            add_panel (panel);
+    // The settings state gives the settings page its parent (adopt_settings_page).
+    if (! view_has (mode, View_Part::follows_settings))
+        addChildComponent (*page);
 
-        // The settings state gives the settings page its parent (adopt_settings_page).
-        if (! view_has (mode, View_Part::follows_settings))
-            addChildComponent (*page);
-        auto own_item = traits.item < 0 && traits.label != nullptr ? std::make_unique<MyTextButton> (traits.label) : nullptr;
+    auto own_item = traits.item < 0 && traits.label != nullptr ? std::make_unique<MyTextButton> (traits.label) : nullptr;
 
-        if (own_item != nullptr)
-            own_item->setName (traits.label);
+    if (own_item != nullptr)
+        own_item->setName (traits.label);
 
-        auto* item = traits.item >= 0 ? &get_item (traits.item) : own_item.get();
-        auto const at = std::find_if (m_built_pages.begin(), m_built_pages.end(),
-                                      [mode] (Built_Page const& built) { return built.mode > mode; });
-        m_built_pages.insert (at, { mode, std::move (page), std::move (own_item), item });
-    }
+    auto* item = traits.item >= 0 ? &get_item (traits.item) : own_item.get();
+    auto const at = std::find_if (m_built_pages.begin(), m_built_pages.end(),
+                                  [mode] (Built_Page const& built) { return built.mode > mode; });
+    m_built_pages.insert (at, { mode, std::move (page), std::move (own_item), item });
+}
 
-    if (in_init)
-        m_late_pages_built = true;
+void MainGUI_Base::drop_part_pages()
+{
+    for (auto it = m_built_pages.rbegin(); it != m_built_pages.rend(); ++it)
+        if (view_has (it->mode, View_Part::part_pages))
+            it->page.reset();
+
+    m_built_pages.erase (std::remove_if (m_built_pages.begin(), m_built_pages.end(),
+                                         [] (Built_Page const& built) { return built.page == nullptr; }),
+                         m_built_pages.end());
 }
 
 void MainGUI_Base::configure_items()

@@ -17,6 +17,7 @@
 #include "kel_gui/perform/XYPanel_Listener.h"
 #include "kel_gui/presets/Favourites_Listener.h"
 #include "kel_gui/presets/PresetBrowser_Listener.h"
+#include "kel_gui/main/View_Traits.h"
 #include "kel_gui/presets/Presets_UI_Options.h"
 #include "kel_gui/status/StatusBar_Listener.h"
 #include "kel_gui/vmod/VMacro_Listener.h"
@@ -199,7 +200,13 @@ public:
     void ui_post_create() override;
     void refresh_capabilities() override;
     virtual juce::LookAndFeel* init_laf() { return nullptr; }
-    virtual std::vector<int> create_synth_main (bool);
+    // The synth view's pages, owned by the window from here on; its row's builder asks for them
+    // first in init. None here: the window shows the pages its device window lists (synth_pages)
+    // or its single page.
+    virtual Built_Pages create_synth_pages() { return {}; }
+    // Puts the synth view's pages up once they are built, in every init: the base window shows the
+    // first of the listed pages; a device window with its own view modes shows them its own way.
+    virtual void adopt_synth_pages();
     // The V-Macro page over the hub's registry (none without one); its row's builder asks for it.
     virtual std::unique_ptr<VMacros> create_vmacros();
     // The V-Mod page over the hub's registry (none without one); its row's builder asks for it.
@@ -291,6 +298,8 @@ public:
     // A page the window built from its view-traits row, and the main-bar item that opens it
     // (null: the mode has none).
     juce::Component* get_built_page (int mode) const;
+    // Every page built from the mode's row, in the order it built them (the synth row's several).
+    std::vector<juce::Component*> get_built_pages (int mode) const;
     MyTextButton* get_built_page_item (int mode) const;
     MultiCombo& get_extra_combo() { return *m_extra; }
     Selector_Base* get_main_selector() { return m_main_selector.get(); }
@@ -696,6 +705,9 @@ protected:
     // Stops the timer and leaves the controller and the hub's and registry's listener lists; a
     // device window calls it first in its destructor, before its own members go.
     void detach_from_model();
+    // Deletes the part pages built from the rows, last built first; a device window whose pages
+    // know it calls it in its destructor, while it is whole.
+    void drop_part_pages();
     void set_status_bar (StatusBar* bar) { m_status_bar = bar; }
     // The single synth page, owned.
     void set_synth_page (std::unique_ptr<SynthMain_Interface> page);
@@ -757,9 +769,11 @@ private:
     bool handle_page_item (int item, bool on);
     // Opens or leaves the mode as its row's View_Open says; the same return as handle_page_item.
     bool open_page (int mode, bool on, juce::Button& item);
-    // When the rows' builders run: in the constructor, or in init (View_Part::built_in_init).
-    enum class Page_Stage { constructor, init };
+    // When the rows' builders run: in the constructor, first thing in init (the part pages:
+    // View_Part::part_pages), or later in init (View_Part::built_in_init).
+    enum class Page_Stage { constructor, parts, init };
     void build_pages (Page_Stage stage);
+    void add_built_page (int mode, std::unique_ptr<juce::Component> page);
     void add_built_page_items (juce::FlexBox& box, bool page);
     void place_built_pages();
     bool handle_sub_panel_item (int item, bool on);
@@ -970,6 +984,7 @@ private:
     void show_settings_page (juce::Component& page, int mode);
     bool is_page_listener (Selector_Base::Listener const* listener) const;
     bool m_late_pages_built = false;   // init has run the built_in_init rows' builders
+    bool m_part_pages_built = false;   // init has run the part_pages row's builder
     std::unique_ptr<MultiCombo> m_extra;          // "Extra"
     std::unique_ptr<SynthMain_Interface> m_synth_page;
     std::unique_ptr<Audition> m_audition;
@@ -998,5 +1013,8 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (MainGUI_Base)
 };
+
+// The synth view's row builder: the device window's synth pages (create_synth_pages).
+Built_Pages build_synth_pages (Toolkit_Window& window);
 
 } // namespace kel_gui

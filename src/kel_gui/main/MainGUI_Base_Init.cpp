@@ -70,7 +70,11 @@ void MainGUI_Base::init (kel_app::Sequencer_Interface*, bool full_gui, juce::Str
 
     link_exclusion_panels();
 
-    create_synth_main (false);
+    // The synth view's pages first: the window reads their height next.
+    if (! m_part_pages_built)
+        build_pages (Page_Stage::parts);
+
+    adopt_synth_pages();
     auto const main_panel_h = get_main_panel_h();
 
     if (kel_app::AppState::is_tablet_screen())
@@ -478,14 +482,19 @@ void MainGUI_Base::refresh_capabilities()
 //==============================================================================================
 // Page factories
 
-std::vector<int> MainGUI_Base::create_synth_main (bool)
+Built_Pages build_synth_pages (Toolkit_Window& window)
+{
+    auto* main = window.main_window();
+    return main != nullptr ? main->create_synth_pages() : Built_Pages {};
+}
+
+void MainGUI_Base::adopt_synth_pages()
 {
     for (auto* page : synth_pages)
         if (auto* c = dynamic_cast<juce::Component*> (page))
             addAndMakeVisible (c);
 
     show_synth (0);
-    return { 1, 1 };
 }
 
 std::unique_ptr<VMacros> MainGUI_Base::create_vmacros()

@@ -163,7 +163,8 @@ void MainGUI_Base::place_full_pages (juce::Rectangle<int> const& area)
 // bottom line, as main_gui_resized gets it; the main area while there is none) when its row shows
 // the bar, else the main area (down to the window's bottom in full screen). A page that the
 // sub-panel also shows is placed here only in its own mode; the sub-panel places it otherwise. The
-// settings state places a page that follows it (place_full_pages, the sub-panel, the touch page).
+// settings state places a page that follows it (place_full_pages, the sub-panel, the touch page);
+// the device window's layout places the part pages.
 void MainGUI_Base::place_built_pages()
 {
     auto const page_area = m_full_screen ? non_negative (m_main_view.getX(), m_main_view.getY(), m_main_view.getWidth(), getHeight())
@@ -171,8 +172,14 @@ void MainGUI_Base::place_built_pages()
     auto const under_status_bar = m_editor_area.isEmpty() ? m_main_view
                                                           : m_editor_area.withHeight (juce::jmax (0, m_editor_area.getHeight() - 1));
 
+    auto const placed_here = [this] (int mode)
+    {
+        return ! view_has (mode, View_Part::follows_settings) && ! view_has (mode, View_Part::part_pages)
+               && (view_traits (mode).sub_mode < 0 || mode == m_view_mode);
+    };
+
     for (auto const& built : m_built_pages)
-        if (! view_has (built.mode, View_Part::follows_settings) && (view_traits (built.mode).sub_mode < 0 || built.mode == m_view_mode))
+        if (placed_here (built.mode))
             built.page->setBounds (view_has (built.mode, View_Part::status_bar) ? under_status_bar : page_area);
 }
 

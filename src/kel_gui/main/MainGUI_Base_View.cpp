@@ -220,9 +220,13 @@ void MainGUI_Base::set_page_visibility (bool touch)
 // A built page shows in its mode (unless the device window's own view stands in for it), in the
 // modes that share it and in its row's sub mode as the sub-panel's content; in its own mode a row
 // with View_Part::to_front puts it over the window's other children (the pop-up layer stays over
-// it). A page that follows the settings state shows as that state says.
+// it). A page that follows the settings state shows as that state says; the part pages as the
+// part items and the device window's view modes say (show_synth).
 void MainGUI_Base::show_built_page (Built_Page const& built, int mode, bool stood_in_for)
 {
+    if (view_has (built.mode, View_Part::part_pages))
+        return;
+
     if (view_has (built.mode, View_Part::follows_settings))
         return show_settings_page (*built.page, mode);
 
@@ -595,6 +599,17 @@ juce::Component* MainGUI_Base::get_built_page (int mode) const
             return built.page.get();
 
     return nullptr;
+}
+
+std::vector<juce::Component*> MainGUI_Base::get_built_pages (int mode) const
+{
+    std::vector<juce::Component*> pages;
+
+    for (auto const& built : m_built_pages)
+        if (built.mode == mode)
+            pages.push_back (built.page.get());
+
+    return pages;
 }
 
 Setup* MainGUI_Base::get_settings_page() const

@@ -37,7 +37,9 @@ namespace
     // A page that one of the window's own items opens names the item instead of a label; one that
     // an option of the item opens names the item and the option's text.
     constexpr View_Traits rows[] = {
-        { "synth",        synth_view,                                                   B::full,       W::item_synth },
+        // The device window's part pages; the part items choose among them.
+        { "synth",        synth_view | P::part_pages,                                   B::full,       W::item_synth,    O::none,
+                                                                                                  nullptr, nullptr, P::none, -1, &build_synth_pages },
         { "perform",      P::fills_window | P::extra_stays | P::base_height | P::part_press_rebuilds | P::built_in_init,
                                                                                         B::page_owned, W::item_perform,  O::with_back,
                                                                                                                            nullptr, &build_perform_page },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 namespace juce
 {
@@ -43,6 +44,11 @@ enum class View_Part : unsigned
                                  // (show_setup, the sub-panel's "Settings") shows it, places it and
                                  // gives it its parent (the window, or the touch settings page that
                                  // wraps it), not its mode
+    part_pages = 1u << 18,       // the row's builder makes the device window's part pages (the synth
+                                 // view: a page per synth part and the pages that show in their
+                                 // place), first thing in init, as the window reads their height
+                                 // next; the part items and the device window's own view modes show
+                                 // them (show_synth) and its layout places them, not the mode
 };
 
 constexpr View_Part operator| (View_Part a, View_Part b)
@@ -77,6 +83,11 @@ enum class View_Open
 // through main_window(). No page (nullptr): the window's options or its application leave it out.
 using Page_Builder = std::unique_ptr<juce::Component> (*) (Toolkit_Window& window);
 
+// Makes the several pages one mode chooses among (a row with View_Part::part_pages), which the
+// window owns; none: the device window lists pages it owns itself (or has one page).
+using Built_Pages = std::vector<std::unique_ptr<juce::Component>>;
+using Pages_Builder = Built_Pages (*) (Toolkit_Window& window);
+
 struct View_Traits
 {
     char const* name = "";           // for messages and tests
@@ -93,6 +104,7 @@ struct View_Traits
                                            // this part (a page two modes show together)
     int sub_mode = -1;               // the sub mode (MainGUI_Base::SubMode) whose sub-panel also
                                      // shows the built page (-1: none)
+    Pages_Builder build_parts = nullptr; // makes the part pages of a row with View_Part::part_pages
 };
 
 // The number of view modes: modes run from 0 to one below it.

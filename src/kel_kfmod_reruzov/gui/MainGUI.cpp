@@ -202,10 +202,10 @@ MainGUI::~MainGUI()
     synth_pages.clear();
     set_status_bar (nullptr);
     status_bar.reset();
-    perf_mixer.reset();
-    session_page.reset();
-    synth_page_2.reset();
-    synth_page_1.reset();
+    drop_part_pages();
+    perf_mixer = nullptr;
+    session_page = nullptr;
+    synth_page_2 = synth_page_1 = nullptr;
     tell_controller (App::no_window);
 }
 

@@ -96,16 +96,18 @@ public:
     void colour_part_buttons();
 
     // ---- Pages (MainGUI_Pages.cpp)
-    // Builds both synth pages and the session page and takes the setting "show_macro_bar"
-    // (default true).
-    std::vector<int> create_synth_main (bool) override;
+    // Builds both synth pages, the session page and the mixer that shares its values, for the
+    // window to own, and takes the setting "show_macro_bar" (default true).
+    kel_gui::Built_Pages create_synth_pages() override;
+    // The pages show as the window's part and view mode say.
+    void adopt_synth_pages() override { set_child_visibility(); }
     // Synth -1: the selected synth (synth 2's page while the session is shown); any other
     // synth than 0: synth 2's page; 0: synth 1's page, or synth 2's when there is none.
     kel_gui::SynthMain_Interface* get_synth_main (int synth) override;
     kel_gui::SynthMain_Interface const* get_synth_main (int synth) const override;
-    SynthMain* get_synth_page (int synth) const { return synth == 0 ? synth_page_1.get() : synth_page_2.get(); }
-    Session* get_session_page() const { return session_page.get(); }
-    PerfMixer* get_perf_mixer() const { return perf_mixer.get(); }
+    SynthMain* get_synth_page (int synth) const { return synth == 0 ? synth_page_1 : synth_page_2; }
+    Session* get_session_page() const { return session_page; }
+    PerfMixer* get_perf_mixer() const { return perf_mixer; }
     // The performance page over the window's XY panel, control bank and the Reruzov mixer,
     // whose strips it binds to the session page.
     kel_gui::PerformanceView* create_performance_view() override;
@@ -249,9 +251,11 @@ private:
     // The part button of the selected part on, without notification.
     void show_selected_part();
 
-    std::unique_ptr<SynthMain> synth_page_1, synth_page_2;
-    std::unique_ptr<Session> session_page;
-    std::unique_ptr<PerfMixer> perf_mixer;
+    // The synth view's pages; the window owns them (its synth row built them).
+    SynthMain* synth_page_1 = nullptr;
+    SynthMain* synth_page_2 = nullptr;
+    Session* session_page = nullptr;
+    PerfMixer* perf_mixer = nullptr;
     std::unique_ptr<StatusBar> status_bar;
     bool use_global_xy = false;
     std::array<int, 2> selected_preset { { -1, -1 } };

@@ -153,7 +153,7 @@ void MainGUI::refresh_patches_button()
 
 void MainGUI::main_gui_resized (juce::Rectangle<int> const& area)
 {
-    for (auto* page : std::initializer_list<juce::Component*> { synth_page_1.get(), synth_page_2.get(), session_page.get() })
+    for (auto* page : std::initializer_list<juce::Component*> { synth_page_1, synth_page_2, session_page })
         if (page != nullptr)
         {
             page->setBounds (area);
@@ -206,7 +206,7 @@ void MainGUI::hide_settings_under_perform()
 
 void MainGUI::set_mobile_layout (int layout)
 {
-    for (auto* page : { synth_page_1.get(), synth_page_2.get() })
+    for (auto* page : { synth_page_1, synth_page_2 })
         if (page != nullptr)
             page->set_mobile_layout (layout);
 }

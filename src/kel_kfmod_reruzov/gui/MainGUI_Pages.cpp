@@ -16,21 +16,21 @@
 namespace kel_kf::Reruzov
 {
 
-std::vector<int> MainGUI::create_synth_main (bool)
+kel_gui::Built_Pages MainGUI::create_synth_pages()
 {
     show_macro_bar = (bool) setting_or ("show_macro_bar", true);
     auto* hub = get_app() != nullptr ? dynamic_cast<kel_midi::MIDIProcessor*> (get_app()->get_midi_proc()) : nullptr;
-
-    synth_page_1 = std::make_unique<SynthMain> (*this, 0, juce::Colour (SynthMain::synth1_page_colour));
-    synth_page_2 = std::make_unique<SynthMain> (*this, 1, juce::Colour (SynthMain::synth2_page_colour));
+    kel_gui::Built_Pages pages;
 
     for (int i = 0; i < 2; ++i)
     {
-        auto& page = *get_synth_page (i);
-        page.init (this, hub);
-        page.set_synth (i);
-        addChildComponent (page);
-        synth_pages.push_back (&page);
+        auto page = std::make_unique<SynthMain> (*this, i, juce::Colour (i == 0 ? SynthMain::synth1_page_colour
+                                                                             : SynthMain::synth2_page_colour));
+        page->init (this, hub);
+        page->set_synth (i);
+        synth_pages.push_back (page.get());
+        (i == 0 ? synth_page_1 : synth_page_2) = page.get();
+        pages.push_back (std::move (page));
     }
 
     // A fetched patch names the macros of its part.
@@ -41,14 +41,14 @@ std::vector<int> MainGUI::create_synth_main (bool)
             refresh_perf_macro_names();
         };
 
-    // A mixer built before goes first: it shares the values of the session page it replaces.
-    perf_mixer.reset();
-    session_page = std::make_unique<Session> (get_app());
-    session_page->init (this, hub);
-    addChildComponent (*session_page);
-    perf_mixer = std::make_unique<PerfMixer> (get_app(), *session_page);
-    perf_mixer->init (this, hub);
-    addChildComponent (*perf_mixer);
+    auto session = std::make_unique<Session> (get_app());
+    session->init (this, hub);
+    auto mixer = std::make_unique<PerfMixer> (get_app(), *session);
+    mixer->init (this, hub);
+    session_page = session.get();
+    perf_mixer = mixer.get();
+    pages.push_back (std::move (session));
+    pages.push_back (std::move (mixer));
 
     if (auto* bar = get_selector())
     {
@@ -56,8 +56,7 @@ std::vector<int> MainGUI::create_synth_main (bool)
         bar->midi_processor = dynamic_cast<MIDIProcessor*> (hub);
     }
 
-    set_child_visibility();
-    return { 1, 1 };
+    return pages;
 }
 
 kel_gui::SynthMain_Interface* MainGUI::get_synth_main (int synth)
@@ -69,16 +68,16 @@ kel_gui::SynthMain_Interface const* MainGUI::get_synth_main (int synth) const
 {
     // A page list other than the window's own two pages (a stand-in page) follows the generic
     // rule by index.
-    if (synth_pages.size() != 2 || synth_pages[0] != synth_page_1.get() || synth_pages[1] != synth_page_2.get())
+    if (synth_pages.size() != 2 || synth_pages[0] != synth_page_1 || synth_pages[1] != synth_page_2)
         return MainGUI_Base::get_synth_main (synth);
 
     if (synth == -1)
         synth = selected_synth == part_synth1 ? 0 : 1;
 
     if (synth != 0 || synth_page_1 == nullptr)
-        return synth_page_2.get();
+        return synth_page_2;
 
-    return synth_page_1.get();
+    return synth_page_1;
 }
 
 kel_gui::PerformanceView* MainGUI::create_performance_view()

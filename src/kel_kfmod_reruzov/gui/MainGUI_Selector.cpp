@@ -258,7 +258,7 @@ void MainGUI::ask_can_change (std::function<void (bool)> answer)
 
 void MainGUI::press_view (ViewMode mode, int generic_mode)
 {
-    for (auto* page : { synth_page_1.get(), synth_page_2.get() })
+    for (auto* page : { synth_page_1, synth_page_2 })
         if (page != nullptr)
         {
             if (mode == ViewMode::macro)

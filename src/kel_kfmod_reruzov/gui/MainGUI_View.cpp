@@ -55,7 +55,7 @@ void MainGUI::select_mode (ViewMode mode, int synth)
             hub->set_current_sysex_buf (kind_number (Sysex_Kind::session), 0);
 
         if (bar != nullptr)
-            bar->set_presets (session_page.get(), false, session_presets.get(), 0, patch_bar_options (true), {});
+            bar->set_presets (session_page, false, session_presets.get(), 0, patch_bar_options (true), {});
 
         session_button.setToggleState (true, juce::dontSendNotification);
     }
@@ -114,7 +114,7 @@ void MainGUI::set_mode (ViewMode mode, int synth)
     if (mode == ViewMode::macro)
         refresh_perf_macro_names();
 
-    for (auto* page : { synth_page_1.get(), synth_page_2.get() })
+    for (auto* page : { synth_page_1, synth_page_2 })
         if (page != nullptr)
             page->set_mode ((int) mode);
 

@@ -81,6 +81,7 @@ TEST (ViewTraits, EachDecisionNamesExactlyItsModes)
         { "built in the first init", P::built_in_init,
           { W::view_perform, W::view_setup, W::view_vmacros, W::view_vmods, W::view_user } },
         { "follows the settings state", P::follows_settings, { W::view_setup } },
+        { "builds the part pages", P::part_pages, { W::view_synth } },
     };
 
     for (auto const& c : cases)
@@ -710,7 +711,9 @@ TEST_F (ViewTraitsPages, BothEditorsShowTogetherAndAreTheSubPanelsContents)
 
 // The rows built in init run their builders there, once the device window exists: the window's
 // constructor makes none of their pages, init makes each once (a second init adds none), and
-// the device window's own factory answers the builder.
+// the device window's own factory answers the builder. The synth row's part pages come first, as
+// hidden children that the part items, not the mode, show and the window does not place; the
+// device window can drop them while it is whole.
 TEST_F (ViewTraitsPages, LateRowsAreBuiltByInitFromTheDeviceWindowsFactories)
 {
     struct Device_Window : kf_test::Test_Window
@@ -723,7 +726,20 @@ TEST_F (ViewTraitsPages, LateRowsAreBuiltByInitFromTheDeviceWindowsFactories)
             return Test_Window::create_vmods();
         }
 
+        kel_gui::Built_Pages create_synth_pages() override
+        {
+            ++part_pages_made;
+            kel_gui::Built_Pages pages;
+
+            for (auto const* name : { "part 1", "part 2" })
+                pages.push_back (std::make_unique<juce::Component> (name));
+
+            return pages;
+        }
+
+        using Test_Window::drop_part_pages;
         int vmods_made = 0;
+        int part_pages_made = 0;
     };
 
     auto window_under_test = std::make_unique<Device_Window> (&world.app);
@@ -756,6 +772,29 @@ TEST_F (ViewTraitsPages, LateRowsAreBuiltByInitFromTheDeviceWindowsFactories)
     }
 
     EXPECT_EQ (w.get_built_page (W::view_vmods), static_cast<juce::Component*> (w.get_vmods()));
+
+    EXPECT_EQ (w.part_pages_made, 1);
+    auto const parts = w.get_built_pages (W::view_synth);
+    ASSERT_EQ (parts.size(), 2u);
+    w.setSize (1400, 900);
+
+    for (auto mode : { W::view_synth, W::view_vmacros, W::view_synth })
+    {
+        w.set_view_mode (mode);
+        kf_test::pump_pending();
+
+        for (auto* part : parts)
+        {
+            SCOPED_TRACE (part->getName().toStdString() + " in mode " + std::to_string (mode));
+            EXPECT_EQ (part->getParentComponent(), &w);
+            EXPECT_FALSE (part->isVisible());
+            EXPECT_TRUE (part->getBounds().isEmpty());
+        }
+    }
+
+    w.drop_part_pages();
+    EXPECT_TRUE (w.get_built_pages (W::view_synth).empty());
+    EXPECT_EQ (w.getIndexOfChildComponent (w.get_built_page (W::view_vmods)) >= 0, true);
 }
 
 } // namespace

@@ -134,6 +134,47 @@ TEST_F (WindowPartsTest, Construction)
     EXPECT_FALSE (page (1)->isVisible());
 }
 
+// The synth view's row builds the Reruzov's part pages as init begins: both synth pages, the
+// session page and the mixer that shares its values, in that order, each a panel of the window,
+// which owns them. The row leaves them to the part buttons: the selected part's button brings its
+// page back from a built page (V-Macro), the other part's shows that part's page in its place.
+TEST_F (WindowPartsTest, TheSynthRowBuildsThePartPagesThatThePartButtonsShow)
+{
+    auto& w = *gui();
+    auto const built = w.get_built_pages (Window::view_synth);
+    auto* mixer = static_cast<juce::Component*> (w.get_perf_mixer());
+    ASSERT_EQ (built, (std::vector<juce::Component*> { page (0), page (1), session(), mixer }));
+
+    for (auto* part : built)
+    {
+        SCOPED_TRACE (part->getName().toStdString());
+        auto* panel = dynamic_cast<kel_gui::UIComponent_Base*> (part);
+        ASSERT_NE (panel, nullptr);
+        EXPECT_NE (std::find (w.get_panels().begin(), w.get_panels().end(), panel), w.get_panels().end());
+    }
+
+    for (auto* part : std::initializer_list<juce::Component*> { page (0), page (1), session() })
+        EXPECT_EQ (part->getParentComponent(), &w);
+
+    EXPECT_EQ (w.synth_pages, (std::vector<kel_gui::SynthMain_Interface*> { page (0), page (1) }));
+    EXPECT_EQ (w.get_built_page_item (Window::view_synth), &w.get_item (Window::item_synth));
+
+    click (w.get_item (Window::item_vmacro));
+    ASSERT_EQ (w.get_view_mode(), (int) Window::view_vmacros);
+    EXPECT_FALSE (page (0)->isVisible());
+
+    click (w.synth1_button);
+    EXPECT_EQ (w.get_view_mode(), (int) Window::view_synth);
+    EXPECT_TRUE (page (0)->isVisible());
+    EXPECT_FALSE (w.get_built_page (Window::view_vmacros)->isVisible());
+    EXPECT_FALSE (page (0)->getBounds().isEmpty());
+
+    click (w.synth2_button);
+    EXPECT_TRUE (page (1)->isVisible());
+    EXPECT_FALSE (page (0)->isVisible());
+    EXPECT_EQ (page (1)->getBounds(), page (0)->getBounds());
+}
+
 // Presses of the part and view buttons and the generic page changes, one after another, with
 // the Reruzov view, the selected synth and the fetches each leaves.
 TEST_F (WindowPartsTest, ViewTransitions)
