@@ -137,7 +137,8 @@ TEST_F (WindowPartsTest, Construction)
 // The synth view's row builds the Reruzov's part pages as init begins: both synth pages, the
 // session page and the mixer that shares its values, in that order, each a panel of the window,
 // which owns them. The row leaves them to the part buttons: the selected part's button brings its
-// page back from a built page (V-Macro), the other part's shows that part's page in its place.
+// page back from a built page (V-Macro, where the view buttons are off), the other part's shows
+// that part's page in its place.
 TEST_F (WindowPartsTest, TheSynthRowBuildsThePartPagesThatThePartButtonsShow)
 {
     auto& w = *gui();
@@ -162,6 +163,7 @@ TEST_F (WindowPartsTest, TheSynthRowBuildsThePartPagesThatThePartButtonsShow)
     click (w.get_item (Window::item_vmacro));
     ASSERT_EQ (w.get_view_mode(), (int) Window::view_vmacros);
     EXPECT_FALSE (page (0)->isVisible());
+    EXPECT_FALSE (w.synth_button.isEnabled()) << "the view buttons wait for a synth page";
 
     click (w.synth1_button);
     EXPECT_EQ (w.get_view_mode(), (int) Window::view_synth);
