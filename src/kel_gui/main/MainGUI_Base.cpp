@@ -183,10 +183,13 @@ namespace
 // the row's label), else by an item with the row's label (the main bar offers it after the played
 // pages' items). A builder may make no page (its capability is off). The constructor builds the
 // rows with neither View_Part::part_pages nor View_Part::built_in_init; init builds the part pages
-// first and the built_in_init rows later. A row that follows the settings state leaves the page's
-// parent to that state.
+// first and the built_in_init rows later; each stage builds once. A row that follows the settings
+// state leaves the page's parent to that state.
 void MainGUI_Base::build_pages (Page_Stage stage)
 {
+    if ((stage == Page_Stage::init && m_late_pages_built) || (stage == Page_Stage::parts && m_part_pages_built))
+        return;
+
     auto const stage_of = [] (int mode)
     {
         if (view_has (mode, View_Part::part_pages))

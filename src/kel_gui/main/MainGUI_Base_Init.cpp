@@ -71,8 +71,7 @@ void MainGUI_Base::init (kel_app::Sequencer_Interface*, bool full_gui, juce::Str
     link_exclusion_panels();
 
     // The synth view's pages first: the window reads their height next.
-    if (! m_part_pages_built)
-        build_pages (Page_Stage::parts);
+    build_pages (Page_Stage::parts);
 
     adopt_synth_pages();
     auto const main_panel_h = get_main_panel_h();
@@ -297,8 +296,7 @@ void MainGUI_Base::init_editors()
     if (has_perf)
         addChildComponent (*m_perform_controls);
 
-    if (! m_late_pages_built)
-        build_pages (Page_Stage::init);
+    build_pages (Page_Stage::init);
 
     if (! has_perf)
         return;

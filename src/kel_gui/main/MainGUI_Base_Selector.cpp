@@ -176,10 +176,7 @@ bool MainGUI_Base::is_page_listener (Selector_Base::Listener const* listener) co
         return false;
 
     return std::any_of (m_built_pages.begin(), m_built_pages.end(), [listener] (Built_Page const& built)
-                        {
-                            return ! view_has (built.mode, View_Part::part_pages)
-                                   && dynamic_cast<Selector_Base::Listener const*> (built.page.get()) == listener;
-                        });
+                        { return dynamic_cast<Selector_Base::Listener const*> (built.page.get()) == listener; });
 }
 
 void MainGUI_Base::rebuild_selector()

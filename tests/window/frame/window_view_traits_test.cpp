@@ -792,9 +792,14 @@ TEST_F (ViewTraitsPages, LateRowsAreBuiltByInitFromTheDeviceWindowsFactories)
         }
     }
 
+    std::vector<juce::Component::SafePointer<juce::Component>> watched (parts.begin(), parts.end());
     w.drop_part_pages();
     EXPECT_TRUE (w.get_built_pages (W::view_synth).empty());
-    EXPECT_EQ (w.getIndexOfChildComponent (w.get_built_page (W::view_vmods)) >= 0, true);
+
+    for (auto const& part : watched)
+        EXPECT_EQ (part.getComponent(), nullptr) << "a dropped part page is deleted";
+
+    EXPECT_GE (w.getIndexOfChildComponent (w.get_built_page (W::view_vmods)), 0);
 }
 
 } // namespace
