@@ -77,9 +77,6 @@ MainGUI_Base::MainGUI_Base (kel_app::AudioApp_Interface* application, Selector_B
 {
     m_content.setInterceptsMouseClicks (false, true);
     addAndMakeVisible (m_content);
-    // A click on a control that takes no focus leaves it with the window, so the arrow keys
-    // still reach the window's keyPressed.
-    setWantsKeyboardFocus (true);
 
     m_logo.long_press_time = 300;
     m_logo.long_press_enabled = true;

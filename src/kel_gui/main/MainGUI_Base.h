@@ -5,6 +5,7 @@
 #include "kel_app/Storage_Interface.h"
 #include "kel_gui/buttons/MyTextButton.h"
 #include "kel_gui/controls/UIControl.h"
+#include "kel_gui/main/Focus_Owner.h"
 #include "kel_gui/keyboard/Keyboard_Types.h"
 #include "kel_gui/monitor/MIDI_Monitor_Listener.h"
 #include "kel_gui/motion/Motion_Listener.h"
@@ -457,8 +458,9 @@ public:
     // Drags from the patch browser or the organiser go to the window's first browser.
     bool isInterestedInDragSource (SourceDetails const& details) override;
     void itemDropped (SourceDetails const& details) override;
-    // Up and down arrows nudge the slider under the pointer, wherever the keyboard focus is in the
-    // window (hovering gives no focus); other keys are not consumed.
+    // Up and down arrows nudge the slider under the pointer (hovering gives no focus); the focus
+    // owner keeps the keyboard focus with the window while no text field has it, so they come
+    // here whatever was clicked. Other keys are not consumed.
     bool keyPressed (juce::KeyPress const& key) override;
 
     virtual juce::Colour get_perform_colour (kel_midi::Parameter const*) { return juce::Colours::white; }
@@ -1007,6 +1009,8 @@ private:
     int m_dirty_refreshes = 0;
     int m_mapping_refreshes = 0;
     int m_value_listener_adds = 0;
+    // Holds the keyboard focus for the window while no text field has it (keyPressed's keys).
+    Focus_Owner m_focus_owner { *this };
     // The hub's and the registry's notices from other threads, handed over in the order they
     // came; last, so none is left to reach the window as it goes.
     std::unique_ptr<Async_Calls> const m_calls;

@@ -38,7 +38,7 @@ void Setup::add_caption (MultiCombo& combo, juce::String const& text, int w, int
     label->setFont (juce::Font (M::caption_font));
     label->setTooltip (tooltip);
     label->setInterceptsMouseClicks (false, false);
-    addChildComponent (label);
+    m_rows.addChildComponent (label);
     combo.setTooltip (tooltip);
     m_caption_of[&combo] = label;
     m_caption_w[&combo] = w;
@@ -83,7 +83,8 @@ Setup::Setup (kel_app::AudioApp_Interface* application, Options page_options)
     zoom_slider.setTextBoxIsEditable (true);
     zoom_slider.setValue (1.0, juce::dontSendNotification);
     zoom_slider.addListener (this);
-    addChildComponent (zoom_slider);
+    m_rows.addChildComponent (zoom_slider);
+    build_viewport();
 }
 
 Setup::~Setup()
@@ -104,9 +105,18 @@ Setup::~Setup()
 
     zoom_slider.removeListener (this);
 
-    for (auto* c : getChildren())
+    for (auto* c : m_rows.getChildren())
         if (auto* b = dynamic_cast<juce::Button*> (c))
             b->removeListener (this);
+}
+
+void Setup::build_viewport()
+{
+    m_viewport.setViewedComponent (&m_rows, false);
+    m_viewport.setScrollBarsShown (true, false);
+    m_viewport.setScrollBarThickness (M::scroll_bar_w);
+    m_viewport.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colours::white);
+    addAndMakeVisible (m_viewport);
 }
 
 void Setup::build_selectors()
@@ -119,11 +129,11 @@ void Setup::build_selectors()
     {
         c->init (1, 1, juce::StringArray { "[None]" }, column_grid());
         c->addListener (this);
-        addAndMakeVisible (c);
+        m_rows.addAndMakeVisible (c);
     }
 
     add_caption (midi_ch_combo, "MIDI Ch", -1, 20);
-    addChildComponent (midi_ch_combo);
+    m_rows.addChildComponent (midi_ch_combo);
 
     struct Fixed { MultiCombo& combo; char const* caption; juce::StringArray items; };
 
@@ -135,16 +145,16 @@ void Setup::build_selectors()
         f.combo.init (1, f.items.size(), f.items, column_grid());
         f.combo.select_grid_index (0, juce::dontSendNotification);
         f.combo.addListener (this);
-        addAndMakeVisible (f.combo);
+        m_rows.addAndMakeVisible (f.combo);
     }
 
     add_caption (plugin_mode_combo, "PluginMode", -1, 20);
     plugin_mode_combo.init (1, 4, juce::StringArray { "1", "2", "3", "4" }, column_grid (M::grid_font_large));
     plugin_mode_combo.select_grid_index (0, juce::dontSendNotification);
-    addAndMakeVisible (plugin_mode_combo);
+    m_rows.addAndMakeVisible (plugin_mode_combo);
 
     add_caption (mode_combo, "Mode", -1, 20);
-    addChildComponent (mode_combo);
+    m_rows.addChildComponent (mode_combo);
 
     if (! options.operation_modes.isEmpty())
     {
@@ -180,7 +190,7 @@ void Setup::build_channel_selectors()
         combo->select_grid_index (slot >= 0 ? slot : part, juce::dontSendNotification);
         combo->setEnabled (options.channel_selectors_enabled);
         combo->addListener (this);
-        addAndMakeVisible (*combo);
+        m_rows.addAndMakeVisible (*combo);
         channel_combos.push_back (std::move (combo));
     }
 }
@@ -230,7 +240,7 @@ void Setup::build_toggles()
         t.setColour (juce::ToggleButton::textColourId, juce::Colours::white);
         t.setColour (juce::ToggleButton::tickColourId, juce::Colours::white);
         t.addListener (this);
-        addChildComponent (t);
+        m_rows.addChildComponent (t);
         t.setVisible (toggle.shown);
     }
 
@@ -279,7 +289,7 @@ void Setup::build_buttons()
     for (auto const& button : all)
     {
         button.b.addListener (this);
-        addChildComponent (button.b);
+        m_rows.addChildComponent (button.b);
         button.b.setVisible (button.shown);
     }
 
@@ -316,7 +326,7 @@ void Setup::build_text_fields()
         });
         f.e.setText (f.text);
         f.e.addListener (this);
-        addChildComponent (f.e);
+        m_rows.addChildComponent (f.e);
     }
 
     long_press_editor.configure ([] (juce::TextEditor& e)
@@ -328,7 +338,7 @@ void Setup::build_text_fields()
         e.setFont (juce::Font (25.0f, juce::Font::plain));
     });
     long_press_editor.setText ("Long Press Operations");
-    addChildComponent (long_press_editor);
+    m_rows.addChildComponent (long_press_editor);
 }
 
 void Setup::build_labels_and_lamps()
@@ -337,14 +347,14 @@ void Setup::build_labels_and_lamps()
     {
         label->setFont (juce::Font (20.0f, juce::Font::plain));
         label->setColour (juce::Label::textColourId, juce::Colours::white);
-        addAndMakeVisible (label);
+        m_rows.addAndMakeVisible (label);
     }
 
     status_label.setColour (juce::Label::backgroundColourId, juce::Colour (colour_line_idle));
     osc_listening_label.setFont (juce::Font (14.0f, juce::Font::plain));
     osc_listening_label.setColour (juce::Label::textColourId, juce::Colours::white);
     osc_listening_label.setJustificationType (juce::Justification::centred);
-    addChildComponent (osc_listening_label);
+    m_rows.addChildComponent (osc_listening_label);
     support_label.setBounds (600, 0, 300, 25);
 
     for (auto& lamp : activity_indicators)
@@ -352,7 +362,7 @@ void Setup::build_labels_and_lamps()
         lamp.lit_colour = juce::Colours::green;
         lamp.unlit_colour = juce::Colours::darkgrey;
         lamp.lit_time = Indicator::default_lit_time_ms;
-        addChildComponent (lamp);
+        m_rows.addChildComponent (lamp);
     }
 
     // Lamps 1 and 2 (MIDI in and out) stay on touch screens; 5 and 6 come with the OSC fields.

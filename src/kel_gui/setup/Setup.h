@@ -33,6 +33,9 @@ class Async_Calls;
 // (Setup_Toggles.cpp), the layout, zoom, user guide and whole-state load/save (Setup_Layout.cpp),
 // the port lists, port choice, status and lamps (Setup_Ports.cpp).
 //
+// The controls are children of the rows component, which the page's viewport shows: a page
+// lower than its rows scrolls them like a list (the wheel anywhere over the page, the scroll bar).
+//
 // Threads: the message thread, except for the port listener's status and traffic reports
 // (midi_port_status_update, midi_port_msg_in, midi_port_msg_out, midi_port_opened), which may
 // come from the MIDI input thread: there they only hand the report over to the message thread
@@ -42,8 +45,7 @@ class Setup : public UIComponent_Base,
               public juce::ComboBox::Listener,
               public juce::Button::Listener,
               public kel_midi::MIDIPort::Listener,
-              public kel_midi::MIDIProcessor::Listener,
-              public juce::ScrollBar::Listener
+              public kel_midi::MIDIProcessor::Listener
 {
 public:
     // What the device window configures; copied into the page.
@@ -110,11 +112,11 @@ public:
     void sliderValueChanged (juce::Slider*) override {}
     void sliderDragEnded (juce::Slider* slider) override;
 
-    // A desktop page lower than its rows scrolls them: its scroll bar and the mouse wheel move
-    // them by whole pixels.
-    void scrollBarMoved (juce::ScrollBar* bar, double new_start) override;
-    void mouseWheelMove (juce::MouseEvent const& e, juce::MouseWheelDetails const& wheel) override;
-    juce::ScrollBar& get_scroll_bar() { return m_scroll_bar; }
+    // The viewport over the whole page and the rows it shows, which hold every control. A
+    // desktop page lower than its rows scrolls them; the wheel moves them in steps of a row's
+    // height, as in the other lists.
+    juce::Viewport& get_viewport() { return m_viewport; }
+    juce::Component& get_rows() { return m_rows; }
 
     // Rebuilds the flex layout for the current device class; the flag is not read.
     void setup_flex (bool) override;
@@ -321,10 +323,8 @@ private:
     void layout_desktop (int h);
     int m_left_column_h = 0;   // the desktop layout's left rows, and its right column's combo group
     int m_group_h = 0;
-    juce::ScrollBar m_scroll_bar { true };
-    int m_scroll = 0;          // how far the rows are scrolled up
-    static constexpr int scroll_bar_w = 12;
-    static constexpr juce::uint32 scroll_thumb_colour = 0xff909090;
+    void build_viewport();
+    void place_rows();
     void layout_touch (int h);
     void add_options_rows (int h);
     bool window_allows_auto_upload();
@@ -343,6 +343,10 @@ private:
     void flash (Indicator& lamp, int lamp_index);
     // Message thread: the port's list (and the synth port's, its name) shows the opened device.
     void show_port_opened (int index, juce::String const& device, juce::String const& display, bool is_input);
+
+    // The rows hold every control and caption; the viewport over the whole page shows them.
+    juce::Component m_rows { "Rows" };
+    juce::Viewport m_viewport { "Viewport" };
 
     juce::OwnedArray<juce::Label> m_captions;
     std::map<juce::Component const*, juce::Label*> m_caption_of;   // combo -> its caption

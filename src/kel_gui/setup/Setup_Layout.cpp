@@ -352,32 +352,7 @@ void Setup::resized()
         lamp_visibility_changed();
     }
 
-    // On the desktop, rows taller than the page scroll under it.
-    auto const needed = kel_app::AppState::is_touch() ? 0 : desktop_height();
-    auto const scrolls = needed > getHeight() && getHeight() > 0;
-    m_scroll = scrolls ? juce::jlimit (0, needed - getHeight(), m_scroll) : 0;
-    flex_box.performLayout (scrolls ? juce::Rectangle<int> (0, -m_scroll, juce::jmax (0, getWidth() - scroll_bar_w), needed)
-                                    : juce::Rectangle<int> (0, 0, getWidth(), getHeight()));
-
-    if (scrolls)
-    {
-        if (m_scroll_bar.getParentComponent() != this)
-        {
-            addAndMakeVisible (m_scroll_bar);
-            m_scroll_bar.addListener (this);
-            m_scroll_bar.setColour (juce::ScrollBar::thumbColourId, juce::Colour (scroll_thumb_colour));
-        }
-
-        m_scroll_bar.setBounds (getWidth() - scroll_bar_w, 0, scroll_bar_w, getHeight());
-        m_scroll_bar.setRangeLimits (0.0, (double) needed, juce::dontSendNotification);
-        m_scroll_bar.setCurrentRange ((double) m_scroll, (double) getHeight(), juce::dontSendNotification);
-        m_scroll_bar.toFront (false);
-    }
-    else if (m_scroll_bar.getParentComponent() == this)
-    {
-        m_scroll_bar.removeListener (this);
-        removeChildComponent (&m_scroll_bar);
-    }
+    place_rows();
 
     auto surface = control_surface_combo.getBounds();
     control_surface_combo.setBounds (surface.withWidth (juce::jmax (0, synth_midi_combo.getWidth())));
@@ -396,21 +371,17 @@ void Setup::resized()
     place_osc_fields();
 }
 
-void Setup::scrollBarMoved (juce::ScrollBar* bar, double new_start)
+// The viewport covers the page. On the desktop, rows taller than the page scroll in it: they take
+// the width beside its scroll bar and the height they need; otherwise they fill the page.
+void Setup::place_rows()
 {
-    if (bar != &m_scroll_bar || juce::roundToInt (new_start) == m_scroll)
-        return;
-
-    m_scroll = juce::roundToInt (new_start);
-    resized();
-}
-
-void Setup::mouseWheelMove (juce::MouseEvent const& e, juce::MouseWheelDetails const& wheel)
-{
-    if (m_scroll_bar.getParentComponent() == this)
-        m_scroll_bar.mouseWheelMove (e, wheel);
-    else
-        UIComponent_Base::mouseWheelMove (e, wheel);
+    auto const needed = kel_app::AppState::is_touch() ? 0 : desktop_height();
+    auto const scrolls = needed > getHeight() && getHeight() > 0;
+    auto const bar_w = scrolls ? m_viewport.getScrollBarThickness() : 0;
+    m_viewport.setBounds (getLocalBounds());
+    m_viewport.setSingleStepSizes (row_height(), row_height());
+    m_rows.setBounds (m_rows.getBounds().withSize (juce::jmax (0, getWidth() - bar_w), scrolls ? needed : getHeight()));
+    flex_box.performLayout (m_rows.getLocalBounds());
 }
 
 // Each OSC field over the cell of a MIDI toggle: 5 pixels in, 10 narrower.

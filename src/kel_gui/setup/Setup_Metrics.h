@@ -50,6 +50,7 @@ struct Setup_Metrics
     static constexpr int channel_rows = 4;
     static constexpr int zoom_text_w = 30;              // the zoom slider's value box
     static constexpr int zoom_text_h = 20;
+    static constexpr int scroll_bar_w = 20;             // the rows' scroll bar, as wide as the other lists'
 
     //------------------------------------------------------------------------------------------
     // Touch

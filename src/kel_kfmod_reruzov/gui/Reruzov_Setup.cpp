@@ -34,18 +34,18 @@ Reruzov_Setup::Reruzov_Setup (kel_app::AudioApp_Interface* application, Options 
     : kel_gui::Setup (application, std::move (page_options))
 {
     for (auto* t : { &ignore_session_patch_toggle, &track_session_change_toggle, &show_macro_bar_toggle })
-        addAndMakeVisible (t);
+        get_rows().addAndMakeVisible (t);
 
     if (kel_app::AppState::m_tablet)
-        addAndMakeVisible (macro_mod_on_synth_toggle);
+        get_rows().addAndMakeVisible (macro_mod_on_synth_toggle);
     else
-        addChildComponent (macro_mod_on_synth_toggle);
+        get_rows().addChildComponent (macro_mod_on_synth_toggle);
 
     // Only a tablet keeps the long label.
     if (! kel_app::AppState::m_tablet)
         macro_mod_on_synth_toggle.setButtonText ("Show 1 Macro/Mod");
 
-    addAndMakeVisible (multi_macro_mod_toggle);
+    get_rows().addAndMakeVisible (multi_macro_mod_toggle);
 
     for (auto* t : { &macro_mod_on_synth_toggle, &multi_macro_mod_toggle, &ignore_session_patch_toggle,
                      &track_session_change_toggle, &show_macro_bar_toggle })
@@ -95,7 +95,7 @@ void Reruzov_Setup::build_channel_selectors()
         sel.combo.init (4, 4, grid, 16);
         sel.combo.select_grid_index (sel.channel - 1, juce::dontSendNotification);
         sel.combo.addListener (this);
-        addAndMakeVisible (sel.combo);
+        get_rows().addAndMakeVisible (sel.combo);
     }
 }
 

@@ -656,6 +656,7 @@ TEST (GuiMetricsTest, Setup)
         { "channel_rows", M::channel_rows, 4 },
         { "zoom_text_w", M::zoom_text_w, 30 },
         { "zoom_text_h", M::zoom_text_h, 20 },
+        { "scroll_bar_w", M::scroll_bar_w, 20 },
         { "touch_status_font", M::touch_status_font, 25.0f },
         { "touch_toggle_font", M::touch_toggle_font, 20 },
         { "fine_control_basis", M::fine_control_basis, 0.5f },

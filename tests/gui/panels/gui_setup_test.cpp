@@ -3,6 +3,7 @@
 // and the lamps fed from another thread.
 
 #include "kel_app/AppState.h"
+#include "kel_gui/monitor/MIDI_Monitor.h"
 #include "kel_gui/setup/Setup.h"
 #include "kel_gui/setup/Setup_Metrics.h"
 #include "kel_gui/setup/TabletSetup.h"
@@ -520,6 +521,69 @@ TEST_F (SetupTest, ZoomIsCommittedOnceWhenTheDragEnds)
     EXPECT_FLOAT_EQ (page->zoom, 1.0f);
     page->sliderDragEnded (&page->zoom_slider);
     EXPECT_FLOAT_EQ (page->zoom, 1.25f);
+}
+
+//==============================================================================================
+// Scrolling
+
+// A page lower than its rows scrolls them like a list: the wheel anywhere over the page (over a
+// selector, a button, a label, a toggle) moves them at least a row per notch, as X sends a notch,
+// until the last row lies wholly in view; the rows keep clear of a scroll bar as wide as the
+// MIDI monitor's. A page tall enough shows no bar and its rows fill it.
+TEST_F (SetupTest, ALowPageScrollsItsRowsWithTheWheelAnywhereOverThem)
+{
+    auto page = make_page();
+    auto& viewport = page->get_viewport();
+    auto& rows = page->get_rows();
+    page->setSize (800, page->desktop_height() + 10);
+    EXPECT_FALSE (viewport.getVerticalScrollBar().isVisible());
+    EXPECT_EQ (rows.getBounds(), page->getLocalBounds());
+
+    page->setSize (800, 90);
+    page->addToDesktop (0);
+    page->setVisible (true);
+    kel_gui::MIDI_Monitor monitor (&app);
+    ASSERT_GT (page->desktop_height(), page->getHeight());
+    EXPECT_TRUE (viewport.getVerticalScrollBar().isVisible());
+    EXPECT_EQ (viewport.getScrollBarThickness(), monitor.get_viewport().getScrollBarThickness());
+    EXPECT_EQ (viewport.getScrollBarThickness(), kel_gui::Setup_Metrics::scroll_bar_w);
+    EXPECT_EQ (rows.getWidth(), page->getWidth() - viewport.getScrollBarThickness());
+    EXPECT_EQ (rows.getHeight(), page->desktop_height());
+
+    // The last row, as the page shows it.
+    auto const last_row_shown = [&] {
+        auto const area = page->getLocalArea (&rows, page->check_updates_button.getBounds());
+        return page->getLocalBounds().contains (area);
+    };
+    auto* peer = page->getPeer();
+    ASSERT_NE (peer, nullptr);
+    auto time = juce::Time::currentTimeMillis();
+    juce::MouseWheelDetails notch {};
+    notch.deltaY = -50.0f / 256.0f;   // one notch down
+
+    for (auto* over : std::initializer_list<juce::Component*> { &page->synth_midi_combo, &page->rescan_button,
+                                                                &page->version_label, &page->show_all_midi_toggle })
+    {
+        SCOPED_TRACE (over->getName().toStdString());
+        viewport.setViewPosition (0, 0);
+        ASSERT_FALSE (last_row_shown());
+        auto const at = page->getLocalArea (&rows, over->getBounds()).getCentre().toFloat();
+        ASSERT_TRUE (page->getLocalBounds().contains (at.toInt()));
+        auto notches = 0;
+
+        while (! last_row_shown() && notches < 20)
+        {
+            auto const before = viewport.getViewPositionY();
+            peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, ++time, notch);
+            ++notches;
+            EXPECT_TRUE (last_row_shown() || viewport.getViewPositionY() - before >= Page::row_height())
+                << "moved " << viewport.getViewPositionY() - before;
+        }
+
+        EXPECT_TRUE (last_row_shown()) << notches << " notches";
+    }
+
+    page->removeFromDesktop();
 }
 
 //==============================================================================================

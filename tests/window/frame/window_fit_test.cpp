@@ -134,11 +134,14 @@ TEST_F (WindowFitTest, SettingsSubPanelLiesInsideTheWindow)
     auto const page_area = w.getLocalArea (page->getParentComponent(), page->getBounds());
     EXPECT_TRUE (w.getLocalBounds().contains (page_area)) << page_area.toString() << " in " << w.getLocalBounds().toString();
     auto lowest = 0;
+    auto& rows = page->get_rows();
+    EXPECT_FALSE (page->get_viewport().getVerticalScrollBar().isVisible()) << "the rows fit: nothing scrolls";
+    EXPECT_EQ (page->getLocalArea (&rows, rows.getLocalBounds()), page->getLocalBounds());
 
-    for (auto* child : page->getChildren())
+    for (auto* child : rows.getChildren())
         if (child->isVisible() && ! child->getBounds().isEmpty())
         {
-            EXPECT_TRUE (page->getLocalBounds().contains (child->getBounds()))
+            EXPECT_TRUE (rows.getLocalBounds().contains (child->getBounds()))
                 << child->getName() << " " << child->getBounds().toString();
             lowest = juce::jmax (lowest, child->getBottom());
         }

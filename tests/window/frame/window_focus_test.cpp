@@ -1,0 +1,182 @@
+// The window's keyboard focus, with the window in a top-level window on the desktop and real mouse
+// and key events sent through that window's peer: whatever was clicked last (a button that disables itself, the Morph slider,
+// a section's title), Up and Down over a hovered dial move it and the move reaches the device; a
+// text field that is being typed into keeps its keys.
+
+#include "kel_gui/perform/MorphControls.h"
+#include "kel_gui/perform/RandControls.h"
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/sliders/MySlider.h"
+#include "support/views/ReruzovPages.h"
+#include "support/platform/ScriptedRandom.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using kel_gui::MainGUI_Base;
+
+class WindowFocusTest : public kf_test::ReruzovPagesTest
+{
+protected:
+    void SetUp() override
+    {
+        start_pages_quiet();
+        rng = script_random_and_number_slots ("/s1/filter/cutoff");
+
+        // Only the cutoffs take part in randomising: the dial under test keeps its value.
+        for (auto* p : m_params->get_params())
+            if (p != nullptr)
+                p->rand_b = p->key.endsWith ("/filter/cutoff");
+
+        open_from_full (MainGUI_Base::item_rand_morph);
+        auto& w = *gui();
+        holder.setBounds (w.getBounds().withPosition (0, 0));
+        holder.addAndMakeVisible (w);
+        holder.addToDesktop (0);
+        holder.setVisible (true);
+        ASSERT_TRUE (kf_test::pump_until ([&w] { return w.getPeer() != nullptr && w.isShowing(); }));
+        ASSERT_TRUE (shown (rand()));
+        ASSERT_TRUE (shown (morph()));
+        ASSERT_NE (slider_of (filter(), "/res"), nullptr);
+        ASSERT_TRUE (shown (res()));
+        kf_test::pump_pending();
+    }
+
+    void TearDown() override
+    {
+        holder.removeFromDesktop();
+
+        if (auto* w = gui())
+            holder.removeChildComponent (w);
+    }
+
+    kel_gui::RandControls& rand() const { return gui()->get_rand_controls(); }
+    kel_gui::MorphControls& morph() const { return gui()->get_morph_controls(); }
+    Section& filter() const { return *section_titled (*page (0), "Filter"); }
+    juce::Slider& res() const { return *slider_of (filter(), "/res"); }
+
+    juce::Point<float> centre_of (juce::Component& c) const
+    {
+        return holder.getLocalArea (&c, c.getLocalBounds()).getCentre().toFloat();
+    }
+
+    void mouse (juce::Point<float> at, juce::ModifierKeys mods)
+    {
+        holder.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                            juce::MouseInputSource::defaultPressure, 0.0f, ++time);
+    }
+
+    void hover (juce::Component& c) { mouse (centre_of (c), {}); }
+
+    // Press and release over the component, then what the click leaves to the message loop.
+    void click (juce::Component& c)
+    {
+        hover (c);
+        mouse (centre_of (c), juce::ModifierKeys::leftButtonModifier);
+        mouse (centre_of (c), {});
+        kf_test::pump_pending();
+    }
+
+    void key (int code, juce::ModifierKeys mods = {})
+    {
+        holder.getPeer()->handleKeyPress (juce::KeyPress (code, mods, 0));
+        kf_test::pump_pending();
+    }
+
+    // The top-level window the window lies in, as the standalone's and a host's windows hold it:
+    // keys that no component's focus claims go to it, not to the window.
+    juce::Component holder;
+    kf_test::ScriptedRandom* rng = nullptr;
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+// Each click leaves the focus where JUCE puts it: on the Undo button, which then disables itself
+// (nothing holds the focus), on the Morph slider's caption (whose slider takes Up and Down for
+// itself), on a section's title. The window takes it back, and Up and Shift-Down over the hovered
+// resonance dial move it by 1 and 10 and send it to the device.
+TEST_F (WindowFocusTest, UpAndDownOverAHoveredDialMoveItWhateverWasClickedLast)
+{
+    struct Case
+    {
+        char const* what;
+        std::function<juce::Component&()> clicked;
+        std::function<void()> before;
+    };
+    Case const cases[] = {
+        { "Undo, which disables itself", [this]() -> juce::Component& { return rand().m_undo_button; },
+          [this] {
+              rng->fallback = 500;
+              click (rand().m_rand_button);
+              exchange();
+              ASSERT_TRUE (rand().m_undo_button.isEnabled());
+          } },
+        { "the Morph slider", [this]() -> juce::Component& { return morph().m_morph_slider; }, [] {} },
+        { "the Filter's title", [this]() -> juce::Component& { return filter().title; }, [] {} },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.before();
+        click (c.clicked());
+        auto const morph_at = morph().m_morph_slider.getValue();
+        EXPECT_TRUE (gui()->hasKeyboardFocus (false)) << "focus on "
+            << (juce::Component::getCurrentlyFocusedComponent() != nullptr ? juce::Component::getCurrentlyFocusedComponent()->getName() : "nothing");
+
+        hover (res());
+        auto const start = (int) res().getValue();
+        ASSERT_LT (start, 100);
+        m_device->clear_received();
+        key (juce::KeyPress::upKey);
+        key (juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier);
+        EXPECT_EQ ((int) res().getValue(), start + 11);
+        key (juce::KeyPress::downKey);
+        EXPECT_EQ ((int) res().getValue(), start + 10);
+        exchange();
+        auto const res_cc = [] (int v) { return Bytes { 0xb0, 71, (juce::uint8) v }; };
+        EXPECT_EQ (device_got(), (std::vector<Bytes> { res_cc (start + 1), res_cc (start + 11), res_cc (start + 10) }))
+            << "each move reaches the device";
+        EXPECT_EQ (morph().m_morph_slider.getValue(), morph_at) << "the Morph slider stays";
+    }
+
+    EXPECT_FALSE (rand().m_undo_button.isEnabled());
+}
+
+// A click on the patch bar's name opens its editor (typing a name renames the patch): Up and Down
+// move its caret, typing goes in, and the hovered dial stays. Escape ends the typing, the editor
+// goes with the focus, and the keys are the dial's again.
+TEST_F (WindowFocusTest, ATextFieldBeingTypedIntoKeepsItsKeys)
+{
+    auto* bar = gui()->get_patch_bar();
+    ASSERT_NE (bar, nullptr);
+    auto& name = bar->m_patch_combo;
+    ASSERT_TRUE (shown (name));
+    click (name);
+    auto* editor = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+    ASSERT_NE (editor, nullptr) << "the name is being edited";
+    ASSERT_TRUE (name.isParentOf (editor));
+    auto const typed_before = editor->getText();
+
+    hover (res());
+    auto const start = (int) res().getValue();
+    editor->setCaretPosition (0);
+    key (juce::KeyPress::downKey);
+    EXPECT_EQ (editor->getCaretPosition(), editor->getTotalNumChars()) << "Down moves the caret to the end";
+    key (juce::KeyPress::upKey);
+    EXPECT_EQ (editor->getCaretPosition(), 0) << "Up moves it to the start";
+    holder.getPeer()->handleKeyPress (juce::KeyPress ('x', {}, 'x'));
+    kf_test::pump_pending();
+    EXPECT_EQ (editor->getText(), "x" + typed_before);
+    EXPECT_TRUE (editor->hasKeyboardFocus (false)) << "the field keeps the focus";
+    EXPECT_EQ ((int) res().getValue(), start) << "the dial stays";
+
+    key (juce::KeyPress::escapeKey);
+    EXPECT_EQ (dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()), nullptr);
+    EXPECT_TRUE (gui()->hasKeyboardFocus (false));
+    key (juce::KeyPress::upKey);
+    EXPECT_EQ ((int) res().getValue(), start + 1);
+}
+
+} // namespace
