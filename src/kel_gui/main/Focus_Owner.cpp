@@ -1,4 +1,5 @@
 #include "kel_gui/main/Focus_Owner.h"
+#include "kel_gui/sliders/MySlider.h"
 
 namespace kel_gui
 {
@@ -12,33 +13,58 @@ Focus_Owner::Focus_Owner (juce::Component& owner) : window (owner)
 Focus_Owner::~Focus_Owner()
 {
     juce::Desktop::getInstance().removeFocusChangeListener (this);
+    listen (nullptr);
 }
 
-bool Focus_Owner::takes_typing (juce::Component const* component)
+bool Focus_Owner::takes_typing (juce::Component const& component)
 {
-    return dynamic_cast<juce::TextInputTarget const*> (component) != nullptr;
+    return dynamic_cast<juce::TextInputTarget const*> (&component) != nullptr;
 }
 
-bool Focus_Owner::should_take (juce::Component const* focused) const
+bool Focus_Owner::listens_to (juce::Component const& focused) const
 {
-    if (focused == &window || ! window.isShowing() || window.isCurrentlyBlockedByAnotherModalComponent())
-        return false;
+    return &focused != &window && window.isParentOf (&focused) && ! takes_typing (focused)
+           && ! window.isCurrentlyBlockedByAnotherModalComponent();
+}
 
-    if (focused == nullptr)
-    {
-        auto const* peer = window.getPeer();
-        return peer != nullptr && peer->isFocused();
-    }
+bool Focus_Owner::takes_empty_focus() const
+{
+    auto const* peer = window.getPeer();
+    return window.isShowing() && ! window.isCurrentlyBlockedByAnotherModalComponent() && peer != nullptr && peer->isFocused();
+}
 
-    return window.isParentOf (focused) && ! takes_typing (focused);
+void Focus_Owner::listen (juce::Component* holder)
+{
+    if (m_holder == holder)
+        return;
+
+    if (m_holder != nullptr)
+        m_holder->removeKeyListener (this);
+
+    m_holder = holder;
+
+    if (holder != nullptr)
+        holder->addKeyListener (this);
 }
 
 // The desktop hands every listener the holder it saw first; another window's owner may have
 // moved the focus since, so the holder is read again.
 void Focus_Owner::globalFocusChanged (juce::Component*)
 {
-    if (should_take (juce::Component::getCurrentlyFocusedComponent()))
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    listen (focused != nullptr && listens_to (*focused) ? focused : nullptr);
+
+    if (focused == nullptr && takes_empty_focus())
         window.grabKeyboardFocus();
+}
+
+// Only over a dial: elsewhere the holder's own Up and Down (a list's, a slider's) stay its own.
+bool Focus_Owner::keyPressed (juce::KeyPress const& key, juce::Component*)
+{
+    auto const code = key.getKeyCode();
+    auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    auto const over_dial = dynamic_cast<MySlider*> (under) != nullptr && window.isParentOf (under);
+    return (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey) && over_dial && window.keyPressed (key);
 }
 
 } // namespace kel_gui

@@ -5,36 +5,49 @@
 namespace kel_gui
 {
 
-// The keyboard focus owner of a window: the window holds the keyboard focus whenever no text field
-// inside it does, so that its keyPressed hears Up and Down (the keys over a hovered dial) whatever
-// was clicked last. A click leaves the focus on a button, a combo's box or a label, or on nothing
-// when the clicked button disables itself (as "Undo" does); once the click is over, the window
-// takes it back. A text field being typed into (a label's editor too) keeps the focus and its
-// keys; while a modal component (an open combo's grid, a menu, a dialog, the audition) blocks the
-// window, the focus is left where it is, and focus in another window or application is never
-// taken. An empty focus is taken only while the window's own top-level window has the system's
-// focus, so switching to another application keeps it there.
+// The keyboard focus owner of a window: Up and Down (the keys over a hovered dial) reach the
+// window's keyPressed whatever was clicked last, unless a text field is being typed into.
+//
+// A click leaves the keyboard focus where JUCE puts it: on a button, a combo's box, a slider's
+// caption, a file list, the piano, or on nothing when the clicked button disables itself (as
+// "Undo" does). While a component inside the window other than a text field holds the focus, the
+// owner listens to its keys ahead of it and hands Up and Down over a dial to the window; every
+// other key stays the component's (Return on a button, Escape on a grid, Up and Down in a file
+// list away from the dials, the notes the piano plays), and the holder keeps the focus (the
+// piano lets go of a held note when it loses it). When nothing holds the focus, the window
+// takes it. A text field (a label's editor too) keeps all its keys. While a
+// modal component (an open combo's grid, a menu, a dialog, the audition) blocks the window, its
+// keys are left alone; focus in another window or application is never touched, and an empty
+// focus is taken only while the window's own top-level window has the system's focus, so
+// switching to another application leaves it there.
 //
 // Makes the window want the keyboard focus and registers with the desktop's focus listeners at
-// construction; leaves them at destruction.
+// construction; leaves them, and the holder it listens to, at destruction.
 // Threads: the message thread.
-class Focus_Owner : private juce::FocusChangeListener
+class Focus_Owner : private juce::FocusChangeListener, private juce::KeyListener
 {
 public:
     // The window must outlive this.
     explicit Focus_Owner (juce::Component& window);
     ~Focus_Owner() override;
 
-    // Whether the window should take the keyboard focus from this holder (null: none).
-    bool should_take (juce::Component const* focused) const;
-    // Whether the component takes typed text and so keeps its keys.
-    static bool takes_typing (juce::Component const* component);
-
 private:
     // Called after the focus has moved (the desktop calls its listeners asynchronously).
     void globalFocusChanged (juce::Component* focused) override;
+    // The holder's keys, before it sees them: Up and Down over a dial go to the window.
+    bool keyPressed (juce::KeyPress const& key, juce::Component* origin) override;
+
+    // Whether the window hears the keys of this holder ahead of it.
+    bool listens_to (juce::Component const& focused) const;
+    // Whether the window takes an empty focus.
+    bool takes_empty_focus() const;
+    // Whether the component takes typed text and so keeps its keys.
+    static bool takes_typing (juce::Component const& component);
+    // Moves the key listener to the holder (null: to none).
+    void listen (juce::Component* holder);
 
     juce::Component& window;
+    juce::Component::SafePointer<juce::Component> m_holder;   // whose keys the owner hears first
 
     JUCE_DECLARE_NON_COPYABLE (Focus_Owner)
 };

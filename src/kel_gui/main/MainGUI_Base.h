@@ -5,8 +5,8 @@
 #include "kel_app/Storage_Interface.h"
 #include "kel_gui/buttons/MyTextButton.h"
 #include "kel_gui/controls/UIControl.h"
-#include "kel_gui/main/Focus_Owner.h"
 #include "kel_gui/keyboard/Keyboard_Types.h"
+#include "kel_gui/main/Focus_Owner.h"
 #include "kel_gui/monitor/MIDI_Monitor_Listener.h"
 #include "kel_gui/motion/Motion_Listener.h"
 #include "kel_gui/motion/SynthSeq_Listener.h"
@@ -459,8 +459,8 @@ public:
     bool isInterestedInDragSource (SourceDetails const& details) override;
     void itemDropped (SourceDetails const& details) override;
     // Up and down arrows nudge the slider under the pointer (hovering gives no focus); the focus
-    // owner keeps the keyboard focus with the window while no text field has it, so they come
-    // here whatever was clicked. Other keys are not consumed.
+    // owner hands them here from whatever holds the keyboard focus in the window, unless a text
+    // field does. Other keys are not consumed.
     bool keyPressed (juce::KeyPress const& key) override;
 
     virtual juce::Colour get_perform_colour (kel_midi::Parameter const*) { return juce::Colours::white; }
@@ -1009,7 +1009,7 @@ private:
     int m_dirty_refreshes = 0;
     int m_mapping_refreshes = 0;
     int m_value_listener_adds = 0;
-    // Holds the keyboard focus for the window while no text field has it (keyPressed's keys).
+    // Brings Up and Down to keyPressed from whatever holds the focus, unless a text field does.
     Focus_Owner m_focus_owner { *this };
     // The hub's and the registry's notices from other threads, handed over in the order they
     // came; last, so none is left to reach the window as it goes.

@@ -93,27 +93,34 @@ protected:
 };
 
 // Each click leaves the focus where JUCE puts it: on the Undo button, which then disables itself
-// (nothing holds the focus), on the Morph slider's caption (whose slider takes Up and Down for
-// itself), on a section's title. The window takes it back, and Up and Shift-Down over the hovered
-// resonance dial move it by 1 and 10 and send it to the device.
+// and leaves nothing holding the focus (the window takes it); on the caption of the morph panel's
+// first slider, which takes Up and Down for itself, after a click on the Morph slider; on a
+// section's title. Whoever holds it keeps it, and Up, Shift-Up and Down over the hovered
+// resonance dial move the dial by 1, 10 and -1 and send each move to the device; the morph
+// panel's sliders stay where they are.
 TEST_F (WindowFocusTest, UpAndDownOverAHoveredDialMoveItWhateverWasClickedLast)
 {
     struct Case
     {
         char const* what;
         std::function<juce::Component&()> clicked;
+        std::function<bool (juce::Component const*)> holds;   // whether this holds the focus after the click
         std::function<void()> before;
     };
     Case const cases[] = {
         { "Undo, which disables itself", [this]() -> juce::Component& { return rand().m_undo_button; },
+          [this] (juce::Component const* c) { return c == gui(); },
           [this] {
               rng->fallback = 500;
               click (rand().m_rand_button);
               exchange();
               ASSERT_TRUE (rand().m_undo_button.isEnabled());
           } },
-        { "the Morph slider", [this]() -> juce::Component& { return morph().m_morph_slider; }, [] {} },
-        { "the Filter's title", [this]() -> juce::Component& { return filter().title; }, [] {} },
+        { "the Morph slider", [this]() -> juce::Component& { return morph().m_morph_slider; },
+          [this] (juce::Component const* c) { return dynamic_cast<juce::Label const*> (c) != nullptr && morph().isParentOf (c); },
+          [] {} },
+        { "the Filter's title", [this]() -> juce::Component& { return filter().title; },
+          [this] (juce::Component const* c) { return c == &filter().title; }, [] {} },
     };
 
     for (auto const& c : cases)
@@ -121,9 +128,10 @@ TEST_F (WindowFocusTest, UpAndDownOverAHoveredDialMoveItWhateverWasClickedLast)
         SCOPED_TRACE (c.what);
         c.before();
         click (c.clicked());
+        auto const* focused = juce::Component::getCurrentlyFocusedComponent();
+        EXPECT_TRUE (c.holds (focused)) << "focus on " << (focused != nullptr ? focused->getName() : "nothing");
         auto const morph_at = morph().m_morph_slider.getValue();
-        EXPECT_TRUE (gui()->hasKeyboardFocus (false)) << "focus on "
-            << (juce::Component::getCurrentlyFocusedComponent() != nullptr ? juce::Component::getCurrentlyFocusedComponent()->getName() : "nothing");
+        auto const noise_at = morph().m_noise_slider.getValue();
 
         hover (res());
         auto const start = (int) res().getValue();
@@ -139,6 +147,8 @@ TEST_F (WindowFocusTest, UpAndDownOverAHoveredDialMoveItWhateverWasClickedLast)
         EXPECT_EQ (device_got(), (std::vector<Bytes> { res_cc (start + 1), res_cc (start + 11), res_cc (start + 10) }))
             << "each move reaches the device";
         EXPECT_EQ (morph().m_morph_slider.getValue(), morph_at) << "the Morph slider stays";
+        EXPECT_EQ (morph().m_noise_slider.getValue(), noise_at) << "the morph panel's first slider stays";
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), focused) << "the holder keeps the focus";
     }
 
     EXPECT_FALSE (rand().m_undo_button.isEnabled());
