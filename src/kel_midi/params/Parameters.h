@@ -155,16 +155,14 @@ public:
     // the start when reserve_host_slots is on; -1 means 32). The number of host parameters, or -1
     // when this is no plug-in. Message thread, once: a second call publishes nothing more.
     int create_host_map (int reserved) override;
-    // Pushes a value (no_value: the current one) to the parameter's host parameter; true when it
-    // changed it, or a push of it is already under way. Message thread, or the host's thread on
-    // the remote path.
+    // Pushes a value (no_value: the current one) to the parameter's host parameter, inside a
+    // Host_Gesture of its own (a drag's, when one is open); true when it changed it, or a push of
+    // it is already under way. Message thread, or the host's thread on the remote path.
     bool update_host (Parameter& p, int value, bool force) const;
-    // A drag on the parameter's control: the host's change gesture opens when it starts and
-    // closes when it ends, and the pushes between go without gestures of their own, so that a
-    // host in Touch or Write records one pass. Nothing for a parameter the host does not follow;
-    // a second begin or an end without a begin does nothing. Message thread.
-    void begin_host_gesture (Parameter& p) const;
-    void end_host_gesture (Parameter& p) const;
+    // Whether update_host may move the parameter's host parameter: it has a host slot, and the
+    // remote mode lets a performance control or a value the pads and custom controls drive go.
+    // A Host_Gesture of a parameter that takes no pushes does nothing. Any thread.
+    bool takes_pushes (Parameter const& p) const;
     // Pushes the current values of the published parameters (the performance controls only when
     // "remote_mode" is 2), after a patch load or a randomise. Plug-in builds only.
     void push_to_host() const;
@@ -551,9 +549,6 @@ private:
     Parameter* remote_target (Parameter& p, float fraction);
     void send_host_change (Parameter& p, float fraction, bool recent);
     bool follows_host_pushes (Parameter const& p) const;
-    // Whether update_host may move the parameter's host parameter: it has a host slot, and the
-    // remote mode lets a performance control or a value the pads and custom controls drive go.
-    bool takes_pushes (Parameter const& p) const;
     void hand_to_host (Parameter& p, int value);
     int m_host_free_slots = 0;                                      // message thread
     bool m_host_state_arrived = false;                              // message thread
