@@ -1049,10 +1049,10 @@ TEST_F (WindowOrganiserCopyTest, AShiftDragCopiesWhatIsHighlightedAndAsksBeforeR
             << "the drag's picture says how many it carries";
 
         // The question waits for its answer; nothing is written while it does.
-        ASSERT_EQ (m_dialogs->num_open(), several ? 1 : 0);
-        ASSERT_EQ (m_dialogs->records().size(), several ? 1u : 0u);
+        EXPECT_EQ (m_dialogs->num_open(), several ? 1 : 0);
+        EXPECT_EQ (m_dialogs->records().size(), several ? 1u : 0u);
 
-        if (several)
+        if (several && m_dialogs->num_open() == 1)
         {
             auto const& asked = m_dialogs->last();
             EXPECT_EQ (asked.kind, kel_platform::Dialogs::Kind::question);
