@@ -18,7 +18,6 @@ namespace
     constexpr int escape_command = 0;
     constexpr int drag_text_margin = 6;         // pixels each side of a drag picture's text
     constexpr float drag_image_scale = 2.0f;    // drawn at twice the size, sharp on dense screens
-    constexpr float drag_image_alpha = 0.85f;
 
     float clamped_font_size (int size)
     {
@@ -788,7 +787,8 @@ juce::ScaledImage SelectionComponent::drag_image (MyLabel* label)
     if (text.isEmpty())
         return {};
 
-    // The highlight's colour: the picture stands for the highlighted cells it carries.
+    // In the highlight's colour, opaque so that the cells it passes over do not show through its
+    // text: the picture stands for the highlighted cells it carries.
     auto const font = label->getFont();
     auto const w = juce::jmax (label->getWidth(), (int) std::ceil (font.getStringWidthFloat (text)) + 2 * drag_text_margin);
     auto const h = juce::jmax (label->getHeight(), (int) std::ceil (font.getHeight()) + 4);
@@ -797,7 +797,7 @@ juce::ScaledImage SelectionComponent::drag_image (MyLabel* label)
                        juce::roundToInt ((float) h * drag_image_scale), true);
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (drag_image_scale));
-    g.setColour (colour.withMultipliedAlpha (drag_image_alpha));
+    g.setColour (colour.withAlpha (1.0f));
     g.fillRect (0, 0, w, h);
     g.setColour (MyLabel::contrasting_text (colour));
     g.drawRect (0, 0, w, h, 1);
