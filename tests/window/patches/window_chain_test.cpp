@@ -53,7 +53,7 @@ enum class Act
     pick, next, prev, edit, edit_vmacro, store, store_to, rename, init, fetch, upload,
     fav_store, fav_recall, fav_clear, sub_panel, organise, organiser_drag, randomise, undo, ab, morph,
     load_bank, save_bank, view, part, restart, replug,
-    full, settings, bar_arrow, store_to_press, device_pc, device_dump
+    full, settings, bar_arrow, store_to_press, device_pc, device_dump, organiser_copy
 };
 
 // One step: what the musician does, with its numbers (a slot, a value, a choice) and the answer
@@ -73,7 +73,7 @@ juce::String describe (Action const& s)
         "favourite +", "favourite recall", "favourite X", "sub-panel", "Organise", "organiser drag", "Rand",
         "Undo", "A/B", "morph", "Load Bank", "Save Bank", "view", "part", "restart", "device out and in",
         "Full", "Settings", "bar arrow", "Store To pressed",
-        "program change from the device", "unasked dump from the device"
+        "program change from the device", "unasked dump from the device", "organiser Shift-drag"
     };
 
     return juce::String (names[(int) s.act]) + " " + juce::String (s.a) + " " + juce::String (s.b)
@@ -100,7 +100,7 @@ Weight const weights[] = {
     { Act::undo, 2 }, { Act::ab, 2 }, { Act::morph, 2 }, { Act::load_bank, 2 }, { Act::save_bank, 2 },
     { Act::view, 4 }, { Act::part, 3 }, { Act::restart, 1 }, { Act::replug, 1 },
     { Act::full, 3 }, { Act::settings, 2 }, { Act::bar_arrow, 2 }, { Act::store_to_press, 3 },
-    { Act::device_pc, 3 }, { Act::device_dump, 2 },
+    { Act::device_pc, 3 }, { Act::device_dump, 2 }, { Act::organiser_copy, 2 },
 };
 
 std::vector<Action> draw_chain (juce::int64 seed, int steps)
@@ -577,6 +577,7 @@ protected:
             case Act::pick: case Act::next: case Act::prev: case Act::edit: case Act::edit_vmacro: case Act::init:
             case Act::rename: case Act::fetch: case Act::fav_recall: case Act::organiser_drag: case Act::randomise: case Act::undo:
             case Act::ab: case Act::morph: case Act::load_bank: case Act::part: case Act::restart: case Act::device_pc:
+            case Act::organiser_copy:
                 return true;
             default:
                 return false;
@@ -589,7 +590,7 @@ protected:
         switch (act)
         {
             case Act::store: case Act::store_to: case Act::rename: case Act::init: case Act::organiser_drag:
-            case Act::load_bank:
+            case Act::load_bank: case Act::organiser_copy:
                 return { "Patch_" };
             case Act::fav_store: case Act::fav_clear:
                 return { "favourites" };
@@ -732,6 +733,7 @@ protected:
                 break;
 
             case Act::organiser_drag: organiser_drag (s.a, s.b % slots); break;
+            case Act::organiser_copy: organiser_copy (s); break;
 
             case Act::randomise:
                 open_sub (Window::item_rand_morph);
@@ -875,6 +877,74 @@ protected:
         kf_test::pump_pending();
     }
 
+    // A Shift-drag in the organiser: a block of one to three slots from slot a, picked as the
+    // organiser shows it, Shift-dragged by its first cell onto slot b. A copy that replaces more
+    // than one slot asks first, and the step answers as it says. The test works out itself what
+    // the copy writes (m_copies, taken into the record) and whether it must ask.
+    void organiser_copy (Action const& s)
+    {
+        auto& grid = browser().organiser_grid;
+        auto const from = s.a % slots;
+        auto const onto = s.b % slots;
+        auto const count = juce::jmin (1 + (s.a + s.b) % 3, slots - from);
+        m_copies.clear();
+        m_copy_rule.clear();
+
+        if (! shown (grid) || grid.get_items().size() != slots)
+            return;
+
+        std::vector<bool> flags ((size_t) slots, false);
+
+        for (int i = 0; i < count; ++i)
+            flags[(size_t) (from + i)] = true;
+
+        grid.set_selected (flags);
+        auto* grabbed = grid.get_cell (from - grid.get_first_index());
+        auto* target = grid.get_cell (onto - grid.get_first_index());
+
+        if (grabbed == nullptr || target == nullptr)
+            return;
+
+        // A block that runs past the bank copies nothing; one copied onto itself writes nothing.
+        int replaced = 0;
+
+        for (int i = 0; onto + count <= slots && i < count; ++i)
+            replaced += onto + i != from + i ? 1 : 0;
+
+        auto const asks = replaced > 1;
+        auto const centre = gui()->getLocalArea (target, target->getLocalBounds()).getCentre();
+        juce::DragAndDropTarget::SourceDetails const details (juce::var ("PresetOrganiser"), grabbed, centre);
+
+        if (! gui()->isInterestedInDragSource (details))
+            return;
+
+        m_acted = true;
+
+        if (asks)
+            m_dialogs->script (s.yes);
+
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+        gui()->itemDropped (details);
+        juce::ModifierKeys::currentModifiers = {};
+        m_dialogs->clear_script();
+
+        auto const& records = m_dialogs->records();
+        auto const asked = std::count_if (records.begin(), records.end(), [] (auto const& r)
+        {
+            return r.kind == kel_platform::Dialogs::Kind::question && r.title == "Organise";
+        });
+
+        if (asked != (asks ? 1 : 0))
+            m_copy_rule = "the organiser asked " + juce::String ((int) asked) + " times before replacing "
+                          + juce::String (replaced) + " slots";
+
+        if (replaced > 0 && (! asks || s.yes))
+            for (int i = 0; i < count; ++i)
+                m_copies.push_back ({ onto + i, from + i });
+
+        kf_test::pump_pending();
+    }
+
     // The application quits and starts again on the same files; the device keeps what it holds.
     // device_first: the device answers before the window's start-up runs (plugged in before the
     // standalone starts); otherwise it appears once the window has started.
@@ -1003,6 +1073,16 @@ protected:
                     std::swap (m_record[(size_t) s.a], m_record[(size_t) (s.b % slots)]);
                 break;
 
+            case Act::organiser_copy:
+            {
+                auto const old = m_record;
+
+                for (auto const& [to, from] : m_copies)
+                    m_record[(size_t) to] = old[(size_t) from];
+
+                break;
+            }
+
             default:
                 break;
         }
@@ -1043,6 +1123,9 @@ protected:
 
         if (guarded (s.act) && m_acted && ! asked && b.dirty && editor_values() != b.values)
             return "replaced unsaved changes without asking";
+
+        if (s.act == Act::organiser_copy && m_copy_rule.isNotEmpty())
+            return m_copy_rule;
 
         if (auto const rule = check_bar(); rule.isNotEmpty())
             return rule;
@@ -1377,6 +1460,10 @@ protected:
     // Whether the step's control took the musician's press (a disabled one does not).
     bool m_acted = false;
     bool m_dropped = false;   // the organiser took the step's drop
+    // What the step's Shift-drag should have copied (slot written, slot it took), and how its
+    // question broke the rule (empty: it did not).
+    std::vector<std::pair<int, int>> m_copies;
+    juce::String m_copy_rule;
     // KF_CHAIN_TRACE prints each step as it is played.
     bool const m_trace = juce::SystemStats::getEnvironmentVariable ("KF_CHAIN_TRACE", {}).isNotEmpty();
 };
@@ -1434,6 +1521,22 @@ TEST_F (WindowChainTest, StoreShowsWhatHoldsWhenItsMarksCross)
     bar().postCommandMessage (kel_gui::Presets_UI::mark_modified);
     kf_test::pump_pending();
     EXPECT_FALSE (bar().is_dirty()) << "the edit is stored";
+}
+
+// The organiser's Shift-drag as the chains take it: three slots copied over three others, asked
+// and answered Yes; two, asked and answered Cancel; one, asked nothing. The rules hold after each.
+TEST_F (WindowChainTest, AnOrganiserShiftDragAsksBeforeItReplacesSeveralSlots)
+{
+    auto const result = play ({ { Act::organise }, { Act::organiser_copy, 10, 40 }, { Act::organiser_copy, 20, 50, false },
+                                { Act::organiser_copy, 5, 31 } });
+    ASSERT_TRUE (result.ok()) << "step " << result.failed_step << ": " << result.failure;
+
+    auto const name = [this] (int s) { return slot (s).get_name (Name::plain); };
+    EXPECT_EQ ((std::vector<juce::String> { name (40), name (41), name (42) }),
+               (std::vector<juce::String> { "Slot 10", "Slot 11", "Slot 12" }));
+    EXPECT_EQ (name (50), "Slot 50") << "Cancel copied nothing";
+    EXPECT_EQ (name (51), "Slot 51");
+    EXPECT_EQ (name (31), "Slot 5");
 }
 
 // Each block plays its own seeds: block b of chains_per_block() plays the seeds from
