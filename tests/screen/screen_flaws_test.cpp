@@ -4,7 +4,7 @@
 // close, full screen down to the bottom edge, the zoom box beside the favourites, drum pads at
 // rest that do not look held, and the arrow keys over a knob after a click on a bar button.
 
-#include "screen/ScreenSession.h"
+#include "screen/ScreenFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,48 +16,9 @@ namespace
 using kf_screen::Item;
 using kf_screen::Layout;
 
-class ScreenFlawsTest : public ::testing::Test
+class ScreenFlawsTest : public kf_screen::Fixture
 {
 protected:
-    explicit ScreenFlawsTest (kf_screen::Options options = {}) : session (std::move (options)) {}
-
-    void SetUp() override
-    {
-        ASSERT_TRUE (session.started()) << session.failure().toStdString();
-        // The help shows at the first start; its button hides it.
-        ASSERT_TRUE (wait ([] (Layout const& l) { auto const* h = l.with_text ("Help", "Button");
-                                                  return h != nullptr && h->has_flag ("on"); }, 60000));
-        press ("Help");
-        ASSERT_TRUE (wait ([] (Layout const& l) { auto const* h = l.with_text ("Help", "Button");
-                                                  return h != nullptr && ! h->has_flag ("on"); }));
-    }
-
-    bool wait (std::function<bool (Layout const&)> const& condition, int timeout_ms = 20000)
-    {
-        last = session.wait_for (condition, timeout_ms);
-        return condition (last);
-    }
-
-    void press (juce::String const& text, juce::String const& kind = "Button")
-    {
-        ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_text (text, kind) != nullptr; })) << "no " << text;
-        session.click (last.with_text (text, kind)->centre());
-    }
-
-    // A button of the selector bars at the window's left.
-    void select (juce::String const& text)
-    {
-        ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_text_within (text, "Button", "Selector") != nullptr; }))
-            << "no selector button \"" << text << "\"";
-        session.click (last.with_text_within (text, "Button", "Selector")->centre());
-    }
-
-    void click_named (juce::String const& name, juce::String const& kind)
-    {
-        ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_name (name, kind) != nullptr; })) << "no " << name;
-        session.click (last.with_name (name, kind)->centre());
-    }
-
     // The settings' "Perform" toggle adds the performance, user, keys and drum pages.
     void perform_pages_on()
     {
@@ -66,21 +27,6 @@ protected:
         click_named ("Perform", "ToggleButton");
         ASSERT_TRUE (wait ([] (Layout const& l) { auto const* t = l.with_name ("Perform", "ToggleButton");
                                                   return t != nullptr && t->has_flag ("on"); }));
-    }
-
-    Item main_window() const
-    {
-        auto const windows = last.windows();
-        return windows.empty() ? Item {} : windows.front();
-    }
-
-    // The lowest bottom edge of the showing components below item.
-    static int lowest_in (Layout const& l, Item const& item)
-    {
-        auto lowest = item.bounds.getY();
-        for (auto const& child : l.descendants (item))
-            lowest = juce::jmax (lowest, child.bounds.getBottom());
-        return lowest;
     }
 
     // The rows of the area that hold ink: pixels far from the area's own ground colour.
@@ -109,9 +55,6 @@ protected:
 
         return lines;
     }
-
-    kf_screen::Session session;
-    Layout last;
 };
 
 //==============================================================================
@@ -239,10 +182,10 @@ TEST_F (ScreenFlawsTest, PerformRangeCaptionsBreakOnlyBetweenWords)
 // A window low on the screen: opening the settings keeps its top-left corner where it was; the
 // taller settings grow it downwards only as far as the screen goes (the settings scroll inside
 // what is left), and closing them gives back the window it had.
-class ScreenLowWindowTest : public ScreenFlawsTest
+class ScreenLowWindowTest : public kf_screen::Fixture
 {
 protected:
-    ScreenLowWindowTest() : ScreenFlawsTest (low_screen()) {}
+    ScreenLowWindowTest() : Fixture (low_screen()) {}
 
     static kf_screen::Options low_screen()
     {

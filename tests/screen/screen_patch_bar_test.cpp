@@ -3,7 +3,7 @@
 // once its button leaves the screen, so the next pick loads; the open Browse grid names the slot
 // the moment it is stored. Real X events, pictures from the X server.
 
-#include "screen/ScreenSession.h"
+#include "screen/ScreenFixture.h"
 #include "support/views/Screenshots.h"
 
 #include <gtest/gtest.h>
@@ -14,64 +14,15 @@ namespace
 using kf_screen::Item;
 using kf_screen::Layout;
 
-class ScreenPatchBarTest : public ::testing::Test
+class ScreenPatchBarTest : public kf_screen::Fixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (session.started()) << session.failure().toStdString();
-        // The help shows at the first start; its button hides it.
-        ASSERT_TRUE (wait ([] (Layout const& l) { auto const* h = l.with_text ("Help", "Button");
-                                                  return h != nullptr && h->has_flag ("on"); }, 60000));
-        press ("Help");
-        ASSERT_TRUE (wait ([] (Layout const& l) { auto const* h = l.with_text ("Help", "Button");
-                                                  return h != nullptr && ! h->has_flag ("on"); }));
-    }
-
-    bool wait (std::function<bool (Layout const&)> const& condition, int timeout_ms = 20000)
-    {
-        last = session.wait_for (condition, timeout_ms);
-        return condition (last);
-    }
-
-    void press (juce::String const& text, juce::String const& kind = "Button")
-    {
-        ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_text (text, kind) != nullptr; })) << text;
-        session.click (last.with_text (text, kind)->centre());
-    }
-
-    // A button of the selector bars (pages hold buttons of the same texts).
-    void select (juce::String const& text)
-    {
-        ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_text_within (text, "Button", "Selector") != nullptr; }))
-            << text;
-        session.click (last.with_text_within (text, "Button", "Selector")->centre());
-    }
-
     // A sub-panel reached from the sub-panel bar; its panel shows.
     void open_sub (juce::String const& button, juce::String const& panel_kind)
     {
         select (button);
         ASSERT_TRUE (wait ([&] (Layout const& l) { return l.of_kind (panel_kind) != nullptr; })) << panel_kind;
         last = session.settled();
-    }
-
-    // The Filter's "Res" dial one step up with the Up key over it; its section shows the mark.
-    void turn_resonance_up()
-    {
-        auto const* res = session.layout().with_name ("Res", "MySlider");
-        ASSERT_NE (res, nullptr);
-        session.move_to (res->centre());
-        session.key ("Up");
-        ASSERT_TRUE (wait ([] (Layout const& l) { auto const* t = l.with_name ("Section:Filter", "MyLabel");
-                                                  return t != nullptr && t->text == "*Filter"; }));
-    }
-
-    double resonance()
-    {
-        auto const* res = session.layout().with_name ("Res", "MySlider");
-        EXPECT_NE (res, nullptr);
-        return res != nullptr ? res->text.getDoubleValue() : -1.0;
     }
 
     // Whether a button drawn on the screen is filled with the changed red: a third of its face
@@ -118,9 +69,6 @@ protected:
 
         return image;
     }
-
-    kf_screen::Session session;
-    Layout last;
 };
 
 // Full, XY Perf, an edit: Store is red. Faves and Settings bring the full bar into the
@@ -162,7 +110,7 @@ TEST_F (ScreenPatchBarTest, StoreStaysRedInEveryFormOfTheBarWhileTheEditRemains)
 // not stored over the slot.
 TEST_F (ScreenPatchBarTest, StoreToLeftInFavesEndsAndThePickThenLoads)
 {
-    auto const stored_res = resonance();
+    auto const stored_res = slider_value ("Res");
     turn_resonance_up();
     press ("Full");
     open_sub ("Faves", "Favourites");
@@ -189,9 +137,7 @@ TEST_F (ScreenPatchBarTest, StoreToLeftInFavesEndsAndThePickThenLoads)
     auto const picked = sixth.text;
     session.move_to (sixth.centre());
     shoot ("store_to_ended_patch_list");
-    // A menu takes no release within 250 ms of opening.
-    if (auto const since = juce::Time::getMillisecondCounter() - shown; since < 300)
-        juce::Thread::sleep ((int) (300 - since));
+    wait_out_menu_opening (shown);
     session.click (sixth.centre());
 
     // The edit is asked about before the pick replaces it (a waiting Store To would store).
@@ -210,7 +156,7 @@ TEST_F (ScreenPatchBarTest, StoreToLeftInFavesEndsAndThePickThenLoads)
         auto const* title = l.with_name ("Section:Filter", "MyLabel");
         return combo != nullptr && combo->text == picked && title != nullptr && title->text == "Filter";
     })) << "slot 6 is loaded, clean";
-    EXPECT_EQ (resonance(), stored_res) << "the slot's own sound, not the edit stored over it";
+    EXPECT_EQ (slider_value ("Res"), stored_res) << "the slot's own sound, not the edit stored over it";
     shoot ("store_to_ended_pick_loaded");
 }
 

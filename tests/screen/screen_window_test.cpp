@@ -3,7 +3,7 @@
 // open over the page and take a pick, the settings sub-panel inside the window, legible file
 // chooser names, dialogs that leave the screen, and a window that keeps its editor's size.
 
-#include "screen/ScreenSession.h"
+#include "screen/ScreenFixture.h"
 #include "support/views/Screenshots.h"
 
 #include <gtest/gtest.h>
@@ -16,53 +16,9 @@ namespace
 using kf_screen::Item;
 using kf_screen::Layout;
 
-class ScreenTest : public ::testing::Test
+class ScreenTest : public kf_screen::Fixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (session.started()) << session.failure().toStdString();
-        // The help shows at the first start, once the start-up has run; its button hides it.
-        ASSERT_TRUE (wait ([] (Layout const& l) { auto const* h = l.with_text ("Help", "Button");
-                                                  return h != nullptr && h->has_flag ("on"); }, 60000));
-        press ("Help", "Button");
-        ASSERT_TRUE (wait ([] (Layout const& l) { auto const* h = l.with_text ("Help", "Button");
-                                                  return h != nullptr && ! h->has_flag ("on"); }));
-    }
-
-    Item need (Layout const& layout, juce::String const& text, juce::String const& kind)
-    {
-        auto const* item = layout.with_text (text, kind);
-        EXPECT_NE (item, nullptr) << "no " << kind << " showing \"" << text << "\"";
-        return item != nullptr ? *item : Item {};
-    }
-
-    Item need_named (Layout const& layout, juce::String const& name, juce::String const& kind)
-    {
-        auto const* item = layout.with_name (name, kind);
-        EXPECT_NE (item, nullptr) << "no " << kind << " named \"" << name << "\"";
-        return item != nullptr ? *item : Item {};
-    }
-
-    void press (juce::String const& text, juce::String const& kind = "Button")
-    {
-        auto const item = need (session.wait_for ([&] (Layout const& l) { return l.with_text (text, kind) != nullptr; }),
-                                text, kind);
-        if (! item.bounds.isEmpty())
-            session.click (item.centre());
-    }
-
-    // A button of the selector bars at the window's left (pages hold buttons of the same texts).
-    void select (juce::String const& text)
-    {
-        auto const layout = session.wait_for ([&] (Layout const& l) {
-            return l.with_text_within (text, "Button", "Selector") != nullptr;
-        });
-        auto const* item = layout.with_text_within (text, "Button", "Selector");
-        ASSERT_NE (item, nullptr) << "no selector button \"" << text << "\"";
-        session.click (item->centre());
-    }
-
     // Only the component's own children.
     static std::vector<Item> children_of (Layout const& l, Item const& parent)
     {
@@ -73,73 +29,7 @@ protected:
         return children;
     }
 
-    bool wait (std::function<bool (Layout const&)> const& condition, int timeout_ms = 20000)
-    {
-        last = session.wait_for (condition, timeout_ms);
-        return condition (last);
-    }
-
     static bool showing (Layout const& l, juce::String const& kind) { return l.of_kind (kind) != nullptr; }
-
-    // Follows a path of captions through a pop-up menu and its submenus: hovers each submenu's
-    // item until the submenu shows, then clicks the last caption.
-    void pick (juce::StringArray const& path)
-    {
-        for (int i = 0; i < path.size(); ++i)
-        {
-            SCOPED_TRACE (path[i].toStdString());
-            ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_text (path[i], "PopupMenu") != nullptr; }));
-            auto const shown = juce::Time::getMillisecondCounter();
-            // A menu window may still move as it opens: the item is found where it came to rest.
-            last = session.settled();
-            auto const* item = last.with_text (path[i], "PopupMenu");
-            ASSERT_NE (item, nullptr);
-            session.move_to (item->centre());
-
-            if (i + 1 == path.size())
-            {
-                wait_out_menu_opening (shown);
-                session.click (item->centre());
-            }
-        }
-
-        ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("PopupMenu") == nullptr; }));
-    }
-
-    // A menu takes no release within 250 ms of opening, on the application's clock, which only
-    // real time moves: what is left of 300 ms since the menu was seen open.
-    static void wait_out_menu_opening (juce::uint32 shown)
-    {
-        auto const since = juce::Time::getMillisecondCounter() - shown;
-
-        if (since < 300)
-            juce::Thread::sleep ((int) (300 - since));
-    }
-
-    // The Filter's "Res" dial one step up, with the Up key over it; its section shows the mark.
-    void turn_resonance_up()
-    {
-        auto const res = need_named (session.layout(), "Res", "MySlider");
-        session.move_to (res.centre());
-        session.key ("Up");
-        ASSERT_TRUE (wait ([] (Layout const& l) { auto const* t = l.with_name ("Section:Filter", "MyLabel");
-                                                  return t != nullptr && t->text == "*Filter"; }));
-    }
-
-    // The value a page's slider shows.
-    double slider_value (juce::String const& name)
-    {
-        auto const layout = session.layout();
-        auto const* slider = layout.with_name (name, "MySlider");
-        EXPECT_NE (slider, nullptr) << name;
-        return slider != nullptr ? slider->text.getDoubleValue() : -1.0;
-    }
-
-    Item main_window() const
-    {
-        auto const windows = last.windows();
-        return windows.empty() ? Item {} : windows.front();
-    }
 
     // Every showing component below item lies inside the area.
     static void expect_inside (Layout const& l, Item const& item, juce::Rectangle<int> area)
@@ -200,9 +90,6 @@ protected:
             share = same_share (before, session.capture(), area);
         return share;
     }
-
-    kf_screen::Session session;
-    Layout last;
 };
 
 //==============================================================================
@@ -510,12 +397,6 @@ TEST_F (ScreenTest, SettingsSubPanelLiesInsideTheWindowWithReadableToggles)
 TEST_F (ScreenTest, EverySubPanelAndPageFitsAndFullScreenReturnsTheWindowItLeft)
 {
     press ("Full");
-    auto const lowest_in = [] (Layout const& l, Item const& item) {
-        auto lowest = item.bounds.getY();
-        for (auto const& child : l.descendants (item))
-            lowest = juce::jmax (lowest, child.bounds.getBottom());
-        return lowest;
-    };
     auto const fits = [&] (juce::String const& what) {
         SCOPED_TRACE (what.toStdString());
         last = session.settled();

@@ -50,7 +50,7 @@ std::vector<Item> Layout::windows() const
     return find_all ([] (Item const& i) { return i.depth == 0; });
 }
 
-Item const* Layout::find (std::function<bool (Item const&)> const& match) const
+Item const* Layout::find (std::function<bool (Item const&)> const& match) const&
 {
     for (auto const& item : m_items)
         if (match (item))
@@ -70,18 +70,18 @@ std::vector<Item> Layout::find_all (std::function<bool (Item const&)> const& mat
     return found;
 }
 
-Item const* Layout::with_text (juce::String const& text, juce::String const& kind_part) const
+Item const* Layout::with_text (juce::String const& text, juce::String const& kind_part) const&
 {
     return find ([&] (Item const& i) { return i.text == text && i.kind.contains (kind_part); });
 }
 
-Item const* Layout::with_name (juce::String const& name, juce::String const& kind_part) const
+Item const* Layout::with_name (juce::String const& name, juce::String const& kind_part) const&
 {
     return find ([&] (Item const& i) { return i.name == name && i.kind.contains (kind_part); });
 }
 
 Item const* Layout::with_text_within (juce::String const& text, juce::String const& kind_part,
-                                     juce::String const& within_kind) const
+                                     juce::String const& within_kind) const&
 {
     return find ([&] (Item const& i) {
         if (i.text != text || ! i.kind.contains (kind_part))
@@ -95,7 +95,7 @@ Item const* Layout::with_text_within (juce::String const& text, juce::String con
     });
 }
 
-Item const* Layout::of_kind (juce::String const& kind_part) const
+Item const* Layout::of_kind (juce::String const& kind_part) const&
 {
     return find ([&] (Item const& i) { return i.kind.contains (kind_part); });
 }
@@ -125,7 +125,7 @@ std::vector<Item> Layout::descendants (Item const& item) const
     return below;
 }
 
-Item const* Layout::modal() const
+Item const* Layout::modal() const&
 {
     return find ([] (Item const& i) { return i.has_flag ("modal"); });
 }

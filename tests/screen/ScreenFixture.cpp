@@ -1,0 +1,126 @@
+#include "screen/ScreenFixture.h"
+
+namespace kf_screen
+{
+
+Fixture::Fixture (Options options) : session (std::move (options)) {}
+
+void Fixture::SetUp()
+{
+    ASSERT_TRUE (session.started()) << session.failure().toStdString();
+    // The help shows at the first start, once the start-up has run; its button hides it.
+    ASSERT_TRUE (wait ([] (Layout const& l) { auto const* h = l.with_text ("Help", "Button");
+                                              return h != nullptr && h->has_flag ("on"); }, 60000));
+    press ("Help");
+    ASSERT_TRUE (wait ([] (Layout const& l) { auto const* h = l.with_text ("Help", "Button");
+                                              return h != nullptr && ! h->has_flag ("on"); }));
+}
+
+bool Fixture::wait (std::function<bool (Layout const&)> const& condition, int timeout_ms)
+{
+    last = session.wait_for (condition, timeout_ms);
+    return condition (last);
+}
+
+Item Fixture::need (Layout const& layout, juce::String const& text, juce::String const& kind)
+{
+    auto const* item = layout.with_text (text, kind);
+    EXPECT_NE (item, nullptr) << "no " << kind << " showing \"" << text << "\"";
+    return item != nullptr ? *item : Item {};
+}
+
+Item Fixture::need_named (Layout const& layout, juce::String const& name, juce::String const& kind)
+{
+    auto const* item = layout.with_name (name, kind);
+    EXPECT_NE (item, nullptr) << "no " << kind << " named \"" << name << "\"";
+    return item != nullptr ? *item : Item {};
+}
+
+void Fixture::press (juce::String const& text, juce::String const& kind)
+{
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_text (text, kind) != nullptr; }))
+        << "no " << kind << " showing \"" << text << "\"";
+    session.click (last.with_text (text, kind)->centre());
+}
+
+void Fixture::click_named (juce::String const& name, juce::String const& kind)
+{
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_name (name, kind) != nullptr; }))
+        << "no " << kind << " named \"" << name << "\"";
+    session.click (last.with_name (name, kind)->centre());
+}
+
+void Fixture::select (juce::String const& text)
+{
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_text_within (text, "Button", "Selector") != nullptr; }))
+        << "no selector button \"" << text << "\"";
+    session.click (last.with_text_within (text, "Button", "Selector")->centre());
+}
+
+void Fixture::pick (juce::StringArray const& path)
+{
+    for (int i = 0; i < path.size(); ++i)
+    {
+        SCOPED_TRACE (path[i].toStdString());
+        ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_text (path[i], "PopupMenu") != nullptr; }));
+        auto const shown = juce::Time::getMillisecondCounter();
+        // A menu window may still move as it opens: the item is found where it came to rest.
+        last = session.settled();
+        auto const* item = last.with_text (path[i], "PopupMenu");
+        ASSERT_NE (item, nullptr);
+        session.move_to (item->centre());
+
+        if (i + 1 == path.size())
+        {
+            wait_out_menu_opening (shown);
+            session.click (item->centre());
+        }
+    }
+
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("PopupMenu") == nullptr; }));
+}
+
+void Fixture::wait_out_menu_opening (juce::uint32 shown)
+{
+    auto const since = juce::Time::getMillisecondCounter() - shown;
+
+    if (since < 300)
+        juce::Thread::sleep ((int) (300 - since));
+}
+
+void Fixture::turn_resonance_up()
+{
+    last = session.layout();
+    auto const* res = last.with_name ("Res", "MySlider");
+    ASSERT_NE (res, nullptr) << "no Res dial";
+    session.move_to (res->centre());
+    session.key ("Up");
+    ASSERT_TRUE (wait ([] (Layout const& l) { auto const* t = l.with_name ("Section:Filter", "MyLabel");
+                                              return t != nullptr && t->text == "*Filter"; }));
+}
+
+double Fixture::slider_value (juce::String const& name)
+{
+    auto const layout = session.layout();
+    auto const* slider = layout.with_name (name, "MySlider");
+    EXPECT_NE (slider, nullptr) << name;
+    return slider != nullptr ? slider->text.getDoubleValue() : -1.0;
+}
+
+Item Fixture::main_window() const
+{
+    auto const windows = last.windows();
+    return windows.empty() ? Item {} : windows.front();
+}
+
+int Fixture::lowest_in (Layout const& layout, Item const& item)
+{
+    auto lowest = item.bounds.getY();
+
+    for (auto const& child : layout.descendants (item))
+        lowest = juce::jmax (lowest, child.bounds.getBottom());
+
+    return lowest;
+}
+
+} // namespace kf_screen

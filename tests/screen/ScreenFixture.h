@@ -1,0 +1,62 @@
+#pragma once
+
+// The fixture of every screen test: the standalone started on a screen of its own (Session), its
+// help, which shows at the first start, hidden, and the steps the tests take on it: wait for a
+// layout, press a button, pick from a menu, turn a dial, read a value.
+//
+// A layout read from the screen is kept while its items are used: `last` keeps the one the last
+// wait ended on, and a helper that reads a layout of its own keeps it while it looks and hands
+// back copies (an item, a value, bounds), never a pointer into it. Layout's own lookups cannot be
+// asked of a layout that is gone at the end of the line.
+//
+// Threads: the test's thread only.
+
+#include "screen/ScreenSession.h"
+
+#include <gtest/gtest.h>
+
+namespace kf_screen
+{
+
+class Fixture : public ::testing::Test
+{
+protected:
+    explicit Fixture (Options options = {});
+
+    void SetUp() override;
+
+    // Layouts until the condition holds; last keeps the one it ended on.
+    bool wait (std::function<bool (Layout const&)> const& condition, int timeout_ms = 20000);
+
+    // The showing item, copied; a failed expectation and an empty item when none shows.
+    static Item need (Layout const& layout, juce::String const& text, juce::String const& kind);
+    static Item need_named (Layout const& layout, juce::String const& name, juce::String const& kind);
+
+    // A click on the item with this text (or name) once it shows.
+    void press (juce::String const& text, juce::String const& kind = "Button");
+    void click_named (juce::String const& name, juce::String const& kind);
+    // A button of the selector bars (pages hold buttons of the same texts).
+    void select (juce::String const& text);
+
+    // Follows a path of captions through a pop-up menu and its submenus: hovers each submenu's
+    // item until the submenu shows, then clicks the last caption.
+    void pick (juce::StringArray const& path);
+    // A menu takes no release within 250 ms of opening, on the application's clock, which only
+    // real time moves: what is left of 300 ms since the menu was seen open.
+    static void wait_out_menu_opening (juce::uint32 shown);
+
+    // The Filter's "Res" dial one step up, with the Up key over it; its section shows the mark.
+    void turn_resonance_up();
+    // The value a page's slider shows (-1 when none shows).
+    double slider_value (juce::String const& name);
+
+    // The main window in last (an empty item when none shows).
+    Item main_window() const;
+    // The lowest bottom edge of the showing components below item.
+    static int lowest_in (Layout const& layout, Item const& item);
+
+    Session session;
+    Layout last;
+};
+
+} // namespace kf_screen
