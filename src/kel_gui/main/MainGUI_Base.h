@@ -29,6 +29,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace kel_app { class Sequencer_Interface; }
@@ -660,6 +661,7 @@ public:
     Setup* get_settings_page() const;
     TabletSetup* get_tablet_setup() { return m_tablet_setup.get(); }
     void set_tablet_setup (TabletSetup* page);
+    // Pages every window builds in its constructor and keeps: never null.
     MIDI_Monitor& get_midi_monitor();
     // The full-screen editors' pages, which are also the sub-panel's motion and sequencer contents.
     Motion& get_motion();
@@ -773,6 +775,7 @@ private:
     // View_Part::part_pages), or later in init (View_Part::built_in_init).
     enum class Page_Stage { constructor, parts, init };
     void build_pages (Page_Stage stage);
+    bool stage_built (Page_Stage stage) const { return m_built_stages.count (stage) != 0; }
     void add_built_page (int mode, std::unique_ptr<juce::Component> page);
     void add_built_page_items (juce::FlexBox& box, bool page);
     void place_built_pages();
@@ -983,8 +986,7 @@ private:
     void show_built_page (Built_Page const& built, int mode, bool stood_in_for);
     void show_settings_page (juce::Component& page, int mode);
     bool is_page_listener (Selector_Base::Listener const* listener) const;
-    bool m_late_pages_built = false;   // init has run the built_in_init rows' builders
-    bool m_part_pages_built = false;   // init has run the part_pages row's builder
+    std::set<Page_Stage> m_built_stages;   // the stages whose rows' builders have run
     std::unique_ptr<MultiCombo> m_extra;          // "Extra"
     std::unique_ptr<SynthMain_Interface> m_synth_page;
     std::unique_ptr<Audition> m_audition;
