@@ -996,9 +996,6 @@ void MainGUI_Base::comboBoxChanged (juce::ComboBox* combo)
 
     if (index >= 0 && combo->getSelectedItemIndex() >= 0)
         control_moved (index, combo->getSelectedItemIndex(), false);
-
-    if (m_patch_bar != nullptr && ! m_patch_bar->is_dirty())
-        m_patch_bar->postCommandMessage (Presets_UI::mark_modified);
 }
 
 //==============================================================================================

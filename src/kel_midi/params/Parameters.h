@@ -141,8 +141,11 @@ public:
     // no lock, no component touched, refreshes requested from the hub.
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float fraction) override;
     void audioProcessorChanged (juce::AudioProcessor*, ChangeDetails const&) override {}
-    // Recomputes the dirty flag: whether a parameter of the current part differs from its
-    // stored value. With tell the listeners hear it.
+    // A parameter of the current part (the name among them) differs from the reference its
+    // last load set (differs_from_stored), or a virtual macro's name differs from the slot's.
+    bool part_differs_from_slot() override;
+    // The dirty flag takes part_differs_from_slot's answer; with the setting "param_show_dirty"
+    // the visited controls show their own parameter's mark. With tell the listeners hear it.
     bool update_dirty_state (bool tell, kel_app::Parameter_Interface* changed) override;
     // update_dirty_state (true, changed) on the message thread: at once when called there, else
     // posted (a host sets values on its own thread; the walk and the listeners are the message
@@ -223,8 +226,6 @@ public:
     virtual bool store (kel_app::Preset_Interface& patch);
     virtual void load (kel_app::Preset_Interface& patch, int, int, bool send);
 
-    // How many parameters of a section differ from the current patch of the bank in use.
-    virtual int get_num_dirty (int section, juce::String const& key_prefix);
     virtual int load_gui (Dirty_Flags dirty_flags);
     virtual int save_gui() { return 0; }
 
@@ -291,7 +292,13 @@ public:
     static bool uses_fine_range (Parameter const& parameter);
     static bool has_default (Parameter const& parameter);
     static int stored_default (Parameter const& parameter);
+    // The one comparison of a parameter with the slot: its live value or text against the
+    // reference the part's last load set (stored_val, stored_text). no_dirty never differs.
     static bool differs_from_stored (Parameter const& parameter);
+    // Whether the virtual macro's name (empty while it is generated) differs from the one the
+    // current patch of the bank in use keeps for it, as that patch is in memory (no slot file
+    // is read for the question); false without the switch "has_vmacro".
+    bool vmacro_name_differs_from_slot (int index) const;
     bool belongs_to_current_part (Parameter const& parameter) const;
     bool is_instance_key (juce::String const& key) const;
     // The editor's own parameters outside the synth parts and the image (the virtual macros):
@@ -303,7 +310,7 @@ public:
     void set_part_loaded (int part);
     bool is_part_loaded (int part) const;
     int get_restore_checksum() const { return m_restore_checksum; }
-    // The patch the edited values are compared with: the current patch of the bank in use.
+    // The patch a section's Reset goes back to: the current patch of the bank in use.
     virtual kel_app::Preset_Interface* get_current_patch() const;
 
     // Names of macro and mod-matrix destinations and of their slot parameters' keys; device
@@ -526,8 +533,14 @@ private:
     bool takes_part_in_bulk (Parameter& parameter, Bulk_Options const& how);
     // Hands the queued value notices to the listeners (message thread).
     void deliver_value_notices();
+    // The current part's parameters in bulk order, up to the first that differs from the slot;
+    // whether one does. With marks, each visited control shows its own parameter's mark.
+    bool values_differ_from_slot (bool marks);
+    // part_differs_from_slot, the values walked with or without the controls' marks.
+    bool part_differs (bool marks);
 
-    std::atomic<bool> m_dirty { false };     // written on the message thread, read anywhere
+    // part_differs_from_slot's last answer: written on the message thread, read anywhere.
+    std::atomic<bool> m_dirty { false };
     int m_bank_num = 0;
     // A dirty notice posted from another thread, and the parameter that changed last.
     std::atomic<bool> m_dirty_notice_pending { false };

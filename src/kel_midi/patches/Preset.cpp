@@ -24,14 +24,6 @@ namespace
         return app != nullptr ? &app->get_app_state() : nullptr;
     }
 
-    bool differs_from_stored (Parameter const& p)
-    {
-        if (p.text_val.isNotEmpty() || p.stored_text.isNotEmpty())
-            return p.text_val != p.stored_text;
-
-        return p.val != p.stored_val;
-    }
-
     // Values are kept under the first part's keys: "/s2..." becomes "/s1...".
     juce::String first_part_key (juce::String const& key)
     {
@@ -384,7 +376,7 @@ int Preset::reset_params_to_defaults (DefaultsOptions const& options)
 
         if (options.only_changed)
         {
-            if (p->no_dirty || ! differs_from_stored (*p))
+            if (! Parameters::differs_from_stored (*p))
                 continue;
 
             p->dirty = false;
@@ -728,7 +720,7 @@ int Preset::save_gui (int part, Save what)
 
         if (kel_app::has (what, Save::only_changed))
         {
-            if (p->no_dirty || ! differs_from_stored (*p))
+            if (! Parameters::differs_from_stored (*p))
                 continue;
 
             p->dirty = false;

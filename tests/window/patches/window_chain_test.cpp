@@ -30,6 +30,7 @@
 #include "kel_kfmod_reruzov/Reruzov_Preset.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/Preset.h"
+#include "kel_midi/vmod/VMacro.h"
 #include "platform/Paths.h"
 #include "support/device/ReruzovAddressMap.h"
 #include "support/views/ActionChain.h"
@@ -209,6 +210,8 @@ std::vector<kf_test::Chain_Case<Action>> const found_chains = {
       { { Act::device_dump, 7, 0 }, { Act::part, 1 }, { Act::device_dump, 9, 1 } } },
     { "typing the name the bar already shows renames nothing",
       { { Act::rename, 0, 106 }, { Act::fav_store, 1 }, { Act::next }, { Act::fav_recall, 1 }, { Act::rename, 0, 106 } } },
+    { "a typed name on Synth 2 makes the part its slot's again: the window says unchanged as Store does",
+      { { Act::rename, 0, 8 }, { Act::part, 1 }, { Act::rename, 0, 8 } } },
 };
 
 class WindowChainTest : public kf_test::ReruzovPagesTest
@@ -1246,60 +1249,108 @@ protected:
         return {};
     }
 
-    // Store's colour and every section's mark say whether the editor's part differs from the
-    // slot the bar names, as the test recorded that slot.
+    // Every view of "changed" agrees with the test's record of the slot the bar names: the
+    // registry, the window's own state, Store's and Store To's colour (in whichever form the bar
+    // is) and every section's mark on the screen.
     juce::String check_marks() const
     {
         auto const change = editor_change();
         auto const dirty = change.isNotEmpty();
         auto const why = dirty ? change : "the part holds slot " + juce::String (bar().m_current + 1) + "'s patch";
+        auto const over = juce::String (" over a ") + (dirty ? "changed" : "clean") + " editor (" + why + ")";
+        auto const says = juce::String (dirty ? "clean" : "changed");
 
         if (m_params->is_dirty() != dirty)
-            return juce::String ("the registry says ") + (dirty ? "clean" : "changed") + " over a "
-                   + (dirty ? "changed" : "clean") + " editor (" + why + ")";
+            return "the registry says " + says + over;
 
-        if (bar().is_dirty() != dirty)
-            return juce::String ("Store shows ") + (dirty ? "clean" : "changes") + " over a " + (dirty ? "changed" : "clean")
-                   + " editor (" + why + ")";
+        if (window_says_changed() != dirty)
+            return "the window says " + says + over;
 
-        std::vector<kel_gui::UIComponent_Section*> sections (gui()->get_sections().begin(), gui()->get_sections().end());
+        auto const red = juce::Colour (kel_gui::Presets_UI::modified_colour);
+        auto const form = juce::String (bar().m_minimal ? "the compact bar" : "the full bar");
 
-        if (auto* vmacros = gui()->get_vmacros())
-            for (auto* m : vmacros->vmacros)
-            {
-                sections.push_back (m);
+        for (auto* button : { &bar().m_store, &bar().m_store_to })
+            if ((button->findColour (juce::TextButton::buttonColourId) == red) != dirty)
+                return button->getButtonText() + " in " + form + " shows " + (dirty ? "clean" : "changes") + over;
 
-                for (int k = 0; k < 4; ++k)
-                    if (auto* tab = m->get_tab (k))
-                        sections.push_back (tab);
-            }
-
-        for (auto* section : sections)
+        for (auto* section : shown_sections())
         {
             auto const marked = section->title.getText().startsWith ("*");
 
-            if (shown (*section) && marked != section->is_dirty (true))
-                return "the section \"" + section->title.getText() + "\" is " + (marked ? "marked" : "unmarked") + " but "
-                       + (marked ? "clean" : "changed");
+            if (marked != section_changed (*section))
+                return "the section \"" + section->title.getText() + "\" is " + (marked ? "marked" : "unmarked")
+                       + " but its values are " + (marked ? "the slot's" : "not the slot's") + " (" + why + ")";
         }
 
         return {};
     }
 
-    // Every view of the bar says the same: Store and Store To are red exactly while the bar
-    // shows changes (in whichever form, compact or full, the bar is); Store To is lit exactly
+    // What the window itself says of the part.
+    bool window_says_changed() const { return gui()->is_patch_dirty(); }
+
+    // The sections on the screen: the pages' and the V-Macro page's, with each macro's tabs.
+    std::vector<kel_gui::UIComponent_Section*> shown_sections() const
+    {
+        std::vector<kel_gui::UIComponent_Section*> sections;
+
+        for (auto* s : gui()->get_sections())
+            if (s != nullptr && shown (*s))
+                sections.push_back (s);
+
+        if (auto* vmacros = gui()->get_vmacros())
+            for (auto* m : vmacros->vmacros)
+            {
+                if (shown (*m))
+                    sections.push_back (m);
+
+                for (int k = 0; k < kel_gui::VMacro::num_tabs; ++k)
+                    if (auto* tab = m->get_tab (k); tab != nullptr && shown (*tab))
+                        sections.push_back (tab);
+            }
+
+        return sections;
+    }
+
+    // Whether one of the section's values differs from the slot the bar names, as the test
+    // recorded that slot. A value the record keeps no copy of (a text) is compared with the
+    // reference the editor's last load set; a V-Macro counts its tabs' values and its name,
+    // which no slot of the evening holds.
+    bool section_changed (kel_gui::UIComponent_Section const& section) const
+    {
+        auto const shown_slot = bar().m_current;
+        auto const* r = juce::isPositiveAndBelow (shown_slot, (int) m_record.size()) ? &m_record[(size_t) shown_slot] : nullptr;
+
+        for (auto* p : section.get_params())
+        {
+            if (p == nullptr)
+                continue;
+
+            auto const differs = r != nullptr && in_part (*p) && kept_by_slot (*p) ? (int) p->value_or_default() != recorded (*r, *p)
+                                                                                   : kel_midi::Parameters::differs_from_stored (*p);
+            if (differs)
+                return true;
+        }
+
+        if (auto const* vmacro = dynamic_cast<kel_gui::VMacro const*> (&section))
+        {
+            for (int k = 0; k < kel_gui::VMacro::num_tabs; ++k)
+                if (auto* tab = vmacro->get_tab (k); tab != nullptr && section_changed (*tab))
+                    return true;
+
+            auto const* engine = m_hub->get_vmacro (vmacro->vmacro_index);
+            return engine != nullptr && engine->custom_name && engine->name.isNotEmpty();
+        }
+
+        return false;
+    }
+
+    // Every view of the bar says the same (Store's colour: check_marks): Store To is lit exactly
     // while it waits, and waits only while its button is on the screen; the open Browse grid
     // names the bar's slot as the bar's list does.
     juce::String check_bar_views() const
     {
         auto& p = bar();
-        auto const red = juce::Colour (kel_gui::Presets_UI::modified_colour);
         auto const form = juce::String (p.m_minimal ? "the compact bar" : "the full bar");
-
-        for (auto* button : { &p.m_store, &p.m_store_to })
-            if ((button->findColour (juce::TextButton::buttonColourId) == red) != p.is_dirty())
-                return button->getButtonText() + " is " + (p.is_dirty() ? "not red over changes" : "red over no change")
-                       + " in " + form;
 
         if (p.m_store_to.getToggleState() != p.is_storing_to())
             return juce::String ("Store To is ") + (p.is_storing_to() ? "unlit while it waits" : "lit while it waits for nothing");
