@@ -7,19 +7,19 @@
 // The members are reached through explicit instantiations: the arguments of an explicit
 // instantiation are exempt from access checks, and the friend function each one defines hands
 // the member out. This holds the framework's layout to the one version it was written against:
-// the build asks for JUCE 7.0.5 exactly (CMakeLists.txt), and so does the check below. A new
-// version means reading each member again in its headers before the version here is moved.
+// the build asks for JUCE 7.0.5 exactly (CMakeLists.txt), and so does platform/JuceVersion.h,
+// included below. A new version means reading each member again in its headers before the
+// version there is moved.
 //
 // Everything is in an unnamed namespace: each unit that includes this header has its own
 // instantiations, so no two units define the same one.
 //
 // Threads: as the members' owners; the string pool's array only under the pool's lock.
 
+#include "platform/JuceVersion.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
-
-static_assert (JUCE_MAJOR_VERSION == 7 && JUCE_MINOR_VERSION == 0 && JUCE_BUILDNUMBER == 5,
-               "JucePrivate.h reaches private members of JUCE 7.0.5: read them again in the new headers");
 
 namespace kel_app::juce_private
 {

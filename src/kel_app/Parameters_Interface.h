@@ -15,7 +15,13 @@ class Parameters_Interface : public juce::AudioProcessorListener
 public:
     ~Parameters_Interface() override = default;
 
-    // Recomputes the dirty flag after a change of `changed` (may be null); returns it.
+    // Whether the part in the editor differs from the slot the patch bar names: its values and
+    // its name, compared with the reference the part's last load set. The one answer to
+    // "changed": the window and the patch bar ask it, and the dirty flag is its last answer.
+    // Message thread.
+    virtual bool part_differs_from_slot() = 0;
+    // Takes the answer again into the dirty flag after a change of `changed` (may be null);
+    // returns it.
     virtual bool update_dirty_state (bool notify, Parameter_Interface* changed) = 0;
     virtual void refresh_dirty() = 0;
     virtual bool is_dirty() const = 0;

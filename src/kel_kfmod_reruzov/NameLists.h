@@ -20,8 +20,9 @@ extern juce::StringArray const delay_lr;            // 13 delay left/right ratio
 extern juce::StringArray const reverb_type;         // 6
 extern juce::StringArray const sc_source;           // 5 sidechain sources
 extern juce::StringArray const osc_names;           // 30 oscillator waveforms
-extern juce::StringArray const categories;          // 15 patch categories
-extern juce::StringArray const genres;              // 10 patch genres
+// The patch categories and genres: each list alone sets its parameter's range and its grid's rows.
+extern juce::StringArray const categories;
+extern juce::StringArray const genres;
 // 71 macro destinations: 0 is none, 1 to 50 single patch parameters,
 // 51 to 70 the depths of mod matrix slots 1 to 20 (index = 50 + slot).
 extern juce::StringArray const macro_dests;

@@ -74,6 +74,14 @@ namespace
             return *this;
         }
 
+        // A combo over a whole name list: the values are the list's indexes, so the list alone
+        // decides how many there are.
+        Row& list (juce::StringArray const& names)
+        {
+            range (0, names.size() - 1);
+            return combo (names);
+        }
+
         Row& wave (juce::StringArray const& names)
         {
             m_p.kind = kel_midi::Control_Kind::choice_knob;
@@ -537,10 +545,9 @@ void Parameters::create_reruzov_synth_parameters (int part)
 
     // Name, category and genre keep the last macro's section.
     rows.add (Row ("synth/preset/name", 312).range (0, 127).byte (0).type (text_field).published (false));
-    rows.add (Row ("synth/preset/category", 174).nrpn (2, 64).range (0, 14).byte (16).combo (categories).excluded()
-                  .not_mappable(), { 273, 567 });
-    rows.add (Row ("synth/preset/genre", 175).nrpn (2, 65).range (0, 9).byte (17).combo (genres).excluded().not_mappable(),
-              { 274, 568 });
+    rows.add (Row ("synth/preset/category", 174).nrpn (2, 64).byte (16).list (categories).excluded().not_mappable(),
+              { 273, 567 });
+    rows.add (Row ("synth/preset/genre", 175).nrpn (2, 65).byte (17).list (genres).excluded().not_mappable(), { 274, 568 });
 }
 
 void Parameters::create_reruzov_mod_parameters (int group, int image_base)

@@ -15,11 +15,14 @@ namespace kel_platform
 
 namespace
 {
-    // FreeType's library and every face made from it; held around every FreeType call.
+    // FreeType's library and every face made from it; held around every FreeType call. Never
+    // destroyed: a typeface that a static holds (a font's cache, a test's font) closes its face
+    // under it after static destruction has begun. The static pointer keeps it reachable, so the
+    // leak checker counts it as held, not leaked.
     juce::CriticalSection& freetype_lock()
     {
-        static juce::CriticalSection lock;
-        return lock;
+        static auto* const lock = new juce::CriticalSection();
+        return *lock;
     }
 
     // Made once and kept for the process; null when FreeType cannot start. Under freetype_lock().

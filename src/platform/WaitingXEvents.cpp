@@ -1,5 +1,8 @@
 #include "platform/WaitingXEvents.h"
 
+// The three headers below are JUCE's internals, written against one version (JuceVersion.h).
+#include "platform/JuceVersion.h"
+
 // The message loop's file descriptors and their callbacks (a header JUCE's module header leaves out).
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 

@@ -250,7 +250,8 @@ struct MinimalParameters : kel_app::Parameters_Interface
 {
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, ChangeDetails const&) override {}
-    bool update_dirty_state (bool, kel_app::Parameter_Interface*) override { return dirty = true; }
+    bool part_differs_from_slot() override { return true; }
+    bool update_dirty_state (bool, kel_app::Parameter_Interface*) override { return dirty = part_differs_from_slot(); }
     void refresh_dirty() override {}
     bool is_dirty() const override { return dirty; }
     void set_bank_num (int) override {}

@@ -195,12 +195,6 @@ TEST_F (HostBridgeTest, HostChangesReachTheDeviceOutsideTheEchoWindow)
     // The same value again changes nothing and sends nothing.
     level.host_param->setValueNotifyingHost (level.host_param->getValue());
     EXPECT_EQ (hub.sent_params.size(), 1u);
-
-    // A morph slider moved it: the next host change is dropped.
-    level.skip_next_host_change = true;
-    host_sets (level, 90.0f);
-    EXPECT_EQ ((int) level.val, 41);
-    EXPECT_FALSE (level.skip_next_host_change.load());
 }
 
 TEST_F (HostBridgeTest, PushesToTheHost)
@@ -221,14 +215,42 @@ TEST_F (HostBridgeTest, PushesToTheHost)
     EXPECT_TRUE (registry.update_host (level, 500, false));
     EXPECT_FLOAT_EQ (level.host_param->getValue(), 0.0f) << "above the maximum: 0";
 
-    level.host_update_busy = true;
+    level.host_value_ours = true;
     EXPECT_TRUE (registry.update_host (level, 60, false)) << "a push already under way";
     EXPECT_FLOAT_EQ (level.host_param->getValue(), 0.0f);
-    level.host_update_busy = false;
+    level.host_value_ours = false;
 
     level.set_val (70);
     registry.push_to_host();
     EXPECT_FLOAT_EQ (level.host_param->getValue(), 0.7f);
+}
+
+// A host that sets values on a fresh instance keeps them over its saved state: only what the host
+// set counts, not the host's answer to a push of ours, nor to a performance control's value
+// handed to it from the state, which moves nothing else.
+TEST_F (HostBridgeTest, OnlyTheHostsOwnValuesAreTakenForItsOwn)
+{
+    registry.reserve_host_slots = false;
+    auto& ours = add ("synth/k/ours");
+    auto& theirs = add ("synth/k/theirs");
+    auto& custom = add ("perf/k/custom", [] (Parameter& t) { t.application_level = true; });
+    registry.create_host_map (-1);
+    clock->set (10000);
+
+    ours.set_val (25);
+    EXPECT_TRUE (registry.update_host (ours, 25, false));
+    host_sets (theirs, 70.0f);
+
+    juce::XmlElement state ("host_values");
+    auto* value = state.createNewChildElement ("Value");
+    value->setAttribute ("key", custom.key);
+    value->setAttribute ("val", 90);
+    registry.restore_host_values (state, {}, true);
+    EXPECT_EQ ((int) custom.val, 90);
+    EXPECT_FLOAT_EQ (custom.host_param->getValue(), range_of (custom).convertTo0to1 (90.0f)) << "the host has it";
+
+    EXPECT_EQ (hub.sent_params, (std::vector<std::pair<int, int>> { { theirs.index, 70 } }));
+    EXPECT_EQ (registry.take_values_set_before_state(), (Parameters::Value_Store { { theirs.key, 70 } }));
 }
 
 TEST_F (HostBridgeTest, StandaloneBuildPublishesNothing)
@@ -256,7 +278,7 @@ TEST_F (HostBridgeTest, HostThreadAndMessageThreadTogether)
         registry.update_host (level, (i * 7) % 1000, false);
 
     automation.join();
-    EXPECT_FALSE (level.host_update_busy.load());
+    EXPECT_FALSE (level.host_value_ours.load());
 }
 
 //==============================================================================
@@ -552,6 +574,7 @@ TEST_F (HostOnDeviceTest, HostNotesWakeTheHostThreadAndNothingElseDoes)
 
 #include "kel_gui/panels/UIComponent_Base.h"
 #include "kel_gui/sliders/MySlider.h"
+#include "kel_midi/params/Host_Gesture.h"
 
 namespace
 {
@@ -781,6 +804,40 @@ TEST_F (EditorOnHostTest, HostValuesMoveTheDialWithoutComingBack)
     show_pending_values();
     EXPECT_EQ ((int) dial.getValue(), 10);
     EXPECT_TRUE (ears.heard.empty());
+}
+
+// Host gestures nest: a value pushed inside a held gesture, or a second gesture of the same
+// parameter (the XY pad's axis while its dial is dragged), adds none of its own; the host hears
+// one begin and one end, the end when the last holder goes.
+TEST_F (EditorOnHostTest, HostGesturesNestIntoOne)
+{
+    auto const trail = [this] {
+        juce::String kinds;
+
+        for (auto const& h : heard_of_cutoff())
+            kinds << (h.kind == Heard::Kind::begin ? "b" : h.kind == Heard::Kind::end ? "e" : "v");
+
+        return kinds;
+    };
+
+    {
+        kel_midi::Host_Gesture const drag (*m_params, *cutoff);
+        m_params->update_host (*cutoff, 30, false);
+
+        {
+            kel_midi::Host_Gesture const pad (*m_params, *cutoff);
+            m_params->update_host (*cutoff, 31, false);
+        }
+
+        EXPECT_EQ (trail(), "bvv") << "still held by the first";
+    }
+
+    EXPECT_EQ (trail(), "bvve");
+    EXPECT_EQ (cutoff->host_gestures.load(), 0);
+
+    ears.heard.clear();
+    m_params->update_host (*cutoff, 40, false);
+    EXPECT_EQ (trail(), "bve") << "alone, a push is a gesture of its own";
 }
 
 } // namespace

@@ -139,7 +139,9 @@ TEST_F (RegistryOpsTest, XmlRestoreOfSessionAndUnknownNames)
     EXPECT_EQ (value ("/ss/osc1/wave"), 10);
 }
 
-TEST_F (RegistryOpsTest, DirtyShortCutAndCountAgree)
+// The dirty flag is the part's one answer, taken again at each update: a value of the current
+// part that left its reference makes it, one of another part does not.
+TEST_F (RegistryOpsTest, TheDirtyFlagIsThePartsAnswer)
 {
     kf_test::FakePatch patch;
     for (auto* p : m_registry.get_params())
@@ -147,22 +149,22 @@ TEST_F (RegistryOpsTest, DirtyShortCutAndCountAgree)
     m_registry.patch = &patch;
 
     EXPECT_FALSE (m_registry.update_dirty_state (true, nullptr));
-    EXPECT_EQ (m_registry.get_num_dirty (Parameters::all_sections, {}), 0);
+    EXPECT_FALSE (m_registry.part_differs_from_slot());
 
-    param ("/s1/osc2/wave").set_val (11);
-    param ("/s1/filter/cutoff").set_val (12);
+    auto& wave = param ("/s1/osc2/wave");
+    auto const was = (int) wave.val;
+    wave.set_val (was + 1);
     param ("/s2/filter/cutoff").set_val (13);   // another part: not counted
+    EXPECT_TRUE (m_registry.part_differs_from_slot());
+    EXPECT_FALSE (m_registry.is_dirty()) << "the flag is the last answer taken";
 
     EXPECT_TRUE (m_registry.update_dirty_state (true, nullptr));
     EXPECT_TRUE (m_registry.is_dirty());
     EXPECT_EQ (m_registry.shown_dirty, (std::vector<bool> { false, true }));
-    EXPECT_EQ (m_registry.get_num_dirty (Parameters::all_sections, {}), 2);
-    EXPECT_EQ (m_registry.get_num_dirty (114, {}), 1);
-    EXPECT_EQ (m_registry.get_num_dirty (Parameters::all_sections, "/s1/filter"), 1);
 
-    // A parameter the patch holds no value for is not counted.
-    patch.values.erase ("/s1/osc2/wave");
-    EXPECT_EQ (m_registry.get_num_dirty (Parameters::all_sections, {}), 1);
+    wave.set_val (was);
+    EXPECT_FALSE (m_registry.part_differs_from_slot()) << "back at its reference";
+    wave.set_val (was + 1);
 
     // Storing into the patch hands the patch the part and clears the flag.
     EXPECT_TRUE (m_registry.store (patch));

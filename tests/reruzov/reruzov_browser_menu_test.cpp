@@ -110,7 +110,7 @@ protected:
 
         bar = std::make_unique<Presets_UI> (m_processor->get_app(), m_bank->get_max_size());
         bar->init (m_bank->get_max_size(), m_bank->get_num_banks(), m_bank->get_num_write_banks());
-        bar->set_presets (nullptr, false, m_bank, 0, {}, {});
+        bar->set_presets (nullptr, false, m_bank, 0, {});
         bar->load_preset (1, false);     // a clean editor: the bar asks nothing before an init
         recorder.bar = bar.get();
 
@@ -673,7 +673,7 @@ TEST_F (BrowserMenuOnDevice, TheWindowsOrganiserInitsAndUploadsThroughTheWindows
     set_switch ("browser_has_upload", true);
     m_bank->set_num (m_bank->get_max_size(), 2, 2);
     main_bar.init (m_bank->get_max_size(), m_bank->get_num_banks(), m_bank->get_num_write_banks());
-    main_bar.set_presets (nullptr, false, m_bank, 0, main_bar.m_options, {});
+    main_bar.set_presets (nullptr, false, m_bank, 0, main_bar.m_options);
     for (int s = 0; s < m_bank->size(); ++s)
         slot (s).set_val ("/s1/filter/cutoff", s, false);
 

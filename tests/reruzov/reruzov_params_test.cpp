@@ -362,6 +362,43 @@ TEST_F (ReruzovParamsTest, DefaultPatchImage)
     }
 }
 
+// Category and genre range over their name lists, whatever their length: each name is a value,
+// the device gets the name's index (NRPN data and image byte), and no value lies past the last.
+TEST_F (ReruzovParamsTest, CategoryAndGenreRangeOverTheirLists)
+{
+    using kel_kf::Reruzov::categories;
+    using kel_kf::Reruzov::genres;
+    install_sysex_layer();
+
+    struct Case
+    {
+        char const* key;
+        juce::StringArray const& names;
+        int part, byte;
+    };
+
+    Case const cases[] = {
+        { "/s1/preset/category", categories, 0, 16 },
+        { "/s2/preset/category", categories, 1, 16 },
+        { "/s1/preset/genre", genres, 0, 17 },
+        { "/s2/preset/genre", genres, 1, 17 },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.key);
+        auto& p = param (c.key);
+        auto const last = c.names.size() - 1;
+        EXPECT_EQ (p.min, 0);
+        EXPECT_EQ (p.max, last);
+        EXPECT_EQ (p.choice_names, c.names);
+        EXPECT_EQ (p.get_midi_val (last), last);
+        EXPECT_FALSE (p.set_val (last + 1, Set::no_dirty_notice)) << "past the last name";
+        ASSERT_TRUE (p.set_val (last, Set::no_dirty_notice));
+        EXPECT_EQ ((int) image_of (c.part)[(size_t) c.byte], last);
+    }
+}
+
 TEST_F (ReruzovParamsTest, SessionImageLeavesUnusedBytesAndTheFxEnable)
 {
     install_sysex_layer();

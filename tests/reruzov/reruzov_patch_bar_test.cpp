@@ -31,7 +31,7 @@ protected:
 
         bar = std::make_unique<Presets_UI> (m_processor->get_app(), m_bank->get_max_size());
         bar->init (m_bank->get_max_size(), m_bank->get_num_banks(), m_bank->get_num_write_banks());
-        bar->set_presets (nullptr, false, m_bank, 0, {}, {});
+        bar->set_presets (nullptr, false, m_bank, 0, {});
         bar->load_preset (1, false);
         m_dialogs->threaded_tasks = true;
         m_dialogs->clear();
@@ -383,36 +383,6 @@ TEST_F (PatchBarOnDevice, ARawReplaySendsOnlyWholeMessagesAtLeast100msApart)
 //==============================================================================
 // Binding
 
-// With a parameter prefix, a binding marks the bar from what the registry counts as edited
-// under it; it posts nothing when the bar already shows that.
-TEST_F (PatchBarOnDevice, ABindingWithAPrefixMarksTheBarFromTheRegistrysCount)
-{
-    struct Case { char const* what; bool edited; bool shown_dirty; bool dirty_after; };
-    Case const cases[] = {
-        { "edited, shown clean", true, false, true },
-        { "clean, shown dirty", false, true, false },
-        { "edited, shown dirty", true, true, true },
-        { "clean, shown clean", false, false, false },
-    };
-
-    for (auto const& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        bar->load_preset (1, false);
-
-        if (c.edited)
-            param ("/s1/filter/cutoff").set_val (99);
-
-        Presets_UI fresh (m_processor->get_app(), m_bank->get_max_size());
-        fresh.init (m_bank->get_max_size(), m_bank->get_num_banks(), m_bank->get_num_write_banks());
-        fresh.handleCommandMessage (c.shown_dirty ? Presets_UI::mark_modified : Presets_UI::mark_clean);
-        ASSERT_EQ (fresh.is_dirty(), c.shown_dirty);
-        fresh.set_presets (nullptr, false, m_bank, 0, {}, "/s1");
-        kf_test::pump_pending();
-        EXPECT_EQ (fresh.is_dirty(), c.dirty_after);
-    }
-}
-
 // A custom attributes file that cannot be read survives a binding, a rating change and a save
 // byte for byte; the user is told once, and the holder stays unloaded.
 TEST_F (PatchBarOnDevice, AnUnreadableCustomAttributesFileIsKeptAndReportedOnce)
@@ -427,7 +397,7 @@ TEST_F (PatchBarOnDevice, AnUnreadableCustomAttributesFileIsKeptAndReportedOnce)
     {
         Presets_UI fresh (m_processor->get_app(), m_bank->get_max_size());
         fresh.init (m_bank->get_max_size(), m_bank->get_num_banks(), m_bank->get_num_write_banks());
-        fresh.set_presets (nullptr, false, m_bank, 0, {}, {});
+        fresh.set_presets (nullptr, false, m_bank, 0, {});
     };
 
     bind();

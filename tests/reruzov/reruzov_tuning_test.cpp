@@ -238,7 +238,7 @@ TEST_F (ReruzovTuningTest, TheTuningBarUploadsAndFetchesItsCurrentTable)
     options.can_change = [] (kel_gui::Presets_UI::Continuation k) { k (true); return true; };   // a clean table
     kel_gui::Presets_UI bar (m_processor->get_app(), m_hub->tunings->get_max_size());
     bar.init (m_hub->tunings->get_max_size(), 1, -1);
-    bar.set_presets (nullptr, false, m_hub->tunings.get(), 0, options, {});
+    bar.set_presets (nullptr, false, m_hub->tunings.get(), 0, options);
     bar.m_current = 1;
 
     m_device->clear_received();

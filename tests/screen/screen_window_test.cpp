@@ -250,15 +250,28 @@ TEST_F (ScreenTest, AHeldKeyLooksHeldNotHovered)
     // Low on the keyboard, a third of the way along: a white key, below the black ones.
     auto const at = juce::Point<int> (piano.getX() + piano.getWidth() / 3, piano.getBottom() - piano.getHeight() / 8);
     auto const colour = [&] { return session.stable_capture().getPixelAt (at.x, at.y); };
+    // The key's colour once it differs from before: the keyboard draws a note held or let go at
+    // its next timer tick, which a loaded machine delays past two equal pictures. Before, when
+    // the key keeps it for five seconds.
+    auto const colour_after = [&] (juce::Colour before)
+    {
+        auto const end = juce::Time::getMillisecondCounter() + 5000;
+        auto now = colour();
+
+        while (now == before && juce::Time::getMillisecondCounter() < end)
+            now = colour();
+
+        return now;
+    };
 
     auto const plain = colour();
     session.move_to (at);
-    auto const hovered = colour();
+    auto const hovered = colour_after (plain);
     session.mouse_button (true);
-    auto const held = colour();
+    auto const held = colour_after (hovered);
     session.save ("key_held");
     session.mouse_button (false);
-    auto const let_go = colour();
+    auto const let_go = colour_after (held);
 
     EXPECT_NE (hovered, plain) << "hovering shows";
     EXPECT_NE (held, hovered) << "a held key looks like a hovered one";

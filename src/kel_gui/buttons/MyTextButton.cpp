@@ -164,12 +164,6 @@ void MyTextButton::mouseDown (juce::MouseEvent const& e)
 {
     auto const mods = juce::ModifierKeys::currentModifiers;
 
-    if (kel_app::AppState::is_plugin() && mods.isLeftButtonDown() && parameter != nullptr)
-    {
-        parameter->gesture_touched = true;
-        parameter->gesture_released = true;
-    }
-
     if (take_mapping_request (e))
         return;
 

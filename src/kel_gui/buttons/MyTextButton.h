@@ -21,10 +21,10 @@ void set_toggle_async (juce::Button& button, bool on);
 // On top of the framework button it shows other texts while Shift or Cmd is held (desktop),
 // redirects a press to an application option button, can itself be an option button (held
 // state 1 from press to release), starts a drag of its description, takes part in the mapping
-// modes and opens the mapping menu, marks its parameter's gesture in plug-ins, steps through an
-// option list, keeps its text in step with its toggle state, pulses with every other pulsing
-// button on one shared timer, switches its text colours by command message, and reports a long
-// press on touch layouts. Timer 0 is the long press, timer 1 the pulse.
+// modes and opens the mapping menu, steps through an option list, keeps its text in step with
+// its toggle state, pulses with every other pulsing button on one shared timer, switches its
+// text colours by command message, and reports a long press on touch layouts. Timer 0 is the
+// long press, timer 1 the pulse.
 //
 // Threads: the message thread only, both timers and the class-wide pulse state included.
 class MyTextButton : public juce::TextButton,

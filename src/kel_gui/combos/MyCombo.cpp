@@ -1,6 +1,5 @@
 #include "kel_gui/combos/MyCombo.h"
 #include "kel_gui/panels/Colours.h"
-#include "kel_app/AppState.h"
 #include "kel_midi/params/Parameter.h"
 
 namespace kel_gui
@@ -116,12 +115,6 @@ bool MyCombo::handle_mapping_click()
 void MyCombo::mouseDown (juce::MouseEvent const& e)
 {
     auto const mods = juce::ModifierKeys::currentModifiers;
-
-    if (kel_app::AppState::is_plugin() && mods.isLeftButtonDown() && parameter != nullptr)
-    {
-        parameter->gesture_touched = true;
-        parameter->gesture_released = true;
-    }
 
     // A mapping request opens the mapping menu only, not the drop-down as well.
     if (is_mapping_request (mods))

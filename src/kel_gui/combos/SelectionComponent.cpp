@@ -4,6 +4,8 @@
 #include "kel_gui/panels/Toolkit_Window.h"
 #include "kel_gui/combos/MyCombo.h"
 
+#include <utility>
+
 namespace kel_gui
 {
 
@@ -14,6 +16,8 @@ namespace
     constexpr float empty_dim = 1.0f / 1.4f;          // 0.4 darker
     constexpr float small_label_dim = 1.0f / 1.2f;    // 0.2 darker
     constexpr int escape_command = 0;
+    constexpr int drag_text_margin = 6;         // pixels each side of a drag picture's text
+    constexpr float drag_image_scale = 2.0f;    // drawn at twice the size, sharp on dense screens
 
     float clamped_font_size (int size)
     {
@@ -62,6 +66,7 @@ SelectionComponent::~SelectionComponent()
 {
     colour_map_callback = nullptr;
     label_click_callback = nullptr;
+    drag_text_callback = nullptr;
     small_labels.clear();
     cells.clear();
 }
@@ -89,6 +94,7 @@ void SelectionComponent::init (int num_columns, int num_rows, juce::StringArray 
     cell_colour = brightened (getLookAndFeel().findColour (juce::ComboBox::backgroundColourId), 0.1f);
 
     // A grid that is not shown yet makes its labels when it is (most are pop-ups never opened).
+    waiting_click.reset();
     small_labels.clear();
     cells.clear();
 
@@ -642,6 +648,11 @@ void SelectionComponent::label_clicked (MyLabel* label, juce::String const& text
         else
             set_page (cell == 0 ? page - 1 : page + 1);
     }
+    else if (waits_for_release (*label, mods))
+    {
+        waiting_click = Waiting_Click { cell, text, modifiers, flag };
+        return;
+    }
     else if (! handle_item_click (item_at_cell (cell), mods))
     {
         return;
@@ -649,6 +660,25 @@ void SelectionComponent::label_clicked (MyLabel* label, juce::String const& text
 
     if (label_click_callback)
         label_click_callback (label, text, modifiers, flag);
+}
+
+// A Shift press on a cell that starts drags: Shift may mean how the drag lands rather than a
+// range, so the range is picked only by a click that ends without a drag.
+bool SelectionComponent::waits_for_release (MyLabel const& label, juce::ModifierKeys mods) const
+{
+    return options.multi_select && options.exclusive_click && mods.isShiftDown() && ! mods.isCommandDown()
+           && ! mods.isRightButtonDown() && label.texts[MyLabel::text_drag].isNotEmpty();
+}
+
+void SelectionComponent::finish_waiting_click (MyLabel* label)
+{
+    auto const click = std::exchange (waiting_click, std::nullopt);
+
+    if (! click || click->cell != cell_of (label) || label->drag_started())
+        return;
+
+    if (handle_item_click (item_at_cell (click->cell), juce::ModifierKeys (click->modifiers)) && label_click_callback)
+        label_click_callback (label, click->text, click->modifiers, click->flag);
 }
 
 bool SelectionComponent::handle_item_click (int item, juce::ModifierKeys mods)
@@ -726,8 +756,10 @@ bool SelectionComponent::click_single (int item)
     return true;
 }
 
-void SelectionComponent::label_released (MyLabel*, juce::String const&, bool long_press_fired)
+void SelectionComponent::label_released (MyLabel* label, juce::String const&, bool long_press_fired)
 {
+    finish_waiting_click (label);
+
     if (listener == nullptr)
         return;
 
@@ -745,6 +777,33 @@ void SelectionComponent::label_released (MyLabel*, juce::String const&, bool lon
     show_selection (false, true);
     listener->selection_released (this, selected_index, get_selected_text());
     selected_index = -1;
+}
+
+juce::ScaledImage SelectionComponent::drag_image (MyLabel* label)
+{
+    auto const cell = cell_of (label);
+    auto const text = drag_text_callback && cell >= 0 ? drag_text_callback (item_at_cell (cell)) : juce::String();
+
+    if (text.isEmpty())
+        return {};
+
+    // In the highlight's colour, opaque so that the cells it passes over do not show through its
+    // text: the picture stands for the highlighted cells it carries.
+    auto const font = label->getFont();
+    auto const w = juce::jmax (label->getWidth(), (int) std::ceil (font.getStringWidthFloat (text)) + 2 * drag_text_margin);
+    auto const h = juce::jmax (label->getHeight(), (int) std::ceil (font.getHeight()) + 4);
+    auto const colour = find_colour (*this, highlightColourId);
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) w * drag_image_scale),
+                       juce::roundToInt ((float) h * drag_image_scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (drag_image_scale));
+    g.setColour (colour.withAlpha (1.0f));
+    g.fillRect (0, 0, w, h);
+    g.setColour (MyLabel::contrasting_text (colour));
+    g.drawRect (0, 0, w, h, 1);
+    g.setFont (font);
+    g.drawText (text, 0, 0, w, h, juce::Justification::centred, false);
+    return juce::ScaledImage (image, drag_image_scale);
 }
 
 //==============================================================================

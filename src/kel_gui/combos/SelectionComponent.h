@@ -4,6 +4,7 @@
 #include "kel_gui/controls/MyLabel.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kel_gui
@@ -21,6 +22,10 @@ namespace kel_gui
 // next-arrow while a later page exists, else it shows an item too. No page is empty; grids of
 // fewer than three cells do not page.
 //
+// Cells that start drags (their label has a drag description) take a Shift-click when the button
+// is let go without a drag: Shift held to pick how a dragged cell lands leaves the selection as
+// it shows. A drag may show a text of the owner's in place of the cell's picture.
+//
 // Threads: the message thread only. The drag-paint value is shared by all grids.
 class SelectionComponent : public juce::Component, public MyLabel::Listener, public juce::DragAndDropTarget
 {
@@ -31,6 +36,8 @@ public:
     // transparent (zero) colour leaves an item uncoloured.
     using Colour_Map_Callback = std::function<juce::Array<juce::Colour> (juce::StringArray const&, int, int)>;
     using Label_Click_Callback = std::function<void (MyLabel*, juce::String const&, int, bool)>;
+    // (item whose cell is dragged) -> what the drag's picture says; empty: the cell's own picture.
+    using Drag_Text_Callback = std::function<juce::String (int)>;
 
     class Listener
     {
@@ -91,6 +98,7 @@ public:
 
     void set_colour_map_callback (Colour_Map_Callback callback);
     void set_label_click_callback (Label_Click_Callback callback) { label_click_callback = std::move (callback); }
+    void set_drag_text_callback (Drag_Text_Callback callback) { drag_text_callback = std::move (callback); }
 
     // juce::Component
     void mouseDown (juce::MouseEvent const& e) override;
@@ -105,6 +113,7 @@ public:
     // MyLabel::Listener
     void label_clicked (MyLabel* label, juce::String const& text, int modifiers, bool) override;
     void label_released (MyLabel* label, juce::String const& text, bool long_press_fired) override;
+    juce::ScaledImage drag_image (MyLabel* label) override;
 
     // juce::DragAndDropTarget
     bool isInterestedInDragSource (SourceDetails const& details) override;
@@ -171,6 +180,8 @@ private:
     int cell_at (juce::Point<int> position) const;
     void paint_cell (int cell);
     bool handle_item_click (int item, juce::ModifierKeys mods);
+    bool waits_for_release (MyLabel const& label, juce::ModifierKeys mods) const;
+    void finish_waiting_click (MyLabel* label);
     bool click_multi (int item, juce::ModifierKeys mods);
     bool click_single (int item);
     void report_clicked (int index, int modifiers);
@@ -199,6 +210,17 @@ private:
     bool measure_pending = false;   // a hidden grid measures its items when first shown or sized
     Colour_Map_Callback colour_map_callback;
     Label_Click_Callback label_click_callback;
+    Drag_Text_Callback drag_text_callback;
+
+    // A press whose click waits for the release (see waits_for_release).
+    struct Waiting_Click
+    {
+        int cell;
+        juce::String text;
+        int modifiers;
+        bool flag;
+    };
+    std::optional<Waiting_Click> waiting_click;
 
     static bool drag_paint_value;
 

@@ -151,6 +151,8 @@ void MyLabel::modifierKeysChanged (juce::ModifierKeys const& mods)
 
 void MyLabel::mouseDown (juce::MouseEvent const& e)
 {
+    m_drag_started = false;
+
     if (! enabled_with_parents())
         return;
 
@@ -208,8 +210,12 @@ void MyLabel::mouseDrag (juce::MouseEvent const& e)
 
     auto const moved = e.getPosition() - m_press_position;
 
-    if (std::abs (moved.x) > drag_threshold || std::abs (moved.y) > drag_threshold)
-        container->startDragging (description, this, juce::ScaledImage(), false);
+    if (std::abs (moved.x) <= drag_threshold && std::abs (moved.y) <= drag_threshold)
+        return;
+
+    m_drag_started = true;
+    container->startDragging (description, this, listener != nullptr ? listener->drag_image (this) : juce::ScaledImage(),
+                              false);
 }
 
 void MyLabel::textWasChanged()

@@ -22,6 +22,8 @@ public:
         virtual ~Listener() = default;
         virtual void label_clicked (MyLabel* label, juce::String const& text, int modifiers, bool) = 0;
         virtual void label_released (MyLabel* label, juce::String const& text, bool long_press_fired) = 0;
+        // The picture a drag from the label shows; an empty one shows the label itself.
+        virtual juce::ScaledImage drag_image (MyLabel*) { return {}; }
     };
 
     // The texts by the keys held; drag is the drag-and-drop description.
@@ -60,6 +62,8 @@ public:
     void modifierKeysChanged (juce::ModifierKeys const& mods) override;
     bool hitTest (int x, int y) override { return ! ignore_mouse && juce::Label::hitTest (x, y); }
     void textWasChanged() override;
+    // Whether the press that is down (or was last) started a drag.
+    bool drag_started() const { return m_drag_started; }
     void editorShown (juce::TextEditor* editor) override;
     void editorAboutToBeHidden (juce::TextEditor* editor) override;
     void timerCallback (int id) override { Touch_Base::timerCallback (id); }
@@ -90,6 +94,7 @@ private:
 
     juce::Colour m_saved_colour;
     bool m_updating_text = false;
+    bool m_drag_started = false;
     juce::Point<int> m_press_position;
 };
 

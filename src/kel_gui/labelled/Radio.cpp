@@ -1,6 +1,5 @@
 #include "kel_gui/labelled/Radio.h"
 #include "kel_gui/panels/Colours.h"
-#include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/panels/Toolkit_Window.h"
 #include "kel_midi/MIDIProcessor.h"
@@ -119,9 +118,6 @@ void Radio::buttonClicked (juce::Button* button)
     auto const value = index_hook ? index_hook (*this, index) : index;
     hidden_slider.setValue (value, juce::sendNotificationSync);
 
-    if (kel_app::AppState::is_plugin() && parameter != nullptr)
-        parameter->gesture_touched = parameter->gesture_released = true;
-
     control_moved (control_index, value, true);
 }
 
@@ -203,9 +199,6 @@ void Radio::paint (juce::Graphics& g)
 void Radio::mouseDown (juce::MouseEvent const& e)
 {
     auto const mods = juce::ModifierKeys::currentModifiers;
-
-    if (kel_app::AppState::is_plugin() && mods.isLeftButtonDown() && parameter != nullptr)
-        parameter->gesture_touched = parameter->gesture_released = true;
 
     if (is_mapping_request (mods) && ci_can_map())
         return show_map_rhm();

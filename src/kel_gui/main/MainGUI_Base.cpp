@@ -184,7 +184,7 @@ namespace
 // state leaves the page's parent to that state.
 void MainGUI_Base::build_pages (Page_Stage stage)
 {
-    if ((stage == Page_Stage::init && m_late_pages_built) || (stage == Page_Stage::parts && m_part_pages_built))
+    if (stage_built (stage))
         return;
 
     auto const stage_of = [] (int mode)
@@ -200,8 +200,7 @@ void MainGUI_Base::build_pages (Page_Stage stage)
             for (auto& page : build_row (mode, static_cast<Toolkit_Window&> (*this)))
                 add_built_page (mode, std::move (page));
 
-    m_late_pages_built = m_late_pages_built || stage == Page_Stage::init;
-    m_part_pages_built = m_part_pages_built || stage == Page_Stage::parts;
+    m_built_stages.insert (stage);
 }
 
 // Keeps a page built from the mode's row, after the pages of the modes up to it.

@@ -30,6 +30,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace kel_app { class Sequencer_Interface; }
@@ -484,16 +485,17 @@ public:
     // Dirty display, patch and browser events, attributes (MainGUI_Base_Patch.cpp).
     // Message thread, except pl_parameter_updated, which hands itself over.
 
-    // The full refresh: registry, patch bar mark, then (with sections) every section of every
-    // synth page and every virtual macro; with notify the registry tells its listeners and the
-    // patch bar shows the new mark.
+    // The recheck: every view shows the part's one answer again (the registry's
+    // part_differs_from_slot). The registry takes it into its flag, then the patch bar, then
+    // (with sections) every section of every synth page and every virtual macro; with notify
+    // the registry tells its listeners and the patch bar is posted a recheck when it shows
+    // otherwise.
     void update_dirty_state (Dirty_Refresh what) override;
-    // Decides the patch-level dirty state; with notify the patch bar gets command 5 or 6 when
-    // its mark differs.
+    // With notify, the patch bar is posted Presets_UI::recheck when Store shows otherwise than
+    // is_patch_dirty; without, nothing is posted (a section tells the window so of its mark).
     void show_dirty_state (bool notify) override;
-    // The registry's dirty state, recomputed without notifying.
-    bool get_dirty_state (bool = false);
-    // The patch holds unsaved changes: the registry's, or the virtual macros' and modulators'.
+    // Whether the part differs from the slot the patch bar names: the registry's answer, asked
+    // anew each time.
     bool is_patch_dirty();
     void clear_dirty (bool notify);
     // The part's stored values become those of the slot the patch bar names (the application
@@ -503,8 +505,6 @@ public:
     // Until the start-up command has reopened the slot the last run left (a standalone's window),
     // the device's patches wait, and are then loaded over that slot and compared with it.
     bool holds_fetched_patches() const override { return m_reopens_slot; }
-    // The patch-level state show_dirty_state decided last.
-    bool get_shown_dirty_state() const { return m_shown_dirty; }
     int get_dirty_refreshes() const { return m_dirty_refreshes; }
 
     void preset_changed (int kind, int index, juce::String const& name, bool) override;
@@ -662,6 +662,7 @@ public:
     Setup* get_settings_page() const;
     TabletSetup* get_tablet_setup() { return m_tablet_setup.get(); }
     void set_tablet_setup (TabletSetup* page);
+    // Pages every window builds in its constructor and keeps: never null.
     MIDI_Monitor& get_midi_monitor();
     // The full-screen editors' pages, which are also the sub-panel's motion and sequencer contents.
     Motion& get_motion();
@@ -775,6 +776,7 @@ private:
     // View_Part::part_pages), or later in init (View_Part::built_in_init).
     enum class Page_Stage { constructor, parts, init };
     void build_pages (Page_Stage stage);
+    bool stage_built (Page_Stage stage) const { return m_built_stages.count (stage) != 0; }
     void add_built_page (int mode, std::unique_ptr<juce::Component> page);
     void add_built_page_items (juce::FlexBox& box, bool page);
     void place_built_pages();
@@ -840,10 +842,9 @@ private:
     // The synth pages the dirty refresh visits: the page list, else the single page.
     std::vector<SynthMain_Interface*> dirty_pages() const;
     void refresh_page (SynthMain_Interface& page, bool sections);
-    // Sets each virtual macro's mark from vmacro_changed; true when a mark changed.
-    bool refresh_vmacro_marks();
-    // The macro's name differs from the one stored with the current patch.
-    bool vmacro_changed (int index);
+    // Each virtual macro shows its marks again: its name's (the registry's
+    // vmacro_name_differs_from_slot) and its values'.
+    void refresh_vmacro_marks();
     // The sysex category the patch bar's bank loads (-1 without a bar).
     int patch_bar_category() const;
     // Index -1, or the patch bar's remembered slot: the patch on screen.
@@ -985,8 +986,7 @@ private:
     void show_built_page (Built_Page const& built, int mode, bool stood_in_for);
     void show_settings_page (juce::Component& page, int mode);
     bool is_page_listener (Selector_Base::Listener const* listener) const;
-    bool m_late_pages_built = false;   // init has run the built_in_init rows' builders
-    bool m_part_pages_built = false;   // init has run the part_pages row's builder
+    std::set<Page_Stage> m_built_stages;   // the stages whose rows' builders have run
     std::unique_ptr<MultiCombo> m_extra;          // "Extra"
     std::unique_ptr<SynthMain_Interface> m_synth_page;
     std::unique_ptr<Audition> m_audition;
@@ -1005,7 +1005,6 @@ private:
     bool m_started = false;
     int m_startup_command = 0;
     bool m_reopens_slot = false;   // the start-up command has yet to reopen the last run's slot
-    bool m_shown_dirty = false;
     int m_dirty_refreshes = 0;
     int m_mapping_refreshes = 0;
     int m_value_listener_adds = 0;

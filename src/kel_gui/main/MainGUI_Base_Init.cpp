@@ -179,7 +179,7 @@ void MainGUI_Base::init_patch_bar()
             b.button.setColour (juce::TextButton::buttonColourId, juce::Colour (Presets_UI::modifier_button_colour));
     }
 
-    bar.set_presets (this, true, bank, 0, m_patch_bar_options, {});
+    bar.set_presets (this, true, bank, 0, m_patch_bar_options);
     build_audition();
 }
 

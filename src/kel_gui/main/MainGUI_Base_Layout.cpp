@@ -293,7 +293,7 @@ std::vector<std::array<int, 4>> MainGUI_Base::perform_layout (int)
             settings->setVisible (desktop_rule);
     }
 
-    get_item (item_perform).setVisible (! m_patch_view && (get_performance_view() != nullptr || ! m_late_pages_built));
+    get_item (item_perform).setVisible (! m_patch_view && (get_performance_view() != nullptr || ! stage_built (Page_Stage::init)));
     get_item (item_user).setVisible (! m_patch_view);
 
     if (! m_full_screen)

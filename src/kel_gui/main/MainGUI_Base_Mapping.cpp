@@ -445,6 +445,8 @@ void MainGUI_Base::vmacro_name_changed (int index, juce::String const& name)
 
     macro->custom_name = name.isNotEmpty();
     macro->generate_macro_name();
+    // The name counts as a change of the patch: Store and the macro's mark show it at once.
+    update_dirty_state (Dirty_Refresh::sections | Dirty_Refresh::notify);
 }
 
 juce::StringArray MainGUI_Base::xyp_get_rand_assignments()

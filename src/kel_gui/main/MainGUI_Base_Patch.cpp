@@ -19,7 +19,6 @@
 #include "kel_midi/Presets.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
-#include "kel_midi/vmod/VMacro.h"
 
 namespace kel_gui
 {
@@ -145,64 +144,39 @@ void MainGUI_Base::update_dirty_state (Dirty_Refresh what)
                 refresh_page (*page, sections);
     }
 
-    // The virtual macros are refreshed last; when one changed its mark the patch bar follows.
-    if (sections && refresh_vmacro_marks())
-        show_dirty_state (notify);
+    // The virtual macros' marks are refreshed last.
+    if (sections)
+        refresh_vmacro_marks();
 }
 
-bool MainGUI_Base::vmacro_changed (int index)
-{
-    auto* h = hub();
-    auto const* macro = h != nullptr ? h->get_vmacro (index) : nullptr;
-    auto const* patch = dynamic_cast<kel_midi::Preset*> (current_patch());
-
-    if (macro == nullptr || patch == nullptr)
-        return false;
-
-    auto const shown = macro->custom_name ? macro->name : juce::String();
-    return shown != patch->vmacro_names[index];
-}
-
-bool MainGUI_Base::refresh_vmacro_marks()
+void MainGUI_Base::refresh_vmacro_marks()
 {
     auto* vmacros = get_vmacros();
+    auto* params = registry();
 
     if (vmacros == nullptr)
-        return false;
-
-    auto changed = false;
+        return;
 
     for (auto* macro : vmacros->vmacros)
     {
-        auto const dirty = vmacro_changed (macro->vmacro_index);
-        changed = changed || dirty != macro->is_name_dirty();
-        macro->set_name_dirty (dirty);
+        macro->set_name_dirty (params != nullptr && params->vmacro_name_differs_from_slot (macro->vmacro_index));
         // Its values' marks too: a store or a load makes them the stored ones.
         macro->update_dirty_state (true, false);
     }
-
-    return changed;
 }
 
 bool MainGUI_Base::is_patch_dirty()
 {
-    return get_dirty_state() || (get_vmacros() != nullptr && get_vmacros()->is_component_dirty (true))
-           || (get_vmods() != nullptr && get_vmods()->is_component_dirty (true));
+    auto* params = registry();
+    return params != nullptr && params->part_differs_from_slot();
 }
 
 void MainGUI_Base::show_dirty_state (bool notify)
 {
     ++m_dirty_refreshes;
-    m_shown_dirty = is_patch_dirty();
 
-    if (notify && m_patch_bar != nullptr && m_patch_bar->is_dirty() != m_shown_dirty)
-        m_patch_bar->postCommandMessage (m_shown_dirty ? Presets_UI::mark_modified : Presets_UI::mark_clean);
-}
-
-bool MainGUI_Base::get_dirty_state (bool)
-{
-    auto* params = registry();
-    return params != nullptr && params->update_dirty_state (false, nullptr);
+    if (notify && m_patch_bar != nullptr && m_patch_bar->is_dirty() != is_patch_dirty())
+        m_patch_bar->postCommandMessage (Presets_UI::recheck);
 }
 
 void MainGUI_Base::clear_dirty (bool notify)

@@ -261,7 +261,7 @@ void MainGUI_Base::add_page_items (juce::FlexBox& box, juce::Array<MyTextButton*
     auto const monitor = has_midi_monitor();
     // A window that made no performance page has nothing to open (the bar is built before the
     // page; a window without one rebuilds it then).
-    auto const perf = ! ext && has_perf && ti && (get_performance_view() != nullptr || ! m_late_pages_built);
+    auto const perf = ! ext && has_perf && ti && (get_performance_view() != nullptr || ! stage_built (Page_Stage::init));
     auto const user = get_switch ("app_has_controls") && ti;
     auto const keys = m_options.keyboard && ti && (ext || has_perf);
     auto const drums = m_options.drum_pads && ti && (ext || has_perf);
@@ -996,9 +996,6 @@ void MainGUI_Base::comboBoxChanged (juce::ComboBox* combo)
 
     if (index >= 0 && combo->getSelectedItemIndex() >= 0)
         control_moved (index, combo->getSelectedItemIndex(), false);
-
-    if (m_patch_bar != nullptr && ! m_patch_bar->is_dirty())
-        m_patch_bar->postCommandMessage (Presets_UI::mark_modified);
 }
 
 //==============================================================================================

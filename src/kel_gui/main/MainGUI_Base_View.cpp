@@ -39,6 +39,15 @@ namespace
     {
         return mode == MainGUI_Base::sub_rand || mode == MainGUI_Base::sub_morph || mode == MainGUI_Base::sub_rand_morph;
     }
+
+    // A page of a row the constructor builds and no window drops: its builder always makes one,
+    // so it is there from the constructor on.
+    template <typename Page>
+    Page& constructed_page (juce::Component* page)
+    {
+        jassert (page != nullptr);
+        return *static_cast<Page*> (page);
+    }
 }
 
 //==============================================================================================
@@ -643,17 +652,17 @@ VMods* MainGUI_Base::get_vmods() const
 
 Tuning& MainGUI_Base::get_tuning_page()
 {
-    return *static_cast<Tuning*> (get_built_page (view_tuning));
+    return constructed_page<Tuning> (get_built_page (view_tuning));
 }
 
 Motion& MainGUI_Base::get_motion()
 {
-    return *static_cast<Motion*> (get_built_page (view_motion));
+    return constructed_page<Motion> (get_built_page (view_motion));
 }
 
 SynthSeq& MainGUI_Base::get_synth_seq()
 {
-    return *static_cast<SynthSeq*> (get_built_page (view_synth_seq));
+    return constructed_page<SynthSeq> (get_built_page (view_synth_seq));
 }
 
 PresetBrowser* MainGUI_Base::get_organiser()
@@ -689,7 +698,7 @@ CustomLayout* MainGUI_Base::get_user_layout() const
 
 MIDI_Monitor& MainGUI_Base::get_midi_monitor()
 {
-    return *static_cast<MIDI_Monitor*> (get_built_page (view_midi_monitor));
+    return constructed_page<MIDI_Monitor> (get_built_page (view_midi_monitor));
 }
 
 } // namespace kel_gui

@@ -43,7 +43,7 @@ public:
     virtual void remove_section_title (MyLabel* title) = 0;
     // The randomise panel, when there is one.
     virtual Rand_Panel_Interface* get_rand_panel() = 0;
-    // A section's edit changed the patch's state: the patch bar's mark follows.
+    // A section's mark changed; with notify the patch bar shows the patch's state again.
     virtual void show_dirty_state (bool notify) = 0;
     virtual int get_num_synth_instances() const = 0;
 

@@ -40,7 +40,7 @@ UIComponent_Base::UIComponent_Base (kel_app::AudioApp_Interface* application, ju
 UIComponent_Base::~UIComponent_Base()
 {
     // A panel that goes in the middle of a drag (the editor closed) ends its host gesture.
-    end_host_gesture();
+    host_gesture.reset();
 
     if (toolkit_window != nullptr)
         toolkit_window->remove_panel (this);
@@ -339,24 +339,16 @@ void UIComponent_Base::sliderDragStarted (juce::Slider* slider)
     if (p == nullptr)
         return;
 
-    end_host_gesture();
-    registry->begin_host_gesture (*p);
-    host_gesture_index = index;
+    host_gesture.reset();
+    host_gesture.emplace (*registry, *p);
 }
 
 void UIComponent_Base::sliderDragEnded (juce::Slider* slider)
 {
-    if (find_control_component (slider) == host_gesture_index)
-        end_host_gesture();
-}
+    auto const index = find_control_component (slider);
 
-void UIComponent_Base::end_host_gesture()
-{
-    auto const index = std::exchange (host_gesture_index, -1);
-    auto* registry = index != -1 ? get_registry() : nullptr;
-
-    if (auto* p = registry != nullptr ? registry->get_param (index) : nullptr)
-        registry->end_host_gesture (*p);
+    if (host_gesture.has_value() && index != -1 && index == host_gesture->get_parameter().index)
+        host_gesture.reset();
 }
 
 void UIComponent_Base::absorb_echo (int index)

@@ -2,6 +2,7 @@
 
 #include "kel_app/Mapping_Interface.h"
 #include "kel_gui/controls/Touch_Base.h"
+#include "kel_midi/params/Host_Gesture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -9,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace kel_app { class AudioApp_Interface; }
@@ -65,7 +67,7 @@ public:
     // bound already, the index names no parameter or the hub refuses the control.
     virtual bool add_control_component (juce::Component* component, int index, int, int port);
     void sliderValueChanged (juce::Slider* slider) override { slider_moved (slider); }
-    // A drag on a bound slider holds its parameter's host gesture open from start to end (plug-in
+    // A drag on a bound slider holds a Host_Gesture of its parameter from start to end (plug-in
     // builds), so the host records the drag as one pass. Overrides call these first.
     void sliderDragStarted (juce::Slider* slider) override;
     void sliderDragEnded (juce::Slider* slider) override;
@@ -141,8 +143,6 @@ protected:
     kel_midi::MIDIProcessor* midi_proc = nullptr;
 
 private:
-    // Closes the host gesture a drag holds open, if any.
-    void end_host_gesture();
     void wire_control (juce::Component* key, kel_midi::Parameter& p);
     bool register_with_hub (juce::Component* component, kel_midi::Parameter& p, int port);
     void apply_seq_auto_rule (juce::Component* key, kel_midi::Parameter& p);
@@ -150,7 +150,7 @@ private:
     void stop_listening (juce::Component* key);
     void close_colour_selector();
 
-    int host_gesture_index = -1;   // the parameter whose host gesture a drag holds open, or -1
+    std::optional<kel_midi::Host_Gesture> host_gesture;   // the one a drag on a bound slider holds open
 
     juce::Component* colour_selector = nullptr;
     Colour_Callback on_colour_change;

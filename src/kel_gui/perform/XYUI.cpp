@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <tuple>
-#include <utility>
 
 namespace kel_gui
 {
@@ -69,19 +68,13 @@ void XYPad::begin_host_gestures()
 
     for (auto axis_y : { false, true })
         if (auto* p = param_of (source_ref (axis_y)))
-        {
-            registry->begin_host_gesture (*p);
-            m_held_gestures.push_back (p->index);
-        }
+            m_host_gestures[axis_y ? 1 : 0].emplace (*registry, *p);
 }
 
 void XYPad::end_host_gestures()
 {
-    auto* registry = get_registry();
-
-    for (auto const index : std::exchange (m_held_gestures, {}))
-        if (auto* p = registry != nullptr ? registry->get_param (index) : nullptr)
-            registry->end_host_gesture (*p);
+    for (auto& gesture : m_host_gestures)
+        gesture.reset();
 }
 
 void XYPad::release (bool axis_y)
@@ -290,10 +283,7 @@ void XYPad::drive_axis (bool axis_y, float f)
 
         if (v != p->value_or_default())
         {
-            p->gesture_touched = true;
-            p->gesture_released = false;
             push_value (*source, v);
-            p->gesture_released = true;
             push_to_host (*p, v, axis_y);
         }
 

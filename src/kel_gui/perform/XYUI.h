@@ -6,6 +6,8 @@
 #include "kel_gui/sliders/MySlider.h"
 #include "kel_midi/params/Parameter.h"
 
+#include <array>
+#include <optional>
 #include <vector>
 
 namespace kel_gui
@@ -136,7 +138,8 @@ private:
 
     // The mapped controls, while they exist.
     juce::Component::SafePointer<juce::Component> m_x_alive, m_y_alive;
-    std::vector<int> m_held_gestures;   // registry indexes whose host gesture a drag holds open
+    // The host gestures a drag holds open, one per driven axis (x, y).
+    std::array<std::optional<kel_midi::Host_Gesture>, 2> m_host_gestures;
 
     struct Pointer_Axis
     {

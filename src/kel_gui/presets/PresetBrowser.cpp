@@ -92,6 +92,9 @@ void PresetBrowser::build_children()
     organiser_grid.set_colour_map_callback ([this] (juce::StringArray const&, int first, int count)
                                             { return organiser_colours (first, count); });
 
+    for (auto* grid : { &results_list, &organiser_grid })
+        grid->set_drag_text_callback ([this, grid] (int item) { return drag_text (*grid, item); });
+
     for (auto* c : { &pack_combo, &bank_combo })
         c->setEnabled (false);
 
@@ -193,7 +196,8 @@ void PresetBrowser::update_packs()
 }
 
 // Both grids: cells of the given size, text on the left, several picked with Shift or Command,
-// the right button reported too.
+// the right button reported too. The picked cells are highlighted over any colour of the grid's
+// own (the organiser colours every cell): a drag carries what shows as picked.
 SelectionComponent::Options PresetBrowser::grid_options (int cell_w, int cell_h, int font_size)
 {
     SelectionComponent::Options options;
@@ -204,6 +208,7 @@ SelectionComponent::Options PresetBrowser::grid_options (int cell_w, int cell_h,
     options.multi_select = true;
     options.multi_initial = false;
     options.exclusive_click = true;
+    options.selected_colour = juce::Colour (SelectionComponent::default_highlight);
     options.right_click = true;
     options.fit_width = false;
     // A refill keeps the highlighted entry but never reports it: only a click loads a patch.

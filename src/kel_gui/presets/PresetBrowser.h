@@ -122,6 +122,9 @@ public:
     juce::String result_id (int index) const;
     // Where the organiser's first item lies in the bank.
     int organiser_first_slot() const;
+    // What the picture of a drag from the grid's item says: how many patches it carries when
+    // they are several, else nothing (the cell's own picture).
+    juce::String drag_text (SelectionComponent const& grid, int dragged) const;
 
     // Listeners
     void buttonClicked (juce::Button* button) override;
@@ -219,11 +222,17 @@ private:
     // Drops
     int drop_target (juce::Point<int> position_in_host) const;
     static Move move_for (juce::ModifierKeys mods);
-    std::vector<int> dragged_items (SelectionComponent& grid, juce::Component* source) const;
+    static int dragged_item (SelectionComponent const& grid, juce::Component const* source);
+    static std::vector<int> dragged_items (SelectionComponent const& grid, int dragged);
+    juce::String slot_numbers (std::vector<int> slots) const;
+    void ask_before_replacing (std::vector<int> const& slots, std::function<void()> write);
     void drop_from_results (int target, std::vector<int> const& items);
-    void copy_slots (int target, std::vector<int> const& items);
+    std::vector<kel_app::BrowserDB_Interface::Entry const*> find_entries (juce::StringArray const& ids) const;
+    void after_drop (int target);
+    void copy_slots (int target, std::vector<int> const& from);
     void copy_entries (int target, std::vector<kel_app::BrowserDB_Interface::Entry const*> const& entries);
     void drop_in_organiser (int target, std::vector<int> const& items, Move how);
+    void apply_move (Move_Plan const& plan, int target);
     kel_midi::Preset* patch_at (int slot) const;
     void write_slot (int slot, kel_midi::Preset::PresetData const& data);
     void tell_user (juce::String const& title, juce::String const& text);

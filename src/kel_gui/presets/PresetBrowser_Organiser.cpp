@@ -324,11 +324,12 @@ void PresetBrowser::item_dropped (juce::DragAndDropTarget::SourceDetails const& 
         return;
 
     auto const description = details.description.toString();
+    auto* source = details.sourceComponent.get();
 
     if (description == "PresetBrowser")
-        drop_from_results (target, dragged_items (results_list, details.sourceComponent.get()));
+        drop_from_results (target, dragged_items (results_list, dragged_item (results_list, source)));
     else if (description == "PresetOrganiser")
-        drop_in_organiser (target, dragged_items (organiser_grid, details.sourceComponent.get()),
+        drop_in_organiser (target, dragged_items (organiser_grid, dragged_item (organiser_grid, source)),
                            move_for (juce::ModifierKeys::currentModifiers));
 }
 
@@ -340,16 +341,21 @@ PresetBrowser::Move PresetBrowser::move_for (juce::ModifierKeys mods)
     return mods.isShiftDown() ? Move::copy : Move::swap;
 }
 
-// The items a drag carries: the grid's selection when the dragged cell is part of it, else the
-// dragged cell's item alone.
-std::vector<int> PresetBrowser::dragged_items (SelectionComponent& grid, juce::Component* source) const
+// The item of the grid's cell a drag started from; -1 when it is none of them.
+int PresetBrowser::dragged_item (SelectionComponent const& grid, juce::Component const* source)
+{
+    for (int c = 0; c < grid.get_num_cells(); ++c)
+        if (source != nullptr && grid.made_cell (c) == source)
+            return grid.get_first_index() + c;
+
+    return -1;
+}
+
+// The items a drag carries: the grid's selection, as it is highlighted, when the dragged item is
+// part of it, else the dragged item alone.
+std::vector<int> PresetBrowser::dragged_items (SelectionComponent const& grid, int dragged)
 {
     auto selected = grid.get_selected_indexes();
-    int dragged = -1;
-
-    for (int c = 0; c < grid.get_num_cells(); ++c)
-        if (grid.get_cell (c) == source)
-            dragged = grid.get_first_index() + c;
 
     if (dragged == -1 || holds (selected, dragged))
         return sorted_unique (selected);
@@ -357,10 +363,66 @@ std::vector<int> PresetBrowser::dragged_items (SelectionComponent& grid, juce::C
     return { dragged };
 }
 
+// A drag of several patches says how many it carries; one keeps the cell's own picture.
+juce::String PresetBrowser::drag_text (SelectionComponent const& grid, int dragged) const
+{
+    auto const* b = bank();
+    auto const n = (int) dragged_items (grid, dragged).size();
+    return n > 1 && b != nullptr ? juce::String (n) + " " + b->get_plural_name().toLowerCase() : juce::String();
+}
+
+// Slot numbers as the grids show them, runs of neighbours joined by a dash: "41–63", "6, 9".
+juce::String PresetBrowser::slot_numbers (std::vector<int> slots) const
+{
+    slots = sorted_unique (std::move (slots));
+    juce::StringArray runs;
+
+    for (size_t i = 0; i < slots.size();)
+    {
+        auto j = i;
+
+        while (j + 1 < slots.size() && slots[j + 1] == slots[j] + 1)
+            ++j;
+
+        auto run = juce::String (first_slot_number + slots[i]);
+
+        if (j > i)
+            run << juce::String::charToString (0x2013) << juce::String (first_slot_number + slots[j]);
+
+        runs.add (run);
+        i = j + 1;
+    }
+
+    return runs.joinIntoString (", ");
+}
+
+// A drop that replaces more than one slot asks first and writes only on Yes; one that replaces
+// one slot or none writes at once. The answer comes later: the panel may be gone by then, and
+// without anyone to ask nothing is replaced.
+void PresetBrowser::ask_before_replacing (std::vector<int> const& slots, std::function<void()> write)
+{
+    if (slots.size() < 2)
+        return write();
+
+    auto* d = dialogs();
+    auto const* b = bank();
+
+    if (d == nullptr || b == nullptr)
+        return;
+
+    juce::Component::SafePointer<PresetBrowser> self (this);
+    auto const question = "Replace slots " + slot_numbers (slots) + " with " + juce::String ((int) slots.size()) + " "
+                          + b->get_plural_name().toLowerCase() + "?";
+    d->ask_ok_cancel ("Organise", question, "Yes", "Cancel", [self, write = std::move (write)] (bool yes)
+    {
+        if (yes && self != nullptr)
+            write();
+    });
+}
+
 void PresetBrowser::drop_from_results (int target, std::vector<int> const& items)
 {
     auto* b = bank();
-    auto* db = database();
 
     if (b == nullptr || items.empty())
         return;
@@ -370,30 +432,60 @@ void PresetBrowser::drop_from_results (int target, std::vector<int> const& items
                                           + b->get_plural_name().toLowerCase() + " do not fit: the bank ends at "
                                           + juce::String (b->size()) + ".");
 
-    // Every source is found before anything is written.
-    std::vector<kel_app::BrowserDB_Interface::Entry const*> entries;
+    // The sources by slot or by database id, which still name them once the user has answered.
+    std::vector<int> sources;
+    juce::StringArray ids;
 
     for (auto item : items)
     {
-        if (! storage)
-        {
-            if (result_slot (item) == -1)
-                return;
+        if (storage)
+            ids.add (result_id (item));
+        else if (result_slot (item) != -1)
+            sources.push_back (result_slot (item));
+        else
+            return;
+    }
 
-            continue;
-        }
+    // Every file is found before anything is asked or written.
+    if (storage && find_entries (ids).size() != items.size())
+        return tell_user ("Organise", "A patch file of the drop was not found; nothing was copied.");
 
-        auto const* entry = db != nullptr && result_id (item).isNotEmpty()
-                                ? db->get_entry (pack_combo.get_selected_grid_index(), result_id (item)) : nullptr;
+    ask_before_replacing (slot_range (target, target + (int) items.size()), [this, target, sources, ids, from_storage = storage]
+    {
+        if (! from_storage)
+            copy_slots (target, sources);
+        else if (auto const entries = find_entries (ids); entries.size() == (size_t) ids.size())
+            copy_entries (target, entries);
+        else
+            return tell_user ("Organise", "A patch file of the drop was not found; nothing was copied.");
+
+        after_drop (target);
+    });
+}
+
+// The entries of the ids, each with its file; stops at the first that is missing.
+std::vector<kel_app::BrowserDB_Interface::Entry const*> PresetBrowser::find_entries (juce::StringArray const& ids) const
+{
+    std::vector<kel_app::BrowserDB_Interface::Entry const*> entries;
+    auto* db = database();
+
+    for (auto const& id : ids)
+    {
+        auto const* entry = db != nullptr && id.isNotEmpty() ? db->get_entry (pack_combo.get_selected_grid_index(), id)
+                                                             : nullptr;
 
         if (entry == nullptr || ! juce::File (entry->path).existsAsFile())
-            return tell_user ("Organise", "A patch file of the drop was not found; nothing was copied.");
+            break;
 
         entries.push_back (entry);
     }
 
-    storage ? copy_entries (target, entries) : copy_slots (target, items);
+    return entries;
+}
 
+// The organiser shows where the drop went, and the window what changed.
+void PresetBrowser::after_drop (int target)
+{
     refresh_after_change();
     organiser_grid.set_selected_item_index (target - organiser_first_slot(), false);
 
@@ -403,20 +495,20 @@ void PresetBrowser::drop_from_results (int target, std::vector<int> const& items
 }
 
 // Bank slots copied from snapshots taken first, so a source the copy overwrites is read whole.
-void PresetBrowser::copy_slots (int target, std::vector<int> const& items)
+void PresetBrowser::copy_slots (int target, std::vector<int> const& from)
 {
     std::vector<kel_midi::Preset::PresetData> sources;
 
-    for (auto item : items)
+    for (auto slot : from)
     {
-        auto const* source = patch_at (result_slot (item));
+        auto const* source = patch_at (slot);
 
         // A source that cannot be read: nothing has been written yet, and nothing is.
         if (source == nullptr)
             return;
 
         if (listener != nullptr)
-            listener->pb_internal_selection (result_slot (item), true, true);
+            listener->pb_internal_selection (slot, true, true);
 
         sources.push_back (source->get_data());
     }
@@ -488,6 +580,22 @@ void PresetBrowser::drop_in_organiser (int target, std::vector<int> const& items
     if (plan.writes.empty())
         return;
 
+    auto const move = [this, plan, target] { apply_move (plan, target); };
+
+    // A swap or an insert only rearranges the bank; a copy replaces what it lands on.
+    if (how != Move::copy)
+        return move();
+
+    std::vector<int> replaced;
+
+    for (auto const& w : plan.writes)
+        replaced.push_back (w.slot);
+
+    ask_before_replacing (replaced, move);
+}
+
+void PresetBrowser::apply_move (Move_Plan const& plan, int target)
+{
     // Every slot read is taken before any is written.
     std::map<int, kel_midi::Preset::PresetData> old;
 
@@ -499,12 +607,7 @@ void PresetBrowser::drop_in_organiser (int target, std::vector<int> const& items
         if (old.count (w.from) != 0)
             write_slot (w.slot, old[w.from]);
 
-    refresh_after_change();
-    organiser_grid.set_selected_item_index (target - organiser_first_slot(), false);
-
-    if (auto* a = get_app())
-        a->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::sections
-                               | kel_app::MainGUI_Interface::Dirty_Refresh::notify);
+    after_drop (target);
 
     if (listener != nullptr)
         listener->pb_swap_presets (-1, target);

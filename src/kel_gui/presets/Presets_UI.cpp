@@ -334,7 +334,7 @@ void Presets_UI::host_popup (MultiCombo& combo)
 }
 
 void Presets_UI::set_presets (kel_midi::Preset::Listener* listener, bool notify, kel_midi::Presets* presets, int synth,
-                              Options const& options, juce::String const& prefix, bool)
+                              Options const& options, bool)
 {
     m_options = options;
     listen_to_registry();
@@ -418,7 +418,6 @@ void Presets_UI::set_presets (kel_midi::Preset::Listener* listener, bool notify,
 
     show_current_in_combos();
     bind_guards();
-    refresh_dirty_under (prefix);
 }
 
 // The window's randomise and morph panels pick their patches from the bank bound last, named
@@ -463,21 +462,6 @@ void Presets_UI::load_custom_attributes (kel_midi::Presets& presets)
 
     if (auto* d = dialogs())
         d->show_warning ("Custom Attributes", attributes.last_error(), {});
-}
-
-// With a parameter prefix, the bar's dirty mark follows what the registry counts under it.
-void Presets_UI::refresh_dirty_under (juce::String const& prefix)
-{
-    auto* registry = get_registry();
-
-    if (prefix.isEmpty() || registry == nullptr)
-        return;
-
-    auto const dirty = registry->get_num_dirty (-1, prefix) != 0;
-    registry->update_dirty_state (dirty, nullptr);
-
-    if (m_dirty != dirty)
-        postCommandMessage (dirty ? mark_modified : mark_clean);
 }
 
 void Presets_UI::bind_guards()
@@ -877,11 +861,12 @@ void Presets_UI::handleCommandMessage (int command)
 
         case mark_modified:
         case mark_clean:
-            // The marks are posted as changes come, from more than one thread, and two posts can
-            // cross: the main bar shows what holds when the last one arrives.
-            if (auto* w = window(); w != nullptr && main_bar && ! m_options.tuning_tables)
-                show_modified (w->is_patch_dirty());
-            else
+        case recheck:
+            // The main bar shows what holds when a post arrives, whichever came last; the tuning
+            // bar shows what it is told.
+            if (shows_part())
+                show_modified (part_changed());
+            else if (command != recheck)
                 show_modified (command == mark_modified);
 
             return;
@@ -1852,8 +1837,19 @@ void Presets_UI::pl_show_dirty (bool dirty, kel_app::Parameter_Interface* change
             if (auto* section = control->findParentComponentOfClass<UIComponent_Section>())
                 section->update_dirty_state (true, false);
 
-    if (main_bar && dirty != m_dirty)
-        postCommandMessage (dirty ? mark_modified : mark_clean);
+    if (shows_part() && dirty != m_dirty)
+        postCommandMessage (recheck);
+}
+
+bool Presets_UI::shows_part() const
+{
+    return main_bar && ! m_options.tuning_tables;
+}
+
+bool Presets_UI::part_changed()
+{
+    auto* registry = get_registry();
+    return registry != nullptr && registry->part_differs_from_slot();
 }
 
 } // namespace kel_gui

@@ -93,7 +93,7 @@ public:
     // Binds the bar to a bank for one view; the last flag is not read. Binding the bank that is
     // bound already only takes the options and the synth index.
     void set_presets (kel_midi::Preset::Listener* listener, bool notify, kel_midi::Presets* presets, int synth,
-                      Options const& options, juce::String const& prefix, bool = false);
+                      Options const& options, bool = false);
     // Fills the patch combo with the names of the bank shown in the bank combo and the bank
     // combo with the bank names. The flag is not read.
     void set_preset_names (bool = true);
@@ -196,6 +196,7 @@ public:
     // Where the patch grid goes in the patch view (empty otherwise): under the row of controls,
     // right of the inset.
     juce::Rectangle<int> get_viewer_area() const;
+    // What Store and Store To show: changes (red) or none (grey).
     bool is_dirty() const { return m_dirty; }
     // While set, the patch names are taken without reading the slot files: the main window
     // sets it while it has not been painted, clears it after its first paint and then has the
@@ -224,9 +225,10 @@ public:
         take_pending = 2,      // the pending slot becomes the current one
         select_pending = 3,    // select and load the pending slot
         send_pending = 4,      // load and send the pending slot
-        mark_modified = 5,
-        mark_clean = 6,
-        show_extra_row = 7
+        mark_modified = 5,     // the tuning bar: show changes; the main bar: as recheck
+        mark_clean = 6,        // the tuning bar: show none; the main bar: as recheck
+        show_extra_row = 7,
+        recheck = 8            // the main bar: show what the registry's part_differs_from_slot says
     };
     void handleCommandMessage (int command) override;
 
@@ -234,8 +236,8 @@ public:
     void buttonClicked (juce::Button* button) override;
 
     // The registry's dirty notices (any thread; handed to the message thread): the changed
-    // parameter's section refreshes its mark, and the main bar marks the patch modified or
-    // clean when its own mark differs.
+    // parameter's section refreshes its mark, and the main bar posts itself a recheck when it
+    // shows otherwise than the notice says.
     void pl_show_dirty (bool dirty, kel_app::Parameter_Interface* changed) override;
 
     // Written by the window.
@@ -262,7 +264,7 @@ public:
     juce::String m_current_name;
     bool m_expanded = false;                // the expand arrow is on
     bool m_minimal = false;                 // compact form
-    bool m_dirty = false;                   // modified flag (commands 5 and 6)
+    bool m_dirty = false;                   // Store shows changes (commands 5, 6 and 8)
     bool m_needs_send = false;              // Send shows a pending whole-patch send
     bool m_store_to_pending = false;        // Store To waits for its target to be picked
     bool m_store_to_rename = false;         // ... and asks for a name first
@@ -341,8 +343,12 @@ private:
     void send_editor();
     void extract_sounds_pressed (bool all);
     void extract_pattern_pressed();
-    // Colours Store and Save Bank and remembers the modified state.
+    // Colours Store and Store To and remembers what they show.
     void show_modified (bool modified);
+    // The main bar's Store shows the part's own answer (the tuning bar's shows what it is told).
+    bool shows_part() const;
+    // The registry's part_differs_from_slot.
+    bool part_changed();
     void select_from_patch_combo();
     // Loads the pick of the shown bank's entry once the hub lets it (the guard has been asked).
     void load_picked (int within);
@@ -358,7 +364,6 @@ private:
     bool shows_store_to() const;
     void host_popup (MultiCombo& combo);
     void load_custom_attributes (kel_midi::Presets& presets);
-    void refresh_dirty_under (juce::String const& prefix);
     kel_platform::Dialogs* dialogs();
     // The patch at slot of the bound bank, loaded; null when there is none.
     kel_midi::Preset* patch_at (int slot);

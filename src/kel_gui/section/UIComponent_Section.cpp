@@ -13,6 +13,8 @@
 #include "kel_gui/panels/Async_Calls.h"
 #include "kel_midi/MIDIProcessor.h"
 
+#include <algorithm>
+
 namespace kel_gui
 {
 
@@ -471,21 +473,9 @@ bool UIComponent_Section::is_dirty (bool check) const
     if (! check)
         return dirty;
 
-    for (auto* p : params)
-    {
-        if (p == nullptr || p->no_dirty)
-            continue;
-
-        if (p->text_val.isNotEmpty() || p->stored_text.isNotEmpty())
-        {
-            if (p->text_val != p->stored_text)
-                return true;
-        }
-        else if (p->val != p->stored_val)
-            return true;
-    }
-
-    return false;
+    // Each parameter is compared with the slot as the registry's own answer compares it.
+    return std::any_of (params.begin(), params.end(),
+                        [] (kel_midi::Parameter const* p) { return p != nullptr && kel_midi::Parameters::differs_from_stored (*p); });
 }
 
 void UIComponent_Section::update_dirty_state (bool check, bool)

@@ -161,6 +161,8 @@ public:
 
     // The section's own operations
     virtual void update_dirty_state (bool check, bool);
+    // With check: whether one of the section's parameters differs from the slot the patch bar
+    // names (Parameters::differs_from_stored); without: the forced mark.
     virtual bool is_dirty (bool check) const;
     virtual void custom_button_pressed (int index, bool state);
     virtual void combo_changed (int) {}

@@ -338,15 +338,6 @@ bool MySlider::handle_option_redirect (juce::ModifierKeys mods)
     return app != nullptr && redirect_to_option (*this, option_name, mods, app->get_app_state());
 }
 
-void MySlider::set_gesture (bool touched, bool released)
-{
-    if (parameter == nullptr)
-        return;
-
-    parameter->gesture_touched = touched;
-    parameter->gesture_released = released;
-}
-
 void MySlider::report_pick (MappingMode mode, int selected)
 {
     mapping_target->control_selected (this, mode, selected, 0);
@@ -361,12 +352,7 @@ void MySlider::toggle_selection()
 
 bool MySlider::handle_mapping_pick (juce::ModifierKeys mods)
 {
-    if (! mods.isLeftButtonDown())
-        return false;
-
-    set_gesture (true, false);
-
-    if (mapping_target == nullptr)
+    if (! mods.isLeftButtonDown() || mapping_target == nullptr)
         return false;
 
     if (mapping_mode == Mapping::MAPPING_PICK)
@@ -459,7 +445,6 @@ void MySlider::mouseUp (juce::MouseEvent const& e)
     if (long_press_armed() && long_press_ends_gesture())
         return;
 
-    set_gesture (false, true);
     fine_dragging = false;
     juce::Slider::mouseUp (e);
 
@@ -472,8 +457,6 @@ void MySlider::mouseUp (juce::MouseEvent const& e)
 
 void MySlider::mouseDoubleClick (juce::MouseEvent const& e)
 {
-    set_gesture (true, true);
-
     if (mapping_target == nullptr && isEnabled())
         juce::Slider::mouseDoubleClick (e);
 }

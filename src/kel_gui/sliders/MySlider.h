@@ -157,7 +157,6 @@ private:
     bool long_press_ends_gesture();
     void toggle_selection();
     void report_pick (MappingMode mode, int selected);
-    void set_gesture (bool touched, bool released);
     // A drag begun with the command key held moves the value fine_drag_slowdown times slower
     // than a plain drag, from where it started, whatever the slider's style.
     void fine_drag (juce::MouseEvent const& e);

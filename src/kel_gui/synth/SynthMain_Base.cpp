@@ -79,10 +79,14 @@ bool SynthMain_Base::is_dirty (bool deep) const
            || (mod_panel != nullptr && mod_panel->is_component_dirty (true));
 }
 
+bool SynthMain_Base::is_page_dirty() const
+{
+    return std::any_of (sections.begin(), sections.end(),
+                        [] (UIComponent_Section const* s) { return s != nullptr && s->is_dirty (true); });
+}
+
 void SynthMain_Base::refresh_dirty (bool notify)
 {
-    page_dirty = std::any_of (sections.begin(), sections.end(),
-                              [] (UIComponent_Section const* s) { return s != nullptr && s->is_dirty (true); });
     main_window.show_dirty_state (notify);
 }
 

@@ -60,7 +60,7 @@ public:
     // ---- Dirty state
     // Whether a section of the page is dirty; deep: also a changed macro or mod panel.
     bool is_dirty (bool deep) const override;
-    // The page flag follows the sections, then the window shows the patch's dirty state.
+    // The window shows the patch's dirty state (is_page_dirty follows the sections by itself).
     void refresh_dirty (bool notify) override;
     // The page's sections, then the macro panel's, then the mod panel's.
     std::vector<UIComponent_Section*> all_sections() const override;
@@ -113,7 +113,8 @@ public:
     bool is_mods_full() const { return mods_full; }
     bool is_single_macro() const { return single_macro; }
     bool is_single_mod() const { return single_mod; }
-    bool is_page_dirty() const { return page_dirty; }
+    // Whether one of the page's own sections shows itself changed, asked anew.
+    bool is_page_dirty() const;
 
     MainGUI_Base& main_window;
     int instance;
@@ -125,7 +126,6 @@ public:
     bool both_singles = false;   // single macro and single mod at once; no page sets it
 
 protected:
-    bool page_dirty = false;
     bool macros_full = false;
     bool mods_full = false;
     bool single_macro = false;

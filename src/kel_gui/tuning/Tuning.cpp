@@ -222,7 +222,7 @@ void Tuning::build_bar (int tables)
 
     auto* hub = get_hub();
     auto* bank = hub != nullptr ? hub->tunings.get() : nullptr;
-    tuning_bar->set_presets (this, false, bank, 0, bar_options, {});
+    tuning_bar->set_presets (this, false, bank, 0, bar_options);
     tuning_bar->set_minimal (true, false);
     tuning_bar->load_preset (0, true, false, false);
 }

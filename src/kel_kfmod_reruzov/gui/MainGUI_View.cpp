@@ -55,7 +55,7 @@ void MainGUI::select_mode (ViewMode mode, int synth)
             hub->set_current_sysex_buf (kind_number (Sysex_Kind::session), 0);
 
         if (bar != nullptr)
-            bar->set_presets (session_page, false, session_presets.get(), 0, patch_bar_options (true), {});
+            bar->set_presets (session_page, false, session_presets.get(), 0, patch_bar_options (true));
 
         session_button.setToggleState (true, juce::dontSendNotification);
     }
@@ -76,7 +76,7 @@ void MainGUI::bind_patches (int synth)
 
     if (auto* bar = get_patch_bar(); bar != nullptr && app != nullptr)
         bar->set_presets (this, false, dynamic_cast<kel_midi::Presets*> (app->get_presets()), synth,
-                          patch_bar_options (false), {});
+                          patch_bar_options (false));
 }
 
 void MainGUI::set_mode (ViewMode mode, int synth)

@@ -104,8 +104,8 @@ SynthMain::SynthMain (MainGUI& w, int synth, juce::Colour colour)
     macro_mod_button.setClickingTogglesState (kel_app::AppState::m_tablet);
 
     host_combos();
-    category_combo.init (M::grid_columns, M::category_rows, categories, grid_options());
-    genre_combo.init (M::grid_columns, M::genre_rows, genres, grid_options());
+    category_combo.init (M::grid_columns, M::grid_rows (categories.size()), categories, grid_options());
+    genre_combo.init (M::grid_columns, M::grid_rows (genres.size()), genres, grid_options());
     genre_combo.select_grid_index (0, juce::dontSendNotification);
     category_combo.select_grid_index (0, juce::dontSendNotification);
 

@@ -7,7 +7,7 @@ namespace kel_kf::Reruzov
 // and its sections (Sections_Synth.cpp) read them, and so do the tests that check where things
 // stand. Pixels are ints; FlexBox shares are floats, as the layouts hand them to juce::FlexItem;
 // the phone strip's split is a double, as it is multiplied into the page width.
-// Thread contract: constants only; read from any thread.
+// Thread contract: constants and one constexpr rule (grid_rows); read from any thread.
 struct SynthMain_Metrics
 {
     //------------------------------------------------------------------------------------------
@@ -95,8 +95,8 @@ struct SynthMain_Metrics
     static constexpr int grid_cell_h = 25;
     static constexpr int grid_font = 15;                // a cell's centred text
     static constexpr int grid_columns = 2;              // category and genre grids
-    static constexpr int category_rows = 8;
-    static constexpr int genre_rows = 5;
+    // A category or genre grid's rows: as many as its list's names fill, the last row part-full.
+    static constexpr int grid_rows (int names) { return (names + grid_columns - 1) / grid_columns; }
     static constexpr float name_font = 15.0f;           // the patch name
     static constexpr float value_font = 46.0f;          // the large value readout
     static constexpr int value_w = 88;                  // the value readout's box

@@ -332,9 +332,11 @@ public:
 
     // Flags the MIDI hub and the host bridge use across threads
     Relaxed<bool> suppress_dirty { false };
-    Relaxed<bool> skip_next_host_change { false };
-    Relaxed<bool> host_update_busy { false };
-    Relaxed<bool> host_gesture_held { false };   // a drag holds the host's change gesture open
+    // What a Host_Gesture needs of the host parameter: how many gestures of ours are open on it
+    // (the first began the host's gesture, the last ends it), and whether a value of ours is on
+    // its way to it (the host's answer to it is not the host's own).
+    Relaxed<int> host_gestures { 0 };
+    Relaxed<bool> host_value_ours { false };
     Relaxed<bool> skip_awaiting_once { false };
     Relaxed<bool> from_midi_echo { false };
     Relaxed<bool> set_by_host { false };   // the host set it (not an echo of a push of ours)
@@ -413,7 +415,6 @@ public:
     bool xy_mappable = true;             // offered to XY pads and custom controls in the mapping menu
     bool allow_selection = true;         // picked in the exclusion and selection mapping modes
     Relaxed<bool> xy_automation { false };   // an XY pad drives the value
-    Relaxed<bool> gesture_touched { false }, gesture_released { false };   // read by the host bridge
     // A level line drawn up a vertical slider's groove (the look and feel reads these on every
     // paint, on the message thread). The hub clears level_mark when a control sends the
     // parameter, from whichever thread sends; hence relaxed atomics.

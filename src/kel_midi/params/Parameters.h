@@ -141,8 +141,11 @@ public:
     // no lock, no component touched, refreshes requested from the hub.
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float fraction) override;
     void audioProcessorChanged (juce::AudioProcessor*, ChangeDetails const&) override {}
-    // Recomputes the dirty flag: whether a parameter of the current part differs from its
-    // stored value. With tell the listeners hear it.
+    // A parameter of the current part (the name among them) differs from the reference its
+    // last load set (differs_from_stored), or a virtual macro's name differs from the slot's.
+    bool part_differs_from_slot() override;
+    // The dirty flag takes part_differs_from_slot's answer; with the setting "param_show_dirty"
+    // the visited controls show their own parameter's mark. With tell the listeners hear it.
     bool update_dirty_state (bool tell, kel_app::Parameter_Interface* changed) override;
     // update_dirty_state (true, changed) on the message thread: at once when called there, else
     // posted (a host sets values on its own thread; the walk and the listeners are the message
@@ -155,16 +158,14 @@ public:
     // the start when reserve_host_slots is on; -1 means 32). The number of host parameters, or -1
     // when this is no plug-in. Message thread, once: a second call publishes nothing more.
     int create_host_map (int reserved) override;
-    // Pushes a value (no_value: the current one) to the parameter's host parameter; true when it
-    // changed it, or a push of it is already under way. Message thread, or the host's thread on
-    // the remote path.
+    // Pushes a value (no_value: the current one) to the parameter's host parameter, inside a
+    // Host_Gesture of its own (a drag's, when one is open); true when it changed it, or a push of
+    // it is already under way. Message thread, or the host's thread on the remote path.
     bool update_host (Parameter& p, int value, bool force) const;
-    // A drag on the parameter's control: the host's change gesture opens when it starts and
-    // closes when it ends, and the pushes between go without gestures of their own, so that a
-    // host in Touch or Write records one pass. Nothing for a parameter the host does not follow;
-    // a second begin or an end without a begin does nothing. Message thread.
-    void begin_host_gesture (Parameter& p) const;
-    void end_host_gesture (Parameter& p) const;
+    // Whether update_host may move the parameter's host parameter: it has a host slot, and the
+    // remote mode lets a performance control or a value the pads and custom controls drive go.
+    // A Host_Gesture of a parameter that takes no pushes does nothing. Any thread.
+    bool takes_pushes (Parameter const& p) const;
     // Pushes the current values of the published parameters (the performance controls only when
     // "remote_mode" is 2), after a patch load or a randomise. Plug-in builds only.
     void push_to_host() const;
@@ -225,8 +226,6 @@ public:
     virtual bool store (kel_app::Preset_Interface& patch);
     virtual void load (kel_app::Preset_Interface& patch, int, int, bool send);
 
-    // How many parameters of a section differ from the current patch of the bank in use.
-    virtual int get_num_dirty (int section, juce::String const& key_prefix);
     virtual int load_gui (Dirty_Flags dirty_flags);
     virtual int save_gui() { return 0; }
 
@@ -293,7 +292,13 @@ public:
     static bool uses_fine_range (Parameter const& parameter);
     static bool has_default (Parameter const& parameter);
     static int stored_default (Parameter const& parameter);
+    // The one comparison of a parameter with the slot: its live value or text against the
+    // reference the part's last load set (stored_val, stored_text). no_dirty never differs.
     static bool differs_from_stored (Parameter const& parameter);
+    // Whether the virtual macro's name (empty while it is generated) differs from the one the
+    // current patch of the bank in use keeps for it, as that patch is in memory (no slot file
+    // is read for the question); false without the switch "has_vmacro".
+    bool vmacro_name_differs_from_slot (int index) const;
     bool belongs_to_current_part (Parameter const& parameter) const;
     bool is_instance_key (juce::String const& key) const;
     // The editor's own parameters outside the synth parts and the image (the virtual macros):
@@ -305,7 +310,7 @@ public:
     void set_part_loaded (int part);
     bool is_part_loaded (int part) const;
     int get_restore_checksum() const { return m_restore_checksum; }
-    // The patch the edited values are compared with: the current patch of the bank in use.
+    // The patch a section's Reset goes back to: the current patch of the bank in use.
     virtual kel_app::Preset_Interface* get_current_patch() const;
 
     // Names of macro and mod-matrix destinations and of their slot parameters' keys; device
@@ -528,8 +533,14 @@ private:
     bool takes_part_in_bulk (Parameter& parameter, Bulk_Options const& how);
     // Hands the queued value notices to the listeners (message thread).
     void deliver_value_notices();
+    // The current part's parameters in bulk order, up to the first that differs from the slot;
+    // whether one does. With marks, each visited control shows its own parameter's mark.
+    bool values_differ_from_slot (bool marks);
+    // part_differs_from_slot, the values walked with or without the controls' marks.
+    bool part_differs (bool marks);
 
-    std::atomic<bool> m_dirty { false };     // written on the message thread, read anywhere
+    // part_differs_from_slot's last answer: written on the message thread, read anywhere.
+    std::atomic<bool> m_dirty { false };
     int m_bank_num = 0;
     // A dirty notice posted from another thread, and the parameter that changed last.
     std::atomic<bool> m_dirty_notice_pending { false };
@@ -551,9 +562,6 @@ private:
     Parameter* remote_target (Parameter& p, float fraction);
     void send_host_change (Parameter& p, float fraction, bool recent);
     bool follows_host_pushes (Parameter const& p) const;
-    // Whether update_host may move the parameter's host parameter: it has a host slot, and the
-    // remote mode lets a performance control or a value the pads and custom controls drive go.
-    bool takes_pushes (Parameter const& p) const;
     void hand_to_host (Parameter& p, int value);
     int m_host_free_slots = 0;                                      // message thread
     bool m_host_state_arrived = false;                              // message thread

@@ -3,6 +3,7 @@
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
+#include "kel_midi/patches/Preset.h"
 #include "kel_app/AppState.h"
 #include "kel_app/XmlText.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -181,63 +182,69 @@ void Parameters::load (kel_app::Preset_Interface& patch, int, int, bool send)
 }
 
 //==============================================================================
+bool Parameters::values_differ_from_slot (bool marks)
+{
+    auto differs = false;
+
+    iterate_parameters ("update_dirty_state", [&differs, marks] (Parameter& p) -> Visit
+    {
+        auto const d = differs_from_stored (p);
+        differs = differs || d;
+
+        if (marks && p.control != nullptr)
+            if (auto* ci = p.get_control_interface())
+                ci->ci_set_dirty (d);
+
+        return { false, -1, ! d };
+    }, Bulk_Options::of_section (instance_rule));
+
+    return differs;
+}
+
+bool Parameters::vmacro_name_differs_from_slot (int index) const
+{
+    auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr;
+
+    if (app == nullptr || ! app->get_app_state().get_switch ("has_vmacro"))
+        return false;
+
+    auto* bank = app->get_presets_in_use();
+    auto const* macro = juce::isPositiveAndBelow (index, MIDIProcessor::num_vmacros) ? midi_proc->get_vmacro (index) : nullptr;
+    auto const* slot = bank != nullptr ? dynamic_cast<Preset const*> (bank->get (bank->get_current(), kel_app::Presets_Interface::Lookup::in_memory))
+                                       : nullptr;
+
+    if (macro == nullptr || slot == nullptr)
+        return false;
+
+    auto const shown = macro->custom_name ? macro->name : juce::String();
+    return shown != slot->vmacro_names[index];
+}
+
+bool Parameters::part_differs_from_slot()
+{
+    return part_differs (false);
+}
+
+bool Parameters::part_differs (bool marks)
+{
+    if (values_differ_from_slot (marks))
+        return true;
+
+    for (int i = 0; i < MIDIProcessor::num_vmacros; ++i)
+        if (vmacro_name_differs_from_slot (i))
+            return true;
+
+    return false;
+}
+
 bool Parameters::update_dirty_state (bool tell, kel_app::Parameter_Interface* changed)
 {
-    m_dirty = false;
-    auto const show = show_dirty_on_controls (midi_proc);
-
-    iterate_parameters ("update_dirty_state", [this, show] (Parameter& p) -> Visit
-    {
-        auto const differs = differs_from_stored (p);
-
-        if (differs)
-            m_dirty = true;
-
-        if (show && p.control != nullptr)
-            if (auto* ci = p.get_control_interface())
-                ci->ci_set_dirty (differs);
-
-        return { false, -1, ! differs };
-    }, Bulk_Options::of_section (instance_rule));
+    m_dirty = part_differs (show_dirty_on_controls (midi_proc));
 
     if (tell)
         m_listeners.call ([this, changed] (Listener& l) { l.pl_show_dirty (m_dirty, changed); });
 
     return m_dirty;
-}
-
-int Parameters::get_num_dirty (int section, juce::String const& key_prefix)
-{
-    auto* patch = get_current_patch();
-
-    if (patch == nullptr)
-        return 0;
-
-    auto const show = show_dirty_on_controls (midi_proc);
-    int count = 0;
-
-    iterate_parameters ("get_num_dirty", [&] (Parameter& p) -> Visit
-    {
-        if (key_prefix.isNotEmpty() && ! p.key.startsWith (key_prefix))
-            return { false, 0, true };
-
-        auto const stored = patch->get_val (p.key, -1, "t");
-
-        if (stored == Parameter::no_value)
-            return { false, 0, true };
-
-        auto const differs = stored != p.val;
-        p.dirty = differs;
-        count += differs ? 1 : 0;
-
-        if (show && p.control != nullptr)
-            if (auto* ci = p.get_control_interface())
-                ci->ci_set_dirty (differs);
-
-        return { false, 0, true };
-    }, Bulk_Options::of_section (section));
-
-    return count;
 }
 
 int Parameters::load_gui (Dirty_Flags dirty_flags)

@@ -2,13 +2,13 @@
 // the parameters and the device, and parameter changes reaching the host, without echoes.
 
 #include "kel_midi/params/Parameters.h"
+#include "kel_midi/params/Host_Gesture.h"
 #include "kel_midi/params/KnobforgeHost.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_app/SettingsText.h"
 #include "kel_midi/MIDIProcessor.h"
 
-#include <stdexcept>
 #include <utility>
 
 namespace kel_midi
@@ -23,20 +23,6 @@ namespace
     {
         return kind == Control_Kind::combo || kind == Control_Kind::fine_choice_knob || kind == Control_Kind::choice_knob
                || kind == Control_Kind::label_slider_buttons;
-    }
-
-    void set_host_value (juce::AudioProcessorParameter& host, float fraction)
-    {
-        try
-        {
-            host.setValueNotifyingHost (fraction);
-        }
-        catch (std::exception const&)
-        {
-            // A VST3 host whose parameter table is still being built (on its own thread)
-            // refuses the value: its SDK throws. It reads the value itself once the table is
-            // complete, and the thread that pushed (the plug-in's message thread) must go on.
-        }
     }
 
     float fraction_of (Parameter const& p, int value)
@@ -205,11 +191,9 @@ void Parameters::audioProcessorParameterChanged (juce::AudioProcessor*, int inde
 
     auto* p = host_params[(size_t) index];
 
-    if (p->skip_next_host_change.exchange (false))
-        return;
-
-    // Our own push comes back through here; only what the host set is marked.
-    if (! p->host_update_busy)
+    // Our own value comes back through here (Host_Gesture::send); only what the host set is
+    // marked. A value we handed the host is the parameter's already, so its answer stops below.
+    if (! p->host_value_ours)
         p->set_by_host = true;
 
     auto const now = midi_proc != nullptr ? midi_proc->now_ms() : juce::Time::currentTimeMillis();
@@ -329,39 +313,11 @@ bool Parameters::update_host (Parameter& p, int value, bool force) const
     if (host == nullptr || (host->getValue() == fraction && ! force))
         return false;
 
-    // One push at a time: the host's own answer to it must not start another.
-    if (p.host_update_busy.exchange (true))
-        return true;
-
-    // A gesture needs the processor the parameter belongs to; a drag holds one open already.
-    auto const own_gesture = host->getParameterIndex() >= 0 && ! p.host_gesture_held;
-
-    if (own_gesture)
-        host->beginChangeGesture();
-
-    set_host_value (*host, fraction);
-
-    if (own_gesture)
-        host->endChangeGesture();
-    p.host_update_busy = false;
+    // One gesture around the value; inside a drag, the drag's. One push at a time: the host's
+    // own answer to it starts no other (send refuses it, and true still says one is under way).
+    Host_Gesture const gesture (*this, p);
+    Host_Gesture::send (p, fraction);
     return true;
-}
-
-void Parameters::begin_host_gesture (Parameter& p) const
-{
-    auto* host = p.host_param;
-
-    if (! kel_app::AppState::is_plugin() || host == nullptr || host->getParameterIndex() < 0 || ! takes_pushes (p)
-        || p.host_gesture_held.exchange (true))
-        return;
-
-    host->beginChangeGesture();
-}
-
-void Parameters::end_host_gesture (Parameter& p) const
-{
-    if (p.host_param != nullptr && p.host_gesture_held.exchange (false))
-        p.host_param->endChangeGesture();
 }
 
 bool Parameters::follows_host_pushes (Parameter const& p) const
@@ -471,8 +427,7 @@ void Parameters::hand_to_host (Parameter& p, int value)
     if (p.host_param->getValue() == fraction)
         return;
 
-    p.skip_next_host_change = true;
-    set_host_value (*p.host_param, fraction);
+    Host_Gesture::send (p, fraction);
 }
 
 } // namespace kel_midi

@@ -22,6 +22,8 @@ public:
     T load() const noexcept { return m_value.load (std::memory_order_relaxed); }
     void store (T value) noexcept { m_value.store (value, std::memory_order_relaxed); }
     T exchange (T value) noexcept { return m_value.exchange (value, std::memory_order_relaxed); }
+    // Counters only: one read-modify-write, so two threads never both see the same old count.
+    T fetch_add (T delta) noexcept { return m_value.fetch_add (delta, std::memory_order_relaxed); }
 
 private:
     std::atomic<T> m_value;

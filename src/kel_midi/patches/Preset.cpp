@@ -24,14 +24,6 @@ namespace
         return app != nullptr ? &app->get_app_state() : nullptr;
     }
 
-    bool differs_from_stored (Parameter const& p)
-    {
-        if (p.text_val.isNotEmpty() || p.stored_text.isNotEmpty())
-            return p.text_val != p.stored_text;
-
-        return p.val != p.stored_val;
-    }
-
     // Values are kept under the first part's keys: "/s2..." becomes "/s1...".
     juce::String first_part_key (juce::String const& key)
     {
@@ -384,7 +376,7 @@ int Preset::reset_params_to_defaults (DefaultsOptions const& options)
 
         if (options.only_changed)
         {
-            if (p->no_dirty || ! differs_from_stored (*p))
+            if (! Parameters::differs_from_stored (*p))
                 continue;
 
             p->dirty = false;
@@ -571,27 +563,35 @@ bool Preset::loads_into_part (Parameter const& p, int part) const
            && ! (temporary && p.no_sysex);
 }
 
-void Preset::load_reference (int part)
+void Preset::load_reference (Parameter const& p, Load_Target const& target)
 {
-    auto const two_parts = two_part_mode();
+    if (p.sysex_type == SysexType::text)
+        target.param->stored_text = text_for (target);
+    else if (p.sysex_type == SysexType::name)
+        target.param->stored_text = get_name (Name::plain);
+    else
+        target.param->stored_val = value_for (p, target.value_key);
+}
 
-    for (auto* p : params->get_params())
+bool Preset::load_parameter (Parameter const& p, Load_Target const& target, LoadGUIOptions const& options)
+{
+    if (p.sysex_type == SysexType::text)
     {
-        if (! loads_into_part (*p, part))
-            continue;
-
-        auto const target = load_target (*p, part, two_parts);
-
-        if (target.param == nullptr)
-            continue;
-
-        if (p->sysex_type == SysexType::text)
-            target.param->stored_text = text_for (target);
-        else if (p->sysex_type == SysexType::name)
-            target.param->stored_text = get_name (Name::plain);
-        else
-            target.param->stored_val = value_for (*p, target.value_key);
+        load_text (*target.param, target);
+        return false;
     }
+
+    if (p.sysex_type == SysexType::name)
+    {
+        // A loaded name is also the reference the dirty test compares the live name with.
+        if (options.set_stored)
+            target.param->stored_text = get_name (Name::plain);
+
+        target.param->set_val (get_name (Name::plain), Set::no_dirty_notice);
+        return false;
+    }
+
+    return load_value (p, *target.param, target.value_key, options);
 }
 
 void Preset::repaint_modulated_controls()
@@ -614,13 +614,6 @@ int Preset::load_gui (LoadGUIOptions const& options)
         return 0;
 
     auto const part = effective_part (options.part);
-
-    if (options.reference_only)
-    {
-        load_reference (part);
-        return 0;
-    }
-
     auto const two_parts = two_part_mode();
     int count = 0;
 
@@ -634,19 +627,15 @@ int Preset::load_gui (LoadGUIOptions const& options)
         if (target.param == nullptr)
             continue;
 
-        if (p->sysex_type == SysexType::text)
-            load_text (*target.param, target);
-        else if (p->sysex_type == SysexType::name)
-        {
-            // A loaded name is also the reference the dirty test compares the live name with.
-            if (options.set_stored)
-                target.param->stored_text = get_name (Name::plain);
-
-            target.param->set_val (get_name (Name::plain), Set::no_dirty_notice);
-        }
-        else if (load_value (*p, *target.param, target.value_key, options))
+        if (options.reference_only)
+            load_reference (*p, target);
+        else if (load_parameter (*p, target, options))
             ++count;
     }
+
+    // A reference changes no live value: nothing is shown, cleared or pushed to the host.
+    if (options.reference_only)
+        return 0;
 
     params->set_part_loaded (part);
     repaint_modulated_controls();
@@ -731,7 +720,7 @@ int Preset::save_gui (int part, Save what)
 
         if (kel_app::has (what, Save::only_changed))
         {
-            if (p->no_dirty || ! differs_from_stored (*p))
+            if (! Parameters::differs_from_stored (*p))
                 continue;
 
             p->dirty = false;

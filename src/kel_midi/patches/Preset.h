@@ -242,8 +242,11 @@ private:
     void load_text (Parameter& q, Load_Target const& target);
     // True when the value counts as loaded (changed, or forced).
     bool load_value (Parameter const& p, Parameter& q, juce::String const& value_key, LoadGUIOptions const& options);
-    // load_gui with reference_only: the part's stored values and texts become the patch's.
-    void load_reference (int part);
+    // One target's share of load_gui's walk: with reference_only its stored value or text becomes
+    // the patch's (load_reference); otherwise its live one does, and its stored one as the options
+    // say (load_parameter, true when the value counts as loaded).
+    void load_reference (Parameter const& p, Load_Target const& target);
+    bool load_parameter (Parameter const& p, Load_Target const& target, LoadGUIOptions const& options);
     // Whether the registry parameter p is one of the patch's for the (effective) part.
     bool loads_into_part (Parameter const& p, int part) const;
     // Controls with a macro or mod destination redraw their rings after a load.

@@ -532,25 +532,6 @@ TEST (SliderPress, ResetModeSpringsBackToTheShiftCapturedValue)
     EXPECT_EQ (s.getValue(), 50.0);
 }
 
-TEST (SliderPress, GestureFlagsFollowThePress)
-{
-    Parameter p ("synth/test/p", 0);
-    MySlider s ("s");
-    make_knob (s);
-    s.set_param (&p);
-
-    Held held (left);
-    s.mouseDown (mouse_at (s, { 30, 30 }, left));
-    EXPECT_TRUE (p.gesture_touched);
-    EXPECT_FALSE (p.gesture_released);
-    s.mouseUp (mouse_at (s, { 30, 30 }, {}));
-    EXPECT_FALSE (p.gesture_touched);
-    EXPECT_TRUE (p.gesture_released);
-    s.mouseDoubleClick (mouse_at (s, { 30, 30 }, left));
-    EXPECT_TRUE (p.gesture_touched);
-    EXPECT_TRUE (p.gesture_released);
-}
-
 TEST (SliderPress, MappingModesPickInsteadOfMoving)
 {
     using M = Mapping::MappingMode;

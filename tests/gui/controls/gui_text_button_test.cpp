@@ -470,22 +470,6 @@ TEST_F (GuiTextButtonTest, ARightClickOpensTheMappingMenu)
     EXPECT_EQ (panel.presses, (std::vector<juce::Component*> { &panel })) << "a radio button passes it to its group";
 }
 
-TEST_F (GuiTextButtonTest, APluginPressMarksTheParametersGesture)
-{
-    kel_midi::Parameter param ("/t/button", 0);
-    button.set_param (&param);
-
-    click (button);
-    EXPECT_FALSE (param.gesture_touched) << "standalone";
-
-    juce::ScopedValueSetter<bool> vst3 (kel_app::AppState::m_vst3, true);
-    click (button, right.withFlags (Mods::ctrlModifier));
-    EXPECT_FALSE (param.gesture_touched) << "not a left press";
-    press (button);
-    EXPECT_TRUE (param.gesture_touched && param.gesture_released);
-    release (button);
-}
-
 //==============================================================================
 // Mapping overlays of both buttons
 

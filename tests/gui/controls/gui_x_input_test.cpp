@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
-// JUCE's display connection, through JUCE's own header for it; the X headers come last, since
-// their macros would collide with JUCE's names.
+// JUCE's display connection, through JUCE's own internal header for it (held to one version by
+// JuceVersion.h); the X headers come first and their macros that collide with JUCE's names are
+// undone.
+#include "platform/JuceVersion.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #undef KeyPress

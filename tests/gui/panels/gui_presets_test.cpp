@@ -223,7 +223,7 @@ TEST_F (PatchBarTest, LoadPresetPutsTheSlotIntoTheLiveParameters)
     Recording_Listener listener;
     Presets_UI bar (&w.app, w.bank.size());
     bar.init (w.bank.get_max_size(), 1, 1);
-    bar.set_presets (&listener, false, &w.bank, 0, {}, {});
+    bar.set_presets (&listener, false, &w.bank, 0, {});
     EXPECT_EQ (bar.m_patch_combo.getNumItems(), 4);
 
     EXPECT_TRUE (bar.load_preset (2, false));
@@ -266,7 +266,7 @@ TEST_F (PatchBarTest, CommandsActOnThePendingSlotOnce)
     Patch_World w;
     Presets_UI bar (&w.app, w.bank.size());
     bar.init (w.bank.get_max_size(), 1, 1);
-    bar.set_presets (nullptr, false, &w.bank, 0, {}, {});
+    bar.set_presets (nullptr, false, &w.bank, 0, {});
     bar.load_preset (0, false);
 
     // No pending slot: 2 to 4 change nothing.
@@ -325,12 +325,12 @@ TEST_F (PatchBarTest, BindingTheSameBankAgainOnlyTakesTheSynth)
     Recording_Listener listener;
     Presets_UI bar (&w.app, w.bank.size());
     bar.init (w.bank.get_max_size(), 1, 1);
-    bar.set_presets (&listener, true, &w.bank, 0, {}, {});
+    bar.set_presets (&listener, true, &w.bank, 0, {});
     auto const told = listener.calls.size();
 
     Presets_UI::Options o;
     o.has_send = true;
-    bar.set_presets (&listener, true, &w.bank, 1, o, {});
+    bar.set_presets (&listener, true, &w.bank, 1, o);
     EXPECT_EQ (bar.m_synth, 1);
     EXPECT_TRUE (bar.m_options.has_send);
     EXPECT_EQ (listener.calls.size(), told);
@@ -342,7 +342,7 @@ TEST_F (PatchBarTest, GuardDecidesTheAudition)
     Patch_World w;
     Presets_UI bar (&w.app, w.bank.size());
     bar.init (w.bank.get_max_size(), 1, 1);
-    bar.set_presets (nullptr, false, &w.bank, 0, {}, {});
+    bar.set_presets (nullptr, false, &w.bank, 0, {});
     bar.load_preset (1, false);
 
     int opened = 0;
@@ -374,7 +374,7 @@ struct Bound_Bar
         : bar (&w.app, w.bank.size())
     {
         bar.init (w.bank.get_max_size(), w.bank.get_num_banks(), write_banks);
-        bar.set_presets (&listener, false, &w.bank, 0, options, {});
+        bar.set_presets (&listener, false, &w.bank, 0, options);
 
         if (current >= 0)
             bar.load_preset (current, false);
@@ -827,7 +827,7 @@ TEST_F (PatchBarTest, ExtractButtonsRelayTheBankAndTheDeviceLayer)
     options.has_extract = true;
     Presets_UI bar (&w.app, bank.size());
     bar.init (bank.get_max_size(), bank.get_num_banks(), -1);
-    bar.set_presets (&listener, false, &bank, 0, options, {});
+    bar.set_presets (&listener, false, &bank, 0, options);
 
     {
         Keys_Held keys (juce::ModifierKeys::shiftModifier);
@@ -908,7 +908,7 @@ TEST_F (PatchBarTest, ScreenshotShowsALegibleRow)
     o.has_send = true;
     Presets_UI bar (&w.app, w.bank.size());
     bar.init (w.bank.get_max_size(), 1, 1);
-    bar.set_presets (nullptr, false, &w.bank, 0, o, {});
+    bar.set_presets (nullptr, false, &w.bank, 0, o);
     bar.load_preset (0, false);
     bar.setSize (1400, 34);
     bar.resized();
@@ -940,7 +940,7 @@ TEST_F (PatchBarTest, EachFormShowsItsControlsWholeAndApart)
         Patch_World w (64);
         Presets_UI bar (&w.app, w.bank.size());
         bar.init (w.bank.get_max_size(), 1, 1);
-        bar.set_presets (nullptr, false, &w.bank, 0, {}, {});
+        bar.set_presets (nullptr, false, &w.bank, 0, {});
         bar.set_minimal (c.minimal, false);
         bar.patch_view = c.patch_view;
         bar.setSize (c.w, c.h);
@@ -1028,7 +1028,7 @@ TEST_F (PatchBarTest, PatchViewGridGoesWithThePatchView)
     Presets_UI bar (&w.app, w.bank.size());
     bar.init (w.bank.get_max_size(), 1, 1);
     bar.m_presets = &w.bank;
-    bar.set_presets (nullptr, false, &w.bank, 0, {}, {});
+    bar.set_presets (nullptr, false, &w.bank, 0, {});
     EXPECT_EQ (bar.m_viewer.m_labels[63]->getText(), "Patch 64");
     bar.patch_view = true;
     bar.setSize (800, 400);
@@ -1054,7 +1054,7 @@ TEST_F (PatchBarTest, TabletPatchViewPlacesTheGridAndTheWholeBankButtons)
         Patch_World w (patches);
         Presets_UI bar (&w.app, w.bank.size());
         bar.init (w.bank.get_max_size(), 1, 1);
-        bar.set_presets (nullptr, false, &w.bank, 0, {}, {});
+        bar.set_presets (nullptr, false, &w.bank, 0, {});
         bar.load_preset (2, false);
         bar.patch_view = true;
         bar.setSize (1280, 800);
@@ -1153,7 +1153,7 @@ TEST_F (PatchBarTest, ViewerShowsTheBankNames)
     Patch_World w;
     Presets_UI bar (&w.app, w.bank.size());
     bar.init (w.bank.get_max_size(), 1, 1);
-    bar.set_presets (nullptr, false, &w.bank, 0, {}, {});
+    bar.set_presets (nullptr, false, &w.bank, 0, {});
     EXPECT_EQ (bar.m_viewer.m_labels[1]->getText(), "Patch 2");
 }
 
@@ -1296,7 +1296,7 @@ TEST_F (PatchBarTest, BrowserNumbersRowsFromTheFirstSlotNumber)
     // The same numbers as the patch bar's list of the same bank.
     Presets_UI bar (&app, 64);
     bar.init (64, 1, 1);
-    bar.set_presets (nullptr, false, dynamic_cast<Presets*> (app.get_presets()), 0, {}, {});
+    bar.set_presets (nullptr, false, dynamic_cast<Presets*> (app.get_presets()), 0, {});
     bar.load_preset (2, false);
     EXPECT_EQ (bar.m_patch_combo.getText(), browser.results_list.get_items()[2]);
 }
@@ -1572,7 +1572,7 @@ TEST_F (PatchBarTest, TouchRulesOfTheBarOnTabletAndPhone)
             EXPECT_EQ (b->long_press_armed(), banks && touch) << b->getButtonText();
     }
 
-    bar.set_presets (nullptr, false, &w.bank, 0, {}, {});
+    bar.set_presets (nullptr, false, &w.bank, 0, {});
     bar.load_preset (1, false);
     w.edit (55);
 

@@ -338,7 +338,7 @@ TEST_F (GuiSectionTest, AnEditMarksTheTitleAndRefreshesTheWindow)
     EXPECT_EQ (s->title.getText(), "*Filter");
     EXPECT_TRUE (s->is_dirty_reported());
     EXPECT_GT (window().get_dirty_refreshes(), refreshes);
-    EXPECT_TRUE (window().get_shown_dirty_state());
+    EXPECT_TRUE (window().is_patch_dirty());
 
     knob->slider.setValue (stored, juce::sendNotificationSync);
     exchange();

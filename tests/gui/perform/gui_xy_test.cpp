@@ -200,10 +200,7 @@ TEST_F (GuiXYTest, ADragSendsBothParametersThroughTheirControls)
     EXPECT_EQ (sent(), (std::vector<Bytes> { { 0xb0, 74, 0 } }));
 
     for (auto* p : { &cutoff(), &res() })
-    {
         EXPECT_FALSE (p->xy_automation) << p->key;
-        EXPECT_TRUE (p->gesture_released) << p->key;
-    }
 }
 
 // The benchmark's drag, untimed: every value that changed reaches the device, in order.

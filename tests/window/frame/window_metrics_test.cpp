@@ -216,8 +216,6 @@ TEST (WindowMetricsTest, SynthMain)
         { "grid_cell_h", M::grid_cell_h, 25 },
         { "grid_font", M::grid_font, 15 },
         { "grid_columns", M::grid_columns, 2 },
-        { "category_rows", M::category_rows, 8 },
-        { "genre_rows", M::genre_rows, 5 },
         { "name_font", M::name_font, 15.0f },
         { "value_font", M::value_font, 46.0f },
         { "value_w", M::value_w, 88 },

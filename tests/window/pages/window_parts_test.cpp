@@ -98,7 +98,7 @@ protected:
         auto const* key = synth == -1 ? "/ss/drum1/level" : synth == 1 ? "/s2/filter/cutoff" : "/s1/filter/cutoff";
         m_params->get_param_ (key)->set_val (77, kel_midi::Set::notify_dirty);
         gui()->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::notify);
-        ASSERT_TRUE (gui()->get_dirty_state());
+        ASSERT_TRUE (gui()->is_patch_dirty());
     }
 
     std::vector<bool> m_answers;
@@ -304,7 +304,7 @@ TEST_F (WindowPartsTest, PartChangesAskFirst)
         EXPECT_EQ (m_asked, c.asked);
         EXPECT_EQ (w.get_selected_synth(), c.synth_after);
         if (c.dirty_kept)
-            EXPECT_TRUE (w.get_dirty_state());
+            EXPECT_TRUE (w.is_patch_dirty());
 
         EXPECT_TRUE (c.on_after->getToggleState());
         EXPECT_EQ (w.get_view_mode(), Window::view_synth);

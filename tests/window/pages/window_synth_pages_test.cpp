@@ -6,6 +6,7 @@
 #include "kel_gui/vmod/VMacros.h"
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_kfmod_reruzov/MIDIProcessor.h"
+#include "kel_kfmod_reruzov/NameLists.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_Setup.h"
 #include "kel_kfmod_reruzov/gui/SynthMain_Metrics.h"
 #include "support/views/Legibility.h"
@@ -329,6 +330,37 @@ TEST_F (WindowSynthPagesTest, SynthPagesBindTheirPart)
         p.preset_renamed (0, 4, "Renamed");
         EXPECT_EQ (registry->get_param_ (prefix + "name")->text_val, "Renamed");
         EXPECT_EQ (p.slot_label.getText(), "5");
+    }
+}
+
+// The category and genre grids of both synth pages show every name of their lists, in order, on
+// one page, in rows of the grid's columns with no row left empty: the lists alone size them.
+TEST_F (WindowSynthPagesTest, CategoryAndGenreGridsShowTheirWholeLists)
+{
+    using M = kel_kf::Reruzov::SynthMain_Metrics;
+
+    for (int synth = 0; synth < 2; ++synth)
+    {
+        auto& p = *page (synth);
+
+        for (auto const& [combo, names] : { std::pair { &p.category_combo, &kel_kf::Reruzov::categories },
+                                            std::pair { &p.genre_combo, &kel_kf::Reruzov::genres } })
+        {
+            SCOPED_TRACE (juce::String (synth) + " " + combo->getName());
+            auto& grid = combo->get_grid();
+            auto const n = names->size();
+            EXPECT_EQ (combo->getNumItems(), n);
+            EXPECT_EQ (grid.get_page_count(), 0) << "one page, no arrows";
+            EXPECT_EQ (grid.get_used_columns(), M::grid_columns);
+            ASSERT_GE (grid.get_num_cells(), n);
+            EXPECT_LT (grid.get_num_cells() - n, M::grid_columns) << "no empty row";
+
+            auto const& shown = grid.get_shown_texts();
+            ASSERT_EQ (shown.size(), grid.get_num_cells());
+
+            for (int i = 0; i < shown.size(); ++i)
+                EXPECT_EQ (shown[i], i < n ? (*names)[i] : juce::String()) << "cell " << i;
+        }
     }
 }
 

@@ -571,7 +571,7 @@ TEST_F (WindowVMacroTest, AnEditedDestinationMarksItsTabItsMacroAndThePage)
     EXPECT_FALSE (macro (5).title.getText().startsWith ("*"));
     EXPECT_TRUE (page()->is_component_dirty (true));
     window()->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::sections | kel_app::MainGUI_Interface::Dirty_Refresh::notify);
-    EXPECT_TRUE (window()->get_shown_dirty_state()) << "the patch shows itself changed";
+    EXPECT_TRUE (window()->is_patch_dirty()) << "the patch shows itself changed";
 }
 
 //==============================================================================

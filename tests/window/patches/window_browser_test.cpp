@@ -814,6 +814,7 @@ TEST_F (WindowOrganiserTest, DropsMoveWholePatchesAndLoseNone)
         int first;                          // the slots checked: first ...
         std::vector<juce::String> expected; // ... their names after the drop
         bool warned = false;                // the user was told why nothing happened
+        bool asked = false;                 // it replaces several slots: asked first, answered Yes
     };
 
     auto const old = [] (int s) { return "Slot " + juce::String (s); };
@@ -824,11 +825,12 @@ TEST_F (WindowOrganiserTest, DropsMoveWholePatchesAndLoseNone)
         { "Cmd 2 onto 5 does nothing", [&] { drag (grid(), { 2 }, 5, cmd); }, 2, { old (2), old (3), old (4), old (5) } },
         { "5 and 6 onto 6 swap without a loss", [&] { drag (grid(), { 5, 6 }, 6); }, 5, { old (7), old (5), old (6) } },
         { "Shift 10, 11, 12 onto 11 copy what they were", [&] { drag (grid(), { 10, 11, 12 }, 11, shift); },
-          10, { old (10), old (10), old (11), old (12) } },
+          10, { old (10), old (10), old (11), old (12) }, false, true },
         { "a block past the end writes nothing", [&] { drag (grid(), { 5, 6, 7 }, 62, shift); },
           61, { old (61), old (62), old (63) }, true },
-        { "three results onto 10", [&] { drag (results, { 1, 2, 3 }, 10); }, 10, { old (1), old (2), old (3) } },
-        { "results 10, 11, 12 onto 11", [&] { drag (results, { 10, 11, 12 }, 11); }, 10, { old (10), old (10), old (11), old (12) } },
+        { "three results onto 10", [&] { drag (results, { 1, 2, 3 }, 10); }, 10, { old (1), old (2), old (3) }, false, true },
+        { "results 10, 11, 12 onto 11", [&] { drag (results, { 10, 11, 12 }, 11); }, 10,
+          { old (10), old (10), old (11), old (12) }, false, true },
     };
 
     for (auto const& c : cases)
@@ -840,14 +842,242 @@ TEST_F (WindowOrganiserTest, DropsMoveWholePatchesAndLoseNone)
 
         browser().refresh_org (true);
         m_dialogs->clear();
+        m_dialogs->clear_script();
+
+        if (c.asked)
+            m_dialogs->script (true);
+
         c.drop();
         EXPECT_EQ (names (c.first, (int) c.expected.size()), c.expected);
-        EXPECT_EQ (m_dialogs->records().size(), c.warned ? 1u : 0u);
+        EXPECT_EQ (m_dialogs->records().size(), c.warned || c.asked ? 1u : 0u);
+
+        if (c.asked && ! m_dialogs->records().empty())
+            EXPECT_EQ (m_dialogs->last().kind, kel_platform::Dialogs::Kind::question);
 
         // Every written slot is in its file.
         for (size_t i = 0; i < c.expected.size(); ++i)
             if (c.expected[i] != old (c.first + (int) i))
                 EXPECT_TRUE (slot_file (c.first + (int) i).loadFileAsString().contains (c.expected[i])) << c.first + (int) i;
+    }
+}
+
+// The organiser's Shift-drag copies exactly what the organiser shows picked, and asks before it
+// replaces more than one slot. The window sits on the desktop and takes the mouse through its
+// peer as the platform hands it over (the keys held are the current ones), so the press, the
+// drag with its picture, the release and the drop run as on a screen.
+class WindowOrganiserCopyTest : public WindowOrganiserTest
+{
+protected:
+    using Files = std::vector<juce::MemoryBlock>;
+
+    void SetUp() override
+    {
+        WindowOrganiserTest::SetUp();
+
+        if (! gui()->isOnDesktop())
+            gui()->addToDesktop (0);
+
+        gui()->setVisible (true);
+        ASSERT_NE (gui()->getPeer(), nullptr);
+        kf_test::pump_pending();
+    }
+
+    void TearDown() override
+    {
+        juce::ModifierKeys::currentModifiers = {};
+        m_dialogs->hold_open = false;
+        m_dialogs->dismiss_all();
+
+        if (gui() != nullptr && gui()->isOnDesktop())
+            gui()->removeFromDesktop();
+    }
+
+    void mouse (juce::Point<int> in_window, juce::ModifierKeys mods)
+    {
+        juce::ModifierKeys::currentModifiers = mods;
+        gui()->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, in_window.toFloat(), mods,
+                                            juce::MouseInputSource::defaultPressure, 0.0f, ++m_time);
+    }
+
+    // A press and a release on an organiser item, the keys held throughout.
+    void click_on (int item, juce::ModifierKeys keys = {})
+    {
+        mouse (centre_of (item), keys.withFlags (juce::ModifierKeys::leftButtonModifier));
+        mouse (centre_of (item), keys);
+        juce::ModifierKeys::currentModifiers = {};
+        kf_test::pump_pending();
+    }
+
+    // Pressed on one item, dragged onto another and let go there, the keys held throughout. What
+    // the drag's picture said while it was on the way is kept. The drag has ended (its picture
+    // has gone) when this returns.
+    void drag_cell (int from, int onto, juce::ModifierKeys keys)
+    {
+        auto const held = keys.withFlags (juce::ModifierKeys::leftButtonModifier);
+        ASSERT_FALSE (gui()->isDragAndDropActive());
+        mouse (centre_of (from), held);
+        mouse (centre_of (from) + juce::Point<int> (0, 12), held);
+        mouse (centre_of (onto), held);
+        m_dragged = gui()->isDragAndDropActive();
+        m_drag_text = browser().drag_text (grid(), from);
+        mouse (centre_of (onto), keys);
+        juce::ModifierKeys::currentModifiers = {};
+        ASSERT_TRUE (kf_test::pump_until ([this] { return ! gui()->isDragAndDropActive(); }));
+    }
+
+    Files slot_files() const
+    {
+        Files files;
+
+        for (int s = 0; s < m_bank->size(); ++s)
+        {
+            juce::MemoryBlock bytes;
+            slot_file (s).loadFileAsData (bytes);
+            files.push_back (bytes);
+        }
+
+        return files;
+    }
+
+    // A slot's file as it reads in another slot: the same bytes, but for the slot it names.
+    static juce::MemoryBlock moved_file (juce::MemoryBlock const& file, int from, int to)
+    {
+        auto const text = file.toString();
+        auto const was = " index=\"" + juce::String (from) + "\"";
+        auto const at = text.indexOf (was);
+        EXPECT_GE (at, 0) << "the file names its slot";
+
+        if (at < 0)
+            return file;
+
+        auto const moved = text.replaceSection (at, was.length(), " index=\"" + juce::String (to) + "\"");
+        return { moved.toRawUTF8(), moved.getNumBytesAsUTF8() };
+    }
+
+    // The organiser items drawn in the highlight in a picture of the window.
+    std::vector<int> highlighted()
+    {
+        auto const image = gui()->createComponentSnapshot (gui()->getLocalBounds(), true, 1.0f);
+        juce::Colour const highlight (kel_gui::SelectionComponent::default_highlight);
+        std::vector<int> items;
+
+        for (int i = 0; i < grid().get_items().size(); ++i)
+        {
+            auto* cell = grid().get_cell (i - grid().get_first_index());
+            auto const area = gui()->getLocalArea (cell, cell->getLocalBounds());
+
+            if (kf_test::pixels_near (image, area, highlight, 8) > area.getWidth() * area.getHeight() / 2)
+                items.push_back (i);
+        }
+
+        return items;
+    }
+
+    bool m_dragged = false;
+    juce::String m_drag_text;
+    juce::int64 m_time = juce::Time::currentTimeMillis();
+};
+
+TEST_F (WindowOrganiserCopyTest, AShiftDragCopiesWhatIsHighlightedAndAsksBeforeReplacingSeveralSlots)
+{
+    auto const shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    auto const dash = juce::String::charToString (0x2013);
+    auto const range = [this, shift] (int first, int last)
+    {
+        click_on (first);
+        click_on (last, shift);
+    };
+
+    struct Case
+    {
+        char const* what;
+        std::function<void()> pick;     // the musician's clicks before the drag
+        std::vector<int> highlighted;   // what the organiser then shows picked
+        int from, onto;                 // the Shift-drag
+        std::vector<int> copied;        // the slots whose old files land at onto, onto + 1, ...
+        juce::String question;          // empty: none is asked
+        bool yes = true;
+    };
+
+    Case const cases[] = {
+        { "a cell outside the selection copies itself alone", [&] { click_on (29); }, { 29 }, 7, 40, { 7 }, {} },
+        { "a cell outside the selection after the anchor a copy left was hidden by Organise off and on",
+          [&]
+          {
+              drag_cell (8, 29, shift);
+              browser().organise_button.triggerClick();
+              click (browser().results_list, 0);
+              browser().organise_button.triggerClick();
+              kf_test::pump_pending();
+          },
+          {}, 7, 40, { 7 }, {} },
+        { "a cell inside a highlighted range copies the range, asked, Yes", [&] { range (10, 14); },
+          { 10, 11, 12, 13, 14 }, 12, 40, { 10, 11, 12, 13, 14 }, "Replace slots 41" + dash + "45 with 5 patches?" },
+        { "a cell inside a highlighted range copies the range, asked, Cancel", [&] { range (10, 14); },
+          { 10, 11, 12, 13, 14 }, 12, 40, {}, "Replace slots 41" + dash + "45 with 5 patches?", false },
+        { "a highlighted range over itself, asked, Yes", [&] { range (20, 22); }, { 20, 21, 22 }, 20, 21, { 20, 21, 22 },
+          "Replace slots 22" + dash + "24 with 3 patches?" },
+        { "a cell picked alone copies itself unasked", [&] { click_on (20); }, { 20 }, 20, 50, { 20 }, {} },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // Each case starts from the bank as it began, every slot in its file.
+        for (int s = 0; s < m_bank->size(); ++s)
+        {
+            slot (s).set_val ("/s1/filter/cutoff", s, false);
+            slot (s).set_name ("Slot " + juce::String (s), Rename::name_only);
+            slot (s).to_sysex();
+            m_processor->get_app()->do_auto_save_new (s, kel_app::AudioApp_Interface::Auto_Save::slot_files_anyway);
+        }
+
+        browser().refresh_org (true);
+        kf_test::pump_pending();
+        m_dialogs->clear();
+        c.pick();
+        EXPECT_EQ (highlighted(), c.highlighted) << "the organiser shows what it holds picked";
+
+        auto const before = slot_files();
+        auto const several = c.question.isNotEmpty();
+        m_dialogs->hold_open = several;
+        m_dialogs->clear();
+        drag_cell (c.from, c.onto, shift);
+        EXPECT_TRUE (m_dragged) << "the press started a drag";
+        EXPECT_EQ (m_drag_text, several ? juce::String (c.highlighted.size()) + " patches" : juce::String())
+            << "the drag's picture says how many it carries";
+
+        // The question waits for its answer; nothing is written while it does.
+        EXPECT_EQ (m_dialogs->num_open(), several ? 1 : 0);
+        EXPECT_EQ (m_dialogs->records().size(), several ? 1u : 0u);
+
+        if (several && m_dialogs->num_open() == 1)
+        {
+            auto const& asked = m_dialogs->last();
+            EXPECT_EQ (asked.kind, kel_platform::Dialogs::Kind::question);
+            EXPECT_EQ (asked.title, "Organise");
+            EXPECT_EQ (asked.text, c.question);
+            EXPECT_EQ (asked.buttons, juce::StringArray ({ "Yes", "Cancel" }));
+            EXPECT_TRUE (slot_files() == before) << "written before the answer";
+            m_dialogs->script (c.yes);
+            ASSERT_TRUE (m_dialogs->answer_open());
+            kf_test::pump_pending();
+        }
+
+        m_dialogs->hold_open = false;
+
+        // Every slot file, byte for byte: a copied slot holds the old file of its source, which
+        // then names the slot it is in; every other slot its own file.
+        auto expected = before;
+
+        for (size_t i = 0; i < c.copied.size(); ++i)
+            expected[(size_t) c.onto + i] = moved_file (before[(size_t) c.copied[i]], c.copied[i], c.onto + (int) i);
+
+        auto const after = slot_files();
+
+        for (int s = 0; s < m_bank->size(); ++s)
+            EXPECT_TRUE (after[(size_t) s] == expected[(size_t) s]) << "slot " << s + 1;
     }
 }
 

@@ -30,6 +30,7 @@
 #include "kel_kfmod_reruzov/Reruzov_Preset.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/Preset.h"
+#include "kel_midi/vmod/VMacro.h"
 #include "platform/Paths.h"
 #include "support/device/ReruzovAddressMap.h"
 #include "support/views/ActionChain.h"
@@ -53,7 +54,7 @@ enum class Act
     pick, next, prev, edit, edit_vmacro, store, store_to, rename, init, fetch, upload,
     fav_store, fav_recall, fav_clear, sub_panel, organise, organiser_drag, randomise, undo, ab, morph,
     load_bank, save_bank, view, part, restart, replug,
-    full, settings, bar_arrow, store_to_press, device_pc, device_dump
+    full, settings, bar_arrow, store_to_press, device_pc, device_dump, organiser_copy
 };
 
 // One step: what the musician does, with its numbers (a slot, a value, a choice) and the answer
@@ -73,7 +74,7 @@ juce::String describe (Action const& s)
         "favourite +", "favourite recall", "favourite X", "sub-panel", "Organise", "organiser drag", "Rand",
         "Undo", "A/B", "morph", "Load Bank", "Save Bank", "view", "part", "restart", "device out and in",
         "Full", "Settings", "bar arrow", "Store To pressed",
-        "program change from the device", "unasked dump from the device"
+        "program change from the device", "unasked dump from the device", "organiser Shift-drag"
     };
 
     return juce::String (names[(int) s.act]) + " " + juce::String (s.a) + " " + juce::String (s.b)
@@ -100,7 +101,7 @@ Weight const weights[] = {
     { Act::undo, 2 }, { Act::ab, 2 }, { Act::morph, 2 }, { Act::load_bank, 2 }, { Act::save_bank, 2 },
     { Act::view, 4 }, { Act::part, 3 }, { Act::restart, 1 }, { Act::replug, 1 },
     { Act::full, 3 }, { Act::settings, 2 }, { Act::bar_arrow, 2 }, { Act::store_to_press, 3 },
-    { Act::device_pc, 3 }, { Act::device_dump, 2 },
+    { Act::device_pc, 3 }, { Act::device_dump, 2 }, { Act::organiser_copy, 2 },
 };
 
 std::vector<Action> draw_chain (juce::int64 seed, int steps)
@@ -209,6 +210,8 @@ std::vector<kf_test::Chain_Case<Action>> const found_chains = {
       { { Act::device_dump, 7, 0 }, { Act::part, 1 }, { Act::device_dump, 9, 1 } } },
     { "typing the name the bar already shows renames nothing",
       { { Act::rename, 0, 106 }, { Act::fav_store, 1 }, { Act::next }, { Act::fav_recall, 1 }, { Act::rename, 0, 106 } } },
+    { "a typed name on Synth 2 makes the part its slot's again: the window says unchanged as Store does",
+      { { Act::rename, 0, 8 }, { Act::part, 1 }, { Act::rename, 0, 8 } } },
 };
 
 class WindowChainTest : public kf_test::ReruzovPagesTest
@@ -577,6 +580,7 @@ protected:
             case Act::pick: case Act::next: case Act::prev: case Act::edit: case Act::edit_vmacro: case Act::init:
             case Act::rename: case Act::fetch: case Act::fav_recall: case Act::organiser_drag: case Act::randomise: case Act::undo:
             case Act::ab: case Act::morph: case Act::load_bank: case Act::part: case Act::restart: case Act::device_pc:
+            case Act::organiser_copy:
                 return true;
             default:
                 return false;
@@ -589,7 +593,7 @@ protected:
         switch (act)
         {
             case Act::store: case Act::store_to: case Act::rename: case Act::init: case Act::organiser_drag:
-            case Act::load_bank:
+            case Act::load_bank: case Act::organiser_copy:
                 return { "Patch_" };
             case Act::fav_store: case Act::fav_clear:
                 return { "favourites" };
@@ -732,6 +736,7 @@ protected:
                 break;
 
             case Act::organiser_drag: organiser_drag (s.a, s.b % slots); break;
+            case Act::organiser_copy: organiser_copy (s); break;
 
             case Act::randomise:
                 open_sub (Window::item_rand_morph);
@@ -875,6 +880,74 @@ protected:
         kf_test::pump_pending();
     }
 
+    // A Shift-drag in the organiser: a block of one to three slots from slot a, picked as the
+    // organiser shows it, Shift-dragged by its first cell onto slot b. A copy that replaces more
+    // than one slot asks first, and the step answers as it says. The test works out itself what
+    // the copy writes (m_copies, taken into the record) and whether it must ask.
+    void organiser_copy (Action const& s)
+    {
+        auto& grid = browser().organiser_grid;
+        auto const from = s.a % slots;
+        auto const onto = s.b % slots;
+        auto const count = juce::jmin (1 + (s.a + s.b) % 3, slots - from);
+        m_copies.clear();
+        m_copy_rule.clear();
+
+        if (! shown (grid) || grid.get_items().size() != slots)
+            return;
+
+        std::vector<bool> flags ((size_t) slots, false);
+
+        for (int i = 0; i < count; ++i)
+            flags[(size_t) (from + i)] = true;
+
+        grid.set_selected (flags);
+        auto* grabbed = grid.get_cell (from - grid.get_first_index());
+        auto* target = grid.get_cell (onto - grid.get_first_index());
+
+        if (grabbed == nullptr || target == nullptr)
+            return;
+
+        // A block that runs past the bank copies nothing; one copied onto itself writes nothing.
+        int replaced = 0;
+
+        for (int i = 0; onto + count <= slots && i < count; ++i)
+            replaced += onto + i != from + i ? 1 : 0;
+
+        auto const asks = replaced > 1;
+        auto const centre = gui()->getLocalArea (target, target->getLocalBounds()).getCentre();
+        juce::DragAndDropTarget::SourceDetails const details (juce::var ("PresetOrganiser"), grabbed, centre);
+
+        if (! gui()->isInterestedInDragSource (details))
+            return;
+
+        m_acted = true;
+
+        if (asks)
+            m_dialogs->script (s.yes);
+
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+        gui()->itemDropped (details);
+        juce::ModifierKeys::currentModifiers = {};
+        m_dialogs->clear_script();
+
+        auto const& records = m_dialogs->records();
+        auto const asked = std::count_if (records.begin(), records.end(), [] (auto const& r)
+        {
+            return r.kind == kel_platform::Dialogs::Kind::question && r.title == "Organise";
+        });
+
+        if (asked != (asks ? 1 : 0))
+            m_copy_rule = "the organiser asked " + juce::String ((int) asked) + " times before replacing "
+                          + juce::String (replaced) + " slots";
+
+        if (replaced > 0 && (! asks || s.yes))
+            for (int i = 0; i < count; ++i)
+                m_copies.push_back ({ onto + i, from + i });
+
+        kf_test::pump_pending();
+    }
+
     // The application quits and starts again on the same files; the device keeps what it holds.
     // device_first: the device answers before the window's start-up runs (plugged in before the
     // standalone starts); otherwise it appears once the window has started.
@@ -1003,6 +1076,16 @@ protected:
                     std::swap (m_record[(size_t) s.a], m_record[(size_t) (s.b % slots)]);
                 break;
 
+            case Act::organiser_copy:
+            {
+                auto const old = m_record;
+
+                for (auto const& [to, from] : m_copies)
+                    m_record[(size_t) to] = old[(size_t) from];
+
+                break;
+            }
+
             default:
                 break;
         }
@@ -1043,6 +1126,9 @@ protected:
 
         if (guarded (s.act) && m_acted && ! asked && b.dirty && editor_values() != b.values)
             return "replaced unsaved changes without asking";
+
+        if (s.act == Act::organiser_copy && m_copy_rule.isNotEmpty())
+            return m_copy_rule;
 
         if (auto const rule = check_bar(); rule.isNotEmpty())
             return rule;
@@ -1163,60 +1249,108 @@ protected:
         return {};
     }
 
-    // Store's colour and every section's mark say whether the editor's part differs from the
-    // slot the bar names, as the test recorded that slot.
+    // Every view of "changed" agrees with the test's record of the slot the bar names: the
+    // registry, the window's own state, Store's and Store To's colour (in whichever form the bar
+    // is) and every section's mark on the screen.
     juce::String check_marks() const
     {
         auto const change = editor_change();
         auto const dirty = change.isNotEmpty();
         auto const why = dirty ? change : "the part holds slot " + juce::String (bar().m_current + 1) + "'s patch";
+        auto const over = juce::String (" over a ") + (dirty ? "changed" : "clean") + " editor (" + why + ")";
+        auto const says = juce::String (dirty ? "clean" : "changed");
 
         if (m_params->is_dirty() != dirty)
-            return juce::String ("the registry says ") + (dirty ? "clean" : "changed") + " over a "
-                   + (dirty ? "changed" : "clean") + " editor (" + why + ")";
+            return "the registry says " + says + over;
 
-        if (bar().is_dirty() != dirty)
-            return juce::String ("Store shows ") + (dirty ? "clean" : "changes") + " over a " + (dirty ? "changed" : "clean")
-                   + " editor (" + why + ")";
+        if (window_says_changed() != dirty)
+            return "the window says " + says + over;
 
-        std::vector<kel_gui::UIComponent_Section*> sections (gui()->get_sections().begin(), gui()->get_sections().end());
+        auto const red = juce::Colour (kel_gui::Presets_UI::modified_colour);
+        auto const form = juce::String (bar().m_minimal ? "the compact bar" : "the full bar");
 
-        if (auto* vmacros = gui()->get_vmacros())
-            for (auto* m : vmacros->vmacros)
-            {
-                sections.push_back (m);
+        for (auto* button : { &bar().m_store, &bar().m_store_to })
+            if ((button->findColour (juce::TextButton::buttonColourId) == red) != dirty)
+                return button->getButtonText() + " in " + form + " shows " + (dirty ? "clean" : "changes") + over;
 
-                for (int k = 0; k < 4; ++k)
-                    if (auto* tab = m->get_tab (k))
-                        sections.push_back (tab);
-            }
-
-        for (auto* section : sections)
+        for (auto* section : shown_sections())
         {
             auto const marked = section->title.getText().startsWith ("*");
 
-            if (shown (*section) && marked != section->is_dirty (true))
-                return "the section \"" + section->title.getText() + "\" is " + (marked ? "marked" : "unmarked") + " but "
-                       + (marked ? "clean" : "changed");
+            if (marked != section_changed (*section))
+                return "the section \"" + section->title.getText() + "\" is " + (marked ? "marked" : "unmarked")
+                       + " but its values are " + (marked ? "the slot's" : "not the slot's") + " (" + why + ")";
         }
 
         return {};
     }
 
-    // Every view of the bar says the same: Store and Store To are red exactly while the bar
-    // shows changes (in whichever form, compact or full, the bar is); Store To is lit exactly
+    // What the window itself says of the part.
+    bool window_says_changed() const { return gui()->is_patch_dirty(); }
+
+    // The sections on the screen: the pages' and the V-Macro page's, with each macro's tabs.
+    std::vector<kel_gui::UIComponent_Section*> shown_sections() const
+    {
+        std::vector<kel_gui::UIComponent_Section*> sections;
+
+        for (auto* s : gui()->get_sections())
+            if (s != nullptr && shown (*s))
+                sections.push_back (s);
+
+        if (auto* vmacros = gui()->get_vmacros())
+            for (auto* m : vmacros->vmacros)
+            {
+                if (shown (*m))
+                    sections.push_back (m);
+
+                for (int k = 0; k < kel_gui::VMacro::num_tabs; ++k)
+                    if (auto* tab = m->get_tab (k); tab != nullptr && shown (*tab))
+                        sections.push_back (tab);
+            }
+
+        return sections;
+    }
+
+    // Whether one of the section's values differs from the slot the bar names, as the test
+    // recorded that slot. A value the record keeps no copy of (a text) is compared with the
+    // reference the editor's last load set; a V-Macro counts its tabs' values and its name,
+    // which no slot of the evening holds.
+    bool section_changed (kel_gui::UIComponent_Section const& section) const
+    {
+        auto const shown_slot = bar().m_current;
+        auto const* r = juce::isPositiveAndBelow (shown_slot, (int) m_record.size()) ? &m_record[(size_t) shown_slot] : nullptr;
+
+        for (auto* p : section.get_params())
+        {
+            if (p == nullptr)
+                continue;
+
+            auto const differs = r != nullptr && in_part (*p) && kept_by_slot (*p) ? (int) p->value_or_default() != recorded (*r, *p)
+                                                                                   : kel_midi::Parameters::differs_from_stored (*p);
+            if (differs)
+                return true;
+        }
+
+        if (auto const* vmacro = dynamic_cast<kel_gui::VMacro const*> (&section))
+        {
+            for (int k = 0; k < kel_gui::VMacro::num_tabs; ++k)
+                if (auto* tab = vmacro->get_tab (k); tab != nullptr && section_changed (*tab))
+                    return true;
+
+            auto const* engine = m_hub->get_vmacro (vmacro->vmacro_index);
+            return engine != nullptr && engine->custom_name && engine->name.isNotEmpty();
+        }
+
+        return false;
+    }
+
+    // Every view of the bar says the same (Store's colour: check_marks): Store To is lit exactly
     // while it waits, and waits only while its button is on the screen; the open Browse grid
     // names the bar's slot as the bar's list does.
     juce::String check_bar_views() const
     {
         auto& p = bar();
-        auto const red = juce::Colour (kel_gui::Presets_UI::modified_colour);
         auto const form = juce::String (p.m_minimal ? "the compact bar" : "the full bar");
-
-        for (auto* button : { &p.m_store, &p.m_store_to })
-            if ((button->findColour (juce::TextButton::buttonColourId) == red) != p.is_dirty())
-                return button->getButtonText() + " is " + (p.is_dirty() ? "not red over changes" : "red over no change")
-                       + " in " + form;
 
         if (p.m_store_to.getToggleState() != p.is_storing_to())
             return juce::String ("Store To is ") + (p.is_storing_to() ? "unlit while it waits" : "lit while it waits for nothing");
@@ -1377,6 +1511,10 @@ protected:
     // Whether the step's control took the musician's press (a disabled one does not).
     bool m_acted = false;
     bool m_dropped = false;   // the organiser took the step's drop
+    // What the step's Shift-drag should have copied (slot written, slot it took), and how its
+    // question broke the rule (empty: it did not).
+    std::vector<std::pair<int, int>> m_copies;
+    juce::String m_copy_rule;
     // KF_CHAIN_TRACE prints each step as it is played.
     bool const m_trace = juce::SystemStats::getEnvironmentVariable ("KF_CHAIN_TRACE", {}).isNotEmpty();
 };
@@ -1434,6 +1572,22 @@ TEST_F (WindowChainTest, StoreShowsWhatHoldsWhenItsMarksCross)
     bar().postCommandMessage (kel_gui::Presets_UI::mark_modified);
     kf_test::pump_pending();
     EXPECT_FALSE (bar().is_dirty()) << "the edit is stored";
+}
+
+// The organiser's Shift-drag as the chains take it: three slots copied over three others, asked
+// and answered Yes; two, asked and answered Cancel; one, asked nothing. The rules hold after each.
+TEST_F (WindowChainTest, AnOrganiserShiftDragAsksBeforeItReplacesSeveralSlots)
+{
+    auto const result = play ({ { Act::organise }, { Act::organiser_copy, 10, 40 }, { Act::organiser_copy, 20, 50, false },
+                                { Act::organiser_copy, 5, 31 } });
+    ASSERT_TRUE (result.ok()) << "step " << result.failed_step << ": " << result.failure;
+
+    auto const name = [this] (int s) { return slot (s).get_name (Name::plain); };
+    EXPECT_EQ ((std::vector<juce::String> { name (40), name (41), name (42) }),
+               (std::vector<juce::String> { "Slot 10", "Slot 11", "Slot 12" }));
+    EXPECT_EQ (name (50), "Slot 50") << "Cancel copied nothing";
+    EXPECT_EQ (name (51), "Slot 51");
+    EXPECT_EQ (name (31), "Slot 5");
 }
 
 // Each block plays its own seeds: block b of chains_per_block() plays the seeds from

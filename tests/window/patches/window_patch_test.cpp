@@ -323,8 +323,8 @@ TEST_F (WindowPatchTest, AChangedVirtualMacroNameAloneShowsThePatchDirty)
     macro.custom_name = true;
     window().update_dirty_state (Refresh::sections | Refresh::notify);
     kf_test::pump_pending();
-    EXPECT_FALSE (window().get_dirty_state()) << "no parameter differs";
-    EXPECT_TRUE (window().get_shown_dirty_state());
+    EXPECT_TRUE (m_params->is_dirty()) << "the registry's answer counts the name: the discard guard asks too";
+    EXPECT_TRUE (window().is_patch_dirty());
     EXPECT_TRUE (window().get_vmacros()->vmacros[2]->is_name_dirty());
     EXPECT_TRUE (bar().is_dirty());
 
@@ -354,7 +354,7 @@ TEST_F (WindowPatchTest, ThePatchBarMarkFollowsAnEditAndASlotLoadAndIsPostedOnly
     make_dirty();
     window().show_dirty_state (false);
     kf_test::pump_pending();
-    EXPECT_TRUE (window().get_shown_dirty_state());
+    EXPECT_TRUE (window().is_patch_dirty());
     EXPECT_EQ (store_colour(), untouched) << "without notify nothing is posted";
     EXPECT_FALSE (bar().is_dirty());
 
@@ -393,14 +393,14 @@ TEST_F (WindowPatchTest, StoreAndStoreToClearTheSectionMarksAndTheBarMark)
                             ->findParentComponentOfClass<UIComponent_Section>();
         ASSERT_NE (section, nullptr);
         ASSERT_TRUE (section->is_dirty_reported());
-        ASSERT_TRUE (window().get_shown_dirty_state());
+        ASSERT_TRUE (window().is_patch_dirty());
 
         m_dialogs->script (juce::String ("Stored"));   // the name Store To asks for
         c.store();
         kf_test::pump_pending();
 
         EXPECT_FALSE (section->is_dirty_reported());
-        EXPECT_FALSE (window().get_shown_dirty_state());
+        EXPECT_FALSE (window().is_patch_dirty());
         EXPECT_FALSE (bar().is_dirty());
         EXPECT_EQ (bar().m_store_to.findColour (juce::TextButton::buttonColourId),
                    juce::Colour (kel_gui::Presets_UI::clean_colour));

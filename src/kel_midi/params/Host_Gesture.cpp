@@ -1,0 +1,52 @@
+#include "kel_midi/params/Host_Gesture.h"
+#include "kel_midi/params/Parameter.h"
+#include "kel_midi/params/Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <stdexcept>
+
+namespace kel_midi
+{
+
+Host_Gesture::Host_Gesture (Parameters const& registry, Parameter& p) : m_p (p)
+{
+    auto* host = p.host_param;
+
+    // A gesture needs the processor the host parameter belongs to.
+    if (host == nullptr || host->getParameterIndex() < 0 || ! registry.takes_pushes (p))
+        return;
+
+    m_counted = true;
+
+    if (p.host_gestures.fetch_add (1) == 0)
+        host->beginChangeGesture();
+}
+
+Host_Gesture::~Host_Gesture()
+{
+    if (m_counted && m_p.host_gestures.fetch_add (-1) == 1)
+        m_p.host_param->endChangeGesture();
+}
+
+bool Host_Gesture::send (Parameter& p, float fraction)
+{
+    if (p.host_param == nullptr || p.host_value_ours.exchange (true))
+        return false;
+
+    try
+    {
+        p.host_param->setValueNotifyingHost (fraction);
+    }
+    catch (std::exception const&)
+    {
+        // A VST3 host whose parameter table is still being built (on its own thread) refuses
+        // the value: its SDK throws. It reads the value itself once the table is complete, and
+        // the thread that pushed (the plug-in's message thread) must go on.
+    }
+
+    p.host_value_ours = false;
+    return true;
+}
+
+} // namespace kel_midi
