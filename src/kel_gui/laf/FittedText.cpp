@@ -54,42 +54,83 @@ juce::StringArray Fitted_Text::lines (juce::Font const& font, juce::String const
     return out;
 }
 
+namespace
+{
+    using Place = std::function<void (juce::String const& line, juce::Rectangle<int> box, juce::Justification, int lines)>;
+
+    // Hands each line of the fitted text to place with its own box; draw() and arrange() place
+    // them alike, so what is measured is what is drawn.
+    void place_lines (juce::Font const& font, juce::String const& text, juce::Rectangle<int> area,
+                      juce::Justification justification, int max_lines, float min_scale, Place const& place)
+    {
+        if (area.isEmpty() || text.isEmpty())
+            return;
+
+        // Lines the text breaks itself are the text's own.
+        if (text.containsAnyOf ("\r\n"))
+            return place (text, area, justification, max_lines);
+
+        auto const line_h = juce::jmax (1, juce::roundToInt (font.getHeight()));
+        // No more lines than the box is high: a second line that would fall outside it stays on
+        // the first, narrowed or cut.
+        auto const room = juce::jlimit (1, juce::jmax (1, max_lines), area.getHeight() / line_h);
+        auto const texts = Fitted_Text::lines (font, text, area.getWidth(), room, min_scale);
+        // One line is placed in the whole box, as it always was.
+        if (texts.size() == 1)
+            return place (texts[0], area, justification, 1);
+
+        auto const block_h = line_h * texts.size();
+        auto const flags = justification.getFlags();
+        auto y = area.getY() + (area.getHeight() - block_h) / 2;
+
+        if ((flags & juce::Justification::top) != 0)
+            y = area.getY();
+        else if ((flags & juce::Justification::bottom) != 0)
+            y = area.getBottom() - block_h;
+
+        auto const across = juce::Justification (justification.getOnlyHorizontalFlags() | juce::Justification::verticallyCentred);
+
+        for (auto const& line : texts)
+        {
+            place (line, { area.getX(), y, area.getWidth(), line_h }, across, 1);
+            y += line_h;
+        }
+    }
+}
+
+void Fitted_Text::arrange (juce::GlyphArrangement& glyphs, juce::Font const& font, juce::String const& text,
+                          juce::Rectangle<int> area, juce::Justification justification, int max_lines, float min_scale)
+{
+    place_lines (font, text, area, justification, max_lines, min_scale,
+                 [&] (juce::String const& line, juce::Rectangle<int> box, juce::Justification j, int lines) {
+                     glyphs.addFittedText (font, line, (float) box.getX(), (float) box.getY(), (float) box.getWidth(),
+                                           (float) box.getHeight(), j, lines, min_scale);
+                 });
+}
+
+// The graphics' own fitted text, which keeps its arrangements from one paint to the next.
 void Fitted_Text::draw (juce::Graphics& g, juce::String const& text, juce::Rectangle<int> area,
                         juce::Justification justification, int max_lines, float min_scale)
 {
-    if (area.isEmpty() || text.isEmpty())
-        return;
+    place_lines (g.getCurrentFont(), text, area, justification, max_lines, min_scale,
+                 [&] (juce::String const& line, juce::Rectangle<int> box, juce::Justification j, int lines) {
+                     g.drawFittedText (line, box, j, lines, min_scale);
+                 });
+}
 
-    // Lines the text breaks itself are the text's own.
-    if (text.containsAnyOf ("\r\n"))
-        return g.drawFittedText (text, area, justification, max_lines, min_scale);
+// An ellipsis stands in for what a cut line leaves out, so the glyphs spell the text only when
+// nothing is cut.
+bool Fitted_Text::fits (juce::Font const& font, juce::String const& text, juce::Rectangle<int> area, int max_lines,
+                        float min_scale)
+{
+    juce::GlyphArrangement glyphs;
+    arrange (glyphs, font, text, area, juce::Justification::centred, max_lines, min_scale);
+    juce::String drawn;
 
-    auto const font = g.getCurrentFont();
-    auto const line_h = juce::jmax (1, juce::roundToInt (font.getHeight()));
-    // No more lines than the box is high: a second line that would fall outside it stays on the
-    // first, narrowed or cut.
-    auto const room = juce::jlimit (1, juce::jmax (1, max_lines), area.getHeight() / line_h);
-    auto const texts = lines (font, text, area.getWidth(), room, min_scale);
-    // One line is placed in the whole box, as it always was.
-    if (texts.size() == 1)
-        return g.drawFittedText (texts[0], area, justification, 1, min_scale);
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        drawn << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
 
-    auto const block_h = line_h * texts.size();
-    auto const flags = justification.getFlags();
-    auto y = area.getY() + (area.getHeight() - block_h) / 2;
-
-    if ((flags & juce::Justification::top) != 0)
-        y = area.getY();
-    else if ((flags & juce::Justification::bottom) != 0)
-        y = area.getBottom() - block_h;
-
-    auto const across = juce::Justification (justification.getOnlyHorizontalFlags() | juce::Justification::verticallyCentred);
-
-    for (auto const& line : texts)
-    {
-        g.drawFittedText (line, { area.getX(), y, area.getWidth(), line_h }, across, 1, min_scale);
-        y += line_h;
-    }
+    return drawn.removeCharacters (" \r\n") == text.removeCharacters (" \r\n");
 }
 
 } // namespace kel_gui

@@ -21,10 +21,19 @@ struct Fitted_Text
     static juce::StringArray lines (juce::Font const& font, juce::String const& text, int width, int max_lines,
                                     float min_scale = 0.0f);
 
+    // Places text's glyphs in font as draw() draws them.
+    static void arrange (juce::GlyphArrangement& glyphs, juce::Font const& font, juce::String const& text,
+                         juce::Rectangle<int> area, juce::Justification justification, int max_lines,
+                         float min_scale = 0.0f);
+
     // Draws text in the graphics' current font: the lines as a block placed in area by the
     // justification, each line placed across by it.
     static void draw (juce::Graphics& g, juce::String const& text, juce::Rectangle<int> area,
                       juce::Justification justification, int max_lines, float min_scale = 0.0f);
+
+    // Whether draw() shows every character of text in font (no line cut with an ellipsis).
+    static bool fits (juce::Font const& font, juce::String const& text, juce::Rectangle<int> area, int max_lines,
+                      float min_scale = 0.0f);
 };
 
 } // namespace kel_gui

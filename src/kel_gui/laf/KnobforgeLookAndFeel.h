@@ -143,6 +143,11 @@ public:
     // Where a text button's text is drawn, in up to max_button_text_lines lines (empty: no room).
     static juce::Rectangle<int> button_text_area (juce::TextButton&, juce::Font const&);
     static constexpr int max_button_text_lines = 2;
+    // The font a text button's text is drawn in: its own (getTextButtonFont), made smaller in
+    // steps down to min_fitted_button_font where the whole text would not show otherwise, as in a
+    // short selector button whose two words would fit only on two lines.
+    juce::Font fitted_button_font (juce::TextButton&);
+    static constexpr float min_fitted_button_font = 10.0f;
 
     static constexpr juce::uint32 alert_button_colour = 0xff505050;
     static constexpr juce::uint32 white_option_off_colour = 0xff202020;

@@ -264,9 +264,23 @@ juce::Font KnobforgeLookAndFeel::getTextButtonFont (juce::TextButton& button, in
     return juce::Font (clamped_font (juce::jmin (0.7f * (float) button_height, size)));
 }
 
+juce::Font KnobforgeLookAndFeel::fitted_button_font (juce::TextButton& button)
+{
+    constexpr float step = 0.5f;
+
+    for (auto font = getTextButtonFont (button, button.getHeight());; font = font.withHeight (font.getHeight() - step))
+    {
+        auto const area = button_text_area (button, font);
+
+        if (area.isEmpty() || font.getHeight() - step < min_fitted_button_font
+            || Fitted_Text::fits (font, fitting_button_text (button, font, area.getWidth()), area, max_button_text_lines))
+            return font;
+    }
+}
+
 void KnobforgeLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    auto const font = getTextButtonFont (button, button.getHeight());
+    auto const font = fitted_button_font (button);
     auto const area = button_text_area (button, font);
 
     if (area.isEmpty())

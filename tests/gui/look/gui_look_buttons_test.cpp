@@ -11,6 +11,7 @@
 #include "kel_gui/laf/Arrows.h"
 #include "kel_gui/laf/KnobforgeLookAndFeel.h"
 #include "support/platform/FakeClock.h"
+#include "support/views/Legibility.h"
 #include "support/views/Screenshots.h"
 #include "support/device/StateOnlyApp.h"
 
@@ -452,6 +453,50 @@ TEST_F (LookButtonsTest, ButtonTextFallsBackToItsShortTextAndIsLeftOutWhenTheInd
     MyTextButton squeezed ("Envelope");
     MyTextButton short_one ("Env");
     EXPECT_FALSE (same_pixels (render (squeezed, 40), render (short_one, 40)));
+}
+
+// A two-word text too wide for one line in a button too short for two lines at its own font (a
+// selector button in a window the screen's bottom edge shortens once read "Rand M..."): the font
+// is made smaller until both words show whole on two lines. A button with room keeps its font.
+TEST_F (LookButtonsTest, AButtonTooShortForTwoLinesMakesItsTextSmallerToShowItWhole)
+{
+    struct Case { char const* text; int width, height, lines; bool smaller; };
+    Case const cases[] = {
+        { "Rand Morph", 65, 37, 2, true },
+        { "Rand Morph", 65, 38, 2, false },
+        { "Settings", 65, 33, 1, false },
+        { "Browse", 65, 24, 1, false },
+    };
+
+    // Bands of rows that hold the text's ink, across the text's area.
+    auto const bands_of_ink = [] (juce::Image const& image) {
+        auto bands = 0;
+        auto previous = false;
+
+        for (int y = 2; y < image.getHeight() - 2; ++y)
+        {
+            auto inked = false;
+            for (int x = 6; x < image.getWidth() - 6; ++x)
+                inked = inked || image.getPixelAt (x, y).getBrightness() > 0.6f;
+            bands += inked && ! previous;
+            previous = inked;
+        }
+
+        return bands;
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.text) + " in " + juce::String (c.width) + " x " + juce::String (c.height));
+        MyTextButton button (c.text);
+        button.font_size = 15;   // as the desktop's selector bars set it
+        button.setBounds (0, 0, c.width, c.height);
+        auto const own = look.getTextButtonFont (button, c.height).getHeight();
+        EXPECT_EQ (look.fitted_button_font (button).getHeight() < own, c.smaller);
+        EXPECT_TRUE (kf_test::legibility_detail::reads_whole (button));
+        Board board (look);
+        EXPECT_EQ (bands_of_ink (board.render (button)), c.lines);
+    }
 }
 
 // Under the framework's look (the selector bar's) a button's short text replaces the text that

@@ -5,6 +5,7 @@
 // with where it stands. Message thread.
 
 #include "kel_gui/controls/MyLabel.h"
+#include "kel_gui/laf/FittedText.h"
 #include "kel_gui/laf/KnobforgeLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -80,30 +81,19 @@ namespace legibility_detail
     }
 
     // A text button as the application's look and feel draws it (others are not judged): the
-    // framework's own fitting of the text into its area keeps every character.
+    // lines it draws, in the font it draws them in, keep every character.
     inline bool reads_whole (juce::TextButton& button)
     {
         using Look = kel_gui::KnobforgeLookAndFeel;
+        auto* look = dynamic_cast<Look*> (&button.getLookAndFeel());
 
-        if (dynamic_cast<Look*> (&button.getLookAndFeel()) == nullptr)
+        if (look == nullptr)
             return true;
 
-        auto const font = button.getLookAndFeel().getTextButtonFont (button, button.getHeight());
+        auto const font = look->fitted_button_font (button);
         auto const area = Look::button_text_area (button, font);
         auto const text = Look::fitting_button_text (button, font, area.getWidth());
-
-        if (area.isEmpty())
-            return false;
-
-        juce::GlyphArrangement glyphs;
-        glyphs.addFittedText (font, text, (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
-                              (float) area.getHeight(), juce::Justification::centred, Look::max_button_text_lines);
-        juce::String drawn;
-
-        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
-            drawn << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
-
-        return drawn.removeCharacters (" \n") == text.removeCharacters (" \n");
+        return ! area.isEmpty() && kel_gui::Fitted_Text::fits (font, text, area, Look::max_button_text_lines);
     }
 
     // Every component shown below top, parents before their children.
