@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -183,7 +185,16 @@ TEST_F (ScreenPatchBarTest, TheOpenBrowseGridNamesTheStoredSlotAtOnce)
     session.hold ({ "Shift_L" }, true);
     session.click (store.centre());
     session.hold ({ "Shift_L" }, false);
-    ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; }));
+    // Keys typed before the dialog's name field holds the focus would go to the window below.
+    ASSERT_TRUE (wait ([] (Layout const& l) {
+        auto const* dialog = l.modal();
+        if (dialog == nullptr)
+            return false;
+        auto const inside = l.descendants (*dialog);
+        return std::any_of (inside.begin(), inside.end(), [] (Item const& i) {
+            return i.kind.contains ("TextEditor") && i.has_flag ("focus");
+        });
+    })) << "the name field takes the keys";
     session.key ("a", { "Control_L" });
     session.type ("Dusk");
     session.key ("Return");
