@@ -393,11 +393,16 @@ void XYPad::update_param (XYSource_Interface const* source, int value)
     auto const c = coord_for (f, axis_y);
     auto& stored = axis_y ? m_pos.y : m_pos.x;
 
-    if (c == stored || c < 0)
+    if (c < 0)
         return;
 
+    // The axis parameter takes the value even when the puck already stands there: the control's
+    // own listener may have moved the puck first, and the host must not keep the old value.
     if (auto* a = axis_param (axis_y))
         a->set_val (value);
+
+    if (c == stored)
+        return;
 
     stored = c;
     repaint();

@@ -329,6 +329,27 @@ TEST_F (GuiXYTest, ModelChangesMoveThePuckAndTheHostDrivesTheControl)
     EXPECT_FALSE (cutoff().xy_automation);
 }
 
+// A device change reaches the pad by two roads, the knob's own listener and the model's; the
+// first may already have put the puck where the value goes (which one comes first varies with
+// the machine's load). The axis parameters, which a host sees, take the device's values all the
+// same.
+TEST_F (GuiXYTest, TheAxisParametersFollowTheDeviceWhenThePuckAlreadyStandsThere)
+{
+    map_both();
+    ASSERT_NE ((int) pad().axis_param (axis_y)->val, 127);
+    pad().m_pos = { 0, 0 };   // where cutoff 0 and resonance 127 put the puck
+
+    m_device->port().send_to_app (juce::MidiMessage::controllerEvent (1, 74, 0));
+    m_device->port().send_to_app (juce::MidiMessage::controllerEvent (1, 71, 127));
+    exchange();
+    show_pending_values();
+    ASSERT_TRUE (kf_test::pump_until ([this] { return ! any_value_shielded(); }));
+    EXPECT_EQ (pad().m_pos, juce::Point<int> (0, 0));
+    EXPECT_EQ ((int) pad().axis_param (axis_x)->val, 0);
+    EXPECT_EQ ((int) pad().axis_param (axis_y)->val, 127);
+    EXPECT_TRUE (sent().empty());
+}
+
 TEST_F (GuiXYTest, TheAxisParametersAreFoundByKeyAndTakeTheMappedRange)
 {
     for (int i = 0; i < XYPanel::num_pads; ++i)
