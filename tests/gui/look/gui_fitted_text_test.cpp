@@ -5,6 +5,7 @@
 #include "kel_gui/combos/SelectionComponent.h"
 #include "kel_gui/laf/FittedText.h"
 #include "kel_gui/laf/KnobforgeLookAndFeel.h"
+#include "support/views/Legibility.h"
 
 #include <gtest/gtest.h>
 
@@ -72,19 +73,7 @@ TEST (FittedTextTest, ALabelDrawsALongWordOnOneLine)
     auto const image = label.createComponentSnapshot (label.getLocalBounds(), true, 1.0f);
     label.setLookAndFeel (nullptr);
 
-    auto bands = 0;
-    auto previous = false;
-
-    for (int y = 1; y < image.getHeight() - 1; ++y)
-    {
-        auto inked = false;
-        for (int x = 1; x < image.getWidth() - 1; ++x)
-            inked = inked || image.getPixelAt (x, y).getBrightness() > 0.5f;
-        bands += inked && ! previous;
-        previous = inked;
-    }
-
-    EXPECT_EQ (bands, 1);
+    EXPECT_EQ (kf_test::ink_bands (image, image.getBounds().reduced (1)), 1);
 }
 
 // Two words in a box one line high, too narrow for both at full width (a toggle's "Key Synced"):

@@ -468,23 +468,6 @@ TEST_F (LookButtonsTest, AButtonTooShortForTwoLinesMakesItsTextSmallerToShowItWh
         { "Browse", 65, 24, 1, false },
     };
 
-    // Bands of rows that hold the text's ink, across the text's area.
-    auto const bands_of_ink = [] (juce::Image const& image) {
-        auto bands = 0;
-        auto previous = false;
-
-        for (int y = 2; y < image.getHeight() - 2; ++y)
-        {
-            auto inked = false;
-            for (int x = 6; x < image.getWidth() - 6; ++x)
-                inked = inked || image.getPixelAt (x, y).getBrightness() > 0.6f;
-            bands += inked && ! previous;
-            previous = inked;
-        }
-
-        return bands;
-    };
-
     for (auto const& c : cases)
     {
         SCOPED_TRACE (juce::String (c.text) + " in " + juce::String (c.width) + " x " + juce::String (c.height));
@@ -495,7 +478,8 @@ TEST_F (LookButtonsTest, AButtonTooShortForTwoLinesMakesItsTextSmallerToShowItWh
         EXPECT_EQ (look.fitted_button_font (button).getHeight() < own, c.smaller);
         EXPECT_TRUE (kf_test::legibility_detail::reads_whole (button));
         Board board (look);
-        EXPECT_EQ (bands_of_ink (board.render (button)), c.lines);
+        auto const image = board.render (button);
+        EXPECT_EQ (kf_test::ink_bands (image, image.getBounds().reduced (6, 2), 0.6f), c.lines);
     }
 }
 

@@ -208,4 +208,26 @@ inline juce::StringArray cut_items (juce::Component& top)
     return cut;
 }
 
+// The bands of rows in area that hold ink brighter than brightness: one per line of light text
+// drawn on a dark ground.
+inline int ink_bands (juce::Image const& image, juce::Rectangle<int> area, float brightness = 0.5f)
+{
+    area = area.getIntersection (image.getBounds());
+    auto bands = 0;
+    auto previous = false;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        auto inked = false;
+
+        for (int x = area.getX(); x < area.getRight() && ! inked; ++x)
+            inked = image.getPixelAt (x, y).getBrightness() > brightness;
+
+        bands += inked && ! previous;
+        previous = inked;
+    }
+
+    return bands;
+}
+
 } // namespace kf_test
