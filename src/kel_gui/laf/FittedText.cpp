@@ -123,6 +123,12 @@ void Fitted_Text::draw (juce::Graphics& g, juce::String const& text, juce::Recta
 bool Fitted_Text::fits (juce::Font const& font, juce::String const& text, juce::Rectangle<int> area, int max_lines,
                         float min_scale)
 {
+    // Most texts fit on one line, narrowed at most: nothing to arrange (every paint of a button asks).
+    auto const scale = min_scale > 0.0f ? min_scale : default_min_scale;
+
+    if (! text.containsAnyOf ("\r\n") && width_of (font, text.trim()) * scale < (float) area.getWidth())
+        return true;
+
     juce::GlyphArrangement glyphs;
     arrange (glyphs, font, text, area, juce::Justification::centred, max_lines, min_scale);
     juce::String drawn;
