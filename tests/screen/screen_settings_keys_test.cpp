@@ -1,7 +1,8 @@
 // The settings page and the keys over a dial, in the built standalone driven with real X events
 // and judged from the X server's own pictures: the settings page, grown to the screen's bottom
 // edge, brings its last rows into view with the wheel alone; Up over a hovered dial turns it
-// after a click on "Undo" (which then disables itself) and after a click on the Morph slider.
+// after a click on "Undo" (which then disables itself), after a click on the Morph slider, at a
+// start without the help, and after each dialog, also once a blank spot has been clicked.
 
 #include "screen/ScreenFixture.h"
 
@@ -176,6 +177,44 @@ protected:
             << "Res stays at " << before << " after " << after;
     }
 
+    // A dialog's button, once the dialog shows it.
+    void answer (juce::String const& button)
+    {
+        auto const in_dialog = [&button] (Layout const& l) -> Item const* {
+            auto const* dialog = l.modal();
+            if (dialog == nullptr)
+                return nullptr;
+            for (auto const& i : l.descendants (*dialog))
+                if (i.kind.contains ("Button") && i.text == button)
+                    return l.find ([&i] (Item const& j) { return j.index == i.index; });
+            return nullptr;
+        };
+        ASSERT_TRUE (wait ([&] (Layout const& l) { return in_dialog (l) != nullptr; }, 10000)) << "no dialog with " << button;
+        session.click (in_dialog (last)->centre());
+        ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() == nullptr; })) << "the dialog stays";
+    }
+
+    // A point of the main window over which nothing takes a click: no control, only the
+    // background of a panel or of the window.
+    std::optional<juce::Point<int>> blank_spot (Layout const& l) const
+    {
+        auto const window = main_window();
+        juce::StringArray const controls { "Button", "Slider", "Label", "Combo", "Editor", "List", "Selection",
+                                           "Keyboard", "Tree", "Menu", "ScrollBar", "XY", "Toggle" };
+        for (int y = window.bounds.getY() + 60; y < window.bounds.getBottom() - 10; y += 7)
+            for (int x = window.bounds.getX() + 10; x < window.bounds.getRight() - 10; x += 7)
+            {
+                Item const* top = nullptr;
+                for (auto const& i : l.items())
+                    if (i.window == window.window && i.bounds.contains (x, y) && (top == nullptr || i.depth >= top->depth))
+                        top = &i;
+                if (top != nullptr && top->depth > 0
+                    && std::none_of (controls.begin(), controls.end(), [top] (auto const& c) { return top->kind.contains (c); }))
+                    return juce::Point<int> { x, y };
+            }
+        return std::nullopt;
+    }
+
     bool undo_enabled (Layout const& l) const
     {
         auto const* undo = l.with_text_within ("Undo", "Button", "RandControls");
@@ -215,5 +254,95 @@ TEST_F (ScreenDialKeysTest, UpOverAHoveredDialAfterUndoAndAfterTheMorphSlider)
     up_turns_res ("a click on the Morph slider");
     session.save ("dial_keys_after_morph");
 }
+
+} // namespace
+
+namespace
+{
+
+// The ways a dialog opens over the window, each ended by one of its buttons.
+enum class Opening
+{
+    shift_store,          // SHIFT+Store asks for the name to store under
+    next_after_an_edit,   // "+" asks before it steps past an edit
+};
+
+struct Dialog_Route
+{
+    char const* name;
+    Opening opening;
+    char const* answer;
+};
+
+std::vector<Dialog_Route> const& dialog_routes()
+{
+    static std::vector<Dialog_Route> const routes {
+        { "StoreOk", Opening::shift_store, "Ok" },
+        { "StoreCancel", Opening::shift_store, "Cancel" },
+        { "DiscardCancel", Opening::next_after_an_edit, "Cancel" },
+        { "DiscardOk", Opening::next_after_an_edit, "Ok" },
+    };
+    return routes;
+}
+
+class ScreenDialKeysAfterDialogTest : public ScreenDialKeysTest, public ::testing::WithParamInterface<std::size_t>
+{
+protected:
+    void open (Opening opening)
+    {
+        if (opening == Opening::next_after_an_edit)
+            turn_resonance_up();
+
+        auto const text = opening == Opening::shift_store ? "Store" : "+";
+        ASSERT_TRUE (wait ([text] (Layout const& l) { return l.with_text_within (text, "Button", "Presets_UI") != nullptr; }));
+        auto const at = last.with_text_within (text, "Button", "Presets_UI")->centre();
+
+        if (opening == Opening::shift_store)
+            session.hold ({ "Shift_L" }, true);
+        session.click (at);
+        if (opening == Opening::shift_store)
+            session.hold ({ "Shift_L" }, false);
+    }
+};
+
+// The window opens without the help ("Don't show Help at startup"): its frame holds the keyboard
+// focus, and the first Up over the dial turns it.
+TEST_F (ScreenDialKeysTest, UpOverAHoveredDialAtAStartWithoutTheHelp)
+{
+    press ("Help");
+    press ("Don't show Help at startup");
+    ASSERT_TRUE (session.restart_app());
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Res", "MySlider") != nullptr
+                                                     && l.find ([] (Item const& i) { return i.has_flag ("focus"); }) != nullptr; }, 60000))
+        << "the window shows the dial and holds the keyboard focus";
+    EXPECT_EQ (last.with_text ("Don't show Help at startup", "Button"), nullptr) << "the help stays hidden";
+    up_turns_res ("a start without the help");
+    session.save ("dial_keys_after_start");
+}
+
+// A dialog closes and hands the focus back to the window's frame: Up over the dial turns it
+// at once, and again after a click on a blank spot of the window.
+TEST_P (ScreenDialKeysAfterDialogTest, UpOverAHoveredDialAfterTheDialogAndABlankClick)
+{
+    auto const& route = dialog_routes()[GetParam()];
+    open (route.opening);
+    answer (route.answer);
+    up_turns_res (juce::String ("the dialog's ") + route.answer);
+
+    last = session.settled();
+    auto const blank = blank_spot (last);
+    ASSERT_TRUE (blank.has_value()) << "no blank spot in the window";
+    session.click (*blank);
+    up_turns_res ("a click on a blank spot after the dialog");
+
+    if (GetParam() == 0)
+    {
+        session.stable_capture();
+        session.save ("dial_keys_after_dialog");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Dialogs, ScreenDialKeysAfterDialogTest, ::testing::Range<std::size_t> (0, dialog_routes().size()),
+                          [] (auto const& route) { return std::string (dialog_routes()[route.param].name); });
 
 } // namespace

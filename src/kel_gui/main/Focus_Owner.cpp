@@ -7,12 +7,14 @@ namespace kel_gui
 Focus_Owner::Focus_Owner (juce::Component& owner) : window (owner)
 {
     window.setWantsKeyboardFocus (true);
+    window.addComponentListener (this);
     juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 Focus_Owner::~Focus_Owner()
 {
     juce::Desktop::getInstance().removeFocusChangeListener (this);
+    window.removeComponentListener (this);
     listen (nullptr);
 }
 
@@ -21,10 +23,13 @@ bool Focus_Owner::takes_typing (juce::Component const& component)
     return dynamic_cast<juce::TextInputTarget const*> (&component) != nullptr;
 }
 
+// A holder inside the window, or the frame around it: keys sent to the frame never reach the
+// window, since a key goes from its holder up to the holder's parents only.
 bool Focus_Owner::listens_to (juce::Component const& focused) const
 {
-    return &focused != &window && window.isParentOf (&focused) && ! takes_typing (focused)
-           && ! window.isCurrentlyBlockedByAnotherModalComponent();
+    auto const inside = &focused != &window && window.isParentOf (&focused) && ! takes_typing (focused);
+    auto const around = focused.isParentOf (&window);
+    return (inside || around) && ! window.isCurrentlyBlockedByAnotherModalComponent();
 }
 
 bool Focus_Owner::takes_empty_focus() const
@@ -50,6 +55,21 @@ void Focus_Owner::listen (juce::Component* holder)
 // The desktop hands every listener the holder it saw first; another window's owner may have
 // moved the focus since, so the holder is read again.
 void Focus_Owner::globalFocusChanged (juce::Component*)
+{
+    follow_focus();
+}
+
+void Focus_Owner::componentParentHierarchyChanged (juce::Component&)
+{
+    follow_focus();
+}
+
+void Focus_Owner::componentVisibilityChanged (juce::Component&)
+{
+    follow_focus();
+}
+
+void Focus_Owner::follow_focus()
 {
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     listen (focused != nullptr && listens_to (*focused) ? focused : nullptr);

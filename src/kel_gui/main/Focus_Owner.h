@@ -6,12 +6,15 @@ namespace kel_gui
 {
 
 // The keyboard focus owner of a window: Up and Down (the keys over a hovered dial) reach the
-// window's keyPressed whatever was clicked last, unless a text field is being typed into.
+// window's keyPressed whoever holds the focus, unless a text field is being typed into.
 //
 // A click leaves the keyboard focus where JUCE puts it: on a button, a combo's box, a slider's
 // caption, a file list, the piano, or on nothing when the clicked button disables itself (as
-// "Undo" does). While a component inside the window other than a text field holds the focus, the
-// owner listens to its keys ahead of it and hands Up and Down over a dial to the window; every
+// "Undo" does). A window that opens or comes back from a dialog hands the focus to its top-level
+// window (the standalone's frame, a host's editor frame), and a click on anything that takes no
+// focus leaves it there; keys then go to that frame, never down to the window. While the frame
+// around the window, or a component inside the window other than a text field, holds the focus,
+// the owner listens to its keys ahead of it and hands Up and Down over a dial to the window; every
 // other key stays the component's (Return on a button, Escape on a grid, Up and Down in a file
 // list away from the dials, the notes the piano plays), and the holder keeps the focus (the
 // piano lets go of a held note when it loses it). When nothing holds the focus, the window
@@ -21,10 +24,11 @@ namespace kel_gui
 // focus is taken only while the window's own top-level window has the system's focus, so
 // switching to another application leaves it there.
 //
-// Makes the window want the keyboard focus and registers with the desktop's focus listeners at
-// construction; leaves them, and the holder it listens to, at destruction.
+// Makes the window want the keyboard focus and registers with the desktop's focus listeners and
+// the window's own at construction (a frame may take the focus before the window lies in it);
+// leaves them, and the holder it listens to, at destruction.
 // Threads: the message thread.
-class Focus_Owner : private juce::FocusChangeListener, private juce::KeyListener
+class Focus_Owner : private juce::FocusChangeListener, private juce::KeyListener, private juce::ComponentListener
 {
 public:
     // The window must outlive this.
@@ -36,6 +40,12 @@ private:
     void globalFocusChanged (juce::Component* focused) override;
     // The holder's keys, before it sees them: Up and Down over a dial go to the window.
     bool keyPressed (juce::KeyPress const& key, juce::Component* origin) override;
+    // The window put into a frame, or shown: the focus may already lie there.
+    void componentParentHierarchyChanged (juce::Component&) override;
+    void componentVisibilityChanged (juce::Component&) override;
+
+    // Listens to the focus's holder as it is now; takes an empty focus.
+    void follow_focus();
 
     // Whether the window hears the keys of this holder ahead of it.
     bool listens_to (juce::Component const& focused) const;

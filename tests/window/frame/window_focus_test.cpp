@@ -1,7 +1,8 @@
 // The window's keyboard focus, with the window in a top-level window on the desktop and real mouse
 // and key events sent through that window's peer: whatever was clicked last (a button that disables itself, the Morph slider,
-// a section's title), Up and Down over a hovered dial move it and the move reaches the device; a
-// text field that is being typed into keeps its keys.
+// a section's title) and whoever holds the focus (the top-level window too), Up and Down over a
+// hovered dial move it and the move reaches the device; a text field that is being typed into
+// keeps its keys.
 
 #include "kel_gui/perform/MorphControls.h"
 #include "kel_gui/perform/RandControls.h"
@@ -95,7 +96,8 @@ protected:
 // Each click leaves the focus where JUCE puts it: on the Undo button, which then disables itself
 // and leaves nothing holding the focus (the window takes it); on the caption of the morph panel's
 // first slider, which takes Up and Down for itself, after a click on the Morph slider; on a
-// section's title. Whoever holds it keeps it, and Up, Shift-Up and Down over the hovered
+// section's title; on the top-level window around the window, which holds it at start and after
+// a dialog. Whoever holds it keeps it, and Up, Shift-Up and Down over the hovered
 // resonance dial move the dial by 1, 10 and -1 and send each move to the device; the morph
 // panel's sliders stay where they are.
 TEST_F (WindowFocusTest, UpAndDownOverAHoveredDialMoveItWhateverWasClickedLast)
@@ -121,6 +123,16 @@ TEST_F (WindowFocusTest, UpAndDownOverAHoveredDialMoveItWhateverWasClickedLast)
           [] {} },
         { "the Filter's title", [this]() -> juce::Component& { return filter().title; },
           [this] (juce::Component const* c) { return c == &filter().title; }, [] {} },
+        // A top-level window wants the focus and takes it when it opens or when a dialog over it
+        // closes; a click on the dial, which takes no focus, leaves it there.
+        { "the top-level window, then the dial itself", [this]() -> juce::Component& { return res(); },
+          [this] (juce::Component const* c) { return c == &holder; },
+          [this] {
+              holder.setWantsKeyboardFocus (true);
+              holder.grabKeyboardFocus();
+              kf_test::pump_pending();
+              ASSERT_TRUE (holder.hasKeyboardFocus (false));
+          } },
     };
 
     for (auto const& c : cases)
