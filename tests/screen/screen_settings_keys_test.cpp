@@ -199,17 +199,18 @@ protected:
     std::optional<juce::Point<int>> blank_spot (Layout const& l) const
     {
         auto const window = main_window();
-        juce::StringArray const controls { "Button", "Slider", "Label", "Combo", "Editor", "List", "Selection",
-                                           "Keyboard", "Tree", "Menu", "ScrollBar", "XY", "Toggle" };
+        juce::StringArray const controls { "Button", "Slider", "Label", "Combo", "TextEditor", "ListBox", "SelectionComponent",
+                                           "KeyboardComponent", "TreeView", "PopupMenu", "ScrollBar", "XYPad", "Toggle" };
+        auto const is_control = [&controls] (Item const& i) {
+            return std::any_of (controls.begin(), controls.end(), [&i] (auto const& c) { return i.kind.contains (c); });
+        };
         for (int y = window.bounds.getY() + 60; y < window.bounds.getBottom() - 10; y += 7)
             for (int x = window.bounds.getX() + 10; x < window.bounds.getRight() - 10; x += 7)
             {
-                Item const* top = nullptr;
-                for (auto const& i : l.items())
-                    if (i.window == window.window && i.bounds.contains (x, y) && (top == nullptr || i.depth >= top->depth))
-                        top = &i;
-                if (top != nullptr && top->depth > 0
-                    && std::none_of (controls.begin(), controls.end(), [top] (auto const& c) { return top->kind.contains (c); }))
+                auto const& items = l.items();
+                auto const under = [&] (Item const& i) { return i.window == window.window && i.bounds.contains (x, y); };
+                auto const inside_panel = std::any_of (items.begin(), items.end(), [&] (Item const& i) { return under (i) && i.depth > 3; });
+                if (inside_panel && std::none_of (items.begin(), items.end(), [&] (Item const& i) { return under (i) && is_control (i); }))
                     return juce::Point<int> { x, y };
             }
         return std::nullopt;

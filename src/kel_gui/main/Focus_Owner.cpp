@@ -16,6 +16,7 @@ Focus_Owner::~Focus_Owner()
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     window.removeComponentListener (this);
     listen (nullptr);
+    move_listener (m_frame, nullptr);
 }
 
 bool Focus_Owner::takes_typing (juce::Component const& component)
@@ -23,13 +24,10 @@ bool Focus_Owner::takes_typing (juce::Component const& component)
     return dynamic_cast<juce::TextInputTarget const*> (&component) != nullptr;
 }
 
-// A holder inside the window, or the frame around it: keys sent to the frame never reach the
-// window, since a key goes from its holder up to the holder's parents only.
 bool Focus_Owner::listens_to (juce::Component const& focused) const
 {
-    auto const inside = &focused != &window && window.isParentOf (&focused) && ! takes_typing (focused);
-    auto const around = focused.isParentOf (&window);
-    return (inside || around) && ! window.isCurrentlyBlockedByAnotherModalComponent();
+    return &focused != &window && window.isParentOf (&focused) && ! takes_typing (focused)
+           && ! window.isCurrentlyBlockedByAnotherModalComponent();
 }
 
 bool Focus_Owner::takes_empty_focus() const
@@ -38,18 +36,31 @@ bool Focus_Owner::takes_empty_focus() const
     return window.isShowing() && ! window.isCurrentlyBlockedByAnotherModalComponent() && peer != nullptr && peer->isFocused();
 }
 
-void Focus_Owner::listen (juce::Component* holder)
+void Focus_Owner::move_listener (juce::Component::SafePointer<juce::Component>& from, juce::Component* to)
 {
-    if (m_holder == holder)
+    if (from == to)
         return;
 
-    if (m_holder != nullptr)
-        m_holder->removeKeyListener (this);
+    if (from != nullptr)
+        from->removeKeyListener (this);
 
-    m_holder = holder;
+    from = to;
 
-    if (holder != nullptr)
-        holder->addKeyListener (this);
+    if (to != nullptr)
+        to->addKeyListener (this);
+}
+
+void Focus_Owner::listen (juce::Component* holder)
+{
+    move_listener (m_holder, holder);
+}
+
+// The frame hears the keys while it holds the focus and while nothing does (a peer hands those
+// to its own component); the window itself, when nothing frames it, hears them without help.
+void Focus_Owner::listen_to_frame()
+{
+    auto* frame = window.getTopLevelComponent();
+    move_listener (m_frame, frame != &window ? frame : nullptr);
 }
 
 // The desktop hands every listener the holder it saw first; another window's owner may have
@@ -71,6 +82,7 @@ void Focus_Owner::componentVisibilityChanged (juce::Component&)
 
 void Focus_Owner::follow_focus()
 {
+    listen_to_frame();
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     listen (focused != nullptr && listens_to (*focused) ? focused : nullptr);
 
@@ -81,6 +93,9 @@ void Focus_Owner::follow_focus()
 // Only over a dial: elsewhere the holder's own Up and Down (a list's, a slider's) stay its own.
 bool Focus_Owner::keyPressed (juce::KeyPress const& key, juce::Component*)
 {
+    if (window.isCurrentlyBlockedByAnotherModalComponent())
+        return false;
+
     auto const code = key.getKeyCode();
     auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
     auto const over_dial = dynamic_cast<MySlider*> (under) != nullptr && window.isParentOf (under);

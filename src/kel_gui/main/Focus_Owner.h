@@ -10,19 +10,20 @@ namespace kel_gui
 //
 // A click leaves the keyboard focus where JUCE puts it: on a button, a combo's box, a slider's
 // caption, a file list, the piano, or on nothing when the clicked button disables itself (as
-// "Undo" does). A window that opens or comes back from a dialog hands the focus to its top-level
-// window (the standalone's frame, a host's editor frame), and a click on anything that takes no
-// focus leaves it there; keys then go to that frame, never down to the window. While the frame
-// around the window, or a component inside the window other than a text field, holds the focus,
-// the owner listens to its keys ahead of it and hands Up and Down over a dial to the window; every
-// other key stays the component's (Return on a button, Escape on a grid, Up and Down in a file
-// list away from the dials, the notes the piano plays), and the holder keeps the focus (the
-// piano lets go of a held note when it loses it). When nothing holds the focus, the window
-// takes it. A text field (a label's editor too) keeps all its keys. While a
-// modal component (an open combo's grid, a menu, a dialog, the audition) blocks the window, its
-// keys are left alone; focus in another window or application is never touched, and an empty
-// focus is taken only while the window's own top-level window has the system's focus, so
-// switching to another application leaves it there.
+// "Undo" does). A window that opens or comes back from a dialog leaves the focus on its frame (the
+// standalone's top-level window, a host's editor frame) or on nothing, and a click on anything
+// that takes no focus leaves it there; a key then goes to the frame and on to the frame's
+// parents, never down to the window. The owner hears the keys of two components
+// ahead of them and hands Up and Down over a dial to the window: the frame around the window
+// (its keys are those of the focus on it, or of no focus at all), and a component inside the
+// window other than a text field while it holds the focus. Every other key stays theirs (Return
+// on a button, Escape on a grid, Up and Down in a file list away from the dials, the notes the
+// piano plays), and a holder keeps the focus (the piano lets go of a held note when it loses it).
+// When nothing holds the focus and the window's top-level window has the system's focus, the
+// window takes it. A text field (a label's editor too) keeps all its keys. While a modal
+// component (an open combo's grid, a menu, a dialog, the audition) blocks the window, its keys
+// are left alone; focus in another window or application is never touched, and switching to
+// another application leaves the focus there.
 //
 // Makes the window want the keyboard focus and registers with the desktop's focus listeners and
 // the window's own at construction (a frame may take the focus before the window lies in it);
@@ -55,9 +56,14 @@ private:
     static bool takes_typing (juce::Component const& component);
     // Moves the key listener to the holder (null: to none).
     void listen (juce::Component* holder);
+    // Listens to the window's frame as it is now (none when the window is on the desktop itself).
+    void listen_to_frame();
+    // Moves a key listener of this from one component to another.
+    void move_listener (juce::Component::SafePointer<juce::Component>& from, juce::Component* to);
 
     juce::Component& window;
-    juce::Component::SafePointer<juce::Component> m_holder;   // whose keys the owner hears first
+    juce::Component::SafePointer<juce::Component> m_holder;   // the focused component inside the window whose keys the owner hears first
+    juce::Component::SafePointer<juce::Component> m_frame;    // the top-level component around the window
 
     JUCE_DECLARE_NON_COPYABLE (Focus_Owner)
 };

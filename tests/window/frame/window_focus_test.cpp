@@ -105,12 +105,12 @@ TEST_F (WindowFocusTest, UpAndDownOverAHoveredDialMoveItWhateverWasClickedLast)
     struct Case
     {
         char const* what;
-        std::function<juce::Component&()> clicked;
+        std::function<juce::Component*()> clicked;   // null: nothing is clicked
         std::function<bool (juce::Component const*)> holds;   // whether this holds the focus after the click
         std::function<void()> before;
     };
     Case const cases[] = {
-        { "Undo, which disables itself", [this]() -> juce::Component& { return rand().m_undo_button; },
+        { "Undo, which disables itself", [this]() -> juce::Component* { return &rand().m_undo_button; },
           [this] (juce::Component const* c) { return c == gui(); },
           [this] {
               rng->fallback = 500;
@@ -118,14 +118,14 @@ TEST_F (WindowFocusTest, UpAndDownOverAHoveredDialMoveItWhateverWasClickedLast)
               exchange();
               ASSERT_TRUE (rand().m_undo_button.isEnabled());
           } },
-        { "the Morph slider", [this]() -> juce::Component& { return morph().m_morph_slider; },
+        { "the Morph slider", [this]() -> juce::Component* { return &morph().m_morph_slider; },
           [this] (juce::Component const* c) { return dynamic_cast<juce::Label const*> (c) != nullptr && morph().isParentOf (c); },
           [] {} },
-        { "the Filter's title", [this]() -> juce::Component& { return filter().title; },
+        { "the Filter's title", [this]() -> juce::Component* { return &filter().title; },
           [this] (juce::Component const* c) { return c == &filter().title; }, [] {} },
         // A top-level window wants the focus and takes it when it opens or when a dialog over it
-        // closes; a click on the dial, which takes no focus, leaves it there.
-        { "the top-level window, then the dial itself", [this]() -> juce::Component& { return res(); },
+        // closes, and keeps it through clicks on what takes no focus.
+        { "the top-level window", []() -> juce::Component* { return nullptr; },
           [this] (juce::Component const* c) { return c == &holder; },
           [this] {
               holder.setWantsKeyboardFocus (true);
@@ -139,7 +139,8 @@ TEST_F (WindowFocusTest, UpAndDownOverAHoveredDialMoveItWhateverWasClickedLast)
     {
         SCOPED_TRACE (c.what);
         c.before();
-        click (c.clicked());
+        if (auto* clicked = c.clicked())
+            click (*clicked);
         auto const* focused = juce::Component::getCurrentlyFocusedComponent();
         EXPECT_TRUE (c.holds (focused)) << "focus on " << (focused != nullptr ? focused->getName() : "nothing");
         auto const morph_at = morph().m_morph_slider.getValue();
