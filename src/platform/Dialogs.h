@@ -1,7 +1,9 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 #include <functional>
+#include <vector>
 
 namespace kel_platform
 {
@@ -21,6 +23,18 @@ public:
         juce::String text;
         juce::String initial;
         int max_length = -1;
+    };
+
+    // An OK/Cancel question that must leave parts of the screen in view (what it names): its
+    // window stands clear of every keep_clear area (screen coordinates) where the display has room
+    // beside them, else where it would stand without them (centred).
+    struct Question
+    {
+        juce::String title;
+        juce::String text;
+        juce::String ok_text;
+        juce::String cancel_text;
+        std::vector<juce::Rectangle<int>> keep_clear;
     };
 
     // The answer of a box with a row of buttons when none was pressed (Escape, closing it).
@@ -46,6 +60,7 @@ public:
     virtual void ask_ok_cancel (juce::String const& title, juce::String const& text,
                                 juce::String const& ok_text, juce::String const& cancel_text,
                                 std::function<void (bool)> on_answer) = 0;
+    virtual void ask_ok_cancel (Question const& question, std::function<void (bool)> on_answer) = 0;
     // on_answer(ok, text)
     virtual void ask_text (juce::String const& title, juce::String const& text, juce::String const& initial_text,
                            std::function<void (bool, juce::String const&)> on_answer) = 0;

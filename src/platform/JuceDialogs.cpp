@@ -424,12 +424,52 @@ void JuceDialogs::show_warning (juce::String const& title, juce::String const& t
 void JuceDialogs::ask_ok_cancel (juce::String const& title, juce::String const& text, juce::String const& ok_text,
                                  juce::String const& cancel_text, std::function<void (bool)> on_answer)
 {
+    ask_ok_cancel (Question { title, text, ok_text, cancel_text, {} }, std::move (on_answer));
+}
+
+juce::Rectangle<int> JuceDialogs::place_clear_of (juce::Rectangle<int> window,
+                                                  std::vector<juce::Rectangle<int>> const& keep_clear,
+                                                  juce::Rectangle<int> user_area)
+{
+    constexpr int gap = 8;
+    auto const hides = [&keep_clear] (juce::Rectangle<int> r)
+    {
+        return std::any_of (keep_clear.begin(), keep_clear.end(), [r] (auto const& k) { return r.intersects (k); });
+    };
+
+    if (! hides (window))
+        return window;
+
+    std::optional<juce::Rectangle<int>> best;
+    auto const distance = [window] (juce::Rectangle<int> r) { return r.getCentre().getDistanceFrom (window.getCentre()); };
+
+    for (auto const& k : keep_clear)
+    {
+        for (auto candidate : { window.withY (k.getBottom() + gap), window.withBottomY (k.getY() - gap),
+                                window.withX (k.getRight() + gap), window.withRightX (k.getX() - gap) })
+        {
+            // Slid along the side it was put on until it is on the display.
+            candidate = candidate.constrainedWithin (user_area);
+
+            if (user_area.contains (candidate) && ! hides (candidate) && (! best || distance (candidate) < distance (*best)))
+                best = candidate;
+        }
+    }
+
+    return best.value_or (window);
+}
+
+void JuceDialogs::ask_ok_cancel (Question const& question, std::function<void (bool)> on_answer)
+{
     JUCE_ASSERT_MESSAGE_THREAD
 
     // Two buttons: the first answers 1 (also Return), the second 0 (also Escape).
     auto& laf = juce::LookAndFeel::getDefaultLookAndFeel();
-    auto* window = laf.createAlertWindow (title, text, ok_text, cancel_text, {}, juce::MessageBoxIconType::QuestionIcon,
-                                          2, nullptr);
+    auto* window = laf.createAlertWindow (question.title, question.text, question.ok_text, question.cancel_text, {},
+                                          juce::MessageBoxIconType::QuestionIcon, 2, nullptr);
+
+    if (! question.keep_clear.empty())
+        window->setBounds (place_clear_of (window->getBounds(), question.keep_clear, m_info.user_area()));
     auto const id = add (std::make_unique<Window_Dialog> (window, juce::String(),
                                                           [on_answer] (int result, juce::String const&)
     {

@@ -32,6 +32,7 @@ public:
     void show_warning (juce::String const& title, juce::String const& text, std::function<void()> on_close) override;
     void ask_ok_cancel (juce::String const& title, juce::String const& text, juce::String const& ok_text,
                         juce::String const& cancel_text, std::function<void (bool)> on_answer) override;
+    void ask_ok_cancel (Question const& question, std::function<void (bool)> on_answer) override;
     // The prompt's field is named text_field_name; Ok (or Return) answers its text, Cancel
     // (or Escape) answers false with the initial text.
     void ask_text (juce::String const& title, juce::String const& text, juce::String const& initial_text,
@@ -57,6 +58,13 @@ public:
     void dismiss_all() override;
 
     static constexpr char const* text_field_name = "text";
+
+    // Where a window standing at window goes so that it covers none of keep_clear: the nearest
+    // place beside one of the areas that lies inside the user area and covers none of them;
+    // window itself when it covers none already or no such place exists.
+    static juce::Rectangle<int> place_clear_of (juce::Rectangle<int> window,
+                                                std::vector<juce::Rectangle<int>> const& keep_clear,
+                                                juce::Rectangle<int> user_area);
 
 private:
     class Open_Dialog;

@@ -151,7 +151,7 @@ TEST_F (ScreenOrganiserTest, AShiftDragAfterAnEarlierCopyCopiesTheDraggedSlotAlo
 
 // A range picked with a click and a SHIFT-click shows highlighted; SHIFT-dragged by a cell inside
 // it, the drag's picture says "5 patches", and the drop asks "Replace slots 17–21 with 5
-// patches?" over the organiser, the range in view. Yes copies the five.
+// patches?" beside the organiser, the range and the slots it names in view. Yes copies the five.
 TEST_F (ScreenOrganiserTest, AShiftDragOfAHighlightedRangeAsksBeforeItReplacesTheirSlots)
 {
     press ("Full");
@@ -219,6 +219,14 @@ TEST_F (ScreenOrganiserTest, AShiftDragOfAHighlightedRangeAsksBeforeItReplacesTh
         auto const cell = cell_of (last, "Org", n);
         EXPECT_FALSE (cell.bounds.intersects (box.bounds)) << "slot " << n << " is under the question";
         EXPECT_TRUE (highlighted (screen, cell)) << "slot " << n;
+    }
+
+    // The slots it names stay in view beside it.
+    for (int n = 17; n <= 21; ++n)
+    {
+        auto const cell = cell_of (last, "Org", n);
+        ASSERT_FALSE (cell.bounds.isEmpty()) << "slot " << n;
+        EXPECT_FALSE (cell.bounds.intersects (box.bounds)) << "slot " << n << " is under the question";
     }
 
     auto const yes = std::find_if (texts.begin(), texts.end(), [] (Item const& i) {

@@ -107,6 +107,11 @@ void SelectionComponent::init (int num_columns, int num_rows, juce::StringArray 
     if (options.multi_select)
     {
         selected.assign ((size_t) items.size(), options.multi_initial);
+
+        // No cell shows picked, so none is the anchor of a Shift-click's range.
+        if (! options.multi_initial)
+            selected_index = -1;
+
         show_selection (false, false);
     }
 
@@ -719,7 +724,7 @@ bool SelectionComponent::click_multi (int item, juce::ModifierKeys mods)
 
     if (exclusive && mods.isShiftDown())
     {
-        auto const from = juce::isPositiveAndBelow (selected_index, items.size()) ? selected_index : item;
+        auto const from = anchor() != -1 ? anchor() : item;
 
         for (auto i = juce::jmin (from, item); i <= juce::jmax (from, item); ++i)
             selected[(size_t) i] = true;
@@ -735,8 +740,15 @@ bool SelectionComponent::click_multi (int item, juce::ModifierKeys mods)
         selected[(size_t) item] = ! selected[(size_t) item];
     }
 
-    selected_index = item;
+    // A cell the click unpicked shows no highlight, so it anchors no range.
+    selected_index = selected[(size_t) item] ? item : -1;
     return true;
+}
+
+int SelectionComponent::anchor() const
+{
+    auto const flagged = juce::isPositiveAndBelow (selected_index, (int) selected.size()) && selected[(size_t) selected_index];
+    return flagged ? selected_index : -1;
 }
 
 bool SelectionComponent::click_single (int item)
@@ -782,13 +794,18 @@ void SelectionComponent::label_released (MyLabel* label, juce::String const&, bo
 juce::ScaledImage SelectionComponent::drag_image (MyLabel* label)
 {
     auto const cell = cell_of (label);
-    auto const text = drag_text_callback && cell >= 0 ? drag_text_callback (item_at_cell (cell)) : juce::String();
 
-    if (text.isEmpty())
+    if (cell < 0)
         return {};
 
+    auto text = drag_text_callback ? drag_text_callback (item_at_cell (cell)) : juce::String();
+
+    if (text.isEmpty())
+        text = label->getText();
+
     // In the highlight's colour, opaque so that the cells it passes over do not show through its
-    // text: the picture stands for the highlighted cells it carries.
+    // text: the picture stands for the highlighted cells it carries. The framework's own picture
+    // of the cell would be see-through.
     auto const font = label->getFont();
     auto const w = juce::jmax (label->getWidth(), (int) std::ceil (font.getStringWidthFloat (text)) + 2 * drag_text_margin);
     auto const h = juce::jmax (label->getHeight(), (int) std::ceil (font.getHeight()) + 4);
@@ -802,7 +819,7 @@ juce::ScaledImage SelectionComponent::drag_image (MyLabel* label)
     g.setColour (MyLabel::contrasting_text (colour));
     g.drawRect (0, 0, w, h, 1);
     g.setFont (font);
-    g.drawText (text, 0, 0, w, h, juce::Justification::centred, false);
+    g.drawFittedText (text, 0, 0, w, h, juce::Justification::centred, juce::jmax (1, juce::StringArray::fromLines (text).size()), 1.0f);
     return juce::ScaledImage (image, drag_image_scale);
 }
 

@@ -15,7 +15,9 @@ namespace kel_gui
 // arrow cells ("<< p/n" and ">> p/n"; with Shift "First" and "Last"). The grid keeps one
 // selected index or, multi-selecting, one flag per item, colours its cells (the highlight, an
 // owner's colour map, darker empty cells) and reports picks to its listener; index -1 with an
-// empty text means the grid was dismissed (Escape, or a click outside it while modal).
+// empty text means the grid was dismissed (Escape, or a click outside it while modal). A
+// Shift-click picks the range from the item clicked last, but only while that item shows picked:
+// a grid refilled, or a cell unpicked with Command, leaves no range to grow from.
 //
 // Paging with N cells: page 0 shows items 0 ... N-2 and a next-arrow in the last cell; page
 // p >= 1 shows a previous-arrow in cell 0 and item p (N-2) + k in cell k; the last cell is a
@@ -24,7 +26,8 @@ namespace kel_gui
 //
 // Cells that start drags (their label has a drag description) take a Shift-click when the button
 // is let go without a drag: Shift held to pick how a dragged cell lands leaves the selection as
-// it shows. A drag may show a text of the owner's in place of the cell's picture.
+// it shows. A drag's picture is opaque, so the cells it passes over never show through its text:
+// the cell's own text, or a text of the owner's (how many patches it carries).
 //
 // Threads: the message thread only. The drag-paint value is shared by all grids.
 class SelectionComponent : public juce::Component, public MyLabel::Listener, public juce::DragAndDropTarget
@@ -183,6 +186,8 @@ private:
     bool waits_for_release (MyLabel const& label, juce::ModifierKeys mods) const;
     void finish_waiting_click (MyLabel* label);
     bool click_multi (int item, juce::ModifierKeys mods);
+    // Where a Shift-click's range starts: the current item while it shows picked, else -1.
+    int anchor() const;
     bool click_single (int item);
     void report_clicked (int index, int modifiers);
     void request_colours();

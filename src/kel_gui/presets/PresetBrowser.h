@@ -225,14 +225,25 @@ private:
     static int dragged_item (SelectionComponent const& grid, juce::Component const* source);
     static std::vector<int> dragged_items (SelectionComponent const& grid, int dragged);
     juce::String slot_numbers (std::vector<int> slots) const;
-    void ask_before_replacing (std::vector<int> const& slots, std::function<void()> write);
+    // Asks before a drop replaces several slots, placed clear of them and of the organiser's
+    // cells of the sources; a drop that replaces one slot or none writes at once.
+    void ask_before_replacing (std::vector<int> const& slots, std::vector<int> const& sources, std::function<void()> write);
+    juce::Rectangle<int> organiser_screen_area (std::vector<int> const& slots) const;
     void drop_from_results (int target, std::vector<int> const& items);
     std::vector<kel_app::BrowserDB_Interface::Entry const*> find_entries (juce::StringArray const& ids) const;
     void after_drop (int target);
-    void copy_slots (int target, std::vector<int> const& from);
-    void copy_entries (int target, std::vector<kel_app::BrowserDB_Interface::Entry const*> const& entries);
+    // What a drop writes, read when it was dropped: each slot with the patch it takes.
+    struct Drop_Write
+    {
+        int slot;
+        kel_midi::Preset::PresetData data;
+    };
+    using Drop_Writes = std::vector<Drop_Write>;
+    bool can_write_whole (Drop_Writes const& writes, kel_midi::Presets const* bank_at_drop, juce::String const& done);
+    void write_all (Drop_Writes const& writes);
+    void copy_entries (int target, std::vector<kel_app::BrowserDB_Interface::Entry const*> const& entries,
+                       kel_midi::Presets const* bank_at_drop);
     void drop_in_organiser (int target, std::vector<int> const& items, Move how);
-    void apply_move (Move_Plan const& plan, int target);
     kel_midi::Preset* patch_at (int slot) const;
     void write_slot (int slot, kel_midi::Preset::PresetData const& data);
     void tell_user (juce::String const& title, juce::String const& text);

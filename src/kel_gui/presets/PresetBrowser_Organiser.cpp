@@ -399,7 +399,8 @@ juce::String PresetBrowser::slot_numbers (std::vector<int> slots) const
 // A drop that replaces more than one slot asks first and writes only on Yes; one that replaces
 // one slot or none writes at once. The answer comes later: the panel may be gone by then, and
 // without anyone to ask nothing is replaced.
-void PresetBrowser::ask_before_replacing (std::vector<int> const& slots, std::function<void()> write)
+void PresetBrowser::ask_before_replacing (std::vector<int> const& slots, std::vector<int> const& sources,
+                                          std::function<void()> write)
 {
     if (slots.size() < 2)
         return write();
@@ -411,13 +412,44 @@ void PresetBrowser::ask_before_replacing (std::vector<int> const& slots, std::fu
         return;
 
     juce::Component::SafePointer<PresetBrowser> self (this);
-    auto const question = "Replace slots " + slot_numbers (slots) + " with " + juce::String ((int) slots.size()) + " "
-                          + b->get_plural_name().toLowerCase() + "?";
-    d->ask_ok_cancel ("Organise", question, "Yes", "Cancel", [self, write = std::move (write)] (bool yes)
+    kel_platform::Dialogs::Question question;
+    question.title = "Organise";
+    question.text = "Replace slots " + slot_numbers (slots) + " with " + juce::String ((int) slots.size()) + " "
+                    + b->get_plural_name().toLowerCase() + "?";
+    question.ok_text = "Yes";
+    question.cancel_text = "Cancel";
+
+    // The slots it names stay in view beside it, and the organiser's cells dragged onto them.
+    for (auto const* group : { &slots, &sources })
+        if (auto const area = organiser_screen_area (*group); ! area.isEmpty())
+            question.keep_clear.push_back (area);
+
+    d->ask_ok_cancel (question, [self, write = std::move (write)] (bool yes)
     {
         if (yes && self != nullptr)
             write();
     });
+}
+
+// The screen area of the organiser's cells that show these slots; empty when none shows.
+juce::Rectangle<int> PresetBrowser::organiser_screen_area (std::vector<int> const& slots) const
+{
+    juce::Rectangle<int> area;
+
+    if (! organiser_grid.isShowing())
+        return area;
+
+    auto const first = organiser_first_slot();
+
+    for (auto slot : slots)
+    {
+        auto const* cell = organiser_grid.made_cell (slot - first - organiser_grid.get_first_index());
+
+        if (cell != nullptr && cell->isShowing())
+            area = area.isEmpty() ? cell->getScreenBounds() : area.getUnion (cell->getScreenBounds());
+    }
+
+    return area;
 }
 
 void PresetBrowser::drop_from_results (int target, std::vector<int> const& items)
@@ -432,30 +464,54 @@ void PresetBrowser::drop_from_results (int target, std::vector<int> const& items
                                           + b->get_plural_name().toLowerCase() + " do not fit: the bank ends at "
                                           + juce::String (b->size()) + ".");
 
-    // The sources by slot or by database id, which still name them once the user has answered.
-    std::vector<int> sources;
+    auto const slots = slot_range (target, target + (int) items.size());
+
+    if (! storage)
+    {
+        // The patches dragged, read now: what lands on Yes is what was dragged, even when a
+        // source slot is written while the question is open.
+        std::vector<int> sources;
+        Drop_Writes writes;
+
+        for (auto item : items)
+        {
+            auto const* source = patch_at (result_slot (item));
+
+            if (source == nullptr)
+                return;
+
+            sources.push_back (result_slot (item));
+            writes.push_back ({ target + (int) writes.size(), source->get_data() });
+        }
+
+        return ask_before_replacing (slots, {}, [this, target, sources, writes, b]
+        {
+            if (! can_write_whole (writes, b, "copied"))
+                return;
+
+            if (listener != nullptr)
+                for (auto slot : sources)
+                    listener->pb_internal_selection (slot, true, true);
+
+            write_all (writes);
+            after_drop (target);
+        });
+    }
+
+    // The sources by database id, which still name them once the user has answered.
     juce::StringArray ids;
 
     for (auto item : items)
-    {
-        if (storage)
-            ids.add (result_id (item));
-        else if (result_slot (item) != -1)
-            sources.push_back (result_slot (item));
-        else
-            return;
-    }
+        ids.add (result_id (item));
 
     // Every file is found before anything is asked or written.
-    if (storage && find_entries (ids).size() != items.size())
+    if (find_entries (ids).size() != items.size())
         return tell_user ("Organise", "A patch file of the drop was not found; nothing was copied.");
 
-    ask_before_replacing (slot_range (target, target + (int) items.size()), [this, target, sources, ids, from_storage = storage]
+    ask_before_replacing (slots, {}, [this, target, ids, b]
     {
-        if (! from_storage)
-            copy_slots (target, sources);
-        else if (auto const entries = find_entries (ids); entries.size() == (size_t) ids.size())
-            copy_entries (target, entries);
+        if (auto const entries = find_entries (ids); entries.size() == (size_t) ids.size())
+            copy_entries (target, entries, b);
         else
             return tell_user ("Organise", "A patch file of the drop was not found; nothing was copied.");
 
@@ -494,37 +550,48 @@ void PresetBrowser::after_drop (int target)
                                | kel_app::MainGUI_Interface::Dirty_Refresh::notify);
 }
 
-// Bank slots copied from snapshots taken first, so a source the copy overwrites is read whole.
-void PresetBrowser::copy_slots (int target, std::vector<int> const& from)
+// True when the bank the drop was made on still holds every slot the drop writes; else the user
+// is told that nothing was written. The bank may change while the question is open (a bulk fetch
+// runs in its modal loop): a drop is written whole or not at all.
+bool PresetBrowser::can_write_whole (Drop_Writes const& writes, kel_midi::Presets const* bank_at_drop, juce::String const& done)
 {
-    std::vector<kel_midi::Preset::PresetData> sources;
+    auto* b = bank();
 
-    for (auto slot : from)
+    if (b == nullptr || b != bank_at_drop)
     {
-        auto const* source = patch_at (slot);
-
-        // A source that cannot be read: nothing has been written yet, and nothing is.
-        if (source == nullptr)
-            return;
-
-        if (listener != nullptr)
-            listener->pb_internal_selection (slot, true, true);
-
-        sources.push_back (source->get_data());
+        tell_user ("Organise", "The bank changed while the question was open; nothing was " + done + ".");
+        return false;
     }
 
-    for (size_t i = 0; i < sources.size(); ++i)
-        write_slot (target + (int) i, sources[i]);
+    for (auto const& w : writes)
+    {
+        if (patch_at (w.slot) == nullptr)
+        {
+            tell_user ("Organise", "The bank changed while the question was open: it now ends at "
+                                       + juce::String (b->size()) + ", so slot " + slot_numbers ({ w.slot })
+                                       + " is gone; nothing was " + done + ".");
+            return false;
+        }
+    }
+
+    return true;
+}
+
+void PresetBrowser::write_all (Drop_Writes const& writes)
+{
+    for (auto const& w : writes)
+        write_slot (w.slot, w.data);
 }
 
 // Database entries loaded one by one into the temporary patch, each kept before anything is
 // written: an entry that does not load leaves the temporary patch holding what was loaded last,
 // which must reach no slot. Then copied with their attributes.
-void PresetBrowser::copy_entries (int target, std::vector<kel_app::BrowserDB_Interface::Entry const*> const& entries)
+void PresetBrowser::copy_entries (int target, std::vector<kel_app::BrowserDB_Interface::Entry const*> const& entries,
+                                  kel_midi::Presets const* bank_at_drop)
 {
     using Attribute = kel_app::Preset_Interface::Attribute;
     auto* b = bank();
-    std::vector<kel_midi::Preset::PresetData> sources;
+    Drop_Writes writes;
 
     for (auto const* entry : entries)
     {
@@ -533,8 +600,11 @@ void PresetBrowser::copy_entries (int target, std::vector<kel_app::BrowserDB_Int
         if (temp == nullptr || listener == nullptr || ! listener->pb_storage_selection (entry, true))
             return tell_user ("Organise", "A patch file of the drop could not be read; nothing was copied.");
 
-        sources.push_back (temp->get_data());
+        writes.push_back ({ target + (int) writes.size(), temp->get_data() });
     }
+
+    if (! can_write_whole (writes, bank_at_drop, "copied"))
+        return;
 
     for (size_t i = 0; i < entries.size(); ++i)
     {
@@ -543,7 +613,7 @@ void PresetBrowser::copy_entries (int target, std::vector<kel_app::BrowserDB_Int
         if (patch == nullptr)
             continue;
 
-        patch->set_data (sources[i]);
+        patch->set_data (writes[i].data);
 
         if (is_custom_category())
             patch->set_category (entries[i]->custom_category, Attribute::save);
@@ -580,7 +650,39 @@ void PresetBrowser::drop_in_organiser (int target, std::vector<int> const& items
     if (plan.writes.empty())
         return;
 
-    auto const move = [this, plan, target] { apply_move (plan, target); };
+    // Every slot the move reads, read now, before anything is asked or written: what lands is
+    // what was dragged, whatever is written into the bank while a question is open.
+    std::map<int, kel_midi::Preset::PresetData> old;
+
+    for (auto const& w : plan.writes)
+    {
+        if (old.count (w.from) != 0)
+            continue;
+
+        auto const* p = patch_at (w.from);
+
+        if (p == nullptr)
+            return tell_user ("Organise", "Slot " + slot_numbers ({ w.from }) + " could not be read; nothing was moved.");
+
+        old[w.from] = p->get_data();
+    }
+
+    Drop_Writes writes;
+
+    for (auto const& w : plan.writes)
+        writes.push_back ({ w.slot, old[w.from] });
+
+    auto const move = [this, writes, target, b, how]
+    {
+        if (! can_write_whole (writes, b, how == Move::copy ? "copied" : "moved"))
+            return;
+
+        write_all (writes);
+        after_drop (target);
+
+        if (listener != nullptr)
+            listener->pb_swap_presets (-1, target);
+    };
 
     // A swap or an insert only rearranges the bank; a copy replaces what it lands on.
     if (how != Move::copy)
@@ -591,26 +693,7 @@ void PresetBrowser::drop_in_organiser (int target, std::vector<int> const& items
     for (auto const& w : plan.writes)
         replaced.push_back (w.slot);
 
-    ask_before_replacing (replaced, move);
-}
-
-void PresetBrowser::apply_move (Move_Plan const& plan, int target)
-{
-    // Every slot read is taken before any is written.
-    std::map<int, kel_midi::Preset::PresetData> old;
-
-    for (auto const& w : plan.writes)
-        if (auto const* p = patch_at (w.from))
-            old[w.from] = p->get_data();
-
-    for (auto const& w : plan.writes)
-        if (old.count (w.from) != 0)
-            write_slot (w.slot, old[w.from]);
-
-    after_drop (target);
-
-    if (listener != nullptr)
-        listener->pb_swap_presets (-1, target);
+    ask_before_replacing (replaced, slots, move);
 }
 
 kel_midi::Preset* PresetBrowser::patch_at (int slot) const

@@ -621,6 +621,18 @@ void Presets_UI::set_preset_names (bool)
     }
 }
 
+void Presets_UI::upload_follows_current()
+{
+    if (m_current < 0)
+        return;
+
+    auto const per_bank = m_use_banks && m_slots_per_bank > 0 ? m_slots_per_bank : 0;
+    m_upload_patch_combo.select_grid_index (per_bank > 0 ? m_current % per_bank : m_current, juce::dontSendNotification);
+
+    if (m_use_banks && per_bank > 0)
+        m_upload_bank_combo.select_grid_index (m_current / per_bank, juce::dontSendNotification);
+}
+
 void Presets_UI::show_current_in_combos()
 {
     if (m_presets == nullptr || m_current < 0)
@@ -704,13 +716,7 @@ bool Presets_UI::load_preset (int index, bool load, bool, bool)
     }
 
     show_current_in_combos();
-
-    // The upload slot follows the patch shown; the user may pick another before Upload.
-    m_upload_patch_combo.select_grid_index (m_use_banks && m_slots_per_bank > 0 ? index % m_slots_per_bank : index,
-                                            juce::dontSendNotification);
-
-    if (m_use_banks)
-        m_upload_bank_combo.select_grid_index (m_current_bank, juce::dontSendNotification);
+    upload_follows_current();
 
     if (auto* a = get_app())
         a->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::notify);

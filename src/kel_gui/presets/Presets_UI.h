@@ -337,6 +337,9 @@ private:
     void set_cmd_text (MyTextButton& button, juce::String const& text);
     void fill_upload_combos();
     void show_current_in_combos();
+    // The upload slot and bank name the current slot: after a load or a store into another slot,
+    // Upload writes the slot the bar shows unless the user picks another.
+    void upload_follows_current();
     // The steps of a patch load after its values are in.
     void refresh_after_load();
     void reload_pressed();

@@ -123,6 +123,7 @@ void Presets_UI::store_preset (int slot)
                 self->m_listener->preset_renamed (self->m_sysex_cat, target, name);
 
             self->select_current_in_combos();
+            self->upload_follows_current();
         }
 
         self->end_store_to();
@@ -167,6 +168,7 @@ bool Presets_UI::store_to (int target)
         m_current = target;
         m_presets->get (target, kel_app::Presets_Interface::Lookup::make_current);
         set_preset_names (m_names_flag);
+        upload_follows_current();
     }
 
     end_store_to();

@@ -96,6 +96,17 @@ void FakeDialogs::ask_ok_cancel (juce::String const& title, juce::String const& 
     });
 }
 
+void FakeDialogs::ask_ok_cancel (Question const& question, std::function<void (bool)> on_answer)
+{
+    Record record { Kind::question, question.title, question.text, { question.ok_text, question.cancel_text } };
+    record.keep_clear = question.keep_clear;
+    open (std::move (record), [on_answer] (Answer const* answer)
+    {
+        auto const* ok = as<bool> (answer);
+        on_answer (ok != nullptr && *ok);
+    });
+}
+
 void FakeDialogs::ask_text (juce::String const& title, juce::String const& text, juce::String const& initial_text,
                             std::function<void (bool, juce::String const&)> on_answer)
 {

@@ -25,6 +25,7 @@ public:
         juce::File start;       // where a chooser opened
         int max_length = -1;    // a text prompt's limit
         juce::String initial;   // what a text prompt's field held when it opened
+        std::vector<juce::Rectangle<int>> keep_clear;   // what a question must leave in view (screen)
     };
 
     // An int answers a box of buttons with the index of the one pressed.
@@ -66,6 +67,7 @@ public:
     void show_warning (juce::String const& title, juce::String const& text, std::function<void()> on_close) override;
     void ask_ok_cancel (juce::String const& title, juce::String const& text, juce::String const& ok_text,
                         juce::String const& cancel_text, std::function<void (bool)> on_answer) override;
+    void ask_ok_cancel (Question const& question, std::function<void (bool)> on_answer) override;
     void ask_text (juce::String const& title, juce::String const& text, juce::String const& initial_text,
                    std::function<void (bool, juce::String const&)> on_answer) override;
     // A typed answer longer than the prompt's limit is cut, as the field cuts what is typed.

@@ -1081,6 +1081,252 @@ TEST_F (WindowOrganiserCopyTest, AShiftDragCopiesWhatIsHighlightedAndAsksBeforeR
     }
 }
 
+// A SHIFT-click grows a range only from a cell the organiser shows picked. Every route that leaves
+// no highlight leaves no anchor either: the SHIFT-click then picks the clicked cell alone.
+TEST_F (WindowOrganiserCopyTest, AShiftClickGrowsARangeOnlyFromACellThatShowsPicked)
+{
+    auto const shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    auto const ctrl = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+    auto const organise = [this]
+    {
+        browser().organise_button.triggerClick();
+        kf_test::pump_pending();
+    };
+    auto const range = [] (int first, int last)
+    {
+        std::vector<int> v;
+
+        for (int i = first; i <= last; ++i)
+            v.push_back (i);
+
+        return v;
+    };
+
+    struct Case
+    {
+        char const* what;
+        std::function<void()> before;   // the musician's steps before the SHIFT-click
+        std::vector<int> shown;         // what the organiser then shows picked
+        int shift_on;
+        std::vector<int> picked;        // shown picked after the SHIFT-click
+    };
+
+    Case const cases[] = {
+        { "a clicked cell anchors the range", [&] { click_on (29); }, { 29 }, 7, range (7, 29) },
+        { "Organise off and on", [&] { click_on (29); organise(); organise(); }, {}, 7, { 7 } },
+        { "Organise off, a result clicked, Organise on",
+          [&]
+          {
+              click_on (29);
+              organise();
+              click (browser().results_list, 0);
+              organise();
+          },
+          {}, 7, { 7 } },
+        { "a Ctrl-click that unpicks the anchor", [&] { click_on (29); click_on (29, ctrl); }, {}, 7, { 7 } },
+        { "a Ctrl-click that unpicks the anchor of two", [&] { click_on (20); click_on (29, ctrl); click_on (29, ctrl); },
+          { 20 }, 7, { 7, 20 } },
+        { "a Ctrl-click anchors the range it adds", [&] { click_on (10); click_on (20, ctrl); }, { 10, 20 }, 22,
+          { 10, 20, 21, 22 } },
+        { "a drop anchors where the patch went", [&] { click_on (29); drag_cell (5, 2, {}); }, { 2 }, 4, range (2, 4) },
+        { "the organiser shows another bank",
+          [&]
+          {
+              click_on (29);
+              m_bank->set_num (m_bank->get_max_size(), 2, 2);
+              gui()->get_patch_bar()->init (m_bank->get_max_size(), 2, 2);
+              browser().show_organise (true);
+              browser().bank_combo.select_grid_index (1, juce::sendNotificationSync);   // the first bank
+              kf_test::pump_pending();
+          },
+          {}, 7, { 7 } },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        grid().set_selected ({});
+        c.before();
+        EXPECT_EQ (highlighted(), c.shown);
+
+        click_on (c.shift_on, shift);
+        EXPECT_EQ (highlighted(), c.picked);
+        EXPECT_EQ (grid().get_selected_indexes(), c.picked) << "what a drag or the menu would act on";
+    }
+}
+
+// The picture a drag from the organiser carries is opaque whether it carries one cell or several,
+// so the cells it passes over never show through its text; one cell's picture says that cell.
+TEST_F (WindowOrganiserCopyTest, DragPicturesAreOpaqueForOneCellAndForSeveral)
+{
+    struct Case
+    {
+        char const* what;
+        std::vector<int> picked;
+        int dragged;
+        juce::String says;      // the drag text of several; one cell shows its own text
+    };
+
+    Case const cases[] = {
+        { "one cell", { 25 }, 25, {} },
+        { "five picked cells", { 10, 11, 12, 13, 14 }, 12, "5 patches" },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<bool> flags ((size_t) grid().get_items().size(), false);
+
+        for (auto i : c.picked)
+            flags[(size_t) i] = true;
+
+        grid().set_selected (flags);
+        auto* cell = grid().get_cell (c.dragged - grid().get_first_index());
+        auto const picture = grid().drag_image (cell);
+        ASSERT_TRUE (picture.getImage().isValid()) << "none: the framework's see-through picture of the cell";
+        auto const image = picture.getImage();
+        int see_through = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                see_through += image.getPixelAt (x, y).getAlpha() < 255 ? 1 : 0;
+
+        EXPECT_EQ (see_through, 0);
+        EXPECT_EQ (browser().drag_text (grid(), c.dragged), c.says);
+        EXPECT_GE (picture.getScaledBounds().getWidth(), cell->getWidth());
+        kf_test::save_png (image, juce::String ("organiser_drag_picture_") + (c.picked.size() > 1 ? "several" : "one") + ".png");
+    }
+}
+
+// The question before a copy over several slots stands clear of the slots it names and of the
+// cells dragged onto them: the platform's own question window, on the desktop beside the window.
+TEST_F (WindowOrganiserCopyTest, TheQuestionLeavesTheSlotsItNamesAndTheDraggedCellsInView)
+{
+    kf_test::Real_Dialogs real (*m_hub->get_platform(), *m_info);
+    gui()->setTopLeftPosition (0, 0);
+    kf_test::pump_pending();
+    click_on (48);
+    click_on (52, juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
+    drag (grid(), { 48, 49, 50, 51, 52 }, 16, juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
+
+    auto* alert = kf_test::wait_for_alert();
+    ASSERT_NE (alert, nullptr);
+    auto const dash = juce::String::charToString (0x2013);
+    EXPECT_TRUE (alert->getDescription().contains ("Replace slots 17" + dash + "21 with 5 patches?")) << alert->getDescription();
+    auto const box = alert->getScreenBounds();
+
+    for (int item : { 16, 17, 18, 19, 20, 48, 49, 50, 51, 52 })
+    {
+        auto* cell = grid().get_cell (item - grid().get_first_index());
+        EXPECT_FALSE (box.intersects (cell->getScreenBounds())) << "slot " << item + 1 << " is under the question";
+    }
+
+    EXPECT_TRUE (m_info->user_area().contains (box)) << box.toString();
+    kf_test::save_png (gui()->createComponentSnapshot (gui()->getLocalBounds()), "organiser_question_window.png");
+    EXPECT_TRUE (shoot_and_press (*alert, "organiser_question.png", "Cancel"));
+}
+
+// What a copy writes on Yes is what was dragged, read when it was dropped: a slot written while
+// the question is open (a fetch from the device stores each slot as it arrives) changes nothing of
+// it. A bank that no longer holds the target slots gets nothing, and the user is told why.
+TEST_F (WindowOrganiserCopyTest, YesWritesWhatWasDraggedWholeOrNothing)
+{
+    auto const shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    auto const n = m_bank->size();
+    auto const files = [this, n]
+    {
+        Files all;
+
+        for (int s = 0; s < n; ++s)
+        {
+            juce::MemoryBlock bytes;
+            slot_file (s).loadFileAsData (bytes);
+            all.push_back (bytes);
+        }
+
+        return all;
+    };
+
+    // Slot s takes another patch as a fetch stores it: the image, the values and the name read
+    // from it; then its file, as the fetch's end writes the bank.
+    auto const fetched_into = [this] (int s)
+    {
+        slot (63).set_name ("Fetched", Rename::name_only);
+        slot (63).set_val ("/s1/filter/cutoff", 99, false);
+        auto const image = image_of (63);
+        auto& patch = slot (s);
+        patch.sysex_buf.set_image (image.data(), (int) image.size());
+        patch.from_sysex (kel_midi::Preset::ImageName::take, -1);
+        patch.set_name (patch.sysex_buf.get_name (image.data()), Rename::name_only);
+        m_processor->get_app()->do_auto_save_new (s, kel_app::AudioApp_Interface::Auto_Save::slot_files_anyway);
+    };
+
+    struct Case
+    {
+        char const* what;
+        std::function<void()> drop;
+        std::function<void()> while_open;
+        int onto;
+        std::vector<int> copied;    // the slots whose old files land at onto, onto + 1, ...; empty: nothing lands
+        juce::String told;          // the warning after Yes; empty: none
+    };
+
+    Case const cases[] = {
+        { "a SHIFT-drag of 11-15 onto 41, slot 13 fetched while asked",
+          [&] { drag (grid(), { 10, 11, 12, 13, 14 }, 40, shift); }, [&] { fetched_into (12); },
+          40, { 10, 11, 12, 13, 14 }, {} },
+        { "a SHIFT-drag of 21-23 onto 22, slot 22 fetched while asked",
+          [&] { drag (grid(), { 20, 21, 22 }, 21, shift); }, [&] { fetched_into (21); }, 21, { 20, 21, 22 }, {} },
+        { "three results onto 11, slot 3 fetched while asked",
+          [&] { drag (browser().results_list, { 1, 2, 3 }, 10); }, [&] { fetched_into (2); }, 10, { 1, 2, 3 }, {} },
+        { "the bank cut to 48 slots while asked",
+          [&] { drag (grid(), { 10, 11, 12, 13, 14 }, 45, shift); }, [&] { m_bank->set_num (48, 1, 1); }, 45, {},
+          "The bank changed while the question was open: it now ends at 48, so slot 49 is gone; nothing was copied." },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        for (int s = 0; s < m_bank->size(); ++s)
+        {
+            slot (s).set_val ("/s1/filter/cutoff", s, false);
+            slot (s).set_name ("Slot " + juce::String (s), Rename::name_only);
+            slot (s).to_sysex();
+            m_processor->get_app()->do_auto_save_new (s, kel_app::AudioApp_Interface::Auto_Save::slot_files_anyway);
+        }
+
+        browser().refresh_org (true);
+        kf_test::pump_pending();
+        auto const dropped = files();
+        m_dialogs->clear();
+        m_dialogs->hold_open = true;
+        c.drop();
+        ASSERT_EQ (m_dialogs->num_open(), 1) << "a copy over several slots asks";
+        EXPECT_TRUE (files() == dropped) << "written before the answer";
+
+        c.while_open();
+        kf_test::pump_pending();
+        auto expected = files();   // the slot written while asked, as it was written
+
+        m_dialogs->script (true);
+        ASSERT_TRUE (m_dialogs->answer_open());
+        m_dialogs->hold_open = false;
+        kf_test::pump_pending();
+
+        for (size_t i = 0; i < c.copied.size(); ++i)
+            expected[(size_t) c.onto + i] = moved_file (dropped[(size_t) c.copied[i]], c.copied[i], c.onto + (int) i);
+
+        auto const after = files();
+
+        for (int s = 0; s < n; ++s)
+            EXPECT_TRUE (after[(size_t) s] == expected[(size_t) s]) << "slot " << s + 1;
+
+        auto const& last = m_dialogs->last();
+        EXPECT_EQ (last.kind == kel_platform::Dialogs::Kind::warning ? last.text : juce::String(), c.told);
+    }
+}
+
 // A swap carries the whole patch: its values and its XY entries go with its name.
 TEST_F (WindowOrganiserTest, ASwapCarriesValuesAndXYEntries)
 {

@@ -35,6 +35,7 @@ namespace
 {
 
 using kel_gui::MainGUI_Base;
+using kf_test::operator+;
 using kel_gui::UIComponent_Section;
 using Entry = kel_app::BrowserDB_Interface::Entry;
 using Custom = kel_app::BrowserDB_Interface::Custom;
@@ -404,6 +405,80 @@ TEST_F (WindowPatchTest, StoreAndStoreToClearTheSectionMarksAndTheBarMark)
         EXPECT_FALSE (bar().is_dirty());
         EXPECT_EQ (bar().m_store_to.findColour (juce::TextButton::buttonColourId),
                    juce::Colour (kel_gui::Presets_UI::clean_colour));
+    }
+}
+
+// After Store To the number beside Upload names the slot stored into, as the bar does, and an
+// Upload then writes that slot on the device, never the slot the patch was stored from.
+TEST_F (WindowPatchTest, AfterStoreToUploadNamesAndWritesTheSlotStoredInto)
+{
+    using Mods = juce::ModifierKeys;
+
+    struct Case
+    {
+        char const* what;
+        Mods keys;              // held as Store To is pressed
+        juce::String name;      // typed into the rename box; empty: none opens
+    };
+
+    Case const cases[] = {
+        { "Store To, then the target picked", {}, {} },
+        { "SHIFT+Store To, then the target picked and named", Mods (Mods::shiftModifier), "Stored Twice" },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        bar().load_preset (12, false);   // slot 13
+        ASSERT_EQ (bar().m_upload_patch_combo.getText(), "13");
+        m_params->get_param_ ("/s1/filter/cutoff")->set_val (55);
+
+        juce::ModifierKeys::currentModifiers = c.keys;
+        bar().m_store_to.triggerClick();
+        kf_test::pump_pending();
+        juce::ModifierKeys::currentModifiers = {};
+        ASSERT_TRUE (bar().is_storing_to());
+
+        if (c.name.isNotEmpty())
+            m_dialogs->script (c.name);
+
+        // Slot 21 picked in the bar's list, as the musician picks it.
+        if (auto& combo = bar().m_patch_combo; combo.popup_host == nullptr)
+        {
+            combo.setSelectedId (21, juce::sendNotificationSync);
+        }
+        else
+        {
+            combo.showPopup();
+            kf_test::pump_pending();
+            combo.selection_clicked (&combo.get_grid(), 20, combo.get_grid().get_items()[20], 0);
+        }
+
+        kf_test::pump_pending();
+        ASSERT_FALSE (bar().is_storing_to());
+        ASSERT_EQ (bar().m_current, 20);
+
+        if (c.name.isNotEmpty())
+            EXPECT_EQ (slot (20).get_name (kel_app::Preset_Interface::Name::plain), c.name) << "stored under the typed name";
+
+        EXPECT_EQ (bar().m_patch_num.getText(), "21");
+        EXPECT_EQ (bar().m_upload_patch_combo.getText(), "21") << "the number beside Upload";
+
+        exchange();
+        m_device->clear_received();
+        auto const slot_13_before = m_device->slot_patch (12);
+        m_dialogs->clear();
+        m_dialogs->script (kf_test::FakeDialogs::Answer (0));   // Upload
+        bar().buttonClicked (&bar().m_upload);
+        exchange();
+
+        ASSERT_FALSE (m_dialogs->records().empty());
+        EXPECT_TRUE (m_dialogs->records().front().text.contains ("overwrite patch 21 on")) << m_dialogs->records().front().text;
+        auto const stored = m_device->slot_patch (20);
+        ASSERT_EQ (stored.size(), (size_t) kf_test::EmulatedDevice::patch_size);
+        EXPECT_EQ (sysex_got(), std::vector<Bytes> ({ header() + Bytes { 0x01, 20, 0x00 } + stored + Bytes { 0xf7 } }));
+        EXPECT_EQ (stored[64], 55) << "the editor's cutoff";
+        EXPECT_EQ (m_device->slot_patch (12), slot_13_before) << "the slot stored from is left alone";
     }
 }
 
