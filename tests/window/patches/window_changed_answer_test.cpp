@@ -1,5 +1,6 @@
 // "Changed" as the running Reruzov window answers it on the emulated device: the controls' marks
-// after every turn of the dials, and a V-Macro name while the bar names a session.
+// after every turn of the dials, a V-Macro name while the bar names a session, and the reference
+// a part switch compares the part with by the time it rechecks.
 
 #include "kel_gui/labelled/LabelSlider.h"
 #include "kel_gui/presets/Presets_UI.h"
@@ -175,6 +176,51 @@ TEST_F (WindowChangedAnswerTest, AVMacroNameCountsOnlyWhileTheBarNamesASynthPatc
     EXPECT_TRUE (gui()->is_patch_dirty());
     EXPECT_TRUE (bar().is_dirty());
     EXPECT_TRUE (renamed.is_name_dirty());
+}
+
+//==============================================================================================
+// The part switch
+
+// What the registry compares a watched parameter with, and the part it walks, at each recheck.
+struct Recheck_Recorder : kel_midi::Parameters::Listener
+{
+    Recheck_Recorder (kel_midi::Parameter const& p, kel_midi::MIDIProcessor const& h) : watched (p), hub (h) {}
+    void pl_show_dirty (bool, kel_app::Parameter_Interface*) override
+    {
+        references.push_back (watched.stored_val);
+        instances.push_back (hub.get_current_instance());
+    }
+
+    kel_midi::Parameter const& watched;
+    kel_midi::MIDIProcessor const& hub;
+    std::vector<int> references;
+    std::vector<int> instances;
+};
+
+TEST_F (WindowChangedAnswerTest, APartSwitchRechecksOnlyOnceThePartsReferenceIsTheBarsSlot)
+{
+    // The second part holds a patch, so the bar compares it with its slot when it shows.
+    m_params->set_part_loaded (1);
+    auto& watched = param ("/s2/filter/cutoff");
+    gui()->compare_part_with_slot (1);
+    auto const reference = watched.stored_val;
+    watched.stored_val = reference == (int) watched.min ? (int) watched.min + 1 : (int) watched.min;
+
+    Recheck_Recorder recorder (watched, *m_hub);
+    m_params->add_listener (&recorder);
+    click (gui()->synth2_button);
+    m_params->remove_listener (&recorder);
+
+    ASSERT_EQ (gui()->get_selected_synth(), kel_kf::Reruzov::MainGUI::part_synth2);
+    EXPECT_EQ (watched.stored_val, reference);
+    ASSERT_FALSE (recorder.references.empty());
+
+    for (size_t i = 0; i < recorder.references.size(); ++i)
+    {
+        SCOPED_TRACE ("recheck " + std::to_string (i));
+        EXPECT_EQ (recorder.references[i], reference) << "compared with the part's old reference";
+        EXPECT_EQ (recorder.instances[i], 1) << "walked the part left";
+    }
 }
 
 } // namespace
