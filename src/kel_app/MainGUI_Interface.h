@@ -2,6 +2,7 @@
 
 #include "kel_app/Flags.h"
 #include "kel_app/Preset_Interface.h"
+#include "kel_app/Presets_Interface.h"
 #include "kel_app/Storage_Interface.h"
 #include "kel_app/Window_Styles_Interface.h"
 
@@ -100,6 +101,10 @@ public:
     // A part is compared with the slot the patch bar names, whatever put its values there (a
     // fetch from the device, a recalled favourite): its stored values become that slot's.
     virtual void compare_part_with_slot (int) {}
+    // The slot of the bank that the patch bar names, the one Store writes and the part is
+    // compared with; -1 while the bar shows another bank's patches (the sessions'). Without a bar
+    // the bank's current slot. Message thread.
+    virtual int slot_named_by_bar (Presets_Interface const& bank) const { return bank.get_current(); }
     // Whether a patch fetched from the device waits before it is loaded: until the window's
     // start has reopened the slot the last run left, so that the device's patch always comes
     // over that slot and is compared with it, whether the device answered first or the window

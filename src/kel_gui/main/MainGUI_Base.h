@@ -502,6 +502,7 @@ public:
     // bank's current slot while the bar shows another bank), so that the part is changed
     // exactly when it differs from that slot. Message thread.
     void compare_part_with_slot (int part) override;
+    int slot_named_by_bar (kel_app::Presets_Interface const& bank) const override;
     // Until the start-up command has reopened the slot the last run left (a standalone's window),
     // the device's patches wait, and are then loaded over that slot and compared with it.
     bool holds_fetched_patches() const override { return m_reopens_slot; }

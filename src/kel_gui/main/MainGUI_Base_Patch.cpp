@@ -194,10 +194,20 @@ void MainGUI_Base::compare_part_with_slot (int part)
     if (bank == nullptr || part < 0)
         return;
 
-    auto const slot = m_patch_bar != nullptr && m_patch_bar->m_presets == bank ? m_patch_bar->m_current : bank->get_current();
+    auto const named = slot_named_by_bar (*bank);
+    auto const slot = named != -1 ? named : bank->get_current();
 
     if (auto* patch = dynamic_cast<kel_midi::Preset*> (bank->get (slot, kel_app::Presets_Interface::Lookup::load_now)))
         patch->load_gui (kel_midi::Preset::LoadGUIOptions::as_reference (part));
+}
+
+int MainGUI_Base::slot_named_by_bar (kel_app::Presets_Interface const& bank) const
+{
+    if (m_patch_bar == nullptr || m_patch_bar->m_presets == nullptr)
+        return bank.get_current();
+
+    kel_app::Presets_Interface const* shown = m_patch_bar->m_presets;
+    return shown == &bank ? m_patch_bar->m_current : -1;
 }
 
 //==============================================================================================

@@ -495,19 +495,22 @@ void MainGUI_Base::show_synth (int n, bool, bool)
         if (auto* page = synth_component (i))
             page->setVisible (i == n);
 
-    if (auto* registry = hub() != nullptr ? m_hub->get_params() : nullptr)
-    {
+    auto* registry = hub() != nullptr ? m_hub->get_params() : nullptr;
+
+    if (registry != nullptr)
         set_instance_prefix (*registry, n);
-        registry->update_dirty_state (true, nullptr);
-    }
 
     if (auto* page = get_synth_main (n))
         page->selected();
 
     m_current_synth_instance = n;
 
+    // The bar makes its slot the part's reference; only then is the part compared with it.
     if (m_patch_bar != nullptr)
         m_patch_bar->edit_part (n);
+
+    if (registry != nullptr)
+        registry->update_dirty_state (true, nullptr);
 }
 
 // Key lookups follow synth instance n: with a first-synth offset, instances below it are the

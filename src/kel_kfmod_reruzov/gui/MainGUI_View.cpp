@@ -108,7 +108,16 @@ void MainGUI::set_mode (ViewMode mode, int synth)
         }
 
         if (selected_synth == part_synth1 || selected_synth == part_synth2)
+        {
+            // The hub edits the part before its page shows: the switch's recheck compares the
+            // part shown, not the one left.
+            auto* hub = app != nullptr ? dynamic_cast<kel_midi::MIDIProcessor*> (app->get_midi_proc()) : nullptr;
+
+            if (hub != nullptr && selected_synth != get_current_synth_instance())
+                hub->set_current_sysex_buf (kind_number (Sysex_Kind::patch), selected_synth);
+
             show_synth (selected_synth);
+        }
     }
 
     if (mode == ViewMode::macro)

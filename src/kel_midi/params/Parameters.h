@@ -101,6 +101,9 @@ public:
     // Whether load_gui clears the dirty flags of the current part's edited parameters.
     enum class Dirty_Flags { keep, clear };
 
+    // Whether a comparison with the slot also sets the bound controls' marks ("Show dirty params").
+    enum class Marks { left_alone, set };
+
     using Image_Conversion = Sysex_Image_Conversion;
 
     // Values that parameter templates inherit when they leave a field unset.
@@ -295,10 +298,16 @@ public:
     // The one comparison of a parameter with the slot: its live value or text against the
     // reference the part's last load set (stored_val, stored_text). no_dirty never differs.
     static bool differs_from_stored (Parameter const& parameter);
-    // Whether the virtual macro's name (empty while it is generated) differs from the one the
-    // current patch of the bank in use keeps for it, as that patch is in memory (no slot file
-    // is read for the question); false without the switch "has_vmacro".
+    // Whether the virtual macro's name (empty while it is generated) differs from the one kept
+    // for it by the slot of the bank in use that the patch bar names (the window's
+    // slot_named_by_bar; without a window the bank's current slot), as that patch is in memory
+    // (no slot file is read for the question). False while the bar names another bank's slot
+    // (a session keeps no names) and without the switch "has_vmacro".
     bool vmacro_name_differs_from_slot (int index) const;
+    // Whether a value of the current part differs from the slot. Without marks the walk stops at
+    // the first that does: the answer is known. With marks it visits every parameter of the
+    // part, so each bound control shows its own parameter's mark, a later one too. Message thread.
+    bool values_differ_from_slot (Marks marks);
     bool belongs_to_current_part (Parameter const& parameter) const;
     bool is_instance_key (juce::String const& key) const;
     // The editor's own parameters outside the synth parts and the image (the virtual macros):
@@ -533,11 +542,8 @@ private:
     bool takes_part_in_bulk (Parameter& parameter, Bulk_Options const& how);
     // Hands the queued value notices to the listeners (message thread).
     void deliver_value_notices();
-    // The current part's parameters in bulk order, up to the first that differs from the slot;
-    // whether one does. With marks, each visited control shows its own parameter's mark.
-    bool values_differ_from_slot (bool marks);
     // part_differs_from_slot, the values walked with or without the controls' marks.
-    bool part_differs (bool marks);
+    bool part_differs (Marks marks);
 
     // part_differs_from_slot's last answer: written on the message thread, read anywhere.
     std::atomic<bool> m_dirty { false };

@@ -182,20 +182,21 @@ void Parameters::load (kel_app::Preset_Interface& patch, int, int, bool send)
 }
 
 //==============================================================================
-bool Parameters::values_differ_from_slot (bool marks)
+bool Parameters::values_differ_from_slot (Marks marks)
 {
+    auto const set_marks = marks == Marks::set;
     auto differs = false;
 
-    iterate_parameters ("update_dirty_state", [&differs, marks] (Parameter& p) -> Visit
+    iterate_parameters ("update_dirty_state", [&differs, set_marks] (Parameter& p) -> Visit
     {
         auto const d = differs_from_stored (p);
         differs = differs || d;
 
-        if (marks && p.control != nullptr)
+        if (set_marks && p.control != nullptr)
             if (auto* ci = p.get_control_interface())
                 ci->ci_set_dirty (d);
 
-        return { false, -1, ! d };
+        return { false, -1, set_marks || ! d };
     }, Bulk_Options::of_section (instance_rule));
 
     return differs;
@@ -208,10 +209,14 @@ bool Parameters::vmacro_name_differs_from_slot (int index) const
     if (app == nullptr || ! app->get_app_state().get_switch ("has_vmacro"))
         return false;
 
+    // The names are kept with the bank's patches: while the bar names another bank's slot (a
+    // session), no patch is compared and no name counts.
     auto* bank = app->get_presets_in_use();
+    auto const* window = app->get_main_gui_interface();
+    auto const named = bank == nullptr ? -1 : window != nullptr ? window->slot_named_by_bar (*bank) : bank->get_current();
     auto const* macro = juce::isPositiveAndBelow (index, MIDIProcessor::num_vmacros) ? midi_proc->get_vmacro (index) : nullptr;
-    auto const* slot = bank != nullptr ? dynamic_cast<Preset const*> (bank->get (bank->get_current(), kel_app::Presets_Interface::Lookup::in_memory))
-                                       : nullptr;
+    auto const* slot = named >= 0 ? dynamic_cast<Preset const*> (bank->get (named, kel_app::Presets_Interface::Lookup::in_memory))
+                                  : nullptr;
 
     if (macro == nullptr || slot == nullptr)
         return false;
@@ -222,10 +227,10 @@ bool Parameters::vmacro_name_differs_from_slot (int index) const
 
 bool Parameters::part_differs_from_slot()
 {
-    return part_differs (false);
+    return part_differs (Marks::left_alone);
 }
 
-bool Parameters::part_differs (bool marks)
+bool Parameters::part_differs (Marks marks)
 {
     if (values_differ_from_slot (marks))
         return true;
@@ -239,7 +244,7 @@ bool Parameters::part_differs (bool marks)
 
 bool Parameters::update_dirty_state (bool tell, kel_app::Parameter_Interface* changed)
 {
-    m_dirty = part_differs (show_dirty_on_controls (midi_proc));
+    m_dirty = part_differs (show_dirty_on_controls (midi_proc) ? Marks::set : Marks::left_alone);
 
     if (tell)
         m_listeners.call ([this, changed] (Listener& l) { l.pl_show_dirty (m_dirty, changed); });
