@@ -676,39 +676,63 @@ std::vector<Reader_Case> reader_cases()
 constexpr double goal_ratio = 2.3;
 constexpr double goal_seconds = 1.0;
 
-double median_of (std::vector<double> values)
+// The value below which a share of the values lies (0.5: the median), between the two nearest.
+double quantile_of (std::vector<double> values, double share)
 {
     std::sort (values.begin(), values.end());
-    auto const middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    auto const at = share * (double) (values.size() - 1);
+    auto const below = (size_t) at;
+    auto const above = std::min (below + 1, values.size() - 1);
+    return values[below] + (values[above] - values[below]) * (at - (double) below);
 }
 
-// How many of count sorted values can be left out at each end with their median still between
-// the first and the last kept, 99 times in 100 (from the binomial law: the median lies above the
-// k+1-th smallest unless at most k values fall below it).
-size_t left_out_at_each_end (size_t count)
+double median_of (std::vector<double> values) { return quantile_of (std::move (values), 0.5); }
+
+// Where the share quantile of what sorted values were drawn from lies, 99 times in 100, from the
+// binomial law: it lies above the k+1-th smallest value unless at most k values fell below it.
+// The low end is minus infinity while too few values were drawn to tell.
+struct Bounds
 {
-    auto chance = std::pow (0.5, (double) count);   // that exactly k values fall below the median
-    auto at_most = chance;                          // that at most k do
-    size_t k = 0;
+    double low;
+    double high;
+};
 
-    while (k + 1 < count / 2)
-    {
-        chance *= (double) (count - k) / (double) (k + 1);
+Bounds quantile_bounds (std::vector<double> const& sorted, double share)
+{
+    auto const count = sorted.size();
+    std::vector<double> chance (count + 1);   // that exactly k values fall below the quantile
+    chance[0] = std::pow (1.0 - share, (double) count);
 
-        if (at_most + chance > 0.005)
-            break;
+    for (size_t k = 0; k < count; ++k)
+        chance[k + 1] = chance[k] * (double) (count - k) / (double) (k + 1) * share / (1.0 - share);
 
-        at_most += chance;
-        ++k;
-    }
+    constexpr double each_side = 0.005;
+    auto const no_low = chance[0] > each_side;
+    size_t low = 0;
 
-    return k;
+    for (auto at_most = chance[0]; low + 1 < count && at_most + chance[low + 1] <= each_side; at_most += chance[low])
+        ++low;
+
+    size_t high = count - 1;
+
+    for (auto at_least = chance[count]; high > low && at_least + chance[high] <= each_side; --high)
+        at_least += chance[high];
+
+    return { no_low ? -std::numeric_limits<double>::infinity() : sorted[low], sorted[high] };
 }
 
-// Every timed read of a case, in rounds. A size's time is the median of its reads. The ratio of
-// a doubling is the median of its rounds' ratios: a round reads the sizes one after the other, so
-// a load that comes and goes on the machine falls on both reads of a ratio alike.
+// Every timed read of a case, in rounds. A size's time is the median of its reads.
+//
+// A doubling's ratio is taken from the rounds' own ratios: a round reads the sizes one after the
+// other, so a load that comes and goes on the machine falls on both reads of a ratio alike. What
+// other programs do to the machine's shared caches and memory does not fall alike, though: the
+// larger read holds more of them and for longer, and on a machine busy with other builds the
+// rounds' ratios rise by a tenth and more (their median crossed 2.3 for readers whose quiet ratio
+// is 2.1). The ratio judged is the lower quartile of the rounds' ratios, the rounds the machine
+// let be: past the one or two rounds where the smaller read was the one disturbed, and far below
+// the 4 of a reader that grows with the square of its input.
+constexpr double judged_share = 0.25;
+
 struct Case_Times
 {
     std::vector<int> counts;                   // n, 2n, 4n
@@ -727,31 +751,35 @@ struct Case_Times
         return each;
     }
 
-    double ratio (size_t size) const { return median_of (ratios (size)); }
+    double ratio (size_t size) const { return quantile_of (ratios (size), judged_share); }
 
-    // Whether the rounds read so far tell, 99 times in 100, on which side of the goal every
-    // doubling's ratio lies.
+    // Whether the rounds read so far tell the verdict, 99 times in 100: a doubling's ratio lies
+    // above the goal, or every one lies at or below it.
     bool decided() const
     {
+        auto all_below = true;
+
         for (size_t size = 1; size < counts.size(); ++size)
         {
             auto each = ratios (size);
             std::sort (each.begin(), each.end());
-            auto const k = left_out_at_each_end (each.size());
+            auto const bounds = quantile_bounds (each, judged_share);
 
-            if (each[k] <= goal_ratio && each[each.size() - 1 - k] > goal_ratio)
-                return false;
+            if (bounds.low > goal_ratio)
+                return true;
+
+            all_below = all_below && bounds.high <= goal_ratio;
         }
 
-        return true;
+        return all_below;
     }
 };
 
 // The sizes of a case are read in rounds, n, 2n and 4n and then back. One round is read first,
 // untimed (what a first read alone pays: pages the heap takes, caches filled). A full run reads at
 // least nine timed rounds, then more until every ratio is known to lie on one side of the goal,
-// for at most five seconds of reads or 301 rounds; a ratio still undecided then is judged by its
-// median. What is read is made between the reads, untimed, so that every read of attribute names
+// for at most five seconds of reads or 301 rounds; a ratio still undecided then is judged as it
+// stands. What is read is made between the reads, untimed, so that every read of attribute names
 // meets names never read before.
 struct Rounds
 {
