@@ -843,7 +843,9 @@ void run_case (benchmark::State& s, Reader_Case const& c, int n)
     }
 
     s.counters["items"] = count;
-    s.counters["rounds"] = (double) found->second.seconds.front().size();
+
+    if (found != measured.end())
+        s.counters["rounds"] = (double) found->second.seconds.front().size();
 }
 
 //==============================================================================
