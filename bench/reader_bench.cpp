@@ -4,11 +4,12 @@
 // update answer, OSC) reads inputs of n, 2n and 4n hostile items of each kind (entities,
 // attribute names, entries, nesting), and the table at the end gives the ratio of each doubling.
 // Goals: every ratio at most 2.3, the largest input read in under a second; the run exits 1
-// when one is missed.
+// when one is missed. Two stand-ins of known growth are judged with them: a linear one must meet
+// the goals and a quadratic one must miss them, or the run exits 1 as well.
 //
 // --quick (or KF_BENCH_QUICK=1) reads every case once, a sixteenth of its largest size (4n), and
-// sets no goals: a check that every case still runs (a whole-state load costs a tenth of a second
-// whatever its size, in a Debug build).
+// sets no goals: a check that every case still runs, which exits 1 only when one does not (a
+// whole-state load costs a tenth of a second whatever its size, in a Debug build).
 
 #include "fuzz/FuzzApp.h"
 #include "fuzz/targets.h"
@@ -30,13 +31,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <malloc.h>
@@ -507,14 +511,36 @@ void entry (kf_fuzz::Entry_Point point, std::string const& text)
 //==============================================================================
 // The table of cases.
 
+// What a case times, made (untimed) for one size: a read of a text made for it, or a save.
+using Timed = std::function<void()>;
+using Prepare = std::function<Timed (Item, int)>;
+
+// The ratios must tell a reader whose time grows with its input from one whose time grows with
+// its square: two stand-ins of known growth (below) are measured and judged as the readers are,
+// and the run fails when the linear one misses the goal or the quadratic one meets it.
+enum class Growth
+{
+    linear,      // every reader: the goal applies
+    quadratic    // the quadratic stand-in: the goal must be missed
+};
+
 struct Reader_Case
 {
     std::string reader;
     Item item;
     int n;
-    std::function<std::string (Item, int)> make;
-    std::function<void (std::string const&)> read;
+    Prepare prepare;
+    Growth growth = Growth::linear;
 };
+
+std::string name_of (Reader_Case const& c) { return c.reader + "/" + name_of (c.item); }
+
+Prepare reading (std::function<std::string (Item, int)> make, std::function<void (std::string const&)> read)
+{
+    return [make = std::move (make), read = std::move (read)] (Item item, int count) -> Timed {
+        return [text = make (item, count), read] { read (text); };
+    };
+}
 
 // The reader every XML text from outside goes through, alone.
 std::string element_seed() { return "<a><b name=\"x\" val=\"1\"/></a>"; }
@@ -537,74 +563,257 @@ void read_and_clean_up (std::string const& text)
     juce::StringPool::getGlobalPool().garbageCollect();
 }
 
+// The stand-ins of known growth read count lines of names: the linear one keeps each line, the
+// quadratic one looks for each line among those it kept (a check for duplicates by search, as a
+// reader that should have hashed them would do).
+std::string names_text (Item, int count)
+{
+    std::string text;
+
+    for (int i = 0; i < count; ++i)
+        text += "name_" + std::to_string ((int) (((long long) i * 7919) % count)) + "\n";
+
+    return text;
+}
+
+std::vector<std::string_view> lines_of (std::string const& text)
+{
+    std::vector<std::string_view> lines;
+
+    for (size_t start = 0, end = 0; start < text.size(); start = end + 1)
+    {
+        end = text.find ('\n', start);
+        lines.push_back (std::string_view (text).substr (start, end - start));
+    }
+
+    return lines;
+}
+
+void linear_stand_in (std::string const& text)
+{
+    std::vector<std::string> kept;
+
+    for (auto const line : lines_of (text))
+        kept.emplace_back (line);
+
+    benchmark::DoNotOptimize (kept.data());
+}
+
+void quadratic_stand_in (std::string const& text)
+{
+    std::vector<std::string_view> kept;
+
+    for (auto const line : lines_of (text))
+        if (std::find (kept.begin(), kept.end(), line) == kept.end())
+            kept.push_back (line);
+
+    benchmark::DoNotOptimize (kept.data());
+}
+
 std::function<std::string (Item, int)> from_seed (std::string (*seed)())
 {
     return [seed] (Item item, int count) { return Seed_Document (seed()).with (item, count); };
 }
 
+// The settings as a whole state carries them, saved after a change: a writer, in the table for
+// its ratio. The file of count settings is read untimed; the change and the save are timed.
+Timed save_settings (Item item, int count)
+{
+    struct Loaded
+    {
+        kel_app::Settings_File file { settings_options() };
+        kel_app::AppState state { "Bench-Reruzov", "Reruzov", "Reruzov" };
+    };
+
+    write (settings_options().getDefaultFile(), settings_text (item, count));
+    auto loaded = std::make_shared<Loaded>();
+    loaded->state.load_settings (&loaded->file);
+    return [loaded] {
+        static int changes = 0;
+        loaded->state.set_setting ("changed", ++changes);
+        kel_app::save_properties_if_needed (loaded->file);
+    };
+}
+
 std::vector<Reader_Case> reader_cases()
 {
     std::vector<Reader_Case> cases;
-    auto const add = [&] (std::string const& reader, std::vector<std::pair<Item, int>> const& sizes, auto make, auto read) {
+    auto const add = [&] (std::string const& reader, std::vector<std::pair<Item, int>> const& sizes, Prepare const& prepare,
+                          Growth growth = Growth::linear) {
         for (auto const& [item, n] : sizes)
-            cases.push_back ({ reader, item, n, make, read });
+            cases.push_back ({ reader, item, n, prepare, growth });
     };
     auto const all_xml = [] (int entries, int entities) {
         return std::vector<std::pair<Item, int>> { { Item::entities, entities }, { Item::attributes, 16384 },
                                                    { Item::entries, entries }, { Item::nesting, 16384 } };
     };
+    auto const entry_of = [] (kf_fuzz::Entry_Point point) { return [point] (std::string const& t) { entry (point, t); }; };
 
-    add ("xml_reader", all_xml (16384, 65536), from_seed (element_seed), parse_only);
-    add ("xml_reader_clean_up", { { Item::attributes, 16384 } }, from_seed (names_seed), read_and_clean_up);
-    add ("settings_file", all_xml (16384, 65536), settings_text, read_settings_file);
-    add ("whole_state", all_xml (8192, 65536), whole_state_text, load_whole_state);
-    add ("load_all", { { Item::entries, 5120 } }, load_all_text, load_all);
-    add ("patch_file", all_xml (2048, 65536), from_seed (patch_seed), [] (std::string const& t) { entry (kf_fuzz::single_patch_file, t); });
-    add ("patch_xml", all_xml (2048, 65536), from_seed (patch_seed), [] (std::string const& t) { entry (kf_fuzz::patch_xml, t); });
-    add ("bank_file", all_xml (512, 65536), from_seed (bank_seed), [] (std::string const& t) { entry (kf_fuzz::bank_file, t); });
-    add ("browser_db", all_xml (4096, 65536), from_seed (browser_seed), [] (std::string const& t) { entry (kf_fuzz::browser_db_file, t); });
-    add ("plugin_state", all_xml (2048, 65536), from_seed (plugin_state_seed), [] (std::string const& t) { entry (kf_fuzz::plugin_state, t); });
-    add ("update_answer", { { Item::entities, 65536 }, { Item::entries, 16384 }, { Item::nesting, 65536 } }, update_answer_text,
-         [] (std::string const& t) { entry (kf_fuzz::update_answer, t); });
+    add ("stand_in_linear", { { Item::entries, 16384 } }, reading (names_text, linear_stand_in));
+    add ("stand_in_quadratic", { { Item::entries, 1024 } }, reading (names_text, quadratic_stand_in), Growth::quadratic);
+    add ("xml_reader", all_xml (16384, 65536), reading (from_seed (element_seed), parse_only));
+    add ("xml_reader_clean_up", { { Item::attributes, 16384 } }, reading (from_seed (names_seed), read_and_clean_up));
+    add ("settings_file", all_xml (16384, 65536), reading (settings_text, read_settings_file));
+    add ("settings_save", { { Item::entries, 8192 } }, save_settings);
+    add ("whole_state", all_xml (8192, 65536), reading (whole_state_text, load_whole_state));
+    add ("load_all", { { Item::entries, 5120 } }, reading (load_all_text, load_all));
+    add ("patch_file", all_xml (2048, 65536), reading (from_seed (patch_seed), entry_of (kf_fuzz::single_patch_file)));
+    add ("patch_xml", all_xml (2048, 65536), reading (from_seed (patch_seed), entry_of (kf_fuzz::patch_xml)));
+    add ("bank_file", all_xml (512, 65536), reading (from_seed (bank_seed), entry_of (kf_fuzz::bank_file)));
+    add ("browser_db", all_xml (4096, 65536), reading (from_seed (browser_seed), entry_of (kf_fuzz::browser_db_file)));
+    add ("plugin_state", all_xml (2048, 65536), reading (from_seed (plugin_state_seed), entry_of (kf_fuzz::plugin_state)));
+    add ("update_answer", { { Item::entities, 65536 }, { Item::entries, 16384 }, { Item::nesting, 65536 } },
+         reading (update_answer_text, entry_of (kf_fuzz::update_answer)));
     // A datagram holds at most 64 KB.
-    add ("osc", { { Item::entities, 4096 }, { Item::attributes, 512 }, { Item::entries, 2048 }, { Item::nesting, 512 } }, osc_text,
-         [] (std::string const& t) { entry (kf_fuzz::osc_packet, t); });
+    add ("osc", { { Item::entities, 4096 }, { Item::attributes, 512 }, { Item::entries, 2048 }, { Item::nesting, 512 } },
+         reading (osc_text, entry_of (kf_fuzz::osc_packet)));
     return cases;
 }
 
-// Each read is timed on its own and the fastest kept: what the reader costs, without the time
-// other programs on a loaded machine took from it (a mean carries their share into the ratios).
-// The three sizes of a case are read in rounds, n, 2n and 4n and then back, so that a change in
-// the machine's load or in what other programs keep in its caches falls on all three alike; read
-// one after the other, a change between them went into their ratios. A full run reads at least
-// five rounds and for at least two seconds (at most 200 rounds); the texts are made between the
-// reads, untimed, so that every read of attribute names meets names never read before.
+//==============================================================================
+// The measure.
+
+constexpr double goal_ratio = 2.3;
+constexpr double goal_seconds = 1.0;
+
+// The value below which a share of the values lies (0.5: the median), between the two nearest.
+double quantile_of (std::vector<double> values, double share)
+{
+    std::sort (values.begin(), values.end());
+    auto const at = share * (double) (values.size() - 1);
+    auto const below = (size_t) at;
+    auto const above = std::min (below + 1, values.size() - 1);
+    return values[below] + (values[above] - values[below]) * (at - (double) below);
+}
+
+double median_of (std::vector<double> values) { return quantile_of (std::move (values), 0.5); }
+
+// Where the share quantile of what sorted values were drawn from lies, 99 times in 100, from the
+// binomial law: it lies above the k+1-th smallest value unless at most k values fell below it.
+// The low end is minus infinity while too few values were drawn to tell.
+struct Bounds
+{
+    double low;
+    double high;
+};
+
+Bounds quantile_bounds (std::vector<double> const& sorted, double share)
+{
+    auto const count = sorted.size();
+    std::vector<double> chance (count + 1);   // that exactly k values fall below the quantile
+    chance[0] = std::pow (1.0 - share, (double) count);
+
+    for (size_t k = 0; k < count; ++k)
+        chance[k + 1] = chance[k] * (double) (count - k) / (double) (k + 1) * share / (1.0 - share);
+
+    constexpr double each_side = 0.005;
+    auto const no_low = chance[0] > each_side;
+    size_t low = 0;
+
+    for (auto at_most = chance[0]; low + 1 < count && at_most + chance[low + 1] <= each_side; at_most += chance[low])
+        ++low;
+
+    size_t high = count - 1;
+
+    for (auto at_least = chance[count]; high > low && at_least + chance[high] <= each_side; --high)
+        at_least += chance[high];
+
+    return { no_low ? -std::numeric_limits<double>::infinity() : sorted[low], sorted[high] };
+}
+
+// Every timed read of a case, in rounds. A size's time is the median of its reads.
+//
+// A doubling's ratio is taken from the rounds' own ratios: a round reads the sizes one after the
+// other, so a load that comes and goes on the machine falls on both reads of a ratio alike. What
+// other programs do to the machine's shared caches and memory does not fall alike, though: the
+// larger read holds more of them and for longer, and on a machine busy with other builds the
+// rounds' ratios rise by a tenth and more (their median crossed 2.3 for readers whose quiet ratio
+// is 2.1). The ratio judged is the lower quartile of the rounds' ratios, the rounds the machine
+// let be: past the one or two rounds where the smaller read was the one disturbed, and far below
+// the 4 of a reader that grows with the square of its input.
+constexpr double judged_share = 0.25;
+
 struct Case_Times
 {
-    std::vector<int> counts;       // n, 2n, 4n
-    std::vector<double> fastest;   // seconds, by count
+    std::vector<int> counts;                   // n, 2n, 4n
+    std::vector<std::vector<double>> seconds;  // by count, one a round
+
+    double median (size_t size) const { return median_of (seconds[size]); }
+
+    // Each round's time of this size over the size before it.
+    std::vector<double> ratios (size_t size) const
+    {
+        std::vector<double> each;
+
+        for (size_t round = 0; round < seconds[size].size(); ++round)
+            each.push_back (seconds[size][round] / seconds[size - 1][round]);
+
+        return each;
+    }
+
+    double ratio (size_t size) const { return quantile_of (ratios (size), judged_share); }
+
+    // Whether the rounds read so far tell the verdict, 99 times in 100: a doubling's ratio lies
+    // above the goal, or every one lies at or below it.
+    bool decided() const
+    {
+        auto all_below = true;
+
+        for (size_t size = 1; size < counts.size(); ++size)
+        {
+            auto each = ratios (size);
+            std::sort (each.begin(), each.end());
+            auto const bounds = quantile_bounds (each, judged_share);
+
+            if (bounds.low > goal_ratio)
+                return true;
+
+            all_below = all_below && bounds.high <= goal_ratio;
+        }
+
+        return all_below;
+    }
+};
+
+// The sizes of a case are read in rounds, n, 2n and 4n and then back. One round is read first,
+// untimed (what a first read alone pays: pages the heap takes, caches filled). A full run reads at
+// least nine timed rounds, then more until every ratio is known to lie on one side of the goal,
+// for at most five seconds of reads or 301 rounds; a ratio still undecided then is judged as it
+// stands. What is read is made between the reads, untimed, so that every read of attribute names
+// meets names never read before.
+struct Rounds
+{
+    int least = 9;
+    int most = 301;
+    double enough_seconds = 5.0;
+    bool warm_up = true;
 };
 
 Case_Times measure (Reader_Case const& c, int n)
 {
-    auto const least_rounds = quick_run ? 1 : 5;
-    auto const most_rounds = quick_run ? 1 : 200;
-    auto const least_seconds = quick_run ? 0.0 : 2.0;
+    auto const rounds = quick_run ? Rounds { 1, 1, 0.0, false } : Rounds {};
     auto counts = quick_run ? std::vector<int> { 4 * n } : std::vector<int> { n, 2 * n, 4 * n };
-    auto const sizes = (int) counts.size();
-    Case_Times times { std::move (counts), std::vector<double> ((size_t) sizes, std::numeric_limits<double>::max()) };
+    auto const sizes = counts.size();
+    Case_Times times { std::move (counts), std::vector<std::vector<double>> (sizes) };
     auto total = 0.0;
 
-    for (int round = 0; round < most_rounds && (round < least_rounds || total < least_seconds); ++round)
+    if (rounds.warm_up)
+        for (auto const count : times.counts)
+            c.prepare (c.item, count)();
+
+    for (int round = 0; round < rounds.most; ++round)
     {
-        for (int k = 0; k < sizes; ++k)
+        if (round >= rounds.least && (total >= rounds.enough_seconds || times.decided()))
+            break;
+
+        for (size_t k = 0; k < sizes; ++k)
         {
             auto const size = round % 2 == 0 ? k : sizes - 1 - k;
-            auto const text = c.make (c.item, times.counts[(size_t) size]);
+            auto const timed = c.prepare (c.item, times.counts[size]);
             auto const start = std::chrono::steady_clock::now();
-            c.read (text);
+            timed();
             auto const seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-            times.fastest[(size_t) size] = std::min (times.fastest[(size_t) size], seconds);
+            times.seconds[size].push_back (seconds);
             total += seconds;
         }
     }
@@ -612,44 +821,31 @@ Case_Times measure (Reader_Case const& c, int n)
     return times;
 }
 
-// A case's three sizes are measured together when the first is run, and each reports its own.
+// A case's three sizes are measured together when the first is run, and each reports its own
+// median, and its ratio to the size before it.
 void run_case (benchmark::State& s, Reader_Case const& c, int n)
 {
     static std::map<Reader_Case const*, Case_Times> measured;
     auto const count = (int) s.range (0);
+    auto found = measured.find (&c);
 
     for (auto _ : s)
     {
-        auto found = measured.find (&c);
-
         if (found == measured.end())
             found = measured.emplace (&c, measure (c, n)).first;
 
         auto const& times = found->second;
-        auto const at = std::find (times.counts.begin(), times.counts.end(), count) - times.counts.begin();
-        s.SetIterationTime (times.fastest[(size_t) at]);
+        auto const at = (size_t) (std::find (times.counts.begin(), times.counts.end(), count) - times.counts.begin());
+        s.SetIterationTime (times.median (at));
+
+        if (at > 0)
+            s.counters["ratio"] = times.ratio (at);
     }
 
     s.counters["items"] = count;
-}
 
-// The settings as a whole state carries them, saved with every change: a writer, in the table
-// for its ratio.
-void save_settings (benchmark::State& s)
-{
-    auto const count = (int) s.range (0);
-    auto const options = settings_options();
-    write (options.getDefaultFile(), settings_text (Item::entries, count));
-    kel_app::Settings_File file (options);
-    kel_app::AppState state ("Bench-Reruzov", "Reruzov", "Reruzov");
-    state.load_settings (&file);
-    int changes = 0;
-
-    for (auto _ : s)
-    {
-        state.set_setting ("changed", ++changes);
-        kel_app::save_properties_if_needed (file);
-    }
+    if (found != measured.end())
+        s.counters["rounds"] = (double) found->second.seconds.front().size();
 }
 
 //==============================================================================
@@ -658,6 +854,11 @@ void save_settings (benchmark::State& s)
 class Ratio_Reporter : public benchmark::ConsoleReporter
 {
 public:
+    explicit Ratio_Reporter (std::map<std::string, Growth> growths)
+        : m_growths (std::move (growths))
+    {
+    }
+
     void ReportRuns (std::vector<Run> const& runs) override
     {
         ConsoleReporter::ReportRuns (runs);
@@ -670,42 +871,53 @@ public:
                 continue;
             }
 
-            auto& sizes = m_seconds[run.run_name.function_name];
-            sizes.emplace_back (std::stoi (run.run_name.args), run.real_accumulated_time / (double) run.iterations);
+            auto const ratio = run.counters.find ("ratio");
+            m_sizes[run.run_name.function_name].push_back ({ std::stoi (run.run_name.args),
+                                                            run.real_accumulated_time / (double) run.iterations,
+                                                            ratio != run.counters.end() ? ratio->second.value : 0.0 });
         }
     }
 
-    // Prints the table; false when a goal is missed.
+    // Prints the table; false when a goal is missed (a reader) or met (the quadratic stand-in), or
+    // a case did not run.
     bool print_ratios (bool with_goals) const
     {
-        constexpr double goal_ratio = 2.3;
-        constexpr double goal_seconds = 1.0;
         auto met = m_failed.empty();
 
         std::printf ("\n%-34s %12s %12s %12s %8s %8s  %s\n", "reader/items", "n", "2n", "4n", "2n/n", "4n/2n", "goals");
 
-        for (auto const& [name, sizes] : m_seconds)
+        for (auto const& [name, sizes] : m_sizes)
         {
             if (sizes.size() != 3)
                 continue;
 
-            auto const r1 = sizes[1].second / sizes[0].second;
-            auto const r2 = sizes[2].second / sizes[1].second;
-            auto const ok = r1 <= goal_ratio && r2 <= goal_ratio && sizes[2].second < goal_seconds;
-            std::printf ("%-34s %9.2f ms %9.2f ms %9.2f ms %8.2f %8.2f  %s (4n = %d)\n", name.c_str(),
-                         sizes[0].second * 1e3, sizes[1].second * 1e3, sizes[2].second * 1e3, r1, r2,
-                         with_goals ? (ok ? "met" : "MISSED") : "-", sizes[2].first);
-            met = met && ok;
+            auto const ok = sizes[1].ratio <= goal_ratio && sizes[2].ratio <= goal_ratio && sizes[2].seconds < goal_seconds;
+            auto const quadratic = m_growths.count (name) != 0 && m_growths.at (name) == Growth::quadratic;
+            auto const as_it_must = quadratic ? ! ok : ok;
+            auto const* verdict = ! with_goals ? "-"
+                                  : quadratic ? (ok ? "MET: the ratios do not tell it from a linear reader" : "missed, as it must")
+                                              : (ok ? "met" : "MISSED");
+            std::printf ("%-34s %9.2f ms %9.2f ms %9.2f ms %8.2f %8.2f  %s (4n = %d)\n", name.c_str(), sizes[0].seconds * 1e3,
+                         sizes[1].seconds * 1e3, sizes[2].seconds * 1e3, sizes[1].ratio, sizes[2].ratio, verdict, sizes[2].count);
+            met = met && (as_it_must || ! with_goals);
         }
 
         for (auto const& name : m_failed)
             std::printf ("%s did not run\n", name.c_str());
 
-        return met || ! with_goals;
+        return met;
     }
 
 private:
-    std::map<std::string, std::vector<std::pair<int, double>>> m_seconds;
+    struct Size
+    {
+        int count;
+        double seconds;   // the median read
+        double ratio;     // to the size before it (none for the first)
+    };
+
+    std::map<std::string, Growth> m_growths;
+    std::map<std::string, std::vector<Size>> m_sizes;
     std::vector<std::string> m_failed;
 };
 
@@ -742,26 +954,19 @@ int main (int argc, char** argv)
     kf_fuzz::home();
     auto const scale = quick_run ? 16 : 1;
     static auto const cases = reader_cases();
+    std::map<std::string, Growth> growths;
 
     for (auto const& c : cases)
     {
         auto const n = std::max (1, c.n / scale);
-        auto* registered = benchmark::RegisterBenchmark ((c.reader + "/" + name_of (c.item)).c_str(),
-                                                         [&c, n] (benchmark::State& s) { run_case (s, c, n); });
+        auto* registered = benchmark::RegisterBenchmark (name_of (c).c_str(), [&c, n] (benchmark::State& s) { run_case (s, c, n); });
+        growths[name_of (c)] = c.growth;
+
         if (! quick_run)
             registered->Arg (n)->Arg (2 * n);
 
         registered->Arg (4 * n)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
     }
-
-    auto* saving = benchmark::RegisterBenchmark ("settings_save/entries", save_settings);
-    if (! quick_run)
-        saving->Arg (8192)->Arg (16384);
-
-    saving->Arg (32768 / scale)->Unit (benchmark::kMillisecond);
-
-    if (quick_run)
-        saving->Iterations (1);
 
     auto count = (int) args.size();
     benchmark::Initialize (&count, args.data());
@@ -769,7 +974,7 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (count, args.data()))
         return 1;
 
-    Ratio_Reporter reporter;
+    Ratio_Reporter reporter (std::move (growths));
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
     auto const met = reporter.print_ratios (! quick_run);
