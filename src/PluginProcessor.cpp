@@ -20,6 +20,8 @@ namespace
     // The signal handler wakes the message loop through this pipe: nothing polls while idle.
     int g_quit_pipe[2] = { -1, -1 };
 
+    extern "C" void on_quit_signal (int);
+
     extern "C" void on_quit_signal (int)
     {
         g_quit_signalled = true;
@@ -227,6 +229,8 @@ void kel_StandaloneFilterApp::systemRequestedQuit()
 }
 
 // The standalone's entry: JUCE's main calls it first.
+juce::JUCEApplicationBase* juce_CreateApplication();
+
 juce::JUCEApplicationBase* juce_CreateApplication()
 {
     kel_platform::reserve_start_heap (std::size_t (64) << 20);

@@ -9,6 +9,9 @@ namespace kel_app
 class Storage_Interface
 {
 public:
+    Storage_Interface() = default;
+    Storage_Interface (Storage_Interface const&) = default;
+    Storage_Interface& operator= (Storage_Interface const&) = default;
     virtual ~Storage_Interface() = default;
 
     virtual void restore (juce::XmlElement const& element) = 0;
@@ -31,6 +34,9 @@ private:
 class Properties_Storage_Interface
 {
 public:
+    Properties_Storage_Interface() = default;
+    Properties_Storage_Interface (Properties_Storage_Interface const&) = default;
+    Properties_Storage_Interface& operator= (Properties_Storage_Interface const&) = default;
     virtual ~Properties_Storage_Interface() = default;
 
     virtual void restore() = 0;

@@ -57,6 +57,11 @@ namespace
             case pugi::node_cdata:
             case pugi::node_comment:
                 return true;
+            case pugi::node_null:
+            case pugi::node_document:
+            case pugi::node_pi:
+            case pugi::node_declaration:
+            case pugi::node_doctype:
             default:
                 return false;
         }
@@ -524,6 +529,12 @@ namespace
                         return juce::Result::fail ("more than one root element");
                     root = node;
                     break;
+                case pugi::node_null:
+                case pugi::node_document:
+                case pugi::node_pcdata:
+                case pugi::node_cdata:
+                case pugi::node_pi:
+                case pugi::node_doctype:
                 default:
                     return juce::Result::fail ("a processing instruction or document type outside the root element");
             }

@@ -740,12 +740,12 @@ void Device_Bootloader::start_download (Done done)
     launch (downloading);
 }
 
-void Device_Bootloader::task_ended (BootloadTask* task)
+void Device_Bootloader::task_ended (BootloadTask* ended)
 {
-    forget_reply_event (task);
+    forget_reply_event (ended);
     std::lock_guard<std::mutex> const lock (m_lock);
 
-    if (m_waiting.get() == task)
+    if (m_waiting.get() == ended)
         m_waiting = nullptr;
 }
 

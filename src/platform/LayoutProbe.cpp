@@ -18,6 +18,8 @@ namespace
     // The handler wakes the message loop through this pipe.
     int g_probe_pipe[2] = { -1, -1 };
 
+    extern "C" void on_probe_signal (int);
+
     extern "C" void on_probe_signal (int)
     {
         char const byte = 'p';

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P (Fonts, SystemTypefaceTest,
                           ::testing::Values (Font_Case { "plain", Face::plain, true },
                                              Font_Case { "bold", Face::bold, true },
                                              Font_Case { "monospaced", Face::monospaced, false }),
-                          [] (auto const& info) { return std::string (info.param.name); });
+                          [] (auto const& test) { return std::string (test.param.name); });
 
 TEST (SystemTypefaceFallbackTest, AFamilyWithoutAFileKeepsJucesTypeface)
 {
@@ -114,6 +114,13 @@ TEST (SystemTypefaceRangesTest, RangesAreOrderedAndApart)
     }
 }
 
+// The event at a place in the buffer inotify filled: each event starts aligned for its type, as
+// the kernel pads every name to that.
+inotify_event const* event_at (char const* at)
+{
+    return static_cast<inotify_event const*> (static_cast<void const*> (at));
+}
+
 // Whether the action opens a font file that only JUCE's font list knows of: one installed font,
 // copied into a folder JUCE's list is pointed at (JUCE_FONT_PATH) and that nothing else reads.
 // Runs in a process of its own, before anything there made JUCE's list.
@@ -137,8 +144,8 @@ bool opens_juces_font_list (std::function<void()> const& action)
     alignas (inotify_event) char events[4096];
 
     for (auto got = read (watch, events, sizeof (events)); got > 0; got = read (watch, events, sizeof (events)))
-        for (auto* at = events; at < events + got; at += sizeof (inotify_event) + ((inotify_event*) at)->len)
-            if (auto const* event = (inotify_event const*) at; event->len > 0 && juce::String (event->name) == "probe.ttf")
+        for (auto* at = events; at < events + got; at += sizeof (inotify_event) + event_at (at)->len)
+            if (auto const* event = event_at (at); event->len > 0 && juce::String (event->name) == "probe.ttf")
                 opened = true;
 
     close (watch);

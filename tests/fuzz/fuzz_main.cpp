@@ -21,6 +21,10 @@ namespace
     }
 }
 
+// libFuzzer's entry points.
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (uint8_t const* data, size_t size);
+
 // The application most targets share is built on their first input, which takes seconds on a
 // loaded machine: it is built here, before libFuzzer times any input, so the first one is not
 // reported as a hang.

@@ -630,9 +630,9 @@ std::vector<Op> operations()
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, ReruzovFaultMatrixTest, ::testing::ValuesIn (operations()),
-                          [] (::testing::TestParamInfo<Op> const& info)
+                          [] (::testing::TestParamInfo<Op> const& test)
                           {
-                              return juce::String (name_of (info.param)).replaceCharacter (' ', '_').toStdString();
+                              return juce::String (name_of (test.param)).replaceCharacter (' ', '_').toStdString();
                           });
 
 } // namespace

@@ -95,7 +95,6 @@ protected:
         return titles;
     }
 
-    kf_test::FakeDialogs* m_dialogs = nullptr;
     std::unique_ptr<kel_kf::Reruzov::AudioProcessor> m_app_under_test;
 };
 

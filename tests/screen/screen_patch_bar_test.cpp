@@ -154,9 +154,9 @@ TEST_F (ScreenPatchBarTest, StoreToLeftInFavesEndsAndThePickThenLoads)
     session.click (ok->centre());
 
     ASSERT_TRUE (wait ([&] (Layout const& l) {
-        auto const* combo = l.with_name ("PresetNames", "gui::MultiCombo");
+        auto const* names = l.with_name ("PresetNames", "gui::MultiCombo");
         auto const* title = l.with_name ("Section:Filter", "MyLabel");
-        return combo != nullptr && combo->text == picked && title != nullptr && title->text == "Filter";
+        return names != nullptr && names->text == picked && title != nullptr && title->text == "Filter";
     })) << "slot 6 is loaded, clean";
     EXPECT_EQ (slider_value ("Res"), stored_res) << "the slot's own sound, not the edit stored over it";
     shoot ("store_to_ended_pick_loaded");

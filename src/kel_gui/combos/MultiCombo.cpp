@@ -111,8 +111,8 @@ MultiCombo::~MultiCombo()
 
 MultiCombo::Options MultiCombo::phone_options (Options o)
 {
-    o.cell_w = (int) (o.cell_w * phone_scale);
-    o.cell_h = (int) (o.cell_h * phone_scale);
+    o.cell_w = (int) ((float) o.cell_w * phone_scale);
+    o.cell_h = (int) ((float) o.cell_h * phone_scale);
     o.fit_width = false;
     o.fit_height = false;
     o.font_size = phone_font_size;

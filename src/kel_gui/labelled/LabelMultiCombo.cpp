@@ -3,8 +3,8 @@
 namespace kel_gui
 {
 
-LabelMultiCombo::LabelMultiCombo (juce::String const& name, kel_midi::Parameter* parameter)
-    : LabeledControl (nullptr, name, parameter), XYSource_Interface (Kind::label_multi_combo, this), combo (name)
+LabelMultiCombo::LabelMultiCombo (juce::String const& name, kel_midi::Parameter* p)
+    : LabeledControl (nullptr, name, p), XYSource_Interface (Kind::label_multi_combo, this), combo (name)
 {
     addAndMakeVisible (combo);
 }

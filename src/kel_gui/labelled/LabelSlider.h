@@ -18,8 +18,8 @@ class Slider_Wrapper : public LabeledControl, public UIControl, public kel_midi:
 {
 public:
     template <typename... Args>
-    Slider_Wrapper (juce::String const& name, kel_midi::Parameter* parameter, Args&&... args)
-        : LabeledControl (nullptr, name, parameter), inner (name, std::forward<Args> (args)...)
+    Slider_Wrapper (juce::String const& name, kel_midi::Parameter* p, Args&&... args)
+        : LabeledControl (nullptr, name, p), inner (name, std::forward<Args> (args)...)
     {
         addAndMakeVisible (inner);
     }
@@ -79,8 +79,8 @@ public:
 class LabelNoteSlider : public Slider_Wrapper<NoteSlider>
 {
 public:
-    LabelNoteSlider (juce::String const& name, int octave_offset, kel_midi::Parameter* parameter = nullptr)
-        : Slider_Wrapper (name, parameter, octave_offset) {}
+    LabelNoteSlider (juce::String const& name, int octave_offset, kel_midi::Parameter* p = nullptr)
+        : Slider_Wrapper (name, p, octave_offset) {}
 
     NoteSlider& note_slider = inner;
 };

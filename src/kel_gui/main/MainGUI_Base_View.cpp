@@ -187,7 +187,7 @@ void MainGUI_Base::end_store_to_off_screen()
 }
 
 // The main pages, the patch bar, the status bar and the editors of the view mode.
-void MainGUI_Base::set_page_visibility (bool touch)
+void MainGUI_Base::set_page_visibility (bool /*touch*/)
 {
     auto const mode = m_view_mode;
     auto const synth_mode = view_has (mode, View_Part::synth_view);

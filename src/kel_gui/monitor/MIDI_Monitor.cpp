@@ -280,8 +280,8 @@ void MIDI_Monitor::Rows::resized()
 //==============================================================================
 // The view
 
-MIDI_Monitor::MIDI_Monitor (kel_app::AudioApp_Interface* app, kel_platform::Dialogs* d)
-    : UIComponent_Base (app, "MIDI_Monitor"), dialogs (d)
+MIDI_Monitor::MIDI_Monitor (kel_app::AudioApp_Interface* a, kel_platform::Dialogs* d)
+    : UIComponent_Base (a, "MIDI_Monitor"), dialogs (d)
 {
     viewport.setViewedComponent (&rows, false);
     viewport.setScrollBarsShown (true, false);

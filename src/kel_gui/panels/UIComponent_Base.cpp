@@ -499,7 +499,7 @@ void UIComponent_Base::show_colour_selector (juce::Colour initial, int index, ju
     picker->setBounds (bounds);
     colour_selector = picker.get();
 
-    auto const size = juce::Rectangle<int> (0, 0, (int) (bounds.getWidth() * 1.6f), (int) (bounds.getHeight() * 1.6f));
+    auto const size = juce::Rectangle<int> (0, 0, (int) ((float) bounds.getWidth() * 1.6f), (int) ((float) bounds.getHeight() * 1.6f));
     auto& box = juce::CallOutBox::launchAsynchronously (std::move (picker), getScreenBounds(), this);
     box.setArrowSize (1.0f);
     box.setBounds (size);

@@ -3,8 +3,8 @@
 namespace kel_gui
 {
 
-UIComponent_Paged::UIComponent_Paged (kel_app::AudioApp_Interface* app, juce::String const& name)
-    : UIComponent_Base (app, name)
+UIComponent_Paged::UIComponent_Paged (kel_app::AudioApp_Interface* a, juce::String const& name)
+    : UIComponent_Base (a, name)
 {
 }
 

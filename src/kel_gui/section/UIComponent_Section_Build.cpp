@@ -31,6 +31,14 @@ namespace
             case K::vertical: return juce::Slider::LinearVertical;
             case K::horizontal:
             case K::horizontal_popup: return juce::Slider::LinearHorizontal;
+            case K::bare_slider:
+            case K::rotary:
+            case K::combo:
+            case K::rotary_popup:
+            case K::toggle:
+            case K::radio:
+            case K::label:
+            case K::note_slider:
             default: return juce::Slider::RotaryVerticalDrag;
         }
     }
@@ -163,6 +171,11 @@ juce::Component* UIComponent_Section::build_control (kel_midi::Parameter& p, Bui
             break;
         case Built_Kind::toggle: control = build_toggle (p, context, caption); break;
         case Built_Kind::label: control = build_label (p, caption); break;
+        case Built_Kind::rotary:
+        case Built_Kind::vertical:
+        case Built_Kind::rotary_popup:
+        case Built_Kind::horizontal_popup:
+        case Built_Kind::horizontal:
         default: control = build_slider (p, context, caption); break;
     }
 

@@ -92,7 +92,7 @@ void UIComponent_Section::header_top (int h, int area_h)
 
     if (has_items (menu))
     {
-        auto const width = (int) (bw * (narrow_header ? M::narrow_opt_width : 1.0f)) * (kel_app::AppState::is_touch() ? 1.0f : M::desktop_opt_width);
+        auto const width = (float) (int) (bw * (narrow_header ? M::narrow_opt_width : 1.0f)) * (kel_app::AppState::is_touch() ? 1.0f : M::desktop_opt_width);
         right.items.add (juce::FlexItem (opt_btn).withWidth (width).withMargin ({ M::button_pad, 0, M::button_pad, 0 }));
     }
 

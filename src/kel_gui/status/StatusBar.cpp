@@ -29,8 +29,8 @@ juce::StringArray StatusBar::rating_names()
     return { "*****", "****", "***", "**", "*", "None" };
 }
 
-StatusBar::StatusBar (kel_app::AudioApp_Interface* app, MainGUI_Base* window, Patch_Bar* bar)
-    : UIComponent_Base (app, "StatusBar"), main_window (window), patch_bar (bar)
+StatusBar::StatusBar (kel_app::AudioApp_Interface* a, MainGUI_Base* window, Patch_Bar* bar)
+    : UIComponent_Base (a, "StatusBar"), main_window (window), patch_bar (bar)
 {
     version_label.setJustificationType (juce::Justification::right);
 

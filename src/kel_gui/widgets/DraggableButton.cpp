@@ -3,8 +3,8 @@
 namespace kel_gui
 {
 
-DraggableButton::DraggableButton (juce::String const& text, Drag_Callback callback)
-    : MyTextButton (text), drag_callback (std::move (callback))
+DraggableButton::DraggableButton (juce::String const& label_text, Drag_Callback callback)
+    : MyTextButton (label_text), drag_callback (std::move (callback))
 {
 }
 

@@ -53,9 +53,9 @@ int MainGUI::get_drum_midi_ch()
 
 // The settings page offers both operation modes; in Zezozi mode the channel selectors are
 // disabled.
-kel_gui::Setup::Options MainGUI::setup_options (kel_app::AudioApp_Interface* app)
+kel_gui::Setup::Options MainGUI::setup_options (kel_app::AudioApp_Interface* a)
 {
-    auto const* controller = dynamic_cast<App const*> (app);
+    auto const* controller = dynamic_cast<App const*> (a);
     return Reruzov_Setup::reruzov_options (controller != nullptr && controller->is_zezozi());
 }
 
@@ -84,10 +84,10 @@ void MainGUI::select_midi (int port, juce::String const& device)
     hub->handshake_success (0);
 }
 
-MainGUI::MainGUI (kel_app::AudioApp_Interface* app)
-    : kel_gui::MainGUI_Base (app, new Selector(),
-                             app != nullptr ? app->get_app_version() : juce::String(), reruzov_options()),
-      status_bar (std::make_unique<StatusBar> (app, *this)),
+MainGUI::MainGUI (kel_app::AudioApp_Interface* a)
+    : kel_gui::MainGUI_Base (a, new Selector(),
+                             a != nullptr ? a->get_app_version() : juce::String(), reruzov_options()),
+      status_bar (std::make_unique<StatusBar> (a, *this)),
       session_presets (
           std::make_unique<Presets> (Presets::Names { "Sessions", "Session", "Sessions" }, num_sessions, 2, -1))
 {

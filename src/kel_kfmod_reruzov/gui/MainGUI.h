@@ -33,7 +33,7 @@ public:
     // forced and the view buttons are disabled; otherwise they are enabled.
     void show_buttons();
 
-    MainGUI* main_gui = nullptr;                 // set when the pages are built
+    MainGUI* reruzov_gui = nullptr;              // set when the pages are built
     MIDIProcessor* midi_processor = nullptr;     // null until then, or without a Reruzov hub
 };
 

@@ -52,7 +52,7 @@ kel_gui::Built_Pages MainGUI::create_synth_pages()
 
     if (auto* bar = get_selector())
     {
-        bar->main_gui = this;
+        bar->reruzov_gui = this;
         bar->midi_processor = dynamic_cast<MIDIProcessor*> (hub);
     }
 

@@ -32,16 +32,16 @@ void Selector::resized()
 
 void Selector::show_buttons()
 {
-    if (main_gui == nullptr)
+    if (reruzov_gui == nullptr)
         return;
 
-    auto const view = main_gui->get_reruzov_view_mode();
+    auto const view = reruzov_gui->get_reruzov_view_mode();
 
     // The page shows sections, macros and mods at once: only the Synth view remains.
     if (midi_processor != nullptr && midi_processor->show_full_synth && (view == App::ViewMode::macro || view == App::ViewMode::mod))
         select ("Synth", true, false);
 
-    main_gui->refresh_view_buttons();
+    reruzov_gui->refresh_view_buttons();
 }
 
 void MainGUI::refresh_view_buttons()

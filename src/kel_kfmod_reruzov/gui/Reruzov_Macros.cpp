@@ -60,9 +60,9 @@ namespace
 //==============================================================================================
 // MacroTab
 
-MacroTab::MacroTab (kel_gui::SynthMain_Interface* page, int instance, int macro_index, int tab_index)
-    : kel_gui::MacroTab (page, "/m" + juce::String (macro_index + 1) + "/dest" + letter (tab_index, false),
-                         "Dest " + letter (tab_index, true), macro_index + 13, instance_options (instance, false))
+MacroTab::MacroTab (kel_gui::SynthMain_Interface* page, int instance, int macro, int dest_tab)
+    : kel_gui::MacroTab (page, "/m" + juce::String (macro + 1) + "/dest" + letter (dest_tab, false),
+                         "Dest " + letter (dest_tab, true), macro + 13, instance_options (instance, false))
 {
     if (auto* registry = get_registry())
         set_parameters (*registry, get_prefix(), true);

@@ -69,17 +69,17 @@ private:
     }
 };
 
-UIComponent_Section::UIComponent_Section (kel_gui::SynthMain_Interface* page, juce::String const& prefix,
+UIComponent_Section::UIComponent_Section (kel_gui::SynthMain_Interface* page, juce::String const& pre,
                                           juce::String const& title_text, int section_id, Options const& o)
-    : kel_gui::UIComponent_Section (page, prefix, title_text, section_id, o)
+    : kel_gui::UIComponent_Section (page, pre, title_text, section_id, o)
 {
     title.setLookAndFeel (&title_look.get());
     touch_header_step();
 }
 
-UIComponent_Section::UIComponent_Section (kel_app::AudioApp_Interface* app, juce::String const& prefix,
+UIComponent_Section::UIComponent_Section (kel_app::AudioApp_Interface* a, juce::String const& pre,
                                           juce::String const& title_text, int section_id, Options const& o)
-    : kel_gui::UIComponent_Section (app, prefix, title_text, section_id, o)
+    : kel_gui::UIComponent_Section (a, pre, title_text, section_id, o)
 {
     title.setLookAndFeel (&title_look.get());
     touch_header_step();

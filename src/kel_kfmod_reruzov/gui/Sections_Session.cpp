@@ -37,9 +37,9 @@ namespace
 
 }
 
-Session_Section::Session_Section (kel_app::AudioApp_Interface* app, juce::String const& prefix, juce::String const& title_text,
+Session_Section::Session_Section (kel_app::AudioApp_Interface* a, juce::String const& pre, juce::String const& title_text,
                                   int section_id, Options const& o, int colour_index, bool fixed_colours)
-    : UIComponent_Section (app, prefix, title_text, section_id, o), colour (colour_index), fixed (fixed_colours)
+    : UIComponent_Section (a, pre, title_text, section_id, o), colour (colour_index), fixed (fixed_colours)
 {
 }
 
@@ -55,8 +55,8 @@ void Session_Section::ui_post_create()
 
 //==============================================================================================
 
-Pan::Pan (kel_app::AudioApp_Interface* app)
-    : Session_Section (app, pan_id.prefix, pan_id.title, pan_id.id, numbered (-1), session_colour, false)
+Pan::Pan (kel_app::AudioApp_Interface* a)
+    : Session_Section (a, pan_id.prefix, pan_id.title, pan_id.id, numbered (-1), session_colour, false)
 {
     collect (pan_id.expected);
 }
@@ -66,8 +66,8 @@ void Pan::resized()
     simple_layout (Dir::row, { { 1, 1, 1, 1, 1, 1 } }, {}, {}, {}, {});
 }
 
-Delay::Delay (kel_app::AudioApp_Interface* app)
-    : Session_Section (app, delay_id.prefix, delay_id.title, delay_id.id, numbered (-1), session_colour, true)
+Delay::Delay (kel_app::AudioApp_Interface* a)
+    : Session_Section (a, delay_id.prefix, delay_id.title, delay_id.id, numbered (-1), session_colour, true)
 {
     collect (delay_id.expected);
 
@@ -105,8 +105,8 @@ void Delay::resized()
     outer.performLayout (area.toFloat());
 }
 
-RReverb::RReverb (kel_app::AudioApp_Interface* app)
-    : Session_Section (app, reverb_id.prefix, reverb_id.title, reverb_id.id, numbered (-1), session_colour, true)
+RReverb::RReverb (kel_app::AudioApp_Interface* a)
+    : Session_Section (a, reverb_id.prefix, reverb_id.title, reverb_id.id, numbered (-1), session_colour, true)
 {
     collect (reverb_id.expected);
 }
@@ -116,8 +116,8 @@ void RReverb::resized()
     simple_layout (Dir::row, { { 1, 1, 1 }, { 1, 1, 1, 1, 1, 1 } }, { M::reverb_upper, M::reverb_lower }, {}, {}, {});
 }
 
-SideChain::SideChain (kel_app::AudioApp_Interface* app, int instance)
-    : Session_Section (app, sidechain_id.prefix, kel_app::AppState::m_phone ? "SC" : sidechain_id.title, sidechain_id.id,
+SideChain::SideChain (kel_app::AudioApp_Interface* a, int instance)
+    : Session_Section (a, sidechain_id.prefix, kel_app::AppState::m_phone ? "SC" : sidechain_id.title, sidechain_id.id,
                        numbered (instance), session_colour, true)
 {
     collect (sidechain_id.expected);
@@ -146,8 +146,8 @@ void SideChain::resized()
     row.performLayout (area.toFloat());
 }
 
-Drum::Drum (kel_app::AudioApp_Interface* app, int instance)
-    : Session_Section (app, drum_id.prefix, drum_id.title, drum_id.id, numbered (instance), instance / 2 + 3, true)
+Drum::Drum (kel_app::AudioApp_Interface* a, int instance)
+    : Session_Section (a, drum_id.prefix, drum_id.title, drum_id.id, numbered (instance), instance / 2 + 3, true)
 {
     collect (drum_id.expected);
     preset_kind = drum_store;
@@ -158,8 +158,8 @@ void Drum::resized()
     simple_layout (Dir::row, { { 1, 1, 1, 1, 1, 1 } }, {}, {}, {}, {});
 }
 
-Master::Master (kel_app::AudioApp_Interface* app)
-    : Session_Section (app, master_id.prefix, master_id.title, master_id.id, numbered (-1), session_colour, false)
+Master::Master (kel_app::AudioApp_Interface* a)
+    : Session_Section (a, master_id.prefix, master_id.title, master_id.id, numbered (-1), session_colour, false)
 {
     collect (master_id.expected + session_filter_count, session_filter);
 }

@@ -36,12 +36,12 @@ namespace
     bool shift_down() { return juce::ModifierKeys::currentModifiers.isShiftDown(); }
 }
 
-Session::Session (kel_app::AudioApp_Interface* app)
-    : kel_gui::UIComponent_Paged (app, "Session"),
-      pan_section (app), delay_section (app), reverb_section (app),
-      sidechain_1 (app, 0), sidechain_2 (app, 1),
-      drum_1 (app, 0), drum_2 (app, 1), drum_3 (app, 2), drum_4 (app, 3),
-      master_section (app)
+Session::Session (kel_app::AudioApp_Interface* a)
+    : kel_gui::UIComponent_Paged (a, "Session"),
+      pan_section (a), delay_section (a), reverb_section (a),
+      sidechain_1 (a, 0), sidechain_2 (a, 1),
+      drum_1 (a, 0), drum_2 (a, 1), drum_3 (a, 2), drum_4 (a, 3),
+      master_section (a)
 {
     set_num_pages (3);
 

@@ -43,8 +43,8 @@ namespace
     }
 }
 
-StatusBar::StatusBar (kel_app::AudioApp_Interface* app, MainGUI& window)
-    : kel_gui::StatusBar (app, &window, nullptr), reruzov_window (window)
+StatusBar::StatusBar (kel_app::AudioApp_Interface* a, MainGUI& window)
+    : kel_gui::StatusBar (a, &window, nullptr), reruzov_window (window)
 {
 }
 

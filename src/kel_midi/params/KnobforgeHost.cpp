@@ -47,9 +47,9 @@ juce::String KnobforgeHostParameter::name_of (int max_length) const
 }
 
 //==============================================================================
-KnobforgeHostInt::KnobforgeHostInt (Parameter* bound, juce::String const& id, juce::String const& name, int min, int max,
-                                    int default_value, juce::String const& label)
-    : juce::AudioParameterInt (id_of (id), name, min, max, default_value, juce::AudioParameterIntAttributes().withLabel (label)),
+KnobforgeHostInt::KnobforgeHostInt (Parameter* bound, juce::String const& id, juce::String const& param_name, int min, int max,
+                                    int default_value, juce::String const& param_label)
+    : juce::AudioParameterInt (id_of (id), param_name, min, max, default_value, juce::AudioParameterIntAttributes().withLabel (param_label)),
       KnobforgeHostParameter (bound)
 {
     set_range (min, max);
@@ -73,16 +73,16 @@ void KnobforgeHostInt::valueChanged (int value)
 }
 
 //==============================================================================
-KnobforgeHostChoice::KnobforgeHostChoice (Parameter* bound, juce::String const& id, juce::String const& name,
-                                          juce::StringArray const& choices, int default_item, juce::String const& label)
+KnobforgeHostChoice::KnobforgeHostChoice (Parameter* bound, juce::String const& id, juce::String const& param_name,
+                                          juce::StringArray const& param_choices, int default_item, juce::String const& param_label)
     : juce::AudioParameterChoice (
-          id_of (id), name, choices, default_item,
+          id_of (id), param_name, param_choices, default_item,
           juce::AudioParameterChoiceAttributes()
-              .withLabel (label)
-              .withStringFromValueFunction ([choices] (int index, int) { return juce::isPositiveAndBelow (index, choices.size()) ? choices[index] : juce::String(); })
-              .withValueFromStringFunction ([choices] (juce::String const& text) { return choices.indexOf (text); })),
+              .withLabel (param_label)
+              .withStringFromValueFunction ([param_choices] (int index, int) { return juce::isPositiveAndBelow (index, param_choices.size()) ? param_choices[index] : juce::String(); })
+              .withValueFromStringFunction ([param_choices] (juce::String const& text) { return param_choices.indexOf (text); })),
       KnobforgeHostParameter (bound),
-      m_choices (choices)
+      m_choices (param_choices)
 {
     set_range();
 }
@@ -102,8 +102,8 @@ void KnobforgeHostChoice::valueChanged (int index)
 }
 
 //==============================================================================
-KnobforgeHostBool::KnobforgeHostBool (Parameter* bound, juce::String const& id, juce::String const& name, bool default_on)
-    : juce::AudioParameterBool (id_of (id), name, default_on), KnobforgeHostParameter (bound)
+KnobforgeHostBool::KnobforgeHostBool (Parameter* bound, juce::String const& id, juce::String const& param_name, bool default_on)
+    : juce::AudioParameterBool (id_of (id), param_name, default_on), KnobforgeHostParameter (bound)
 {
 }
 

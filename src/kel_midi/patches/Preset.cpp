@@ -853,8 +853,8 @@ void Preset::store_values (juce::XmlElement& patch) const
 
         // A name XML does not allow (the control bank's "/custom/1" is stored as "1") would make
         // the whole file unreadable: that value stays out of the file.
-        if (auto const name = stored_name_of (*p); juce::XmlElement::isValidXmlName (name))
-            element->setAttribute (name, value);
+        if (auto const stored = stored_name_of (*p); juce::XmlElement::isValidXmlName (stored))
+            element->setAttribute (stored, value);
     }
 
     for (auto const& [key, text] : texts)
@@ -864,8 +864,8 @@ void Preset::store_values (juce::XmlElement& patch) const
         if (p == nullptr || ! p->in_bulk_a || text.isEmpty() || text == p->text_a)
             continue;
 
-        if (auto const name = stored_name_of (*p); juce::XmlElement::isValidXmlName (name))
-            element->setAttribute (name, text);
+        if (auto const stored = stored_name_of (*p); juce::XmlElement::isValidXmlName (stored))
+            element->setAttribute (stored, text);
     }
 }
 

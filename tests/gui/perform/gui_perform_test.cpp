@@ -455,7 +455,7 @@ TEST (GuiPerformanceMixer, TheDarkSkinFillsTheMixer)
     kf_test::TestHub hub;
     m.mixer.init (nullptr, &hub);
 
-    for (auto const [skin, expected] : { std::pair<int, juce::uint32> { 3, 0xff202020 }, { 4, 0x00000000 } })
+    for (auto const& [skin, expected] : { std::pair<int, juce::uint32> { 3, 0xff202020 }, { 4, 0x00000000 } })
     {
         SCOPED_TRACE (skin);
         hub.skin = skin;

@@ -145,8 +145,8 @@ TEST_F (WindowPersistenceTest, SessionEditSurvivesARestart)
 
     // Not a sessions file, an instruction left open, bytes that are not UTF-8: each is read by
     // the program's own XML reader, refused, and left as it is.
-    for (std::string const damaged : { std::string ("<NotSessions/>"), std::string ("<Sessions><?pi "),
-                                      std::string ("<Sessions a=\"\xff\xfe\"/>") })
+    for (std::string const& damaged : { std::string ("<NotSessions/>"), std::string ("<Sessions><?pi "),
+                                       std::string ("<Sessions a=\"\xff\xfe\"/>") })
     {
         SCOPED_TRACE (damaged);
         ASSERT_TRUE (file.replaceWithData (damaged.data(), damaged.size()));

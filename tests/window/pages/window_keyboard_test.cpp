@@ -150,7 +150,7 @@ TEST_F (WindowKeyboardTest, ModBendAndAtSendOnThePartsChannel)
         EXPECT_FALSE (c->getBounds().isEmpty()) << c->getName();
     }
 
-    auto turn = [&k] (juce::Slider& s, double v) { return [&s, v] { s.setValue (v, juce::sendNotificationSync); }; };
+    auto turn = [] (juce::Slider& s, double v) { return [&s, v] { s.setValue (v, juce::sendNotificationSync); }; };
     auto let_go = [&k] (juce::Slider& s, double v)
     {
         return [&k, &s, v] { s.setValue (v, juce::dontSendNotification); k.sliderDragEnded (&s); };

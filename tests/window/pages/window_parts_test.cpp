@@ -115,7 +115,7 @@ TEST_F (WindowPartsTest, Construction)
     EXPECT_TRUE (w.synth1_button.getToggleState());
     EXPECT_TRUE (w.synth_button.getToggleState());
     EXPECT_EQ (w.get_selector()->colour, juce::Colours::transparentBlack);
-    EXPECT_EQ (w.get_selector()->main_gui, &w);
+    EXPECT_EQ (w.get_selector()->reruzov_gui, &w);
     EXPECT_NE (w.get_selector()->midi_processor, nullptr);
     EXPECT_EQ (w.status_bar_h, 20);
     EXPECT_EQ (w.get_session_bank().size(), Window::num_sessions);

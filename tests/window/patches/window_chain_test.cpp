@@ -567,6 +567,12 @@ protected:
             case Act::pick: case Act::next: case Act::prev: case Act::init: case Act::fetch: case Act::load_bank:
             case Act::part:
                 return true;
+            case Act::edit: case Act::edit_vmacro: case Act::store: case Act::store_to: case Act::rename:
+            case Act::upload: case Act::fav_store: case Act::fav_recall: case Act::fav_clear: case Act::sub_panel:
+            case Act::organise: case Act::organiser_drag: case Act::randomise: case Act::undo: case Act::ab:
+            case Act::morph: case Act::save_bank: case Act::view: case Act::restart: case Act::replug: case Act::full:
+            case Act::settings: case Act::bar_arrow: case Act::store_to_press: case Act::device_pc:
+            case Act::device_dump: case Act::organiser_copy:
             default:
                 return false;
         }
@@ -582,6 +588,9 @@ protected:
             case Act::ab: case Act::morph: case Act::load_bank: case Act::part: case Act::restart: case Act::device_pc:
             case Act::organiser_copy:
                 return true;
+            case Act::store: case Act::store_to: case Act::upload: case Act::fav_store: case Act::fav_clear:
+            case Act::sub_panel: case Act::organise: case Act::save_bank: case Act::view: case Act::replug:
+            case Act::full: case Act::settings: case Act::bar_arrow: case Act::store_to_press: case Act::device_dump:
             default:
                 return false;
         }
@@ -597,6 +606,11 @@ protected:
                 return { "Patch_" };
             case Act::fav_store: case Act::fav_clear:
                 return { "favourites" };
+            case Act::pick: case Act::next: case Act::prev: case Act::edit: case Act::edit_vmacro: case Act::fetch:
+            case Act::upload: case Act::fav_recall: case Act::sub_panel: case Act::organise: case Act::randomise:
+            case Act::undo: case Act::ab: case Act::morph: case Act::save_bank: case Act::view: case Act::part:
+            case Act::restart: case Act::replug: case Act::full: case Act::settings: case Act::bar_arrow:
+            case Act::store_to_press: case Act::device_pc: case Act::device_dump:
             default:
                 return {};
         }
@@ -1086,6 +1100,11 @@ protected:
                 break;
             }
 
+            case Act::pick: case Act::next: case Act::prev: case Act::edit: case Act::edit_vmacro: case Act::fetch:
+            case Act::upload: case Act::fav_store: case Act::fav_recall: case Act::fav_clear: case Act::sub_panel:
+            case Act::organise: case Act::randomise: case Act::undo: case Act::ab: case Act::morph: case Act::view:
+            case Act::part: case Act::restart: case Act::replug: case Act::full: case Act::settings:
+            case Act::bar_arrow: case Act::store_to_press: case Act::device_pc: case Act::device_dump:
             default:
                 break;
         }

@@ -153,6 +153,6 @@ TEST_P (WindowPatchOnScreenTest, FetchedPatchShowsAndAnEditReachesTheDeviceAndMa
 }
 
 INSTANTIATE_TEST_SUITE_P (BothModes, WindowPatchOnScreenTest, ::testing::Values (Mode::reruzov, Mode::zezozi),
-                          [] (auto const& info) { return info.param == Mode::zezozi ? "Zezozi" : "Reruzov"; });
+                          [] (auto const& test) { return test.param == Mode::zezozi ? "Zezozi" : "Reruzov"; });
 
 } // namespace

@@ -47,9 +47,9 @@ using Refresh = kel_app::MainGUI_Interface::Dirty_Refresh;
 // parameters it is told about (and on which thread), the value objects it hears.
 struct Recording_Section : UIComponent_Section
 {
-    Recording_Section (kel_app::AudioApp_Interface* app, juce::String const& name, int number,
-                       kel_midi::Parameters const* registry = nullptr)
-        : UIComponent_Section (app, "/" + name.toLowerCase(), name, number), registry (registry)
+    Recording_Section (kel_app::AudioApp_Interface* a, juce::String const& caption, int number,
+                       kel_midi::Parameters const* watched = nullptr)
+        : UIComponent_Section (a, "/" + caption.toLowerCase(), caption, number), registry (watched)
     {
     }
 
@@ -157,8 +157,8 @@ struct Bar_Listener : kel_gui::StatusBar::Listener
 // A panel that records its post-fetch hook into a shared log.
 struct Fetch_Panel : kel_gui::UIComponent_Base
 {
-    Fetch_Panel (kel_app::AudioApp_Interface* app, juce::String const& name, std::vector<juce::String>& l)
-        : UIComponent_Base (app, name), log (l)
+    Fetch_Panel (kel_app::AudioApp_Interface* a, juce::String const& name, std::vector<juce::String>& l)
+        : UIComponent_Base (a, name), log (l)
     {
     }
 
