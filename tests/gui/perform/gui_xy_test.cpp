@@ -514,7 +514,9 @@ TEST_F (GuiXYPluginTest, TheHostsPlaybackOfAMappedControlMovesThePuckAndTellsThe
     for (auto const v : { 30, 64, 100, 100, 7 })
     {
         SCOPED_TRACE (v);
-        // As a DAW's automation: the value set, no announcement.
+        // As a DAW's automation: the value set, no announcement; the device's last value is not
+        // just in.
+        m_clock->advance (100);
         cutoff().host_param->setValue (range.convertTo0to1 ((float) v));
         exchange();
         show_pending_values();
@@ -533,6 +535,43 @@ TEST_F (GuiXYPluginTest, TheHostsPlaybackOfAMappedControlMovesThePuckAndTellsThe
     EXPECT_EQ (x_trail.trail, "bve");
     EXPECT_FLOAT_EQ (ax->host_param->getValue(), XYPad::fraction (cutoff(), 20, {}));
     ax->host_param->removeListener (&x_trail);
+}
+
+// The other way round: a DAW plays its "Xy1 X" lane, in either host mode that publishes the
+// axis. The host hears nothing of the Cutoff, which it did not move, nor its own value back.
+TEST_F (GuiXYPluginTest, TheHostsPlaybackOfAnAxisTellsTheHostNothingElse)
+{
+    map_both();
+    auto* ax = pad().axis_param (axis_x);
+    ASSERT_TRUE (ax != nullptr && ax->host_param != nullptr && cutoff().host_param != nullptr);
+    auto const range = dynamic_cast<juce::RangedAudioParameter&> (*ax->host_param).getNormalisableRange();
+
+    for (auto const mode : { 1, 2 })
+    {
+        SCOPED_TRACE ("remote mode " + juce::String (mode));
+        m_hub->remote_mode = mode;
+        set_knobs (0);
+        auto const cutoff_before = cutoff().host_param->getValue();
+        HostTrail cutoff_trail, x_trail;
+        cutoff().host_param->addListener (&cutoff_trail);
+        ax->host_param->addListener (&x_trail);
+
+        for (auto const v : { 30, 100, 7 })
+        {
+            m_clock->advance (100);   // the device's last value is not just in
+            ax->host_param->setValue (range.convertTo0to1 ((float) v));   // as a DAW's automation
+            exchange();
+            show_pending_values();
+            kf_test::pump_pending();
+            EXPECT_EQ ((int) ax->val, v);
+        }
+
+        EXPECT_EQ (cutoff_trail.trail, "") << "the host heard the Cutoff move on its playback of the axis";
+        EXPECT_FLOAT_EQ (cutoff().host_param->getValue(), cutoff_before);
+        EXPECT_EQ (x_trail.trail, "") << "nor its own value back";
+        cutoff().host_param->removeListener (&cutoff_trail);
+        ax->host_param->removeListener (&x_trail);
+    }
 }
 
 //==============================================================================
