@@ -334,13 +334,21 @@ void MIDIProcessor::handleAsyncUpdate()
 }
 
 //==============================================================================
-void MIDIProcessor::Host_Pushes::add (Parameter& parameter)
+void MIDIProcessor::queue_host_push (Parameter& parameter)
+{
+    m_host_pushes.add (parameter, Parameter::no_value, Host_Push::value);
+}
+
+void MIDIProcessor::Host_Pushes::add (Parameter& parameter, int value, Host_Push how)
 {
     {
         std::lock_guard<std::mutex> const lock (m_lock);
+        auto const queued = std::find_if (m_queue.begin(), m_queue.end(), [&] (Push const& push) { return push.parameter == &parameter; });
 
-        if (std::find (m_queue.begin(), m_queue.end(), &parameter) == m_queue.end())
-            m_queue.push_back (&parameter);
+        if (queued != m_queue.end())
+            *queued = { &parameter, value, how };
+        else
+            m_queue.push_back ({ &parameter, value, how });
     }
 
     triggerAsyncUpdate();
@@ -370,16 +378,27 @@ void MIDIProcessor::Host_Pushes::apply_now()
 
 void MIDIProcessor::Host_Pushes::push_queued()
 {
-    std::vector<Parameter*> pushes;
+    std::vector<Push> pushes;
 
     {
         std::lock_guard<std::mutex> const lock (m_lock);
         pushes.swap (m_queue);
     }
 
-    if (auto* params = m_hub.get_params())
-        for (auto* p : pushes)
-            params->update_host (*p, Parameter::no_value, false);
+    auto* params = m_hub.get_params();
+
+    if (params == nullptr)
+        return;
+
+    for (auto const& push : pushes)
+    {
+        switch (push.how)
+        {
+            case Host_Push::value:    params->update_host (*push.parameter, push.value, false); break;
+            case Host_Push::forced:   params->update_host (*push.parameter, push.value, true); break;
+            case Host_Push::restored: params->hand_to_host (*push.parameter, push.value); break;
+        }
+    }
 }
 
 } // namespace kel_midi

@@ -253,10 +253,23 @@ public:
     // The arpeggiator and note repeat: ticks on its own thread, notes out through
     // output_note_msg on port 0. The keyboard's handlers forward to it. Message thread.
     ArpRepeat& get_arp() { return *m_arp; }
-    // Has the parameter's value pushed to the host on the message thread; any thread.
-    void queue_host_push (Parameter& parameter) { m_host_pushes.add (parameter); }
+    // How a push handed to the message thread is made there: Parameters::update_host with the
+    // value (forced: even when the host has it), or Parameters::hand_to_host.
+    enum class Host_Push
+    {
+        value,
+        forced,
+        restored
+    };
+    // Has the value (no_value: the parameter's current one when the push is made) pushed to the
+    // host on the message thread; a later push of the same parameter replaces an earlier one
+    // still queued. Any thread.
+    void queue_host_push (Parameter& parameter, int value, Host_Push how) { m_host_pushes.add (parameter, value, how); }
+    // The parameter's current value, as update_host pushes it.
+    void queue_host_push (Parameter& parameter);
     // Pushes the queued values to the host now, on the calling thread, and leaves nothing for
-    // the message loop. For the end of a plug-in's build, before any host listens.
+    // the message loop. For the end of a plug-in's build, before any host listens; the thread
+    // must be the message thread or hold its lock (anywhere else the pushes wait for the loop).
     void apply_host_pushes() { m_host_pushes.apply_now(); }
     // A value the editor set (a control, a morph, a V-Macro) moves the parameter's host parameter
     // in plug-in builds, so the host's own control and its automation follow: at once on the
@@ -535,17 +548,24 @@ protected:
         explicit Host_Pushes (MIDIProcessor& hub) : m_hub (hub) {}
         ~Host_Pushes() override { cancelPendingUpdate(); }
 
-        void add (Parameter& parameter);     // any thread
-        void apply_now();                    // any thread but the host's audio thread
+        void add (Parameter& parameter, int value, Host_Push how);   // any thread
+        void apply_now();                    // the message thread, or one holding its lock
         void handleAsyncUpdate() override;
 
     private:
         // Takes the queue and pushes it; the caller holds the parameter set's lock.
         void push_queued();
 
+        struct Push
+        {
+            Parameter* parameter;
+            int value;
+            Host_Push how;
+        };
+
         MIDIProcessor& m_hub;
         std::mutex m_lock;
-        std::vector<Parameter*> m_queue;     // guarded by m_lock
+        std::vector<Push> m_queue;           // guarded by m_lock; one per parameter
     };
 
     Host_Pushes m_host_pushes { *this };

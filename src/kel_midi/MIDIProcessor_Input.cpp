@@ -456,7 +456,7 @@ void MIDIProcessor::apply_controller_value (MIDIPort& port, juce::MidiMessage co
     {
         p.last_midi_time = now_ms();
         p.from_midi_echo = true;
-        m_host_pushes.add (p);
+        queue_host_push (p);
     }
 
     // The control is bound (the registration says so): its radio group refreshes.

@@ -415,12 +415,7 @@ void MIDIProcessor::follow_in_host (Parameter& p)
     if (! kel_app::AppState::is_plugin() || m_params == nullptr || p.host_param == nullptr)
         return;
 
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-    {
-        queue_host_push (p);
-        return;
-    }
-
+    // Off the message thread the registry only queues the push for it.
     m_params->update_host (p, Parameter::no_value, false);
 }
 

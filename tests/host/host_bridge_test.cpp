@@ -15,6 +15,8 @@
 #include "support/device/StateOnlyApp.h"
 
 #include <gtest/gtest.h>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace
@@ -215,10 +217,10 @@ TEST_F (HostBridgeTest, PushesToTheHost)
     EXPECT_TRUE (registry.update_host (level, 500, false));
     EXPECT_FLOAT_EQ (level.host_param->getValue(), 0.0f) << "above the maximum: 0";
 
-    level.host_value_ours = true;
+    level.host_sender = juce::Thread::getCurrentThreadId();
     EXPECT_TRUE (registry.update_host (level, 60, false)) << "a push already under way";
     EXPECT_FLOAT_EQ (level.host_param->getValue(), 0.0f);
-    level.host_value_ours = false;
+    level.host_sender = nullptr;
 
     level.set_val (70);
     registry.push_to_host();
@@ -278,7 +280,7 @@ TEST_F (HostBridgeTest, HostThreadAndMessageThreadTogether)
         registry.update_host (level, (i * 7) % 1000, false);
 
     automation.join();
-    EXPECT_FALSE (level.host_value_ours.load());
+    EXPECT_EQ (level.host_sender.load(), nullptr);
 }
 
 //==============================================================================
@@ -838,6 +840,163 @@ TEST_F (EditorOnHostTest, HostGesturesNestIntoOne)
     ears.heard.clear();
     m_params->update_host (*cutoff, 40, false);
     EXPECT_EQ (trail(), "bve") << "alone, a push is a gesture of its own";
+}
+
+// What a host hears of the processor from any thread: values and gestures, in order, each with
+// whether it came on the message thread.
+class ThreadedEars : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        add ({ Heard::Kind::value, index, value });
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, ChangeDetails const&) override {}
+
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        add ({ Heard::Kind::begin, index, 0.0f });
+    }
+
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        add ({ Heard::Kind::end, index, 0.0f });
+    }
+
+    // 'b', 'v' and 'e' for what the parameter of that index heard; '!' for anything it heard
+    // away from the message thread.
+    juce::String trail (int index) const
+    {
+        std::lock_guard<std::mutex> const lock (m_lock);
+        juce::String kinds;
+
+        for (auto const& [h, on_message_thread] : m_heard)
+            if (h.index == index)
+                kinds << (! on_message_thread ? "!" : h.kind == Heard::Kind::begin ? "b" : h.kind == Heard::Kind::end ? "e" : "v");
+
+        return kinds;
+    }
+
+    std::vector<float> values (int index) const
+    {
+        std::lock_guard<std::mutex> const lock (m_lock);
+        std::vector<float> found;
+
+        for (auto const& [h, on_message_thread] : m_heard)
+            if (h.index == index && h.kind == Heard::Kind::value)
+                found.push_back (h.value);
+
+        return found;
+    }
+
+private:
+    void add (Heard h)
+    {
+        std::lock_guard<std::mutex> const lock (m_lock);
+        m_heard.emplace_back (h, juce::MessageManager::existsAndIsCurrentThread());
+    }
+
+    mutable std::mutex m_lock;
+    std::vector<std::pair<Heard, bool>> m_heard;   // guarded by m_lock
+};
+
+// Two threads push one parameter while a drag holds its gesture: their values reach the host on
+// the message thread, inside the drag's one gesture, and the last value pushed is the host's.
+TEST_F (EditorOnHostTest, PushesFromOtherThreadsJoinTheOpenGestureOnTheMessageThread)
+{
+    ThreadedEars host;
+    m_processor->addListener (&host);
+    auto const fraction = [this] (int value) { return range_of (*cutoff).convertTo0to1 ((float) value); };
+
+    {
+        kel_midi::Host_Gesture const drag (*m_params, *cutoff);
+        m_params->update_host (*cutoff, 30, false);
+
+        std::vector<std::thread> pushers;
+
+        for (int t = 0; t < 2; ++t)
+            pushers.emplace_back ([this, t] {
+                for (int i = 0; i < 300; ++i)
+                    EXPECT_TRUE (m_params->update_host (*cutoff, 40 + 20 * t + i % 20, false));
+            });
+
+        for (auto& pusher : pushers)
+            pusher.join();
+
+        std::thread last ([this] { m_params->update_host (*cutoff, 99, false); });
+        last.join();
+        EXPECT_EQ (host.trail (index()), "bv") << "nothing reaches the host from the pushing threads";
+
+        ASSERT_TRUE (kf_test::pump_until ([&] { return cutoff->host_param->getValue() == fraction (99); }));
+        EXPECT_EQ (host.trail (index()), "bvv") << "the latest value of the queue, inside the drag";
+    }
+
+    EXPECT_EQ (host.trail (index()), "bvve");
+    EXPECT_EQ (cutoff->host_gestures.load(), 0);
+    EXPECT_EQ (host.values (index()).back(), fraction (99));
+
+    // With no gesture open, a handed-over push is a gesture of its own on the message thread.
+    std::thread alone ([this] { m_params->update_host (*cutoff, 12, false); });
+    alone.join();
+    ASSERT_TRUE (kf_test::pump_until ([&] { return cutoff->host_param->getValue() == fraction (12); }));
+    EXPECT_EQ (host.trail (index()), "bvvebve");
+    m_processor->removeListener (&host);
+}
+
+// A host that sets a value of its own, on its own thread, while we are sending one: the host's
+// change is the host's (it counts as set by the host), and ours is still ours.
+TEST_F (EditorOnHostTest, AHostChangeArrivingDuringOurSendIsTheHosts)
+{
+    struct Host_Meanwhile : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            if (index != watched || done)
+                return;
+
+            done = true;
+            std::thread automation ([this] { theirs->setValue (their_value); });
+            automation.join();
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, ChangeDetails const&) override {}
+
+        int watched = -1;
+        bool done = false;
+        juce::AudioProcessorParameter* theirs = nullptr;
+        float their_value = 0.0f;
+    } meanwhile;
+
+    auto* res = m_params->get_param_ ("/s1/filter/res");
+    ASSERT_TRUE (res != nullptr && res->host_param != nullptr);
+
+    // While our value of the cutoff is on its way, the host sets the cutoff, then (another
+    // round) the resonance.
+    for (auto* theirs : { cutoff, res })
+    {
+        SCOPED_TRACE (theirs->key);
+        cutoff->set_by_host = false;
+        res->set_by_host = false;
+        meanwhile = {};
+        meanwhile.watched = index();
+        meanwhile.theirs = theirs->host_param;
+        meanwhile.their_value = range_of (*theirs).convertTo0to1 (theirs == cutoff ? 21.0f : 101.0f);
+        m_processor->addListener (&meanwhile);
+        cutoff->set_val (theirs == cutoff ? 50 : 60);
+        EXPECT_TRUE (m_params->update_host (*cutoff, Parameter::no_value, false));
+        m_processor->removeListener (&meanwhile);
+        ASSERT_TRUE (meanwhile.done);
+
+        EXPECT_TRUE (theirs->set_by_host.load()) << "the host's own change";
+        EXPECT_TRUE (theirs->update_from_host.load());
+        EXPECT_EQ ((int) theirs->val, theirs == cutoff ? 21 : 101);
+
+        if (theirs != cutoff)
+            EXPECT_FALSE (cutoff->set_by_host.load()) << "our value is ours";
+    }
+
+    exchange();
 }
 
 } // namespace

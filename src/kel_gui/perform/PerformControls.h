@@ -220,7 +220,8 @@ private:
     void add_slot_buttons (int i, bool touch);
     void slot_moved (int slot);
     void reverse_to_slot (int slot);
-    void tell_host (Link const& l, int value);
+    void tell_host (Link const& l, int followed, int value);
+    void tell_host_mapped (Link const& l, int value);
     void push_to_control (int slot, int value);
     int mirrored (int slot, int value) const;
     void watch (int slot, juce::Component* control);

@@ -244,12 +244,8 @@ bool PerformControls::map_control (int slot, juce::Component* control)
         q->fourteen_bit = p->fourteen_bit;
         q->mapping_name = "(" + p->mapping_name + ")";
 
-        if (! kel_app::AppState::m_standalone && q->host_param != nullptr)
-        {
-            auto const f = normalised (v, p->min, p->max);
-            q->host_param->setValue (f);
-            q->host_param->sendValueChangedMessageToListeners (f);
-        }
+        if (v != kel_midi::Parameter::no_value)
+            tell_host_mapped (m_links[(size_t) slot], v);
 
         if (auto* a = get_app())
             a->updateHostDisplay();
@@ -405,7 +401,7 @@ void PerformControls::reverse_to_slot (int slot)
     if (l->custom != nullptr)
     {
         l->custom->set_val (e, kel_midi::Set::no_dirty_notice);
-        tell_host (*l, e);
+        tell_host (*l, a, e);
     }
 
     juce::ScopedValueSetter<int> quiet (m_reverse_slot, slot);
@@ -413,19 +409,30 @@ void PerformControls::reverse_to_slot (int slot)
 }
 
 // A plug-in whose host follows the parameters (remote mode 1) hears the custom parameter move
-// with its mapped control, in the control's range.
-void PerformControls::tell_host (Link const& l, int value)
+// with its mapped control, in the control's range, unless the host moved the control itself.
+void PerformControls::tell_host (Link const& l, int followed, int value)
 {
-    auto* hub = get_hub();
-    auto* q = l.custom;
+    auto* registry = get_registry();
 
-    if (! kel_app::AppState::is_plugin() || hub == nullptr || hub->remote_mode.load() != 1 || q == nullptr
-        || q->host_param == nullptr || l.param == nullptr)
+    if (registry == nullptr || l.custom == nullptr || l.param == nullptr)
         return;
 
-    auto const f = normalised (value, l.param->min, l.param->max);
-    q->host_param->setValue (f);
-    q->host_param->sendValueChangedMessageToListeners (f);
+    registry->mirror_in_host (*l.custom, *l.param, followed, normalised (value, l.param->min, l.param->max));
+}
+
+// A new mapping gives the custom parameter its control's value in the host: inside a gesture,
+// as a move of ours, in the modes where the host follows the custom parameters.
+void PerformControls::tell_host_mapped (Link const& l, int value)
+{
+    auto* registry = get_registry();
+
+    if (registry == nullptr || l.custom == nullptr || l.param == nullptr)
+        return;
+
+    if (registry->mirrors_in_host (*l.custom))
+        tell_host (l, value, value);
+    else
+        registry->update_host (*l.custom, value, false);
 }
 
 //==============================================================================

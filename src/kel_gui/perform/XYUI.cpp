@@ -56,8 +56,8 @@ XYPad::~XYPad()
         release (axis_y);
 }
 
-// A drag on the pad is one pass for a plug-in's host: both driven parameters hold their host
-// gestures open from the press to the release.
+// A drag on the pad is one pass for a plug-in's host: both driven parameters, and the axis
+// parameters that mirror them, hold their host gestures open from the press to the release.
 void XYPad::begin_host_gestures()
 {
     end_host_gestures();
@@ -67,8 +67,15 @@ void XYPad::begin_host_gestures()
         return;
 
     for (auto axis_y : { false, true })
+    {
+        auto const i = axis_y ? 1u : 0u;
+
         if (auto* p = param_of (source_ref (axis_y)))
-            m_host_gestures[axis_y ? 1 : 0].emplace (*registry, *p);
+            m_host_gestures[i].emplace (*registry, *p);
+
+        if (auto* a = axis_param (axis_y))
+            m_host_gestures[i + 2].emplace (*registry, *a, kel_midi::Host_Gesture::Kind::mirror);
+    }
 }
 
 void XYPad::end_host_gestures()
@@ -328,16 +335,10 @@ void XYPad::push_to_host (kel_midi::Parameter& p, int value, bool axis_y)
         return;
     }
 
-    auto n = p.max == p.min || value == p.min ? 0.0f : (float) (value - p.min) / (float) (p.max - p.min);
-
-    if (n < 0.0f || n > 1.0f)
-        n = 0.0f;
-
-    if (p.host_param != nullptr)
-    {
-        p.host_param->setValue (n);
-        p.host_param->sendValueChangedMessageToListeners (n);
-    }
+    // The control's own page has pushed the value already, as a rule; this covers a control no
+    // page applies. Inside the drag's gesture, as a value of ours.
+    if (auto* registry = get_registry())
+        registry->update_host (p, value, false);
 }
 
 //==============================================================================
@@ -357,12 +358,11 @@ void XYPad::control_moved (kel_midi::Parameter* p, int value, bool axis_y, bool)
 
     auto const f = fraction (*p, value, window (axis_y));
 
-    if (kel_app::AppState::is_plugin() && m_midi != nullptr && m_midi->remote_mode.load() == 1)
-        if (auto* a = axis_param (axis_y); a != nullptr && a->host_param != nullptr)
-        {
-            a->host_param->setValue (f);
-            a->host_param->sendValueChangedMessageToListeners (f);
-        }
+    // The axis's host parameter mirrors the control in remote mode 1, unless the host moved the
+    // control itself: then only the puck follows.
+    if (auto* registry = get_registry(); registry != nullptr && kel_app::AppState::is_plugin())
+        if (auto* a = axis_param (axis_y))
+            registry->mirror_in_host (*a, *p, value, f);
 
     auto& echo = axis_y ? m_y_echo : m_x_echo;
 

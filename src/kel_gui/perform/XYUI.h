@@ -68,7 +68,8 @@ public:
     void process_mouse (int x, int y);
     // The model changed a source's value: the puck follows.
     void update_param (XYSource_Interface const* source, int value) override;
-    // A mapped control reported a new value.
+    // A mapped control reported a new value: the puck follows, and in remote mode 1 a plug-in's
+    // host hears the axis move, except when the host moved the control itself.
     void control_moved (kel_midi::Parameter* p, int value, bool axis_y, bool = false);
     // A plug-in host moved an axis parameter: the axis's control takes the value.
     void host_automate_update (kel_midi::Parameter* p, int value, bool axis_y);
@@ -138,8 +139,9 @@ private:
 
     // The mapped controls, while they exist.
     juce::Component::SafePointer<juce::Component> m_x_alive, m_y_alive;
-    // The host gestures a drag holds open, one per driven axis (x, y).
-    std::array<std::optional<kel_midi::Host_Gesture>, 2> m_host_gestures;
+    // The host gestures a drag holds open: the driven parameters (x, y), then the axis
+    // parameters that mirror them (x, y).
+    std::array<std::optional<kel_midi::Host_Gesture>, 4> m_host_gestures;
 
     struct Pointer_Axis
     {

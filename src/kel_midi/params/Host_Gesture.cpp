@@ -9,12 +9,15 @@
 namespace kel_midi
 {
 
-Host_Gesture::Host_Gesture (Parameters const& registry, Parameter& p) : m_p (p)
+Host_Gesture::Host_Gesture (Parameters const& registry, Parameter& p, Kind kind) : m_p (p)
 {
     auto* host = p.host_param;
 
     // A gesture needs the processor the host parameter belongs to.
-    if (host == nullptr || host->getParameterIndex() < 0 || ! registry.takes_pushes (p))
+    if (host == nullptr || host->getParameterIndex() < 0 || ! may_talk_to_host())
+        return;
+
+    if (! (kind == Kind::mirror ? registry.mirrors_in_host (p) : registry.takes_pushes (p)))
         return;
 
     m_counted = true;
@@ -29,10 +32,19 @@ Host_Gesture::~Host_Gesture()
         m_p.host_param->endChangeGesture();
 }
 
+bool Host_Gesture::may_talk_to_host()
+{
+    auto const* messages = juce::MessageManager::getInstanceWithoutCreating();
+    return messages != nullptr && messages->currentThreadHasLockedMessageManager();
+}
+
 bool Host_Gesture::send (Parameter& p, float fraction)
 {
-    if (p.host_param == nullptr || p.host_value_ours.exchange (true))
+    // Only one thread sends, so no other can be between the check and the mark.
+    if (p.host_param == nullptr || ! may_talk_to_host() || p.host_sender.load() != nullptr)
         return false;
+
+    p.host_sender = juce::Thread::getCurrentThreadId();
 
     try
     {
@@ -45,7 +57,7 @@ bool Host_Gesture::send (Parameter& p, float fraction)
         // the thread that pushed (the plug-in's message thread) must go on.
     }
 
-    p.host_value_ours = false;
+    p.host_sender = nullptr;
     return true;
 }
 

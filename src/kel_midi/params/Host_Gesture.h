@@ -15,18 +15,30 @@ class Parameters;
 // Gestures nest: the parameter counts the open ones (Parameter::host_gestures), and only the
 // first begins the host's gesture and only the last ends it, so a value pushed inside a drag
 // adds no gesture of its own. A parameter the host does not follow (no host parameter, one the
-// processor does not hold, or one the registry does not push: Parameters::takes_pushes) gets a
-// gesture that does nothing.
+// processor does not hold, or one the registry does not push: Parameters::takes_pushes; for a
+// mirror, Parameters::mirrors_in_host) gets a gesture that does nothing.
 //
-// Threads: made and destroyed on one thread, the one that pushes the parameter's values (the
-// message thread; the host's thread on the performance controls' remote path). The count and
-// the own-value mark on the parameter are atomic, so holders on two threads never both begin
-// nor both end the host's gesture. The parameter outlives the gesture: the registry keeps every
-// parameter until it goes, and the panels and the bridge that hold gestures go first.
+// Threads: only one thread talks to the host about gestures and values: the message thread, or
+// a thread that holds its lock (a host's state restore and the plug-in's build do). There the
+// gestures begin and end and every value is sent, one after another, so the host hears every
+// begin with its end and every value inside a gesture of ours. A gesture made on any other
+// thread does nothing, and send refuses there: other threads hand their pushes over
+// (Parameters::update_host queues them on the hub, which pushes them on the message thread,
+// inside whatever gesture is open then, or one of their own). The parameter outlives the
+// gesture: the registry keeps every parameter until it goes, and the panels and the bridge that
+// hold gestures go first.
 class Host_Gesture
 {
 public:
-    Host_Gesture (Parameters const& registry, Parameter& p);
+    // What the gesture's parameter does in the host: takes our pushes, or mirrors another
+    // parameter (an XY pad's axis, a custom control in remote mode 1).
+    enum class Kind
+    {
+        push,
+        mirror
+    };
+
+    Host_Gesture (Parameters const& registry, Parameter& p, Kind kind = Kind::push);
     ~Host_Gesture();
 
     Host_Gesture (Host_Gesture const&) = delete;
@@ -35,11 +47,16 @@ public:
     // The parameter whose gesture this is.
     Parameter& get_parameter() const { return m_p; }
 
+    // Whether the calling thread is the one that talks to the host: the message thread, or one
+    // holding its lock.
+    static bool may_talk_to_host();
+
     // Sets p's host parameter to fraction as a value of ours, inside whatever gesture of ours is
     // open on it (none for a value the host is only told, as a restored state's), and tells the
     // host's listeners. The host's answer comes back on this thread before the call returns and
-    // is known there as ours (Parameter::host_value_ours). False, and nothing set, while another
-    // value of ours is on its way to the same parameter: the answer to one starts no other.
+    // is known there as ours (Parameter::host_sender). False, and nothing set, off the thread
+    // that talks to the host, or from inside the answer to another value of ours on its way to
+    // the same parameter: the answer to one starts no other.
     static bool send (Parameter& p, float fraction);
 
 private:

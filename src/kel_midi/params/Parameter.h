@@ -128,6 +128,8 @@ public:
         auto const old = val.load();
         val = value;
         prev_val = old;
+        // Whoever sets it now, the value is no longer the one the host set.
+        update_from_host = false;
         return old;
     }
     // Checked set: refuses values out of range or unchanged; notifies callbacks and listeners.
@@ -333,10 +335,11 @@ public:
     // Flags the MIDI hub and the host bridge use across threads
     Relaxed<bool> suppress_dirty { false };
     // What a Host_Gesture needs of the host parameter: how many gestures of ours are open on it
-    // (the first began the host's gesture, the last ends it), and whether a value of ours is on
-    // its way to it (the host's answer to it is not the host's own).
+    // (the first began the host's gesture, the last ends it; changed only on the thread that
+    // talks to the host), and the thread sending a value of ours to it, null while none is. The
+    // answer heard on that thread is ours; a change heard on any other thread is the host's own.
     Relaxed<int> host_gestures { 0 };
-    Relaxed<bool> host_value_ours { false };
+    Relaxed<juce::Thread::ThreadID> host_sender { nullptr };
     Relaxed<bool> skip_awaiting_once { false };
     Relaxed<bool> from_midi_echo { false };
     Relaxed<bool> set_by_host { false };   // the host set it (not an echo of a push of ours)
@@ -401,6 +404,9 @@ public:
     juce::String text_val;      // message thread
     juce::String stored_text;   // message thread
     Relaxed<bool> needs_repaint { false };
+    // The value is the one the host set last (not an echo of the device's, nor ours): any other
+    // set clears it. A performance control that mirrors this parameter tells the host nothing of
+    // such a value (Parameters::mirror_in_host).
     Relaxed<bool> update_from_host { false };
     juce::Component* control = nullptr;   // message thread
     Relaxed<bool> hub_flag { true };

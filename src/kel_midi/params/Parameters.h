@@ -163,12 +163,26 @@ public:
     int create_host_map (int reserved) override;
     // Pushes a value (no_value: the current one) to the parameter's host parameter, inside a
     // Host_Gesture of its own (a drag's, when one is open); true when it changed it, or a push of
-    // it is already under way. Message thread, or the host's thread on the remote path.
+    // it is already under way. Any thread: off the one that talks to the host
+    // (Host_Gesture::may_talk_to_host) the push is handed to the hub, which makes it on the
+    // message thread (the latest value of a parameter wins), and true says it is on its way.
     bool update_host (Parameter& p, int value, bool force) const;
     // Whether update_host may move the parameter's host parameter: it has a host slot, and the
     // remote mode lets a performance control or a value the pads and custom controls drive go.
     // A Host_Gesture of a parameter that takes no pushes does nothing. Any thread.
     bool takes_pushes (Parameter const& p) const;
+    // Whether the host parameter of a performance control mirrors the parameter mapped to it
+    // (remote mode 1: an XY pad's axis, a custom control). Any thread.
+    bool mirrors_in_host (Parameter const& p) const;
+    // A performance control that mirrors followed (mirrors_in_host) tells the host the share
+    // fraction that followed's value gives, inside a Host_Gesture of its own (or the one open on
+    // it). Nothing when the host set that value itself (Parameter::update_from_host): the host's
+    // own playback of one parameter never makes it hear another move. Message thread.
+    void mirror_in_host (Parameter& mirror, Parameter const& followed, int value, float fraction) const;
+    // A performance control's value handed to the host as it is (a restored state's), outside
+    // any gesture; it moves nothing else. Off the thread that talks to the host it is handed
+    // to the hub like a push. Any thread.
+    void hand_to_host (Parameter& p, int value);
     // Pushes the current values of the published parameters (the performance controls only when
     // "remote_mode" is 2), after a patch load or a randomise. Plug-in builds only.
     void push_to_host() const;
@@ -568,7 +582,6 @@ private:
     Parameter* remote_target (Parameter& p, float fraction);
     void send_host_change (Parameter& p, float fraction, bool recent);
     bool follows_host_pushes (Parameter const& p) const;
-    void hand_to_host (Parameter& p, int value);
     int m_host_free_slots = 0;                                      // message thread
     bool m_host_state_arrived = false;                              // message thread
     std::vector<std::unique_ptr<Parameter>> m_host_placeholders;    // message thread

@@ -191,9 +191,12 @@ void Parameters::audioProcessorParameterChanged (juce::AudioProcessor*, int inde
 
     auto* p = host_params[(size_t) index];
 
-    // Our own value comes back through here (Host_Gesture::send); only what the host set is
-    // marked. A value we handed the host is the parameter's already, so its answer stops below.
-    if (! p->host_value_ours)
+    // Our own value comes back through here, on the thread sending it (Host_Gesture::send); only
+    // what the host set is marked, whenever it arrives. A value we handed the host is the
+    // parameter's already, so its answer stops below.
+    auto const ours = p->host_sender.load() == juce::Thread::getCurrentThreadId();
+
+    if (! ours)
         p->set_by_host = true;
 
     auto const now = midi_proc != nullptr ? midi_proc->now_ms() : juce::Time::currentTimeMillis();
@@ -212,7 +215,7 @@ void Parameters::audioProcessorParameterChanged (juce::AudioProcessor*, int inde
             return;
     }
 
-    if (! recent)
+    if (! recent && ! ours)
         p->update_from_host = true;
 
     send_host_change (*p, fraction, recent);
@@ -284,10 +287,44 @@ bool Parameters::takes_pushes (Parameter const& p) const
     return p.application_level ? remote_mode >= 2 : ! (p.suppress_dirty && (remote_mode == 0 || remote_mode == 2));
 }
 
+bool Parameters::mirrors_in_host (Parameter const& p) const
+{
+    auto const remote_mode = midi_proc != nullptr ? midi_proc->remote_mode.load() : 1;
+    return p.application_level && p.host_index != -1 && remote_mode == 1;
+}
+
+void Parameters::mirror_in_host (Parameter& mirror, Parameter const& followed, int value, float fraction) const
+{
+    auto* host = mirror.host_param;
+
+    if (! kel_app::AppState::is_plugin() || host == nullptr || ! mirrors_in_host (mirror))
+        return;
+
+    // The host moved the followed parameter: it hears nothing of the mirror.
+    if (value == followed.val.load() && followed.update_from_host.load())
+        return;
+
+    if (host->getValue() == fraction)
+        return;
+
+    Host_Gesture const gesture (*this, mirror, Host_Gesture::Kind::mirror);
+    Host_Gesture::send (mirror, fraction);
+}
+
 bool Parameters::update_host (Parameter& p, int value, bool force) const
 {
     if (! takes_pushes (p))
         return false;
+
+    // Gestures and values reach the host from one thread only: the others hand the push over.
+    if (! Host_Gesture::may_talk_to_host())
+    {
+        if (midi_proc == nullptr)
+            return false;
+
+        midi_proc->queue_host_push (p, value, force ? MIDIProcessor::Host_Push::forced : MIDIProcessor::Host_Push::value);
+        return true;
+    }
 
     // The host's answer to a push comes back inside it (the host parameter's valueChanged), and
     // the mark keeps that answer from marking the control awaiting. It lasts only as long as the
@@ -422,6 +459,18 @@ void Parameters::restore_host_values (juce::XmlElement const& element, Value_Sto
 void Parameters::hand_to_host (Parameter& p, int value)
 {
     p.set_val (value, Set::no_dirty_notice);
+
+    if (p.host_param == nullptr)
+        return;
+
+    if (! Host_Gesture::may_talk_to_host())
+    {
+        if (midi_proc != nullptr)
+            midi_proc->queue_host_push (p, value, MIDIProcessor::Host_Push::restored);
+
+        return;
+    }
+
     auto const fraction = fraction_of (p, value);
 
     if (p.host_param->getValue() == fraction)

@@ -268,6 +268,83 @@ TEST_F (PerformControlsPluginTest, TheHostHearsTheCustomParameterInTheControlsRa
     EXPECT_FLOAT_EQ (custom.host_param->getValue(), share (96)) << "another host mode is not told";
 }
 
+// What a host hears of one host parameter from the plug-in: 'b' and 'e' for its gestures, 'v'
+// for a value.
+class CustomTrail : public juce::AudioProcessorParameter::Listener
+{
+public:
+    void parameterValueChanged (int, float) override { trail += "v"; }
+    void parameterGestureChanged (int, bool starting) override { trail += starting ? "b" : "e"; }
+
+    juce::String trail;
+};
+
+// A DAW plays the mapped control's own lane: the slot follows, and the host hears nothing of the
+// custom parameter, which it did not move. A device move is told, inside a gesture.
+TEST_F (PerformControlsPluginTest, TheHostsPlaybackOfTheMappedControlIsNotToldBack)
+{
+    auto& cut = param (cutoff_key);
+    auto& custom = param ("/custom/4");
+    ASSERT_TRUE (cut.host_param != nullptr && custom.host_param != nullptr);
+    m_hub->remote_mode = 1;
+    ASSERT_TRUE (bank->map_control (3, knob.get()));
+    auto const range = dynamic_cast<juce::RangedAudioParameter&> (*cut.host_param).getNormalisableRange();
+    auto const share = [&] (int v) { return (float) (v - cut.min) / (float) (cut.max - cut.min); };
+    auto const before = custom.host_param->getValue();
+    CustomTrail heard;
+    custom.host_param->addListener (&heard);
+
+    for (auto const v : { 40, 90 })
+    {
+        SCOPED_TRACE (v);
+        m_clock->advance (100);   // the device's last value is not just in
+        cut.host_param->setValue (range.convertTo0to1 ((float) v));   // as a DAW's automation
+        exchange();
+        m_params->update_ui (false);
+        ASSERT_TRUE (kf_test::pump_until ([&] { return (int) slot (3).getValue() == v; })) << "the slot follows";
+    }
+
+    kf_test::pump_pending();
+    EXPECT_EQ (heard.trail, "");
+    EXPECT_FLOAT_EQ (custom.host_param->getValue(), before);
+
+    from_device (cut.cc, cut.get_midi_val (20));
+    EXPECT_EQ (heard.trail, "bve");
+    EXPECT_FLOAT_EQ (custom.host_param->getValue(), share (20));
+    custom.host_param->removeListener (&heard);
+}
+
+// A mapping gives the host the custom parameter's new value inside a gesture of its own; a
+// value the host itself set on the mapped control is not told as a move of the custom one.
+TEST_F (PerformControlsPluginTest, AMappingTellsTheHostInsideAGestureButNotTheHostsOwnValue)
+{
+    auto& cut = param (cutoff_key);
+    auto& custom = param ("/custom/4");
+    ASSERT_TRUE (cut.host_param != nullptr && custom.host_param != nullptr);
+    m_hub->remote_mode = 1;
+    auto const share = [&] (int v) { return (float) (v - cut.min) / (float) (cut.max - cut.min); };
+    CustomTrail heard;
+    custom.host_param->addListener (&heard);
+
+    from_device (cut.cc, cut.get_midi_val (32));
+    ASSERT_TRUE (bank->map_control (3, knob.get()));
+    EXPECT_EQ (heard.trail, "bve") << "the device's value";
+    EXPECT_FLOAT_EQ (custom.host_param->getValue(), share (32));
+    bank->clear_control (3);
+
+    heard.trail.clear();
+    auto const range = dynamic_cast<juce::RangedAudioParameter&> (*cut.host_param).getNormalisableRange();
+    m_clock->advance (100);
+    cut.host_param->setValue (range.convertTo0to1 (90.0f));   // as a DAW's automation
+    exchange();
+    ASSERT_EQ ((int) cut.val, 90);
+    ASSERT_TRUE (bank->map_control (3, knob.get()));
+    kf_test::pump_pending();
+    EXPECT_EQ (heard.trail, "") << "the host's value";
+    EXPECT_FLOAT_EQ (custom.host_param->getValue(), share (32));
+    custom.host_param->removeListener (&heard);
+}
+
 TEST_F (PerformControlsTest, AMappedSlotSwitchesAButtonAsItsOwnClickDoes)
 {
     auto& chorus = param (chorus_key);

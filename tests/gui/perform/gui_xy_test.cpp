@@ -456,10 +456,17 @@ TEST_F (GuiXYPluginTest, ADragIsOneHostGesturePerAxis)
     map_both();
     set_knobs (0);
     auto const t = pad().m_travel;
-    HostTrail cutoff_trail, res_trail;
+    HostTrail cutoff_trail, res_trail, x_trail, y_trail;
     ASSERT_TRUE (cutoff().host_param != nullptr && res().host_param != nullptr);
     cutoff().host_param->addListener (&cutoff_trail);
     res().host_param->addListener (&res_trail);
+    // In remote mode 1 the axis parameters mirror the puck: one pass each as well.
+    ASSERT_EQ (m_hub->remote_mode.load(), 1);
+    auto* ax = pad().axis_param (axis_x);
+    auto* ay = pad().axis_param (axis_y);
+    ASSERT_TRUE (ax != nullptr && ax->host_param != nullptr && ay != nullptr && ay->host_param != nullptr);
+    ax->host_param->addListener (&x_trail);
+    ay->host_param->addListener (&y_trail);
     auto const left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
 
     pad().mouseDown (pad_event (pad(), { t / 4, t / 2 }, left));
@@ -468,7 +475,7 @@ TEST_F (GuiXYPluginTest, ADragIsOneHostGesturePerAxis)
     EXPECT_FALSE (cutoff_trail.trail.containsChar ('e')) << "held while the button is down";
     pad().mouseUp (pad_event (pad(), { t, 0 }, {}));
 
-    for (auto const* trail : { &cutoff_trail, &res_trail })
+    for (auto const* trail : { &cutoff_trail, &res_trail, &x_trail, &y_trail })
     {
         EXPECT_TRUE (trail->trail.startsWith ("b")) << trail->trail;
         EXPECT_TRUE (trail->trail.endsWith ("e")) << trail->trail;
@@ -480,8 +487,91 @@ TEST_F (GuiXYPluginTest, ADragIsOneHostGesturePerAxis)
     EXPECT_FLOAT_EQ (res().host_param->getValue(), 1.0f);
     EXPECT_EQ (sent().back(), (Bytes { 0xb0, 71, 127 }));
 
+    EXPECT_FLOAT_EQ (ax->host_param->getValue(), 1.0f);
+    EXPECT_FLOAT_EQ (ay->host_param->getValue(), 1.0f);
+
     cutoff().host_param->removeListener (&cutoff_trail);
     res().host_param->removeListener (&res_trail);
+    ax->host_param->removeListener (&x_trail);
+    ay->host_param->removeListener (&y_trail);
+}
+
+// A DAW plays its Cutoff lane (remote mode 1, the cutoff on pad 1's X): the knob and the puck
+// follow, and the host hears nothing of the axis, which it did not move. The musician's own turn
+// of the knob is told, inside a gesture of the axis.
+TEST_F (GuiXYPluginTest, TheHostsPlaybackOfAMappedControlMovesThePuckAndTellsTheHostNothing)
+{
+    map_both();
+    set_knobs (0);
+    ASSERT_EQ (m_hub->remote_mode.load(), 1);
+    auto* ax = pad().axis_param (axis_x);
+    ASSERT_TRUE (ax != nullptr && ax->host_param != nullptr && cutoff().host_param != nullptr);
+    auto const range = dynamic_cast<juce::RangedAudioParameter&> (*cutoff().host_param).getNormalisableRange();
+    auto const axis_before = ax->host_param->getValue();
+    HostTrail x_trail;
+    ax->host_param->addListener (&x_trail);
+
+    for (auto const v : { 30, 64, 100, 100, 7 })
+    {
+        SCOPED_TRACE (v);
+        // As a DAW's automation: the value set, no announcement; the device's last value is not
+        // just in.
+        m_clock->advance (100);
+        cutoff().host_param->setValue (range.convertTo0to1 ((float) v));
+        exchange();
+        show_pending_values();
+        ASSERT_TRUE (kf_test::pump_until ([&] { return (int) cutoff_knob.getValue() == v; }));
+        kf_test::pump_pending();
+        EXPECT_EQ (pad().m_pos.x, (int) (XYPad::fraction (cutoff(), v, {}) * (float) pad().m_travel)) << "the puck follows";
+    }
+
+    EXPECT_EQ (x_trail.trail, "") << "the host heard the axis move on its own playback";
+    EXPECT_FLOAT_EQ (ax->host_param->getValue(), axis_before);
+    EXPECT_EQ (sent(), (std::vector<Bytes> { { 0xb0, 74, 30 }, { 0xb0, 74, 64 }, { 0xb0, 74, 100 }, { 0xb0, 74, 7 } }))
+        << "the device hears the host's values";
+
+    // The musician turns the knob.
+    cutoff_knob.setValue (20, juce::sendNotificationSync);
+    EXPECT_EQ (x_trail.trail, "bve");
+    EXPECT_FLOAT_EQ (ax->host_param->getValue(), XYPad::fraction (cutoff(), 20, {}));
+    ax->host_param->removeListener (&x_trail);
+}
+
+// The other way round: a DAW plays its "Xy1 X" lane, in either host mode that publishes the
+// axis. The host hears nothing of the Cutoff, which it did not move, nor its own value back.
+TEST_F (GuiXYPluginTest, TheHostsPlaybackOfAnAxisTellsTheHostNothingElse)
+{
+    map_both();
+    auto* ax = pad().axis_param (axis_x);
+    ASSERT_TRUE (ax != nullptr && ax->host_param != nullptr && cutoff().host_param != nullptr);
+    auto const range = dynamic_cast<juce::RangedAudioParameter&> (*ax->host_param).getNormalisableRange();
+
+    for (auto const mode : { 1, 2 })
+    {
+        SCOPED_TRACE ("remote mode " + juce::String (mode));
+        m_hub->remote_mode = mode;
+        set_knobs (0);
+        auto const cutoff_before = cutoff().host_param->getValue();
+        HostTrail cutoff_trail, x_trail;
+        cutoff().host_param->addListener (&cutoff_trail);
+        ax->host_param->addListener (&x_trail);
+
+        for (auto const v : { 30, 100, 7 })
+        {
+            m_clock->advance (100);   // the device's last value is not just in
+            ax->host_param->setValue (range.convertTo0to1 ((float) v));   // as a DAW's automation
+            exchange();
+            show_pending_values();
+            kf_test::pump_pending();
+            EXPECT_EQ ((int) ax->val, v);
+        }
+
+        EXPECT_EQ (cutoff_trail.trail, "") << "the host heard the Cutoff move on its playback of the axis";
+        EXPECT_FLOAT_EQ (cutoff().host_param->getValue(), cutoff_before);
+        EXPECT_EQ (x_trail.trail, "") << "nor its own value back";
+        cutoff().host_param->removeListener (&cutoff_trail);
+        ax->host_param->removeListener (&x_trail);
+    }
 }
 
 //==============================================================================
