@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -317,10 +318,82 @@ protected:
         ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
     }
 
+    // Where the pad's puck (its one white square) shows on the screen: the fraction of the pad's
+    // width at its middle; -1 when the pad shows none.
+    float puck_across (Item const& pad)
+    {
+        auto const image = screen().stable_capture (5000, [] { run_loop_for (60); });
+        auto const area = pad.bounds.getIntersection (image.getBounds());
+        juce::int64 sum = 0, count = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (auto const c = image.getPixelAt (x, y); c.getRed() > 240 && c.getGreen() > 240 && c.getBlue() > 240)
+                {
+                    sum += x;
+                    ++count;
+                }
+
+        return count == 0 ? -1.0f : (float) ((double) sum / (double) count - pad.bounds.getX()) / (float) pad.bounds.getWidth();
+    }
+
     juce::AudioProcessorParameter* parameter (int index)
     {
         auto const& all = m_plugin->getParameters();
         return juce::isPositiveAndBelow (index, all.size()) ? all[index] : nullptr;
+    }
+
+    // The host's parameter with that name (as a DAW lists it); null when there is none.
+    juce::AudioProcessorParameter* parameter_named (juce::String const& name)
+    {
+        for (auto* p : m_plugin->getParameters())
+            if (p->getName (100) == name)
+                return p;
+
+        return nullptr;
+    }
+
+    // The item of a showing pop-up menu with that caption, where it came to rest: a menu window
+    // may still move as it opens, so two layouts in a row must agree on its place.
+    std::optional<Item> menu_item (juce::String const& caption)
+    {
+        std::optional<Item> last, settled;
+
+        wait_for ([&] (Layout const& l) {
+            auto const* item = l.with_text (caption, "PopupMenu");
+
+            if (item != nullptr && last && last->bounds == item->bounds)
+                settled = *item;
+
+            last = item != nullptr ? std::optional<Item> (*item) : std::nullopt;
+            return settled.has_value();
+        });
+
+        return settled;
+    }
+
+    // Picks from the pop-up menu that shows, as a hand does: each submenu on the path is hovered
+    // until the next one shows, and the last item is clicked.
+    void pick (juce::StringArray const& path)
+    {
+        for (int i = 0; i < path.size(); ++i)
+        {
+            SCOPED_TRACE ("menu item \"" + path[i] + "\"");
+            auto const item = menu_item (path[i]);
+            ASSERT_TRUE (item.has_value()) << "the menu does not show it";
+            auto const shown = juce::Time::getMillisecondCounter();
+            screen().move_to (item->centre());
+
+            if (i + 1 == path.size())
+            {
+                // A menu takes no release in its first moments: they pass before the click.
+                run_loop_until ([&] { return juce::Time::getMillisecondCounter() - shown > 300; });
+                screen().click (item->centre());
+            }
+        }
+
+        auto const after = wait_for ([] (Layout const& l) { return l.of_kind ("PopupMenu") == nullptr; });
+        ASSERT_EQ (after.of_kind ("PopupMenu"), nullptr) << "the menu stays open";
     }
 
     juce::TemporaryFile m_folder { juce::String(), juce::TemporaryFile::useHiddenFile };
@@ -537,4 +610,113 @@ TEST_F (Vst3HostEditor, EveryKindOfControlTellsTheHostItsMoveAsOneGesture)
     }
 
     save_screenshot ("vst3_editor_after_controls");
+}
+
+namespace
+{
+
+// The events of one parameter among all the host heard.
+std::vector<HostEvent> events_of (std::vector<HostEvent> const& events, int index)
+{
+    std::vector<HostEvent> of;
+
+    for (auto const& e : events)
+        if (e.index == index)
+            of.push_back (e);
+
+    return of;
+}
+
+} // namespace
+
+// Pad 1 of the XY page, mapped by the musician to the Filter's Cutoff (X) and Res (Y): the
+// host's automation of Cutoff moves the control and tells the host nothing, in particular no
+// value of the pad's own X parameter (a DAW would mark the project changed after a pure playback,
+// and a Write pass of that parameter would record a copy of the Cutoff curve); the puck follows.
+// A drag of the pad by hand is heard as one gesture of each parameter it moves.
+TEST_F (Vst3HostEditor, HostPlaybackOfAControlMappedToTheXYPadTellsTheHostNothing)
+{
+    auto* cutoff = parameter_named ("S1 Filter Cutoff");
+    auto* res = parameter_named ("S1 Filter Res");
+    auto* axis_x = parameter_named ("Xy1 X");
+    auto* axis_y = parameter_named ("Xy1 Y");
+    ASSERT_TRUE (cutoff != nullptr && res != nullptr && axis_x != nullptr && axis_y != nullptr)
+        << "the host lists no Cutoff, Res or axis parameters of pad 1";
+
+    // The XY page: the selector's sub panel ("Full") holds its item.
+    {
+        auto const l = layout();
+        auto const* full = l.with_name ("expand", "Button");
+        ASSERT_NE (full, nullptr);
+
+        if (l.with_text ("XY Perf", "Button") == nullptr)
+            screen().click (full->centre());
+    }
+
+    auto l = wait_for ([] (Layout const& m) { return m.with_text ("XY Perf", "Button") != nullptr; });
+    ASSERT_NE (l.with_text ("XY Perf", "Button"), nullptr) << "the selector shows no XY page";
+
+    if (l.of_kind ("XYPad") == nullptr)
+        screen().click (l.with_text ("XY Perf", "Button")->centre());
+
+    l = wait_for ([] (Layout const& m) { return m.of_kind ("XYPad") != nullptr; });
+    ASSERT_NE (l.of_kind ("XYPad"), nullptr) << "the XY page shows no pad";
+    // Pad 1 is listed first.
+    auto const pad = *l.of_kind ("XYPad");
+
+    // Its menu maps each axis, as a musician does.
+    for (auto const& [axis, dial] : { std::pair { "Assign X", "Cutoff" }, std::pair { "Assign Y", "Res" } })
+    {
+        SCOPED_TRACE (juce::String (axis) + " " + dial);
+        screen().click (pad.centre(), 3);
+        ASSERT_NO_FATAL_FAILURE (pick ({ axis, "Synth 1", "Filter", dial }));
+    }
+
+    // The pad drives both: a drag on it by hand is one gesture of each driven parameter and of
+    // each axis parameter, around values of its own.
+    run_loop_for (150);
+    m_record.take();
+    drag (pad, { 40, -40 }, 8);
+    auto const dragged = m_record.take();
+
+    for (auto* p : { cutoff, res, axis_x, axis_y })
+    {
+        SCOPED_TRACE (p->getName (100));
+        int index = -1;
+        std::vector<float> values;
+        ASSERT_EQ (one_gesture (events_of (dragged, p->getParameterIndex()), index, values), "");
+    }
+
+    // The host plays its automation of Cutoff: values reach the plug-in through the host
+    // parameter and its audio block, one after another, each long past the window's 50 ms
+    // timer and the plug-in's echo window.
+    m_plugin->prepareToPlay (k_rate, k_block);
+    juce::AudioBuffer<float> buffer (juce::jmax (2, m_plugin->getTotalNumOutputChannels()), k_block);
+    juce::MidiBuffer midi;
+    run_loop_for (150);
+    m_record.take();
+
+    for (auto const f : { 0.2f, 0.45f, 0.7f, 0.95f, 0.3f })
+    {
+        auto const expected = juce::String (units_of (*cutoff, f));
+        SCOPED_TRACE ("Cutoff played to " + expected);
+        cutoff->setValue (f);
+        buffer.clear();
+        // A DAW's automation reaches the plug-in with the audio block, on its audio thread.
+        std::thread audio ([&] { m_plugin->processBlock (buffer, midi); });
+        audio.join();
+        EXPECT_TRUE (run_loop_until ([&] { return saved_value (*cutoff) == expected; })) << saved_value (*cutoff);
+        run_loop_for (150);
+        // The puck follows across the pad (the width of the puck aside).
+        EXPECT_NEAR (puck_across (pad), f, 0.05f);
+        auto const heard = m_record.take();
+        EXPECT_EQ (HostRecord::describe (events_of (heard, axis_x->getParameterIndex())), "")
+            << "the host heard the pad's X parameter";
+        EXPECT_EQ (HostRecord::describe (events_of (heard, axis_y->getParameterIndex())), "")
+            << "the host heard the pad's Y parameter";
+        EXPECT_EQ (HostRecord::describe (heard), "") << "the plug-in answered the host's automation";
+    }
+
+    m_plugin->releaseResources();
+    save_screenshot ("vst3_editor_xy_after_playback");
 }
