@@ -107,11 +107,6 @@ void SelectionComponent::init (int num_columns, int num_rows, juce::StringArray 
     if (options.multi_select)
     {
         selected.assign ((size_t) items.size(), options.multi_initial);
-
-        // No cell shows picked, so none is the anchor of a Shift-click's range.
-        if (! options.multi_initial)
-            selected_index = -1;
-
         show_selection (false, false);
     }
 
@@ -740,8 +735,9 @@ bool SelectionComponent::click_multi (int item, juce::ModifierKeys mods)
         selected[(size_t) item] = ! selected[(size_t) item];
     }
 
-    // A cell the click unpicked shows no highlight, so it anchors no range.
-    selected_index = selected[(size_t) item] ? item : -1;
+    // The clicked item is reported whether the click picked or unpicked it; a cell it unpicked
+    // shows no highlight, so it anchors no range (anchor()).
+    selected_index = item;
     return true;
 }
 

@@ -18,4 +18,19 @@ void ReruzovOnDeviceTest::close_startup_help()
     }
 }
 
+void ReruzovOnDeviceTest::mark_all_clean_against (kel_midi::Preset& patch) const
+{
+    for (auto* p : m_params->get_params())
+    {
+        p->stored_val = p->val;
+        p->stored_text = p->text_val;
+    }
+
+    for (int i = 0; i < kel_midi::MIDIProcessor::num_vmacros; ++i)
+    {
+        m_hub->get_vmacro (i)->custom_name = false;
+        patch.vmacro_names.set (i, {});
+    }
+}
+
 } // namespace kf_test

@@ -110,6 +110,10 @@ protected:
     // closes them (the status bar's "Help") before working in the window.
     void close_startup_help();
 
+    // Every parameter equals its stored value, and every virtual macro the name the patch keeps
+    // for it (none: the macro's own).
+    void mark_all_clean_against (kel_midi::Preset& patch) const;
+
     // Connects and lets the start-up fetch run to its end.
     void start_and_fetch (Mode mode, std::function<void (EmulatedDevice&)> const& setup = {})
     {

@@ -892,6 +892,21 @@ protected:
             gui()->removeFromDesktop();
     }
 
+    // Slot s holds "Slot s" with its cutoff at s, in memory and in its file; the organiser shows it.
+    void restore_bank()
+    {
+        for (int s = 0; s < m_bank->size(); ++s)
+        {
+            slot (s).set_val ("/s1/filter/cutoff", s, false);
+            slot (s).set_name ("Slot " + juce::String (s), Rename::name_only);
+            slot (s).to_sysex();
+            m_processor->get_app()->do_auto_save_new (s, kel_app::AudioApp_Interface::Auto_Save::slot_files_anyway);
+        }
+
+        browser().refresh_org (true);
+        kf_test::pump_pending();
+    }
+
     void mouse (juce::Point<int> in_window, juce::ModifierKeys mods)
     {
         juce::ModifierKeys::currentModifiers = mods;
@@ -1025,16 +1040,7 @@ TEST_F (WindowOrganiserCopyTest, AShiftDragCopiesWhatIsHighlightedAndAsksBeforeR
         SCOPED_TRACE (c.what);
 
         // Each case starts from the bank as it began, every slot in its file.
-        for (int s = 0; s < m_bank->size(); ++s)
-        {
-            slot (s).set_val ("/s1/filter/cutoff", s, false);
-            slot (s).set_name ("Slot " + juce::String (s), Rename::name_only);
-            slot (s).to_sysex();
-            m_processor->get_app()->do_auto_save_new (s, kel_app::AudioApp_Interface::Auto_Save::slot_files_anyway);
-        }
-
-        browser().refresh_org (true);
-        kf_test::pump_pending();
+        restore_bank();
         m_dialogs->clear();
         c.pick();
         EXPECT_EQ (highlighted(), c.highlighted) << "the organiser shows what it holds picked";
@@ -1288,16 +1294,7 @@ TEST_F (WindowOrganiserCopyTest, YesWritesWhatWasDraggedWholeOrNothing)
     {
         SCOPED_TRACE (c.what);
 
-        for (int s = 0; s < m_bank->size(); ++s)
-        {
-            slot (s).set_val ("/s1/filter/cutoff", s, false);
-            slot (s).set_name ("Slot " + juce::String (s), Rename::name_only);
-            slot (s).to_sysex();
-            m_processor->get_app()->do_auto_save_new (s, kel_app::AudioApp_Interface::Auto_Save::slot_files_anyway);
-        }
-
-        browser().refresh_org (true);
-        kf_test::pump_pending();
+        restore_bank();
         auto const dropped = files();
         m_dialogs->clear();
         m_dialogs->hold_open = true;

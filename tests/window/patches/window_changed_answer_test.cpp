@@ -35,20 +35,7 @@ protected:
 
     // The editor holds the device's patch, which differs from the slot: here every parameter
     // starts at its reference, and every V-Macro at its patch's name.
-    void mark_all_clean() const
-    {
-        for (auto* p : m_params->get_params())
-        {
-            p->stored_val = p->val;
-            p->stored_text = p->text_val;
-        }
-
-        for (int i = 0; i < kel_midi::MIDIProcessor::num_vmacros; ++i)
-        {
-            m_hub->get_vmacro (i)->custom_name = false;
-            slot (bar().m_current).vmacro_names.set (i, {});
-        }
-    }
+    void mark_all_clean() const { mark_all_clean_against (slot (bar().m_current)); }
 
     void click (juce::Button& b)
     {

@@ -195,20 +195,7 @@ protected:
     kel_midi::Preset& current() const { return *dynamic_cast<kel_midi::Preset*> (app()->get_presets_in_use()->get (false)); }
 
     // Every parameter equals its stored value, and every virtual macro its patch's name.
-    void mark_all_clean() const
-    {
-        for (auto* p : m_params->get_params())
-        {
-            p->stored_val = p->val;
-            p->stored_text = p->text_val;
-        }
-
-        for (int i = 0; i < kel_midi::MIDIProcessor::num_vmacros; ++i)
-        {
-            m_hub->get_vmacro (i)->custom_name = false;
-            current().vmacro_names.set (i, {});
-        }
-    }
+    void mark_all_clean() const { mark_all_clean_against (current()); }
 
     // A parameter of synth part 1 moved away from its stored value.
     // The window at the pictures' size with one edit shown on the sections and the patch bar.
