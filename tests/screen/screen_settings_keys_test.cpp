@@ -312,6 +312,11 @@ TEST_F (ScreenDialKeysTest, UpOverAHoveredDialAtAStartWithoutTheHelp)
 {
     press ("Help");
     press ("Don't show Help at startup");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text ("Don't show Help at startup", "Button") == nullptr; }));
+    // The choice is in the settings file before the application is quit.
+    auto const settings = session.home().getChildFile (".config/Knobforge-Reruzov/Knobforge-Reruzov.properties");
+    ASSERT_TRUE (wait ([&settings] (Layout const&) { return settings.loadFileAsString().contains ("skip_help_at_startup"); }))
+        << settings.getFullPathName();
     ASSERT_TRUE (session.restart_app());
     ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Res", "MySlider") != nullptr
                                                      && l.find ([] (Item const& i) { return i.has_flag ("focus"); }) != nullptr; }, 60000))
