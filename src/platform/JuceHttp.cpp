@@ -1,6 +1,8 @@
 #include "platform/JuceHttp.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <iterator>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -285,8 +287,36 @@ bool XdgLauncher::open (juce::String const& path_or_url)
         return false;
 
     // The handler hands the document on and ends; reap it without making the caller wait.
-    std::thread ([child] { child->waitForProcessToFinish (-1); }).detach();
+    auto done = std::make_shared<std::atomic<bool>> (false);
+    std::thread reaper ([child, done] {
+        child->waitForProcessToFinish (-1);
+        done->store (true);
+    });
+    join_reapers (false);
+    std::lock_guard<std::mutex> const hold (m_lock);
+    m_reapers.push_back ({ std::move (reaper), std::move (done) });
     return true;
+}
+
+XdgLauncher::~XdgLauncher()
+{
+    join_reapers (true);
+}
+
+void XdgLauncher::join_reapers (bool every_one)
+{
+    std::vector<Reaper> ended;
+    {
+        std::lock_guard<std::mutex> const hold (m_lock);
+        auto const split = std::stable_partition (m_reapers.begin(), m_reapers.end(), [every_one] (Reaper const& r) {
+            return ! every_one && ! r.done->load();
+        });
+        std::move (split, m_reapers.end(), std::back_inserter (ended));
+        m_reapers.erase (split, m_reapers.end());
+    }
+
+    for (auto& r : ended)
+        r.thread.join();
 }
 
 } // namespace kel_platform

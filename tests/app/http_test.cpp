@@ -293,4 +293,25 @@ TEST_F (LauncherTest, PassesThePathAsOneArgumentWithoutAShell)
     EXPECT_FALSE (kel_platform::XdgLauncher (m_home.path().getChildFile ("missing").getFullPathName()).open ("x"));
 }
 
+// The threads that reap the handlers end with the launcher: a handler still running when the
+// launcher goes is waited for, so no thread of the launcher's runs on while the program exits.
+TEST_F (LauncherTest, NoThreadOfTheLauncherOutlivesIt)
+{
+    auto const script = m_home.path().getChildFile ("slow-open");
+    ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\nsleep 0.3\n", false, false, "\n"));
+    ASSERT_TRUE (script.setExecutePermission (true));
+    auto const threads = [] { return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories); };
+    auto const before = threads();
+
+    {
+        kel_platform::XdgLauncher launcher (script.getFullPathName());
+        EXPECT_TRUE (launcher.open ("a"));
+        EXPECT_TRUE (launcher.open ("b"));
+        EXPECT_EQ (threads(), before + 2) << "a reaper for each running handler";
+    }
+
+    EXPECT_EQ (threads(), before);
+}
+
 } // namespace
+

@@ -1,4 +1,5 @@
 #include "kel_gui/main/Focus_Owner.h"
+#include "kel_gui/controls/Input_Gate.h"
 #include "kel_gui/sliders/MySlider.h"
 
 namespace kel_gui
@@ -96,10 +97,9 @@ bool Focus_Owner::keyPressed (juce::KeyPress const& key, juce::Component*)
     if (window.isCurrentlyBlockedByAnotherModalComponent())
         return false;
 
-    auto const code = key.getKeyCode();
     auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
     auto const over_dial = dynamic_cast<MySlider*> (under) != nullptr && window.isParentOf (under);
-    return (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey) && over_dial && window.keyPressed (key);
+    return Input_Gate::dial_step (key) != 0 && over_dial && window.keyPressed (key);
 }
 
 } // namespace kel_gui

@@ -13,10 +13,13 @@ namespace kel_gui
 // "Undo" does). A window that opens or comes back from a dialog leaves the focus on its frame (the
 // standalone's top-level window, a host's editor frame) or on nothing, and a click on anything
 // that takes no focus leaves it there; a key then goes to the frame and on to the frame's
-// parents, never down to the window. The owner hears the keys of two components
-// ahead of them and hands Up and Down over a dial to the window: the frame around the window
-// (its keys are those of the focus on it, or of no focus at all), and a component inside the
-// window other than a text field while it holds the focus. Every other key stays theirs (Return
+// parents, never down to the window. The owner hears the keys of two components and hands Up
+// and Down over a dial to the window: a component inside the window other than a text field,
+// ahead of it while it holds the focus, and the frame around the window, last (its keys are
+// those of the focus on it, or of no focus at all, and those that every holder inside the
+// window and its parents declined). The window turns the dial only where the input gate lets a
+// drag of it through (`Input_Gate`), and Up and Down with Ctrl, Alt or Cmd held turn no dial;
+// a key it does not use goes on as if the owner were not there. Every other key stays theirs (Return
 // on a button, Escape on a grid, Up and Down in a file list away from the dials, the notes the
 // piano plays), and a holder keeps the focus (the piano lets go of a held note when it loses it).
 // When nothing holds the focus and the window's top-level window has the system's focus, the

@@ -3,6 +3,7 @@
 
 #include "kel_gui/section/UIComponent_Section.h"
 #include "kel_gui/section/Section_Metrics.h"
+#include "kel_gui/controls/Input_Gate.h"
 #include "kel_gui/panels/Colours.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -615,17 +616,23 @@ bool UIComponent_Section::keyPressed (juce::KeyPress const& key, juce::Component
 
 bool UIComponent_Section::nudge_under_pointer (juce::KeyPress const& key)
 {
-    auto const code = key.getKeyCode();
+    auto const step = Input_Gate::dial_step (key);
 
-    if (code != juce::KeyPress::upKey && code != juce::KeyPress::downKey)
+    if (step == 0)
         return false;
 
-    auto const step = (key.getModifiers().isShiftDown() ? 10 : 1) * (code == juce::KeyPress::upKey ? 1 : -1);
     auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    auto* slider = dynamic_cast<MySlider*> (under);
 
-    if (auto* slider = dynamic_cast<MySlider*> (under))
-        slider->setValue (slider->getValue() + step, juce::sendNotificationSync);
+    if (slider == nullptr)
+        return true;
 
+    // A dial the mouse could not turn now (disabled, hidden, behind a modal component) is not
+    // turned by a key either, and the key goes on to whoever else wants it.
+    if (! Input_Gate::accepts (*slider))
+        return false;
+
+    slider->setValue (slider->getValue() + step, juce::sendNotificationSync);
     return true;
 }
 

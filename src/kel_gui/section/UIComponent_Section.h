@@ -173,7 +173,9 @@ public:
     bool keyPressed (juce::KeyPress const& key, juce::Component* origin) override;
     using juce::Component::keyPressed;
     // Up and down arrows move the slider under the mouse pointer by 1, or by 10 with Shift, as a
-    // drag would. Whether the key is one of the two (the value moves only over a slider).
+    // drag would, where the input gate lets a drag through (`Input_Gate`). Whether the key was
+    // used: Up or Down over anything but a dial; over a dial, only when the dial moved. With
+    // Ctrl, Alt or Cmd held, no key is used.
     static bool nudge_under_pointer (juce::KeyPress const& key);
     void labelTextChanged (juce::Label* label) override { label_changed (label); }
     void comboBoxChanged (juce::ComboBox* box) override;

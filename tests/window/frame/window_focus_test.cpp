@@ -6,7 +6,9 @@
 
 #include "kel_gui/perform/MorphControls.h"
 #include "kel_gui/perform/RandControls.h"
+#include "kel_gui/presets/Audition.h"
 #include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/status/StatusBar.h"
 #include "kel_gui/sliders/MySlider.h"
 #include "support/views/ReruzovPages.h"
 #include "support/platform/ScriptedRandom.h"
@@ -80,10 +82,20 @@ protected:
         kf_test::pump_pending();
     }
 
-    void key (int code, juce::ModifierKeys mods = {})
+    // Whether the window or its frame used the key.
+    bool key (int code, juce::ModifierKeys mods = {})
     {
-        holder.getPeer()->handleKeyPress (juce::KeyPress (code, mods, 0));
+        auto const used = holder.getPeer()->handleKeyPress (juce::KeyPress (code, mods, 0));
         kf_test::pump_pending();
+        return used;
+    }
+
+    // The pointer over the dial: the dial is what the mouse would act on.
+    void hover_dial (juce::Slider& dial)
+    {
+        hover (dial);
+        ASSERT_EQ (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse(), &dial)
+            << "nothing lies over the dial";
     }
 
     // The top-level window the window lies in, as the standalone's and a host's windows hold it:
@@ -200,6 +212,128 @@ TEST_F (WindowFocusTest, ATextFieldBeingTypedIntoKeepsItsKeys)
     EXPECT_TRUE (gui()->hasKeyboardFocus (false));
     key (juce::KeyPress::upKey);
     EXPECT_EQ ((int) res().getValue(), start + 1);
+}
+
+// Up and Down with Ctrl, Alt or Cmd held turn no dial, send nothing and are not used, whoever
+// holds the focus: they go on to the holder and, in a plug-in, to the host. Without them the
+// same keys turn the dial.
+TEST_F (WindowFocusTest, UpAndDownWithCtrlAltOrCmdTurnNoDialAndGoOn)
+{
+    using Mods = juce::ModifierKeys;
+    struct Held
+    {
+        char const* what;
+        Mods mods;
+    };
+    Held const helds[] = {
+        { "Ctrl", Mods (Mods::ctrlModifier) },
+        { "Alt", Mods (Mods::altModifier) },
+        { "Cmd", Mods (Mods::commandModifier) },
+        { "Shift and Ctrl", Mods (Mods::shiftModifier | Mods::ctrlModifier) },
+        { "Shift and Alt", Mods (Mods::shiftModifier | Mods::altModifier) },
+    };
+    struct Holder
+    {
+        char const* what;
+        std::function<void()> take_focus;
+    };
+    Holder const holders[] = {
+        { "the top-level window",
+          [this] {
+              holder.setWantsKeyboardFocus (true);
+              holder.grabKeyboardFocus();
+              kf_test::pump_pending();
+          } },
+        { "the Filter's title", [this] { click (filter().title); } },
+    };
+
+    for (auto const& h : holders)
+    {
+        SCOPED_TRACE (h.what);
+        h.take_focus();
+        hover_dial (res());
+        auto const start = (int) res().getValue();
+        m_device->clear_received();
+
+        for (auto const& held : helds)
+            for (auto const code : { juce::KeyPress::upKey, juce::KeyPress::downKey })
+            {
+                SCOPED_TRACE (juce::String (held.what) + (code == juce::KeyPress::upKey ? " Up" : " Down"));
+                EXPECT_FALSE (key (code, held.mods)) << "the key goes on";
+                EXPECT_EQ ((int) res().getValue(), start);
+            }
+
+        exchange();
+        EXPECT_TRUE (device_got().empty()) << "nothing reaches the device";
+        EXPECT_TRUE (key (juce::KeyPress::upKey));
+        EXPECT_EQ ((int) res().getValue(), start + 1) << "plain Up still turns it";
+    }
+}
+
+// What blocks the mouse from a dial blocks the keys too: an open grid of a combo beside it,
+// the Audition panel, the Help overlay over a disabled page. Up, Shift-Up and Down over the
+// hovered dial then change nothing, send nothing and leave the grid or the panel open; once it
+// is closed, Up turns the dial a step again.
+TEST_F (WindowFocusTest, TheKeysTurnNoDialThatTheMouseCannotTurn)
+{
+    struct Blocker
+    {
+        char const* what;
+        std::function<void()> open;
+        std::function<bool()> is_open;
+        std::function<void()> close;
+    };
+    auto const grid_of = [this] (char const* what, juce::ComboBox* combo) {
+        return Blocker { what,
+                         [this, combo] {
+                             ASSERT_NE (combo, nullptr);
+                             click (*combo);
+                         },
+                         [] { return dynamic_cast<kel_gui::SelectionComponent*> (juce::Component::getCurrentlyModalComponent()) != nullptr; },
+                         [this] { key (juce::KeyPress::escapeKey); } };
+    };
+    auto& help = gui()->get_status_bar()->get_help_button();
+    Blocker const blockers[] = {
+        grid_of ("the Chorus Sync grid", combo_of (*section_titled (*page (0), "Chorus"), "/sync")),
+        grid_of ("the top bar's Genre grid", &page (0)->genre_combo),
+        { "the Help overlay", [this, &help] { click (help); }, [this] { return gui()->is_help_shown(); },
+          [this, &help] { click (help); } },
+        { "the Audition panel",
+          [this] {
+              // Faves shows the whole patch bar, Audition with it, under the synth page.
+              click (gui()->get_item (MainGUI_Base::item_faves));
+              holder.setSize (gui()->getWidth(), gui()->getHeight());   // the window grows
+              kf_test::pump_pending();
+              ASSERT_TRUE (shown (gui()->get_patch_bar()->m_audition));
+              m_dialogs->script (0);   // the turns before leave an edit: it may be left behind
+              click (gui()->get_patch_bar()->m_audition);
+          },
+          [this] { return gui()->get_audition() != nullptr && gui()->get_audition()->isCurrentlyModal(); },
+          [this] { key (juce::KeyPress::escapeKey); } },
+    };
+
+    for (auto const& b : blockers)
+    {
+        SCOPED_TRACE (b.what);
+        b.open();
+        ASSERT_TRUE (b.is_open());
+        hover_dial (res());
+        auto const start = (int) res().getValue();
+        m_device->clear_received();
+        key (juce::KeyPress::upKey);
+        key (juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier);
+        key (juce::KeyPress::downKey);
+        exchange();
+        EXPECT_EQ ((int) res().getValue(), start);
+        EXPECT_TRUE (device_got().empty()) << "nothing reaches the device";
+        EXPECT_TRUE (b.is_open()) << "still open";
+
+        b.close();
+        ASSERT_FALSE (b.is_open());
+        hover_dial (res());
+        key (juce::KeyPress::upKey);
+        EXPECT_EQ ((int) res().getValue(), start + 1) << "closed, the key turns the dial";
+    }
 }
 
 } // namespace

@@ -1,0 +1,200 @@
+// The keys over a dial the mouse cannot turn, in the built standalone driven with real X events
+// and judged from the layout and the X server's own pictures: under the Help overlay (at a start,
+// and with Help pressed later), beside an open combo grid and beside the open Audition panel, a
+// key over a dial changes neither the dial nor its section's mark nor Store, and leaves the
+// overlay, the grid or the panel open; once it is closed, the same key turns the dial.
+
+#include "screen/ScreenFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using kf_screen::Item;
+using kf_screen::Layout;
+
+// What stands between the mouse and the dials.
+enum class Blocker
+{
+    help_at_start,   // the help a start shows
+    help_pressed,    // the status bar's "Help", pressed mid-session
+    grid,            // a combo's grid, opened by a click on the combo
+    audition,        // the patch bar's "Audition" panel
+};
+
+struct Blocked_Case
+{
+    char const* name;
+    Blocker blocker;
+    char const* combo;     // the combo whose grid opens (grid only)
+    char const* dial;      // the dial the pointer rests over
+    char const* section;   // the dial's section title
+    char const* key;       // an X keysym
+    bool shift;
+    int step;              // what one key turns the dial by, once nothing blocks it
+};
+
+std::vector<Blocked_Case> const& blocked_cases()
+{
+    static std::vector<Blocked_Case> const cases {
+        { "HelpAtAStart", Blocker::help_at_start, "", "Res", "Filter", "Up", true, 10 },
+        { "HelpPressedLater", Blocker::help_pressed, "", "Res", "Filter", "Up", true, 10 },
+        { "Osc1WaveGrid", Blocker::grid, "Wave", "Cutoff", "Filter", "Down", false, -1 },
+        { "GenreGrid", Blocker::grid, "Genre", "Cutoff", "Filter", "Down", false, -1 },
+        { "Audition", Blocker::audition, "", "Cutoff", "Filter", "Down", false, -1 },
+    };
+    return cases;
+}
+
+class ScreenKeysBlockedTest : public kf_screen::Fixture, public ::testing::WithParamInterface<std::size_t>
+{
+protected:
+    Blocked_Case const& the_case() const { return blocked_cases()[GetParam()]; }
+
+    // The first combo of that name, the top-left one (Osc 1's "Wave" before Osc 2's).
+    static Item const* combo (Layout const& l, juce::String const& name)
+    {
+        Item const* first = nullptr;
+
+        for (auto const& i : l.items())
+            if (i.name == name && i.kind.contains ("gui::MultiCombo")
+                && (first == nullptr || std::make_pair (i.bounds.getY(), i.bounds.getX()) < std::make_pair (first->bounds.getY(), first->bounds.getX())))
+                first = &i;
+
+        return first;
+    }
+
+    static bool help_on (Layout const& l)
+    {
+        auto const* help = l.with_text ("Help", "Button");
+        return help != nullptr && help->has_flag ("on");
+    }
+
+    static bool audition_open (Layout const& l)
+    {
+        return l.find ([] (Item const& i) { return i.kind.contains ("kel_gui::Audition"); }) != nullptr;
+    }
+
+    bool is_open (Layout const& l) const
+    {
+        switch (the_case().blocker)
+        {
+            case Blocker::help_at_start:
+            case Blocker::help_pressed: return help_on (l);
+            case Blocker::grid: return l.with_name (the_case().combo, "SelectionComponent") != nullptr;
+            case Blocker::audition: return audition_open (l);
+        }
+
+        return false;
+    }
+
+    void open()
+    {
+        switch (the_case().blocker)
+        {
+            case Blocker::help_at_start:
+                ASSERT_TRUE (session.restart_app());
+                break;
+            case Blocker::help_pressed:
+                press ("Help");
+                break;
+            case Blocker::grid:
+                ASSERT_TRUE (wait ([this] (Layout const& l) { return combo (l, the_case().combo) != nullptr; }));
+                session.click (combo (last, the_case().combo)->centre());
+                break;
+            case Blocker::audition:
+                press ("Full");
+                select ("Faves");
+                press ("Audition");
+                break;
+        }
+
+        ASSERT_TRUE (wait ([this] (Layout const& l) { return is_open (l); }, 60000)) << "it opens";
+    }
+
+    void close()
+    {
+        if (the_case().blocker == Blocker::grid || the_case().blocker == Blocker::audition)
+            session.key ("Escape");
+        else
+            press ("Help");
+
+        ASSERT_TRUE (wait ([this] (Layout const& l) { return ! is_open (l); })) << "it closes";
+    }
+
+    void press_key()
+    {
+        session.key (the_case().key, the_case().shift ? juce::StringArray { "Shift_L" } : juce::StringArray {});
+    }
+
+    bool marked (Layout const& l) const
+    {
+        auto const* title = l.with_name (juce::String ("Section:") + the_case().section, "MyLabel");
+        return title != nullptr && title->text.startsWith ("*");
+    }
+
+    // How many pixels of two pictures of one size differ.
+    static int pixels_apart (juce::Image const& a, juce::Image const& b)
+    {
+        auto apart = 0;
+
+        for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
+            for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
+                apart += a.getPixelAt (x, y) != b.getPixelAt (x, y);
+
+        return apart + std::abs (a.getWidth() * a.getHeight() - b.getWidth() * b.getHeight());
+    }
+
+    // Store in the patch bar, as the screen shows it.
+    juce::Image store_face()
+    {
+        auto const* store = last.with_text_within ("Store", "Button", "Presets_UI");
+        EXPECT_NE (store, nullptr);
+        auto const image = session.stable_capture();
+        return store != nullptr ? image.getClippedImage (store->bounds) : juce::Image();
+    }
+};
+
+TEST_P (ScreenKeysBlockedTest, AKeyTurnsNoDialTheMouseCannotTurn)
+{
+    auto const& c = the_case();
+    open();
+    ASSERT_TRUE (wait ([&c] (Layout const& l) { return l.with_name (c.dial, "MySlider") != nullptr; })) << "the dial shows";
+    last = session.settled();
+    auto const dial = *last.with_name (c.dial, "MySlider");
+    ASSERT_FALSE (marked (last));
+    session.move_to (dial.centre());
+    auto const before = slider_value (c.dial);
+    auto const store_before = store_face();
+
+    for (int i = 0; i < 3; ++i)
+        press_key();
+
+    // The keys have been handled once a later layout is read.
+    last = session.settled();
+    EXPECT_EQ (slider_value (c.dial), before) << "the dial stays";
+    EXPECT_FALSE (marked (last)) << "its section shows no mark";
+    EXPECT_TRUE (is_open (last)) << "what blocks it stays open";
+    auto const store_after = store_face();
+    EXPECT_EQ (pixels_apart (store_before, store_after), 0) << "Store keeps its look";
+
+    if (GetParam() == 0)
+    {
+        session.move_to (dial.centre());
+        session.save ("keys_blocked");
+    }
+
+    close();
+    last = session.settled();
+    session.move_to (dial.centre());
+    press_key();
+    EXPECT_TRUE (wait ([&] (Layout const&) { return slider_value (c.dial) == before + c.step; }, 5000))
+        << c.dial << " stays at " << before << " once nothing blocks it";
+    EXPECT_TRUE (wait ([this] (Layout const& l) { return marked (l); })) << "its section shows the mark";
+}
+
+INSTANTIATE_TEST_SUITE_P (Blockers, ScreenKeysBlockedTest, ::testing::Range<std::size_t> (0, blocked_cases().size()),
+                          [] (auto const& c) { return std::string (blocked_cases()[c.param].name); });
+
+} // namespace
