@@ -273,9 +273,31 @@ TEST_F (WindowFocusTest, UpAndDownWithCtrlAltOrCmdTurnNoDialAndGoOn)
 // What blocks the mouse from a dial blocks the keys too: an open grid of a combo beside it,
 // the Audition panel, the Help overlay over a disabled page. Up, Shift-Up and Down over the
 // hovered dial then change nothing, send nothing and leave the grid or the panel open; once it
-// is closed, Up turns the dial a step again.
+// is closed, Up turns the dial a step again. Each holder of the focus before the blocker opens
+// brings the keys by a road of its own: the frame (no focus), a section's title (the section's
+// key listener), the Morph slider's caption (the focus owner's listener on a holder).
 TEST_F (WindowFocusTest, TheKeysTurnNoDialThatTheMouseCannotTurn)
 {
+    struct Holder
+    {
+        char const* what;
+        std::function<juce::Component*()> clicked;   // null: the frame takes the focus
+    };
+    Holder const holders[] = {
+        { "the frame", []() -> juce::Component* { return nullptr; } },
+        { "the Filter's title", [this]() -> juce::Component* { return &filter().title; } },
+        { "the Morph slider", [this]() -> juce::Component* { return &morph().m_morph_slider; } },
+    };
+    auto const take_focus = [this] (Holder const& h) {
+        if (auto* c = h.clicked())
+            return shown (*c) ? (click (*c), true) : false;
+
+        holder.setWantsKeyboardFocus (true);
+        holder.grabKeyboardFocus();
+        kf_test::pump_pending();
+        return true;
+    };
+
     struct Blocker
     {
         char const* what;
@@ -313,27 +335,32 @@ TEST_F (WindowFocusTest, TheKeysTurnNoDialThatTheMouseCannotTurn)
     };
 
     for (auto const& b : blockers)
-    {
-        SCOPED_TRACE (b.what);
-        b.open();
-        ASSERT_TRUE (b.is_open());
-        hover_dial (res());
-        auto const start = (int) res().getValue();
-        m_device->clear_received();
-        key (juce::KeyPress::upKey);
-        key (juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier);
-        key (juce::KeyPress::downKey);
-        exchange();
-        EXPECT_EQ ((int) res().getValue(), start);
-        EXPECT_TRUE (device_got().empty()) << "nothing reaches the device";
-        EXPECT_TRUE (b.is_open()) << "still open";
+        for (auto const& h : holders)
+        {
+            // The Audition's road shows Faves in place of the morph panel.
+            if (! take_focus (h))
+                continue;
 
-        b.close();
-        ASSERT_FALSE (b.is_open());
-        hover_dial (res());
-        key (juce::KeyPress::upKey);
-        EXPECT_EQ ((int) res().getValue(), start + 1) << "closed, the key turns the dial";
-    }
+            SCOPED_TRACE (juce::String (b.what) + ", the focus on " + h.what);
+            b.open();
+            ASSERT_TRUE (b.is_open());
+            hover_dial (res());
+            auto const start = (int) res().getValue();
+            m_device->clear_received();
+            key (juce::KeyPress::upKey);
+            key (juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier);
+            key (juce::KeyPress::downKey);
+            exchange();
+            EXPECT_EQ ((int) res().getValue(), start);
+            EXPECT_TRUE (device_got().empty()) << "nothing reaches the device";
+            EXPECT_TRUE (b.is_open()) << "still open";
+
+            b.close();
+            ASSERT_FALSE (b.is_open());
+            hover_dial (res());
+            key (juce::KeyPress::upKey);
+            EXPECT_EQ ((int) res().getValue(), start + 1) << "closed, the key turns the dial";
+        }
 }
 
 } // namespace
