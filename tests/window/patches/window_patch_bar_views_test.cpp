@@ -481,4 +481,77 @@ TEST_F (WindowPatchBarViewsTest, AStoreIntoTheCurrentSlotLeavesAHandPickedUpload
     }
 }
 
+// Tablets: the patch grid takes the pick of a waiting Store To as the patch list does. With SHIFT
+// held at Store To (a keyboard on the tablet) the name is asked for first; Cancel stores nothing
+// and leaves the grid, the number box and the Upload box on the current slot.
+TEST_F (WindowPatchBarViewsTest, TabletPatchGridTakesTheStoreToPickAsTheListDoes)
+{
+    if (! kel_app::AppState::m_tablet || kel_app::AppState::m_phone)
+        GTEST_SKIP() << "tablet process only";
+
+    using Mods = juce::ModifierKeys;
+
+    struct Case
+    {
+        char const* what;
+        Mods keys;              // held as Store To is pressed
+        juce::String name;      // typed into the name box; empty: it is cancelled
+        int stored;             // the slot written, and then current; -1: none
+        juce::String stored_name;
+    };
+
+    Case const cases[] = {
+        { "SHIFT+Store To, slot 9 tapped, Cancel", Mods (Mods::shiftModifier), {}, -1, {} },
+        { "SHIFT+Store To, slot 9 tapped, named", Mods (Mods::shiftModifier), "Grid Named", 8, "Grid Named" },
+        { "Store To, slot 11 tapped", {}, {}, 10, "Slot 6" },
+    };
+
+    auto* patches = gui()->get_patches_button();
+    ASSERT_NE (patches, nullptr);
+    patches->triggerClick();
+    kf_test::pump_pending();
+    ASSERT_TRUE (gui()->is_patch_view());
+    auto& viewer = bar().m_viewer;
+    ASSERT_TRUE (viewer.isVisible());
+    int value = 70;
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        bar().load_preset (6, true);   // slot 7
+        m_params->get_param_ ("/s1/filter/cutoff")->set_val (++value);
+        kf_test::pump_pending();
+        write_slot_files();
+        auto const before = slot_files();
+
+        if (c.name.isNotEmpty())
+            m_dialogs->script (c.name);
+
+        m_dialogs->clear();
+        start_store_to (c.keys);
+        auto const tapped = c.stored != -1 ? c.stored : 8;
+        viewer.label_clicked (viewer.m_labels[tapped - viewer.m_offset], viewer.m_labels[tapped - viewer.m_offset]->getText(), 0, false);
+        kf_test::pump_pending();
+        settle_device();
+
+        auto const asked = std::any_of (m_dialogs->records().begin(), m_dialogs->records().end(),
+                                        [] (auto const& r) { return r.kind == kel_platform::Dialogs::Kind::text_entry; });
+        EXPECT_EQ (asked, c.keys.isShiftDown()) << "the name is asked for with SHIFT only";
+        EXPECT_FALSE (bar().is_storing_to());
+
+        auto const current = c.stored != -1 ? c.stored : 6;
+        EXPECT_EQ (bar().m_current, current);
+        EXPECT_EQ (viewer.m_selected, current - viewer.m_offset) << "the grid marks the slot the bar acts on";
+        EXPECT_EQ (bar().m_patch_num.getText(), juce::String (current + 1));
+        EXPECT_EQ (bar().m_upload_patch_combo.getText(), juce::String (current + 1));
+        expect_files_changed (before, c.stored != -1 ? std::vector<int> { c.stored } : std::vector<int> {});
+
+        if (c.stored != -1)
+        {
+            EXPECT_EQ (slot (c.stored).get_name (Name::plain), c.stored_name);
+            EXPECT_EQ (slot (c.stored).get_values().at ("/s1/filter/cutoff"), value);
+        }
+    }
+}
+
 } // namespace
