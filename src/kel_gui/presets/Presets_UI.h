@@ -147,7 +147,8 @@ public:
     // The target picked while Store To waits, in the patch combo or the patch grid: stored into
     // at once, or under a name asked for first when SHIFT was held at Store To.
     void store_to_picked (int target);
-    // Ends a Store To: the toggle goes off and the mode ends.
+    // Ends a Store To: the toggle goes off and the mode ends; the patch list and grid show the
+    // current slot again (a pick of a Store To that stored nothing leaves no trace).
     void end_store_to();
     bool is_storing_to() const { return m_store_to_pending; }
     // Store To waits only while its button shows: a Store To whose button, or a parent of it up
