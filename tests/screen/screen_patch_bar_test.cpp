@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace
 {
@@ -70,6 +71,50 @@ protected:
         }
 
         return image;
+    }
+
+    // Slot n (counted from 1) picked from the patch list's menu (its arrow: a click on its text
+    // types a new name), as the musician picks it.
+    void pick_in_patch_list (int n)
+    {
+        auto const prefix = juce::String (n) + ": ";
+        auto const entry = [prefix] (Item const& i) { return i.kind.contains ("PopupMenu") && i.text.startsWith (prefix); };
+        ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("PresetNames", "gui::MultiCombo") != nullptr; }));
+        auto const combo = *last.with_name ("PresetNames", "gui::MultiCombo");
+        session.click ({ combo.bounds.getRight() - 6, combo.bounds.getCentreY() });
+        ASSERT_TRUE (wait ([&entry] (Layout const& l) { return l.find (entry) != nullptr; })) << "the menu lists " << prefix;
+        auto const shown = juce::Time::getMillisecondCounter();
+        last = session.settled();
+        auto const item = *last.find (entry);
+        session.move_to (item.centre());
+        wait_out_menu_opening (shown);
+        session.click (item.centre());
+    }
+
+    // Every slot file of the bank, by slot counted from 1.
+    std::map<int, juce::MemoryBlock> slot_files() const
+    {
+        std::map<int, juce::MemoryBlock> files;
+
+        for (auto const& f : session.home().findChildFiles (juce::File::findFiles, true, "Patch_*.xml"))
+        {
+            juce::MemoryBlock bytes;
+            f.loadFileAsData (bytes);
+            files[f.getFileNameWithoutExtension().fromFirstOccurrenceOf ("_", false, false).getIntValue() + 1] = bytes;
+        }
+
+        return files;
+    }
+
+    // The patch list, the number box and the Upload box all name slot n (counted from 1).
+    static bool names_slot (Layout const& l, int n)
+    {
+        auto const* names = l.with_name ("PresetNames", "gui::MultiCombo");
+        auto const* number = l.with_name ("Patch Num", "Label");
+        auto const* upload = l.with_name ("UploadPreset", "gui::MultiCombo");
+        return names != nullptr && number != nullptr && upload != nullptr
+               && names->text.startsWith (juce::String (n) + ": ") && number->text == juce::String (n)
+               && upload->text == juce::String (n);
     }
 };
 
@@ -207,6 +252,56 @@ TEST_F (ScreenPatchBarTest, TheOpenBrowseGridNamesTheStoredSlotAtOnce)
     ASSERT_NE (combo, nullptr);
     EXPECT_EQ (combo->text, "1: Dusk");
     shoot ("browse_names_stored_slot");
+}
+
+// On slot 7, SHIFT-click Store To, pick slot 9, Cancel in the name box: the patch list, the
+// number box and the Upload box name slot 7 again, and Store then writes slot 7's file alone.
+TEST_F (ScreenPatchBarTest, ACancelledShiftStoreToLeavesTheBarOnTheCurrentSlot)
+{
+    press ("Full");
+    open_sub ("Faves", "Favourites");
+    pick_in_patch_list (7);
+    ASSERT_TRUE (wait ([] (Layout const& l) { return names_slot (l, 7); })) << "slot 7 is loaded";
+    turn_resonance_up();
+
+    ASSERT_TRUE (wait ([] (Layout const& l) { return bar_button (l, "Store To") != nullptr; }));
+    session.hold ({ "Shift_L" }, true);
+    session.click (bar_button (last, "Store To")->centre());
+    session.hold ({ "Shift_L" }, false);
+    ASSERT_TRUE (wait ([] (Layout const& l) { auto const* b = bar_button (l, "Store To");
+                                              return b != nullptr && b->has_flag ("on"); }));
+
+    pick_in_patch_list (9);
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; }, 5000)) << "the name is asked for";
+    shoot ("store_to_rename_asks");
+    auto const box = *last.modal();
+    auto const inside = last.descendants (box);
+    auto const cancel = std::find_if (inside.begin(), inside.end(), [] (Item const& i) {
+        return i.kind.contains ("Button") && i.text == "Cancel"; });
+    ASSERT_NE (cancel, inside.end());
+    session.click (cancel->centre());
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() == nullptr; }));
+
+    EXPECT_TRUE (wait ([] (Layout const& l) {
+        auto const* b = bar_button (l, "Store To");
+        return names_slot (l, 7) && b != nullptr && ! b->has_flag ("on");
+    }, 5000)) << "the list shows \"" << (last.with_name ("PresetNames", "gui::MultiCombo") != nullptr
+                                             ? last.with_name ("PresetNames", "gui::MultiCombo")->text : juce::String())
+              << "\"";
+    shoot ("store_to_cancelled_bar_on_slot_7");
+
+    // Store writes slot 7, and no other slot.
+    auto const before = slot_files();
+    ASSERT_EQ (before.size(), 64u);
+    ASSERT_TRUE (wait ([] (Layout const& l) { return bar_button (l, "Store") != nullptr; }));
+    session.click (bar_button (last, "Store")->centre());
+    EXPECT_TRUE (wait ([&] (Layout const&) { return slot_files().at (7) != before.at (7); }, 5000)) << "slot 7's file is written";
+    auto const after = slot_files();
+    ASSERT_EQ (after.size(), 64u);
+
+    for (auto const& [n, bytes] : after)
+        if (n != 7)
+            EXPECT_TRUE (bytes == before.at (n)) << "the file of slot " << n;
 }
 
 } // namespace

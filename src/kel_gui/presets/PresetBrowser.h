@@ -241,8 +241,23 @@ private:
     using Drop_Writes = std::vector<Drop_Write>;
     bool can_write_whole (Drop_Writes const& writes, kel_midi::Presets const* bank_at_drop, juce::String const& done);
     void write_all (Drop_Writes const& writes);
-    void copy_entries (int target, std::vector<kel_app::BrowserDB_Interface::Entry const*> const& entries,
-                       kel_midi::Presets const* bank_at_drop);
+    // Database entries read at their drop: the patch each slot takes and the entry's own
+    // attributes (the database may be rescanned while the question is open).
+    struct Entry_Drop
+    {
+        struct Attributes
+        {
+            int custom_category = 0;
+            int custom_genre = 0;
+            int rating = -1;
+        };
+
+        Drop_Writes writes;
+        std::vector<Attributes> attributes;   // one per write
+    };
+    // Reads every entry, the editor left alone; empty when one does not read.
+    std::optional<Entry_Drop> read_entries (int target, std::vector<kel_app::BrowserDB_Interface::Entry const*> const& entries);
+    void write_entries (Entry_Drop const& drop);
     void drop_in_organiser (int target, std::vector<int> const& items, Move how);
     kel_midi::Preset* patch_at (int slot) const;
     void write_slot (int slot, kel_midi::Preset::PresetData const& data);
@@ -265,8 +280,10 @@ private:
     // The bank slot behind an item of the grid the menu was opened on; -1 when there is none.
     int target_slot (int index) const;
     std::vector<int> target_slots() const;
-    // Loads a database entry into edit buffer 0 for use, then puts the buffer back as it was.
-    void with_entry_loaded (juce::String const& id, std::function<void (kel_midi::Preset&)> const& use);
+    // Loads a database entry into edit buffer 0 for use, then puts the buffer back as it was; the
+    // editor is not touched. False when the entry is missing or its file does not read.
+    bool with_entry_loaded (juce::String const& id, std::function<void (kel_midi::Preset&)> const& use);
+    bool with_entry_loaded (kel_app::BrowserDB_Interface::Entry const* entry, std::function<void (kel_midi::Preset&)> const& use);
     void set_bank_attribute (kel_app::BrowserDB_Interface::CustomAttrib attribute, std::vector<int> const& targets, int value);
     void set_database_attribute (kel_app::BrowserDB_Interface::CustomAttrib attribute, std::vector<int> const& targets,
                                  int value);

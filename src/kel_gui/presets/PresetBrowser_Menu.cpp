@@ -329,16 +329,23 @@ void PresetBrowser::store_favourite (int favourite, bool plugin)
     });
 }
 
-void PresetBrowser::with_entry_loaded (juce::String const& id, std::function<void (kel_midi::Preset&)> const& use)
+bool PresetBrowser::with_entry_loaded (juce::String const& id, std::function<void (kel_midi::Preset&)> const& use)
 {
-    auto* db = database();
-    auto* b = bank();
-    auto* scratch = b != nullptr ? dynamic_cast<kel_midi::Preset*> (b->get_temp_preset (0)) : nullptr;
+    auto const* db = database();
     auto const* entry = db != nullptr && id.isNotEmpty()
                             ? db->get_entry (juce::jmax (0, pack_combo.getSelectedItemIndex()), id) : nullptr;
+    return with_entry_loaded (entry, use);
+}
 
-    if (entry == nullptr || scratch == nullptr)
-        return;
+bool PresetBrowser::with_entry_loaded (kel_app::BrowserDB_Interface::Entry const* entry,
+                                       std::function<void (kel_midi::Preset&)> const& use)
+{
+    auto const* db = database();
+    auto* b = bank();
+    auto* scratch = b != nullptr ? dynamic_cast<kel_midi::Preset*> (b->get_temp_preset (0)) : nullptr;
+
+    if (entry == nullptr || scratch == nullptr || db == nullptr)
+        return false;
 
     // The database loads into edit buffer 0, which may hold the file browser's auditioned patch:
     // it is put back afterwards. A load that fills no value leaves the buffer empty and is not used.
@@ -348,12 +355,14 @@ void PresetBrowser::with_entry_loaded (juce::String const& id, std::function<voi
     scratch->clear_values();
 
     db->load_file (entry, false);
+    auto const loaded = ! scratch->get_values().empty();
 
-    if (! scratch->get_values().empty())
+    if (loaded)
         use (*scratch);
 
     scratch->set (kept);
     scratch->sysex_buf = kept_image;
+    return loaded;
 }
 
 //==============================================================================

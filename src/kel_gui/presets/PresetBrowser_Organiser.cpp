@@ -504,17 +504,24 @@ void PresetBrowser::drop_from_results (int target, std::vector<int> const& items
     for (auto item : items)
         ids.add (result_id (item));
 
-    // Every file is found before anything is asked or written.
-    if (find_entries (ids).size() != items.size())
+    // Every file is found and read before anything is asked or written: what lands on Yes is
+    // what was dropped, whatever becomes of the files while the question is open.
+    auto const entries = find_entries (ids);
+
+    if (entries.size() != items.size())
         return tell_user ("Organise", "A patch file of the drop was not found; nothing was copied.");
 
-    ask_before_replacing (slots, {}, [this, target, ids, b]
-    {
-        if (auto const entries = find_entries (ids); entries.size() == (size_t) ids.size())
-            copy_entries (target, entries, b);
-        else
-            return tell_user ("Organise", "A patch file of the drop was not found; nothing was copied.");
+    auto const drop = read_entries (target, entries);
 
+    if (! drop)
+        return tell_user ("Organise", "A patch file of the drop could not be read; nothing was copied.");
+
+    ask_before_replacing (slots, {}, [this, target, read = *drop, b]
+    {
+        if (! can_write_whole (read.writes, b, "copied"))
+            return;
+
+        write_entries (read);
         after_drop (target);
     });
 }
@@ -583,47 +590,55 @@ void PresetBrowser::write_all (Drop_Writes const& writes)
         write_slot (w.slot, w.data);
 }
 
-// Database entries loaded one by one into the temporary patch, each kept before anything is
-// written: an entry that does not load leaves the temporary patch holding what was loaded last,
-// which must reach no slot. Then copied with their attributes.
-void PresetBrowser::copy_entries (int target, std::vector<kel_app::BrowserDB_Interface::Entry const*> const& entries,
-                                  kel_midi::Presets const* bank_at_drop)
+// Database entries read one by one through the temporary patch, which is put back after each:
+// the editor keeps its patch, and an entry that does not read writes nothing at all.
+std::optional<PresetBrowser::Entry_Drop> PresetBrowser::read_entries (
+    int target, std::vector<kel_app::BrowserDB_Interface::Entry const*> const& entries)
 {
-    using Attribute = kel_app::Preset_Interface::Attribute;
-    auto* b = bank();
-    Drop_Writes writes;
+    Entry_Drop drop;
 
     for (auto const* entry : entries)
     {
-        auto const* temp = b != nullptr ? dynamic_cast<kel_midi::Preset*> (b->get_temp_preset (0)) : nullptr;
+        auto const slot = target + (int) drop.writes.size();
+        auto const read = with_entry_loaded (entry, [&drop, slot] (kel_midi::Preset& patch)
+        {
+            drop.writes.push_back ({ slot, patch.get_data() });
+        });
 
-        if (temp == nullptr || listener == nullptr || ! listener->pb_storage_selection (entry, true))
-            return tell_user ("Organise", "A patch file of the drop could not be read; nothing was copied.");
+        if (! read)
+            return std::nullopt;
 
-        writes.push_back ({ target + (int) writes.size(), temp->get_data() });
+        drop.attributes.push_back ({ entry->custom_category, entry->custom_genre, entry->rating });
     }
 
-    if (! can_write_whole (writes, bank_at_drop, "copied"))
-        return;
+    return drop;
+}
 
-    for (size_t i = 0; i < entries.size(); ++i)
+// The patches read at the drop, each with its entry's attributes.
+void PresetBrowser::write_entries (Entry_Drop const& drop)
+{
+    using Attribute = kel_app::Preset_Interface::Attribute;
+
+    for (size_t i = 0; i < drop.writes.size(); ++i)
     {
-        auto* patch = patch_at (target + (int) i);
+        auto const& w = drop.writes[i];
+        auto* patch = patch_at (w.slot);
 
         if (patch == nullptr)
             continue;
 
-        patch->set_data (writes[i].data);
+        auto const& a = drop.attributes[i];
+        patch->set_data (w.data);
 
         if (is_custom_category())
-            patch->set_category (entries[i]->custom_category, Attribute::save);
+            patch->set_category (a.custom_category, Attribute::save);
 
         if (is_custom_genre())
-            patch->set_genre (entries[i]->custom_genre, Attribute::save);
+            patch->set_genre (a.custom_genre, Attribute::save);
 
-        patch->set_rating (entries[i]->rating, Attribute::save);
+        patch->set_rating (a.rating, Attribute::save);
         patch->to_sysex();
-        auto_save (target + (int) i);
+        auto_save (w.slot);
     }
 }
 

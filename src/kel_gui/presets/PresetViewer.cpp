@@ -142,12 +142,13 @@ void PresetViewer::label_clicked (MyLabel* label, juce::String const&, int, bool
 
     auto const slot = m_offset + index;
 
-    // A Store To waiting for its target takes the slot; the editor's patch stays.
+    // A Store To waiting for its target takes the slot (under a new name with SHIFT, as from the
+    // patch list); the editor's patch stays.
     if (m_owner.is_storing_to())
     {
         m_clicked = index;
         set_selected (index);
-        m_owner.store_to (slot);
+        m_owner.store_to_picked (slot);
         return;
     }
 

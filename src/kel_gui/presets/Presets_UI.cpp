@@ -1090,17 +1090,7 @@ void Presets_UI::select_from_patch_combo()
     }
 
     if (m_store_to_pending)
-    {
-        auto const target = get_bank_offset() + within;
-
-        if (m_store_to_rename)
-            store_preset (target);
-        else
-            store_to (target);
-
-        sync_current_patch();
-        return;
-    }
+        return store_to_picked (get_bank_offset() + within);
 
     // A combo whose drop-down is a grid asked before it opened; a pick from the plain menu asks now.
     if (m_patch_combo.popup_host != nullptr)

@@ -144,7 +144,11 @@ public:
     // Store To from the upload combos: with banks a confirmation, without them a pick of the
     // target in the patch combo.
     void process_store_to();
-    // Ends a Store To: the toggle goes off and the mode ends.
+    // The target picked while Store To waits, in the patch combo or the patch grid: stored into
+    // at once, or under a name asked for first when SHIFT was held at Store To.
+    void store_to_picked (int target);
+    // Ends a Store To: the toggle goes off and the mode ends; the patch list and grid show the
+    // current slot again (a pick of a Store To that stored nothing leaves no trace).
     void end_store_to();
     bool is_storing_to() const { return m_store_to_pending; }
     // Store To waits only while its button shows: a Store To whose button, or a parent of it up
@@ -391,6 +395,8 @@ private:
     void step_preset (int step);
     // The combos show the current slot (its bank page first).
     void select_current_in_combos();
+    // After a store under a name asked for: target becomes the current slot.
+    void take_named_store (int target, juce::String const& name);
     void refresh_after_store();
     void finish_fetch (bool ok, int done_steps, int steps, bool bank);
     void finish_init (bool ok, std::function<void()> const& done);

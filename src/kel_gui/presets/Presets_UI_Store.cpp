@@ -115,19 +115,31 @@ void Presets_UI::store_preset (int slot)
             return;
 
         if (ok && self->store_preset (name, target))
-        {
-            self->m_current = target;
-            self->m_presets->get (target, kel_app::Presets_Interface::Lookup::make_current);
-
-            if (self->m_listener != nullptr)
-                self->m_listener->preset_renamed (self->m_sysex_cat, target, name);
-
-            self->select_current_in_combos();
-            self->upload_follows_current();
-        }
+            self->take_named_store (target, name);
 
         self->end_store_to();
     });
+}
+
+// The slot stored into under a new name is the current one. The Upload box follows a change of
+// the current slot only: a store into the slot already current leaves a slot the musician
+// picked beside Upload where it is.
+void Presets_UI::take_named_store (int target, juce::String const& name)
+{
+    auto const moved = target != m_current;
+    m_current = target;
+    m_presets->get (target, kel_app::Presets_Interface::Lookup::make_current);
+
+    if (m_listener != nullptr)
+        m_listener->preset_renamed (m_sysex_cat, target, name);
+
+    select_current_in_combos();
+
+    if (! moved)
+        return;
+
+    upload_follows_current();
+    sync_current_patch();
 }
 
 void Presets_UI::select_current_in_combos()
@@ -165,21 +177,40 @@ bool Presets_UI::store_to (int target)
     if (stored)
     {
         // The target is the current slot of the bank too, and the one a start reopens.
+        auto const moved = target != m_current;
         m_current = target;
         m_presets->get (target, kel_app::Presets_Interface::Lookup::make_current);
         set_preset_names (m_names_flag);
-        upload_follows_current();
+
+        if (moved)
+            upload_follows_current();
     }
 
     end_store_to();
     return stored;
 }
 
+void Presets_UI::store_to_picked (int target)
+{
+    if (m_store_to_rename)
+        store_preset (target);
+    else
+        store_to (target);
+
+    sync_current_patch();
+}
+
 void Presets_UI::end_store_to()
 {
+    auto const armed = m_store_to_pending || m_store_to.getToggleState();
     m_store_to.setToggleState (false, juce::dontSendNotification);
     m_store_to_pending = false;
     m_store_to_rename = false;
+
+    // A Store To that ends without storing (cancelled, refused, put away) leaves its pick in the
+    // patch list and the patch grid: they show the slot the bar acts on again.
+    if (armed)
+        show_current_in_combos();
 }
 
 int Presets_UI::upload_target() const

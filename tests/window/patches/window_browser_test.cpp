@@ -658,6 +658,159 @@ TEST_F (WindowStorageTest, ADropOfStorageFilesWritesTheirPatchesOrNothing)
     }));
 }
 
+// Storage files dropped onto several slots are read at the drop, as the bank's own slots are:
+// Yes writes what the files held then, whatever becomes of them while the question is open, and
+// a bank that no longer holds every target slot gets none of them. A file that does not read at
+// the drop writes nothing and asks nothing. The editor keeps its patch throughout.
+TEST_F (WindowStorageTest, YesWritesTheDroppedFilesAsTheyReadAtTheDropWholeOrNothing)
+{
+    using Files = std::vector<juce::MemoryBlock>;
+    auto& b = browser();
+    show_scanned_storage();
+    b.organise_button.triggerClick();
+    kf_test::pump_pending();
+
+    auto const pads = folder.getChildFile ("Pads.xml");
+    auto const pads_as_scanned = pads.loadFileAsString();
+    auto const files = [this]
+    {
+        Files all;
+
+        for (int s = 0; s < m_bank->size(); ++s)
+        {
+            juce::MemoryBlock bytes;
+            slot_file (s).loadFileAsData (bytes);
+            all.push_back (bytes);
+        }
+
+        return all;
+    };
+    // Slot s holds "Slot s" with its cutoff at s, in memory and in its file.
+    auto const restore_bank = [this]
+    {
+        for (int s = 0; s < m_bank->size(); ++s)
+        {
+            slot (s).set_val ("/s1/filter/cutoff", s, false);
+            slot (s).set_name ("Slot " + juce::String (s), Rename::name_only);
+            slot (s).to_sysex();
+            m_processor->get_app()->do_auto_save_new (s, kel_app::AudioApp_Interface::Auto_Save::slot_files_anyway);
+        }
+
+        browser().refresh_org (false);
+        kf_test::pump_pending();
+    };
+
+    // The three results of Pads.xml, in the order the grid lists them (the order they land in).
+    std::vector<int> dragged;
+    juce::StringArray landing;
+
+    for (int i = 0; i < b.results_list.get_items().size(); ++i)
+    {
+        dragged.push_back (i);
+        landing.add (b.results_list.get_items()[i]);
+    }
+
+    ASSERT_EQ (landing.size(), 3);
+    ASSERT_TRUE (landing.contains ("Lush Strings"));
+
+    // The record: the three dropped onto 41-43 and written at once on Yes.
+    constexpr int onto = 40;
+    restore_bank();
+    m_dialogs->clear();
+    m_dialogs->script (true);
+    drag (b.results_list, dragged, onto);
+    ASSERT_EQ (m_dialogs->records().size(), 1u);
+    ASSERT_EQ (m_dialogs->last().kind, kel_platform::Dialogs::Kind::question);
+    Files landed;
+
+    for (int k = 0; k < 3; ++k)
+    {
+        ASSERT_EQ (name_of (onto + k), landing[k]);
+        juce::MemoryBlock bytes;
+        slot_file (onto + k).loadFileAsData (bytes);
+        ASSERT_TRUE (bytes.toString().contains (landing[k]));
+        landed.push_back (bytes);
+    }
+
+    auto const told = [this] (juce::String const& text)
+    {
+        auto const& r = m_dialogs->records();
+        return std::any_of (r.begin(), r.end(), [&text] (auto const& d) { return d.title == "Organise" && d.text == text; });
+    };
+
+    struct Case
+    {
+        char const* what;
+        std::function<void()> at_drop;      // before the drop
+        std::function<void()> while_open;   // while the question is open
+        int onto;
+        bool asks;
+        bool yes;
+        bool lands;                         // the record lands at onto; else nothing is written
+        juce::String told;                  // what the organiser tells; empty: nothing
+    };
+
+    auto const nothing = [] {};
+    Case const cases[] = {
+        { "Pads.xml rewritten with slots 21-23 while asked, Yes", nothing,
+          [&] { ASSERT_TRUE (kel_midi::FileIO::save_bank_file (pads, *m_bank, 20, 3, false)); }, onto, true, true, true, {} },
+        { "Pads.xml no longer a patch file while asked, Yes", nothing,
+          [&] { ASSERT_TRUE (pads.replaceWithText ("not a patch")); }, onto, true, true, true, {} },
+        { "Pads.xml deleted while asked, Yes", nothing, [&] { ASSERT_TRUE (pads.deleteFile()); }, onto, true, true, true, {} },
+        { "Cancel", nothing, nothing, onto, true, false, false, {} },
+        { "Pads.xml no longer a patch file at the drop", [&] { ASSERT_TRUE (pads.replaceWithText ("not a patch")); },
+          nothing, onto, false, false, false, "A patch file of the drop could not be read; nothing was copied." },
+        { "the bank cut to 48 slots while asked", nothing, [&] { m_bank->set_num (48, 1, 1); }, 46, true, true, false,
+          "The bank changed while the question was open: it now ends at 48, so slot 49 is gone; nothing was copied." },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (pads.replaceWithText (pads_as_scanned));
+        restore_bank();
+        auto const before = files();
+        auto const editor = value ("/s1/filter/cutoff");
+        m_dialogs->clear();
+        m_dialogs->hold_open = true;
+        c.at_drop();
+        drag (b.results_list, dragged, c.onto);
+        auto const& shown_boxes = m_dialogs->records();
+        auto const questions = std::count_if (shown_boxes.begin(), shown_boxes.end(), [] (auto const& d) {
+            return d.kind == kel_platform::Dialogs::Kind::question; });
+        ASSERT_EQ (questions, c.asks ? 1 : 0) << "a drop onto several slots asks once it has read them";
+        EXPECT_TRUE (files() == before) << "written before the answer";
+
+        if (c.asks)
+        {
+            c.while_open();
+            m_dialogs->script (c.yes);
+            ASSERT_TRUE (m_dialogs->answer_open());
+        }
+
+        m_dialogs->hold_open = false;
+        m_dialogs->dismiss_all();
+        kf_test::pump_pending();
+
+        auto expected = before;
+
+        if (c.lands)
+            for (size_t k = 0; k < landed.size(); ++k)
+                expected[(size_t) c.onto + k] = landed[k];
+
+        auto const after = files();
+        ASSERT_EQ (after.size(), (size_t) m_bank->size());
+
+        for (int s = 0; s < m_bank->size(); ++s)
+            EXPECT_TRUE (after[(size_t) s] == expected[(size_t) s]) << "slot " << s + 1;
+
+        if (c.told.isNotEmpty())
+            EXPECT_TRUE (told (c.told)) << (m_dialogs->records().empty() ? juce::String() : m_dialogs->last().text);
+
+        EXPECT_EQ (value ("/s1/filter/cutoff"), editor) << "the editor keeps its patch";
+    }
+}
+
 //==============================================================================================
 // The organiser
 

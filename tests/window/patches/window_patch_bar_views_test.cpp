@@ -8,6 +8,7 @@
 #include "kel_gui/presets/Presets_UI.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/Preset.h"
+#include "support/platform/RealDialogs.h"
 #include "support/views/ReruzovPages.h"
 
 #include <gtest/gtest.h>
@@ -119,13 +120,14 @@ protected:
     juce::Colour store_colour() const { return bar().m_store.findColour (juce::TextButton::buttonColourId); }
     static juce::Colour red() { return juce::Colour (kel_gui::Presets_UI::modified_colour); }
 
-    // Store To pressed in the form on the screen (the compact bar opened with its arrow first).
-    void start_store_to()
+    // Store To pressed in the form on the screen (the compact bar opened with its arrow first),
+    // with these keys held.
+    void start_store_to (juce::ModifierKeys mods = {})
     {
         if (! shown (bar().m_store_to) && shown (bar().m_expand) && ! bar().is_expanded())
             click (bar().m_expand);
 
-        click (bar().m_store_to);
+        click (bar().m_store_to, mods);
         ASSERT_TRUE (bar().is_storing_to());
         ASSERT_TRUE (bar().m_store_to.getToggleState());
     }
@@ -143,6 +145,53 @@ protected:
     }
 
     juce::String bar_label (int s) const { return bar().m_patch_combo.get_grid().get_items()[s]; }
+
+    // Every slot's file, byte for byte.
+    using Files = std::vector<juce::MemoryBlock>;
+
+    Files slot_files() const
+    {
+        Files files;
+
+        for (int s = 0; s < m_bank->size(); ++s)
+        {
+            juce::MemoryBlock bytes;
+            m_bank->get_slot_file (s).loadFileAsData (bytes);
+            files.push_back (bytes);
+        }
+
+        return files;
+    }
+
+    // Every slot in its file as it is in the bank now.
+    void write_slot_files()
+    {
+        for (int s = 0; s < m_bank->size(); ++s)
+            m_processor->get_app()->do_auto_save_new (s, kel_app::AudioApp_Interface::Auto_Save::slot_files_anyway);
+    }
+
+    // Only the listed slots' files differ from before.
+    void expect_files_changed (Files const& before, std::vector<int> const& changed) const
+    {
+        auto const after = slot_files();
+
+        for (int s = 0; s < m_bank->size(); ++s)
+        {
+            auto const expected_change = std::find (changed.begin(), changed.end(), s) != changed.end();
+            EXPECT_EQ (after[(size_t) s] != before[(size_t) s], expected_change) << "slot " << s + 1 << "'s file";
+        }
+    }
+
+    // What the bar names as the slot it acts on: its list, the number box, the Upload box.
+    void expect_bar_names (int s) const
+    {
+        auto const number = juce::String (s + 1);
+        EXPECT_EQ (bar().m_patch_combo.getText(), number + ": Slot " + juce::String (s)) << "the patch list";
+        EXPECT_EQ (bar().m_patch_combo.get_selected_grid_index(), s) << "the patch list's pick";
+        EXPECT_EQ (bar().m_patch_num.getText(), number) << "the number box";
+        EXPECT_EQ (bar().m_upload_patch_combo.getText(), number) << "the Upload box";
+        EXPECT_EQ (bar().upload_target(), s);
+    }
 };
 
 // Full, XY Perf, an edit: Store turns red. Faves and Settings put the full bar in the sub-panel,
@@ -281,6 +330,228 @@ TEST_F (WindowPatchBarViewsTest, TheOpenBrowseGridNamesTheStoredSlotAsTheBarDoes
     ASSERT_EQ (slot (12).get_name (Name::plain), "Evening Pad");
     EXPECT_EQ (browse_label (12), "13: Evening Pad");
     EXPECT_EQ (browse_label (12), bar_label (12));
+}
+
+// A Store To that ends without storing leaves every part of the bar on the slot the editor came
+// from: the patch list, the number box and the Upload box name it, and Store writes it. The
+// names are asked for through the scripted box (Cancel) and through the platform's own box
+// (Escape); the wait also ends when the button is pressed again or leaves the screen.
+TEST_F (WindowPatchBarViewsTest, AStoreToThatStoresNothingLeavesTheBarOnTheCurrentSlot)
+{
+    using Mods = juce::ModifierKeys;
+
+    enum class End { cancel, escape, unlit, page_switch };
+
+    struct Case
+    {
+        char const* what;
+        Mods keys;      // held as Store To is pressed
+        int picked;     // the slot picked while Store To waits (-1: none)
+        End end;
+    };
+
+    Case const cases[] = {
+        { "SHIFT+Store To, slot 9 picked, Cancel", Mods (Mods::shiftModifier), 8, End::cancel },
+        { "SHIFT+Store To, slot 6 picked, Cancel", Mods (Mods::shiftModifier), 5, End::cancel },
+        { "SHIFT+Store To, slot 9 picked, Escape", Mods (Mods::shiftModifier), 8, End::escape },
+        { "Store To pressed again", {}, -1, End::unlit },
+        { "Store To left in Faves for XY Perf", {}, -1, End::page_switch },
+    };
+
+    int value = 40;
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        pick (6);   // slot 7
+        open_sub (Window::item_faves);
+        edit (++value);
+        write_slot_files();
+        auto const before = slot_files();
+        auto const slot_7 = slot (6).get_values();
+
+        start_store_to (c.keys);
+
+        if (c.end == End::escape)
+        {
+            kf_test::Real_Dialogs real (*m_hub->get_platform(), *m_info);
+            pick (c.picked);
+            auto* box = kf_test::wait_for_alert();
+            ASSERT_NE (box, nullptr) << "the name is asked for";
+            EXPECT_TRUE (static_cast<juce::Component*> (box)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+            ASSERT_TRUE (kf_test::pump_until ([this] { return m_hub->get_platform()->dialogs->num_open() == 0; }));
+            kf_test::pump_pending();
+        }
+        else if (c.end == End::cancel)
+        {
+            pick (c.picked);   // the name box opens and, unanswered, is cancelled
+        }
+        else if (c.end == End::unlit)
+        {
+            click (bar().m_store_to);
+        }
+        else
+        {
+            click (gui()->get_item (Window::item_xy_perf));
+        }
+
+        EXPECT_FALSE (bar().is_storing_to());
+        EXPECT_EQ (bar().m_current, 6);
+        expect_bar_names (6);
+        expect_files_changed (before, {});
+
+        // Store writes the slot the bar names, and no other.
+        if (! shown (bar().m_store))
+            open_sub (Window::item_faves);
+
+        click (bar().m_store);
+        EXPECT_EQ (slot (6).get_values().at ("/s1/filter/cutoff"), value);
+        EXPECT_NE (slot (6).get_values(), slot_7);
+        expect_files_changed (before, { 6 });
+        expect_bar_names (6);
+    }
+}
+
+// A store into the slot already current leaves the Upload box where the musician put it: only a
+// change of the current slot (a load, Store To) moves it.
+TEST_F (WindowPatchBarViewsTest, AStoreIntoTheCurrentSlotLeavesAHandPickedUploadSlot)
+{
+    using Mods = juce::ModifierKeys;
+
+    struct Case
+    {
+        char const* what;
+        Mods keys;              // held as Store is pressed
+        juce::String name;      // typed into the name box; empty: none opens
+    };
+
+    Case const cases[] = {
+        { "Store", {}, {} },
+        { "SHIFT+Store, a new name, Ok", Mods (Mods::shiftModifier), "Kept Upload" },
+        { "SHIFT+Store, the name kept, Ok", Mods (Mods::shiftModifier), "Slot 11" },
+    };
+
+    int upload = 29;
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        pick (11);   // slot 12
+        open_sub (Window::item_faves);
+        edit (60 + upload);
+
+        // Slot 30 (31, ...) picked beside Upload, as the musician picks it.
+        auto& combo = bar().m_upload_patch_combo;
+        ASSERT_TRUE (shown (combo));
+        combo.showPopup();
+        kf_test::pump_pending();
+        ASSERT_TRUE (combo.get_grid().isVisible());
+        combo.selection_clicked (&combo.get_grid(), upload, combo.get_grid().get_items()[upload], 0);
+        kf_test::pump_pending();
+        ASSERT_EQ (bar().upload_target(), upload);
+
+        write_slot_files();
+        auto const before = slot_files();
+
+        if (c.name.isNotEmpty())
+            m_dialogs->script (c.name);
+
+        click (bar().m_store, c.keys);
+        EXPECT_EQ (slot (11).get_values().at ("/s1/filter/cutoff"), 60 + upload);
+
+        if (c.name.isNotEmpty())
+            EXPECT_EQ (slot (11).get_name (Name::plain), c.name);
+
+        expect_files_changed (before, { 11 });
+        EXPECT_EQ (bar().m_current, 11);
+        EXPECT_EQ (bar().m_patch_num.getText(), "12");
+        EXPECT_EQ (combo.getText(), juce::String (upload + 1)) << "the Upload box keeps the musician's pick";
+        EXPECT_EQ (bar().upload_target(), upload);
+
+        // Upload then writes the slot the box names.
+        m_dialogs->clear();
+        m_dialogs->script (kf_test::FakeDialogs::Answer (0));
+        bar().buttonClicked (&bar().m_upload);
+        settle_device();
+        ASSERT_FALSE (m_dialogs->records().empty());
+        EXPECT_TRUE (m_dialogs->records().front().text.contains ("overwrite patch " + juce::String (upload + 1) + " on"))
+            << m_dialogs->records().front().text;
+        EXPECT_EQ (m_device->slot_patch (upload)[64], 60 + upload) << "the editor's cutoff on the device's slot";
+        ++upload;
+    }
+}
+
+// Tablets: the patch grid takes the pick of a waiting Store To as the patch list does. With SHIFT
+// held at Store To (a keyboard on the tablet) the name is asked for first; Cancel stores nothing
+// and leaves the grid, the number box and the Upload box on the current slot.
+TEST_F (WindowPatchBarViewsTest, TabletPatchGridTakesTheStoreToPickAsTheListDoes)
+{
+    if (! kel_app::AppState::m_tablet || kel_app::AppState::m_phone)
+        GTEST_SKIP() << "tablet process only";
+
+    using Mods = juce::ModifierKeys;
+
+    struct Case
+    {
+        char const* what;
+        Mods keys;              // held as Store To is pressed
+        juce::String name;      // typed into the name box; empty: it is cancelled
+        int stored;             // the slot written, and then current; -1: none
+        juce::String stored_name;
+    };
+
+    Case const cases[] = {
+        { "SHIFT+Store To, slot 9 tapped, Cancel", Mods (Mods::shiftModifier), {}, -1, {} },
+        { "SHIFT+Store To, slot 9 tapped, named", Mods (Mods::shiftModifier), "Grid Named", 8, "Grid Named" },
+        { "Store To, slot 11 tapped", {}, {}, 10, "Slot 6" },
+    };
+
+    auto* patches = gui()->get_patches_button();
+    ASSERT_NE (patches, nullptr);
+    patches->triggerClick();
+    kf_test::pump_pending();
+    ASSERT_TRUE (gui()->is_patch_view());
+    auto& viewer = bar().m_viewer;
+    ASSERT_TRUE (viewer.isVisible());
+    int value = 70;
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        bar().load_preset (6, true);   // slot 7
+        m_params->get_param_ ("/s1/filter/cutoff")->set_val (++value);
+        kf_test::pump_pending();
+        write_slot_files();
+        auto const before = slot_files();
+
+        if (c.name.isNotEmpty())
+            m_dialogs->script (c.name);
+
+        m_dialogs->clear();
+        start_store_to (c.keys);
+        auto const tapped = c.stored != -1 ? c.stored : 8;
+        viewer.label_clicked (viewer.m_labels[tapped - viewer.m_offset], viewer.m_labels[tapped - viewer.m_offset]->getText(), 0, false);
+        kf_test::pump_pending();
+        settle_device();
+
+        auto const asked = std::any_of (m_dialogs->records().begin(), m_dialogs->records().end(),
+                                        [] (auto const& r) { return r.kind == kel_platform::Dialogs::Kind::text_entry; });
+        EXPECT_EQ (asked, c.keys.isShiftDown()) << "the name is asked for with SHIFT only";
+        EXPECT_FALSE (bar().is_storing_to());
+
+        auto const current = c.stored != -1 ? c.stored : 6;
+        EXPECT_EQ (bar().m_current, current);
+        EXPECT_EQ (viewer.m_selected, current - viewer.m_offset) << "the grid marks the slot the bar acts on";
+        EXPECT_EQ (bar().m_patch_num.getText(), juce::String (current + 1));
+        EXPECT_EQ (bar().m_upload_patch_combo.getText(), juce::String (current + 1));
+        expect_files_changed (before, c.stored != -1 ? std::vector<int> { c.stored } : std::vector<int> {});
+
+        if (c.stored != -1)
+        {
+            EXPECT_EQ (slot (c.stored).get_name (Name::plain), c.stored_name);
+            EXPECT_EQ (slot (c.stored).get_values().at ("/s1/filter/cutoff"), value);
+        }
+    }
 }
 
 } // namespace
