@@ -89,11 +89,20 @@ private:
     kel_midi::Preset* part_edit_buffer (int part) const;
     // Held by a synth part's patch (and so by that part's state).
     static bool is_part_parameter (kel_midi::Parameter const& p);
+    // A part restored with its patch: the window shows what the part's edit buffer holds beside
+    // the values (its XY pads' mappings, its V-Macro names), at once when there is a window,
+    // else once post_create has made it. The window writes them back into the parts with every
+    // state it saves, so one that never took them would save them away.
+    void show_restored_part (int part);
+    void hand_restored_part_to_window();
     // Clears the hub's pointer to the link, then deletes the link.
     void drop_bootloader();
 
     bool m_zezozi = false;
     std::atomic<int> m_shown_part { no_window };
+    // The part whose restored patch the window has still to show (-1: none). Message thread, or
+    // a thread holding its lock (a host's restore).
+    int m_window_owes_part = -1;
     std::unique_ptr<Preset_Maker> m_preset_maker;               // message thread only
     std::unique_ptr<kel_midi::Device_Bootloader> m_bootloader;  // message thread only; goes before the hub
 
