@@ -10,7 +10,6 @@
 #include "kel_midi/Device_Bootloader.h"
 
 #include <stdexcept>
-#include <utility>
 #include "kel_midi/Presets.h"
 #include "kel_app/XmlText.h"
 #include "kel_audio_app/AudioProcessor_Base.h"
@@ -365,6 +364,21 @@ bool App::restore_current_state (juce::XmlElement const& state, Restore what)
     return kel_audio_app::AudioApp_Base::restore_current_state (state, rest);
 }
 
+void App::load_shared_values (kel_midi::Preset const& patch, kel_midi::Parameters& registry)
+{
+    for (auto* p : registry.get_params())
+    {
+        if (p == nullptr || ! registry.is_shared_by_parts (*p))
+            continue;
+
+        // A value at its default is not stored.
+        auto const stored = patch.get_val_with_default (p->key, kel_midi::Parameter::no_value);
+        auto const value = stored != kel_midi::Parameter::no_value ? stored : kel_midi::Preset::patch_default (*p);
+        p->set_val (value, kel_midi::Set::no_dirty_notice);
+        p->stored_val = value;
+    }
+}
+
 void App::show_restored_part (int part)
 {
     m_window_owes_part = part;
@@ -391,8 +405,18 @@ void App::hand_restored_part_to_window()
         return;
     }
 
-    if (auto* patch = part_edit_buffer (std::exchange (m_window_owes_part, -1)))
-        window->load (*patch);
+    auto const part = m_window_owes_part.exchange (-1);
+    auto* patch = part != -1 ? part_edit_buffer (part) : nullptr;
+
+    if (patch == nullptr)
+        return;
+
+    // The shared values' ranges are complete only once the window has built its pages (a
+    // V-Macro's list of destinations): they are set now, before the window reads them.
+    if (auto* registry = dynamic_cast<kel_midi::Parameters*> (get_params()))
+        load_shared_values (*patch, *registry);
+
+    window->load (*patch);
 }
 
 bool App::host_update (kel_app::Parameter_Interface& parameter, double normalised)

@@ -7,6 +7,8 @@
 #include "kel_gui/perform/XYPanel.h"
 #include "kel_gui/perform/XYUI.h"
 #include "kel_gui/vmod/VMacro.h"
+#include "kel_gui/vmod/VMacroTab.h"
+#include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_gui/vmod/VMacros.h"
 #include "kel_midi/vmod/VMacro.h"
 #include "support/device/ReruzovOnDevice.h"
@@ -74,8 +76,20 @@ protected:
         EXPECT_FALSE (panel.m_global) << "the pads show the global set";
         EXPECT_TRUE (panel.map_control (0, false, name_index ("/s1/filter/cutoff"), false));
         EXPECT_TRUE (panel.map_control (0, true, name_index ("/s1/filter/res"), false));
-        window().get_vmacros()->vmacros[0]->name_label.setText ("Sweep", juce::sendNotificationSync);
-        pump_pending();
+
+        // V-Macro 1 drives the first parameter its list offers, under a name of the musician's.
+        auto& macro = *window().get_vmacros()->vmacros[0];
+        auto* dest = macro.get_tab (0)->get_dest_control();
+        EXPECT_NE (dest, nullptr);
+
+        if (dest != nullptr)
+            dest->combo.setSelectedItemIndex (1, juce::sendNotificationSync);
+
+        kf_test::pump_pending();
+        EXPECT_NE (m_hub->get_vmacro (0)->dests[0].param, nullptr) << "V-Macro 1 drives nothing";
+        macro.name_label.setText ("Sweep", juce::sendNotificationSync);
+        kf_test::pump_pending();
+        EXPECT_EQ (m_hub->get_vmacro (0)->name, "Sweep");
 
         juce::MemoryBlock block;
         m_processor->getStateInformation (block);
@@ -121,6 +135,7 @@ TEST_F (PluginReopenTest, ReopenedSessionShowsAndKeepsItsPadMappingAndMacroNames
     ASSERT_NE (saved, nullptr);
     ASSERT_NE (child_text (*saved, 0, "XY"), "(none)") << saved->toString();
     ASSERT_NE (child_text (*saved, 0, "VMacros"), "(none)") << saved->toString();
+
 
     for (auto const& c : k_cases)
     {

@@ -879,8 +879,7 @@ protected:
     }
 };
 
-// Pad 1 mapped (X to Cutoff, Y to Res) and a V-Macro named, the session saved, and reopened in a
-// new instance with "Load at startup" on: whenever the host hands the state over and whether or
+// Pad 1 mapped (X to Cutoff, Y to Res), the session saved, and reopened in a new instance with "Load at startup" on: whenever the host hands the state over and whether or
 // not the editor is opened, a save right after the restore and a save once the start-up has run
 // write both parts back as they were saved, and the editor's pad plays Cutoff and Res. (The
 // window used to keep its own, empty, mapping and save it over the restored one.)
@@ -896,20 +895,19 @@ TEST_F (Vst3HostReopen, ReopenedSessionKeepsThePadMappingWithOrWithoutTheEditor)
         ASSERT_NO_FATAL_FAILURE (pick ({ axis, "Synth 1", "Filter", dial }));
     }
 
-    auto saved = read_state (*m_plugin);
+    auto const saved = read_state (*m_plugin);
     ASSERT_STATE_OK (saved);
 
-    // The state holds the mapping; a V-Macro's name goes with it, as a named macro is saved.
+    // Both parts hold the mapping.
     for (int part = 0; part < 2; ++part)
     {
-        auto* element = saved.xml->getChildByName ("current_state_" + juce::String (part));
+        auto const* element = part_in (saved, part);
         ASSERT_NE (element, nullptr) << saved.text;
         auto const* xy = element->getChildByName ("XY");
         ASSERT_TRUE (xy != nullptr && xy->hasAttribute ("id_0") && xy->hasAttribute ("id_1")) << child_text (element, "XY");
-        element->createNewChildElement ("VMacros")->setAttribute ("name_0", "Sweep");
     }
 
-    auto const host = with_plugin_text (saved.host, saved.xml->toString());
+    auto const host = saved.host;
     close_instance();
     ASSERT_NO_FATAL_FAILURE (set_load_at_startup (true));
 
@@ -926,7 +924,6 @@ TEST_F (Vst3HostReopen, ReopenedSessionKeepsThePadMappingWithOrWithoutTheEditor)
             auto const* after = part_in (now, part);
             ASSERT_NE (after, nullptr) << now.text;
             EXPECT_EQ (child_text (after, "XY"), child_text (before, "XY"));
-            EXPECT_EQ (child_text (after, "VMacros"), child_text (before, "VMacros"));
             EXPECT_TRUE (after->isEquivalentTo (before, false)) << after->toString() << "\nsaved:\n" << before->toString();
         }
     };
