@@ -368,7 +368,9 @@ void App::load_shared_values (kel_midi::Preset const& patch, kel_midi::Parameter
 {
     for (auto* p : registry.get_params())
     {
-        if (p == nullptr || ! registry.is_shared_by_parts (*p))
+        // Only values: a text (a macro's name) is shown from the patch by the window itself.
+        if (p == nullptr || ! registry.is_shared_by_parts (*p) || p->sysex_type == kel_midi::SysexType::text
+            || p->sysex_type == kel_midi::SysexType::name)
             continue;
 
         // A value at its default is not stored.
