@@ -192,7 +192,8 @@ public:
     void restore (juce::XmlElement const&) override;
     void store (juce::XmlElement&) override;
     // The host's state of the instance: "current_state" (the edit buffer, its name and the
-    // current program), "per_instance" (port 0's devices and channel) and "favourites".
+    // current program; a kept state that still waits for its load, as it came), "per_instance"
+    // (port 0's devices and channel) and "favourites".
     virtual void store_current_state (juce::XmlElement& element);
     // Ports and channel change only as far as "per_instance" holds valid ones; with patches the
     // "current_state" is kept and loaded (load_plugin_state). Hub listeners then hear

@@ -102,6 +102,14 @@ void AudioApp_Base::store_current_state (juce::XmlElement& element)
 
 void AudioApp_Base::store_edit_buffer_state (juce::XmlElement& element)
 {
+    // A kept state still waiting for its load (no patch layout yet) is the instance's patch, not
+    // the edit buffer: it goes back as it came, so opening and saving a project loses nothing.
+    if (m_restored_state != nullptr && ! m_has_plugin_loaded_state)
+    {
+        element.addChildElement (new juce::XmlElement (*m_restored_state));
+        return;
+    }
+
     auto* patch = dynamic_cast<kel_midi::Preset*> (m_presets->get_temp_preset (0));
 
     if (patch == nullptr)

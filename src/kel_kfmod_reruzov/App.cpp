@@ -307,6 +307,7 @@ bool App::restore_current_state (juce::XmlElement const& state, Restore what)
 
     // Values the host handed over before this, the first state, are its saved ones: they stay.
     auto const kept = load && registry != nullptr ? registry->take_values_set_before_state() : kel_midi::Parameters::Value_Store {};
+    int shown_part = -1;
 
     for (int part = 0; part < 2 && load && sysex != nullptr && registry != nullptr; ++part)
     {
@@ -328,6 +329,9 @@ bool App::restore_current_state (juce::XmlElement const& state, Restore what)
         if (! kel_app::has (what, Restore::patches))
             continue;
 
+        if (shown_part == -1)
+            shown_part = part;
+
         patch->to_sysex();
         sysex->send_sysex_buf (kind_number (Sysex_Kind::patch), part, patch->sysex_buf.get_image(), -1);
 
@@ -346,6 +350,10 @@ bool App::restore_current_state (juce::XmlElement const& state, Restore what)
     if (registry != nullptr)
         registry->reapply_host_values (kept);
 
+    // The patches are the project's: the window shows what they hold beside the values.
+    if (shown_part != -1)
+        show_restored_part (shown_part);
+
     // The host reads the restored values from its parameters once the state is in; they are
     // set now, on the thread that restores, not left to the message loop.
     if (restored)
@@ -354,6 +362,63 @@ bool App::restore_current_state (juce::XmlElement const& state, Restore what)
     // The parts are restored here; the generic state keeps only the ports.
     auto const rest = kel_app::has (what, Restore::fetch_after) ? Restore::fetch_after : Restore::ports_only;
     return kel_audio_app::AudioApp_Base::restore_current_state (state, rest);
+}
+
+void App::load_shared_values (kel_midi::Preset const& patch, kel_midi::Parameters& registry)
+{
+    for (auto* p : registry.get_params())
+    {
+        // Only values: a text (a macro's name) is shown from the patch by the window itself.
+        if (p == nullptr || ! registry.is_shared_by_parts (*p) || p->sysex_type == kel_midi::SysexType::text
+            || p->sysex_type == kel_midi::SysexType::name)
+            continue;
+
+        // A value at its default is not stored.
+        auto const stored = patch.get_val_with_default (p->key, kel_midi::Parameter::no_value);
+        auto const value = stored != kel_midi::Parameter::no_value ? stored : kel_midi::Preset::patch_default (*p);
+        p->set_val (value, kel_midi::Set::no_dirty_notice);
+        p->stored_val = value;
+    }
+}
+
+void App::show_restored_part (int part)
+{
+    m_window_owes_part = part;
+    hand_restored_part_to_window();
+}
+
+void App::hand_restored_part_to_window()
+{
+    auto* window = get_main_gui_interface();
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (window == nullptr || m_window_owes_part == -1 || messages == nullptr)
+        return;
+
+    // A host that restores on a thread of its own without the message thread's lock: the
+    // window takes the part on its own thread, before any later state read (which waits for
+    // that thread) saves the window's mappings.
+    if (! messages->isThisTheMessageThread() && ! messages->currentThreadHasLockedMessageManager())
+    {
+        juce::MessageManager::callAsync ([app = m_self] {
+            if (app != nullptr)
+                app->hand_restored_part_to_window();
+        });
+        return;
+    }
+
+    auto const part = m_window_owes_part.exchange (-1);
+    auto* patch = part != -1 ? part_edit_buffer (part) : nullptr;
+
+    if (patch == nullptr)
+        return;
+
+    // The shared values' ranges are complete only once the window has built its pages (a
+    // V-Macro's list of destinations): they are set now, before the window reads them.
+    if (auto* registry = dynamic_cast<kel_midi::Parameters*> (get_params()))
+        load_shared_values (*patch, *registry);
+
+    window->load (*patch);
 }
 
 bool App::host_update (kel_app::Parameter_Interface& parameter, double normalised)
@@ -425,7 +490,10 @@ kel_gui::Presets_UI::Options App::patch_bar_options() const
 bool App::post_create (juce::AudioProcessorEditor* editor, bool show)
 {
     // Reports whether a window exists, so callers never size an editor around nothing.
-    return kel_audio_app::AudioApp_Base::post_create (editor, show);
+    auto const made = kel_audio_app::AudioApp_Base::post_create (editor, show);
+    // A window made after a restore shows the restored part, not the bank's first slot.
+    hand_restored_part_to_window();
+    return made;
 }
 
 } // namespace kel_kf::Reruzov

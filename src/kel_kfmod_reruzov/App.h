@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace kel_midi { class Device_Bootloader; class Parameter; class Preset; }
+namespace kel_midi { class Device_Bootloader; class Parameter; class Parameters; class Preset; }
 
 namespace kel_kf::Reruzov
 {
@@ -89,11 +89,25 @@ private:
     kel_midi::Preset* part_edit_buffer (int part) const;
     // Held by a synth part's patch (and so by that part's state).
     static bool is_part_parameter (kel_midi::Parameter const& p);
+    // The values every part keeps that the device's image does not hold (the V-Macros'
+    // destinations) take the restored part's: a load from an edit buffer leaves them alone (a
+    // fetched image holds none of them), so they would keep the instance's defaults. Set with
+    // the window's hand-over, once the window's pages have given them their ranges.
+    static void load_shared_values (kel_midi::Preset const& patch, kel_midi::Parameters& registry);
+    // A part restored with its patch: the window shows what the part's edit buffer holds beside
+    // the values (its XY pads' mappings, its V-Macros' destinations and names), at once when
+    // there is a window, else once post_create has made it. The window writes them back into
+    // the parts with every state it saves, so one that never took them would save them away.
+    void show_restored_part (int part);
+    void hand_restored_part_to_window();
     // Clears the hub's pointer to the link, then deletes the link.
     void drop_bootloader();
 
     bool m_zezozi = false;
     std::atomic<int> m_shown_part { no_window };
+    // The part whose restored patch the window has still to show (-1: none). Set by a restore
+    // (message thread, or a host's thread holding its lock), taken on the message thread.
+    std::atomic<int> m_window_owes_part { -1 };
     std::unique_ptr<Preset_Maker> m_preset_maker;               // message thread only
     std::unique_ptr<kel_midi::Device_Bootloader> m_bootloader;  // message thread only; goes before the hub
 

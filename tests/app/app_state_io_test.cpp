@@ -421,12 +421,20 @@ TEST_F (AppStateIOTest, PluginStateWaitsForThePatchLayout)
 {
     State_App app (settings_a.get());
     auto& bare = app.add_sysex_layer (false);
-    auto const root = parse ("<R><current_state name=\"Kept\"/></R>");
+    auto const root = parse ("<R><current_state name=\"Kept\" current_preset=\"1\"><XY id_0=\"38\" min_0=\"0\" max_0=\"100\" inv_0=\"0\"/>"
+                             "<VMacros name_0=\"Sweep\"/></current_state></R>");
 
     app.restore_current_state (*root, Restore::ports_only);
     app.restore_current_state (*root, Restore::patches);
     EXPECT_TRUE (bare.sent.empty());
     EXPECT_FALSE (app.has_loaded_state());
+
+    // Meanwhile a save gives the kept state back as it came, not the edit buffer it never reached.
+    juce::XmlElement held ("Knobforge-Reruzov");
+    app.store_current_state (held);
+    auto const* kept = held.getChildByName ("current_state");
+    ASSERT_NE (kept, nullptr) << held.toString();
+    EXPECT_TRUE (kept->isEquivalentTo (root->getChildByName ("current_state"), false)) << held.toString();
 
     auto& layer = app.add_sysex_layer (true);
     app.load_plugin_state();

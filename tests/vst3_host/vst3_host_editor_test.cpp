@@ -720,3 +720,248 @@ TEST_F (Vst3HostEditor, HostPlaybackOfAControlMappedToTheXYPadTellsTheHostNothin
     m_plugin->releaseResources();
     save_screenshot ("vst3_editor_xy_after_playback");
 }
+
+//==============================================================================================
+// A session reopened with "Load at startup" on
+
+namespace
+{
+
+// The patch element of a synth part in the plug-in's state; null when the state holds none.
+juce::XmlElement const* part_in (PluginState const& state, int part)
+{
+    return state.xml != nullptr ? state.xml->getChildByName ("current_state_" + juce::String (part)) : nullptr;
+}
+
+juce::String child_text (juce::XmlElement const* part, char const* tag)
+{
+    auto const* child = part != nullptr ? part->getChildByName (tag) : nullptr;
+    return child != nullptr ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) : "(none)";
+}
+
+// The settings file of the plug-in in the run's HOME.
+juce::File settings_file()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+        .getChildFile (".config/Knobforge-Reruzov/Knobforge-Reruzov.properties");
+}
+
+// The "Load at startup" switch of the settings page, as the file keeps it for the next instance.
+void set_load_at_startup (bool on)
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    auto const file = settings_file();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    juce::PropertiesFile settings (file, options);
+    settings.setValue ("plugin_load_at_startup", on);
+    ASSERT_TRUE (settings.save());
+}
+
+// When the host hands the state over: at once after making the instance (before the plug-in's
+// own start-up has run its window), or once that start-up has run.
+enum class Restore_At { before_startup, after_startup };
+enum class Editor { never_opened, opened };
+
+struct Reopen_Case
+{
+    Restore_At at;
+    Editor editor;
+
+    juce::String describe() const
+    {
+        return juce::String (at == Restore_At::before_startup ? "restored before the start-up ran"
+                                                              : "restored after the start-up ran")
+               + (editor == Editor::opened ? ", editor opened" : ", editor never opened");
+    }
+};
+
+Reopen_Case const k_reopen_cases[] = {
+    { Restore_At::before_startup, Editor::never_opened },
+    { Restore_At::after_startup, Editor::never_opened },
+    { Restore_At::before_startup, Editor::opened },
+    { Restore_At::after_startup, Editor::opened },
+};
+
+} // namespace
+
+class Vst3HostReopen : public Vst3HostEditor
+{
+protected:
+    void TearDown() override
+    {
+        Vst3HostEditor::TearDown();
+        // The run's later tests start their instances as a new user's would.
+        set_load_at_startup (false);
+    }
+
+    // The XY page, shown through the selector; pad 1, or nothing when the page shows no pad.
+    std::optional<Item> show_xy_page()
+    {
+        {
+            auto const l = layout();
+
+            if (auto const* full = l.with_name ("expand", "Button"); full != nullptr && l.with_text ("XY Perf", "Button") == nullptr)
+                screen().click (full->centre());
+        }
+
+        auto l = wait_for ([] (Layout const& m) { return m.with_text ("XY Perf", "Button") != nullptr; });
+
+        if (l.with_text ("XY Perf", "Button") == nullptr)
+            return std::nullopt;
+
+        if (l.of_kind ("XYPad") == nullptr)
+            screen().click (l.with_text ("XY Perf", "Button")->centre());
+
+        l = wait_for ([] (Layout const& m) { return m.of_kind ("XYPad") != nullptr; });
+        return l.of_kind ("XYPad") != nullptr ? std::optional<Item> (*l.of_kind ("XYPad")) : std::nullopt;
+    }
+
+    void close_instance()
+    {
+        if (m_plugin != nullptr)
+            m_plugin->removeListener (&m_record);
+
+        m_window.reset();
+        m_view.reset();
+        deliver_posted();
+
+        if (m_plugin != nullptr)
+            destroy (m_plugin);
+    }
+
+    // The editor of the current instance, in the host's window, with its tips closed.
+    void open_editor()
+    {
+        m_probe_file.deleteFile();
+        m_sequence = 0;
+        m_view.reset (m_plugin->createEditorIfNeeded());
+        ASSERT_NE (m_view, nullptr);
+        m_window = std::make_unique<HostWindow> (*m_view);
+        ASSERT_TRUE (run_loop_until ([this] { return m_probe_file.existsAsFile(); })) << "the editor wrote no layout";
+        auto const l = wait_for ([] (Layout const& m) { return m.with_name ("Res", "MySlider") != nullptr
+                                                              && m.with_text ("Help", "Button") != nullptr; });
+        ASSERT_NE (l.with_text ("Help", "Button"), nullptr) << "the editor never showed its status bar";
+
+        if (l.with_text ("Help", "Button")->has_flag ("on"))
+            screen().click (l.with_text ("Help", "Button")->centre());
+
+        auto const closed = wait_for ([] (Layout const& m) { auto const* help = m.with_text ("Help", "Button");
+                                                             return help != nullptr && ! help->has_flag ("on"); });
+        ASSERT_FALSE (closed.with_text ("Help", "Button")->has_flag ("on")) << "the tips stay open";
+    }
+
+    // Whether a drag across the pad plays Cutoff and Res: each is heard as a gesture.
+    juce::String pad_plays_cutoff_and_res (Item const& pad)
+    {
+        auto* cutoff = parameter_named ("S1 Filter Cutoff");
+        auto* res = parameter_named ("S1 Filter Res");
+
+        if (cutoff == nullptr || res == nullptr)
+            return "the host lists no Cutoff or Res";
+
+        run_loop_for (150);
+        m_record.take();
+        drag (pad, { 40, -40 }, 8);
+        auto const dragged = m_record.take();
+        juce::StringArray failures;
+
+        for (auto* p : { cutoff, res })
+        {
+            int index = -1;
+            std::vector<float> values;
+
+            if (auto const failure = one_gesture (events_of (dragged, p->getParameterIndex()), index, values); failure.isNotEmpty())
+                failures.add (p->getName (100) + ": " + failure);
+        }
+
+        return failures.joinIntoString ("; ");
+    }
+};
+
+// Pad 1 mapped (X to Cutoff, Y to Res), the session saved, and reopened in a new instance with "Load at startup" on: whenever the host hands the state over and whether or
+// not the editor is opened, a save right after the restore and a save once the start-up has run
+// write both parts back as they were saved, and the editor's pad plays Cutoff and Res. (The
+// window used to keep its own, empty, mapping and save it over the restored one.)
+TEST_F (Vst3HostReopen, ReopenedSessionKeepsThePadMappingWithOrWithoutTheEditor)
+{
+    auto const first_pad = show_xy_page();
+    ASSERT_TRUE (first_pad.has_value()) << "the XY page shows no pad";
+
+    for (auto const& [axis, dial] : { std::pair { "Assign X", "Cutoff" }, std::pair { "Assign Y", "Res" } })
+    {
+        SCOPED_TRACE (juce::String (axis) + " " + dial);
+        screen().click (first_pad->centre(), 3);
+        ASSERT_NO_FATAL_FAILURE (pick ({ axis, "Synth 1", "Filter", dial }));
+    }
+
+    auto const saved = read_state (*m_plugin);
+    ASSERT_STATE_OK (saved);
+
+    // Both parts hold the mapping.
+    for (int part = 0; part < 2; ++part)
+    {
+        auto const* element = part_in (saved, part);
+        ASSERT_NE (element, nullptr) << saved.text;
+        auto const* xy = element->getChildByName ("XY");
+        ASSERT_TRUE (xy != nullptr && xy->hasAttribute ("id_0") && xy->hasAttribute ("id_1")) << child_text (element, "XY");
+    }
+
+    auto const host = saved.host;
+    close_instance();
+    ASSERT_NO_FATAL_FAILURE (set_load_at_startup (true));
+
+    auto const expect_parts_as_saved = [&] (char const* when)
+    {
+        SCOPED_TRACE (when);
+        auto const now = read_state (*m_plugin);
+        ASSERT_STATE_OK (now);
+
+        for (int part = 0; part < 2; ++part)
+        {
+            SCOPED_TRACE ("part " + juce::String (part + 1));
+            auto const* before = part_in (saved, part);
+            auto const* after = part_in (now, part);
+            ASSERT_NE (after, nullptr) << now.text;
+            EXPECT_EQ (child_text (after, "XY"), child_text (before, "XY"));
+            EXPECT_TRUE (after->isEquivalentTo (before, false)) << after->toString() << "\nsaved:\n" << before->toString();
+        }
+    };
+
+    for (auto const& c : k_reopen_cases)
+    {
+        SCOPED_TRACE (c.describe());
+        m_plugin = create();
+        ASSERT_NE (m_plugin, nullptr);
+        m_plugin->addListener (&m_record);
+
+        if (c.at == Restore_At::after_startup)
+            settle (*m_plugin);
+
+        auto const blob = host.encode();
+        m_plugin->setStateInformation (blob.getData(), (int) blob.getSize());
+        expect_parts_as_saved ("a save right after the restore");
+
+        // The host's loop runs on while the plug-in finishes its start-up (its window's start-up
+        // command, the ports it finds none on).
+        settle (*m_plugin);
+        run_loop_for (1000);
+        settle (*m_plugin);
+        expect_parts_as_saved ("a save once the start-up has run");
+
+        if (c.editor == Editor::opened)
+        {
+            ASSERT_NO_FATAL_FAILURE (open_editor());
+            auto const pad = show_xy_page();
+            ASSERT_TRUE (pad.has_value()) << "the XY page shows no pad";
+            expect_parts_as_saved ("a save with the editor open");
+
+            if (c.at == Restore_At::after_startup)
+                save_screenshot ("vst3_editor_xy_reopened");
+
+            EXPECT_EQ (pad_plays_cutoff_and_res (*pad), "") << "the reopened pad plays nothing it was mapped to";
+        }
+
+        close_instance();
+    }
+}
