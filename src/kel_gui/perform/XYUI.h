@@ -107,6 +107,10 @@ public:
 
     // Listeners of the mapped controls and the hidden sliders.
     void sliderValueChanged (juce::Slider* slider) override;
+    // A drag on a mapped control's slider is one pass of the axis parameter too: its host
+    // gesture is open from the drag's start to its end.
+    void sliderDragStarted (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider* slider) override;
     void comboBoxChanged (juce::ComboBox* combo) override;
     void buttonClicked (juce::Button* button) override;
     bool long_press_clicked (juce::Component* c) override;
@@ -142,6 +146,8 @@ private:
     // The host gestures a drag holds open: the driven parameters (x, y), then the axis
     // parameters that mirror them (x, y).
     std::array<std::optional<kel_midi::Host_Gesture>, 4> m_host_gestures;
+    // The axis parameters' gestures (x, y) a drag on a mapped control's slider holds open.
+    std::array<std::optional<kel_midi::Host_Gesture>, 2> m_control_drag_gestures;
 
     struct Pointer_Axis
     {
@@ -153,6 +159,7 @@ private:
     void drive_axis (bool axis_y, float f);
     void push_value (XYSource_Interface& source, int value);
     void push_to_host (kel_midi::Parameter& p, int value, bool axis_y);
+    void tell_host_mapped (bool axis_y);
     int coord_for (float f, bool axis_y) const;
     void source_changed (bool axis_y, int value);
     void listen (XYSource_Interface* source, bool on);
