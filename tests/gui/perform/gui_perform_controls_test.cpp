@@ -370,8 +370,12 @@ void drag_slider (juce::Slider& slider, int steps)
     auto const centre = slider.getLocalBounds().getCentre();
     slider.mouseDown (mouse_on (slider, centre, left));
 
+    // The message loop runs between the moves, as it does between a musician's.
     for (int step = 1; step <= steps; ++step)
+    {
         slider.mouseDrag (mouse_on (slider, centre.translated (6 * step, -12 * step), left));
+        kf_test::pump_pending();
+    }
 
     slider.mouseUp (mouse_on (slider, centre.translated (6 * steps, -12 * steps), {}));
 }
@@ -439,8 +443,8 @@ TEST_F (PerformControlsPluginTest, EveryMappingAndDragIsOnePassOfEachParameterIn
         if (c.road != Road::mapping)
             EXPECT_NE ((int) cut.val, before) << "the drag moved the dial";
 
-        EXPECT_EQ (passes (cutoff_trail.trail), c.cutoff) << cutoff_trail.trail;
-        EXPECT_EQ (passes (custom_trail.trail), c.custom) << custom_trail.trail;
+        EXPECT_EQ (passes (cutoff_trail.trail), juce::String (c.cutoff)) << cutoff_trail.trail;
+        EXPECT_EQ (passes (custom_trail.trail), juce::String (c.custom)) << custom_trail.trail;
 
         if (juce::String (c.custom).isNotEmpty())
             EXPECT_FLOAT_EQ (custom.host_param->getValue(), share (cut.val)) << "the host holds the dial's share";

@@ -523,8 +523,12 @@ void drag_slider (juce::Slider& slider, int steps)
     auto const centre = slider.getLocalBounds().getCentre();
     slider.mouseDown (mouse_on (slider, centre, left));
 
+    // The message loop runs between the moves, as it does between a musician's.
     for (int step = 1; step <= steps; ++step)
+    {
         slider.mouseDrag (mouse_on (slider, centre.translated (0, -12 * step), left));
+        kf_test::pump_pending();
+    }
 
     slider.mouseUp (mouse_on (slider, centre.translated (0, -12 * steps), {}));
 }
@@ -611,10 +615,10 @@ TEST_F (GuiXYPluginTest, EveryMappingAndDragIsOnePassOfEachParameterInEveryRemot
 
         exchange();
         kf_test::pump_pending();
-        EXPECT_EQ (passes (cutoff_trail.trail), c.cutoff) << cutoff_trail.trail;
-        EXPECT_EQ (passes (res_trail.trail), c.res) << res_trail.trail;
-        EXPECT_EQ (passes (x_trail.trail), c.x) << x_trail.trail;
-        EXPECT_EQ (passes (y_trail.trail), c.y) << y_trail.trail;
+        EXPECT_EQ (passes (cutoff_trail.trail), juce::String (c.cutoff)) << cutoff_trail.trail;
+        EXPECT_EQ (passes (res_trail.trail), juce::String (c.res)) << res_trail.trail;
+        EXPECT_EQ (passes (x_trail.trail), juce::String (c.x)) << x_trail.trail;
+        EXPECT_EQ (passes (y_trail.trail), juce::String (c.y)) << y_trail.trail;
 
         // Where the host follows the axes, they hold what the editor shows.
         if (c.mode != 0)
