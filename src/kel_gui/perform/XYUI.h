@@ -29,7 +29,9 @@ struct XY_Window
 // control's XYSource_Interface: a drag sets the controls as if the user moved them (so their
 // values reach the device), and a control changed any other way moves the puck. Each axis also
 // owns an axis parameter ("/xy" + pad + "/x" and "/y"), bound to a hidden slider ("AutoX",
-// "AutoY"), which a plug-in host sees. Moves go to the OSC remote as "/reruzov/xy".
+// "AutoY"), which a plug-in host sees. Moves go to the OSC remote as "/reruzov/xy". A drag on the
+// pad is one host gesture of each driven parameter and of each axis parameter, from the press to
+// the release, in every remote mode.
 //
 // Coordinates: m_pos is the puck's top-left corner under the pointer, 0..m_travel on each axis;
 // the top of the pad is the upper end of the Y window. Nothing is driven before the strip's
@@ -60,7 +62,9 @@ public:
     ~XYPad() override;
 
     // Binds axis Y (else X) to source, or clears it (null): the panel calls it with the mapped
-    // parameter's range and value (-1: the puck stays); quiet: no dirty mark.
+    // parameter's range and value (-1: the puck stays); quiet: no dirty mark. A plug-in's host
+    // hears the axis parameter take the control's value, inside a gesture, in the remote modes
+    // that publish the axis, unless the host set that value itself.
     void set_control (bool axis_y, XYSource_Interface* source, juce::String const& name, int min, int max, int value,
                       juce::Colour colour, bool quiet);
     // A pointer position in pad coordinates: drives the mapped controls (Shift: X only, Command:
