@@ -6,6 +6,7 @@
 #include "kel_app/XmlText.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/MessageBytes.h"
+#include "kel_midi/params/Host_Gesture.h"
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
 
@@ -133,12 +134,20 @@ void AudioProcessor_Base::init()
     if (m_app == nullptr)
         return;
 
+    // A host may make the instance on a thread of its own (on Linux the plug-in's message thread
+    // is not the host's). The model is built and its values reach the host parameters on that
+    // thread, with the message thread held: then the building thread is the one that talks to
+    // the host, and nothing is left to the message loop.
+    auto const held = is_plugin_build (*this) ? hold_message_thread() : nullptr;
+    kel_midi::Host_Gesture::Start_Up const start_up;
+
     m_app->init (true);
 
     // The processor goes to its host next. The values it starts at reach the host parameters
-    // now, while nothing listens to them; the host reads them as it sets the instance up. Left
-    // to the message loop, they would be announced from the plug-in's own message thread (on
-    // Linux not the host's) while the host is still building its tables for the instance.
+    // now, at once and in no gesture (Host_Gesture::Start_Up), while nothing listens to them; the
+    // host reads them as it sets the instance up. Left to the message loop, they would be
+    // announced later, inside gestures, while the host is still building its tables for the
+    // instance.
     if (is_plugin_build (*this))
         start_at_defaults (*m_app);
 

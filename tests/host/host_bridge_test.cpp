@@ -15,9 +15,11 @@
 #include "support/device/StateOnlyApp.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -349,6 +351,74 @@ TEST_F (ReruzovHostTest, BuildLeavesValuesInTheHostParametersAndNothingToAnnounc
     EXPECT_EQ (host.indexes.size(), 0u) << "the first stale at index " << (host.indexes.empty() ? -1 : host.indexes.front());
 
     processor.removeListener (&host);
+}
+
+// What a host's wrapper hears of the processor while and after it builds: values, and whether
+// any of them came inside a gesture. The build's first announcement of its parameters runs
+// on_announced, on the building thread.
+class BuildEars : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++values; }
+
+    void audioProcessorChanged (juce::AudioProcessor*, ChangeDetails const&) override
+    {
+        if (on_announced)
+            std::exchange (on_announced, nullptr)();
+    }
+
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestures; }
+
+    std::function<void()> on_announced;
+    std::atomic<int> values { 0 };
+    std::atomic<int> gestures { 0 };
+};
+
+// A host that makes the instance on a thread of its own (not the plug-in's message thread, which
+// keeps running): a push queued for the host once the parameters are published (as a loaded
+// patch's are) is made by the build itself, on its thread, at once and in no gesture, and
+// nothing is left for the message loop.
+TEST_F (ReruzovHostTest, AnInstanceBuiltOffTheMessageThreadMakesItsStartUpPushesAtOnceInNoGesture)
+{
+    auto& processor = make_processor (juce::AudioProcessor::wrapperType_VST3, false);
+    BuildEars ears;
+    Parameter* cutoff = nullptr;
+    ears.on_announced = [&] {
+        auto& hub = hub_of (processor);
+        cutoff = hub.get_params()->get_param_ ("/s1/filter/cutoff");
+
+        if (cutoff != nullptr)
+            hub.queue_host_push (*cutoff, 99, kel_midi::MIDIProcessor::Host_Push::value);
+    };
+
+    processor.addListener (&ears);
+    std::atomic<bool> built { false };
+    int heard_in_the_build = -1;
+    float host_value_after_build = -1.0f;
+
+    std::thread host ([&] {
+        processor.init();
+        heard_in_the_build = ears.values.load();
+        host_value_after_build = cutoff != nullptr ? cutoff->host_param->getValue() : -1.0f;
+        built = true;
+    });
+
+    EXPECT_TRUE (kf_test::pump_until ([&] { return built.load(); }));
+    host.join();
+    ASSERT_NE (cutoff, nullptr);
+    ASSERT_NE (cutoff->host_param, nullptr);
+
+    EXPECT_FLOAT_EQ (host_value_after_build, range_of (*cutoff).convertTo0to1 (99.0f)) << "not pushed at once";
+    EXPECT_GT (heard_in_the_build, 0);
+    EXPECT_EQ (ears.gestures.load(), 0) << "a start-up push came inside a gesture";
+
+    // Nothing was left to the message loop.
+    kf_test::pump_pending();
+    EXPECT_EQ (ears.values.load(), heard_in_the_build) << "a push was left to the message loop";
+    EXPECT_EQ (ears.gestures.load(), 0);
+
+    processor.removeListener (&ears);
 }
 
 //==============================================================================

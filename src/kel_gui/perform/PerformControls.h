@@ -115,6 +115,10 @@ public:
     // Moves every slot not excluded from bank a towards bank b; position 0..127 (127: bank b).
     void morph (int bank_a, int bank_b, int position, int force);
     void show_exclude (bool on);
+    // A drag on a slot slider or a mapped slider holds the host gestures of the slot's
+    // parameters from its start to its end (PerformControls_Mapping.cpp); a range slider's drag
+    // sets the slot's window at its end.
+    void sliderDragStarted (juce::Slider* slider) override;
     void sliderDragEnded (juce::Slider* slider) override;
     // Appends "Perform" with "Controls" (the mappings) and "Banks" to the parent.
     void store (juce::XmlElement& parent) const;
@@ -244,6 +248,10 @@ private:
     kel_midi::MIDIProcessor* m_hub = nullptr;
     std::vector<juce::Value> m_watched;           // per slot: the mapped control's value object
     std::vector<Link> m_links;                    // per slot; valid while m_mapped holds the control
+    // The host gestures a slider drag holds open (sliderDragStarted), and the mapped control's
+    // slider being dragged, if that is what is dragged. Message thread.
+    std::vector<std::unique_ptr<kel_midi::Host_Gesture>> m_drag_gestures;
+    juce::Component::SafePointer<juce::Slider> m_dragged_control;
     int m_reverse_slot = -1;                      // the slot the reverse path is moving
     std::vector<juce::FlexBox> m_rows;
 

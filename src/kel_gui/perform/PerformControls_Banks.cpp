@@ -187,6 +187,8 @@ void PerformControls::show_exclude (bool on)
 void PerformControls::sliderDragEnded (juce::Slider* slider)
 {
     UIComponent_Base::sliderDragEnded (slider);
+    m_drag_gestures.clear();
+    m_dragged_control = nullptr;
     auto const slot = m_range_sliders.indexOf (slider);
 
     if (slot < 0)

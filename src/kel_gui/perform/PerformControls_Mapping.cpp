@@ -151,7 +151,11 @@ void PerformControls::watch (int slot, juce::Component* control)
     auto& value = m_watched[(size_t) slot];
 
     if (t.slider != nullptr)
+    {
         value.referTo (t.slider->getValueObject());
+        // Its drags are one pass of the custom parameter, their moves heard at once.
+        t.slider->addListener (this);
+    }
     else if (t.button != nullptr)
         value.referTo (t.button->getToggleStateValue());
     else if (t.combo != nullptr)
@@ -170,6 +174,20 @@ void PerformControls::unwatch (int slot)
     auto& value = m_watched[(size_t) slot];
     value.removeListener (this);
     value.referTo (juce::Value());
+
+    // The slider is heard until no other slot maps it.
+    auto* slider = juce::isPositiveAndBelow (slot, (int) m_mapped.size()) && m_mapped[(size_t) slot] != nullptr
+                       ? target_of (m_mapped[(size_t) slot]).slider
+                       : nullptr;
+
+    if (slider == nullptr)
+        return;
+
+    for (int i = 0; i < (int) m_mapped.size(); ++i)
+        if (i != slot && is_mapped_to (slider, i))
+            return;
+
+    slider->removeListener (this);
 }
 
 void PerformControls::valueChanged (juce::Value& value)
@@ -318,7 +336,9 @@ void PerformControls::sliderValueChanged (juce::Slider* slider)
         if (m_range_sliders.contains (slider))
             return;
 
-        if (slider != nullptr)
+        // A mapped control's moves reach the slots through its value object, later; the moves
+        // of its drag at once, inside the drag's host gestures.
+        if (slider != nullptr && slider == m_dragged_control)
             control_moved (slider);
 
         return;
@@ -337,7 +357,13 @@ void PerformControls::slot_moved (int slot)
 
     // The reverse path is moving the slot: the control has the value already.
     if (m_reverse_slot != slot)
-        push_to_control (slot, mirrored (slot, (int) slot_slider (slot)->getValue()));
+    {
+        auto const value = (int) slot_slider (slot)->getValue();
+        push_to_control (slot, mirrored (slot, value));
+
+        if (l != nullptr)
+            tell_host (*l, mirrored (slot, value), value);
+    }
 
     if (p != nullptr && osc_allowed (false))
     {
@@ -420,8 +446,9 @@ void PerformControls::tell_host (Link const& l, int followed, int value)
     registry->mirror_in_host (*l.custom, *l.param, followed, normalised (value, l.param->min, l.param->max));
 }
 
-// A new mapping gives the custom parameter its control's value in the host: inside a gesture,
-// as a move of ours, in the modes where the host follows the custom parameters.
+// A new mapping gives the custom parameter its control's value in the host, whose "Custom N"
+// names the mapping: in every remote mode, inside a gesture, as a move of ours; not a value the
+// host set itself.
 void PerformControls::tell_host_mapped (Link const& l, int value)
 {
     auto* registry = get_registry();
@@ -429,10 +456,37 @@ void PerformControls::tell_host_mapped (Link const& l, int value)
     if (registry == nullptr || l.custom == nullptr || l.param == nullptr)
         return;
 
-    if (registry->mirrors_in_host (*l.custom))
-        tell_host (l, value, value);
-    else
-        registry->update_host (*l.custom, value, false);
+    registry->tell_host_mapping (*l.custom, *l.param, value, normalised (value, l.param->min, l.param->max),
+                                 kel_midi::Parameters::Mapping_Told::every_mode);
+}
+
+// A drag on a slot slider, or on a mapped control's slider, is one pass for the host: from the
+// drag's start to its end the custom parameter holds its gesture open where it mirrors the
+// control (remote mode 1), and, for the slot's drag, the mapped parameter holds its own.
+void PerformControls::sliderDragStarted (juce::Slider* slider)
+{
+    UIComponent_Base::sliderDragStarted (slider);
+    m_drag_gestures.clear();
+    auto* registry = get_registry();
+    auto* own = dynamic_cast<MySlider*> (slider);
+    auto const dragged_slot = own != nullptr ? slot_of_control (own) : -1;
+    m_dragged_control = dragged_slot < 0 && ! m_range_sliders.contains (slider) ? slider : nullptr;
+
+    for (int i = 0; registry != nullptr && i < (int) m_mapped.size(); ++i)
+    {
+        auto const* l = link (i);
+        auto const slot_dragged = i == dragged_slot;
+
+        if (l == nullptr || (! slot_dragged && ! is_mapped_to (slider, i)))
+            continue;
+
+        if (l->custom != nullptr && registry->mirrors_in_host (*l->custom))
+            m_drag_gestures.push_back (std::make_unique<kel_midi::Host_Gesture> (*registry, *l->custom,
+                                                                                 kel_midi::Host_Gesture::Kind::mirror));
+
+        if (slot_dragged && l->param != nullptr)
+            m_drag_gestures.push_back (std::make_unique<kel_midi::Host_Gesture> (*registry, *l->param));
+    }
 }
 
 //==============================================================================

@@ -52,6 +52,9 @@ XYPad::~XYPad()
 {
     end_host_gestures();
 
+    for (auto& gesture : m_control_drag_gestures)
+        gesture.reset();
+
     for (auto axis_y : { false, true })
         release (axis_y);
 }
@@ -84,8 +87,29 @@ void XYPad::end_host_gestures()
         gesture.reset();
 }
 
+void XYPad::sliderDragStarted (juce::Slider* slider)
+{
+    UIComponent_Base::sliderDragStarted (slider);
+    auto* registry = get_registry();
+
+    for (auto axis_y : { false, true })
+        if (auto* a = axis_param (axis_y); registry != nullptr && a != nullptr && slider == real_control (source_ref (axis_y)))
+            m_control_drag_gestures[axis_y ? 1u : 0u].emplace (*registry, *a, kel_midi::Host_Gesture::Kind::mirror);
+}
+
+void XYPad::sliderDragEnded (juce::Slider* slider)
+{
+    UIComponent_Base::sliderDragEnded (slider);
+
+    for (auto axis_y : { false, true })
+        if (slider == real_control (source_ref (axis_y)))
+            m_control_drag_gestures[axis_y ? 1u : 0u].reset();
+}
+
 void XYPad::release (bool axis_y)
 {
+    // A drag of the control let go of is no longer the axis's.
+    m_control_drag_gestures[axis_y ? 1u : 0u].reset();
     auto* s = source_ref (axis_y);
 
     // A page may have deleted the control already.
@@ -228,6 +252,8 @@ void XYPad::set_control (bool axis_y, XYSource_Interface* source, juce::String c
 
         if (value != -1)
             update_param (source, value);
+
+        tell_host_mapped (axis_y);
     }
 
     if (auto* a = get_app())
@@ -339,6 +365,22 @@ void XYPad::push_to_host (kel_midi::Parameter& p, int value, bool axis_y)
     // page applies. Inside the drag's gesture, as a value of ours.
     if (auto* registry = get_registry())
         registry->update_host (p, value, false);
+}
+
+// A new mapping gives the axis parameter its control's value: the host hears it inside a
+// gesture of the axis, in the remote modes that publish the axis, unless the host set it itself.
+void XYPad::tell_host_mapped (bool axis_y)
+{
+    auto* registry = get_registry();
+    auto* a = axis_param (axis_y);
+    auto const* p = param_of (source_ref (axis_y));
+
+    if (registry == nullptr || a == nullptr || p == nullptr)
+        return;
+
+    auto const value = p->value_or_default();
+    registry->tell_host_mapping (*a, *p, value, fraction (*p, value, window (axis_y)),
+                                 kel_midi::Parameters::Mapping_Told::where_followed);
 }
 
 //==============================================================================

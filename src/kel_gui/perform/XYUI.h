@@ -29,7 +29,9 @@ struct XY_Window
 // control's XYSource_Interface: a drag sets the controls as if the user moved them (so their
 // values reach the device), and a control changed any other way moves the puck. Each axis also
 // owns an axis parameter ("/xy" + pad + "/x" and "/y"), bound to a hidden slider ("AutoX",
-// "AutoY"), which a plug-in host sees. Moves go to the OSC remote as "/reruzov/xy".
+// "AutoY"), which a plug-in host sees. Moves go to the OSC remote as "/reruzov/xy". A drag on the
+// pad is one host gesture of each driven parameter and of each axis parameter, from the press to
+// the release, in every remote mode.
 //
 // Coordinates: m_pos is the puck's top-left corner under the pointer, 0..m_travel on each axis;
 // the top of the pad is the upper end of the Y window. Nothing is driven before the strip's
@@ -60,7 +62,9 @@ public:
     ~XYPad() override;
 
     // Binds axis Y (else X) to source, or clears it (null): the panel calls it with the mapped
-    // parameter's range and value (-1: the puck stays); quiet: no dirty mark.
+    // parameter's range and value (-1: the puck stays); quiet: no dirty mark. A plug-in's host
+    // hears the axis parameter take the control's value, inside a gesture, in the remote modes
+    // that publish the axis, unless the host set that value itself.
     void set_control (bool axis_y, XYSource_Interface* source, juce::String const& name, int min, int max, int value,
                       juce::Colour colour, bool quiet);
     // A pointer position in pad coordinates: drives the mapped controls (Shift: X only, Command:
@@ -107,6 +111,10 @@ public:
 
     // Listeners of the mapped controls and the hidden sliders.
     void sliderValueChanged (juce::Slider* slider) override;
+    // A drag on a mapped control's slider is one pass of the axis parameter too: its host
+    // gesture is open from the drag's start to its end.
+    void sliderDragStarted (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider* slider) override;
     void comboBoxChanged (juce::ComboBox* combo) override;
     void buttonClicked (juce::Button* button) override;
     bool long_press_clicked (juce::Component* c) override;
@@ -142,6 +150,8 @@ private:
     // The host gestures a drag holds open: the driven parameters (x, y), then the axis
     // parameters that mirror them (x, y).
     std::array<std::optional<kel_midi::Host_Gesture>, 4> m_host_gestures;
+    // The axis parameters' gestures (x, y) a drag on a mapped control's slider holds open.
+    std::array<std::optional<kel_midi::Host_Gesture>, 2> m_control_drag_gestures;
 
     struct Pointer_Axis
     {
@@ -153,6 +163,7 @@ private:
     void drive_axis (bool axis_y, float f);
     void push_value (XYSource_Interface& source, int value);
     void push_to_host (kel_midi::Parameter& p, int value, bool axis_y);
+    void tell_host_mapped (bool axis_y);
     int coord_for (float f, bool axis_y) const;
     void source_changed (bool axis_y, int value);
     void listen (XYSource_Interface* source, bool on);

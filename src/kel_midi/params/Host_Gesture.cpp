@@ -9,15 +9,39 @@
 namespace kel_midi
 {
 
+namespace
+{
+    // The number of Start_Up scopes open on this thread.
+    thread_local int t_start_ups = 0;
+
+    bool hears (Parameters const& registry, Parameter const& p, Host_Gesture::Kind kind)
+    {
+        switch (kind)
+        {
+            case Host_Gesture::Kind::push:    return registry.takes_pushes (p);
+            case Host_Gesture::Kind::mirror:  return registry.follows_in_host (p);
+            case Host_Gesture::Kind::mapping: return p.host_index != -1;
+        }
+
+        return false;
+    }
+}
+
+Host_Gesture::Start_Up::Start_Up() { ++t_start_ups; }
+
+Host_Gesture::Start_Up::~Start_Up() { --t_start_ups; }
+
+bool Host_Gesture::Start_Up::on_this_thread() { return t_start_ups > 0; }
+
 Host_Gesture::Host_Gesture (Parameters const& registry, Parameter& p, Kind kind) : m_p (p)
 {
     auto* host = p.host_param;
 
     // A gesture needs the processor the host parameter belongs to.
-    if (host == nullptr || host->getParameterIndex() < 0 || ! may_talk_to_host())
+    if (host == nullptr || host->getParameterIndex() < 0 || ! may_talk_to_host() || Start_Up::on_this_thread())
         return;
 
-    if (! (kind == Kind::mirror ? registry.mirrors_in_host (p) : registry.takes_pushes (p)))
+    if (! hears (registry, p, kind))
         return;
 
     m_counted = true;

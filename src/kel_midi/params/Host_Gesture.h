@@ -8,15 +8,23 @@ class Parameters;
 
 // One change gesture of a parameter's host parameter, open for as long as the object lives, in
 // the manner of juce::ParameterAttachment: the constructor begins the host's gesture, the
-// destructor ends it. A drag on a bound slider holds one from its start to its end, the XY pad
-// one per axis from the press to the release, and Parameters::update_host one around a single
-// value, so a host in Touch or Write records each as one pass.
+// destructor ends it. A drag on a bound slider holds one from its start to its end, and one of
+// each performance control that mirrors its parameter (an XY pad's axis, a custom control); the
+// XY pad one per driven parameter and one per axis parameter from the press to the release, in
+// every remote mode; a new mapping one around the value it tells; and Parameters::update_host
+// one around a single value. So a host in Touch or Write records each as one pass.
 //
 // Gestures nest: the parameter counts the open ones (Parameter::host_gestures), and only the
 // first begins the host's gesture and only the last ends it, so a value pushed inside a drag
 // adds no gesture of its own. A parameter the host does not follow (no host parameter, one the
-// processor does not hold, or one the registry does not push: Parameters::takes_pushes; for a
-// mirror, Parameters::mirrors_in_host) gets a gesture that does nothing.
+// processor does not hold, or one that in the current remote mode hears nothing of the gesture's
+// kind: Parameters::takes_pushes, Parameters::follows_in_host) gets a gesture that does nothing.
+//
+// Start-up: the thread that builds a plug-in instance (AudioProcessor_Base::init, on whatever
+// thread the host makes it, holding the message thread when it is not that thread) makes the
+// start-up pushes itself, at once, before the host has the instance: the values the host reads
+// as it sets the instance up. They are values the host is only told, in no gesture: while a
+// Start_Up lives on a thread, the gestures made there do nothing.
 //
 // Threads: only one thread talks to the host about gestures and values: the message thread, or
 // a thread that holds its lock (a host's state restore and the plug-in's build do). There the
@@ -30,12 +38,31 @@ class Parameters;
 class Host_Gesture
 {
 public:
-    // What the gesture's parameter does in the host: takes our pushes, or mirrors another
-    // parameter (an XY pad's axis, a custom control in remote mode 1).
+    // What the gesture's parameter does in the host: takes our pushes; or, a performance
+    // control (an XY pad's axis, a custom control), follows another parameter in the remote modes
+    // that publish it (1 mirrors, 2 pushes: Parameters::follows_in_host); or, a custom control,
+    // takes the value a new mapping gives it, in every remote mode.
     enum class Kind
     {
         push,
-        mirror
+        mirror,
+        mapping
+    };
+
+    // The building of a plug-in instance on this thread: from construction to destruction, the
+    // gestures made on this thread do nothing, so that the start-up pushes reach the host as
+    // values only. The building thread only.
+    class Start_Up
+    {
+    public:
+        Start_Up();
+        ~Start_Up();
+
+        Start_Up (Start_Up const&) = delete;
+        Start_Up& operator= (Start_Up const&) = delete;
+
+        // Whether the calling thread is building an instance.
+        static bool on_this_thread();
     };
 
     Host_Gesture (Parameters const& registry, Parameter& p, Kind kind = Kind::push);

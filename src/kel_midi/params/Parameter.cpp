@@ -300,7 +300,7 @@ bool Parameter::set_val (int value, Set how)
     return true;
 }
 
-bool Parameter::set_val (double fraction, Set how)
+bool Parameter::set_val (double fraction, Set how, Set_By by)
 {
     auto const steps = round_even ((max - min) * fraction);
 
@@ -312,7 +312,7 @@ bool Parameter::set_val (double fraction, Set how)
     if (value > max || value == val)
         return false;
 
-    set_val (value);
+    set_val (value, by);
 
     if (how == Set::notify_dirty)
         notify_dirty();

@@ -30,6 +30,10 @@ enum class Set { no_dirty_notice, notify_dirty };
 
 constexpr Set notify_dirty_if (bool on) noexcept { return on ? Set::notify_dirty : Set::no_dirty_notice; }
 
+// Who a set is for: the plug-in's host setting the value (its automation, a state it restores),
+// or anyone else. The host's mark goes with the value in the same set (Parameter::update_from_host).
+enum class Set_By { other, host };
+
 // Which of a parameter's encodings a conversion to or from the device uses. The patch image
 // uses the alternative ones where a parameter declares them.
 enum class Midi_Encoding : unsigned
@@ -115,7 +119,7 @@ public:
     void add (Parameters& registry);
 
     // Raw store: no range check, no callbacks. Returns the previous value.
-    int set_val (int value)
+    int set_val (int value, Set_By by = Set_By::other)
     {
         // Plain loads and stores, no read-modify-write: the MIDI input and message threads may
         // both set a value, and the last store wins either way. A whole patch sets hundreds of
@@ -126,16 +130,19 @@ public:
             set_dirty_mark (now_dirty);
 
         auto const old = val.load();
-        val = value;
+        // The host's mark and the value replaced are stored before the value, and released with
+        // it: a thread that reads the new value and then the mark (after an acquire fence) finds
+        // this mark or a later one, never the one of the value before.
         prev_val = old;
-        // Whoever sets it now, the value is no longer the one the host set.
-        update_from_host = false;
+        update_from_host = by == Set_By::host;
+        std::atomic_thread_fence (std::memory_order_release);
+        val = value;
         return old;
     }
     // Checked set: refuses values out of range or unchanged; notifies callbacks and listeners.
     bool set_val (int value, Set how);
-    // Set from a fraction 0..1 of the range.
-    bool set_val (double fraction, Set how);
+    // Set from a fraction 0..1 of the range; by the host, the value carries the host's mark.
+    bool set_val (double fraction, Set how, Set_By by = Set_By::other);
     // Text of a text parameter.
     bool set_val (juce::String const& text, Set how);
 
@@ -404,9 +411,10 @@ public:
     juce::String text_val;      // message thread
     juce::String stored_text;   // message thread
     Relaxed<bool> needs_repaint { false };
-    // The value is the one the host set last (not an echo of the device's, nor ours): any other
-    // set clears it. A performance control that mirrors this parameter tells the host nothing of
-    // such a value (Parameters::mirror_in_host).
+    // The value is the one the host set last (not an echo of the device's, nor ours): set in the
+    // same set as the value (Set_By::host), cleared by any other set. While it stands, a
+    // performance control that mirrors this parameter tells the host nothing
+    // (Parameters::mirror_in_host). Written by whichever thread sets the value; read by any.
     Relaxed<bool> update_from_host { false };
     juce::Component* control = nullptr;   // message thread
     Relaxed<bool> hub_flag { true };

@@ -174,11 +174,28 @@ public:
     // Whether the host parameter of a performance control mirrors the parameter mapped to it
     // (remote mode 1: an XY pad's axis, a custom control). Any thread.
     bool mirrors_in_host (Parameter const& p) const;
+    // Whether the host follows a performance control (an XY pad's axis, a custom control) in
+    // the current remote mode: it mirrors its parameter (1) or takes pushes (2). Any thread.
+    bool follows_in_host (Parameter const& p) const;
     // A performance control that mirrors followed (mirrors_in_host) tells the host the share
-    // fraction that followed's value gives, inside a Host_Gesture of its own (or the one open on
-    // it). Nothing when the host set that value itself (Parameter::update_from_host): the host's
-    // own playback of one parameter never makes it hear another move. Message thread.
+    // fraction of value, followed's, inside a Host_Gesture of its own (or the one open on it).
+    // Nothing for a value the host set itself (Parameter::update_from_host): followed's, while
+    // the host's mark stands, or the one it replaced (read before the host's newest arrived):
+    // the host's own playback of one parameter never makes it hear another move. Message thread.
     void mirror_in_host (Parameter& mirror, Parameter const& followed, int value, float fraction) const;
+    // Where a new mapping of a performance control is told to the host: in the remote modes that
+    // publish the control (an XY pad's axis: follows_in_host), or in every mode (a custom
+    // control, whose host parameter names its mapping).
+    enum class Mapping_Told
+    {
+        where_followed,
+        every_mode
+    };
+    // A new mapping gives a performance control followed's value: the host hears its share
+    // fraction inside a Host_Gesture of its own, where told says, unless it is a value the host
+    // set itself (as mirror_in_host). Message thread.
+    void tell_host_mapping (Parameter& control, Parameter const& followed, int value, float fraction,
+                            Mapping_Told told) const;
     // A performance control's value handed to the host as it is (a restored state's), outside
     // any gesture; it moves nothing else. Off the thread that talks to the host it is handed
     // to the hub like a push. Any thread.
@@ -579,7 +596,7 @@ private:
     int assign_host_slots (std::vector<Parameter*> const& flagged, int reserved);
     void publish_host_slot (int slot, std::vector<Parameter*> const& flagged, int reserved);
     juce::AudioProcessorParameter* make_host_parameter (Parameter& p) const;
-    Parameter* remote_target (Parameter& p, float fraction);
+    Parameter* remote_target (Parameter& p, float fraction, Set_By by);
     void send_host_change (Parameter& p, float fraction, bool recent);
     bool follows_host_pushes (Parameter const& p) const;
     int m_host_free_slots = 0;                                      // message thread

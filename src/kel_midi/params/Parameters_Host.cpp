@@ -203,20 +203,20 @@ void Parameters::audioProcessorParameterChanged (juce::AudioProcessor*, int inde
     auto const recent = now - p->last_midi_time.load() < echo_window_ms || p->is_update_from_midi();
     auto const midi_dirty = midi_proc != nullptr && midi_proc->midi_sets_dirty.load();
     auto const mark_dirty = ! p->application_level && (recent ? midi_dirty : true);
+    // A value the host set itself carries its mark from the same set on: a thread that sees the
+    // value sees the mark.
+    auto const by = recent || ours ? Set_By::other : Set_By::host;
 
-    if (! p->set_val ((double) fraction, notify_dirty_if (mark_dirty)))
+    if (! p->set_val ((double) fraction, notify_dirty_if (mark_dirty), by))
         return;
 
     if (p->application_level)
     {
-        p = remote_target (*p, fraction);
+        p = remote_target (*p, fraction, by);
 
         if (p == nullptr)
             return;
     }
-
-    if (! recent && ! ours)
-        p->update_from_host = true;
 
     send_host_change (*p, fraction, recent);
 
@@ -224,7 +224,7 @@ void Parameters::audioProcessorParameterChanged (juce::AudioProcessor*, int inde
         midi_proc->set_ui_needs_update (true);
 }
 
-Parameter* Parameters::remote_target (Parameter& p, float fraction)
+Parameter* Parameters::remote_target (Parameter& p, float fraction, Set_By by)
 {
     auto const remote_mode = midi_proc != nullptr ? midi_proc->remote_mode.load() : 1;
 
@@ -243,7 +243,7 @@ Parameter* Parameters::remote_target (Parameter& p, float fraction)
     auto const& name = p.mapping_name;
     auto* target = name.length() > 3 ? get_param_ (name.substring (1, name.length() - 2), Find_By::mapping_name) : nullptr;
 
-    if (target == nullptr || ! target->set_val ((double) fraction, Set::no_dirty_notice))
+    if (target == nullptr || ! target->set_val ((double) fraction, Set::no_dirty_notice, by))
     {
         if (midi_proc != nullptr)
             midi_proc->set_ui_needs_update (true);
@@ -293,6 +293,24 @@ bool Parameters::mirrors_in_host (Parameter const& p) const
     return p.application_level && p.host_index != -1 && remote_mode == 1;
 }
 
+bool Parameters::follows_in_host (Parameter const& p) const
+{
+    return p.application_level && (mirrors_in_host (p) || takes_pushes (p));
+}
+
+namespace
+{
+    // Whether value is one the host set on followed: its current one while the host's mark
+    // stands, or the one that replaced (a caller read it before the host's newest came in). The
+    // mark and the value replaced are stored before the value, so after the fence a caller that
+    // read the value finds them.
+    bool is_hosts_value (Parameter const& followed, int value)
+    {
+        std::atomic_thread_fence (std::memory_order_acquire);
+        return followed.update_from_host.load() && (value == followed.val.load() || value == followed.prev_val.load());
+    }
+}
+
 void Parameters::mirror_in_host (Parameter& mirror, Parameter const& followed, int value, float fraction) const
 {
     auto* host = mirror.host_param;
@@ -301,14 +319,28 @@ void Parameters::mirror_in_host (Parameter& mirror, Parameter const& followed, i
         return;
 
     // The host moved the followed parameter: it hears nothing of the mirror.
-    if (value == followed.val.load() && followed.update_from_host.load())
-        return;
-
-    if (host->getValue() == fraction)
+    if (is_hosts_value (followed, value) || host->getValue() == fraction)
         return;
 
     Host_Gesture const gesture (*this, mirror, Host_Gesture::Kind::mirror);
     Host_Gesture::send (mirror, fraction);
+}
+
+void Parameters::tell_host_mapping (Parameter& control, Parameter const& followed, int value, float fraction,
+                                    Mapping_Told told) const
+{
+    auto* host = control.host_param;
+    auto const kind = told == Mapping_Told::every_mode ? Host_Gesture::Kind::mapping : Host_Gesture::Kind::mirror;
+
+    if (! kel_app::AppState::is_plugin() || host == nullptr || control.host_index == -1)
+        return;
+
+    if ((kind == Host_Gesture::Kind::mirror && ! follows_in_host (control)) || is_hosts_value (followed, value)
+        || host->getValue() == fraction)
+        return;
+
+    Host_Gesture const gesture (*this, control, kind);
+    Host_Gesture::send (control, fraction);
 }
 
 bool Parameters::update_host (Parameter& p, int value, bool force) const

@@ -345,6 +345,115 @@ TEST_F (PerformControlsPluginTest, AMappingTellsTheHostInsideAGestureButNotTheHo
     custom.host_param->removeListener (&heard);
 }
 
+// The passes a trail holds: each run of values counts as one ("bvvve" reads "bve").
+juce::String passes (juce::String trail)
+{
+    while (trail.contains ("vv"))
+        trail = trail.replace ("vv", "v");
+
+    return trail;
+}
+
+juce::MouseEvent mouse_on (juce::Component& c, juce::Point<int> at, juce::ModifierKeys mods)
+{
+    auto const now = juce::Time::getCurrentTime();
+    auto const p = at.toFloat();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1,
+                             true);
+}
+
+// A musician's drag of a slider, from its centre up and to the right, in steps, to the release.
+void drag_slider (juce::Slider& slider, int steps)
+{
+    auto const left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    auto const centre = slider.getLocalBounds().getCentre();
+    slider.mouseDown (mouse_on (slider, centre, left));
+
+    // The message loop runs between the moves, as it does between a musician's.
+    for (int step = 1; step <= steps; ++step)
+    {
+        slider.mouseDrag (mouse_on (slider, centre.translated (6 * step, -12 * step), left));
+        kf_test::pump_pending();
+    }
+
+    slider.mouseUp (mouse_on (slider, centre.translated (6 * steps, -12 * steps), {}));
+}
+
+// Every road by which the editor moves a slot's parameters reaches the host as one pass of each
+// parameter it moves, in every remote mode: a new mapping sets the custom parameter (in every
+// mode); a drag on the mapped dial or on the slot moves the dial's parameter, and the custom
+// one where it mirrors the dial (mode 1).
+TEST_F (PerformControlsPluginTest, EveryMappingAndDragIsOnePassOfEachParameterInEveryRemoteMode)
+{
+    enum class Road { mapping, dial_drag, slot_drag };
+
+    struct Case
+    {
+        Road road;
+        int mode;
+        char const* cutoff;
+        char const* custom;
+    };
+
+    Case const cases[] = {
+        { Road::mapping, 0, "", "bve" },        { Road::mapping, 1, "", "bve" },
+        { Road::mapping, 2, "", "bve" },        { Road::dial_drag, 0, "bve", "" },
+        { Road::dial_drag, 1, "bve", "bve" },   { Road::dial_drag, 2, "bve", "" },
+        { Road::slot_drag, 0, "bve", "" },      { Road::slot_drag, 1, "bve", "bve" },
+        { Road::slot_drag, 2, "bve", "" },
+    };
+
+    char const* const road_names[] = { "mapping", "dial drag", "slot drag" };
+    auto& cut = param (cutoff_key);
+    auto& custom = param ("/custom/4");
+    ASSERT_TRUE (cut.host_param != nullptr && custom.host_param != nullptr);
+    knob->setSliderStyle (juce::Slider::LinearVertical);
+    knob->setBounds (10, 10, 40, 280);
+    auto const share = [&] (int v) { return (float) (v - cut.min) / (float) (cut.max - cut.min); };
+    int start = 10;
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (juce::String (road_names[(int) c.road]) + ", remote mode " + juce::String (c.mode));
+        m_hub->remote_mode = c.mode;
+        bank->clear_control (3);
+        // A value the host did not set, other than the last case's.
+        from_device (cut.cc, cut.get_midi_val (start += 7));
+
+        if (c.road != Road::mapping)
+            ASSERT_TRUE (bank->map_control (3, knob.get()));
+
+        kf_test::pump_pending();
+        auto const before = (int) cut.val;
+        CustomTrail cutoff_trail, custom_trail;
+        cut.host_param->addListener (&cutoff_trail);
+        custom.host_param->addListener (&custom_trail);
+
+        switch (c.road)
+        {
+            case Road::mapping:   EXPECT_TRUE (bank->map_control (3, knob.get())); break;
+            case Road::dial_drag: drag_slider (*knob, 5); break;
+            case Road::slot_drag: drag_slider (slot (3), 5); break;
+        }
+
+        exchange();
+        kf_test::pump_pending();
+
+        if (c.road != Road::mapping)
+            EXPECT_NE ((int) cut.val, before) << "the drag moved the dial";
+
+        EXPECT_EQ (passes (cutoff_trail.trail), juce::String (c.cutoff)) << cutoff_trail.trail;
+        EXPECT_EQ (passes (custom_trail.trail), juce::String (c.custom)) << custom_trail.trail;
+
+        if (juce::String (c.custom).isNotEmpty())
+            EXPECT_FLOAT_EQ (custom.host_param->getValue(), share (cut.val)) << "the host holds the dial's share";
+
+        cut.host_param->removeListener (&cutoff_trail);
+        custom.host_param->removeListener (&custom_trail);
+    }
+}
+
 TEST_F (PerformControlsTest, AMappedSlotSwitchesAButtonAsItsOwnClickDoes)
 {
     auto& chorus = param (chorus_key);

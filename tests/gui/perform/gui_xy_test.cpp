@@ -16,6 +16,8 @@
 #include "support/device/ReruzovOnDevice.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -494,6 +496,177 @@ TEST_F (GuiXYPluginTest, ADragIsOneHostGesturePerAxis)
     res().host_param->removeListener (&res_trail);
     ax->host_param->removeListener (&x_trail);
     ay->host_param->removeListener (&y_trail);
+}
+
+// The passes a trail holds: each run of values counts as one ("bvvve" reads "bve").
+juce::String passes (juce::String trail)
+{
+    while (trail.contains ("vv"))
+        trail = trail.replace ("vv", "v");
+
+    return trail;
+}
+
+juce::MouseEvent mouse_on (juce::Component& c, juce::Point<int> at, juce::ModifierKeys mods)
+{
+    auto const now = juce::Time::getCurrentTime();
+    auto const p = at.toFloat();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1,
+                             true);
+}
+
+// A musician's drag of a slider, from its centre upwards, in steps, to the release.
+void drag_slider (juce::Slider& slider, int steps)
+{
+    auto const left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    auto const centre = slider.getLocalBounds().getCentre();
+    slider.mouseDown (mouse_on (slider, centre, left));
+
+    // The message loop runs between the moves, as it does between a musician's.
+    for (int step = 1; step <= steps; ++step)
+    {
+        slider.mouseDrag (mouse_on (slider, centre.translated (0, -12 * step), left));
+        kf_test::pump_pending();
+    }
+
+    slider.mouseUp (mouse_on (slider, centre.translated (0, -12 * steps), {}));
+}
+
+// Every road by which the editor moves the pad's parameters reaches the host as one pass of
+// each parameter it moves, in every remote mode: a new mapping (the axis parameters take the
+// mapped controls' values), a drag on the pad, and a drag on a mapped control's own dial. In
+// remote mode 0 the host follows no axis parameter and hears nothing of them.
+TEST_F (GuiXYPluginTest, EveryMappingAndDragIsOnePassOfEachParameterInEveryRemoteMode)
+{
+    enum class Road { mapping, pad_drag, dial_drag };
+
+    struct Case
+    {
+        Road road;
+        int mode;
+        char const* cutoff;
+        char const* res;
+        char const* x;
+        char const* y;
+    };
+
+    Case const cases[] = {
+        { Road::mapping, 0, "", "", "", "" },
+        { Road::mapping, 1, "", "", "bve", "bve" },
+        { Road::mapping, 2, "", "", "bve", "bve" },
+        { Road::pad_drag, 0, "bve", "bve", "", "" },
+        { Road::pad_drag, 1, "bve", "bve", "bve", "bve" },
+        { Road::pad_drag, 2, "bve", "bve", "bve", "bve" },
+        { Road::dial_drag, 0, "bve", "", "", "" },
+        { Road::dial_drag, 1, "bve", "", "bve", "" },
+        { Road::dial_drag, 2, "bve", "", "bve", "" },
+    };
+
+    char const* const road_names[] = { "mapping", "pad drag", "dial drag" };
+    cutoff_knob.setSliderStyle (juce::Slider::LinearVertical);
+    cutoff_knob.setBounds (0, 0, 40, 280);
+    auto const left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    int start = 10;
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (juce::String (road_names[(int) c.road]) + ", remote mode " + juce::String (c.mode));
+        m_hub->remote_mode = c.mode;
+
+        for (auto axis : { axis_x, axis_y })
+            panel->unmap (0, axis);
+
+        // A value the host did not set, other than the last case's.
+        set_knobs (start += 7);
+        kf_test::pump_pending();
+
+        if (c.road != Road::mapping)
+            map_both();
+
+        kf_test::pump_pending();
+        auto* ax = pad().axis_param (axis_x);
+        auto* ay = pad().axis_param (axis_y);
+        ASSERT_TRUE (ax != nullptr && ax->host_param != nullptr && ay != nullptr && ay->host_param != nullptr);
+        HostTrail cutoff_trail, res_trail, x_trail, y_trail;
+        cutoff().host_param->addListener (&cutoff_trail);
+        res().host_param->addListener (&res_trail);
+        ax->host_param->addListener (&x_trail);
+        ay->host_param->addListener (&y_trail);
+        auto const t = pad().m_travel;
+
+        switch (c.road)
+        {
+            case Road::mapping:
+                map_both();
+                break;
+
+            case Road::pad_drag:
+                pad().mouseDown (pad_event (pad(), { t / 4, t / 2 }, left));
+                pad().mouseDrag (pad_event (pad(), { t / 2, t / 4 }, left));
+                pad().mouseDrag (pad_event (pad(), { t, 0 }, left));
+                pad().mouseUp (pad_event (pad(), { t, 0 }, {}));
+                break;
+
+            case Road::dial_drag:
+                drag_slider (cutoff_knob, 5);
+                break;
+        }
+
+        exchange();
+        kf_test::pump_pending();
+        EXPECT_EQ (passes (cutoff_trail.trail), juce::String (c.cutoff)) << cutoff_trail.trail;
+        EXPECT_EQ (passes (res_trail.trail), juce::String (c.res)) << res_trail.trail;
+        EXPECT_EQ (passes (x_trail.trail), juce::String (c.x)) << x_trail.trail;
+        EXPECT_EQ (passes (y_trail.trail), juce::String (c.y)) << y_trail.trail;
+
+        // Where the host follows the axes, they hold what the editor shows.
+        if (c.mode != 0)
+            EXPECT_FLOAT_EQ (ax->host_param->getValue(), XYPad::fraction (cutoff(), cutoff().val, {}));
+
+        cutoff().host_param->removeListener (&cutoff_trail);
+        res().host_param->removeListener (&res_trail);
+        ax->host_param->removeListener (&x_trail);
+        ay->host_param->removeListener (&y_trail);
+    }
+}
+
+// A DAW's automation sets Cutoff on its own thread while the message thread refreshes the pad
+// from the model, round after round: whether the refresh reads the host's new value or the one
+// before it, the host hears nothing of the axis.
+TEST_F (GuiXYPluginTest, AHostValueRacingARefreshOfThePadIsNeverToldBack)
+{
+    map_both();
+    set_knobs (0);
+    kf_test::pump_pending();
+    ASSERT_EQ (m_hub->remote_mode.load(), 1);
+    auto* ax = pad().axis_param (axis_x);
+    ASSERT_TRUE (ax != nullptr && ax->host_param != nullptr && cutoff().host_param != nullptr);
+    auto const range = dynamic_cast<juce::RangedAudioParameter&> (*cutoff().host_param).getNormalisableRange();
+    auto* host = cutoff().host_param;
+    HostTrail x_trail;
+    ax->host_param->addListener (&x_trail);
+
+    for (int round = 0; round < 400 && x_trail.trail.isEmpty(); ++round)
+    {
+        m_clock->advance (100);   // the device's last value is not just in
+        auto const v = 1 + round % 120;
+        std::atomic<bool> done { false };
+        std::thread automation ([&] {
+            host->setValue (range.convertTo0to1 ((float) v));   // as a DAW's automation
+            done = true;
+        });
+
+        while (! done.load())
+            pad().control_moved (&cutoff(), cutoff().val.load(), axis_x);
+
+        automation.join();
+        pad().control_moved (&cutoff(), cutoff().val.load(), axis_x);
+        EXPECT_EQ ((int) cutoff().val, v);
+    }
+
+    EXPECT_EQ (x_trail.trail, "") << "the host heard the axis on its own playback";
+    ax->host_param->removeListener (&x_trail);
 }
 
 // A DAW plays its Cutoff lane (remote mode 1, the cutoff on pad 1's X): the knob and the puck
