@@ -107,6 +107,20 @@ double Fixture::slider_value (juce::String const& name)
     return slider != nullptr ? slider->text.getDoubleValue() : -1.0;
 }
 
+std::map<int, juce::MemoryBlock> Fixture::slot_files() const
+{
+    std::map<int, juce::MemoryBlock> files;
+
+    for (auto const& f : session.home().findChildFiles (juce::File::findFiles, true, "Patch_*.xml"))
+    {
+        juce::MemoryBlock bytes;
+        f.loadFileAsData (bytes);
+        files[f.getFileNameWithoutExtension().fromFirstOccurrenceOf ("_", false, false).getIntValue() + 1] = bytes;
+    }
+
+    return files;
+}
+
 Item Fixture::main_window() const
 {
     auto const windows = last.windows();

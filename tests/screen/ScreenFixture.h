@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace kf_screen
 {
 
@@ -49,6 +51,9 @@ protected:
     void turn_resonance_up();
     // The value a page's slider shows (-1 when none shows).
     double slider_value (juce::String const& name);
+
+    // Every slot file of the bank, by slot counted from 1.
+    std::map<int, juce::MemoryBlock> slot_files() const;
 
     // The main window in last (an empty item when none shows).
     Item main_window() const;

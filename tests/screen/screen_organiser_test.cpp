@@ -66,21 +66,6 @@ protected:
         session.hold ({ "Shift_L" }, false);
     }
 
-    // Every slot file of the bank, by slot counted from 1.
-    std::map<int, juce::MemoryBlock> slot_files() const
-    {
-        std::map<int, juce::MemoryBlock> files;
-
-        for (auto const& f : session.home().findChildFiles (juce::File::findFiles, true, "Patch_*.xml"))
-        {
-            juce::MemoryBlock bytes;
-            f.loadFileAsData (bytes);
-            files[f.getFileNameWithoutExtension().fromFirstOccurrenceOf ("_", false, false).getIntValue() + 1] = bytes;
-        }
-
-        return files;
-    }
-
     // Slot from's file as it reads in slot to (both counted from 1): the same bytes, but for the
     // slot it names (its index, counted from 0).
     static juce::MemoryBlock moved_file (juce::MemoryBlock const& file, int from, int to)

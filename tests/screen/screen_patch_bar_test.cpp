@@ -91,21 +91,6 @@ protected:
         session.click (item.centre());
     }
 
-    // Every slot file of the bank, by slot counted from 1.
-    std::map<int, juce::MemoryBlock> slot_files() const
-    {
-        std::map<int, juce::MemoryBlock> files;
-
-        for (auto const& f : session.home().findChildFiles (juce::File::findFiles, true, "Patch_*.xml"))
-        {
-            juce::MemoryBlock bytes;
-            f.loadFileAsData (bytes);
-            files[f.getFileNameWithoutExtension().fromFirstOccurrenceOf ("_", false, false).getIntValue() + 1] = bytes;
-        }
-
-        return files;
-    }
-
     // The patch list, the number box and the Upload box all name slot n (counted from 1).
     static bool names_slot (Layout const& l, int n)
     {

@@ -189,6 +189,14 @@ protected:
 
     void TearDown() override
     {
+        close_instance();
+        ::unsetenv ("KF_LAYOUT_PROBE");
+        m_folder.getFile().deleteRecursively();
+    }
+
+    // The editor's window, the editor and the instance go, as a DAW closes them.
+    void close_instance()
+    {
         if (m_plugin != nullptr)
             m_plugin->removeListener (&m_record);
 
@@ -198,9 +206,6 @@ protected:
 
         if (m_plugin != nullptr)
             destroy (m_plugin);
-
-        ::unsetenv ("KF_LAYOUT_PROBE");
-        m_folder.getFile().deleteRecursively();
     }
 
     // A fresh layout from the plug-in's probe, with every input sent before it handled.
@@ -815,19 +820,6 @@ protected:
 
         l = wait_for ([] (Layout const& m) { return m.of_kind ("XYPad") != nullptr; });
         return l.of_kind ("XYPad") != nullptr ? std::optional<Item> (*l.of_kind ("XYPad")) : std::nullopt;
-    }
-
-    void close_instance()
-    {
-        if (m_plugin != nullptr)
-            m_plugin->removeListener (&m_record);
-
-        m_window.reset();
-        m_view.reset();
-        deliver_posted();
-
-        if (m_plugin != nullptr)
-            destroy (m_plugin);
     }
 
     // The editor of the current instance, in the host's window, with its tips closed.

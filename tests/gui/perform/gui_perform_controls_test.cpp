@@ -10,6 +10,7 @@
 #include "kel_gui/perform/PerformControls_Metrics.h"
 #include "kel_midi/MIDIPort.h"
 #include "kel_midi/params/Parameters.h"
+#include "support/views/HostTrail.h"
 #include "support/views/MenuItems.h"
 #include "support/platform/MessagePump.h"
 #include "support/platform/OscPeer.h"
@@ -268,17 +269,6 @@ TEST_F (PerformControlsPluginTest, TheHostHearsTheCustomParameterInTheControlsRa
     EXPECT_FLOAT_EQ (custom.host_param->getValue(), share (96)) << "another host mode is not told";
 }
 
-// What a host hears of one host parameter from the plug-in: 'b' and 'e' for its gestures, 'v'
-// for a value.
-class CustomTrail : public juce::AudioProcessorParameter::Listener
-{
-public:
-    void parameterValueChanged (int, float) override { trail += "v"; }
-    void parameterGestureChanged (int, bool starting) override { trail += starting ? "b" : "e"; }
-
-    juce::String trail;
-};
-
 // A DAW plays the mapped control's own lane: the slot follows, and the host hears nothing of the
 // custom parameter, which it did not move. A device move is told, inside a gesture.
 TEST_F (PerformControlsPluginTest, TheHostsPlaybackOfTheMappedControlIsNotToldBack)
@@ -291,7 +281,7 @@ TEST_F (PerformControlsPluginTest, TheHostsPlaybackOfTheMappedControlIsNotToldBa
     auto const range = dynamic_cast<juce::RangedAudioParameter&> (*cut.host_param).getNormalisableRange();
     auto const share = [&] (int v) { return (float) (v - cut.min) / (float) (cut.max - cut.min); };
     auto const before = custom.host_param->getValue();
-    CustomTrail heard;
+    kf_test::Host_Trail heard;
     custom.host_param->addListener (&heard);
 
     for (auto const v : { 40, 90 })
@@ -323,7 +313,7 @@ TEST_F (PerformControlsPluginTest, AMappingTellsTheHostInsideAGestureButNotTheHo
     ASSERT_TRUE (cut.host_param != nullptr && custom.host_param != nullptr);
     m_hub->remote_mode = 1;
     auto const share = [&] (int v) { return (float) (v - cut.min) / (float) (cut.max - cut.min); };
-    CustomTrail heard;
+    kf_test::Host_Trail heard;
     custom.host_param->addListener (&heard);
 
     from_device (cut.cc, cut.get_midi_val (32));
@@ -345,39 +335,10 @@ TEST_F (PerformControlsPluginTest, AMappingTellsTheHostInsideAGestureButNotTheHo
     custom.host_param->removeListener (&heard);
 }
 
-// The passes a trail holds: each run of values counts as one ("bvvve" reads "bve").
-juce::String passes (juce::String trail)
-{
-    while (trail.contains ("vv"))
-        trail = trail.replace ("vv", "v");
-
-    return trail;
-}
-
-juce::MouseEvent mouse_on (juce::Component& c, juce::Point<int> at, juce::ModifierKeys mods)
-{
-    auto const now = juce::Time::getCurrentTime();
-    auto const p = at.toFloat();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1,
-                             true);
-}
-
-// A musician's drag of a slider, from its centre up and to the right, in steps, to the release.
+// A musician's drag up and to the right.
 void drag_slider (juce::Slider& slider, int steps)
 {
-    auto const left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
-    auto const centre = slider.getLocalBounds().getCentre();
-    slider.mouseDown (mouse_on (slider, centre, left));
-
-    // The message loop runs between the moves, as it does between a musician's.
-    for (int step = 1; step <= steps; ++step)
-    {
-        slider.mouseDrag (mouse_on (slider, centre.translated (6 * step, -12 * step), left));
-        kf_test::pump_pending();
-    }
-
-    slider.mouseUp (mouse_on (slider, centre.translated (6 * steps, -12 * steps), {}));
+    kf_test::drag_slider (slider, steps, { 6, -12 });
 }
 
 // Every road by which the editor moves a slot's parameters reaches the host as one pass of each
@@ -426,7 +387,7 @@ TEST_F (PerformControlsPluginTest, EveryMappingAndDragIsOnePassOfEachParameterIn
 
         kf_test::pump_pending();
         auto const before = (int) cut.val;
-        CustomTrail cutoff_trail, custom_trail;
+        kf_test::Host_Trail cutoff_trail, custom_trail;
         cut.host_param->addListener (&cutoff_trail);
         custom.host_param->addListener (&custom_trail);
 
@@ -443,8 +404,8 @@ TEST_F (PerformControlsPluginTest, EveryMappingAndDragIsOnePassOfEachParameterIn
         if (c.road != Road::mapping)
             EXPECT_NE ((int) cut.val, before) << "the drag moved the dial";
 
-        EXPECT_EQ (passes (cutoff_trail.trail), juce::String (c.cutoff)) << cutoff_trail.trail;
-        EXPECT_EQ (passes (custom_trail.trail), juce::String (c.custom)) << custom_trail.trail;
+        EXPECT_EQ (kf_test::passes (cutoff_trail.trail), juce::String (c.cutoff)) << cutoff_trail.trail;
+        EXPECT_EQ (kf_test::passes (custom_trail.trail), juce::String (c.custom)) << custom_trail.trail;
 
         if (juce::String (c.custom).isNotEmpty())
             EXPECT_FLOAT_EQ (custom.host_param->getValue(), share (cut.val)) << "the host holds the dial's share";

@@ -10,6 +10,7 @@
 #include "kel_midi/params/Parameters.h"
 #include "support/views/HeldKeys.h"
 #include "support/views/Legibility.h"
+#include "support/views/HostTrail.h"
 #include "support/views/MenuItems.h"
 #include "support/platform/MessagePump.h"
 #include "support/platform/OscPeer.h"
@@ -432,16 +433,6 @@ TEST_F (GuiXYPluginTest, HostModeOneMirrorsThePuckModeTwoDrivesTheAxisParameter)
     EXPECT_FALSE (cutoff().xy_automation);
 }
 
-// What a host hears of one host parameter: 'b' and 'e' for its gestures, 'v' for a value.
-class HostTrail : public juce::AudioProcessorParameter::Listener
-{
-public:
-    void parameterValueChanged (int, float) override { trail += "v"; }
-    void parameterGestureChanged (int, bool starting) override { trail += starting ? "b" : "e"; }
-
-    juce::String trail;
-};
-
 juce::MouseEvent pad_event (XYPad& pad, juce::Point<int> at, juce::ModifierKeys mods)
 {
     auto const now = juce::Time::getCurrentTime();
@@ -458,7 +449,7 @@ TEST_F (GuiXYPluginTest, ADragIsOneHostGesturePerAxis)
     map_both();
     set_knobs (0);
     auto const t = pad().m_travel;
-    HostTrail cutoff_trail, res_trail, x_trail, y_trail;
+    kf_test::Host_Trail cutoff_trail, res_trail, x_trail, y_trail;
     ASSERT_TRUE (cutoff().host_param != nullptr && res().host_param != nullptr);
     cutoff().host_param->addListener (&cutoff_trail);
     res().host_param->addListener (&res_trail);
@@ -498,39 +489,10 @@ TEST_F (GuiXYPluginTest, ADragIsOneHostGesturePerAxis)
     ay->host_param->removeListener (&y_trail);
 }
 
-// The passes a trail holds: each run of values counts as one ("bvvve" reads "bve").
-juce::String passes (juce::String trail)
-{
-    while (trail.contains ("vv"))
-        trail = trail.replace ("vv", "v");
-
-    return trail;
-}
-
-juce::MouseEvent mouse_on (juce::Component& c, juce::Point<int> at, juce::ModifierKeys mods)
-{
-    auto const now = juce::Time::getCurrentTime();
-    auto const p = at.toFloat();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1,
-                             true);
-}
-
-// A musician's drag of a slider, from its centre upwards, in steps, to the release.
+// A musician's drag upwards.
 void drag_slider (juce::Slider& slider, int steps)
 {
-    auto const left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
-    auto const centre = slider.getLocalBounds().getCentre();
-    slider.mouseDown (mouse_on (slider, centre, left));
-
-    // The message loop runs between the moves, as it does between a musician's.
-    for (int step = 1; step <= steps; ++step)
-    {
-        slider.mouseDrag (mouse_on (slider, centre.translated (0, -12 * step), left));
-        kf_test::pump_pending();
-    }
-
-    slider.mouseUp (mouse_on (slider, centre.translated (0, -12 * steps), {}));
+    kf_test::drag_slider (slider, steps, { 0, -12 });
 }
 
 // Every road by which the editor moves the pad's parameters reaches the host as one pass of
@@ -588,7 +550,7 @@ TEST_F (GuiXYPluginTest, EveryMappingAndDragIsOnePassOfEachParameterInEveryRemot
         auto* ax = pad().axis_param (axis_x);
         auto* ay = pad().axis_param (axis_y);
         ASSERT_TRUE (ax != nullptr && ax->host_param != nullptr && ay != nullptr && ay->host_param != nullptr);
-        HostTrail cutoff_trail, res_trail, x_trail, y_trail;
+        kf_test::Host_Trail cutoff_trail, res_trail, x_trail, y_trail;
         cutoff().host_param->addListener (&cutoff_trail);
         res().host_param->addListener (&res_trail);
         ax->host_param->addListener (&x_trail);
@@ -615,10 +577,10 @@ TEST_F (GuiXYPluginTest, EveryMappingAndDragIsOnePassOfEachParameterInEveryRemot
 
         exchange();
         kf_test::pump_pending();
-        EXPECT_EQ (passes (cutoff_trail.trail), juce::String (c.cutoff)) << cutoff_trail.trail;
-        EXPECT_EQ (passes (res_trail.trail), juce::String (c.res)) << res_trail.trail;
-        EXPECT_EQ (passes (x_trail.trail), juce::String (c.x)) << x_trail.trail;
-        EXPECT_EQ (passes (y_trail.trail), juce::String (c.y)) << y_trail.trail;
+        EXPECT_EQ (kf_test::passes (cutoff_trail.trail), juce::String (c.cutoff)) << cutoff_trail.trail;
+        EXPECT_EQ (kf_test::passes (res_trail.trail), juce::String (c.res)) << res_trail.trail;
+        EXPECT_EQ (kf_test::passes (x_trail.trail), juce::String (c.x)) << x_trail.trail;
+        EXPECT_EQ (kf_test::passes (y_trail.trail), juce::String (c.y)) << y_trail.trail;
 
         // Where the host follows the axes, they hold what the editor shows.
         if (c.mode != 0)
@@ -644,7 +606,7 @@ TEST_F (GuiXYPluginTest, AHostValueRacingARefreshOfThePadIsNeverToldBack)
     ASSERT_TRUE (ax != nullptr && ax->host_param != nullptr && cutoff().host_param != nullptr);
     auto const range = dynamic_cast<juce::RangedAudioParameter&> (*cutoff().host_param).getNormalisableRange();
     auto* host = cutoff().host_param;
-    HostTrail x_trail;
+    kf_test::Host_Trail x_trail;
     ax->host_param->addListener (&x_trail);
 
     for (int round = 0; round < 400 && x_trail.trail.isEmpty(); ++round)
@@ -681,7 +643,7 @@ TEST_F (GuiXYPluginTest, TheHostsPlaybackOfAMappedControlMovesThePuckAndTellsThe
     ASSERT_TRUE (ax != nullptr && ax->host_param != nullptr && cutoff().host_param != nullptr);
     auto const range = dynamic_cast<juce::RangedAudioParameter&> (*cutoff().host_param).getNormalisableRange();
     auto const axis_before = ax->host_param->getValue();
-    HostTrail x_trail;
+    kf_test::Host_Trail x_trail;
     ax->host_param->addListener (&x_trail);
 
     for (auto const v : { 30, 64, 100, 100, 7 })
@@ -725,7 +687,7 @@ TEST_F (GuiXYPluginTest, TheHostsPlaybackOfAnAxisTellsTheHostNothingElse)
         m_hub->remote_mode = mode;
         set_knobs (0);
         auto const cutoff_before = cutoff().host_param->getValue();
-        HostTrail cutoff_trail, x_trail;
+        kf_test::Host_Trail cutoff_trail, x_trail;
         cutoff().host_param->addListener (&cutoff_trail);
         ax->host_param->addListener (&x_trail);
 

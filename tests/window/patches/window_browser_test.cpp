@@ -76,6 +76,23 @@ protected:
 
     juce::File slot_file (int s) const { return m_bank->get_slot_file (s); }
 
+    using Files = std::vector<juce::MemoryBlock>;
+
+    // Every slot's file, as it is on disk now.
+    Files slot_files() const
+    {
+        Files files;
+
+        for (int s = 0; s < m_bank->size(); ++s)
+        {
+            juce::MemoryBlock bytes;
+            slot_file (s).loadFileAsData (bytes);
+            files.push_back (bytes);
+        }
+
+        return files;
+    }
+
     bool shoot_and_press (juce::AlertWindow& alert, juce::String const& picture, juce::String const& button)
     {
         return kf_test::shoot_and_press (alert, picture, button, *m_hub->get_platform()->dialogs);
@@ -664,7 +681,6 @@ TEST_F (WindowStorageTest, ADropOfStorageFilesWritesTheirPatchesOrNothing)
 // the drop writes nothing and asks nothing. The editor keeps its patch throughout.
 TEST_F (WindowStorageTest, YesWritesTheDroppedFilesAsTheyReadAtTheDropWholeOrNothing)
 {
-    using Files = std::vector<juce::MemoryBlock>;
     auto& b = browser();
     show_scanned_storage();
     b.organise_button.triggerClick();
@@ -672,19 +688,7 @@ TEST_F (WindowStorageTest, YesWritesTheDroppedFilesAsTheyReadAtTheDropWholeOrNot
 
     auto const pads = folder.getChildFile ("Pads.xml");
     auto const pads_as_scanned = pads.loadFileAsString();
-    auto const files = [this]
-    {
-        Files all;
-
-        for (int s = 0; s < m_bank->size(); ++s)
-        {
-            juce::MemoryBlock bytes;
-            slot_file (s).loadFileAsData (bytes);
-            all.push_back (bytes);
-        }
-
-        return all;
-    };
+    auto const files = [this] { return slot_files(); };
     // Slot s holds "Slot s" with its cutoff at s, in memory and in its file.
     auto const restore_bank = [this]
     {
@@ -1021,8 +1025,6 @@ TEST_F (WindowOrganiserTest, DropsMoveWholePatchesAndLoseNone)
 class WindowOrganiserCopyTest : public WindowOrganiserTest
 {
 protected:
-    using Files = std::vector<juce::MemoryBlock>;
-
     void SetUp() override
     {
         WindowOrganiserTest::SetUp();
@@ -1091,20 +1093,6 @@ protected:
         mouse (centre_of (onto), keys);
         juce::ModifierKeys::currentModifiers = {};
         ASSERT_TRUE (kf_test::pump_until ([this] { return ! gui()->isDragAndDropActive(); }));
-    }
-
-    Files slot_files() const
-    {
-        Files files;
-
-        for (int s = 0; s < m_bank->size(); ++s)
-        {
-            juce::MemoryBlock bytes;
-            slot_file (s).loadFileAsData (bytes);
-            files.push_back (bytes);
-        }
-
-        return files;
     }
 
     // A slot's file as it reads in another slot: the same bytes, but for the slot it names.
