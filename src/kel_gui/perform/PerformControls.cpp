@@ -50,6 +50,11 @@ PerformControls::~PerformControls()
     for (int i = 0; i < (int) m_mapped.size(); ++i)
         unwatch (i);
 
+    // unwatch keeps a slider that another slot still maps listened to; here every slot goes.
+    for (auto const& mapped : m_mapped)
+        if (auto* slider = mapped != nullptr ? target_of (mapped.getComponent()).slider : nullptr)
+            slider->removeListener (this);
+
     for (auto* control : m_controls)
         if (auto* wrapped = dynamic_cast<LabelSlider*> (control))
             wrapped->caption.setLookAndFeel (nullptr);
