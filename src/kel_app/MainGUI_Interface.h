@@ -105,6 +105,10 @@ public:
     // compared with; -1 while the bar shows another bank's patches (the sessions'). Without a bar
     // the bank's current slot. Message thread.
     virtual int slot_named_by_bar (Presets_Interface const& bank) const { return bank.get_current(); }
+    // Whether what the window keeps with a patch (the XY pads' patch set: the axes' parameters
+    // and windows, what Store writes) differs from what the slot the bar names keeps; false while
+    // the bar names no slot of the bank in use. Part of "changed". Message thread.
+    virtual bool kept_with_patch_differs_from_slot() { return false; }
     // Whether a patch fetched from the device waits before it is loaded: until the window's
     // start has reopened the slot the last run left, so that the device's patch always comes
     // over that slot and is compared with it, whether the device answered first or the window

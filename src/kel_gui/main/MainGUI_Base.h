@@ -403,6 +403,10 @@ public:
     // The pads' patch set takes the patch's XY pad records (the pads show it unless the global
     // set is in use).
     void load_xy (kel_midi::Preset const& preset);
+    // The pads' patch set differs from the one the slot the bar names keeps (the slot as it is in
+    // memory): an axis's parameter, or the window of a mapped axis. Inversion is not stored and
+    // does not count.
+    bool kept_with_patch_differs_from_slot() override;
     // A patch is about to replace the editor's: no section stays in A/B (its copy of the old
     // patch is dropped, not pasted back) and Undo no longer steps into the old patch's values.
     // Message thread.

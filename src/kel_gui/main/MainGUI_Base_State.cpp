@@ -131,15 +131,30 @@ void MainGUI_Base::load_xy (kel_midi::Preset const& preset)
     auto& set = panel.m_patch_xy;
 
     // A patch's ids count into the pads' name list; one the list does not hold loads unmapped.
-    for (size_t slot = 0; slot < set.ids.size() && slot < preset.xy_slots.size(); ++slot)
-    {
-        auto const& record = preset.xy_slots[slot];
-        set.ids[slot] = juce::isPositiveAndBelow (record.param, panel.m_names.size()) ? record.param : -1;
-        set.maxs[slot] = juce::jlimit (0, 100, record.max);
-        set.mins[slot] = juce::jlimit (0, set.maxs[slot], record.min);
-    }
-
+    // The inversion flags are the panel's own.
+    auto const inverted = set.inverted;
+    set = XYMapping::of_records (preset.xy_slots, panel.m_names.size());
+    set.inverted = inverted;
     panel.use_global (panel.m_global, false);
+}
+
+bool MainGUI_Base::kept_with_patch_differs_from_slot()
+{
+    if (app == nullptr || hub() == nullptr || ! get_switch ("has_xy"))
+        return false;
+
+    // As the V-Macro names: the slot the bar names, as it is in memory; none while the bar names
+    // another bank's slot (a session keeps no pads).
+    auto* bank = app->get_presets_in_use();
+    auto const named = bank != nullptr ? slot_named_by_bar (*bank) : -1;
+    auto const* slot = named >= 0 ? dynamic_cast<kel_midi::Preset const*> (bank->get (named, kel_app::Presets_Interface::Lookup::in_memory))
+                                  : nullptr;
+
+    if (slot == nullptr)
+        return false;
+
+    auto const& panel = *m_xy_panel;
+    return ! panel.m_patch_xy.same_in_patch (XYMapping::of_records (slot->xy_slots, panel.m_names.size()));
 }
 
 void MainGUI_Base::load (kel_app::Preset_Interface const& patch)

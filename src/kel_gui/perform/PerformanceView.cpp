@@ -403,8 +403,12 @@ void PerformanceView::selection_clicked (juce::Component* grid, int index, juce:
                             ? dynamic_cast<kel_midi::Preset*> (bank->get (index, kel_app::Presets_Interface::Lookup::load_now))
                             : nullptr;
 
-    if (patch != nullptr)
-        main_gui->load_xy (*patch);
+    if (patch == nullptr)
+        return;
+
+    // The patch set is edited: the patch's changed state is taken again.
+    main_gui->load_xy (*patch);
+    main_gui->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::notify);
 }
 
 void PerformanceView::set_layout (Layout l)

@@ -26,6 +26,15 @@ void XYMapping::reset()
     inverted.fill (false);
 }
 
+bool XYMapping::same_in_patch (XYMapping const& other) const
+{
+    for (size_t s = 0; s < ids.size(); ++s)
+        if (ids[s] != other.ids[s] || (ids[s] != -1 && (mins[s] != other.mins[s] || maxs[s] != other.maxs[s])))
+            return false;
+
+    return true;
+}
+
 //==============================================================================
 // Construction
 
@@ -112,7 +121,7 @@ bool XYPanel::map_control (int pad, bool axis_y, int index, bool quiet)
 
     if (index == -1)
     {
-        unmap (pad, axis_y);
+        unmap (pad, axis_y, quiet);
         return true;
     }
 
@@ -134,6 +143,10 @@ bool XYPanel::map_control (int pad, bool axis_y, int index, bool quiet)
     auto const colour = p->colour_index == -1 ? juce::Colours::white : registry->get_colour (p->colour_index);
     strip.m_pad.set_control (axis_y, source, p->mapping_name, p->min, p->max, p->value_or_default(), colour, quiet);
     active_set().ids[(size_t) slot_of (pad, axis_y)] = index;
+
+    if (! quiet)
+        raise_dirty();
+
     return true;
 }
 
@@ -154,7 +167,7 @@ bool XYPanel::map_control (bool global, int pad, bool axis_y, juce::String const
     return result;
 }
 
-void XYPanel::unmap (int pad, bool axis_y)
+void XYPanel::unmap (int pad, bool axis_y, bool quiet)
 {
     if (! juce::isPositiveAndBelow (pad, num_pads))
         return;
@@ -164,6 +177,9 @@ void XYPanel::unmap (int pad, bool axis_y)
     strip.m_pad.set_control (axis_y, nullptr, {}, 0, 0, 0, juce::Colours::transparentBlack, false);
     active_set().ids[(size_t) slot_of (pad, axis_y)] = -1;
     strip.show_mapping (axis_y, -1, {});
+
+    if (! quiet)
+        raise_dirty();
 }
 
 void XYPanel::use_global (bool global, bool push_host)

@@ -25,12 +25,35 @@ struct XYMapping
 
     XYMapping() { reset(); }
     void reset();
+    // The set as a patch's XY records give it: an id the name list (num_names long) does not
+    // hold is unmapped, a window is clamped to 0..100.
+    template <typename Records>
+    static XYMapping of_records (Records const& records, int num_names);
+    // The same axes on the same parameters, each mapped axis with the same window: what a
+    // patch keeps of a set (the inversion stays out, as does the window of an unmapped axis).
+    bool same_in_patch (XYMapping const& other) const;
 
     std::array<int, num_slots> ids;
     std::array<int, num_slots> mins;
     std::array<int, num_slots> maxs;
     std::array<bool, num_slots> inverted;
 };
+
+template <typename Records>
+XYMapping XYMapping::of_records (Records const& records, int num_names)
+{
+    XYMapping set;
+
+    for (size_t slot = 0; slot < set.ids.size() && slot < records.size(); ++slot)
+    {
+        auto const& record = records[slot];
+        set.ids[slot] = juce::isPositiveAndBelow (record.param, num_names) ? record.param : -1;
+        set.maxs[slot] = juce::jlimit (0, 100, record.max);
+        set.mins[slot] = juce::jlimit (0, set.maxs[slot], record.min);
+    }
+
+    return set;
+}
 
 // The four XY strips and the two mapping sets they show: the patch set (kept in each patch's XY
 // slots by the main window) and the global set (kept in the settings as "xy_global"). One set is
@@ -60,12 +83,15 @@ public:
 
     // Maps m_names[index] onto a pad axis through the active set (-1 unmaps). False, with the
     // axis left as it was, for a pad or index out of range, an unknown name or a parameter
-    // without a control that a pad can drive.
+    // without a control that a pad can drive. Unless quiet (a set shown again), the mapping is
+    // an edit: the patch's changed state is taken again (raise_dirty), since the patch set goes
+    // with the patch and a changed one is what the next Store writes.
     bool map_control (int pad, bool axis_y, int index, bool quiet);
     // Maps by mapping name onto the given set (the other set is shown only for the moment).
     bool map_control (bool global, int pad, bool axis_y, juce::String const& name);
-    // Clears an axis in the active set; its window and inversion stay.
-    void unmap (int pad, bool axis_y);
+    // Clears an axis in the active set; its window and inversion stay. Unless quiet, an edit as
+    // above.
+    void unmap (int pad, bool axis_y, bool quiet = false);
     // Makes a set active and applies it to the pads; push_host: every host parameter is pushed
     // to a plug-in host.
     void use_global (bool global, bool push_host);
@@ -80,7 +106,8 @@ public:
     void set_reset_vals (int x, int y);
 
     XYMapping& active_set() { return m_global ? m_global_xy : m_patch_xy; }
-    // The registry's dirty state is raised (a patch-set edit).
+    // The registry takes the patch's changed state again and tells the patch bar (after an edit
+    // of a set: the patch set counts against the slot the bar names, the global set never).
     void raise_dirty();
     // After an edit of the global set: the application saves its settings.
     void save_global();

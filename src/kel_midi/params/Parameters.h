@@ -335,6 +335,9 @@ public:
     // (no slot file is read for the question). False while the bar names another bank's slot
     // (a session keeps no names) and without the switch "has_vmacro".
     bool vmacro_name_differs_from_slot (int index) const;
+    // Whether what the window keeps with the patch (the XY pads' patch set) differs from the
+    // slot the bar names: the window's answer; false without a window. Message thread.
+    bool kept_with_patch_differs_from_slot() const;
     // Whether a value of the current part differs from the slot. Without marks the walk stops at
     // the first that does: the answer is known. With marks it visits every parameter of the
     // part, so each bound control shows its own parameter's mark, a later one too. Message thread.

@@ -239,7 +239,14 @@ bool Parameters::part_differs (Marks marks)
         if (vmacro_name_differs_from_slot (i))
             return true;
 
-    return false;
+    return kept_with_patch_differs_from_slot();
+}
+
+bool Parameters::kept_with_patch_differs_from_slot() const
+{
+    auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr;
+    auto* window = app != nullptr ? app->get_main_gui_interface() : nullptr;
+    return window != nullptr && window->kept_with_patch_differs_from_slot();
 }
 
 bool Parameters::update_dirty_state (bool tell, kel_app::Parameter_Interface* changed)
