@@ -115,6 +115,8 @@ struct Row
     Then then;
 };
 
+void PrintTo (Row const& row, std::ostream* os) { *os << row.what; }
+
 class ScreenStoredXYRows : public ScreenStoredXYTest, public ::testing::WithParamInterface<Row> {};
 
 TEST_P (ScreenStoredXYRows, AMappingIsAChangeOfThePatch)
@@ -178,6 +180,6 @@ TEST_P (ScreenStoredXYRows, AMappingIsAChangeOfThePatch)
 
 INSTANTIATE_TEST_SUITE_P (Rows, ScreenStoredXYRows,
                           ::testing::Values (Row { "map then store", Then::store }, Row { "map then leave", Then::leave }),
-                          [] (auto const& info) { return std::string (info.param.then == Then::store ? "MapThenStore" : "MapThenLeave"); });
+                          [] (auto const& row) { return std::string (row.param.then == Then::store ? "MapThenStore" : "MapThenLeave"); });
 
 } // namespace

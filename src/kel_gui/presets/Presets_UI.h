@@ -407,6 +407,8 @@ private:
     // After a patch's values went into the part: the window takes what the patch keeps of its
     // own (the V-Macro page its destinations and their ranges, the XY pads' mapping).
     void hand_to_window (kel_midi::Preset const& patch);
+    // After a store into another slot, which the bar now names: the window rechecks "changed".
+    void compare_with_stored_slot();
     kel_midi::Preset* scratch_patch() const;
 
     std::shared_ptr<BulkPresetTask> m_bulk_task;   // message thread

@@ -129,6 +129,7 @@ void Presets_UI::take_named_store (int target, juce::String const& name)
     auto const moved = target != m_current;
     m_current = target;
     m_presets->get (target, kel_app::Presets_Interface::Lookup::make_current);
+    compare_with_stored_slot();
 
     if (m_listener != nullptr)
         m_listener->preset_renamed (m_sysex_cat, target, name);
@@ -181,6 +182,7 @@ bool Presets_UI::store_to (int target)
         m_current = target;
         m_presets->get (target, kel_app::Presets_Interface::Lookup::make_current);
         set_preset_names (m_names_flag);
+        compare_with_stored_slot();
 
         if (moved)
             upload_follows_current();
@@ -188,6 +190,15 @@ bool Presets_UI::store_to (int target)
 
     end_store_to();
     return stored;
+}
+
+// The bar names the slot just stored to: the editor is compared with that slot now. The store
+// showed clean while the bar still named the slot left, and what the window keeps with the patch
+// (the XY pads) counts against the slot the bar names.
+void Presets_UI::compare_with_stored_slot()
+{
+    if (auto* w = window(); w != nullptr && main_bar && ! m_options.tuning_tables)
+        w->clear_dirty (false);
 }
 
 void Presets_UI::store_to_picked (int target)

@@ -76,6 +76,19 @@ protected:
     bool shows_changed() const { return m_params->is_dirty() && bar().is_dirty() && gui()->is_patch_dirty(); }
     bool shows_clean() const { return ! m_params->is_dirty() && ! bar().is_dirty() && ! gui()->is_patch_dirty(); }
 
+    // The XY records of a slot file (the patch's child, however deep the file puts the patch).
+    static juce::XmlElement const* xy_of (juce::XmlElement const& file)
+    {
+        if (auto const* xy = file.getChildByName ("XY"))
+            return xy;
+
+        for (auto const* child : file.getChildIterator())
+            if (auto const* xy = xy_of (*child))
+                return xy;
+
+        return nullptr;
+    }
+
     int cutoff_id = -1, res_id = -1;
 };
 
@@ -290,12 +303,7 @@ TEST_F (XYRoutes, StoreWritesEachMappingAndALoadShowsItBack)
 
         auto const file = juce::parseXML (m_bank->get_slot_file (s));
         ASSERT_NE (file, nullptr) << m_bank->get_slot_file (s).getFullPathName();
-        auto const* xy_element = file->getChildByName ("XY");
-
-        for (auto const* patch : file->getChildIterator())
-            if (xy_element == nullptr)
-                xy_element = patch->getChildByName ("XY");
-
+        auto const* xy_element = xy_of (*file);
         ASSERT_NE (xy_element, nullptr) << file->toString();
         auto const key = "id_" + juce::String ((int) route.slot_changed);
         auto const id = mapped.ids[route.slot_changed];
@@ -317,6 +325,41 @@ TEST_F (XYRoutes, StoreWritesEachMappingAndALoadShowsItBack)
         EXPECT_TRUE (shows_clean());
         ++s;
     }
+}
+
+// Store To another slot takes the mapping there: the bar names that slot, which holds the
+// mapping in memory and in its file, and the editor shows clean against it.
+TEST_F (XYRoutes, StoreToAnotherSlotTakesTheMappingThereAndShowsClean)
+{
+    load_home();
+    choose_on_control ("/s1/filter/res", UIControl::id_xy + 0);
+    ASSERT_TRUE (shows_changed());
+    auto const target = home_slot + 7;
+
+    if (! bar().m_store_to.isShowing() && bar().m_expand.isShowing() && ! bar().is_expanded())
+    {
+        bar().m_expand.triggerClick();
+        pump_pending();
+    }
+
+    bar().m_store_to.triggerClick();
+    pump_pending();
+    ASSERT_TRUE (bar().is_storing_to());
+    auto& viewer = bar().m_viewer;
+    auto const cell = target - viewer.m_offset;
+    ASSERT_TRUE (juce::isPositiveAndBelow (cell, viewer.m_labels.size()));
+    viewer.label_clicked (viewer.m_labels[cell], viewer.m_labels[cell]->getText(), 0, false);
+    exchange();
+
+    ASSERT_EQ (bar().m_current, target);
+    EXPECT_EQ (slot (target).xy_slots[0].param, res_id);
+    auto const file = juce::parseXML (m_bank->get_slot_file (target));
+    ASSERT_NE (file, nullptr);
+    auto const* xy_element = xy_of (*file);
+    ASSERT_NE (xy_element, nullptr) << file->toString();
+    EXPECT_EQ (xy_element->getIntAttribute ("id_0"), res_id + 1);
+    EXPECT_TRUE (shows_clean()) << "the editor is the slot it was stored to";
+    EXPECT_TRUE (m_dialogs->records().empty());
 }
 
 } // namespace
