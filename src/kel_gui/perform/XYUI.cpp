@@ -906,14 +906,16 @@ bool XYUI::long_press_clicked (juce::Component* c)
     if (m_panel == nullptr || (c != &m_map_x && c != &m_map_y))
         return false;
 
-    // The axis is cleared as an unmap clears it, and its window is whole again.
-    auto const axis_y = c == &m_map_y;
     auto& set = m_panel->active_set();
-    auto const s = (size_t) XYPanel::slot_of (m_index, axis_y);
+    auto const s = (size_t) XYPanel::slot_of (m_index, c == &m_map_y);
+    set.ids[s] = -1;
     set.mins[s] = 0;
     set.maxs[s] = 100;
-    (axis_y ? m_pad.m_y_window : m_pad.m_x_window) = XY_Window {};
-    m_panel->unmap (m_index, axis_y);
+
+    if (! m_panel->m_global)
+        m_panel->raise_dirty();
+
+    m_panel->raise_dirty();
     return true;
 }
 
