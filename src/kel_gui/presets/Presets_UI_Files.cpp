@@ -153,9 +153,21 @@ void Presets_UI::load_patch_pressed (bool shift)
         return loaded (true);
 
     if (shift && ! m_options.load_alt && m_options.has_sysex)
-        FileIO::load_single_sysex ("syx", *scratch, loaded);
-    else
-        FileIO::load_single ("xml", *scratch, loaded);
+        return FileIO::load_single_sysex ("syx", *scratch, loaded);
+
+    // A patch file keeps the XY pads' mapping with the patch: the editor takes the file's (none
+    // when the file keeps none), and the next Store writes it.
+    scratch->xy_slots.fill ({});
+    FileIO::load_single ("xml", *scratch, [self, scratch] (bool ok)
+    {
+        if (! ok || self == nullptr)
+            return;
+
+        if (auto* w = self->window())
+            w->load_xy (*scratch);
+
+        self->take_loaded_patch (*scratch);
+    });
 }
 
 void Presets_UI::save_patch_pressed (bool shift)
@@ -168,6 +180,10 @@ void Presets_UI::save_patch_pressed (bool shift)
     scratch->save_gui (juce::jmax (0, m_synth), kel_app::Preset_Interface::Save::all);
     scratch->set_name (m_current_name, kel_app::Preset_Interface::Rename::name_only);
     scratch->index = m_current;
+
+    // The file keeps what a Store keeps: the window's share too (the XY pads' mapping).
+    if (auto* w = window())
+        w->save (*scratch);
 
     if (shift && m_options.has_sysex && get_hub() != nullptr)
         FileIO::save_single_sysex ("syx", *get_hub(), *scratch);

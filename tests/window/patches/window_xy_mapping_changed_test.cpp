@@ -3,8 +3,8 @@
 // pad menu's "Assign X", "Assign Y" and "Clear", a Map button's pick, an axis window) makes Store
 // red; every route that leaves the slot ("+", "-", the patch list, the patch grid) asks the
 // discard question first and keeps mapping and slot on Cancel; Store writes the mapping into the
-// slot file and shows clean; the way back to the slot's mapping shows clean. The global set is no
-// part of the patch.
+// slot file and shows clean, Store To too; the way back to the slot's mapping shows clean. The
+// global set is no part of the patch. A patch file carries the mapping both ways.
 
 #include "kel_gui/controls/UIControl.h"
 #include "kel_gui/perform/XYPanel.h"
@@ -360,6 +360,40 @@ TEST_F (XYRoutes, StoreToAnotherSlotTakesTheMappingThereAndShowsClean)
     EXPECT_EQ (xy_element->getIntAttribute ("id_0"), res_id + 1);
     EXPECT_TRUE (shows_clean()) << "the editor is the slot it was stored to";
     EXPECT_TRUE (m_dialogs->records().empty());
+}
+
+// A patch file keeps the mapping as a Store does: Save writes the editor's mapping into the
+// file, and Load puts the file's mapping on the pads, an edit of the slot that Store then writes.
+TEST_F (XYRoutes, APatchFileCarriesTheMappingBothWays)
+{
+    load_home();
+    choose_on_control ("/s1/filter/res", UIControl::id_xy + 0);
+    auto const mapped = xy().m_patch_xy;
+    auto const file = m_home.path().getChildFile ("Mapped.xml");
+    m_dialogs->script (file);
+    bar().save_patch_pressed (false);
+    pump_pending();
+    auto const saved = juce::parseXML (file);
+    ASSERT_NE (saved, nullptr) << file.getFullPathName();
+    auto const* saved_xy = xy_of (*saved);
+    ASSERT_NE (saved_xy, nullptr) << saved->toString();
+    EXPECT_EQ (saved_xy->getIntAttribute ("id_0"), res_id + 1);
+    EXPECT_EQ (saved_xy->getIntAttribute ("id_2"), cutoff_id + 1);
+
+    // The slot again, clean and without Res on pad 1; the file's patch loaded over it.
+    load_home();
+    ASSERT_EQ (xy().m_patch_xy.ids[0], -1);
+    m_dialogs->script (file);
+    bar().load_patch_pressed (false);
+    exchange();
+    EXPECT_TRUE (xy().m_patch_xy.same_in_patch (mapped)) << "the pads show the file's mapping";
+    EXPECT_EQ (pad (0).m_x_param, &param ("/s1/filter/res"));
+    EXPECT_TRUE (shows_changed()) << "the slot differs from the file's patch";
+
+    bar().m_store.triggerClick();
+    exchange();
+    EXPECT_EQ (slot (home_slot).xy_slots[0].param, res_id);
+    EXPECT_TRUE (shows_clean());
 }
 
 } // namespace
