@@ -145,6 +145,22 @@ protected:
               },
               [=] (T& t) { pad_menu (t, 0, XYPad::clear_x); }, 0, true },
             { "pad 2: Range X 20..80", [=] (T& t) { window (t, 20, 80); }, [=] (T& t) { window (t, 0, 100); }, pad2_x, true },
+            { "Copy on another slot, Paste here", [] (T& t)
+              {
+                  // The other slot keeps this one's mapping and Res on pad 1 X.
+                  auto const here = t.bar().m_current;
+                  auto const other = home_slot + 20;
+                  t.slot (other).xy_slots[0].param = t.res_id;
+                  t.slot (other).xy_slots[pad2_x].param = t.cutoff_id;
+                  ASSERT_TRUE (t.bar().load_preset (other, false, false, false));
+                  t.xy().m_copy.triggerClick();
+                  pump_pending();
+                  ASSERT_TRUE (t.xy().m_copy.getToggleState());
+                  t.load_home (here);
+                  t.xy().m_paste.triggerClick();
+                  pump_pending();
+              },
+              [=] (T& t) { pad_menu (t, 0, XYPad::clear_x); }, 0, true },
             { "Res: Map to global XY 1-X", [=] (T& t) { menu (t, "/s1/filter/res", UIControl::id_global_xy + 0); },
               [=] (T& t) { menu (t, "/s1/filter/res", UIControl::id_unmap_global_xy + 0); }, 0, false },
         };
