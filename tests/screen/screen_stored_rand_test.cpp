@@ -80,12 +80,14 @@ protected:
         ASSERT_TRUE (wait ([&] (Layout const& l) { return excluding (l) == on; })) << "Exclude Rand " << (on ? "on" : "off");
     }
 
-    // How light a title is drawn on the screen (0 black .. 1 white): its face's most common colour.
+    // How light a title is drawn on the screen (0 black .. 1 full): its face's most common
+    // colour. The exclusion mode draws a title taken in with the light mark colour, a title left
+    // out dark grey.
     float title_brightness (juce::Image const& picture, Layout const& l, juce::String const& title) const
     {
         auto const* label = l.with_name ("Section:" + title, "MyLabel");
         EXPECT_NE (label, nullptr) << title;
-        return label != nullptr ? kf_screen::dominant_colour (picture, label->bounds.reduced (1)).getPerceivedBrightness() : -1.0f;
+        return label != nullptr ? kf_screen::dominant_colour (picture, label->bounds.reduced (1)).getBrightness() : -1.0f;
     }
 
     // With "Exclude Rand" on, the left-out Filter's title is dark and the others' light; the
@@ -99,7 +101,19 @@ protected:
         auto const dark = title_brightness (picture, last, left_out);
 
         for (auto const* t : taken_in)
-            EXPECT_LT (dark + 0.2f, title_brightness (picture, last, t)) << left_out << " is darker than " << t;
+            EXPECT_LT (dark + 0.3f, title_brightness (picture, last, t)) << left_out << " is darker than " << t;
+    }
+
+    // The app quits and starts again; its help, shown at every start, is put away as a musician
+    // puts it away.
+    void restart()
+    {
+        ASSERT_TRUE (session.restart_app()) << session.failure().toStdString();
+        auto const help_on = [] (Layout const& l) { auto const* h = l.with_text ("Help", "Button");
+                                                    return h != nullptr && h->has_flag ("on"); };
+        ASSERT_TRUE (wait (help_on, 60000));
+        press ("Help");
+        ASSERT_TRUE (wait ([&] (Layout const& l) { return ! help_on (l); }));
     }
 
     // "Rand" times times; each click waits until a taken-in section's dials have moved.
@@ -133,7 +147,7 @@ TEST_P (ScreenStoredRandTest, ALeftOutFilterKeepsItsDialsAcrossRandAndARestart)
 
     if (row.restart_before_rand)
     {
-        ASSERT_TRUE (session.restart_app()) << session.failure().toStdString();
+        restart();
         open_rand_morph();
     }
 
@@ -156,7 +170,7 @@ TEST_P (ScreenStoredRandTest, ALeftOutFilterKeepsItsDialsAcrossRandAndARestart)
 
     if (! row.restart_before_rand)
     {
-        ASSERT_TRUE (session.restart_app()) << session.failure().toStdString();
+        restart();
         open_rand_morph();
         auto const again = dials_of (session.layout(), left_out);
         rand (1);
@@ -171,6 +185,6 @@ TEST_P (ScreenStoredRandTest, ALeftOutFilterKeepsItsDialsAcrossRandAndARestart)
 
 INSTANTIATE_TEST_SUITE_P (Rows, ScreenStoredRandTest,
                           ::testing::Values (Row { "FilterExcluded", false }, Row { "ExcludedThenRestartThenRand", true }),
-                          [] (auto const& info) { return std::string (info.param.name); });
+                          [] (auto const& row) { return std::string (row.param.name); });
 
 } // namespace
