@@ -206,6 +206,44 @@ TEST_F (RandTest, WhoTakesPart)
     EXPECT_EQ ((int) knob.val, 0);
 }
 
+// By the mask, a name filter (the Rand button's shown part) only narrows what the mask takes in:
+// a section the mask leaves out stays as it was in every mode. One section asked for by number
+// (a section's own "Rand") is taken as asked.
+TEST_F (RandTest, ANameFilterNeverTakesInASectionTheMaskLeavesOut)
+{
+    auto& taken = add ("synth/one/knob", {}, 12);
+    auto& left_out = add ("synth/one/left", {}, 14);
+    auto& other_part = add ("synth/two/knob", {}, 12);
+    registry.rand_section_mask.assign (100, true);
+    registry.rand_section_mask[14] = false;
+    rng->fallback = 500;
+
+    struct Case { char const* label; Args args; };
+    Case const cases[] = { { "Abs", args (0, 100, 0) }, { "Rel", args (1, 20, 1, 0) }, { "again (-1)", args (-1, 0, 0) } };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+
+        for (auto* p : { &taken, &left_out, &other_part })
+            p->set_val (0);
+
+        Options by_mask;
+        by_mask.name_filter = "/one/";
+        by_mask.update = true;
+        registry.rand (c.args, by_mask);
+        EXPECT_NE ((int) taken.val, 0);
+        EXPECT_EQ ((int) left_out.val, 0) << "its section is left out";
+        EXPECT_EQ ((int) other_part.val, 0) << "outside the filter";
+    }
+
+    Options one;
+    one.section = 14;
+    one.update = true;
+    registry.rand (args (0, 100, 0), one);
+    EXPECT_NE ((int) left_out.val, 0);
+}
+
 TEST_F (RandTest, RepeatUndoAndItsLimit)
 {
     auto& knob = add ("synth/one/knob");
@@ -308,6 +346,32 @@ TEST_F (RandOnDeviceTest, FromStoredPatchesFallsBackToTheBankWithoutADatabase)
     settle();
     EXPECT_EQ (device_got(), (std::vector<Bytes> { { 0xb0, 74, 77 } }));
     EXPECT_EQ (rng->asked.front(), 4) << "a slot of the first four";
+}
+
+// From stored patches over the mask (the Rand button's call, with the shown part's keys): each
+// section the mask takes in gets the patch's values, a section left out keeps its own.
+TEST_F (RandOnDeviceTest, FromStoredPatchesOverTheMaskLeavesOutWhatTheMaskLeavesOut)
+{
+    auto* osc = m_params->get_param_ ("/s1/osc1/semi");
+    ASSERT_NE (osc, nullptr);
+    auto& mask = m_params->rand_section_mask;
+    ASSERT_TRUE (mask[(size_t) (osc->ui_section % 100)] && mask[(size_t) (cutoff->ui_section % 100)]);
+    mask[(size_t) (cutoff->ui_section % 100)] = false;
+
+    for (auto* p : { osc, cutoff })
+        slot (0).set_val (p->key, p->val == p->max ? p->min : p->max, false);
+
+    auto const cutoff_before = (int) cutoff->val;
+    auto const osc_before = (int) osc->val;
+    rng->fallback = 0;
+    Options by_mask;
+    by_mask.name_filter = "/s1/";
+    by_mask.update = true;
+    m_params->rand (args (3, 1, 100, 0, 0), by_mask);
+
+    EXPECT_EQ ((int) cutoff->val, cutoff_before) << "the filter is left out";
+    EXPECT_NE ((int) osc->val, osc_before);
+    EXPECT_EQ ((int) osc->val, slot (0).get_val0 (osc->key, -1, "t"));
 }
 
 TEST_F (RandOnDeviceTest, MorphWalksFromTheFirstPatchToTheSecond)

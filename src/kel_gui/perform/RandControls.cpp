@@ -256,7 +256,8 @@ void RandControls::buttonClicked (juce::Button* button)
     if (button == &m_rand_button)
     {
         // The shown synth part's keys begin with its prefix and a slash: "/s1" alone would also
-        // take the session's "/ss/reverb/s1send".
+        // take the session's "/ss/reverb/s1send". The randomise mask still decides which of the
+        // part's sections take part.
         auto* registry = get_registry();
         auto const prefix = registry != nullptr ? registry->get_match_prefix() : juce::String();
         do_rand (Parameters::all_sections, prefix.isEmpty() ? prefix : prefix + "/", Rand_Scope::panel_setting, true);

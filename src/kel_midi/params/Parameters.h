@@ -396,7 +396,9 @@ public:
     };
 
     // What a randomise touches and does: a section (all_sections: those of the randomise mask)
-    // and a name filter; send each value to the device, update the controls, push an undo step.
+    // and a name filter (with all_sections it only narrows what the mask takes in, as the shown
+    // part's keys do; with one section it names the section's keys); send each value to the
+    // device, update the controls, push an undo step.
     struct Rand_Options
     {
         int section = all_sections;
@@ -609,9 +611,12 @@ private:
     // Steps of rand and morph (Parameters_Rand.cpp).
     struct Rand_Sources;
     kel_platform::Random_Source& random() const;
-    std::vector<Parameter*> rand_candidates (Rand_Args const& args, Rand_Options const& how);
+    void rand_pass (Rand_Args const& args, Rand_Options const& how, std::vector<bool> const& mask);
+    bool rand_selects (Parameter& p, Rand_Options const& how, std::vector<bool> const& mask);
+    std::vector<Parameter*> rand_candidates (Rand_Args const& args, Rand_Options const& how,
+                                             std::vector<bool> const& mask);
     void push_rand_undo (std::vector<Parameter*> const& candidates);
-    bool rand_by_sections (Rand_Args const& args, Rand_Options const& how);
+    void rand_by_sections (Rand_Args const& args, Rand_Options const& how);
     std::optional<int> rand_value (Parameter& p, Rand_Args const& args, Rand_Sources const& sources, bool& raw);
     std::optional<int> rand_absolute (Parameter const& p, Rand_Args const& args);
     std::optional<int> rand_absolute_bipolar (Parameter const& p, Rand_Args const& args);

@@ -136,9 +136,14 @@ void Parameters::rand (Rand_Args args, Rand_Options const& how)
         last_args() = args;
     }
 
-    if (args.mode == 3 && how.section == all_sections && rand_by_sections (args, how))
-        return;
+    if (args.mode == 3 && how.section == all_sections)
+        return rand_by_sections (args, how);
 
+    rand_pass (args, how, rand_section_mask);
+}
+
+void Parameters::rand_pass (Rand_Args const& args, Rand_Options const& how, std::vector<bool> const& mask)
+{
     auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr;
     auto* bank = app != nullptr ? app->get_presets_in_use() : nullptr;
     auto const patch_at = [bank] (int index) -> Preset* {
@@ -157,7 +162,7 @@ void Parameters::rand (Rand_Args args, Rand_Options const& how)
             return;
     }
 
-    auto const candidates = rand_candidates (args, how);
+    auto const candidates = rand_candidates (args, how, mask);
 
     if (how.undo)
         push_rand_undo (candidates);
@@ -196,7 +201,8 @@ void Parameters::rand (Rand_Args args, Rand_Options const& how)
     }
 }
 
-bool Parameters::rand_by_sections (Rand_Args const& args, Rand_Options const& how)
+// Mode 3 over the mask: each section the mask takes in draws its own source patch.
+void Parameters::rand_by_sections (Rand_Args const& args, Rand_Options const& how)
 {
     auto each = how;
     each.undo = false;
@@ -206,23 +212,34 @@ bool Parameters::rand_by_sections (Rand_Args const& args, Rand_Options const& ho
         if (! rand_section_mask[section])
             continue;
 
-        each.section = (int) section;
-        rand (args, each);
+        std::vector<bool> only (rand_section_mask.size(), false);
+        only[section] = true;
+        rand_pass (args, each, only);
     }
 
     push_to_host();
-    return true;
 }
 
-std::vector<Parameter*> Parameters::rand_candidates (Rand_Args const& args, Rand_Options const& how)
+// One section asked for (by number, or by its keys) is taken as every bulk operation takes it.
+// By the mask, the name filter (the shown part's keys) only narrows what the mask takes in: a
+// section the musician left out stays out whatever the filter holds.
+bool Parameters::rand_selects (Parameter& p, Rand_Options const& how, std::vector<bool> const& mask)
 {
-    auto which = Bulk_Options::of_section (how.section == all_sections ? plain_selection : how.section)
-                     .keys_containing (how.name_filter);
+    if (how.section != all_sections)
+        return match_section (p, mask, Bulk_Options::of_section (how.section).keys_containing (how.name_filter));
+
+    return match_section (p, mask, Bulk_Options::of_section (plain_selection))
+           && (how.name_filter.isEmpty() || p.key.contains (how.name_filter));
+}
+
+std::vector<Parameter*> Parameters::rand_candidates (Rand_Args const& args, Rand_Options const& how,
+                                                     std::vector<bool> const& mask)
+{
     std::vector<Parameter*> candidates;
 
     for (auto const& [key, p] : params_by_index)
     {
-        if (! match_section (*p, rand_section_mask, which))
+        if (! rand_selects (*p, how, mask))
             continue;
 
         if (args.dials_only && ! is_dial (p->kind))

@@ -1,7 +1,9 @@
 // The randomise and morph panels in the Reruzov window against the emulated device: the route
 // to them ("Full", "Rand Morph"), what each randomise hands the registry per mode and caller,
 // the values and whole patches that reach the device for a randomise, an Undo and a morph, the
-// exclusion modes with what they save, and both panels' exclusions side by side.
+// exclusion modes with what they save, both panels' exclusions side by side, and the section
+// masks: a section left out of randomise or morph keeps its values and sends the device nothing,
+// also after a restart.
 
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_gui/presets/PresetBrowser.h"
@@ -12,10 +14,15 @@
 #include "platform/Platform.h"
 #include "support/views/ReruzovPages.h"
 #include "support/platform/ScriptedRandom.h"
+#include "support/device/ReruzovAddressMap.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <tuple>
 
 namespace
 {
@@ -584,6 +591,391 @@ TEST_F (WindowRandMorphTest, APatchPickRendersItsImageAndAPickOutsideTheBankDoes
     exchange();
     EXPECT_TRUE (device_got().empty());
     EXPECT_EQ (value (cutoff_key), before);
+}
+
+
+//==============================================================================================
+// The section masks: a section the musician leaves out keeps its values
+
+// What the test records of the synth parts and of the device around a randomise or a morph.
+class WindowSectionMaskTest : public WindowRandMorphTest
+{
+protected:
+    using Address = std::tuple<int, bool, int>;   // channel, NRPN, number
+    // Every synth value by section entry (the ui section mod 100, which both parts share).
+    using Section_Values = std::map<int, std::map<juce::String, int>>;
+
+    void SetUp() override
+    {
+        WindowRandMorphTest::SetUp();
+        listen_to_device_values();
+    }
+
+    // The device applies CCs and NRPNs to its patch images as the Reruzov does, and the test
+    // hears the address of every value it receives (on the device's thread).
+    void listen_to_device_values()
+    {
+        m_heard = std::make_shared<Heard>();
+        m_device->set_address_map ([map = kf_test::reruzov_address_map (*m_params), heard = m_heard] (int channel, bool nrpn, int number, int& target)
+        {
+            {
+                std::lock_guard<std::mutex> lock (heard->lock);
+                heard->addresses.emplace_back (channel, nrpn, number);
+            }
+            return map (channel, nrpn, number, target);
+        });
+    }
+
+    static bool is_synth (kel_midi::Parameter const& p) { return p.index != -1 && p.ui_section >= 100 && p.ui_section < 300; }
+
+    Section_Values section_values() const
+    {
+        Section_Values values;
+
+        for (auto* p : m_params->get_params())
+            if (p != nullptr && is_synth (*p))
+                values[p->ui_section % 100][p->key] = (int) p->val;
+
+        return values;
+    }
+
+    // The device's own bytes of every synth parameter that is one byte of a part's image.
+    std::map<juce::String, int> device_bytes() const
+    {
+        std::map<juce::String, int> bytes;
+        Bytes const images[] = { m_device->current_patch (0), m_device->current_patch (1) };
+
+        for (auto* p : m_params->get_params())
+            if (p != nullptr && is_synth (*p) && p->sysex_part == 1 && juce::isPositiveAndBelow (p->sysex_index, 2)
+                && p->sysex_type == kel_midi::SysexType::byte && juce::isPositiveAndBelow (p->sysex_offset, kf_test::EmulatedDevice::patch_size))
+                bytes[p->key] = images[p->sysex_index][(size_t) p->sysex_offset];
+
+        return bytes;
+    }
+
+    // The section entries of the synth parameters whose CC or NRPN the device heard since the
+    // last clear_heard, each address taken by every parameter that uses it on its part's channel.
+    std::map<Address, std::set<int>> heard_entries() const
+    {
+        std::map<Address, std::set<int>> owners;
+
+        for (auto* p : m_params->get_params())
+            if (p != nullptr && is_synth (*p) && p->sysex_part == 1 && juce::isPositiveAndBelow (p->sysex_index, 2)
+                && (p->cc != -1 || p->nrpn_msb != -1))
+                owners[{ p->sysex_index + 1, p->cc == -1, p->cc == -1 ? p->nrpn_msb * 128 + p->nrpn_lsb : p->cc }].insert (p->ui_section % 100);
+
+        std::map<Address, std::set<int>> heard;
+        std::lock_guard<std::mutex> lock (m_heard->lock);
+
+        for (auto const& address : m_heard->addresses)
+            if (auto const it = owners.find (address); it != owners.end())
+                heard[address] = it->second;
+
+        return heard;
+    }
+
+    void clear_heard()
+    {
+        std::lock_guard<std::mutex> lock (m_heard->lock);
+        m_heard->addresses.clear();
+    }
+
+    // "Exclude Rand" (or "Exclude Morph") on, a click on each title of synth 1's page, then off,
+    // as a musician leaves sections out (or takes them back in).
+    void toggle_sections (juce::Button& exclude, std::vector<juce::String> const& titles)
+    {
+        click (exclude);
+        ASSERT_TRUE (exclude.getToggleState());
+
+        for (auto const& t : titles)
+        {
+            auto* section = section_titled (*page (0), t);
+            ASSERT_NE (section, nullptr) << t;
+            section->label_clicked (&section->title, section->get_name(), 0, false);
+        }
+
+        click (exclude);
+        ASSERT_FALSE (exclude.getToggleState());
+    }
+
+    // The mask entries that are clear: the sections left out.
+    static std::set<int> left_out (std::vector<bool> const& mask)
+    {
+        std::set<int> out;
+
+        for (size_t e = 0; e < mask.size(); ++e)
+            if (! mask[e])
+                out.insert ((int) e);
+
+        return out;
+    }
+
+    // Judged against the record from before: no value of a left-out section moved, neither in
+    // the editor nor on the device, and the device heard no value of one; every section of
+    // changing names at least one changed value.
+    void expect_only_taken_in_changed (Section_Values const& before, std::map<juce::String, int> const& bytes_before,
+                                       std::set<int> const& out, std::set<int> const& changing)
+    {
+        auto const after = section_values();
+        auto const bytes_after = device_bytes();
+
+        for (auto const& [entry, values] : before)
+        {
+            auto const moved = std::count_if (values.begin(), values.end(), [&, e = entry] (auto const& kv) {
+                return after.at (e).at (kv.first) != kv.second;
+            });
+
+            if (out.count (entry) != 0)
+            {
+                EXPECT_EQ (after.at (entry), values) << "section entry " << entry << " is left out";
+
+                for (auto const& [key, value] : values)
+                    if (bytes_before.count (key) != 0)
+                        EXPECT_EQ (bytes_after.at (key), bytes_before.at (key)) << key << ": the device's byte";
+            }
+            else if (changing.count (entry) != 0)
+            {
+                EXPECT_GT (moved, 0) << "section entry " << entry << " takes part";
+            }
+        }
+
+        auto heard_taken_in = 0;
+
+        for (auto const& [address, entries] : heard_entries())
+        {
+            auto const all_out = std::all_of (entries.begin(), entries.end(), [&out] (int e) { return out.count (e) != 0; });
+            EXPECT_FALSE (all_out) << "the device heard CC/NRPN " << std::get<2> (address) << " on channel " << std::get<0> (address)
+                                   << ", which only left-out sections use";
+            heard_taken_in += all_out ? 0 : 1;
+        }
+
+        EXPECT_GT (heard_taken_in, 0) << "the values taken in reached the device";
+    }
+
+    // Slots 0 and 1 (the Preset lists' first picks) hold each synth value at its bottom and its
+    // top, so a Preset randomise and a morph between them move every one.
+    void spread_slots (int low, int high)
+    {
+        for (auto* p : m_params->get_params())
+        {
+            if (p == nullptr || ! is_synth (*p) || p->max <= p->min)
+                continue;
+
+            slot (low).set_val (p->key, p->min, false);
+            slot (high).set_val (p->key, p->max, false);
+        }
+    }
+
+    struct Heard
+    {
+        std::mutex lock;
+        std::vector<Address> addresses;
+    };
+
+    std::shared_ptr<Heard> m_heard;
+};
+
+// Sections left out by a click on their title (Filter, Osc 1, Amp Env), and Macro 1 and Mod 1,
+// which the mask leaves out from the start: three "Rand" clicks (or Return on the focused
+// button) in each randomise mode leave each of them as it was, in the editor and on the device,
+// while the sections taken in change.
+TEST_F (WindowSectionMaskTest, RandLeavesEveryLeftOutSectionAsItWasInEveryMode)
+{
+    open_rand_morph();
+    spread_slots (0, 1);
+    rand().m_preset1_combo.select_grid_index (0, juce::sendNotificationSync);
+    rand().m_preset2_combo.select_grid_index (1, juce::sendNotificationSync);
+    auto& mask = m_params->rand_section_mask;
+    ASSERT_EQ (mask.size(), 83u);
+    ASSERT_FALSE (mask[13] || mask[53]) << "macros and mods are left out from the start";
+
+    struct Left_Out
+    {
+        char const* label;
+        std::vector<juce::String> titles;   // clicked while "Exclude Rand" is on
+        std::vector<int> entries;           // their mask entries
+    };
+
+    Left_Out const rows[] = {
+        { "Filter", { "Filter" }, { 4 } },
+        { "Osc 1", { "Osc 1" }, { 0 } },
+        { "Amp Env", { "Amp Env" }, { 5 } },
+        { "Filter and Osc 1", { "Filter", "Osc 1" }, { 4, 0 } },
+        { "only the default ones (Macro 1, Mod 1 ...)", {}, { 13, 53 } },
+    };
+
+    enum class Route { click, return_key };
+    struct Mode_Row { RandControls::Mode mode; char const* label; };
+    Mode_Row const modes[] = { { RandControls::Mode::absolute, "Abs" }, { RandControls::Mode::relative, "Rel" },
+                               { RandControls::Mode::preset, "Preset" } };
+    std::set<int> const watched = { 0, 4, 5 };   // the sections of the rows: each changes when taken in
+    auto row_number = 0;
+
+    for (auto const& m : modes)
+    {
+        rand().m_mode_combo.select_grid_index ((int) m.mode, juce::sendNotificationSync);
+
+        for (auto const& row : rows)
+        {
+            auto const route = ++row_number % 2 == 0 ? Route::return_key : Route::click;
+            SCOPED_TRACE (juce::String (m.label) + ", left out: " + row.label + (route == Route::click ? ", clicks" : ", Return"));
+            toggle_sections (rand().m_exclude_button, row.titles);
+
+            for (auto const e : row.entries)
+                ASSERT_FALSE (mask[(size_t) e]) << "entry " << e;
+
+            auto const out = left_out (mask);
+            auto const before = section_values();
+            auto const bytes_before = device_bytes();
+            clear_heard();
+
+            // Each row draws anew, so a section taken in lands elsewhere than the last row left it.
+            for (auto const step : { 0, 10, 20 })
+            {
+                rng->fallback = 50 + (53 * row_number + step) % 900;
+
+                if (route == Route::click)
+                {
+                    click (rand().m_rand_button);
+                }
+                else
+                {
+                    // The key as the focused button hears it.
+                    auto& focused = static_cast<juce::Component&> (rand().m_rand_button);
+                    EXPECT_TRUE (focused.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+                    kf_test::pump_pending();
+                    exchange();
+                }
+            }
+
+            std::set<int> changing;
+            std::set_difference (watched.begin(), watched.end(), out.begin(), out.end(), std::inserter (changing, changing.end()));
+            expect_only_taken_in_changed (before, bytes_before, out, changing);
+
+            // Taken back in for the next row.
+            toggle_sections (rand().m_exclude_button, row.titles);
+
+            for (auto const e : row.entries)
+                EXPECT_EQ ((bool) mask[(size_t) e], e < 13) << "entry " << e;
+        }
+    }
+}
+
+// A section left out of morph keeps its values as the Morph slider moves between two patches
+// that differ in every value; the sections taken in move.
+TEST_F (WindowSectionMaskTest, MorphLeavesEveryLeftOutSectionAsItWas)
+{
+    open_rand_morph();
+    spread_slots (2, 7);
+    morph().m_preset1_combo.select_grid_index (2, juce::sendNotificationSync);
+    morph().m_preset2_combo.select_grid_index (7, juce::sendNotificationSync);
+    morph().m_dials_only_toggle.setToggleState (false, juce::dontSendNotification);
+    auto& mask = m_params->morph_section_mask;
+
+    struct Left_Out
+    {
+        char const* label;
+        std::vector<juce::String> titles;
+        int position;
+    };
+
+    Left_Out const rows[] = {
+        { "Filter", { "Filter" }, 40 },
+        { "Osc 1", { "Osc 1" }, 90 },
+        { "Amp Env", { "Amp Env" }, 127 },
+        { "only the default ones", {}, 10 },
+    };
+
+    for (auto const& row : rows)
+    {
+        SCOPED_TRACE (row.label);
+        toggle_sections (morph().m_exclude_button, row.titles);
+        auto const out = left_out (mask);
+        auto const before = section_values();
+        auto const bytes_before = device_bytes();
+        clear_heard();
+
+        morph().m_morph_slider.setValue (row.position, juce::sendNotificationSync);
+        kf_test::pump_pending();
+        exchange();
+
+        std::set<int> changing;
+        for (auto const e : { 0, 4, 5 })
+            if (out.count (e) == 0)
+                changing.insert (e);
+
+        expect_only_taken_in_changed (before, bytes_before, out, changing);
+        toggle_sections (morph().m_exclude_button, row.titles);
+    }
+}
+
+// The masks a musician set are those of the next start: the Filter left out of randomise and
+// Osc 1 out of morph read so in a fresh window over the same home folder, their titles show dark
+// in the exclusion modes, and "Rand" there still leaves the Filter as it was.
+TEST_F (WindowSectionMaskTest, LeftOutSectionsStayOutAfterARestart)
+{
+    open_rand_morph();
+    toggle_sections (rand().m_exclude_button, { "Filter" });
+    toggle_sections (morph().m_exclude_button, { "Osc 1" });
+    auto const rand_mask = m_params->rand_section_mask;
+    auto const morph_mask = m_params->morph_section_mask;
+    ASSERT_FALSE (rand_mask[4]);
+    ASSERT_FALSE (morph_mask[0]);
+
+    stop();
+    start_pages_quiet();
+    rng = script_random_and_number_slots (cutoff_key);
+    listen_to_device_values();
+
+    // The window keeps "Full" and its panel across a restart.
+    if (! shown (rand()))
+    {
+        if (shown (gui()->get_item (MainGUI_Base::item_rand_morph)))
+            click (gui()->get_item (MainGUI_Base::item_rand_morph));
+        else
+            open_rand_morph();
+    }
+
+    ASSERT_TRUE (shown (rand()));
+
+    EXPECT_EQ (m_params->rand_section_mask, rand_mask);
+    EXPECT_EQ (m_params->morph_section_mask, morph_mask);
+
+    struct Title_Case
+    {
+        char const* label;
+        juce::Button& exclude;
+        char const* title;
+        juce::uint32 colour;
+    };
+
+    Title_Case const titles[] = {
+        { "randomise: Filter dark", rand().m_exclude_button, "Filter", Section::mask_off_colour },
+        { "randomise: Osc 1 light", rand().m_exclude_button, "Osc 1", Section::mask_on_colour },
+        { "morph: Osc 1 dark", morph().m_exclude_button, "Osc 1", Section::mask_off_colour },
+        { "morph: Filter light", morph().m_exclude_button, "Filter", Section::mask_on_colour },
+    };
+
+    for (auto const& t : titles)
+    {
+        SCOPED_TRACE (t.label);
+        click (t.exclude);
+        auto& title = section_titled (*page (0), t.title)->title;
+        EXPECT_EQ (title.findColour (juce::Label::backgroundColourId), juce::Colour (t.colour));
+        click (t.exclude);
+    }
+
+    auto const before = section_values();
+    auto const bytes_before = device_bytes();
+    clear_heard();
+
+    for (auto const draw : { 600, 700, 800 })
+    {
+        rng->fallback = draw;
+        click (rand().m_rand_button);
+    }
+
+    expect_only_taken_in_changed (before, bytes_before, left_out (m_params->rand_section_mask), { 0, 5 });
 }
 
 } // namespace
