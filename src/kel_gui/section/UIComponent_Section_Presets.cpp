@@ -77,6 +77,14 @@ void UIComponent_Section::show_load_save_popup (bool load)
             y = juce::jmax (0, y - get_section_label_font_size() - h - 6);
     }
 
+    // The grid stays whole inside the content it opens in: a section at the right edge opens it
+    // to the left of its options button rather than past the window's edge.
+    if (auto* content = preset_list.getParentComponent(); content != nullptr && ! content->getLocalBounds().isEmpty())
+    {
+        x = juce::jlimit (0, juce::jmax (0, content->getWidth() - w), x);
+        y = juce::jlimit (0, juce::jmax (0, content->getHeight() - h), y);
+    }
+
     preset_list.setBounds (x, y, w, h);
     preset_list.setVisible (true);
     preset_list.toFront (false);

@@ -48,6 +48,11 @@ protected:
         return values;
     }
 
+    juce::String disk_value (Section const& s, int slot, juce::String const& store_key) const
+    {
+        return on_disk()[slot_key (s, slot) + ":" + store_key];
+    }
+
     static juce::String slot_key (Section const& s, int slot)
     {
         return "_section:" + juce::String (s.get_preset_kind()) + ":" + juce::String (slot);
@@ -77,6 +82,13 @@ protected:
         return search (host);
     }
 
+    // The page the section is on, shown: a section's operations act on the part in view.
+    void show_page (int page_index)
+    {
+        gui()->select_mode (page_index == -1 ? ViewMode::session : ViewMode::synth, page_index == -1 ? -1 : page_index);
+        kf_test::pump_pending();
+    }
+
     // The header menu's item with this text, chosen.
     static void choose (Section& s, juce::String const& text)
     {
@@ -95,7 +107,7 @@ protected:
     kel_gui::SelectionComponent& open_slots (Section& s, juce::String const& item)
     {
         choose (s, item);
-        pump_pending();
+        kf_test::pump_pending();
         auto& grid = s.preset_list;
         EXPECT_TRUE (grid.isVisible()) << item;
         EXPECT_EQ (grid.get_num_cells(), 10);
@@ -109,7 +121,8 @@ protected:
         }
 
         EXPECT_TRUE (grid.getParentComponent() != nullptr
-                     && grid.getParentComponent()->getLocalBounds().contains (grid.getBounds()));
+                     && grid.getParentComponent()->getLocalBounds().contains (grid.getBounds()))
+            << grid.getBounds().toString() << " in " << (grid.getParentComponent() != nullptr ? grid.getParentComponent()->getLocalBounds().toString() : juce::String());
         return grid;
     }
 
@@ -203,6 +216,7 @@ TEST_F (WindowSectionPresetsTest, SaveIntoAnEmptySlotAndLoadAfterARestart)
 
         kinds.insert (s->get_preset_kind());
         SCOPED_TRACE (s->get_name() + " " + m.param->key);
+        show_page (page_index);
         auto const name = "Kept " + s->get_name();
         auto const bytes_of_a = after ([&] { m.move (m.a); });
         ASSERT_EQ ((int) m.param->val, m.a);
@@ -213,7 +227,7 @@ TEST_F (WindowSectionPresetsTest, SaveIntoAnEmptySlotAndLoadAfterARestart)
         auto& grid = open_slots (*s, "Save");
         EXPECT_TRUE (grid.get_items()[slot].isEmpty());
         click_cell (grid, slot);
-        pump_pending();
+        kf_test::pump_pending();
 
         EXPECT_FALSE (grid.isVisible()) << "the slots close after the click";
         ASSERT_EQ (m_dialogs->records().size(), 1u) << "the empty slot asks for a name";
@@ -224,13 +238,9 @@ TEST_F (WindowSectionPresetsTest, SaveIntoAnEmptySlotAndLoadAfterARestart)
 
         auto const disk = on_disk();
         EXPECT_EQ (disk[slot_key (*s, slot)], name) << "the name is on disk at once";
-        auto found = false;
+        auto const value_key = slot_key (*s, slot) + ":" + m_params->get_store_key (*m.param);
+        EXPECT_EQ (disk[value_key], juce::String (m.a)) << "the value is on disk at once: " << value_key;
 
-        for (auto const& k : disk.getAllKeys())
-            if (auto const prefix = slot_key (*s, slot) + ":"; k.startsWith (prefix))
-                found = found || (m.param->key.endsWith (k.fromFirstOccurrenceOf (prefix, false, false)) && disk[k].getIntValue() == m.a);
-
-        EXPECT_TRUE (found) << "the value " << m.a << " is on disk";
 
         // The musician goes on turning.
         after ([&] { m.move (m.b); });
@@ -255,6 +265,7 @@ TEST_F (WindowSectionPresetsTest, SaveIntoAnEmptySlotAndLoadAfterARestart)
         SCOPED_TRACE (k.title + " " + k.key);
         auto* s = find (k.page, k.title);
         ASSERT_NE (s, nullptr);
+        show_page (k.page);
         ASSERT_NE (value (k.key), k.a) << "a new start shows another value";
         auto& grid = open_slots (*s, "Load");
         EXPECT_EQ (grid.get_items()[3], "Kept " + k.title) << "a new start lists the stored name";
@@ -312,7 +323,7 @@ TEST_F (WindowSectionPresetsTest, SaveRoutesOfTheSlots)
         auto& grid = open_slots (s, "Save");
         EXPECT_EQ (grid.get_items()[slot], c.before);
         click_cell (grid, slot, c.mods);
-        pump_pending();
+        kf_test::pump_pending();
         EXPECT_FALSE (grid.isVisible());
 
         if (c.answer)
@@ -328,9 +339,10 @@ TEST_F (WindowSectionPresetsTest, SaveRoutesOfTheSlots)
 
         EXPECT_EQ (state().m_section_names.getReference (kind)[slot], c.after);
         auto const& stored = state().m_section_values[(size_t) kind][(size_t) slot];
-        auto const held = std::any_of (stored.begin(), stored.end(), [&] (auto const& kv)
-                                       { return m.param->key.endsWith (kv.first) && kv.second == expected; });
+        auto const store_key = m_params->get_store_key (*m.param);
+        auto const held = stored.count (store_key) != 0 && stored.at (store_key) == expected;
         EXPECT_EQ (held, c.values_stored);
+        EXPECT_EQ (disk_value (s, slot, store_key), c.values_stored ? juce::String (expected) : juce::String());
 
         auto const disk = on_disk();
         EXPECT_EQ (disk.containsKey (slot_key (s, slot)), c.after.isNotEmpty());
@@ -345,6 +357,7 @@ TEST_F (WindowSectionPresetsTest, CancelAtTheNameStoresNothing)
     {
         SCOPED_TRACE (title);
         auto& s = *find (page_index, title);
+        show_page (page_index);
         state().get_settings_file()->setValue ("probe", title);
         ASSERT_TRUE (kel_app::write_properties_file (*state().get_settings_file()).wasOk());
         juce::MemoryBlock before;
@@ -354,7 +367,7 @@ TEST_F (WindowSectionPresetsTest, CancelAtTheNameStoresNothing)
         m_dialogs->clear_script();
         auto& grid = open_slots (s, "Save");
         click_cell (grid, 5);
-        pump_pending();
+        kf_test::pump_pending();
         ASSERT_EQ (m_dialogs->records().size(), 1u) << "the name box opened";
 
         EXPECT_TRUE (state().m_section_names.getReference (s.get_preset_kind())[5].isEmpty());
@@ -385,7 +398,7 @@ TEST_F (WindowSectionPresetsTest, AFailedWriteIsSaidAndStoresNothing)
         m_dialogs->script (kf_test::FakeDialogs::Answer (juce::String ("Lost")));
         auto& grid = open_slots (s, "Save");
         click_cell (grid, 2);
-        pump_pending();
+        kf_test::pump_pending();
 
         ASSERT_EQ (m_dialogs->records().size(), 2u) << "the name box, then the warning";
         EXPECT_EQ (m_dialogs->last().kind, Kind::warning);
