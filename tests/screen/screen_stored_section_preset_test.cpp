@@ -18,13 +18,14 @@ using kf_screen::Layout;
 struct Preset_Case
 {
     char const* section;   // the section's title
+    char const* view;      // the synth page's view button that shows it (none: the page as it opens)
     char const* name;      // typed into the name box
     char const* shot;      // the screenshots' stem
 };
 
 constexpr Preset_Case preset_cases[] = {
-    { "Osc 1", "Bright Saw", "section_preset_osc1" },
-    { "Mod 1", "Slow Wobble", "section_preset_mod1" },
+    { "Osc 1", nullptr, "Bright Saw", "section_preset_osc1" },
+    { "Mod 1", "Mod", "Slow Wobble", "section_preset_mod1" },
 };
 
 class ScreenStoredSectionPresetTest : public kf_screen::Fixture, public ::testing::WithParamInterface<std::size_t>
@@ -110,9 +111,32 @@ protected:
         }
     }
 
+    void show_section()
+    {
+        if (row().view != nullptr)
+            select (row().view);
+
+        ASSERT_TRUE (wait ([&] (Layout const& l) { return section_of (l, row().section) != nullptr; })) << "no " << row().section;
+    }
+
+    // Types the words with the space key between them.
+    void type_words (juce::String const& text)
+    {
+        auto const words = juce::StringArray::fromTokens (text, " ", {});
+
+        for (int i = 0; i < words.size(); ++i)
+        {
+            if (i > 0)
+                session.key ("space");
+
+            session.type (words[i]);
+        }
+    }
+
+    // The application's settings file, which keeps the section presets.
     juce::File settings_file() const
     {
-        return session.home().getChildFile (".config/Knobforge-Reruzov/Knobforge-Reruzov.settings");
+        return session.home().getChildFile (".config/Knobforge-Reruzov/Knobforge-Reruzov.properties");
     }
 };
 
@@ -123,7 +147,7 @@ TEST_P (ScreenStoredSectionPresetTest, SavedUnderANameAndLoadedAfterARestart)
     SCOPED_TRACE (title.toStdString());
 
     // The section's first dial turned away from where it starts.
-    ASSERT_TRUE (wait ([&] (Layout const& l) { return section_of (l, title) != nullptr; })) << "no " << title;
+    show_section();
     auto first = dial (title);
     ASSERT_TRUE (first.has_value()) << "no dial in " << title;
     auto const dial_name = first->name;
@@ -159,7 +183,7 @@ TEST_P (ScreenStoredSectionPresetTest, SavedUnderANameAndLoadedAfterARestart)
     }, 8000)) << "the empty slot asks for a name";
     EXPECT_EQ (last.with_name ("Select", "SelectionComponent"), nullptr) << "the slots closed";
     session.key ("a", { "Control_L" });
-    session.type (name);
+    type_words (name);
     last = session.settled();
     session.stable_capture();
     session.save (juce::String (row().shot) + "_name_box");
@@ -171,20 +195,22 @@ TEST_P (ScreenStoredSectionPresetTest, SavedUnderANameAndLoadedAfterARestart)
     ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() == nullptr; }));
     EXPECT_TRUE (settings_file().loadFileAsString().contains (name)) << "the settings file holds the name at once";
 
-    // The musician turns on, then quits and starts again.
+    // The musician turns back, then quits and starts again.
     session.move_to (dial (title)->centre());
-    session.key ("Up", { "Shift_L" });
+    session.key ("Down", { "Shift_L" });
     ASSERT_TRUE (wait ([&] (Layout const& l) {
         auto const dials = inside (l, title, "MySlider");
         return ! dials.empty() && dials.front().text != saved;
     })) << "the dial turned on";
 
     ASSERT_TRUE (session.restart_app()) << session.failure().toStdString();
-    ASSERT_TRUE (wait ([&] (Layout const& l) { return section_of (l, title) != nullptr; }, 60000));
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_text ("Help", "Button") != nullptr; }, 60000));
     auto const* help = last.with_text ("Help", "Button");
 
     if (help != nullptr && help->has_flag ("on"))
         press ("Help");
+
+    show_section();
 
     ASSERT_NE (dial (title)->text, saved) << "a new start shows another value";
 

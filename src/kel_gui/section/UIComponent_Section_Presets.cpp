@@ -62,9 +62,15 @@ void UIComponent_Section::show_load_save_popup (bool load)
 
     auto const touch = kel_app::AppState::is_touch();
     auto const w = touch ? M::presets_w_touch : M::presets_w, h = touch ? M::presets_h_touch : M::presets_h;
+    // Under the options button, just below the header, in the coordinates of the content the
+    // grid lives in, however deep the section sits (a mod slot inside its panel inside a page).
+    auto* content = preset_list.getParentComponent();
     auto* parent = getParentComponent();
-    auto x = (parent != nullptr ? parent->getX() : 0) + getX() + opt_btn.getX();
-    auto y = (parent != nullptr ? parent->getY() : 0) + getY() + get_section_label_font_size() + 6;
+    auto const top_left = content != nullptr ? content->getLocalPoint (this, juce::Point<int>())
+                                             : juce::Point<int> ((parent != nullptr ? parent->getX() : 0) + getX(),
+                                                                 (parent != nullptr ? parent->getY() : 0) + getY());
+    auto x = top_left.x + opt_btn.getX();
+    auto y = top_left.y + get_section_label_font_size() + 6;
 
     if (toolkit_window != nullptr)
     {
@@ -79,7 +85,7 @@ void UIComponent_Section::show_load_save_popup (bool load)
 
     // The grid stays whole inside the content it opens in: a section at the right edge opens it
     // to the left of its options button rather than past the window's edge.
-    if (auto* content = preset_list.getParentComponent(); content != nullptr && ! content->getLocalBounds().isEmpty())
+    if (content != nullptr && ! content->getLocalBounds().isEmpty())
     {
         x = juce::jlimit (0, juce::jmax (0, content->getWidth() - w), x);
         y = juce::jlimit (0, juce::jmax (0, content->getHeight() - h), y);

@@ -120,6 +120,13 @@ protected:
             EXPECT_GE (cell.getHeight(), 15) << "row " << c + 1 << " is too low for its text";
         }
 
+        // Beside the options button, leaving the section's title in view.
+        if (auto* content = grid.getParentComponent())
+        {
+            auto const title = content->getLocalArea (&s, s.title.getBounds());
+            EXPECT_FALSE (grid.getBounds().intersects (title)) << grid.getBounds().toString() << " covers the title " << title.toString();
+        }
+
         EXPECT_TRUE (grid.getParentComponent() != nullptr
                      && grid.getParentComponent()->getLocalBounds().contains (grid.getBounds()))
             << grid.getBounds().toString() << " in " << (grid.getParentComponent() != nullptr ? grid.getParentComponent()->getLocalBounds().toString() : juce::String());
