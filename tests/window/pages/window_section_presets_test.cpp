@@ -357,7 +357,8 @@ TEST_F (WindowSectionPresetsTest, SaveRoutesOfTheSlots)
     }
 }
 
-// Cancel in the name box stores nothing: the slot stays empty and the settings file as it was.
+// Escape on the open slots, and Cancel in the name box, store nothing: the slot stays empty and
+// the settings file as it was.
 TEST_F (WindowSectionPresetsTest, CancelAtTheNameStoresNothing)
 {
     for (auto const& [page_index, title] : { std::pair<int, char const*> { 0, "Osc 1" }, { 0, "Mod 1" }, { -1, "Delay" } })
@@ -372,7 +373,14 @@ TEST_F (WindowSectionPresetsTest, CancelAtTheNameStoresNothing)
 
         m_dialogs->clear();
         m_dialogs->clear_script();
+        // Escape on the open slots closes them and asks nothing.
         auto& grid = open_slots (s, "Save");
+        grid.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        kf_test::pump_pending();
+        EXPECT_FALSE (grid.isVisible()) << "Escape closes the slots";
+        EXPECT_TRUE (m_dialogs->records().empty());
+
+        open_slots (s, "Save");
         click_cell (grid, 5);
         kf_test::pump_pending();
         ASSERT_EQ (m_dialogs->records().size(), 1u) << "the name box opened";
