@@ -248,7 +248,6 @@ TEST_F (WindowSectionPresetsTest, SaveIntoAnEmptySlotAndLoadAfterARestart)
         auto const value_key = slot_key (*s, slot) + ":" + m_params->get_store_key (*m.param);
         EXPECT_EQ (disk[value_key], juce::String (m.a)) << "the value is on disk at once: " << value_key;
 
-
         // The musician goes on turning.
         after ([&] { m.move (m.b); });
         kept.push_back ({ page_index, s->get_name(), m.param->key, m.a, bytes_of_a });
@@ -280,6 +279,42 @@ TEST_F (WindowSectionPresetsTest, SaveIntoAnEmptySlotAndLoadAfterARestart)
         EXPECT_FALSE (grid.isVisible());
         EXPECT_EQ (value (k.key), k.a) << "the value is back";
         EXPECT_EQ (got, k.bytes_of_a) << "the device gets the value as the move sent it";
+    }
+}
+
+// The Filter's cutoff saved at 100 on synth 1 loads into the Filter of either part (both share one
+// list), which sends the device the cutoff's controller on that part's channel.
+TEST_F (WindowSectionPresetsTest, ALoadSendsTheStoredValueOnThePartsChannel)
+{
+    auto& filter1 = *find (0, "Filter");
+    show_page (0);
+    after ([&] { slider_of (filter1, "/cutoff")->setValue (100, juce::sendNotificationSync); });
+    m_dialogs->script (kf_test::FakeDialogs::Answer (juce::String ("Open")));
+    click_cell (open_slots (filter1, "Save"), 0);
+    kf_test::pump_pending();
+    ASSERT_EQ (state().m_section_names.getReference (filter1.get_preset_kind())[0], "Open");
+
+    struct Case
+    {
+        int page;
+        std::vector<Bytes> expected;
+    };
+
+    Case const cases[] = {
+        { 0, { { 0xb0, 0x4a, 0x64 } } },
+        { 1, { { 0xb1, 0x4a, 0x64 } } },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE ("synth " + juce::String (c.page + 1));
+        auto& filter = *find (c.page, "Filter");
+        show_page (c.page);
+        after ([&] { slider_of (filter, "/cutoff")->setValue (30, juce::sendNotificationSync); });
+        auto& grid = open_slots (filter, "Load");
+        EXPECT_EQ (grid.get_items()[0], "Open");
+        EXPECT_EQ (after ([&] { click_cell (grid, 0); }), c.expected);
+        EXPECT_EQ (value ("/s" + juce::String (c.page + 1) + "/filter/cutoff"), 100);
     }
 }
 
