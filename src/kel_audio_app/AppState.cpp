@@ -49,12 +49,12 @@ bool AppState::load_settings (juce::PropertiesFile* file)
     return attached;
 }
 
-void AppState::save_section_values (bool)
+juce::Result AppState::save_section_values (bool)
 {
     auto* file = get_settings_file();
 
     if (file == nullptr)
-        return;
+        return juce::Result::ok();
 
     for (auto const& key : get_setting_keys())
         if (key.startsWith ("_section:"))
@@ -83,7 +83,12 @@ void AppState::save_section_values (bool)
         }
     }
 
-    kel_app::save_properties_if_needed (*file);
+    auto const written = kel_app::save_properties_if_needed (*file);
+
+    if (written.failed())
+        return juce::Result::fail (file->getFile().getFullPathName() + ": " + written.getErrorMessage());
+
+    return written;
 }
 
 } // namespace kel_audio_app

@@ -34,8 +34,11 @@ public:
     // A beta build shows its MIDI monitor and logs its port scan.
     virtual bool is_beta() const { return kel_app::AppState::m_beta_version != 0; }
 
-    // Writes the section presets into the settings file, replacing every older "_section:" key.
-    void save_section_values (bool = false);
+    // Writes the section presets into the settings file, replacing every older "_section:" key,
+    // and saves the file at once (through a temporary file). Fails, naming the file and the
+    // cause, when the file could not be written; without a settings file there is nothing to
+    // write and the presets live in memory only.
+    juce::Result save_section_values (bool = false);
 
     static juce::AudioProcessor* m_p_audio_proc;
 

@@ -317,7 +317,12 @@ private:
     void rebuild_custom_menu_items();
     void toggle_section_mask (kel_midi::Parameters& registry, std::vector<bool>& mask);
     void paste_now();
+    // Section presets: the pick of the pop-up in load or save mode.
+    void load_preset (int slot);
+    void ask_preset_name (int slot);
     void store_preset (int slot, juce::String const& preset_name);
+    void clear_preset (int slot);
+    void replace_preset (int slot, juce::String const& preset_name, kel_midi::Parameters::Value_Store values);
     void layout_strip();
 
     // The builder's steps.
