@@ -261,11 +261,22 @@ void Audition::rename_slot (int slot)
         if (p == nullptr)
             return;
 
+        auto const old_name = p->get_name (kel_app::Preset_Interface::Name::plain);
         p->set_name (name, kel_app::Preset_Interface::Rename::name_only);
+
+        // A name the slot's file could not take is no rename (the alert said why).
+        if (auto* app = app_of (self->midi_proc);
+            app != nullptr && app->save_slot_files (slot, kel_app::AudioApp_Interface::Auto_Save::none).failed())
+        {
+            p->set_name (old_name, kel_app::Preset_Interface::Rename::name_only);
+            return;
+        }
+
         self->set_preset_names();
 
-        if (auto* app = app_of (self->midi_proc))
-            app->do_auto_save_new (slot, kel_app::AudioApp_Interface::Auto_Save::none);
+        // The bar follows a rename of its loaded patch, so that Store keeps the name.
+        if (self->patch_bar != nullptr && self->patch_bar->m_presets == self->bank)
+            self->patch_bar->slot_renamed (slot, name);
     });
 }
 
