@@ -429,7 +429,9 @@ AudioApp_Base::Slot_Save AudioApp_Base::save_slots (int slot, Auto_Save how, juc
         if (auto const written = m_presets->save_slot (i, file); written.failed())
         {
             juce::Logger::writeToLog ("Slot file " + juce::String (i) + ": " + written.getErrorMessage());
-            failed.add (file.getFullPathName() + ": " + written.getErrorMessage());
+            auto const path = file.getFullPathName();
+            auto const reason = written.getErrorMessage();
+            failed.add (reason.startsWith (path) ? reason : path + ": " + reason);
         }
     }
 
