@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace
@@ -87,6 +88,21 @@ protected:
         return {};
     }
 
+    // The application quit and started again on the same home folder; its help, which shows at
+    // each start, hidden again.
+    void restart()
+    {
+        ASSERT_TRUE (session.restart_app()) << session.failure();
+        auto const help_on = [] (bool on) {
+            return [on] (Layout const& l) { auto const* h = l.with_text ("Help", "Button");
+                                            return h != nullptr && h->has_flag ("on") == on; };
+        };
+        ASSERT_TRUE (wait (help_on (true), 60000));
+        press ("Help");
+        ASSERT_TRUE (wait (help_on (false)));
+        last = session.settled();
+    }
+
     // The picture of the screen at rest, saved under name.
     void shoot (juce::String const& name)
     {
@@ -133,8 +149,7 @@ protected:
         ASSERT_TRUE (wait ([&file] (Layout const&) { return file.existsAsFile(); }, 5000)) << "Store writes once it can";
         EXPECT_EQ (name_in_file (1), "Init P1");
 
-        ASSERT_TRUE (session.restart_app()) << session.failure();
-        last = session.settled();
+        restart();
         EXPECT_EQ (slider_value ("Res"), res_edited) << "the next start shows the stored edit";
         EXPECT_EQ (bar_text(), "1: Init P1");
         shoot ("stored_after_restart_failed_store");
@@ -166,7 +181,9 @@ protected:
             });
         })) << "the name field takes the keys";
         session.key ("a", { "Control_L" });
-        session.type ("Kept Name");
+        session.type ("Kept");
+        session.key ("space");
+        session.type ("Name");
         session.key ("Return");
         ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() == nullptr; }));
 
@@ -174,7 +191,12 @@ protected:
         EXPECT_TRUE (wait ([this] (Layout const&) { return bar_text() == "12: Kept Name"; }, 5000))
             << "the bar reads \"" << bar_text() << "\"";
         EXPECT_EQ (name_in_file (12), "Kept Name");
+        shoot ("stored_patch_renamed_in_organiser");
 
+        // The organiser off: the synth page's dials and Store are the musician's again.
+        press ("Organise");
+        ASSERT_TRUE (wait ([] (Layout const& l) { return org_cell (l, 12).bounds.isEmpty(); }));
+        last = session.settled();
         turn_resonance_up();
         auto const res_edited = slider_value ("Res");
         auto const before = slot_files();
@@ -183,8 +205,7 @@ protected:
         EXPECT_EQ (name_in_file (12), "Kept Name") << "Store keeps the new name";
         shoot ("stored_patch_renamed");
 
-        ASSERT_TRUE (session.restart_app()) << session.failure();
-        last = session.settled();
+        restart();
         EXPECT_EQ (bar_text(), "12: Kept Name") << "the next start names it so";
         EXPECT_EQ (slider_value ("Res"), res_edited);
         EXPECT_EQ (name_in_file (12), "Kept Name");
@@ -197,24 +218,24 @@ TEST_F (ScreenStoredPatchTest, WhatIsStoredIsWhatTheFileHoldsAndTheNextStartShow
     struct Case
     {
         char const* what;
-        void (ScreenStoredPatchTest::*run)();
+        std::function<void()> run;
     };
 
     Case const cases[] = {
-        { "failed store", &ScreenStoredPatchTest::failed_store },
-        { "rename then store", &ScreenStoredPatchTest::rename_then_store },
+        { "failed store", [this] { failed_store(); } },
+        { "rename then store", [this] { rename_then_store(); } },
     };
 
     for (auto const& c : cases)
     {
         SCOPED_TRACE (c.what);
-        (this->*c.run)();
+        c.run();
 
         if (HasFatalFailure())
             return;
     }
 
-    session.save ("screen_stored_after_restart");
+    session.save ("stored_after_restart");
 }
 
 } // namespace
