@@ -371,9 +371,11 @@ AudioApp_Base::Slot_Save AudioApp_Base::save_slots (int slot, Auto_Save how, juc
 
         auto* hub = get_hub();
 
-        if (hub == nullptr || ! hub->is_startup_complete() || auto_save_suppressed())
+        if (hub == nullptr || ! hub->is_startup_complete() || auto_save_suppressed()
+            || ! juce::File::isAbsolutePath (m_storage_root))
             return Slot_Save::nothing_to_do;
 
+        // The writer has shown why.
         failure = auto_save_file_name + ": not written";
         return Slot_Save::failed;
     };
@@ -395,15 +397,9 @@ AudioApp_Base::Slot_Save AudioApp_Base::save_slots (int slot, Auto_Save how, juc
 
     auto const folder = get_slot_folder();
 
-    if (m_presets == nullptr)
+    // Without a storage folder no slot files are kept.
+    if (m_presets == nullptr || folder == juce::File())
         return Slot_Save::nothing_to_do;
-
-    if (folder == juce::File())
-    {
-        failure = "no folder for the " + m_presets->get_plural_name().toLowerCase() + " (no storage folder)";
-        report_write_failure (failure);
-        return Slot_Save::failed;
-    }
 
     // A missing folder lost every slot's file: all of them are written again.
     if (! folder.isDirectory())

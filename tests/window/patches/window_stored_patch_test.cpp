@@ -452,6 +452,9 @@ TEST_F (WindowStoredPatchTest, AfterABankLoadTheBarNamesTheLoadedPatchAndStoreKe
         xml_folder.deleteRecursively();
         m_dialogs->clear_script();
 
+        // Each case saves the bank with slot 1 as "Slot 0", whatever the case before left.
+        slot (0).set_name ("Slot 0", Rename::name_only);
+        slot (0).to_sysex();
         c.save();
         kf_test::pump_pending();
         m_dialogs->clear_script();
