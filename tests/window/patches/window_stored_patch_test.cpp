@@ -274,7 +274,8 @@ TEST_F (WindowStoredPatchTest, AFailedSlotWriteIsReportedAndLosesNothing)
         int editor_cutoff = -1;                 // the editor's cutoff after the act; -1: not checked
     };
 
-    auto const xml_bank = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("stored_bank.xml");
+    auto const xml_bank = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("stored_bank.xml");
+    auto const syx_bank = xml_bank.withFileExtension ("syx");
 
     Case const cases[] = {
         { "Store", 0, [this] { edit (90); click (bar().m_store); }, Kept::edit, 90 },
@@ -308,6 +309,20 @@ TEST_F (WindowStoredPatchTest, AFailedSlotWriteIsReportedAndLosesNothing)
               m_dialogs->script (xml_bank);
               m_dialogs->script (true);
               bar().load_bank_pressed (false, false);
+              kf_test::pump_pending();
+              settle_device();
+          },
+          Kept::bank },
+        { "Load Sysex Bank", 3,
+          [this, syx_bank]
+          {
+              m_dialogs->script (syx_bank);
+              bar().save_sysex_bank_pressed (false);
+              kf_test::pump_pending();
+              m_dialogs->clear_script();
+              m_dialogs->script (syx_bank);
+              m_dialogs->script (true);
+              bar().load_sysex_bank_pressed (false);
               kf_test::pump_pending();
               settle_device();
           },
@@ -401,7 +416,7 @@ TEST_F (WindowStoredPatchTest, StoreAfterAFailedStoreWritesTheEdit)
 // bar then names the loaded patch, and Store writes that name.
 TEST_F (WindowStoredPatchTest, AfterABankLoadTheBarNamesTheLoadedPatchAndStoreKeepsIt)
 {
-    auto const temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    auto const temp = juce::File::getSpecialLocation (juce::File::userHomeDirectory);   // the test's own home
     auto const syx_file = temp.getChildFile ("stored_bank.syx");
     auto const syx_folder = temp.getChildFile ("stored_syx_folder");
     auto const xml_file = temp.getChildFile ("stored_bank.xml");
