@@ -159,6 +159,14 @@ public:
     virtual bool do_auto_save (Auto_Save how) = 0;
     // slot -1: every slot.
     virtual bool do_auto_save_new (int slot, Auto_Save how) = 0;
+    // do_auto_save_new for a caller that must know whether its slots reached their files: it
+    // fails naming each file that could not be written and why (the musician has been told
+    // already). A save with nothing to do (start-up not complete, saving suppressed) succeeds.
+    virtual juce::Result save_slot_files (int slot, Auto_Save how)
+    {
+        do_auto_save_new (slot, how);
+        return juce::Result::ok();
+    }
     virtual bool do_seq_auto_save (bool) = 0;
     virtual juce::String get_storage_root() const = 0;
     virtual int get_current_preset() const = 0;

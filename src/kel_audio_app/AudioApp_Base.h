@@ -175,6 +175,9 @@ public:
     // Any thread (the bulk transfer's worker among others): each slot is copied under the
     // bank's lock and written atomically; slot -1 writes every slot.
     bool do_auto_save_new (int slot, Auto_Save) override;
+    // The same work; a slot file that could not be written is shown in an alert (one alert for
+    // the failures of one turn of the message loop) and named in the failure.
+    juce::Result save_slot_files (int slot, Auto_Save) override;
     bool do_seq_auto_save (bool) override;
     // The device's patch factory: a patch for a slot, named; with reset the registry goes to
     // its defaults too. The caller owns it. None here.
@@ -309,6 +312,18 @@ protected:
     void load_slot_files (kel_midi::Presets& bank, juce::File const& folder);
     void load_favourites_file();
     bool auto_save_suppressed() const;
+    // What a slot save did; failure holds the files that could not be written, with their reasons.
+    enum class Slot_Save { written, nothing_to_do, failed };
+    Slot_Save save_slots (int slot, Auto_Save how, juce::String& failure);
+    // Collects write failures from any thread and shows them in one alert on the message thread.
+    // The alert's call holds it weakly: a controller gone before the call shows nothing.
+    struct Write_Failures
+    {
+        std::mutex lock;
+        juce::StringArray waiting;          // guarded by lock; not yet shown
+    };
+    std::shared_ptr<Write_Failures> m_write_failures = std::make_shared<Write_Failures>();
+    void report_write_failure (juce::String const& text);
     // Window (AudioApp_Base_Window.cpp)
     bool m_gui_needs_params = true;
 

@@ -339,49 +339,150 @@ bool AudioApp_Base::do_auto_save (Auto_Save how)
     if (root == juce::File() || ! root.createDirectory())
         return false;
 
-    kel_midi::FileIO::save_all (root.getChildFile (auto_save_file_name).getFullPathName(), *this, false);
-    return true;
+    // The writer shows its own alert when the file cannot be written.
+    auto written = false;
+    kel_midi::FileIO::save_all (root.getChildFile (auto_save_file_name).getFullPathName(), *this, false, false,
+                                [&written] (bool ok) { written = ok; });
+    return written;
 }
 
 bool AudioApp_Base::do_auto_save_new (int slot, Auto_Save how)
 {
+    juce::String failure;
+    return save_slots (slot, how, failure) == Slot_Save::written;
+}
+
+juce::Result AudioApp_Base::save_slot_files (int slot, Auto_Save how)
+{
+    juce::String failure;
+
+    if (save_slots (slot, how, failure) == Slot_Save::failed)
+        return juce::Result::fail (failure);
+
+    return juce::Result::ok();
+}
+
+AudioApp_Base::Slot_Save AudioApp_Base::save_slots (int slot, Auto_Save how, juce::String& failure)
+{
+    auto const whole_state = [this, how, &failure]
+    {
+        if (do_auto_save (how))
+            return Slot_Save::written;
+
+        auto* hub = get_hub();
+
+        if (hub == nullptr || ! hub->is_startup_complete() || auto_save_suppressed()
+            || ! juce::File::isAbsolutePath (m_storage_root))
+            return Slot_Save::nothing_to_do;
+
+        // The writer has shown why.
+        failure = auto_save_file_name + ": not written";
+        return Slot_Save::failed;
+    };
+
     if (kel_app::has (how, Auto_Save::settings_only))
-        return do_auto_save (how);
+        return do_auto_save (how) ? Slot_Save::written : Slot_Save::nothing_to_do;
 
     if (! get_switch ("new_auto_save"))
-        return do_auto_save (how);
+        return whole_state();
 
     auto* hub = get_hub();
 
     if (hub == nullptr || ! hub->is_startup_complete() || auto_save_suppressed())
-        return false;
+        return Slot_Save::nothing_to_do;
 
     if (kel_app::has (how, Auto_Save::whole_state_when_disabled) && ! m_auto_save_enabled
         && ! kel_app::has (how, Auto_Save::slot_files_anyway))
-        return do_auto_save (how);
+        return whole_state();
 
     auto const folder = get_slot_folder();
 
-    if (folder == juce::File() || m_presets == nullptr)
-        return false;
+    // Without a storage folder no slot files are kept.
+    if (m_presets == nullptr || folder == juce::File())
+        return Slot_Save::nothing_to_do;
 
     // A missing folder lost every slot's file: all of them are written again.
     if (! folder.isDirectory())
     {
-        if (! folder.createDirectory())
-            return false;
+        if (auto const made = folder.createDirectory(); made.failed())
+        {
+            failure = folder.getFullPathName() + ": " + made.getErrorMessage();
+            report_write_failure (failure);
+            return Slot_Save::failed;
+        }
 
         slot = -1;
     }
 
     auto const first = slot == -1 ? 0 : slot;
     auto const end = slot == -1 ? m_presets->size() : slot + 1;
+    juce::StringArray failed;
 
     for (int i = first; i < end; ++i)
-        if (auto const written = m_presets->save_slot (i, folder.getChildFile (slot_file_name (*m_presets, i))); written.failed())
-            juce::Logger::writeToLog ("Slot file " + juce::String (i) + ": " + written.getErrorMessage());
+    {
+        auto const file = folder.getChildFile (slot_file_name (*m_presets, i));
 
-    return true;
+        if (auto const written = m_presets->save_slot (i, file); written.failed())
+        {
+            juce::Logger::writeToLog ("Slot file " + juce::String (i) + ": " + written.getErrorMessage());
+            auto const path = file.getFullPathName();
+            auto const reason = written.getErrorMessage();
+            failed.add (reason.startsWith (path) ? reason : path + ": " + reason);
+        }
+    }
+
+    if (failed.isEmpty())
+        return Slot_Save::written;
+
+    failure = failed.joinIntoString ("\n");
+    report_write_failure (failure);
+    return Slot_Save::failed;
+}
+
+void AudioApp_Base::report_write_failure (juce::String const& text)
+{
+    bool first = false;
+
+    {
+        std::lock_guard<std::mutex> const lock (m_write_failures->lock);
+        first = m_write_failures->waiting.isEmpty();
+        m_write_failures->waiting.addLines (text);
+    }
+
+    // The failures of one turn of the message loop (a bank load writing every slot into a folder
+    // that refuses them) share one alert.
+    if (! first)
+        return;
+
+    std::weak_ptr<Write_Failures> weak = m_write_failures;
+    auto* dialogs = get_platform_layers().dialogs.get();
+
+    juce::MessageManager::callAsync ([weak, dialogs]
+    {
+        auto failures = weak.lock();
+
+        if (failures == nullptr || dialogs == nullptr)
+            return;
+
+        juce::StringArray lines;
+
+        {
+            std::lock_guard<std::mutex> const lock (failures->lock);
+            lines.swapWith (failures->waiting);
+        }
+
+        constexpr int shown_lines = 6;
+        auto const more = lines.size() - shown_lines;
+
+        if (more > 0)
+        {
+            lines.removeRange (shown_lines, more);
+            lines.add ("... and " + juce::String (more) + " more");
+        }
+
+        dialogs->show_warning ("Cannot Store", "Could not write:\n" + lines.joinIntoString ("\n")
+                                                   + "\n\nWhat the file held before is kept.");
+    });
 }
 
 bool AudioApp_Base::do_seq_auto_save (bool only_when_enabled)

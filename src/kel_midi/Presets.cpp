@@ -625,25 +625,23 @@ void Presets::restore (juce::XmlElement const& element)
         restore_locked (element, restored);
     }
 
-    if (restore_flag)
-        auto_save_restored (restored);
+    restored_slots_saved = ! restore_flag || auto_save_restored (restored);
 }
 
-void Presets::auto_save_restored (std::vector<int> const& slots)
+bool Presets::auto_save_restored (std::vector<int> const& slots)
 {
     auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr;
 
     if (app == nullptr || app->get_presets() != this || slots.empty())
-        return;
+        return true;
 
     using Auto_Save = kel_app::AudioApp_Interface::Auto_Save;
 
     // Without slot files every call writes the whole state: once is enough.
     if (! new_auto_save())
-    {
-        app->do_auto_save_new (slots.front(), Auto_Save::whole_state_when_disabled);
-        return;
-    }
+        return app->save_slot_files (slots.front(), Auto_Save::whole_state_when_disabled).wasOk();
+
+    auto all_saved = true;
 
     // A file may restore one slot many times: each slot is written once.
     std::vector<bool> saved;
@@ -657,8 +655,10 @@ void Presets::auto_save_restored (std::vector<int> const& slots)
             continue;
 
         saved[(size_t) slot_index] = true;
-        app->do_auto_save_new (slot_index, Auto_Save::whole_state_when_disabled);
+        all_saved = app->save_slot_files (slot_index, Auto_Save::whole_state_when_disabled).wasOk() && all_saved;
     }
+
+    return all_saved;
 }
 
 void Presets::restore_locked (juce::XmlElement const& element, std::vector<int>& restored)

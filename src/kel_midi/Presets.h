@@ -205,6 +205,7 @@ public:
     juce::String file_name;                 // last bank file; the bank name in lower case at first
     int restore_bank = -1;                  // restore into this bank when not -1
     bool restore_flag = false;              // restore hands each restored slot to the slot auto-save
+    bool restored_slots_saved = true;       // the last restore wrote every slot file it handed over
     bool lazy_load = true;
 
 private:
@@ -218,7 +219,7 @@ private:
     static bool new_auto_save();
     juce::StringArray names_of (int bank, bool with_numbers, bool read_slots) const;
     void restore_locked (juce::XmlElement const& element, std::vector<int>& restored);    // caller holds m_lock
-    void auto_save_restored (std::vector<int> const& slots);
+    bool auto_save_restored (std::vector<int> const& slots);   // whether every slot file was written
 
     mutable std::recursive_mutex m_lock;
     std::mutex m_write_lock;                // held by save_slot from its copy to its rename

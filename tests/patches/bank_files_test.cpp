@@ -84,6 +84,12 @@ public:
         return true;
     }
 
+    juce::Result save_slot_files (int slot, Auto_Save how) override
+    {
+        do_auto_save_new (slot, how);
+        return juce::Result::ok();
+    }
+
     Presets& bank() { return *dynamic_cast<Presets*> (get_presets()); }
     kel_midi::MIDIProcessor& hub() { return *dynamic_cast<kel_midi::MIDIProcessor*> (get_midi_proc()); }
 

@@ -187,8 +187,19 @@ bool Audition::do_transfer()
     if (target == nullptr)
         return false;
 
+    auto const before = target->get_data();
     target->set (*scratch);
     target->to_sysex();
+
+    // A slot whose file could not take the patch keeps its own (the alert said why).
+    if (auto* app = app_of (midi_proc);
+        app != nullptr && app->save_slot_files (slot, kel_app::AudioApp_Interface::Auto_Save::none).failed())
+    {
+        target->set_data (before);
+        target->to_sysex();
+        return false;
+    }
+
     set_preset_names();
 
     // The bar's list names the slot's new patch before it loads it, so the bar shows what the
@@ -198,9 +209,6 @@ bool Audition::do_transfer()
         patch_bar->set_preset_names();
         patch_bar->load_preset (slot, true, false, true);
     }
-
-    if (auto* app = app_of (midi_proc))
-        app->do_auto_save_new (slot, kel_app::AudioApp_Interface::Auto_Save::none);
 
     return true;
 }
@@ -261,11 +269,22 @@ void Audition::rename_slot (int slot)
         if (p == nullptr)
             return;
 
+        auto const old_name = p->get_name (kel_app::Preset_Interface::Name::plain);
         p->set_name (name, kel_app::Preset_Interface::Rename::name_only);
+
+        // A name the slot's file could not take is no rename (the alert said why).
+        if (auto* app = app_of (self->midi_proc);
+            app != nullptr && app->save_slot_files (slot, kel_app::AudioApp_Interface::Auto_Save::none).failed())
+        {
+            p->set_name (old_name, kel_app::Preset_Interface::Rename::name_only);
+            return;
+        }
+
         self->set_preset_names();
 
-        if (auto* app = app_of (self->midi_proc))
-            app->do_auto_save_new (slot, kel_app::AudioApp_Interface::Auto_Save::none);
+        // The bar follows a rename of its loaded patch, so that Store keeps the name.
+        if (self->patch_bar != nullptr && self->patch_bar->m_presets == self->bank)
+            self->patch_bar->slot_renamed (slot, name);
     });
 }
 

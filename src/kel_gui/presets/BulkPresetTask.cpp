@@ -114,14 +114,20 @@ bool BulkPresetTask::init_step (int slot, bool last, kel_platform::Dialogs::Prog
         if (patch == nullptr)
             return false;
 
+        auto const before = patch->get_data();
         kel_midi::Preset::DefaultsOptions defaults;
         defaults.name = "Init " + bank->get_patch_name();
         patch->set_defaults (defaults);
 
         auto const per_slot = app != nullptr && app->get_app_state().get_switch ("new_auto_save");
 
-        if (app != nullptr && (per_slot || last))
-            app->do_auto_save_new (slot, kel_app::AudioApp_Interface::Auto_Save::none);
+        // A slot whose file could not be written keeps its patch, and the run stops there.
+        if (app != nullptr && (per_slot || last)
+            && app->save_slot_files (slot, kel_app::AudioApp_Interface::Auto_Save::none).failed())
+        {
+            patch->set_data (before);
+            return false;
+        }
 
         return true;
     }, progress);

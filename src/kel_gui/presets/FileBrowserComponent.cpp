@@ -358,11 +358,18 @@ void FileBrowserComponent::complete_transfer (int slot)
     if (target == nullptr)
         return;
 
+    auto const before = target->get_data();
     target->set (*scratch);
     target->to_sysex();
 
-    if (auto* app = app_of (midi_processor))
-        app->do_auto_save_new (slot, kel_app::AudioApp_Interface::Auto_Save::none);
+    // A slot whose file could not take the patch keeps its own (the alert said why).
+    if (auto* app = app_of (midi_processor);
+        app != nullptr && app->save_slot_files (slot, kel_app::AudioApp_Interface::Auto_Save::none).failed())
+    {
+        target->set_data (before);
+        target->to_sysex();
+        return;
+    }
 
     if (listener != nullptr)
         listener->afbl_transfer_completed();

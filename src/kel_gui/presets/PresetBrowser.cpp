@@ -254,10 +254,12 @@ kel_app::BrowserDB_Interface* PresetBrowser::database() const
     return a != nullptr ? a->get_browser_db (false) : nullptr;
 }
 
-void PresetBrowser::auto_save (int slot)
+juce::Result PresetBrowser::auto_save (int slot)
 {
     if (auto* a = get_app())
-        a->do_auto_save_new (slot, kel_app::AudioApp_Interface::Auto_Save::none);
+        return a->save_slot_files (slot, kel_app::AudioApp_Interface::Auto_Save::none);
+
+    return juce::Result::ok();
 }
 
 // The database while browsing is switched on.

@@ -185,7 +185,8 @@ private:
     juce::StringArray slot_labels (std::vector<int> const& slots) const;
     std::vector<int> slot_range (int first, int end) const;
     kel_app::BrowserDB_Interface* database() const;
-    void auto_save (int slot);
+    // Writes the slot's file; a failure has been shown in an alert.
+    juce::Result auto_save (int slot);
     // refresh_org with the result grid too exactly when the source is the bank.
     void refresh_after_change() { refresh_org (! storage); }
 

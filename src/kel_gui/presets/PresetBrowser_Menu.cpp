@@ -529,17 +529,26 @@ void PresetBrowser::rename (int slot)
         if (renamed == nullptr)
             return;
 
-        renamed->set_name (max_length > 0 ? text.substring (0, max_length) : text,
-                           kel_app::Preset_Interface::Rename::name_only);
-        owner->auto_save (slot);
+        auto const old_name = renamed->get_name (Name::plain);
+        auto const name = max_length > 0 ? text.substring (0, max_length) : text;
+        renamed->set_name (name, kel_app::Preset_Interface::Rename::name_only);
+
+        // A name the slot's file could not take is no rename (the alert said why).
+        if (owner->auto_save (slot).failed())
+        {
+            renamed->set_name (old_name, kel_app::Preset_Interface::Rename::name_only);
+            return;
+        }
+
         owner->refresh_after_change();
 
-        // The bar's lists and the panels that pick patches show the new name.
+        // The bar's lists and the panels that pick patches show the new name; the bar and the
+        // editor too when the slot is the loaded one, so that Store keeps the name.
         auto* app = owner->get_app();
         auto* w = app != nullptr ? dynamic_cast<MainGUI_Base*> (app->get_main_gui_interface()) : nullptr;
 
         if (auto* bar = w != nullptr ? w->get_patch_bar() : nullptr; bar != nullptr && bar->m_presets == bank_now)
-            bar->set_preset_names (true);
+            bar->slot_renamed (slot, name);
     });
 }
 

@@ -1027,17 +1027,41 @@ void Presets_UI::patch_renamed_in_combo (juce::String const& text)
         return;
     }
 
+    auto const before = patch->get_name (kel_app::Preset_Interface::Name::plain);
     patch->set_name (text, kel_app::Preset_Interface::Rename::name_only);
+
+    // A name the slot's file could not take is no rename: the slot and the bar keep the old one.
+    if (auto const saved = auto_save_slot (m_current); saved.failed())
+    {
+        patch->set_name (before, kel_app::Preset_Interface::Rename::name_only);
+        show_current_in_combos();
+        return;
+    }
+
     m_current_name = text;
     set_preset_names (m_names_flag);
 
     // The slot's patch is the editor's: the editor takes the new name as its stored one, and
     // the slot's file keeps it.
     name_editor_patch (text);
-    auto_save_slot (m_current);
 
     if (m_listener != nullptr)
         m_listener->preset_renamed (m_sysex_cat, m_current, text);
+}
+
+void Presets_UI::slot_renamed (int slot, juce::String const& name)
+{
+    set_preset_names (true);
+
+    if (slot != m_current || patch_at (slot) == nullptr)
+        return;
+
+    m_current_name = name;
+    name_editor_patch (name);
+    show_current_in_combos();
+
+    if (m_listener != nullptr)
+        m_listener->preset_renamed (m_sysex_cat, slot, name);
 }
 
 std::vector<kel_midi::Parameter*> Presets_UI::editor_name_params()

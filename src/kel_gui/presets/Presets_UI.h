@@ -97,6 +97,10 @@ public:
     // Fills the patch combo with the names of the bank shown in the bank combo and the bank
     // combo with the bank names. The flag is not read.
     void set_preset_names (bool = true);
+    // A slot of the bar's bank was renamed elsewhere (the organiser, the audition panel): the
+    // lists show the new name and, when it is the current slot, so do the bar and the editor's
+    // patch, whose name Store writes. Message thread.
+    void slot_renamed (int slot, juce::String const& name);
     // Loads slot index (-1: the remembered one) into the live parameters through the patch's
     // load_gui and, with send, sends its image to the device. The two flags are not read.
     // Returns false when there is no bank, the slot is out of range or the patch is missing.
@@ -401,7 +405,13 @@ private:
     void finish_fetch (bool ok, int done_steps, int steps, bool bank);
     void finish_init (bool ok, std::function<void()> const& done);
     void start_task (std::shared_ptr<BulkPresetTask> task);
-    void auto_save_slot (int slot);
+    // Writes the slot's file; fails (after the alert) when the file could not be written. A bar
+    // bound to another bank than the application's patch bank writes as before and never fails.
+    juce::Result auto_save_slot (int slot);
+    // A store whose slot file could not be written leaves the slot as it was (data and name): the
+    // editor keeps the edit, and the marks and Store's colour show it against the slot again.
+    void undo_failed_store (kel_midi::Preset& patch, kel_midi::Preset::PresetData const& before,
+                            juce::String const& name_before);
     // A patch read from a file into the editor and the device's edit buffer.
     void take_loaded_patch (kel_midi::Preset& scratch);
     // After a patch's values went into the part: the window takes what the patch keeps of its

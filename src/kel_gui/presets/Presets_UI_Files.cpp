@@ -229,13 +229,10 @@ void Presets_UI::load_sysex_bank_pressed (bool folder)
         if (count <= 0 || self == nullptr)
             return;
 
+        // As after an XML bank: the editor and the bar take the current slot's new patch, so the
+        // bar names it and Store writes its name.
+        self->load_preset (self->m_current, false);
         self->set_preset_names (true);
-
-        if (auto* patch = self->patch_at (self->m_current))
-        {
-            patch->load_gui (kel_midi::Preset::LoadGUIOptions::as_stored (juce::jmax (0, self->m_synth), self->m_listener));
-            self->hand_to_window (*patch);
-        }
     });
 }
 

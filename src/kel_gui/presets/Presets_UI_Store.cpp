@@ -19,12 +19,38 @@ namespace
     constexpr int fallback_name_length = 16;
 }
 
-void Presets_UI::auto_save_slot (int slot)
+juce::Result Presets_UI::auto_save_slot (int slot)
 {
     using Auto_Save = kel_app::AudioApp_Interface::Auto_Save;
+    auto const how = m_options.auto_save_flag ? Auto_Save::slot_files_anyway : Auto_Save::none;
+    auto* a = get_app();
 
-    if (auto* a = get_app())
-        a->do_auto_save_new (slot, m_options.auto_save_flag ? Auto_Save::slot_files_anyway : Auto_Save::none);
+    if (a == nullptr)
+        return juce::Result::ok();
+
+    if (a->get_presets() != m_presets)
+    {
+        a->do_auto_save_new (slot, how);
+        return juce::Result::ok();
+    }
+
+    return a->save_slot_files (slot, how);
+}
+
+void Presets_UI::undo_failed_store (kel_midi::Preset& patch, kel_midi::Preset::PresetData const& before,
+                                    juce::String const& name_before)
+{
+    patch.set_data (before);
+    m_current_name = name_before;
+
+    if (auto* w = window(); w != nullptr && ! m_options.tuning_tables)
+    {
+        // The stored values the marks compare with are the current slot's again.
+        w->compare_part_with_slot (juce::jmax (0, m_synth));
+        w->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::sections | kel_app::MainGUI_Interface::Dirty_Refresh::notify);
+    }
+
+    set_preset_names (m_names_flag);
 }
 
 bool Presets_UI::store_preset (juce::String const& name, int slot)
@@ -37,6 +63,8 @@ bool Presets_UI::store_preset (juce::String const& name, int slot)
     if (patch == nullptr)
         return false;
 
+    auto const before = patch->get_data();
+    auto const name_before = m_current_name;
     using Save = kel_app::Preset_Interface::Save;
     patch->save_gui (juce::jmax (0, m_synth), Save::update_dirty);
     patch->set_name (name, kel_app::Preset_Interface::Rename::name_only);
@@ -55,7 +83,12 @@ bool Presets_UI::store_preset (juce::String const& name, int slot)
     // The slot's entry takes the stored name, and the bar shows the slot again.
     set_preset_names (m_names_flag);
 
-    auto_save_slot (slot);
+    // Nothing was stored when the file could not be written: the alert said so.
+    if (auto const saved = auto_save_slot (slot); saved.failed())
+    {
+        undo_failed_store (*patch, before, name_before);
+        return false;
+    }
 
     if (m_options.tuning_tables)
     {

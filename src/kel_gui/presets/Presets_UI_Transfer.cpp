@@ -435,6 +435,8 @@ void Presets_UI::init_single_patch (int value, int slot)
     if (patch == nullptr)
         return;
 
+    auto const before = patch->get_data();
+    auto const name_before = m_current_name;
     m_current_name = "Init " + patch_word();
     kel_midi::Preset::DefaultsOptions defaults;
     defaults.name = m_current_name;
@@ -451,7 +453,13 @@ void Presets_UI::init_single_patch (int value, int slot)
     if (slot == m_current && ! m_options.tuning_tables)
         send_current();
 
-    auto_save_slot (slot);
+    // The editor keeps the initialised patch as an edit of the slot, which keeps its own.
+    if (auto const saved = auto_save_slot (slot); saved.failed())
+    {
+        undo_failed_store (*patch, before, name_before);
+        return;
+    }
+
     set_preset_names (true);
 }
 

@@ -363,7 +363,8 @@ private:
                               juce::String const& root_tag, Presets& list);
     // The slots a load changed, handed to the application's slot auto-save when it is the
     // application's bank (one whole-state save when slot files are off).
-    static void auto_save_slots (kel_app::AudioApp_Interface* app, Presets& bank, std::vector<int> const& slots);
+    // Whether every slot file was written (a failure has been shown in an alert).
+    static bool auto_save_slots (kel_app::AudioApp_Interface* app, Presets& bank, std::vector<int> const& slots);
     // ---- private: sequence and motion (FileIO_Seq.cpp)
 
     static void load_single_element (juce::String const& extension, Preset& preset, Element_Kind kind,

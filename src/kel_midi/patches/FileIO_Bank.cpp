@@ -177,20 +177,21 @@ bool FileIO::write_own_file (juce::File const& file, juce::String const& text, b
     return true;
 }
 
-void FileIO::auto_save_slots (kel_app::AudioApp_Interface* app, Presets& bank, std::vector<int> const& slots)
+bool FileIO::auto_save_slots (kel_app::AudioApp_Interface* app, Presets& bank, std::vector<int> const& slots)
 {
     if (app == nullptr || app->get_presets() != &bank || slots.empty())
-        return;
+        return true;
 
     // Without slot files every call writes the whole state: once is enough.
     if (! app->get_app_state().get_switch ("new_auto_save"))
-    {
-        app->do_auto_save_new (slots.front(), Auto_Save::whole_state_when_disabled);
-        return;
-    }
+        return app->save_slot_files (slots.front(), Auto_Save::whole_state_when_disabled).wasOk();
+
+    auto all_saved = true;
 
     for (auto const slot : slots)
-        app->do_auto_save_new (slot, Auto_Save::whole_state_when_disabled);
+        all_saved = app->save_slot_files (slot, Auto_Save::whole_state_when_disabled).wasOk() && all_saved;
+
+    return all_saved;
 }
 
 //==============================================================================
@@ -356,7 +357,8 @@ bool FileIO::load_bank_text (juce::MemoryBlock const& bytes, juce::String const&
 
     bank.file_name = file_name.upToLastOccurrenceOf (".", false, false);
 
-    if (kel_app::has (form, Bank_Form::interactive))
+    // A slot file that could not be written has been shown in an alert: no success is claimed.
+    if (kel_app::has (form, Bank_Form::interactive) && bank.restored_slots_saved)
         show_info ("Load Bank", "Loaded " + file_name + " successfully");
 
     return true;

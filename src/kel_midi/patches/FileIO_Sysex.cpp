@@ -67,7 +67,7 @@ namespace
         auto* app = hub != nullptr ? hub->get_app() : nullptr;
 
         if (app != nullptr && app->get_presets() == &bank)
-            app->do_auto_save_new (index, kel_app::AudioApp_Interface::Auto_Save::whole_state_when_disabled);
+            app->save_slot_files (index, kel_app::AudioApp_Interface::Auto_Save::whole_state_when_disabled);
     }
 
     // Takes one image into a patch: its values, then the name found for it (the image stays as loaded).

@@ -25,6 +25,12 @@ public:
         return true;
     }
 
+    juce::Result save_slot_files (int slot, Auto_Save how) override
+    {
+        do_auto_save_new (slot, how);
+        return juce::Result::ok();
+    }
+
     std::vector<int> auto_saved;
 
 private:
