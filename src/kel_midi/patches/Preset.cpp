@@ -843,6 +843,7 @@ void Preset::store_values (juce::XmlElement& patch) const
     };
 
     auto* element = patch.createNewChildElement ("Parameters");
+    auto holds_destination = false;
 
     for (auto const& [key, value] : values)
     {
@@ -854,8 +855,14 @@ void Preset::store_values (juce::XmlElement& patch) const
         // A name XML does not allow (the control bank's "/custom/1" is stored as "1") would make
         // the whole file unreadable: that value stays out of the file.
         if (auto const stored = stored_name_of (*p); juce::XmlElement::isValidXmlName (stored))
+        {
             element->setAttribute (stored, value);
+            holds_destination = holds_destination || ! p->choice_map.entries.empty();
+        }
     }
+
+    if (holds_destination)
+        patch.setAttribute (destinations_attribute, destinations_as_numbers);
 
     for (auto const& [key, text] : texts)
     {
@@ -938,6 +945,7 @@ void Preset::restore_values (juce::XmlElement const& patch, juce::XmlElement con
     auto const* state = app_state_of (midi_proc);
     auto const full = state != nullptr && state->get_switch ("preset_storage_use_full_xml_name");
     auto const version = patch.hasAttribute ("version") ? patch.getStringAttribute ("version").getIntValue() : 1;
+    auto const positions = patch.getStringAttribute (destinations_attribute) != destinations_as_numbers;
 
     DefaultsOptions defaults;
     defaults.version = version;
@@ -963,8 +971,18 @@ void Preset::restore_values (juce::XmlElement const& patch, juce::XmlElement con
         if (p->sysex_type == SysexType::text)
             set_val (p->key, text, true);
         else if (auto const value = kel_app::SettingsText::leading_int (text))   // too large for 32 bits: the default stays
-            set_val (p->key, convert_preset_val (p, version, *value), true);
+            set_val (p->key, convert_preset_val (p, version, destination_number (*p, *value, positions)), true);
     }
+}
+
+int Preset::destination_number (Parameter const& p, int value, bool stored_as_position)
+{
+    if (! stored_as_position || p.choice_map.entries.empty())
+        return value;
+
+    // A position the list never had stays as it was.
+    auto const number = p.choice_map.value_at (value);
+    return number != -1 ? number : value;
 }
 
 void Preset::restore_fixed_sysex (juce::XmlElement const& sysex)
