@@ -250,7 +250,7 @@ TEST_F (ReruzovPatchesTest, StoredDestinationsAreTheDevicesNumbers)
 
     // A patch without a destination carries no mark: nothing in it depends on one.
     Reruzov_Preset plain (&m_hub, 2, "Plain", "Reruzov Patch");
-    plain.set_val ("/s1/filter/cutoff", 40);
+    plain.set_val ("/s1/filter/cutoff", 40, false);
     juce::XmlElement element ("Patch");
     plain.store (element);
     EXPECT_FALSE (element.hasAttribute ("destinations"));

@@ -153,6 +153,18 @@ TEST_F (ScreenStoredDestinationTest, AMappedDialsDestinationIsTheDevicesOnScreen
         select (c.page);
         EXPECT_TRUE (wait ([&] (Layout const& l) { return names_destination (l, c.device_name); }))
             << "the " << c.page << " page reads " << c.device_name;
+
+        if (c.page == "Macro")
+        {
+            // Macro 1's destination A (top left) aims somewhere: its Start dial takes a turn.
+            auto starts = last.find_all ([] (Item const& i) { return i.kind.contains ("Slider") && i.name == "Start"; });
+            ASSERT_FALSE (starts.empty());
+            std::sort (starts.begin(), starts.end(), [] (Item const& a, Item const& b) {
+                return std::make_pair (a.bounds.getY(), a.bounds.getX()) < std::make_pair (b.bounds.getY(), b.bounds.getX()); });
+            EXPECT_FALSE (starts.front().has_flag ("off")) << "Macro 1 Dest A's Start is enabled";
+            EXPECT_TRUE (starts.back().has_flag ("off")) << "Macro 8 Dest A aims nowhere";
+        }
+
         session.move_to ({ 5, session.screen_h() - 5 });
         session.settled();
         session.stable_capture();

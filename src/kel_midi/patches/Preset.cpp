@@ -538,6 +538,11 @@ bool Preset::load_value (Parameter const& p, Parameter& q, juce::String const& v
     auto const changed = q.set_val (value) != value;
     auto const counted = options.force || changed;
 
+    // The views that follow the value (a macro tab that aims somewhere, a control that another
+    // enables) hear of the loaded one, as they do of one a device dump brings.
+    if (changed)
+        q.refresh_val();
+
     if (counted)
     {
         if (options.set_stored)

@@ -10,6 +10,7 @@
 
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_gui/presets/Presets_UI.h"
+#include "kel_kfmod_reruzov/gui/Reruzov_Macros.h"
 #include "support/device/ReruzovAddressMap.h"
 #include "support/views/MenuItems.h"
 #include "support/views/ReruzovPages.h"
@@ -168,11 +169,23 @@ protected:
         m_processor->get_app()->get_app_state().set_setting ("auto_upload", true);
     }
 
+    // The part's button, as the musician clicks it; its fetch from the device has come in.
     void show_part (int part)
     {
-        gui()->set_selected_synth (part);
-        pump_pending();
+        // An edit left on the part shown is kept: the switch does not ask about it then.
+        if (gui()->is_patch_dirty())
+        {
+            int stored = -1;
+            store_and_read (stored);
+        }
+
+        auto& button = part == 0 ? gui()->synth1_button : gui()->synth2_button;
+        button.triggerClick();
+        kf_test::pump_pending();
         exchange();
+        ASSERT_TRUE (kf_test::pump_until ([this] { return requests_settled(); }));
+        exchange();
+        ASSERT_EQ (gui()->get_patch_bar()->m_synth, part) << "the bar edits the part shown";
         m_device->clear_received();
     }
 
@@ -253,6 +266,9 @@ protected:
         slot = bar.m_current;
         bar.buttonClicked (&bar.m_store);
         exchange();
+        EXPECT_TRUE (kf_test::pump_until ([this] { return requests_settled(); }));
+        exchange();
+        m_device->clear_received();
         auto const file = m_bank->get_slot_file (slot);
         auto xml = juce::parseXML (file);
         EXPECT_NE (xml, nullptr) << file.getFullPathName();
@@ -361,8 +377,8 @@ TEST_F (WindowDestinationsTest, MappingFromTheMenuAimsAtTheDevicesNumberEverywhe
     }
 }
 
-// The device sends its numbers (a patch dump and single NRPNs): each slot's combo shows the
-// device's name for it, and the menu of the control aimed at ticks the slot.
+// The device sends its numbers (the dump a Fetch brings, and single NRPNs): each slot's combo
+// shows the device's name for it, and the menu of the control aimed at offers to unmap the slot.
 TEST_F (WindowDestinationsTest, ADeviceNumberShowsItsNameInTheCombo)
 {
     for (int part = 0; part < 2; ++part)
@@ -381,10 +397,17 @@ TEST_F (WindowDestinationsTest, ADeviceNumberShowsItsNameInTheCombo)
                 for (int slot = 0; slot < t.slots; ++slot)
                     image[(size_t) address (t.kind, slot).image_byte] = (juce::uint8) ((first + slot) % numbers);
 
-                m_device->send_unsolicited (kf_test::EmulatedDevice::patch_dump (Mode::reruzov, part, image));
+                // The device's edit buffer holds them; the bar's Fetch brings its dump.
+                m_device->set_current_patch (part, image);
+
+                if (m_params->is_dirty())
+                    m_dialogs->script (0);   // the question before the edit is replaced: yes
+
+                auto& bar = *gui()->get_patch_bar();
+                bar.m_fetch.triggerClick();
                 exchange();
-                ASSERT_TRUE (kf_test::pump_until ([&] { return (int) slot_dest (t.kind, part, t.slots - 1).val
-                                                               == (first + t.slots - 1) % numbers; }));
+                ASSERT_TRUE (kf_test::pump_until ([&] { return requests_settled() && (int) slot_dest (t.kind, part, t.slots - 1).val
+                                                                                         == (first + t.slots - 1) % numbers; }));
 
                 for (int slot = 0; slot < t.slots; ++slot)
                 {
@@ -393,6 +416,10 @@ TEST_F (WindowDestinationsTest, ADeviceNumberShowsItsNameInTheCombo)
                                   + " number " + juce::String (number));
                     EXPECT_EQ ((int) slot_dest (t.kind, part, slot).val, number);
                     EXPECT_EQ (combo_text (t.kind, part, slot), number == 0 ? t.zero_name : t.dests[(size_t) number - 1].name);
+
+                    // A macro destination that aims somewhere offers its Start, End and Depth.
+                    if (t.kind == Kind::macro)
+                        EXPECT_EQ (page (part)->macros()->macro (slot / 4)->tab (slot % 4)->get_control (1)->isEnabled(), number != 0);
                 }
             }
 
@@ -464,6 +491,40 @@ TEST_F (WindowDestinationsTest, APickInTheComboAndAnUnmapFromTheMenuAgree)
                 slot_depth (t.kind, part, slot).set_val (10);
             }
         }
+    }
+}
+
+// A slot loaded from the bar brings its destinations to the page: the combo names them and a
+// macro destination that aims somewhere offers its dials; one that aims nowhere greys them.
+TEST_F (WindowDestinationsTest, ALoadedPatchsDestinationsReachTheirPanels)
+{
+    show_part (0);
+
+    struct Case
+    {
+        int slot;         // bank slot
+        int macro_dest;   // of Macro 1, Dest A
+        int mod_dest;     // of Mod 1
+    };
+
+    Case const cases[] = { { 2, 3, 3 }, { 3, 0, 0 }, { 4, 21, 12 }, { 2, 3, 3 } };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE ("slot " + juce::String (c.slot + 1));
+        slot (c.slot).set_val ("/s1/m1/desta/dest", c.macro_dest, false);
+        slot (c.slot).set_val ("/s1/mod0/dest", c.mod_dest, false);
+        gui()->get_patch_bar()->load_preset (c.slot, false);
+        exchange();
+
+        auto const macro = macro_dests();
+        EXPECT_EQ (combo_text (Kind::macro, 0, 0), c.macro_dest == 0 ? juce::String ("Off") : macro[(size_t) c.macro_dest - 1].name);
+        EXPECT_EQ (combo_text (Kind::mod, 0, 0), c.mod_dest == 0 ? juce::String ("Osc1/2 Pitch") : mod_dests[(size_t) c.mod_dest - 1].name);
+
+        auto& tab = *page (0)->macros()->macro (0)->tab (0);
+
+        for (int i = 1; i < 4; ++i)
+            EXPECT_EQ (tab.get_control (i)->isEnabled(), c.macro_dest != 0) << "control " << i;
     }
 }
 
