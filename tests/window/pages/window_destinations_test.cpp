@@ -297,27 +297,28 @@ std::vector<Kind_Table> kind_tables()
     return { { Kind::macro, macro_dests(), num_macro_slots, "Off" }, { Kind::mod, mod_dests, num_mod_slots, "Osc1/2 Pitch" } };
 }
 
-// Every parameter the editor offers as a destination is in the device's list, and every entry of
-// the list is offered: the menus and the table below cover the same parameters.
+// Every parameter the editor offers as a destination is in the device's list under the device's
+// number, and every entry of the list is offered: the menus and the table cover the same ones.
 TEST_F (WindowDestinationsTest, TheOfferedDestinationsAreTheDevicesLists)
 {
     for (auto const& t : kind_tables())
         for (int part = 0; part < 2; ++part)
         {
             SCOPED_TRACE (juce::String (t.kind == Kind::macro ? "macro" : "mod") + " part " + juce::String (part));
-            std::set<juce::String> offered, listed;
+            // Each parameter with the number a slot aiming at it holds.
+            std::map<juce::String, int> offered, listed;
 
             for (auto* p : m_params->get_params())
             {
-                auto const index = t.kind == Kind::macro ? p->macro_dest_index : p->mod_dest_index;
+                auto const number = t.kind == Kind::macro ? p->macro_dest_index : p->mod_dest_index;
                 auto const instance = t.kind == Kind::macro ? p->macro_dest_instance : p->mod_dest_instance;
 
-                if (index != -1 && instance == part + 1)
-                    offered.insert (p->key);
+                if (number != -1 && instance == part + 1)
+                    offered[p->key] = number;
             }
 
             for (auto const& d : t.dests)
-                listed.insert ("/s" + juce::String (part + 1) + d.key);
+                listed["/s" + juce::String (part + 1) + d.key] = d.number;
 
             EXPECT_EQ (offered, listed);
         }
