@@ -357,7 +357,7 @@ kel_midi::ParameterMap Parameters::make_macro_dest_map (int synth)
 {
     auto macros = make_dest_map (this, synth, true, "Off", macro_dest_groups());
 
-    // Each mod slot's depth is a macro destination too; the depth parameter learns its entry.
+    // Each mod slot's depth is a macro destination too; the depth parameter learns its number.
     for (int n = 0; n < num_mod_slots; ++n)
     {
         auto* depth = get_param_ (get_instance_param_name (get_mod_param_name (0, n, "depth"), synth));
@@ -365,7 +365,7 @@ kel_midi::ParameterMap Parameters::make_macro_dest_map (int synth)
         if (depth == nullptr)
             continue;
 
-        depth->macro_dest_index = static_cast<int> (macros.entries.size());
+        depth->macro_dest_index = first_mod_depth_dest + n;
         depth->macro_dest_instance = synth;
         macros.entries.push_back ({ "Mod Depth/" + juce::String (n + 1), first_mod_depth_dest + n,
                                     static_cast<int> (macros.entries.size()) });

@@ -262,9 +262,11 @@ TEST_F (RegistryTest, ChoiceMaps)
     };
     EXPECT_EQ (map.entries, expected);
 
+    // A parameter keeps the number that selects it, not its place in the list.
     auto* pitch = m_registry.get_param_ ("/s1/osc1/pitch");
-    EXPECT_EQ (pitch->macro_dest_index, 2);
+    EXPECT_EQ (pitch->macro_dest_index, 12);
     EXPECT_EQ (pitch->macro_dest_instance, 1);
+    EXPECT_EQ (m_registry.get_param_ ("/s1/osc1/wave")->macro_dest_index, 20) << "the last entry for it";
 
     // A placeholder: "/dummy" is looked up as is, without an instance.
     kel_midi::ParameterMap placeholder;
@@ -272,14 +274,21 @@ TEST_F (RegistryTest, ChoiceMaps)
     placeholder.add ({ "", "", { "dummy" }, { 5 } });
     EXPECT_EQ (placeholder.entries, (std::vector<Entry> { { "", 5, 0 } }));
 
+    // The destination parameter's value is the number: it runs to the largest and travels as
+    // it is, either way; the device's number comes back as the same value.
     auto* dest = declare ("synth/macro/dest", 1, 60);
     dest->set_val (3);
     dest->update_options (map);
-    EXPECT_EQ (dest->max, 4);
+    EXPECT_EQ (dest->max, 20);
     EXPECT_EQ (dest->val.load(), 3);   // the current value is left alone
-    EXPECT_EQ (dest->get_midi_val (2), 12);
-    EXPECT_EQ (dest->get_midi_val (2, kel_midi::Midi_Encoding::alternative_table), 12);
+    EXPECT_EQ (dest->get_midi_val (12), 12);
+    EXPECT_EQ (dest->get_midi_val (12, kel_midi::Midi_Encoding::alternative_table), 12);
+    EXPECT_EQ (dest->get_val_from_midi (14), 14);
     EXPECT_EQ (dest->choice_map.entries.size(), 5u);
+    EXPECT_EQ (dest->choice_map.entry_of (12)->name, "Osc 1/Pitch");
+    EXPECT_EQ (dest->choice_map.entry_of (11), nullptr) << "the missing name has no entry";
+    EXPECT_EQ (dest->choice_map.value_at (2), 12);
+    EXPECT_EQ (dest->choice_map.value_at (5), -1);
 }
 
 TEST_F (RegistryTest, ChoiceMapWithShortValueListStops)

@@ -482,9 +482,14 @@ TEST_F (ReruzovParamsTest, DestinationMapsCarryTheDeviceValues)
         // Every device value once: 0 "Off", 1-50 parameters, 51-70 the mod slot depths.
         ASSERT_EQ (macro_dest.choice_map.entries.size(), 71u);
         EXPECT_EQ (macro_dest.max, 70);
-        std::set<int> values (macro_dest.value_table.begin(), macro_dest.value_table.end());
+        std::set<int> values;
+
+        for (auto const& e : macro_dest.choice_map.entries)
+            values.insert (e.value);
+
         EXPECT_EQ (values.size(), 71u);
         EXPECT_EQ (*values.rbegin(), 70);
+        EXPECT_TRUE (macro_dest.value_table.empty()) << "the value is the number";
 
         auto const& entries = macro_dest.choice_map.entries;
         EXPECT_EQ (entries[0].name, "Off");
@@ -497,18 +502,17 @@ TEST_F (ReruzovParamsTest, DestinationMapsCarryTheDeviceValues)
         EXPECT_EQ (entries[70].name, "Mod Depth/20");
         EXPECT_EQ (entries[70].value, 70);
 
-        // A choice goes to the device as its destination value.
-        auto const cutoff = std::find_if (entries.begin(), entries.end(),
-                                          [] (auto const& e) { return e.name == "Filter/Cutoff"; });
-        ASSERT_NE (cutoff, entries.end());
-        EXPECT_EQ (macro_dest.get_midi_val ((int) (cutoff - entries.begin())), 21);
-
+        // A destination goes to the device as its number, which the parameter aimed at keeps.
+        EXPECT_EQ (macro_dest.get_midi_val (21), 21);
+        EXPECT_EQ (param (prefix + "/filter/cutoff").macro_dest_index, 21);
+        EXPECT_EQ (param (prefix + "/osc1/interpol").macro_dest_index, 3);
         EXPECT_EQ (param (prefix + "/mod4/depth").macro_dest_index, 55);
         EXPECT_EQ (param (prefix + "/filter/cutoff").macro_dest_instance, instance);
 
         ASSERT_EQ (mod_dest.choice_map.entries.size(), 18u);
-        std::set<int> mod_values (mod_dest.value_table.begin(), mod_dest.value_table.end());
-        EXPECT_EQ (mod_values.size(), 18u);
+        EXPECT_EQ (mod_dest.max, 17);
+        EXPECT_TRUE (mod_dest.value_table.empty());
+        EXPECT_EQ (param (prefix + "/osc1/vsync").mod_dest_index, 3);
         EXPECT_EQ (mod_dest.choice_map.entries[0].name, "Osc 1/2 Pitch");
         EXPECT_EQ (mod_dest.choice_map.entries[17].name, "Mod/Decay");
         EXPECT_EQ (mod_dest.choice_map.entries[17].value, 17);

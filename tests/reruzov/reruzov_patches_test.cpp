@@ -178,7 +178,82 @@ TEST_F (ReruzovPatchesTest, LegacyNamesAreConverted)
     values->setAttribute ("Modc_Dest", 5);
     patch.restore (element);
     EXPECT_EQ (patch.get_val ("/s1/mod1/depth"), -20);
-    EXPECT_EQ (patch.get_val ("/s1/mod2/dest"), 5);
+    // An old file's destination is its place in the list: the fifth after "Osc 1/2 Pitch" is
+    // Osc 2's VSync, the device's number 4.
+    EXPECT_EQ (patch.get_val ("/s1/mod2/dest"), 4);
+}
+
+// A stored destination is the device's number for it, marked as such; a patch stored before
+// holds the destination's place in its list, and loads as the number the device played then.
+TEST_F (ReruzovPatchesTest, StoredDestinationsAreTheDevicesNumbers)
+{
+    struct Case
+    {
+        char const* attribute;
+        char const* key;
+        int stored;     // in the file
+        int old_file;   // the value taken from a file without the mark (a place in the list)
+    };
+
+    // The numbers and places as the device's lists have them (mod: "Osc1/2 Pitch", "Osc1
+    // Pitch", "Osc2 Pitch", "Osc1 VSync", ...; macro: "Off", "Portamento Rate", "Mixer Post FX",
+    // "Osc1 Wave Interp", ...) against the order the editor lists them in.
+    Case const cases[] = {
+        { "Mod0_Dest", "/s1/mod0/dest", 2, 3 },        // place 2: Osc 1 VSync, number 3
+        { "Mod5_Dest", "/s1/mod5/dest", 4, 2 },        // place 4: Osc 2 Semi, number 2 ("Osc2 Pitch")
+        { "Mod19_Dest", "/s1/mod19/dest", 12, 12 },    // the mixer on: places and numbers agree
+        { "M1_Desta_Dest", "/s1/m1/desta/dest", 2, 3 },     // place 2: Osc 1 Interpol, number 3
+        { "M4_Destc_Dest", "/s1/m4/destc/dest", 16, 2 },    // place 16: Mixer Post FX, number 2
+        { "M8_Destd_Dest", "/s1/m8/destd/dest", 70, 70 },   // Mod Depth 20
+        { "M2_Destb_Dest", "/s1/m2/destb/dest", 5, 6 },     // place 5: Osc 1 Density, number 6
+    };
+
+    for (auto const marked : { false, true })
+    {
+        SCOPED_TRACE (marked ? "stored with the mark" : "an older file");
+        juce::XmlElement element ("Patch");
+        auto* values = element.createNewChildElement ("Parameters");
+
+        if (marked)
+            element.setAttribute ("destinations", "numbers");
+
+        for (auto const& c : cases)
+            values->setAttribute (c.attribute, c.stored);
+
+        Reruzov_Preset patch (&m_hub, 0, "Dests", "Reruzov Patch");
+        patch.restore (element);
+
+        for (auto const& c : cases)
+        {
+            SCOPED_TRACE (c.key);
+            EXPECT_EQ (patch.get_val (c.key), marked ? c.stored : c.old_file);
+        }
+
+        // Stored again: the numbers, with the mark; read back: the same.
+        juce::XmlElement again ("Patch");
+        patch.store (again);
+        EXPECT_EQ (again.getStringAttribute ("destinations"), "numbers");
+        auto const* stored = again.getChildByName ("Parameters");
+        ASSERT_NE (stored, nullptr);
+
+        Reruzov_Preset copy (&m_hub, 1, "Copy", "Reruzov Patch");
+        copy.restore (again);
+
+        for (auto const& c : cases)
+        {
+            SCOPED_TRACE (c.key);
+            auto const number = marked ? c.stored : c.old_file;
+            EXPECT_EQ (stored->getIntAttribute (c.attribute, -1), number);
+            EXPECT_EQ (copy.get_val (c.key), number);
+        }
+    }
+
+    // A patch without a destination carries no mark: nothing in it depends on one.
+    Reruzov_Preset plain (&m_hub, 2, "Plain", "Reruzov Patch");
+    plain.set_val ("/s1/filter/cutoff", 40, false);
+    juce::XmlElement element ("Patch");
+    plain.store (element);
+    EXPECT_FALSE (element.hasAttribute ("destinations"));
 }
 
 TEST_F (ReruzovPatchesTest, MacroNamesTravelWithTheXml)

@@ -5,6 +5,7 @@
 #include "kel_gui/panels/Toolkit_Window.h"
 #include "kel_midi/MIDIProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kel_gui
@@ -222,18 +223,25 @@ namespace
     }
 
     // A parameter without choice names shows the entries of its value map: "group/name" reads
-    // "group name" in the combo and groups under "group" in its menu.
+    // "group name" in the combo and groups under "group" in its menu. The parameter's value is
+    // an entry's value, so item v is the entry whose value is v (a number without an entry is
+    // an empty item the menu leaves out).
     void fill_from_value_map (MultiCombo& combo, kel_midi::Parameter const& p)
     {
         combo.clear (juce::dontSendNotification);
         combo.menu_entries.clear();
-        int id = 1;
+        int highest = -1;
 
         for (auto const& entry : p.choice_map.entries)
+            highest = std::max (highest, entry.value);
+
+        for (int v = 0; v <= highest; ++v)
         {
-            auto text = entry.name.replaceFirstOccurrenceOf ("/", " ").replace ("\n", " ");
-            combo.menu_entries.push_back ({ entry.name, id - 1 });
-            combo.addItem (text.isEmpty() ? juce::String (" ") : text, id++);
+            auto const* entry = p.choice_map.entry_of (v);
+            auto const name = entry != nullptr ? entry->name : juce::String();
+            auto const text = name.replaceFirstOccurrenceOf ("/", " ").replace ("\n", " ");
+            combo.menu_entries.push_back ({ name, v });
+            combo.addItem (text.isEmpty() ? juce::String (" ") : text, v + 1);
         }
     }
 

@@ -60,13 +60,13 @@ namespace
         return nullptr;
     }
 
-    // The text a menu shows for a slot: the destination's name with its first "/" as a space,
-    // then the depth in brackets. A value outside the name list shows as its number.
+    // The text a menu shows for a slot: the name of the entry with the slot's destination
+    // number, its first "/" as a space, then the depth in brackets. A number no entry has shows
+    // as itself.
     juce::String destination_text (kel_midi::ParameterMap const& names, int dest, int depth)
     {
-        auto const name = juce::isPositiveAndBelow (dest, (int) names.entries.size())
-                              ? names.entries[(size_t) dest].name.replaceFirstOccurrenceOf ("/", " ")
-                              : juce::String (dest);
+        auto const* entry = names.entry_of (dest);
+        auto const name = entry != nullptr ? entry->name.replaceFirstOccurrenceOf ("/", " ") : juce::String (dest);
         return name + " (" + juce::String (depth) + ")";
     }
 

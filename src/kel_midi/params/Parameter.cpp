@@ -4,6 +4,7 @@
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -639,13 +640,18 @@ void Parameter::remove_value_updated_callback (Callback_Token token)
 void Parameter::update_options (ParameterMap const& map)
 {
     choice_map = map;
-    max = static_cast<int> (map.entries.size()) - 1;
-    value_table.clear();
+
+    // The value is the destination number, shown, stored and sent as it is: no table between.
+    // A value table of the entries' values in list order would make the value the entry's
+    // position, which neither the choice names (in number order) nor a stored patch mean.
+    int highest = -1;
 
     for (auto const& entry : map.entries)
-        value_table.push_back (entry.value);
+        highest = std::max (highest, entry.value);
 
-    alt_value_table = value_table;
+    max = highest;
+    value_table.clear();
+    alt_value_table.clear();
 }
 
 void Parameter::dump() const

@@ -189,6 +189,8 @@ public:
     // Calls the callbacks with the current value.
     void refresh_val() { value_callbacks.call (val); }
 
+    // Takes map as the parameter's choices. The parameter's value is a destination number: the
+    // entries' values reach the device as they are, so the value runs up to the largest of them.
     void update_options (ParameterMap const& map);
     void dump() const;
 
@@ -313,6 +315,8 @@ public:
     bool device_flags[3] = { true, true, true };
     bool midi_range_is_fine = true;
     juce::String text_a;
+    // The destination number a macro or mod slot holds to aim at this parameter (-1: none), and
+    // the synth instance (and mod matrix) of the map that gave it.
     int macro_dest_index = -1, macro_dest_instance = -1;
     int mod_dest_index = -1, mod_dest_instance = -1, mod_dest_group = 0;
     int fixed_data_msb = -1;    // NRPN data-entry MSB the device always uses for this parameter

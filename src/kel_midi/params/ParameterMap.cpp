@@ -41,17 +41,18 @@ void ParameterMap::add (Group const& g)
         if (parameter == nullptr)
             continue;
 
-        auto const n = static_cast<int> (entries.size());
+        // The parameter learns the number that selects it: what a slot aiming at it holds.
+        auto const number = values[position];
 
         if (record_macro)
         {
-            parameter->macro_dest_index = n;
+            parameter->macro_dest_index = number;
             parameter->macro_dest_instance = instance;
         }
 
         if (record_mod)
         {
-            parameter->mod_dest_index = n;
+            parameter->mod_dest_index = number;
             parameter->mod_dest_instance = instance;
             parameter->mod_dest_group = group;
         }
@@ -63,6 +64,20 @@ void ParameterMap::add (Group const& g)
 void ParameterMap::add (juce::String const& name)
 {
     entries.push_back ({ name, 0, static_cast<int> (entries.size()) });
+}
+
+ParameterMap::Entry const* ParameterMap::entry_of (int number) const
+{
+    for (auto const& entry : entries)
+        if (entry.value == number)
+            return &entry;
+
+    return nullptr;
+}
+
+int ParameterMap::value_at (int position) const
+{
+    return juce::isPositiveAndBelow (position, (int) entries.size()) ? entries[(size_t) position].value : -1;
 }
 
 } // namespace kel_midi

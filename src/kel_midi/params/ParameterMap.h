@@ -9,7 +9,9 @@ namespace kel_midi
 class Parameters;
 
 // A dynamic choice list: the destinations a macro knob or mod-matrix slot may pick, each
-// naming a target parameter and the MIDI value that selects it.
+// naming a target parameter and the MIDI value that selects it. That value is the destination
+// number itself: the value a slot's destination parameter holds, shows, stores and sends. The
+// entries' order is only the order they are listed in; it need not follow the numbers.
 struct ParameterMap
 {
     struct Entry
@@ -38,10 +40,17 @@ struct ParameterMap
     };
 
     // One entry per name that resolves to a parameter of the map's instance; "/dummy" makes an
-    // unnamed placeholder.
+    // unnamed placeholder. With record_macro or record_mod the parameter keeps its entry's value
+    // (macro_dest_index, mod_dest_index): the number a slot aiming at it holds.
     void add (Group const& group);
     // One entry with value 0 and the entry's own index as second value.
     void add (juce::String const& name);
+
+    // The entry whose value is number; null when none has it.
+    Entry const* entry_of (int number) const;
+    // The value of the entry at position in the list (what a slot held when its value was the
+    // entry's position); -1 when there is no such entry.
+    int value_at (int position) const;
 
     Parameters* owner = nullptr;
     bool record_macro = false;

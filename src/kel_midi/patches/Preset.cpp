@@ -538,6 +538,11 @@ bool Preset::load_value (Parameter const& p, Parameter& q, juce::String const& v
     auto const changed = q.set_val (value) != value;
     auto const counted = options.force || changed;
 
+    // The views that follow the value (a macro tab that aims somewhere, a control that another
+    // enables) hear of the loaded one, as they do of one a device dump brings.
+    if (changed)
+        q.refresh_val();
+
     if (counted)
     {
         if (options.set_stored)
@@ -843,6 +848,7 @@ void Preset::store_values (juce::XmlElement& patch) const
     };
 
     auto* element = patch.createNewChildElement ("Parameters");
+    auto holds_destination = false;
 
     for (auto const& [key, value] : values)
     {
@@ -854,8 +860,14 @@ void Preset::store_values (juce::XmlElement& patch) const
         // A name XML does not allow (the control bank's "/custom/1" is stored as "1") would make
         // the whole file unreadable: that value stays out of the file.
         if (auto const stored = stored_name_of (*p); juce::XmlElement::isValidXmlName (stored))
+        {
             element->setAttribute (stored, value);
+            holds_destination = holds_destination || ! p->choice_map.entries.empty();
+        }
     }
+
+    if (holds_destination)
+        patch.setAttribute (destinations_attribute, destinations_as_numbers);
 
     for (auto const& [key, text] : texts)
     {
@@ -938,6 +950,7 @@ void Preset::restore_values (juce::XmlElement const& patch, juce::XmlElement con
     auto const* state = app_state_of (midi_proc);
     auto const full = state != nullptr && state->get_switch ("preset_storage_use_full_xml_name");
     auto const version = patch.hasAttribute ("version") ? patch.getStringAttribute ("version").getIntValue() : 1;
+    auto const positions = patch.getStringAttribute (destinations_attribute) != destinations_as_numbers;
 
     DefaultsOptions defaults;
     defaults.version = version;
@@ -963,8 +976,18 @@ void Preset::restore_values (juce::XmlElement const& patch, juce::XmlElement con
         if (p->sysex_type == SysexType::text)
             set_val (p->key, text, true);
         else if (auto const value = kel_app::SettingsText::leading_int (text))   // too large for 32 bits: the default stays
-            set_val (p->key, convert_preset_val (p, version, *value), true);
+            set_val (p->key, convert_preset_val (p, version, destination_number (*p, *value, positions)), true);
     }
+}
+
+int Preset::destination_number (Parameter const& p, int value, bool stored_as_position)
+{
+    if (! stored_as_position || p.choice_map.entries.empty())
+        return value;
+
+    // A position the list never had stays as it was.
+    auto const number = p.choice_map.value_at (value);
+    return number != -1 ? number : value;
 }
 
 void Preset::restore_fixed_sysex (juce::XmlElement const& sysex)

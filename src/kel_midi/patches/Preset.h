@@ -184,9 +184,15 @@ public:
     // a key the registry does not know keeps its value. Needs a bank.
     void set_attribs_from_sysex();
 
-    // XML: the children of a "Patch" element.
+    // XML: the children of a "Patch" element. A patch that stores a macro or mod destination
+    // marks the element with destinations_attribute: its destinations are destination numbers.
+    // Without the mark they are what earlier versions stored, the position of the destination
+    // in its list, and are read as the number at that position (what the device played).
     void restore (juce::XmlElement const& patch) override;
     void store (juce::XmlElement& patch) override;
+
+    static constexpr char const* destinations_attribute = "destinations";
+    static constexpr char const* destinations_as_numbers = "numbers";
 
     void handleAsyncUpdate() override;
 
@@ -268,6 +274,9 @@ private:
     void store_xy (juce::XmlElement& patch) const;
     void store_vmacro_names (juce::XmlElement& patch) const;
     void restore_values (juce::XmlElement const& patch, juce::XmlElement const& element);
+    // A stored value of p as the value p takes: a destination stored as its position in p's
+    // list becomes the destination number at that position.
+    static int destination_number (Parameter const& p, int value, bool stored_as_position);
     void restore_fixed_sysex (juce::XmlElement const& sysex);
     void restore_xy (juce::XmlElement const& xy);
     void restore_vmacro_names (juce::XmlElement const& macros);
