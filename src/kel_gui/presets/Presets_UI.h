@@ -401,7 +401,9 @@ private:
     void finish_fetch (bool ok, int done_steps, int steps, bool bank);
     void finish_init (bool ok, std::function<void()> const& done);
     void start_task (std::shared_ptr<BulkPresetTask> task);
-    void auto_save_slot (int slot);
+    // Writes what a store or rename of the slot changed: the bank's own file when it keeps one,
+    // else the application's slot auto-save.
+    juce::Result auto_save_slot (int slot);
     // A patch read from a file into the editor and the device's edit buffer.
     void take_loaded_patch (kel_midi::Preset& scratch);
     // After a patch's values went into the part: the window takes what the patch keeps of its

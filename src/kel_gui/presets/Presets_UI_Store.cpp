@@ -19,12 +19,17 @@ namespace
     constexpr int fallback_name_length = 16;
 }
 
-void Presets_UI::auto_save_slot (int slot)
+juce::Result Presets_UI::auto_save_slot (int slot)
 {
     using Auto_Save = kel_app::AudioApp_Interface::Auto_Save;
 
+    if (m_presets != nullptr && m_presets->save_own_file)
+        return m_presets->save_own_file();
+
     if (auto* a = get_app())
         a->do_auto_save_new (slot, m_options.auto_save_flag ? Auto_Save::slot_files_anyway : Auto_Save::none);
+
+    return juce::Result::ok();
 }
 
 bool Presets_UI::store_preset (juce::String const& name, int slot)
@@ -36,6 +41,11 @@ bool Presets_UI::store_preset (juce::String const& name, int slot)
 
     if (patch == nullptr)
         return false;
+
+    // What the slot held, for a store whose file cannot be written.
+    auto const held_name = patch->get_name (kel_app::Preset_Interface::Name::plain);
+    auto const held_values = patch->get_values();
+    auto const held_texts = patch->get_texts();
 
     using Save = kel_app::Preset_Interface::Save;
     patch->save_gui (juce::jmax (0, m_synth), Save::update_dirty);
@@ -55,7 +65,30 @@ bool Presets_UI::store_preset (juce::String const& name, int slot)
     // The slot's entry takes the stored name, and the bar shows the slot again.
     set_preset_names (m_names_flag);
 
-    auto_save_slot (slot);
+    if (auto const written = auto_save_slot (slot); written.failed())
+    {
+        // Nothing was stored: the slot holds what it held, the editor keeps the edit and shows
+        // it as changed, and the musician is told.
+        patch->clear_values();
+
+        for (auto const& [key, value] : held_values)
+            patch->set_val (key, value, false);
+
+        for (auto const& [key, text] : held_texts)
+            patch->set_val (key, text, false);
+
+        patch->set_name (held_name, kel_app::Preset_Interface::Rename::name_only);
+        patch->load_gui (kel_midi::Preset::LoadGUIOptions::as_reference (juce::jmax (0, m_synth)));
+        set_preset_names (m_names_flag);
+
+        if (auto* w = window(); w != nullptr && main_bar)
+            w->clear_dirty (false);
+
+        if (auto* d = dialogs())
+            d->show_warning ("Store " + patch_word(), "Could not store \"" + name + "\": " + written.getErrorMessage());
+
+        return false;
+    }
 
     if (m_options.tuning_tables)
     {
