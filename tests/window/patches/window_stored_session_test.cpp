@@ -206,6 +206,23 @@ protected:
         }
     }
 
+    // The settings sub-panel as the musician opens it: "Full" when its button is hidden, then
+    // "Settings" unless it shows already.
+    void open_settings()
+    {
+        auto& w = *gui();
+        auto& item = w.get_item (kel_gui::MainGUI_Base::item_settings);
+
+        if (shown (item) && item.getToggleState())
+            return;
+
+        if (auto* full = w.get_expand_button(); full != nullptr && ! shown (item))
+            click (*full);
+
+        ASSERT_TRUE (shown (item));
+        click (item);
+    }
+
     kel_gui::Setup& settings_page()
     {
         auto* page = gui()->get_settings_page();
@@ -388,7 +405,7 @@ TEST_F (WindowStoredSessionTest, SettingsSaveThenLoadKeepsEverySlotFileAndEveryS
     ASSERT_EQ ((int) files.size(), m_bank->size());
     auto const saved_sessions = sessions_record();
     auto const saved = storage().getSiblingFile ("Everything.xml");
-    open_from_full (kel_gui::MainGUI_Base::item_settings);
+    open_settings();
     save_all_to (saved);
     ASSERT_TRUE (saved.existsAsFile());
 
@@ -452,14 +469,17 @@ TEST_F (WindowStoredSessionTest, SettingsSaveThenLoadKeepsEverySlotFileAndEveryS
         restart();
         expect_slot_files (files, "after a start");
         expect_sessions (want, "after a start");
-        open_from_full (kel_gui::MainGUI_Base::item_settings);
+        open_settings();
     }
 }
 
-// The plug-in's state carries the session's values beside the parts: a new instance given it
-// has them, and neither the slot files nor the sessions change.
+// The plug-in's state carries the session's values beside the parts and no bank: a new instance
+// given it has them, and neither the slot files nor the sessions change.
 TEST_F (WindowStoredSessionTest, PluginStateBringsBackTheSessionValuesAndTouchesNoBank)
 {
+    stop();
+    m_wrapper = juce::AudioProcessor::wrapperType_VST3;
+    start_pages_quiet();
     fill_banks();
     auto const files = slot_files();
     auto const sessions = sessions_record();
@@ -475,7 +495,10 @@ TEST_F (WindowStoredSessionTest, PluginStateBringsBackTheSessionValuesAndTouches
         for (auto* patch : child->getChildWithTagNameIterator ("Patch"))
             EXPECT_FALSE (patch->hasAttribute (Reruzov_Session::mode_attribute)) << child->getTagName();
 
-    fback_slider().setValue (5, juce::sendNotificationSync);
+    // A new instance over the same home is given the state, as a host reopening its project.
+    stop();
+    start_pages_quiet();
+    ASSERT_NE ((int) fback().val, 93);
     m_processor->get_app()->restore_current_state (state, kel_audio_app::AudioApp_Base::Restore::patches
                                                               | kel_audio_app::AudioApp_Base::Restore::sound);
     kf_test::pump_pending();
