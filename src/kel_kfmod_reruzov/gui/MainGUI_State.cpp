@@ -164,6 +164,19 @@ void MainGUI::restore (juce::XmlElement const& state)
         kel_midi::Preset::LoadGUIOptions options;
         session->load_gui (options);
     }
+
+    // The synth part keeps what it holds while the bank under it was replaced: it is compared
+    // with the slot the bar names as the bank holds it now, and every mark says so.
+    if (auto* hub = app != nullptr ? dynamic_cast<kel_midi::MIDIProcessor*> (app->get_midi_proc()) : nullptr)
+    {
+        auto const part = selected_synth != part_session ? selected_synth : prev_selected_synth;
+        auto const current_part = hub->get_current_part();
+        auto const instance = hub->get_current_instance();
+        hub->set_current_sysex_buf (kel_midi::kind_number (kel_midi::Sysex_Kind::patch), part);
+        compare_part_with_slot (part);
+        hub->set_current_sysex_buf (current_part, instance);
+        clear_dirty (true);
+    }
 }
 
 void MainGUI::save (kel_app::Preset_Interface& patch)

@@ -641,12 +641,12 @@ protected:
             case Act::pick: case Act::next: case Act::prev: case Act::edit: case Act::edit_vmacro: case Act::init:
             case Act::rename: case Act::fetch: case Act::fav_recall: case Act::organiser_drag: case Act::randomise: case Act::undo:
             case Act::ab: case Act::morph: case Act::load_bank: case Act::part: case Act::restart: case Act::device_pc:
-            case Act::organiser_copy:
+            case Act::organiser_copy: case Act::session_store:
                 return true;
             case Act::store: case Act::store_to: case Act::upload: case Act::fav_store: case Act::fav_clear:
             case Act::sub_panel: case Act::organise: case Act::save_bank: case Act::view: case Act::replug:
             case Act::full: case Act::settings: case Act::bar_arrow: case Act::store_to_press: case Act::device_dump:
-            case Act::session_store: case Act::settings_load:
+            case Act::settings_load:
             default:
                 return false;
         }
@@ -914,13 +914,15 @@ protected:
         exchange();
     }
 
-    // The session page: Delay Fback turned to value, Store, and back to the part the chain was on.
+    // The session page: Delay Fback turned to value, Store, and back to the part the chain was on
+    // (whose patch the way back fetches from the device).
     void session_store (int value)
     {
         auto& w = *gui();
         auto const was_part = part();
 
-        if (! shown (w.session_button))
+        // The musician stores sessions with the synth part stored (the page would ask first).
+        if (! shown (w.session_button) || m_params->is_dirty())
             return;
 
         click (w.session_button);
