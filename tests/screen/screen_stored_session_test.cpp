@@ -32,10 +32,31 @@ protected:
         return file.existsAsFile() ? file.loadFileAsString() : juce::String();
     }
 
+    // The help put away when it shows (at a first start, also once the start-up ran late).
+    void help_off()
+    {
+        ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text ("Help", "Button") != nullptr; }));
+
+        if (! last.with_text ("Help", "Button")->has_flag ("on"))
+            return;
+
+        press ("Help");
+        ASSERT_TRUE (wait ([] (Layout const& l) { auto const* h = l.with_text ("Help", "Button");
+                                                  return h != nullptr && ! h->has_flag ("on"); }));
+    }
+
     void show_session_page()
     {
+        help_off();
         select ("Session");
-        ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Section:Delay", "MyLabel") != nullptr; }));
+        ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Section:Delay", "MyLabel") != nullptr; }, 8000)) << [this]
+        {
+            juce::String found;
+            for (auto const& i : last.items())
+                if (i.window > 0 || i.text == "Session")
+                    found << i.kind << " '" << i.name << "' '" << i.text << "' " << i.bounds.toString() << " " << i.flags.joinIntoString (",") << "\n";
+            return found;
+        }();
         last = session.settled();
     }
 
@@ -75,7 +96,14 @@ protected:
     // The file chooser named title: the path typed into its name box, then its button pressed.
     void choose_file (juce::String const& title, juce::File const& file, juce::String const& button)
     {
-        ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_name (title, "FileChooserDialogBox") != nullptr; })) << title;
+        ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_name (title, "FileChooserDialogBox") != nullptr; })) << title << [this]
+        {
+            juce::String found;
+            for (auto const& i : last.items())
+                if (i.window > 0 || i.kind.contains ("Dialog") || i.kind.contains ("Alert"))
+                    found << i.kind << " '" << i.name << "' '" << i.text << "'\n";
+            return found;
+        }();
         last = session.settled();
         auto const dialog = need_named (last, title, "FileChooserDialogBox");
         Item box;
@@ -165,12 +193,13 @@ TEST_F (ScreenStoredSessionTest, WhatIsStoredComesBackAfterARestart)
 
               press ("Full");
               select ("Settings");
-              ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text ("Save", "TextButton") != nullptr; }));
-              session.click (last.with_text ("Save", "TextButton")->centre());
+              ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text_within ("Save", "TextButton", "Setup") != nullptr; }));
+              session.click (last.with_text_within ("Save", "TextButton", "Setup")->centre());
               choose_file ("Save All", file, "Save");
               ASSERT_TRUE (wait ([&] (Layout const&) { return file.existsAsFile(); }, 5000));
 
-              session.click (last.with_text ("Load", "TextButton")->centre());
+              ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text_within ("Load", "TextButton", "Setup") != nullptr; }));
+              session.click (last.with_text_within ("Load", "TextButton", "Setup")->centre());
               ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text ("Ok", "Button") != nullptr; }));
               press ("Ok");
               choose_file ("Load All", file, "Open");
