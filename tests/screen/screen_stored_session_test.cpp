@@ -113,16 +113,78 @@ protected:
                 box = i;
 
         ASSERT_FALSE (box.bounds.isEmpty()) << "the chooser has a name box";
-        session.click (box.centre());
-        session.key ("a", { "Control_L" });
-        session.type (file.getFullPathName());
+
+        // A file the folder lists is clicked in the list (its rows draw their names: the one
+        // clicked is the one whose name the name box then shows); a new one is named in the box
+        // (letters only: the extension is the chooser's to add).
+        auto const box_shows = [&] (Layout const& l)
+        {
+            auto const* d = l.with_name (title, "FileChooserDialogBox");
+
+            if (d != nullptr)
+                for (auto const& i : l.descendants (*d))
+                    if (i.kind.contains ("TextEditor") && i.text == file.getFileName())
+                        return true;
+
+            return false;
+        };
+
+        if (file.existsAsFile())
+        {
+            auto const rows = last.find_all ([] (Item const& i) { return i.kind.contains ("FileListComponent::ItemComponent"); });
+
+            for (auto const& row : rows)
+            {
+                session.click (row.centre());
+
+                if (wait (box_shows, 2000))
+                    break;
+            }
+
+            ASSERT_TRUE (box_shows (last)) << "the chooser took " << file.getFileName();
+        }
+        else
+        {
+            session.click (box.centre());
+            session.key ("a", { "Control_L" });
+            session.type (file.getFileNameWithoutExtension());
+        }
+
         ASSERT_TRUE (wait ([&] (Layout const& l)
         {
             auto const* b = l.with_text_within (button, "Button", "FileChooserDialogBox");
             return b != nullptr && ! b->has_flag ("disabled");
         })) << button;
+        last = session.settled();
         session.click (last.with_text_within (button, "Button", "FileChooserDialogBox")->centre());
-        ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("FileChooserDialogBox") == nullptr; }));
+        ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("FileChooserDialogBox") == nullptr; })) << [this]
+        {
+            session.save ("stored_debug");
+            return juce::String();
+        }();
+    }
+
+    // The settings page's button with this text scrolled into the page's view, as the musician
+    // drags the page's scroll bar down.
+    Item settings_button (juce::String const& text)
+    {
+        EXPECT_TRUE (wait ([&] (Layout const& l) { return l.with_text_within (text, "TextButton", "Setup") != nullptr; })) << text;
+        last = session.settled();
+        auto const page = *last.of_kind ("Reruzov_Setup");
+        auto button = *last.with_text_within (text, "TextButton", "Setup");
+        auto const visible = page.bounds.getIntersection ({ 0, 0, session.screen_w(), session.screen_h() });
+
+        if (! visible.contains (button.bounds))
+            if (auto const* bar = last.find ([&] (Item const& i) { return i.kind.contains ("ScrollBar") && page.bounds.contains (i.bounds); }))
+            {
+                auto const area = bar->bounds;
+                session.drag (area.getCentre().withY (area.getY() + 10), area.getCentre().withY (area.getBottom() + 200));
+                last = session.settled();
+                button = *last.with_text_within (text, "TextButton", "Setup");
+            }
+
+        EXPECT_TRUE (visible.contains (button.bounds)) << text << " at " << button.bounds.toString() << ", the page shows " << visible.toString();
+        return button;
     }
 
     // The Delay's Fback up by steps with the Up key over its dial; the section shows its mark.
@@ -189,17 +251,23 @@ TEST_F (ScreenStoredSessionTest, WhatIsStoredComesBackAfterARestart)
               auto const sessions = sessions_text();
               ASSERT_FALSE (slots.empty());
               ASSERT_TRUE (sessions.isNotEmpty()) << "the row before stored a session";
-              auto const file = session.home().getChildFile ("Everything.xml");
+              // The chooser opens on the documents folder.
+              auto const file = session.home().getChildFile ("Documents/Everything.xml");
 
               press ("Full");
               select ("Settings");
-              ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text_within ("Save", "TextButton", "Setup") != nullptr; }));
-              session.click (last.with_text_within ("Save", "TextButton", "Setup")->centre());
+              session.click (settings_button ("Save").centre());
               choose_file ("Save All", file, "Save");
-              ASSERT_TRUE (wait ([&] (Layout const&) { return file.existsAsFile(); }, 5000));
+              ASSERT_TRUE (wait ([&] (Layout const&) { return file.existsAsFile(); }, 5000)) << [this]
+              {
+                  juce::String found;
+                  for (auto const& f : session.home().findChildFiles (juce::File::findFiles, true, "*"))
+                      if (! f.getFileName().startsWith ("Patch_"))
+                          found << f.getFullPathName() << "\n";
+                  return found;
+              }();
 
-              ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text_within ("Load", "TextButton", "Setup") != nullptr; }));
-              session.click (last.with_text_within ("Load", "TextButton", "Setup")->centre());
+              session.click (settings_button ("Load").centre());
               ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text ("Ok", "Button") != nullptr; }));
               press ("Ok");
               choose_file ("Load All", file, "Open");
