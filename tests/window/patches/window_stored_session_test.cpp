@@ -493,7 +493,7 @@ TEST_F (WindowStoredSessionTest, PluginStateBringsBackTheSessionValuesAndTouches
 
     for (auto* child : state.getChildIterator())
         for (auto* patch : child->getChildWithTagNameIterator ("Patch"))
-            EXPECT_FALSE (patch->hasAttribute (Reruzov_Session::mode_attribute)) << child->getTagName();
+            EXPECT_FALSE (patch->hasAttribute ("psm")) << child->getTagName();
 
     // A new instance over the same home is given the state, as a host reopening its project.
     stop();
