@@ -1,4 +1,5 @@
 #include "kel_kfmod_reruzov/Presets.h"
+#include "kel_kfmod_reruzov/Reruzov_Session.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_midi/MIDIProcessor.h"
@@ -6,6 +7,12 @@
 
 namespace kel_kf::Reruzov
 {
+
+bool Presets::holds (juce::XmlElement const& patch) const
+{
+    auto const session_bank = get_sysex_cat() == kel_midi::kind_number (kel_midi::Sysex_Kind::session);
+    return patch.hasAttribute (Reruzov_Session::mode_attribute) == session_bank;
+}
 
 bool Presets::reload (bool load)
 {

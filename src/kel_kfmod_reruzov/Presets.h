@@ -19,6 +19,10 @@ public:
     // answer is false.
     bool reload (bool load) override;
 
+    // The sessions' elements carry their patch-load mode, the patches' never: the session bank
+    // holds only the one kind, the patch bank only the other, wherever a file put them.
+    bool holds (juce::XmlElement const& patch) const override;
+
     juce::String get_category_param_name() const override { return "/s1/preset/category"; }
     juce::String get_genre_param_name() const override { return "/s1/preset/genre"; }
 };

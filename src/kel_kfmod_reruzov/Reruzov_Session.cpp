@@ -28,7 +28,7 @@ void Reruzov_Session::store (juce::XmlElement& patch)
 {
     kel_midi::Preset::store (patch);
 
-    patch.setAttribute ("psm", patch_store_mode);
+    patch.setAttribute (mode_attribute, patch_store_mode);
 
     if (patch_store_mode == patch_store_prog)
     {
@@ -41,7 +41,7 @@ void Reruzov_Session::restore (juce::XmlElement const& patch)
 {
     kel_midi::Preset::restore (patch);
 
-    patch_store_mode = patch.getIntAttribute ("psm", patch_store_off);
+    patch_store_mode = patch.getIntAttribute (mode_attribute, patch_store_off);
 
     // Programs mean something only in the Prog mode; other modes leave them for a later switch back.
     if (patch_store_mode == patch_store_prog)

@@ -24,6 +24,9 @@ public:
     using kel_midi::Preset::Preset;
     ~Reruzov_Session() override;
 
+    // The attribute of the patch-load mode, which every stored session carries and no patch does.
+    static constexpr char const* mode_attribute = "psm";
+
     // The generic patch element, then "psm", and "pc1" and "pc2" in the Prog mode.
     void store (juce::XmlElement& patch) override;
     // The generic restore and the store mode; then the registry takes the session values from

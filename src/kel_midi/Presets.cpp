@@ -590,7 +590,12 @@ void Presets::store (juce::XmlElement& parent, int first, int count)
     if (m_presets.empty())
         return;
 
-    auto* target = new_auto_save() ? &parent : parent.createNewChildElement (m_name);
+    store_patches (new_auto_save() ? parent : *parent.createNewChildElement (m_name), first, count);
+}
+
+void Presets::store_patches (juce::XmlElement& target, int first, int count)
+{
+    std::lock_guard<std::recursive_mutex> lock (m_lock);
     auto const from = juce::jlimit (0, (int) m_presets.size(), first);
     auto const to = juce::jlimit (from, (int) m_presets.size(), first + juce::jmax (0, count));
 
@@ -601,7 +606,7 @@ void Presets::store (juce::XmlElement& parent, int first, int count)
         if (preset == nullptr)
             continue;
 
-        auto* element = target->createNewChildElement ("Patch");
+        auto* element = target.createNewChildElement ("Patch");
 
         load_slot (*preset, preset->index, true);
 
@@ -683,7 +688,7 @@ void Presets::restore_locked (juce::XmlElement const& element, std::vector<int>&
     for (auto* child : bank_element->getChildIterator())
     {
         // The whole state keeps its other elements beside the patches when slot files are on.
-        if (! child->getTagName().equalsIgnoreCase ("Patch"))
+        if (! child->getTagName().equalsIgnoreCase ("Patch") || ! holds (*child))
             continue;
 
         auto const index = child->getIntAttribute ("index", 0);

@@ -177,11 +177,19 @@ public:
     // "new_auto_save" switch is on. first to first + count - 1 are clamped to the slots.
     void store (juce::XmlElement& parent) override;
     void store (juce::XmlElement& parent, int first, int count);
+    // The same "Patch" elements written straight into target, whatever the switch says: for a
+    // bank that keeps an element of its own beside another bank's.
+    void store_patches (juce::XmlElement& target, int first, int count);
     // Reads "Patch" elements back into the slots their "index" names (or into restore_bank);
     // out-of-range slots are skipped. With restore_flag set, the application's slot auto-save
     // (reached through midi_proc) gets each restored slot of its own bank, after the lock is
     // released; with slot files off one whole-state save serves them all.
     void restore (juce::XmlElement const& element) override;
+
+    // Whether a "Patch" element read by restore is one of this bank's. A file may hold another
+    // bank's patches beside this bank's under the same parent (a whole state saved before each
+    // bank had an element of its own); a bank that can tell them apart skips the others.
+    virtual bool holds (juce::XmlElement const& /*patch*/) const { return true; }
 
     // Hooks of device banks.
     virtual bool perform_conversion (juce::XmlElement const&) { return false; }
@@ -207,6 +215,10 @@ public:
     bool restore_flag = false;              // restore hands each restored slot to the slot auto-save
     bool restored_slots_saved = true;       // the last restore wrote every slot file it handed over
     bool lazy_load = true;
+    // A bank kept whole in a file of its own (the window's sessions): a store or a rename of one
+    // of its slots writes that file, in place of the application's slot files, and a failure
+    // comes back to the store. Empty for a bank of slot files. Message thread.
+    std::function<juce::Result()> save_own_file;
 
 private:
     // The bank's steps after a single-patch sysex file reached edit buffer 0. Message thread.

@@ -181,7 +181,8 @@ TEST_P (ScreenStoredSectionPresetTest, SavedUnderANameAndLoadedAfterARestart)
         auto const parts = l.descendants (*box);
         return std::any_of (parts.begin(), parts.end(), [] (Item const& i) { return i.kind.contains ("TextEditor") && i.has_flag ("focus"); });
     }, 8000)) << "the empty slot asks for a name";
-    EXPECT_EQ (last.with_name ("Select", "SelectionComponent"), nullptr) << "the slots closed";
+    EXPECT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Select", "SelectionComponent") == nullptr; }, 8000))
+        << "the slots closed";
     session.key ("a", { "Control_L" });
     type_words (name);
     last = session.settled();

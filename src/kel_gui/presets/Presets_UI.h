@@ -405,10 +405,11 @@ private:
     void finish_fetch (bool ok, int done_steps, int steps, bool bank);
     void finish_init (bool ok, std::function<void()> const& done);
     void start_task (std::shared_ptr<BulkPresetTask> task);
-    // Writes the slot's file; fails (after the alert) when the file could not be written. A bar
-    // bound to another bank than the application's patch bank writes as before and never fails.
+    // Writes what a store or rename of the slot changed: the bank's own file when it keeps one (the
+    // sessions), else the slot's file. Fails, after the alert, when the file could not be written.
+    // A bar bound to another bank than these writes as before and never fails.
     juce::Result auto_save_slot (int slot);
-    // A store whose slot file could not be written leaves the slot as it was (data and name): the
+    // A store whose file could not be written leaves the slot as it was (data and name): the
     // editor keeps the edit, and the marks and Store's colour show it against the slot again.
     void undo_failed_store (kel_midi::Preset& patch, kel_midi::Preset::PresetData const& before,
                             juce::String const& name_before);

@@ -25,6 +25,18 @@ juce::Result Presets_UI::auto_save_slot (int slot)
     auto const how = m_options.auto_save_flag ? Auto_Save::slot_files_anyway : Auto_Save::none;
     auto* a = get_app();
 
+    if (m_presets != nullptr && m_presets->save_own_file)
+    {
+        auto const saved = m_presets->save_own_file();
+
+        if (saved.failed())
+            if (auto* d = dialogs())
+                d->show_warning ("Cannot Store", "Could not write:\n" + saved.getErrorMessage()
+                                                     + "\n\nWhat the file held before is kept.");
+
+        return saved;
+    }
+
     if (a == nullptr)
         return juce::Result::ok();
 
@@ -45,9 +57,22 @@ void Presets_UI::undo_failed_store (kel_midi::Preset& patch, kel_midi::Preset::P
 
     if (auto* w = window(); w != nullptr && ! m_options.tuning_tables)
     {
-        // The stored values the marks compare with are the current slot's again.
-        w->compare_part_with_slot (juce::jmax (0, m_synth));
-        w->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::sections | kel_app::MainGUI_Interface::Dirty_Refresh::notify);
+        auto* a = get_app();
+
+        if (a != nullptr && a->get_presets() == m_presets)
+        {
+            // The stored values the marks compare with are the current slot's again.
+            w->compare_part_with_slot (juce::jmax (0, m_synth));
+            w->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::sections | kel_app::MainGUI_Interface::Dirty_Refresh::notify);
+        }
+        else
+        {
+            // A session is its own reference: the marks compare the editor with it again.
+            patch.load_gui (kel_midi::Preset::LoadGUIOptions::as_reference (juce::jmax (0, m_synth)));
+
+            if (main_bar)
+                w->clear_dirty (false);
+        }
     }
 
     set_preset_names (m_names_flag);

@@ -112,6 +112,8 @@ void MainGUI::build_sessions()
 {
     auto* hub = app != nullptr ? dynamic_cast<kel_midi::MIDIProcessor*> (app->get_midi_proc()) : nullptr;
     session_presets->midi_proc = hub;
+    // A stored or renamed session is written into the sessions file at once.
+    session_presets->save_own_file = [this] { return save_sessions(); };
 
     auto* registry = hub != nullptr ? hub->get_params() : nullptr;
     auto const* layout = registry != nullptr ? registry->get_sysex_buffers().get (Sysex_Kind::session, 0) : nullptr;

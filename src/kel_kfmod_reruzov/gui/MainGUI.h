@@ -78,11 +78,17 @@ public:
     using kel_gui::MainGUI_Base::init;
 
     // ---- Persistence (MainGUI_State.cpp)
-    // The sessions, and during a save-all the synth colours ("colour_s1", "colour_s2").
+    // The sessions in an element of their own ("Sessions"), and during a save-all the synth
+    // colours ("colour_s1", "colour_s2").
     void store (juce::XmlElement& state) override;
     // The synth colours when both attributes are there (not right after restore_props), then
-    // the sessions, and session 0 into the session page.
+    // the sessions, and session 0 into the session page. Sessions come from the "Sessions"
+    // element, or, in a state saved before it existed, from the "Patch" elements beside the
+    // patches that carry a patch-load mode; a state that held sessions is written into the
+    // sessions file, failures reported.
     void restore (juce::XmlElement const& state) override;
+    // Whether a state holds sessions, in either layout.
+    bool holds_sessions (juce::XmlElement const& state) const;
     // The part buttons take the colour map's synth colours; the next restore keeps them.
     void restore_props (juce::PropertiesFile const& props) override;
     void lookAndFeelChanged() override;
@@ -214,6 +220,13 @@ public:
     // A loaded or changed patch refreshes the whole dirty display (every section), then the
     // page of the selected synth shows the name; a rename goes to that page alone.
     void preset_changed (int bank, int index, juce::String const& name, bool) override;
+    // What a store writes beside the values: the generic window's for a patch; for a session,
+    // the patch-load mode, the programs and the patch images of the session the page edits
+    // (Store To writes them into another session).
+    void save (kel_app::Preset_Interface& patch) override;
+    // The generic recheck; with sections, the session page's sections take their marks too (a
+    // session Store takes them away).
+    void update_dirty_state (Dirty_Refresh what) override;
     void preset_renamed (int bank, int index, juce::String const& name) override;
 
     Selector* get_selector() { return dynamic_cast<Selector*> (get_main_selector()); }

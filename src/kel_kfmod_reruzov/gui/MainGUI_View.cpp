@@ -57,6 +57,15 @@ void MainGUI::select_mode (ViewMode mode, int synth)
         if (bar != nullptr)
             bar->set_presets (session_page, false, session_presets.get(), 0, patch_bar_options (true));
 
+        // The page edits the session the bar names from the first showing on: its lists store
+        // into it, and a Store writes them with its values.
+        auto const current = bar != nullptr ? bar->m_current : session_presets->get_current();
+
+        if (auto* shown = session_presets->get (current, kel_app::Presets_Interface::Lookup::load);
+            shown != nullptr && session_page != nullptr && session_page->get_current_session_index() != current)
+            session_page->preset_changed (kind_number (Sysex_Kind::session), current,
+                                          shown->get_name (kel_app::Preset_Interface::Name::plain), true);
+
         session_button.setToggleState (true, juce::dontSendNotification);
     }
 

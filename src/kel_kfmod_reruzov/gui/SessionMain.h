@@ -77,6 +77,9 @@ public:
     kel_gui::MultiCombo synth1_patch_list { "Synth 1 patch" };
     kel_gui::MultiCombo synth2_patch_list { "Synth 2 patch" };
 
+    // The page's sections, in the order they are laid out.
+    std::vector<UIComponent_Section*> sections_in_order();
+
 private:
     struct Program
     {
@@ -84,7 +87,6 @@ private:
         int part;   // 0 or 1
     };
 
-    std::vector<UIComponent_Section*> sections_in_order();
     void fit_captions();
     void recall (Reruzov_Session& session);
     void send_program (Program const& p);

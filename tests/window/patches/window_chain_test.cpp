@@ -1,12 +1,13 @@
 // A musician's evening as a chain: seeded chains of the actions a musician takes in the Reruzov
 // window on the emulated device (pick, edit, store, favourites, browse, organise, randomise,
 // morph, banks, views, restart, the device unplugged, a program change and an unasked dump from
-// the device), each step checked against the rules that must hold after every action: the bar
+// the device, a session stored on the session page, Settings Save and Load of everything), each step checked against the rules that must hold after every action: the bar
 // names the patch in the editor and its slot is the one Store writes; values move only through
 // an action that loads or edits; the marks and Store's colour say exactly whether the editor's
 // part differs from the slot the bar names, as the test's own record of every slot has it;
 // the bank holds what that record says; a start reopens the slot the bar showed; files change
-// only through the actions that write them; no dialog is left open. A failing chain is shrunk
+// only through the actions that write them; every session holds what the test stored in it, also
+// after a start; no dialog is left open. A failing chain is shrunk
 // to its shortest form; the shortest forms found so far are replayed as named cases.
 //
 // The device keeps its slots in step with the application's at the start of an evening, holds
@@ -24,6 +25,7 @@
 #include "kel_gui/presets/Favourites.h"
 #include "kel_gui/presets/PresetBrowser.h"
 #include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/setup/Setup.h"
 #include "kel_gui/vmod/VMacro.h"
 #include "kel_gui/vmod/VMacroTab.h"
 #include "kel_gui/vmod/VMacros.h"
@@ -54,7 +56,8 @@ enum class Act
     pick, next, prev, edit, edit_vmacro, store, store_to, rename, init, fetch, upload,
     fav_store, fav_recall, fav_clear, sub_panel, organise, organiser_drag, randomise, undo, ab, morph,
     load_bank, save_bank, view, part, restart, replug,
-    full, settings, bar_arrow, store_to_press, device_pc, device_dump, organiser_copy
+    full, settings, bar_arrow, store_to_press, device_pc, device_dump, organiser_copy,
+    session_store, settings_load
 };
 
 // One step: what the musician does, with its numbers (a slot, a value, a choice) and the answer
@@ -74,7 +77,8 @@ juce::String describe (Action const& s)
         "favourite +", "favourite recall", "favourite X", "sub-panel", "Organise", "organiser drag", "Rand",
         "Undo", "A/B", "morph", "Load Bank", "Save Bank", "view", "part", "restart", "device out and in",
         "Full", "Settings", "bar arrow", "Store To pressed",
-        "program change from the device", "unasked dump from the device", "organiser Shift-drag"
+        "program change from the device", "unasked dump from the device", "organiser Shift-drag",
+        "session Store", "Settings Save and Load"
     };
 
     return juce::String (names[(int) s.act]) + " " + juce::String (s.a) + " " + juce::String (s.b)
@@ -102,6 +106,7 @@ Weight const weights[] = {
     { Act::view, 4 }, { Act::part, 3 }, { Act::restart, 1 }, { Act::replug, 1 },
     { Act::full, 3 }, { Act::settings, 2 }, { Act::bar_arrow, 2 }, { Act::store_to_press, 3 },
     { Act::device_pc, 3 }, { Act::device_dump, 2 }, { Act::organiser_copy, 2 },
+    { Act::session_store, 2 }, { Act::settings_load, 1 },
 };
 
 std::vector<Action> draw_chain (juce::int64 seed, int steps)
@@ -212,6 +217,10 @@ std::vector<kf_test::Chain_Case<Action>> const found_chains = {
       { { Act::rename, 0, 106 }, { Act::fav_store, 1 }, { Act::next }, { Act::fav_recall, 1 }, { Act::rename, 0, 106 } } },
     { "a typed name on Synth 2 makes the part its slot's again: the window says unchanged as Store does",
       { { Act::rename, 0, 8 }, { Act::part, 1 }, { Act::rename, 0, 8 } } },
+    { "a stored session comes back after a start",
+      { { Act::session_store, 0, 40 }, { Act::restart } } },
+    { "Settings Save and Load leaves every slot and session as stored, also after a start",
+      { { Act::edit, 0, 33 }, { Act::store }, { Act::session_store, 0, 90 }, { Act::settings_load }, { Act::restart } } },
 };
 
 class WindowChainTest : public kf_test::ReruzovPagesTest
@@ -261,6 +270,49 @@ protected:
             m_record.push_back (record_of (slot (s)));
 
         m_saved_record.clear();
+        m_session_record.clear();
+
+        for (int i = 0; i < kel_kf::Reruzov::MainGUI::num_sessions; ++i)
+            m_session_record.push_back (session_record_of (i));
+
+        m_all_file = juce::File (m_processor->get_app()->get_storage_root()).getSiblingFile ("Evening All.xml");
+        m_all_file.deleteFile();
+    }
+
+    //==========================================================================================
+    // The test's record of the sessions: each one's name and Delay Fback.
+
+    struct Session_Record
+    {
+        juce::String name;
+        int fback = 0;
+
+        bool operator== (Session_Record const& o) const { return name == o.name && fback == o.fback; }
+    };
+
+    static constexpr char const* fback_key = "/ss/delay/fback";
+
+    kel_midi::Preset& session_slot (int index) const
+    {
+        return *dynamic_cast<kel_midi::Preset*> (gui()->get_session_bank().get (index, kel_app::Presets_Interface::Lookup::load));
+    }
+
+    Session_Record session_record_of (int index) const
+    {
+        auto& s = session_slot (index);
+        auto const* p = m_params->get_param_ (fback_key);
+        return { s.get_name (Name::plain), p != nullptr ? held (s.get_values(), *p, fback_key) : 0 };
+    }
+
+    juce::String check_sessions() const
+    {
+        for (int i = 0; i < (int) m_session_record.size(); ++i)
+            if (auto const now = session_record_of (i); ! (now == m_session_record[(size_t) i]))
+                return "session " + juce::String (i + 1) + " holds \"" + now.name + "\" Fback " + juce::String (now.fback)
+                       + ", where the test stored \"" + m_session_record[(size_t) i].name + "\" Fback "
+                       + juce::String (m_session_record[(size_t) i].fback);
+
+        return {};
     }
 
     // The device follows the values it is sent, and the window follows the device's program
@@ -474,6 +526,9 @@ protected:
         if (auto const fav = root.getChildFile ("favourites.xml"); fav.existsAsFile())
             f[fav.getFileName()] = fav.loadFileAsString();
 
+        if (auto const sessions = gui()->get_sessions_file(); sessions.existsAsFile())
+            f[sessions.getFileName()] = sessions.loadFileAsString();
+
         return f;
     }
 
@@ -572,7 +627,7 @@ protected:
             case Act::organise: case Act::organiser_drag: case Act::randomise: case Act::undo: case Act::ab:
             case Act::morph: case Act::save_bank: case Act::view: case Act::restart: case Act::replug: case Act::full:
             case Act::settings: case Act::bar_arrow: case Act::store_to_press: case Act::device_pc:
-            case Act::device_dump: case Act::organiser_copy:
+            case Act::device_dump: case Act::organiser_copy: case Act::session_store: case Act::settings_load:
             default:
                 return false;
         }
@@ -586,11 +641,12 @@ protected:
             case Act::pick: case Act::next: case Act::prev: case Act::edit: case Act::edit_vmacro: case Act::init:
             case Act::rename: case Act::fetch: case Act::fav_recall: case Act::organiser_drag: case Act::randomise: case Act::undo:
             case Act::ab: case Act::morph: case Act::load_bank: case Act::part: case Act::restart: case Act::device_pc:
-            case Act::organiser_copy:
+            case Act::organiser_copy: case Act::session_store:
                 return true;
             case Act::store: case Act::store_to: case Act::upload: case Act::fav_store: case Act::fav_clear:
             case Act::sub_panel: case Act::organise: case Act::save_bank: case Act::view: case Act::replug:
             case Act::full: case Act::settings: case Act::bar_arrow: case Act::store_to_press: case Act::device_dump:
+            case Act::settings_load:
             default:
                 return false;
         }
@@ -606,6 +662,11 @@ protected:
                 return { "Patch_" };
             case Act::fav_store: case Act::fav_clear:
                 return { "favourites" };
+            case Act::session_store:
+                return { "sessions" };
+            case Act::settings_load:
+                // The load writes back what the save wrote: no slot file changes.
+                return { "sessions" };
             case Act::pick: case Act::next: case Act::prev: case Act::edit: case Act::edit_vmacro: case Act::fetch:
             case Act::upload: case Act::fav_recall: case Act::sub_panel: case Act::organise: case Act::randomise:
             case Act::undo: case Act::ab: case Act::morph: case Act::save_bank: case Act::view: case Act::part:
@@ -815,6 +876,8 @@ protected:
 
             case Act::restart: restart (s.a % 2 == 1); break;
             case Act::replug: replug(); break;
+            case Act::session_store: session_store (s.b % 128); break;
+            case Act::settings_load: settings_save_and_load(); break;
 
             case Act::device_pc:
             {
@@ -849,6 +912,55 @@ protected:
         exchange();
         ASSERT_TRUE (kf_test::pump_until ([this] { return requests_settled(); }));
         exchange();
+    }
+
+    // The session page: Delay Fback turned to value, Store, and back to the part the chain was on
+    // (whose patch the way back fetches from the device).
+    void session_store (int value)
+    {
+        auto& w = *gui();
+        auto const was_part = part();
+
+        // The musician stores sessions with the synth part stored (the page would ask first).
+        if (! shown (w.session_button) || m_params->is_dirty())
+            return;
+
+        click (w.session_button);
+
+        if (w.get_reruzov_view_mode() != ViewMode::session)
+            return;
+
+        auto* delay = section_titled (*session(), "Delay");
+        auto* slider = delay != nullptr ? slider_of (*delay, "fback") : nullptr;
+
+        if (slider != nullptr && shown (*slider))
+            slider->setValue (value, juce::sendNotificationSync);
+
+        click (bar().m_store);
+        m_stored_session = bar().m_current;
+
+        if (auto const* p = m_params->get_param_ (fback_key))
+            m_stored_fback = (int) p->value_or_default();
+
+        click (was_part == 0 ? w.synth1_button : w.synth2_button);
+    }
+
+    // Settings: Save of everything to a file, then Load of that file.
+    void settings_save_and_load()
+    {
+        open_sub (Window::item_settings);
+        auto* page = gui()->get_settings_page();
+
+        if (page == nullptr || ! shown (page->save_all_button) || ! shown (page->load_all_button))
+            return;
+
+        m_dialogs->script (m_all_file);
+        click (page->save_all_button);
+        m_dialogs->clear_script();
+        m_dialogs->script (true);
+        m_dialogs->script (m_all_file);
+        click (page->load_all_button);
+        m_dialogs->clear_script();
     }
 
     // Store To as the musician presses it: on the compact bar its arrow shows the button first.
@@ -1085,6 +1197,11 @@ protected:
                     m_record = m_saved_record;
                 break;
 
+            case Act::session_store:
+                if (m_acted && juce::isPositiveAndBelow (m_stored_session, (int) m_session_record.size()))
+                    m_session_record[(size_t) m_stored_session].fback = m_stored_fback;
+                break;
+
             case Act::organiser_drag:
                 if (m_dropped)
                     std::swap (m_record[(size_t) s.a], m_record[(size_t) (s.b % slots)]);
@@ -1105,6 +1222,7 @@ protected:
             case Act::organise: case Act::randomise: case Act::undo: case Act::ab: case Act::morph: case Act::view:
             case Act::part: case Act::restart: case Act::replug: case Act::full: case Act::settings:
             case Act::bar_arrow: case Act::store_to_press: case Act::device_pc: case Act::device_dump:
+            case Act::settings_load:
             default:
                 break;
         }
@@ -1157,6 +1275,9 @@ protected:
                    + juce::String (b.slot + 1);
 
         if (auto const rule = check_record(); rule.isNotEmpty())
+            return rule;
+
+        if (auto const rule = check_sessions(); rule.isNotEmpty())
             return rule;
 
         if (auto const rule = check_marks(); rule.isNotEmpty())
@@ -1453,6 +1574,7 @@ protected:
             m_device->clear_received();
             m_acted = false;
             m_dropped = false;
+            m_stored_session = -1;
             do_step (chain[(size_t) i]);
             m_dialogs->clear_script();
             follow_in_record (chain[(size_t) i], b);
@@ -1524,6 +1646,11 @@ protected:
     }
 
     juce::File m_bank_file;
+    juce::File m_all_file;     // where Settings saves everything and loads it from
+    // What each session holds, as the test stored it; the session and the Fback a step stored.
+    std::vector<Session_Record> m_session_record;
+    int m_stored_session = -1;
+    int m_stored_fback = 0;
     // What each slot holds, as the test stored, renamed, initialised, moved and loaded them.
     std::vector<Slot_Record> m_record;
     std::vector<Slot_Record> m_saved_record;   // the record when the bank file was last saved

@@ -1,0 +1,296 @@
+// What a musician stores of the session on a real screen stays stored: the session page's Store
+// writes the sessions file and a restart of the standalone shows the Delay's Fback, the patch
+// load mode and the synth 1 program again; Settings "Save" of everything to a file and "Load" of
+// that file, through the real file chooser, leave every slot file as it was and the sessions as
+// they were stored. Real X events, pictures from the X server, each row a case of the table.
+
+#include "screen/ScreenFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace
+{
+
+using kf_screen::Item;
+using kf_screen::Layout;
+
+class ScreenStoredSessionTest : public kf_screen::Fixture
+{
+protected:
+    juce::File sessions_file() const
+    {
+        auto const found = session.home().findChildFiles (juce::File::findFiles, true, "sessions.xml");
+        return found.isEmpty() ? juce::File() : found.getFirst();
+    }
+
+    juce::String sessions_text() const
+    {
+        auto const file = sessions_file();
+        return file.existsAsFile() ? file.loadFileAsString() : juce::String();
+    }
+
+    // The help put away when it shows (at a first start, also once the start-up ran late).
+    void help_off()
+    {
+        ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text ("Help", "Button") != nullptr; }));
+
+        if (! last.with_text ("Help", "Button")->has_flag ("on"))
+            return;
+
+        press ("Help");
+        ASSERT_TRUE (wait ([] (Layout const& l) { auto const* h = l.with_text ("Help", "Button");
+                                                  return h != nullptr && ! h->has_flag ("on"); }));
+    }
+
+    void show_session_page()
+    {
+        help_off();
+        select ("Session");
+        ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Section:Delay", "MyLabel") != nullptr; }, 8000)) << [this]
+        {
+            juce::String found;
+            for (auto const& i : last.items())
+                if (i.window > 0 || i.text == "Session")
+                    found << i.kind << " '" << i.name << "' '" << i.text << "' " << i.bounds.toString() << " " << i.flags.joinIntoString (",") << "\n";
+            return found;
+        }();
+        last = session.settled();
+    }
+
+    // A list of the session page opened with a click and its cell with this text clicked.
+    void pick_in_list (juce::String const& list, juce::String const& cell)
+    {
+        ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_name (list, "MultiCombo") != nullptr; })) << list;
+        session.click (need_named (last, list, "MultiCombo").centre());
+        ASSERT_TRUE (wait ([&] (Layout const& l)
+        {
+            auto const* grid = l.of_kind ("SelectionComponent");
+
+            if (grid == nullptr)
+                return false;
+
+            for (auto const& i : l.descendants (*grid))
+                if (i.kind.contains ("Label") && i.text == cell)
+                    return true;
+
+            return false;
+        })) << list << " shows " << cell;
+        auto const* grid = last.of_kind ("SelectionComponent");
+        Item target;
+
+        for (auto const& i : last.descendants (*grid))
+            if (i.kind.contains ("Label") && i.text == cell)
+                target = i;
+
+        session.click (target.centre());
+        ASSERT_TRUE (wait ([&] (Layout const& l)
+        {
+            auto const* combo = l.with_name (list, "MultiCombo");
+            return combo != nullptr && combo->text == cell;
+        })) << list << " took " << cell;
+    }
+
+    // The file chooser named title: the path typed into its name box, then its button pressed.
+    void choose_file (juce::String const& title, juce::File const& file, juce::String const& button)
+    {
+        ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_name (title, "FileChooserDialogBox") != nullptr; })) << title << [this]
+        {
+            juce::String found;
+            for (auto const& i : last.items())
+                if (i.window > 0 || i.kind.contains ("Dialog") || i.kind.contains ("Alert"))
+                    found << i.kind << " '" << i.name << "' '" << i.text << "'\n";
+            return found;
+        }();
+        last = session.settled();
+        auto const dialog = need_named (last, title, "FileChooserDialogBox");
+        Item box;
+
+        for (auto const& i : last.descendants (dialog))
+            if (i.kind.contains ("TextEditor"))
+                box = i;
+
+        ASSERT_FALSE (box.bounds.isEmpty()) << "the chooser has a name box";
+
+        // A file the folder lists is clicked in the list (its rows draw their names: the one
+        // clicked is the one whose name the name box then shows); a new one is named in the box
+        // (letters only: the extension is the chooser's to add).
+        auto const box_shows = [&] (Layout const& l)
+        {
+            auto const* d = l.with_name (title, "FileChooserDialogBox");
+
+            if (d != nullptr)
+                for (auto const& i : l.descendants (*d))
+                    if (i.kind.contains ("TextEditor") && i.text == file.getFileName())
+                        return true;
+
+            return false;
+        };
+
+        if (file.existsAsFile())
+        {
+            auto const rows = last.find_all ([] (Item const& i) { return i.kind.contains ("FileListComponent::ItemComponent"); });
+
+            for (auto const& row : rows)
+            {
+                session.click (row.centre());
+
+                if (wait (box_shows, 2000))
+                    break;
+            }
+
+            ASSERT_TRUE (box_shows (last)) << "the chooser took " << file.getFileName();
+        }
+        else
+        {
+            session.click (box.centre());
+            session.key ("a", { "Control_L" });
+            session.type (file.getFileNameWithoutExtension());
+        }
+
+        ASSERT_TRUE (wait ([&] (Layout const& l)
+        {
+            auto const* b = l.with_text_within (button, "Button", "FileChooserDialogBox");
+            return b != nullptr && ! b->has_flag ("disabled");
+        })) << button;
+        last = session.settled();
+        session.click (last.with_text_within (button, "Button", "FileChooserDialogBox")->centre());
+        ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("FileChooserDialogBox") == nullptr; })) << [this]
+        {
+            session.save ("stored_debug");
+            return juce::String();
+        }();
+    }
+
+    // The settings page's button with this text scrolled into the page's view, as the musician
+    // drags the page's scroll bar down.
+    Item settings_button (juce::String const& text)
+    {
+        EXPECT_TRUE (wait ([&] (Layout const& l) { return l.with_text_within (text, "TextButton", "Setup") != nullptr; })) << text;
+        last = session.settled();
+        auto const page = *last.of_kind ("Reruzov_Setup");
+        auto button = *last.with_text_within (text, "TextButton", "Setup");
+        auto const visible = page.bounds.getIntersection ({ 0, 0, session.screen_w(), session.screen_h() });
+
+        if (! visible.contains (button.bounds))
+            if (auto const* bar = last.find ([&] (Item const& i) { return i.kind.contains ("ScrollBar") && page.bounds.contains (i.bounds); }))
+            {
+                auto const area = bar->bounds;
+                session.drag (area.getCentre().withY (area.getY() + 10), area.getCentre().withY (area.getBottom() + 200));
+                last = session.settled();
+                button = *last.with_text_within (text, "TextButton", "Setup");
+            }
+
+        EXPECT_TRUE (visible.contains (button.bounds)) << text << " at " << button.bounds.toString() << ", the page shows " << visible.toString();
+        return button;
+    }
+
+    // The Delay's Fback up by steps with the Up key over its dial; the section shows its mark.
+    void fback_up (int steps)
+    {
+        last = session.layout();
+        auto const* fback = last.with_name ("Fback", "MySlider");
+        ASSERT_NE (fback, nullptr) << "no Fback dial";
+        session.move_to (fback->centre());
+
+        for (int i = 0; i < steps; ++i)
+            session.key ("Up");
+
+        ASSERT_TRUE (wait ([] (Layout const& l) { auto const* t = l.with_name ("Section:Delay", "MyLabel");
+                                                  return t != nullptr && t->text == "*Delay"; }));
+    }
+
+    void store()
+    {
+        ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text_within ("Store", "Button", "Presets_UI") != nullptr; }));
+        session.click (last.with_text_within ("Store", "Button", "Presets_UI")->centre());
+    }
+};
+
+TEST_F (ScreenStoredSessionTest, WhatIsStoredComesBackAfterARestart)
+{
+    struct Row
+    {
+        char const* name;
+        std::function<void()> run;
+    };
+
+    Row const rows[] = {
+        { "session store", [this]
+          {
+              show_session_page();
+              auto const fback = slider_value ("Fback");
+              auto const before = sessions_text();
+              fback_up (5);
+              pick_in_list ("Patch load mode", "Prog");
+              pick_in_list ("Synth 1 patch", "5");
+              store();
+              EXPECT_TRUE (wait ([&] (Layout const& l)
+              {
+                  auto const* title = l.with_name ("Section:Delay", "MyLabel");
+                  return title != nullptr && title->text == "Delay";
+              })) << "the Delay's mark went";
+              EXPECT_NE (sessions_text(), before) << "the sessions file changed";
+
+              ASSERT_TRUE (session.restart_app());
+              show_session_page();
+              EXPECT_EQ (slider_value ("Fback"), fback + 5);
+              last = session.layout();
+              EXPECT_EQ (need_named (last, "Patch load mode", "MultiCombo").text, "Prog");
+              EXPECT_EQ (need_named (last, "Synth 1 patch", "MultiCombo").text, "5");
+              EXPECT_EQ (last.with_name ("Section:Delay", "MyLabel")->text, "Delay");
+              session.move_to ({ 5, session.screen_h() - 5 });
+              session.stable_capture();
+              session.save ("stored_after_restart");
+          } },
+        { "settings load", [this]
+          {
+              auto const slots = slot_files();
+              auto const sessions = sessions_text();
+              ASSERT_FALSE (slots.empty());
+              ASSERT_TRUE (sessions.isNotEmpty()) << "the row before stored a session";
+              // The chooser opens on the documents folder.
+              auto const file = session.home().getChildFile ("Documents/Everything.xml");
+
+              press ("Full");
+              select ("Settings");
+              session.click (settings_button ("Save").centre());
+              choose_file ("Save All", file, "Save");
+              ASSERT_TRUE (wait ([&] (Layout const&) { return file.existsAsFile(); }, 5000)) << [this]
+              {
+                  juce::String found;
+                  for (auto const& f : session.home().findChildFiles (juce::File::findFiles, true, "*"))
+                      if (! f.getFileName().startsWith ("Patch_"))
+                          found << f.getFullPathName() << "\n";
+                  return found;
+              }();
+
+              session.click (settings_button ("Load").centre());
+              ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text ("Ok", "Button") != nullptr; }));
+              press ("Ok");
+              choose_file ("Load All", file, "Open");
+              last = session.settled();
+
+              EXPECT_EQ (slot_files(), slots) << "every slot file as it was";
+              EXPECT_EQ (sessions_text(), sessions) << "the sessions as they were stored";
+
+              ASSERT_TRUE (session.restart_app());
+              EXPECT_EQ (slot_files(), slots) << "after a restart";
+              show_session_page();
+              EXPECT_EQ (need_named (last, "Patch load mode", "MultiCombo").text, "Prog");
+          } },
+    };
+
+    for (auto const& r : rows)
+    {
+        SCOPED_TRACE (r.name);
+        r.run();
+
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+} // namespace

@@ -1,0 +1,510 @@
+// What a musician stores of the session stays stored: every route that stores a session writes
+// the sessions file, the marks clear and a fresh start brings the values, the patch-load mode
+// and the programs back (a write that fails is said, and shows nothing as stored); Settings
+// Save then Load of everything, in the current layout, without sessions and in the layout of
+// files saved before the sessions had an element of their own, leaves every slot file as it
+// was and brings back every session; the plug-in's state brings back the session's values and
+// touches neither bank. Each is judged against the test's own record of what it put where.
+
+#include "kel_gui/perform/PerformanceView.h"
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/setup/Setup.h"
+#include "kel_kfmod_reruzov/Reruzov_Session.h"
+#include "kel_kfmod_reruzov/gui/PerfMixer.h"
+#include "kel_midi/Presets.h"
+#include "support/views/ReruzovPages.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+
+using kel_kf::Reruzov::Reruzov_Session;
+using Name = kel_app::Preset_Interface::Name;
+
+constexpr auto fback_key = "/ss/delay/fback";
+
+class WindowStoredSessionTest : public kf_test::ReruzovPagesTest
+{
+protected:
+    void SetUp() override { start_pages_quiet(); }
+
+    void TearDown() override
+    {
+        juce::ModifierKeys::currentModifiers = {};
+        m_dialogs->dismiss_all();
+        kf_test::pump_pending();
+    }
+
+    // What the test put into a session, and reads back.
+    struct Session_Record
+    {
+        juce::String name;
+        int fback = 0;
+        int mode = kel_kf::Reruzov::patch_store_off;
+        int program_1 = 0;
+
+        bool operator== (Session_Record const& o) const
+        {
+            return name == o.name && fback == o.fback && mode == o.mode && program_1 == o.program_1;
+        }
+    };
+
+    Reruzov_Session& stored (int index) const
+    {
+        return *dynamic_cast<Reruzov_Session*> (gui()->get_session_bank().get (index, kel_app::Presets_Interface::Lookup::load));
+    }
+
+    kel_midi::Parameter& fback() const
+    {
+        auto* p = m_params->get_param_ (fback_key);
+        EXPECT_NE (p, nullptr);
+        return *p;
+    }
+
+    Session_Record record_of (int index) const
+    {
+        auto& s = stored (index);
+        auto const& values = s.get_values();
+        auto const it = values.find (fback_key);
+        return { s.get_name (Name::plain), it != values.end() ? it->second : kel_midi::Preset::patch_default (fback()),
+                 s.patch_store_mode, s.patch_store_mode == kel_kf::Reruzov::patch_store_prog ? s.program_1 : 0 };
+    }
+
+    static std::string describe (Session_Record const& r)
+    {
+        return ("\"" + r.name + "\" fback " + juce::String (r.fback) + " mode " + juce::String (r.mode) + " program "
+                + juce::String (r.program_1)).toStdString();
+    }
+
+    juce::File storage() const { return juce::File (m_processor->get_app()->get_storage_root()); }
+    kel_gui::Presets_UI& bar() const { return *gui()->get_patch_bar(); }
+
+    // Every file of the slot folder and the sessions file, byte for byte.
+    std::map<juce::String, juce::MemoryBlock> slot_files() const
+    {
+        std::map<juce::String, juce::MemoryBlock> f;
+
+        for (auto const& file : storage().getChildFile ("patches").findChildFiles (juce::File::findFiles, false, "*.xml"))
+            file.loadFileAsData (f[file.getFileName()]);
+
+        return f;
+    }
+
+    juce::String sessions_text() const { return gui()->get_sessions_file().loadFileAsString(); }
+
+    void click (juce::Button& b)
+    {
+        ASSERT_TRUE (b.isEnabled()) << b.getButtonText();
+        b.triggerClick();
+        kf_test::pump_pending();
+    }
+
+    void show_session_page()
+    {
+        // The part's editor may hold what the device holds beside the slot: it is left.
+        if (m_params->is_dirty())
+            m_dialogs->script (0);
+
+        click (gui()->session_button);
+        m_dialogs->clear_script();
+        ASSERT_EQ (gui()->get_reruzov_view_mode(), ViewMode::session)
+            << (m_dialogs->records().empty() ? juce::String ("no dialog") : m_dialogs->last().title + ": " + m_dialogs->last().text)
+            << " dirty " << m_params->is_dirty();
+    }
+
+    // The musician's edit of the shown session: Fback on its dial, the load mode "Prog" and the
+    // synth 1 program, each in its own list.
+    void edit_session (int fback_value, int program)
+    {
+        fback_slider().setValue (fback_value, juce::sendNotificationSync);
+        session()->patch_load_mode_list.select_grid_index (kel_kf::Reruzov::patch_store_prog, juce::sendNotificationSync);
+        session()->synth1_patch_list.select_grid_index (program, juce::sendNotificationSync);
+        kf_test::pump_pending();
+        ASSERT_EQ ((int) fback().val, fback_value);
+    }
+
+    // The Delay's Fback dial on the session page.
+    juce::Slider& fback_slider() const
+    {
+        auto* labelled = dynamic_cast<kel_gui::LabelSlider*> (fback().control);
+        EXPECT_NE (labelled, nullptr);
+        return labelled->slider;
+    }
+
+    bool store_red() const
+    {
+        return bar().m_store.findColour (juce::TextButton::buttonColourId) == juce::Colour (kel_gui::Presets_UI::modified_colour);
+    }
+
+    bool delay_marked() const
+    {
+        auto* delay = section_titled (*session(), "Delay");
+        return delay != nullptr && delay->title.getText().startsWith ("*");
+    }
+
+    void restart()
+    {
+        stop();
+        start_pages_quiet();
+    }
+
+    // Every slot a patch of its own, written to its slot file; every session a name, a Fback
+    // and a program of its own (the sessions file written as a store writes it).
+    void fill_banks()
+    {
+        for (int s = 0; s < m_bank->size(); ++s)
+        {
+            slot (s).set_val ("/s1/filter/cutoff", (s * 7) % 128, false);
+            slot (s).set_name ("Slot " + juce::String (s), kel_app::Preset_Interface::Rename::name_only);
+            m_processor->get_app()->do_auto_save_new (s, kel_app::AudioApp_Interface::Auto_Save::slot_files_anyway);
+        }
+
+        for (int i = 0; i < kel_kf::Reruzov::MainGUI::num_sessions; ++i)
+        {
+            auto& s = stored (i);
+            s.set_name ("Set " + juce::String (i), kel_app::Preset_Interface::Rename::name_only);
+            s.set_val (fback_key, (i * 3 + 1) % 128, false);
+            s.patch_store_mode = i % 2 == 0 ? kel_kf::Reruzov::patch_store_prog : kel_kf::Reruzov::patch_store_off;
+            s.program_1 = i % 2 == 0 ? i + 1 : 0;
+        }
+
+        ASSERT_TRUE (gui()->save_sessions().wasOk());
+    }
+
+    std::vector<Session_Record> sessions_record() const
+    {
+        std::vector<Session_Record> r;
+
+        for (int i = 0; i < kel_kf::Reruzov::MainGUI::num_sessions; ++i)
+            r.push_back (record_of (i));
+
+        return r;
+    }
+
+    // The sessions of the bank, each as the test recorded it.
+    void expect_sessions (std::vector<Session_Record> const& want, char const* when) const
+    {
+        for (int i = 0; i < (int) want.size(); ++i)
+            EXPECT_EQ (record_of (i), want[(size_t) i]) << when << ": session " << i + 1 << " holds "
+                                                        << describe (record_of (i)) << ", the test put "
+                                                        << describe (want[(size_t) i]);
+    }
+
+    void expect_slot_files (std::map<juce::String, juce::MemoryBlock> const& want, char const* when) const
+    {
+        auto const now = slot_files();
+        EXPECT_EQ (now.size(), want.size()) << when;
+
+        for (auto const& [name, bytes] : want)
+        {
+            auto const it = now.find (name);
+            ASSERT_NE (it, now.end()) << when << ": " << name << " is gone";
+            EXPECT_TRUE (it->second == bytes) << when << ": " << name << " changed:\n" << it->second.toString();
+        }
+    }
+
+    // The settings sub-panel as the musician opens it: "Full" when its button is hidden, then
+    // "Settings" unless it shows already.
+    void open_settings()
+    {
+        auto& w = *gui();
+        auto& item = w.get_item (kel_gui::MainGUI_Base::item_settings);
+
+        if (shown (item) && item.getToggleState())
+            return;
+
+        if (auto* full = w.get_expand_button(); full != nullptr && ! shown (item))
+            click (*full);
+
+        ASSERT_TRUE (shown (item));
+        click (item);
+    }
+
+    kel_gui::Setup& settings_page()
+    {
+        auto* page = gui()->get_settings_page();
+        EXPECT_NE (page, nullptr);
+        return *page;
+    }
+
+    // Settings "Save" as the page does it: the chooser is answered with file.
+    void save_all_to (juce::File const& file)
+    {
+        m_dialogs->script (file);
+        click (settings_page().save_all_button);
+        m_dialogs->clear_script();
+    }
+
+    // Settings "Load": the question answered Ok, the chooser with file.
+    void load_all_from (juce::File const& file)
+    {
+        m_dialogs->script (true);
+        m_dialogs->script (file);
+        click (settings_page().load_all_button);
+        m_dialogs->clear_script();
+        exchange();
+    }
+};
+
+// Each route that stores a session writes the sessions file, takes the marks away and a fresh
+// start brings the session back: its Fback, its load mode and its program, and the session
+// page shows the values of the session the bar names.
+TEST_F (WindowStoredSessionTest, EveryStoreRouteWritesTheSessionsFileAndAStartBringsItBack)
+{
+    struct Route
+    {
+        char const* name;
+        int target;          // the session the route stores into
+        juce::String stored_name;   // empty: the name the bar shows
+        std::function<void()> store;
+    };
+
+    Route const routes[] = {
+        { "Store", 0, {}, [this] { click (bar().m_store); } },
+        { "SHIFT-Store, named", 0, "Evening Set", [this]
+          {
+              m_dialogs->script (juce::String ("Evening Set"));
+              juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+              click (bar().m_store);
+              juce::ModifierKeys::currentModifiers = {};
+          } },
+        { "Store To session 6", 5, {}, [this]
+          {
+              auto& b = bar();
+
+              if (! shown (b.m_store_to) && shown (b.m_expand))
+                  click (b.m_expand);
+
+              click (b.m_store_to);
+              ASSERT_TRUE (b.is_storing_to());
+              b.m_patch_combo.setSelectedId (6, juce::sendNotificationSync);
+              kf_test::pump_pending();
+          } },
+        { "the grid's store of the patch bar's own slot", 0, {}, [this]
+          { ASSERT_TRUE (bar().store_preset (bar().m_current_name, 0)); } },
+    };
+
+    int row = 0;
+
+    for (auto const& r : routes)
+    {
+        SCOPED_TRACE (r.name);
+        auto const value = 20 + 7 * row;
+        auto const program = 3 + row++;
+        show_session_page();
+        ASSERT_EQ (bar().m_current, 0);
+        auto const before = sessions_text();
+        edit_session (value, program);
+        ASSERT_TRUE (delay_marked());
+        ASSERT_TRUE (store_red());
+
+        auto const name = r.stored_name.isNotEmpty() ? r.stored_name : bar().m_current_name;
+        r.store();
+        m_dialogs->clear_script();
+        kf_test::pump_pending();
+
+        EXPECT_NE (sessions_text(), before) << "the sessions file was written";
+        EXPECT_FALSE (store_red()) << "Store shows the session stored";
+        EXPECT_FALSE (delay_marked()) << "the Delay section's mark went";
+        EXPECT_EQ (record_of (r.target), (Session_Record { name, value, kel_kf::Reruzov::patch_store_prog, program }));
+
+        restart();
+        show_session_page();
+        EXPECT_EQ (record_of (r.target), (Session_Record { name, value, kel_kf::Reruzov::patch_store_prog, program }))
+            << "after a start: " << describe (record_of (r.target));
+
+        // The page shows the session the bar names.
+        bar().load_preset (r.target, true);
+        kf_test::pump_pending();
+        EXPECT_EQ ((int) fback().val, value);
+        EXPECT_EQ (session()->patch_load_mode_list.get_selected_grid_index(), kel_kf::Reruzov::patch_store_prog);
+        EXPECT_EQ (session()->synth1_patch_list.getText(), juce::String (program));
+        EXPECT_FALSE (store_red());
+        EXPECT_FALSE (delay_marked());
+
+        // The next row starts on session 1 with nothing edited.
+        bar().load_preset (0, true);
+        kf_test::pump_pending();
+    }
+}
+
+// The performance mixer moves the session's values: a session Store keeps them for the next
+// start too.
+TEST_F (WindowStoredSessionTest, PerformanceMixerValuesAreStoredWithTheSession)
+{
+    show_session_page();
+    auto* mixer = gui()->get_perf_mixer();
+    ASSERT_NE (mixer, nullptr);
+    auto const before = std::map<juce::String, int> ([this]
+    {
+        std::map<juce::String, int> v;
+        for (auto* p : m_params->get_params())
+            if (p->sysex_part == 2)
+                v[p->key] = (int) p->val;
+        return v;
+    }());
+
+    // The mixer takes the session's values once it is laid out, as the performance page lays it out.
+    mixer->setSize (900, 320);
+    mixer->cutoff_knob.setValue (mixer->cutoff_knob.getValue() > 60 ? 11 : 99, juce::sendNotificationSync);
+    kf_test::pump_pending();
+    juce::String moved;
+
+    for (auto* p : m_params->get_params())
+        if (p->sysex_part == 2 && before.at (p->key) != (int) p->val)
+            moved = p->key;
+
+    ASSERT_TRUE (moved.isNotEmpty()) << "the mixer's Cutoff moves a session value";
+    auto const value = (int) m_params->get_param_ (moved)->val;
+    click (bar().m_store);
+
+    restart();
+    show_session_page();
+    auto const& values = stored (0).get_values();
+    ASSERT_NE (values.find (moved), values.end()) << moved;
+    EXPECT_EQ (values.find (moved)->second, value);
+    bar().load_preset (0, true);
+    kf_test::pump_pending();
+    EXPECT_EQ ((int) m_params->get_param_ (moved)->val, value);
+}
+
+// A sessions file that cannot be written (a folder stands where it goes) is said on the
+// screen, Store stays red, the section keeps its mark and the session in the bank is as it was.
+TEST_F (WindowStoredSessionTest, AFailedSessionWriteIsSaidAndNothingShowsStored)
+{
+    show_session_page();
+    auto const was = record_of (0);
+    auto const file = gui()->get_sessions_file();
+    file.deleteFile();
+    ASSERT_TRUE (file.createDirectory());
+    fback_slider().setValue (was.fback == 77 ? 78 : 77, juce::sendNotificationSync);
+    kf_test::pump_pending();
+    m_dialogs->clear();
+
+    click (bar().m_store);
+
+    ASSERT_FALSE (m_dialogs->records().empty()) << "the failure is said";
+    EXPECT_TRUE (m_dialogs->last().text.contains (file.getFullPathName())) << m_dialogs->last().text;
+    EXPECT_TRUE (store_red());
+    EXPECT_TRUE (delay_marked());
+    EXPECT_EQ (record_of (0).fback, was.fback) << "the bank holds what it held";
+    EXPECT_EQ ((int) fback().val, was.fback == 77 ? 78 : 77) << "the editor keeps the edit";
+    file.deleteRecursively();
+}
+
+// Settings Save, then Load, as a table of the files a musician may load: each leaves every slot
+// file byte for byte as it was and brings back the sessions the file holds (none: the sessions
+// stay as they are), also after a start.
+TEST_F (WindowStoredSessionTest, SettingsSaveThenLoadKeepsEverySlotFileAndEverySession)
+{
+    fill_banks();
+    auto const files = slot_files();
+    ASSERT_EQ ((int) files.size(), m_bank->size());
+    auto const saved_sessions = sessions_record();
+    auto const saved = storage().getSiblingFile ("Everything.xml");
+    open_settings();
+    save_all_to (saved);
+    ASSERT_TRUE (saved.existsAsFile());
+
+    auto const text = saved.loadFileAsString();
+    auto document = juce::parseXML (text);
+    ASSERT_NE (document, nullptr);
+
+    // The same file as the build before the sessions' own element saved it, and one without sessions.
+    auto old_layout = std::make_unique<juce::XmlElement> (*document);
+    auto* own = old_layout->getChildByName ("Sessions");
+    ASSERT_NE (own, nullptr) << "the sessions keep an element of their own";
+
+    while (auto* s = own->getFirstChildElement())
+    {
+        own->removeChildElement (s, false);
+        old_layout->addChildElement (s);
+    }
+
+    old_layout->removeChildElement (own, true);
+    auto no_sessions = std::make_unique<juce::XmlElement> (*document);
+    no_sessions->deleteAllChildElementsWithTagName ("Sessions");
+
+    struct Row
+    {
+        char const* name;
+        juce::String text;
+        bool has_sessions;
+    };
+
+    Row const rows[] = {
+        { "saved by Settings", text, true },
+        { "without sessions", no_sessions->toString(), false },
+        { "in the layout saved before the sessions' own element", old_layout->toString(), true },
+    };
+
+    for (auto const& r : rows)
+    {
+        SCOPED_TRACE (r.name);
+        auto const file = storage().getSiblingFile ("Load Me.xml");
+        ASSERT_TRUE (file.replaceWithText (r.text));
+
+        // Between the save and the load the musician changed every session.
+        for (int i = 0; i < kel_kf::Reruzov::MainGUI::num_sessions; ++i)
+        {
+            stored (i).set_name ("Later " + juce::String (i), kel_app::Preset_Interface::Rename::name_only);
+            stored (i).set_val (fback_key, 100, false);
+        }
+
+        ASSERT_TRUE (gui()->save_sessions().wasOk());
+        auto const later = sessions_record();
+        auto const want = r.has_sessions ? saved_sessions : later;
+
+        load_all_from (file);
+        EXPECT_TRUE (m_dialogs->alerts().isEmpty()) << m_dialogs->alerts().joinIntoString ("\n");
+        expect_slot_files (files, "after the load");
+        expect_sessions (want, "after the load");
+
+        for (int s = 0; s < m_bank->size(); ++s)
+            ASSERT_EQ (slot (s).get_name (Name::plain), "Slot " + juce::String (s));
+
+        restart();
+        expect_slot_files (files, "after a start");
+        expect_sessions (want, "after a start");
+        open_settings();
+    }
+}
+
+// The plug-in's state carries the session's values beside the parts and no bank: a new instance
+// given it has them, and neither the slot files nor the sessions change.
+TEST_F (WindowStoredSessionTest, PluginStateBringsBackTheSessionValuesAndTouchesNoBank)
+{
+    stop();
+    m_wrapper = juce::AudioProcessor::wrapperType_VST3;
+    start_pages_quiet();
+    fill_banks();
+    auto const files = slot_files();
+    auto const sessions = sessions_record();
+    show_session_page();
+    fback_slider().setValue (93, juce::sendNotificationSync);
+    kf_test::pump_pending();
+
+    juce::XmlElement state ("Knobforge");
+    m_processor->get_app()->store_current_state (state);
+    EXPECT_EQ (state.getChildByName ("Sessions"), nullptr) << "a plug-in's state keeps no session bank";
+
+    for (auto* child : state.getChildIterator())
+        for (auto* patch : child->getChildWithTagNameIterator ("Patch"))
+            EXPECT_FALSE (patch->hasAttribute ("psm")) << child->getTagName();
+
+    // A new instance over the same home is given the state, as a host reopening its project.
+    stop();
+    start_pages_quiet();
+    ASSERT_NE ((int) fback().val, 93);
+    m_processor->get_app()->restore_current_state (state, kel_audio_app::AudioApp_Base::Restore::patches
+                                                              | kel_audio_app::AudioApp_Base::Restore::sound);
+    kf_test::pump_pending();
+    EXPECT_EQ ((int) fback().val, 93);
+    expect_slot_files (files, "after the state");
+    expect_sessions (sessions, "after the state");
+}
+
+} // namespace
