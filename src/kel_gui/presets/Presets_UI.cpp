@@ -933,7 +933,7 @@ void Presets_UI::edit_part (int synth)
     if (auto const in_editor = editor_patch_name(); in_editor.isNotEmpty())
         m_current_name = in_editor;
 
-    // A part no patch was loaded into (no device to fetch it from) holds nothing to compare.
+    // A part no patch was loaded into (a plug-in's part at its defaults) holds nothing to compare.
     auto* hub = m_presets != nullptr ? m_presets->midi_proc : nullptr;
     auto* registry = hub != nullptr ? hub->get_params() : nullptr;
 
