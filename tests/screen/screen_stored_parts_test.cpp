@@ -48,6 +48,8 @@ protected:
         })) << part;
     }
 
+    // Store drawn filled with the changed red: a third of its face at least (its caption and its
+    // rim take the rest) is a dark red, shaded as the look shades.
     bool store_is_red()
     {
         auto const layout = session.settled();
@@ -57,8 +59,18 @@ protected:
         if (store == nullptr)
             return false;
 
-        auto const c = kf_screen::dominant_colour (session.stable_capture(), store->bounds.reduced (3));
-        return c.getRed() > juce::jmax (c.getGreen(), c.getBlue()) + 60;
+        auto const image = session.stable_capture();
+        auto const area = store->bounds.reduced (2).getIntersection (image.getBounds());
+        auto red = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                auto const c = image.getPixelAt (x, y);
+                red += c.getRed() >= 0x60 && c.getRed() > 3 * c.getGreen() && c.getRed() > 3 * c.getBlue();
+            }
+
+        return red * 3 >= area.getWidth() * area.getHeight();
     }
 
     juce::String filter_title()
@@ -88,10 +100,8 @@ protected:
 
     juce::File slot_file (int n) const
     {
-        for (auto const& f : session.home().findChildFiles (juce::File::findFiles, true, "Patch_" + juce::String (n - 1) + ".xml"))
-            return f;
-
-        return {};
+        auto const found = session.home().findChildFiles (juce::File::findFiles, true, "Patch_" + juce::String (n - 1) + ".xml");
+        return found.isEmpty() ? juce::File() : found.getFirst();
     }
 
     // Slot 1's file as a patch file of its own in the Documents folder: "A Res Eighty", Res at 80.
@@ -123,7 +133,7 @@ protected:
     }
 
     // How the slot files keep the filter's Res.
-    static constexpr char const* res_attribute = "RES_ATTRIBUTE";
+    static constexpr char const* res_attribute = "Filter_Res";
 
 public:
     // Row "synth 2 at first start": Synth 2 shows the slot its bar names, "1: Init P1", as
@@ -217,6 +227,6 @@ TEST_P (ScreenStoredParts, WhatAPartShowsIsItsSlotAndWhatARestartBringsBack)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, ScreenStoredParts, ::testing::ValuesIn (rows),
-                          [] (auto const& info) { return std::string (info.param.name); });
+                          [] (auto const& row) { return std::string (row.param.name); });
 
 } // namespace

@@ -567,6 +567,19 @@ void Presets_UI::sl_set_preset_name (juce::String const& name)
     {
         m_current_name = name;
         show_current_in_combos();
+
+        // The page's name shows it as well (a load sets the name without telling its label).
+        auto shown = false;
+
+        for (auto* p : editor_name_params())
+            if (p->text_val == name)
+            {
+                p->mark_refresh_pending();
+                shown = true;
+            }
+
+        if (auto* hub = get_hub(); hub != nullptr && shown)
+            hub->set_ui_needs_update (true);
     });
 }
 
