@@ -69,8 +69,9 @@ namespace
 
         auto* patch = dynamic_cast<kel_midi::Preset*> (bank->get (slot, kel_app::Presets_Interface::Lookup::load_now));
         auto const edited = juce::jmax (0, bar.m_synth);
+        auto const has_part = [&] (int part) { return layer->get_buffers().get (bank->get_sysex_cat(), part) != nullptr; };
 
-        for (int part = 0; patch != nullptr && part < max_parts && layer->get_buffers().get (bank->get_sysex_cat(), part) != nullptr; ++part)
+        for (int part = 0; patch != nullptr && part < max_parts && has_part (part); ++part)
             if (part != edited && ! params->is_part_loaded (part))
                 patch->load_gui (kel_midi::Preset::LoadGUIOptions::as_stored (part, nullptr));
     }

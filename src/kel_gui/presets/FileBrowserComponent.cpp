@@ -90,10 +90,10 @@ namespace
         auto* layer = layer_of (hub);
         auto const part = hub != nullptr ? hub->get_current_instance() : 0;
 
-        if (layer == nullptr || bank == nullptr || part <= 0 || layer->get_buffers().get (bank->get_sysex_cat(), part) == nullptr)
+        if (layer == nullptr || bank == nullptr || part <= 0)
             return 0;
 
-        return part;
+        return layer->get_buffers().get (bank->get_sysex_cat(), part) != nullptr ? part : 0;
     }
 
     // The auditioned file goes into the part being edited as an edit of the slot the bar names:
@@ -286,7 +286,8 @@ bool FileBrowserComponent::audition (juce::File const& file)
         return false;
 
     auditioned = true;
-    layer->send_sysex_buf (presets->get_sysex_cat(), edited_part (midi_processor, presets), scratch->sysex_buf.get_image(), -1);
+    auto const part = edited_part (midi_processor, presets);
+    layer->send_sysex_buf (presets->get_sysex_cat(), part, scratch->sysex_buf.get_image(), -1);
 
     if (listener != nullptr)
         listener->afbl_patch_loaded (*name);
