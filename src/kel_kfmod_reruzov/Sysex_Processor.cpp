@@ -567,14 +567,18 @@ kel_midi::Sysex_Processor::Incoming_Result Sysex_Processor::handle_patch_dump (u
 
         auto* hub = get_hub();
 
-        // The editor now works on the part that was fetched. Set on the message thread, after the
-        // load, so no editing step there sees the part change under it.
+        // The editor now works on the part the window shows, or, with no synth page shown, on the
+        // part that was fetched: the device's whole state, fetched at its first answer, fills
+        // the part not shown and leaves the part edited as it was. Set on the message thread,
+        // after the load, so no editing step there sees the part change under it.
         juce::MessageManager::callAsync ([this, event, hub, part, self = m_self]
         {
             if (self == nullptr)
                 return;
 
-            hub->set_current_sysex_buf (Sysex_Kind::patch, part);
+            auto const* controller = dynamic_cast<App const*> (hub->get_app());
+            auto const shown = controller != nullptr ? controller->get_shown_part() : App::no_window;
+            hub->set_current_sysex_buf (Sysex_Kind::patch, shown == 0 || shown == 1 ? shown : part);
 
             if (! m_startup_done.exchange (true))
                 hub->set_startup_complete();

@@ -978,12 +978,14 @@ TEST_F (ReruzovDeviceTest, WorkQueuedForTheMessageThreadIsDroppedWhenTheApplicat
     };
 
     // While everything lives, the work runs: the re-fetch waits its pause, part 1 is loaded
-    // into the editor, which then works on part 1.
+    // into the editor, which then works on the part the window shows (synth 1): the fetch of
+    // the other part leaves the edited one as it was.
+    ASSERT_NE (m_processor->get_app()->get_main_gui_interface(), nullptr);
     queue_work (1);
-    m_hub->set_current_sysex_buf (1, 0);
+    m_hub->set_current_sysex_buf (1, 1);
     kf_test::pump_pending();
     EXPECT_TRUE (m_hub->is_session_refetch_pending());
-    EXPECT_EQ (m_hub->get_current_instance(), 1);
+    EXPECT_EQ (m_hub->get_current_instance(), 0);
     EXPECT_EQ (value ("/s2/filter/cutoff"), 33);
 
     // Queued again, then the application goes before the message thread gets to it.

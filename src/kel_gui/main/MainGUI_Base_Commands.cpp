@@ -13,7 +13,9 @@
 #include "kel_gui/perform/PerformanceView.h"
 #include "kel_gui/section/UIComponent_Section.h"
 #include "kel_gui/setup/Setup.h"
+#include "kel_midi/Presets.h"
 #include "kel_midi/params/Parameters.h"
+#include "kel_midi/patches/Preset.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
@@ -48,6 +50,30 @@ namespace
             return lower;
 
         return std::fmod (lower, 2.0) == 0.0 ? lower : lower + 1.0;
+    }
+
+    // A start reopens the slot in every part of the editor, not only in the one the bar edits:
+    // each other part that no patch reached yet (a device that answered first filled it) takes
+    // the slot as its stored patch, unsent, so that every part shows the patch the bar names.
+    // The parts are those the device has a patch image for in the bank's kind. The device's
+    // patches come over them when they come.
+    void fill_other_parts (Presets_UI& bar, kel_midi::MIDIProcessor& hub, int slot)
+    {
+        constexpr int max_parts = 16;   // no device has more parts of one patch kind
+        auto* bank = bar.m_presets;
+        auto* params = hub.get_params();
+        auto* layer = hub.get_sysex_processor();
+
+        if (bank == nullptr || params == nullptr || layer == nullptr || bar.m_options.tuning_tables)
+            return;
+
+        auto* patch = dynamic_cast<kel_midi::Preset*> (bank->get (slot, kel_app::Presets_Interface::Lookup::load_now));
+        auto const edited = juce::jmax (0, bar.m_synth);
+        auto const has_part = [&] (int part) { return layer->get_buffers().get (bank->get_sysex_cat(), part) != nullptr; };
+
+        for (int part = 0; patch != nullptr && part < max_parts && has_part (part); ++part)
+            if (part != edited && ! params->is_part_loaded (part))
+                patch->load_gui (kel_midi::Preset::LoadGUIOptions::as_stored (part, nullptr));
     }
 
     void select_item_of (juce::ComboBox& combo, int index)
@@ -138,14 +164,22 @@ void MainGUI_Base::run_startup()
 {
     update_window_size();
 
-    // The slot the last run left (the bank's first at a first start) fills the editor; the
-    // device's patches come over it and are compared with it: those that came before the start
-    // waited for it (holds_fetched_patches) and are loaded now, the others when they come. So
-    // the order of the device's answer and the window's start changes nothing. A plug-in's
-    // parameters already hold its sound (the defaults it started at, then what the host
-    // restored, in whatever order the host did it): its window shows them and loads nothing.
+    // The slot the last run left (the bank's first at a first start) fills the editor, every
+    // part of it; the device's patches come over it and are compared with it: those that came
+    // before the start waited for it (holds_fetched_patches) and are loaded now, the others
+    // when they come. So the order of the device's answer and the window's start changes
+    // nothing. A plug-in's parameters already hold its sound (the defaults it started at, then
+    // what the host restored, in whatever order the host did it): its window shows them and
+    // loads nothing.
     if (m_patch_bar != nullptr && ! kel_app::AppState::is_plugin())
-        m_patch_bar->load_preset (m_patch_bar->remembered_slot(), false, true, false);
+    {
+        auto const slot = m_patch_bar->remembered_slot();
+
+        if (hub() != nullptr)
+            fill_other_parts (*m_patch_bar, *m_hub, slot);
+
+        m_patch_bar->load_preset (slot, false, true, false);
+    }
 
     if (std::exchange (m_reopens_slot, false))
         if (auto* layer = hub() != nullptr ? m_hub->get_sysex_processor() : nullptr)

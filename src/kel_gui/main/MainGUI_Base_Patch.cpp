@@ -374,6 +374,11 @@ void MainGUI_Base::pb_may_replace_patch (std::function<void (bool)> answer)
 
 void MainGUI_Base::pb_patch_loaded (juce::String const& name)
 {
+    // A file the browser played is an edit of the slot the bar names: the bar names the file's
+    // patch over that slot, and the marks show the difference.
+    if (m_patch_bar != nullptr)
+        m_patch_bar->sl_set_preset_name (name);
+
     update_dirty_state (Dirty_Refresh::notify);
     preset_changed (-1, 0, name, false);
 }

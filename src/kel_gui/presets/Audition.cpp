@@ -166,10 +166,18 @@ void Audition::close()
     setVisible (false);
 }
 
-void Audition::afbl_patch_loaded (juce::String const&)
+void Audition::afbl_patch_loaded (juce::String const& name)
 {
+    using Refresh = kel_app::MainGUI_Interface::Dirty_Refresh;
+
+    // The audition is an edit of the slot the bar names: the bar names the file's patch over
+    // that slot, and the sections and Store show the difference now, and still after the panel
+    // closes, however it closes.
+    if (patch_bar != nullptr)
+        patch_bar->sl_set_preset_name (name);
+
     if (auto* app = app_of (midi_proc))
-        app->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::notify);
+        app->update_dirty_state (Refresh::sections | Refresh::notify);
 }
 
 bool Audition::do_transfer()

@@ -16,12 +16,13 @@ namespace kel_gui
 class Presets_UI;
 
 // The audition panel: one page of a bank's patch slots with a bank combo, a title and a file
-// browser beside them. A highlighted file is played on the synth (loaded into the editor and sent
-// to the edit buffer); ">>" stores the last auditioned file into the selected slot; a click on a
-// slot loads it, SHIFT+click renames it, and dragging one slot onto another swaps them. Escape
-// or "Close" ends it. The main window builds it once and shows it modally. The file browser
-// exists only while the panel shows: JUCE's browser holds a text editor, and every text editor
-// keeps the desktop's mouse poll running for as long as it exists.
+// browser beside them. A highlighted file is played on the synth (loaded into the part being
+// edited and sent to its edit buffer) as an edit of the slot the bar names, marked as one; ">>"
+// stores the last auditioned file into the selected slot; a click on a slot loads it,
+// SHIFT+click renames it, and dragging one slot onto another swaps them. Escape or "Close" ends
+// it and leaves the editor as it is. The main window builds it once and shows it modally. The
+// file browser exists only while the panel shows: JUCE's browser holds a text editor, and every
+// text editor keeps the desktop's mouse poll running for as long as it exists.
 //
 // Threads: the message thread only.
 class Audition : public juce::Component,

@@ -83,11 +83,26 @@ namespace
         return juce::File::isAbsolutePath (saved) && juce::File (saved).isDirectory() ? juce::File (saved) : juce::File();
     }
 
-    // The editor takes the patch as it stands, clean.
-    kel_midi::Preset::LoadGUIOptions as_audition()
+    // The part the editor edits, where a patch of the bank's kind has a part of that number;
+    // else the first.
+    int edited_part (kel_midi::MIDIProcessor* hub, kel_midi::Presets const* bank)
+    {
+        auto* layer = layer_of (hub);
+        auto const part = hub != nullptr ? hub->get_current_instance() : 0;
+
+        if (layer == nullptr || bank == nullptr || part <= 0)
+            return 0;
+
+        return layer->get_buffers().get (bank->get_sysex_cat(), part) != nullptr ? part : 0;
+    }
+
+    // The auditioned file goes into the part being edited as an edit of the slot the bar names:
+    // the slot stays the reference, so the marks and Store show the difference, and the
+    // audition stays what it is after the panel closes.
+    kel_midi::Preset::LoadGUIOptions as_audition (int part)
     {
         kel_midi::Preset::LoadGUIOptions options;
-        options.set_stored = true;
+        options.part = part;
         return options;
     }
 }
@@ -271,7 +286,8 @@ bool FileBrowserComponent::audition (juce::File const& file)
         return false;
 
     auditioned = true;
-    layer->send_sysex_buf (presets->get_sysex_cat(), 0, scratch->sysex_buf.get_image(), -1);
+    auto const part = edited_part (midi_processor, presets);
+    layer->send_sysex_buf (presets->get_sysex_cat(), part, scratch->sysex_buf.get_image(), -1);
 
     if (listener != nullptr)
         listener->afbl_patch_loaded (*name);
@@ -284,7 +300,7 @@ std::optional<juce::String> FileBrowserComponent::load_xml (juce::File const& fi
     if (! kel_midi::FileIO::load_single (file, scratch, true))
         return std::nullopt;
 
-    scratch.load_gui (as_audition());
+    scratch.load_gui (as_audition (edited_part (midi_processor, presets)));
     scratch.to_sysex();
 
     if (! scratch.sysex_buf.has_image())
@@ -312,7 +328,7 @@ std::optional<juce::String> FileBrowserComponent::load_sysex (juce::File const& 
 
     scratch.sysex_buf.set_image (dump.data() + layout->get_header_length(), layout->get_image_length());
     scratch.from_sysex (kel_app::Preset_Interface::ImageName::take, -1);
-    scratch.load_gui (as_audition());
+    scratch.load_gui (as_audition (edited_part (midi_processor, presets)));
     return scratch.sysex_buf.get_name();
 }
 

@@ -13,10 +13,11 @@ namespace kel_gui
 // A file browser for auditioning patch files on disk. It lists only files that hold one patch
 // of the bank it is bound to (an XML patch file whose root tag is "Knobforge-" + the bank's
 // type, any case, or a .syx file of exactly one patch's size), plays the highlighted file on
-// the synth (loaded into the bank's temporary patch 0, shown in the editor and sent to the
-// synth as its current patch, no slot touched), remembers the last folder highlighted in the
-// setting "audition_path", and on request copies the auditioned patch into a bank slot after
-// asking the user. The patch browser and the audition panel each own one.
+// the synth (loaded into the bank's temporary patch 0, shown in the part being edited as an
+// edit of the slot the bar names, and sent to that part's edit buffer; no slot touched),
+// remembers the last folder highlighted in the setting "audition_path", and on request copies
+// the auditioned patch into a bank slot after asking the user. The patch browser and the
+// audition panel each own one.
 //
 // JUCE's browser looks every two seconds whether the application came back to the front, to list
 // its folder again then; this one stops that poll and hears the same change from the desktop's

@@ -567,6 +567,19 @@ void Presets_UI::sl_set_preset_name (juce::String const& name)
     {
         m_current_name = name;
         show_current_in_combos();
+
+        // The page's name shows it as well (a load sets the name without telling its label).
+        auto shown = false;
+
+        for (auto* p : editor_name_params())
+            if (p->text_val == name)
+            {
+                p->mark_refresh_pending();
+                shown = true;
+            }
+
+        if (auto* hub = get_hub(); hub != nullptr && shown)
+            hub->set_ui_needs_update (true);
     });
 }
 
@@ -933,7 +946,7 @@ void Presets_UI::edit_part (int synth)
     if (auto const in_editor = editor_patch_name(); in_editor.isNotEmpty())
         m_current_name = in_editor;
 
-    // A part no patch was loaded into (no device to fetch it from) holds nothing to compare.
+    // A part no patch was loaded into (a plug-in's part at its defaults) holds nothing to compare.
     auto* hub = m_presets != nullptr ? m_presets->midi_proc : nullptr;
     auto* registry = hub != nullptr ? hub->get_params() : nullptr;
 

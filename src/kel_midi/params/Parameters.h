@@ -348,8 +348,8 @@ public:
     // kept with the first part's, they belong to either part's patch.
     bool is_shared_by_parts (Parameter const& parameter) const;
     // Whether a patch (a slot, a fetch, a favourite, a file) has been loaded into the part since
-    // the start. A part that holds none holds no patch to compare with a slot: with no device to
-    // fetch from, the second part keeps the values it started with, and shows them clean.
+    // the start; one that holds none (a plug-in's, at its defaults) has no slot to compare with.
+    // A standalone's start fills every part with the slot it reopens (the window's run_startup).
     void set_part_loaded (int part);
     bool is_part_loaded (int part) const;
     int get_restore_checksum() const { return m_restore_checksum; }

@@ -57,7 +57,7 @@ enum class Act
     fav_store, fav_recall, fav_clear, sub_panel, organise, organiser_drag, randomise, undo, ab, morph,
     load_bank, save_bank, view, part, restart, replug,
     full, settings, bar_arrow, store_to_press, device_pc, device_dump, organiser_copy,
-    session_store, settings_load
+    session_store, settings_load, first_start
 };
 
 // One step: what the musician does, with its numbers (a slot, a value, a choice) and the answer
@@ -78,7 +78,7 @@ juce::String describe (Action const& s)
         "Undo", "A/B", "morph", "Load Bank", "Save Bank", "view", "part", "restart", "device out and in",
         "Full", "Settings", "bar arrow", "Store To pressed",
         "program change from the device", "unasked dump from the device", "organiser Shift-drag",
-        "session Store", "Settings Save and Load"
+        "session Store", "Settings Save and Load", "first start, then the other part"
     };
 
     return juce::String (names[(int) s.act]) + " " + juce::String (s.a) + " " + juce::String (s.b)
@@ -107,6 +107,7 @@ Weight const weights[] = {
     { Act::full, 3 }, { Act::settings, 2 }, { Act::bar_arrow, 2 }, { Act::store_to_press, 3 },
     { Act::device_pc, 3 }, { Act::device_dump, 2 }, { Act::organiser_copy, 2 },
     { Act::session_store, 2 }, { Act::settings_load, 1 },
+    { Act::first_start, 1 },
 };
 
 std::vector<Action> draw_chain (juce::int64 seed, int steps)
@@ -221,6 +222,10 @@ std::vector<kf_test::Chain_Case<Action>> const found_chains = {
       { { Act::session_store, 0, 40 }, { Act::restart } } },
     { "Settings Save and Load leaves every slot and session as stored, also after a start",
       { { Act::edit, 0, 33 }, { Act::store }, { Act::session_store, 0, 90 }, { Act::settings_load }, { Act::restart } } },
+    { "at a first start with the device silent Synth 2 shows the slot its bar names",
+      { { Act::edit, 0, 40 }, { Act::store }, { Act::first_start } } },
+    { "Store from Synth 2 after a first start writes the patch Synth 2 shows",
+      { { Act::first_start }, { Act::edit, 2, 90 }, { Act::store }, { Act::part, 0 } } },
 };
 
 class WindowChainTest : public kf_test::ReruzovPagesTest
@@ -627,7 +632,7 @@ protected:
             case Act::organise: case Act::organiser_drag: case Act::randomise: case Act::undo: case Act::ab:
             case Act::morph: case Act::save_bank: case Act::view: case Act::restart: case Act::replug: case Act::full:
             case Act::settings: case Act::bar_arrow: case Act::store_to_press: case Act::device_pc:
-            case Act::device_dump: case Act::organiser_copy: case Act::session_store: case Act::settings_load:
+            case Act::device_dump: case Act::organiser_copy: case Act::session_store: case Act::settings_load: case Act::first_start:
             default:
                 return false;
         }
@@ -641,7 +646,7 @@ protected:
             case Act::pick: case Act::next: case Act::prev: case Act::edit: case Act::edit_vmacro: case Act::init:
             case Act::rename: case Act::fetch: case Act::fav_recall: case Act::organiser_drag: case Act::randomise: case Act::undo:
             case Act::ab: case Act::morph: case Act::load_bank: case Act::part: case Act::restart: case Act::device_pc:
-            case Act::organiser_copy: case Act::session_store:
+            case Act::organiser_copy: case Act::session_store: case Act::first_start:
                 return true;
             case Act::store: case Act::store_to: case Act::upload: case Act::fav_store: case Act::fav_clear:
             case Act::sub_panel: case Act::organise: case Act::save_bank: case Act::view: case Act::replug:
@@ -671,7 +676,7 @@ protected:
             case Act::upload: case Act::fav_recall: case Act::sub_panel: case Act::organise: case Act::randomise:
             case Act::undo: case Act::ab: case Act::morph: case Act::save_bank: case Act::view: case Act::part:
             case Act::restart: case Act::replug: case Act::full: case Act::settings: case Act::bar_arrow:
-            case Act::store_to_press: case Act::device_pc: case Act::device_dump:
+            case Act::store_to_press: case Act::device_pc: case Act::device_dump: case Act::first_start:
             default:
                 return {};
         }
@@ -878,6 +883,7 @@ protected:
             case Act::replug: replug(); break;
             case Act::session_store: session_store (s.b % 128); break;
             case Act::settings_load: settings_save_and_load(); break;
+            case Act::first_start: first_start_and_other_part(); break;
 
             case Act::device_pc:
             {
@@ -1139,6 +1145,59 @@ protected:
         ASSERT_TRUE (kf_test::pump_until ([&] { exchange(); return synth.status.load() == kel_midi::MIDIPort::CONNECTED; }));
     }
 
+    // The application starts on an empty home folder (its first start on a new computer) while
+    // the device is silent, and the musician switches to Synth 2. The slots are the first
+    // start's, "Init P1" on; the part shown after the switch is judged at once, against that
+    // record, before the device comes back: then nothing but the start can have filled the part.
+    // The device comes back holding what the bank holds, slot 1's patch in both parts, as at the
+    // start of an evening; its handshake fetches both parts, which changes nothing.
+    void first_start_and_other_part()
+    {
+        auto const root = juce::File (m_processor->get_app()->get_storage_root());
+        auto const settings = kel_platform::XdgPaths().settings_folder();
+        stop();
+        root.deleteRecursively();
+        settings.deleteRecursively();
+        m_first_start_rule.clear();
+        m_acted = true;
+
+        start (Mode::reruzov, [] (kf_test::EmulatedDevice& device) { device.silent = true; });
+        ASSERT_TRUE (pump_passing_time ([this] { return gui() != nullptr && gui()->has_started(); }, 100));
+        ASSERT_TRUE (pump_passing_time ([this] { return ! any_value_shielded() && requests_settled(); }, 500));
+        follow_device();
+        show_pending_values();
+
+        // A first start's bank: slot n is "Init P<n>", every value its initial one.
+        m_record.clear();
+
+        for (int s = 0; s < slots; ++s)
+        {
+            auto r = init_record();
+            r.name = "Init P" + juce::String (s + 1);
+            m_record.push_back (r);
+        }
+
+        click (gui()->synth2_button);
+        exchange();
+        ASSERT_TRUE (pump_passing_time ([this] { return requests_settled(); }, 500));
+        show_pending_values();
+
+        if (auto const rule = check_bar(); rule.isNotEmpty())
+            m_first_start_rule = "after a first start, Synth 2: " + rule;
+        else if (auto const change = editor_change(); change.isNotEmpty())
+            m_first_start_rule = "after a first start, Synth 2 differs from its slot: " + change;
+        else if (auto const marks = check_marks(); marks.isNotEmpty())
+            m_first_start_rule = "after a first start, Synth 2: " + marks;
+
+        for (int s = 0; s < slots && s < m_device->num_slots(); ++s)
+            m_device->set_slot_patch (s, image_of (slot (s)));
+
+        m_device->set_current_patch (0, image_of (slot (0)));
+        m_device->set_current_patch (1, image_of (slot (0)));
+        replug();
+        exchange();
+    }
+
     //==========================================================================================
     // The rules
 
@@ -1222,7 +1281,7 @@ protected:
             case Act::organise: case Act::randomise: case Act::undo: case Act::ab: case Act::morph: case Act::view:
             case Act::part: case Act::restart: case Act::replug: case Act::full: case Act::settings:
             case Act::bar_arrow: case Act::store_to_press: case Act::device_pc: case Act::device_dump:
-            case Act::settings_load:
+            case Act::settings_load: case Act::first_start:
             default:
                 break;
         }
@@ -1266,6 +1325,9 @@ protected:
 
         if (s.act == Act::organiser_copy && m_copy_rule.isNotEmpty())
             return m_copy_rule;
+
+        if (s.act == Act::first_start && m_first_start_rule.isNotEmpty())
+            return m_first_start_rule;
 
         if (auto const rule = check_bar(); rule.isNotEmpty())
             return rule;
@@ -1523,7 +1585,7 @@ protected:
             if (it != b.files.end() && it->second == text)
                 continue;
 
-            bool ok = s.act == Act::restart;
+            bool ok = s.act == Act::restart || s.act == Act::first_start;
 
             for (auto const& prefix : allowed)
                 ok = ok || name.startsWith (prefix);
@@ -1661,6 +1723,9 @@ protected:
     // question broke the rule (empty: it did not).
     std::vector<std::pair<int, int>> m_copies;
     juce::String m_copy_rule;
+    // How the part shown after a first start broke a rule while the device was silent (empty:
+    // it did not).
+    juce::String m_first_start_rule;
     // KF_CHAIN_TRACE prints each step as it is played.
     bool const m_trace = juce::SystemStats::getEnvironmentVariable ("KF_CHAIN_TRACE", {}).isNotEmpty();
 };
