@@ -235,7 +235,7 @@ TEST_F (ScreenStoredPatchTest, WhatIsStoredIsWhatTheFileHoldsAndTheNextStartShow
             return;
     }
 
-    session.save ("stored_after_restart");
+    session.save ("stored_patch_after_restart");
 }
 
 } // namespace
