@@ -767,6 +767,11 @@ juce::String keep_audio_setup_sound (juce::PropertiesFile& file)
         text = file.getValue (audio_setup_key);
     }
 
+    // JUCE's window stores no text when the audio runs on its default device (nobody chose
+    // one), and reads no text, or blanks alone, as that default: nothing to mend or report.
+    if (text.trim().isEmpty())
+        return {};
+
     std::unique_ptr<juce::XmlElement> setup;
     auto read = text.getNumBytesAsUTF8() > max_audio_setup_bytes
                     ? juce::Result::fail ("it is longer than " + juce::String ((juce::int64) max_audio_setup_bytes) + " bytes")

@@ -89,7 +89,8 @@ constexpr size_t max_audio_setup_bytes = 64 * 1024;
 
 // Reads the file's audio set-up with parse_xml: a DEVICESETUP element of at most
 // max_audio_setup_bytes is stored again as this program writes it (the same values, in text
-// JUCE's parser reads as they are); any other value is removed. The report says what was
+// JUCE's parser reads as they are); no text, or blanks alone (what JUCE's window stores for the
+// default device), is kept as it is; any other value is removed. The report says what was
 // removed and why; it is empty when nothing was.
 juce::String keep_audio_setup_sound (juce::PropertiesFile& file);
 

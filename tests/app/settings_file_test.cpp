@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace
 {
 
@@ -260,29 +262,44 @@ TEST_F (SettingsWriteTest, AFileReadInPartKeepsEveryValueItCan)
 // JUCE's standalone window reads its audio set-up with JUCE's own XML parser at every start: a
 // processing instruction made that loop for ever, an unterminated reference made it read past the
 // value. The standalone's start reads the value with the program's parser first: a DEVICESETUP
-// element is stored again as the program writes it, anything else is removed and reported.
+// element is stored again as the program writes it, anything else is removed and reported. No
+// value, no text or blanks alone is the default device (JUCE's window stores no text at quit when
+// nobody chose a device): it is read silently and kept as it is, not reported as broken at every
+// start.
 TEST_F (SettingsWriteTest, TheWindowsAudioSetupReachesJucesParserOnlyAsTheProgramWroteIt)
 {
+    enum class Outcome
+    {
+        default_device,   // kept as stored (or left absent), silently; JUCE's window opens its default device
+        stored,           // kept, as this program writes it; JUCE's window reads that set-up
+        removed           // removed and reported; JUCE's window opens its default device
+    };
+
     struct Setup_Case
     {
         char const* what;
-        std::string value;
-        char const* kept;   // the value JUCE's window then reads; null: removed
+        std::optional<std::string> value;   // none: the file holds no audio set-up
+        Outcome outcome;
+        char const* kept = nullptr;         // for stored: the value JUCE's window then reads
     };
 
     Setup_Case const cases[] = {
-        { "a processing instruction", "<a><?x?>b</a>", nullptr },
-        { "a processing instruction in a device set-up", "<DEVICESETUP deviceType=\"ALSA\"><?x?>b</DEVICESETUP>", nullptr },
-        { "an unterminated reference at the end", "<DEVICESETUP deviceType=\"&#x", nullptr },
-        { "a reference to no character", "<DEVICESETUP deviceType=\"A&#0;B\"/>", nullptr },
-        { "another element", "<PROPERTIES/>", nullptr },
-        { "no XML", "ALSA", nullptr },
-        { "too long", "<DEVICESETUP deviceType=\"" + std::string (kel_app::max_audio_setup_bytes, 'a') + "\"/>", nullptr },
+        { "absent", std::nullopt, Outcome::default_device },
+        { "no text, as JUCE's window stores the default device", "", Outcome::default_device },
+        { "blanks alone", " \r\n\t ", Outcome::default_device },
         { "as JUCE wrote it", "<DEVICESETUP deviceType=\"ALSA\" audioDeviceRate=\"44100.0\"><MIDIINPUT name=\"Reruzov\" identifier=\"24-0\"/></DEVICESETUP>",
-          "<DEVICESETUP deviceType=\"ALSA\" audioDeviceRate=\"44100.0\"><MIDIINPUT name=\"Reruzov\" identifier=\"24-0\"/></DEVICESETUP>" },
+          Outcome::stored, "<DEVICESETUP deviceType=\"ALSA\" audioDeviceRate=\"44100.0\"><MIDIINPUT name=\"Reruzov\" identifier=\"24-0\"/></DEVICESETUP>" },
         { "with a declaration, a comment, a CDATA section and references",
           "<?xml version=\"1.0\"?><!-- c --><DEVICESETUP deviceType='A&#x4C;SA'>\n  <MIDIINPUT name=\"R &amp; Z\"/><![CDATA[<x>]]></DEVICESETUP>",
-          "<DEVICESETUP deviceType=\"ALSA\"><MIDIINPUT name=\"R &amp; Z\"/>&lt;x&gt;</DEVICESETUP>" },
+          Outcome::stored, "<DEVICESETUP deviceType=\"ALSA\"><MIDIINPUT name=\"R &amp; Z\"/>&lt;x&gt;</DEVICESETUP>" },
+        { "a processing instruction", "<a><?x?>b</a>", Outcome::removed },
+        { "a processing instruction in a device set-up", "<DEVICESETUP deviceType=\"ALSA\"><?x?>b</DEVICESETUP>", Outcome::removed },
+        { "an unterminated reference at the end", "<DEVICESETUP deviceType=\"&#x", Outcome::removed },
+        { "a reference to no character", "<DEVICESETUP deviceType=\"A&#0;B\"/>", Outcome::removed },
+        { "garbled", " <DEVICESETUP deviceType=\"ALSA\"", Outcome::removed },
+        { "another element", "<PROPERTIES/>", Outcome::removed },
+        { "no XML", "ALSA", Outcome::removed },
+        { "too long", "<DEVICESETUP deviceType=\"" + std::string (kel_app::max_audio_setup_bytes, 'a') + "\"/>", Outcome::removed },
     };
 
     auto const window_options = kel_app::App_Base::make_properties_options ("Window", ".settings", kel_platform::XdgPaths());
@@ -294,8 +311,12 @@ TEST_F (SettingsWriteTest, TheWindowsAudioSetupReachesJucesParserOnlyAsTheProgra
         SCOPED_TRACE (c.what);
         juce::StringPairArray stored (false);
         stored.set ("windowX", "40");
-        stored.set (kel_app::audio_setup_key, juce::String::fromUTF8 (c.value.data(), (int) c.value.size()));
+
+        if (c.value)
+            stored.set (kel_app::audio_setup_key, juce::String::fromUTF8 (c.value->data(), (int) c.value->size()));
+
         ASSERT_TRUE (path.replaceWithText (kel_app::properties_text (stored)));
+        auto const on_disk = path.loadFileAsString();
 
         juce::StringArray log;
         auto const file = kel_app::open_window_settings (window_options, [&log] (juce::String const& line) { log.add (line); });
@@ -308,19 +329,34 @@ TEST_F (SettingsWriteTest, TheWindowsAudioSetupReachesJucesParserOnlyAsTheProgra
             setup = file->getXmlValue (kel_app::audio_setup_key);
         });
 
-        if (c.kept == nullptr)
+        switch (c.outcome)
         {
-            EXPECT_FALSE (file->containsKey (kel_app::audio_setup_key));
-            EXPECT_EQ (setup, nullptr);
-            ASSERT_EQ (log.size(), 1);
-            EXPECT_TRUE (log[0].contains ("audio set-up") && log[0].contains (path.getFullPathName())) << log[0];
-            continue;
-        }
+            case Outcome::default_device:
+                EXPECT_TRUE (log.isEmpty()) << log.joinIntoString ("\n");
+                EXPECT_EQ (setup, nullptr);
+                EXPECT_EQ (file->containsKey (kel_app::audio_setup_key), c.value.has_value());
+                EXPECT_EQ (file->getValue (kel_app::audio_setup_key).toStdString(), c.value.value_or (std::string()));
+                EXPECT_FALSE (file->needsToBeSaved());
+                EXPECT_TRUE (kel_app::save_properties_if_needed (*file).wasOk());
+                EXPECT_EQ (path.loadFileAsString(), on_disk) << "the file is left as it was";
+                break;
 
-        EXPECT_TRUE (log.isEmpty()) << log.joinIntoString ("\n");
-        EXPECT_EQ (file->getValue (kel_app::audio_setup_key), c.kept);
-        ASSERT_NE (setup, nullptr);
-        EXPECT_EQ (setup->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()), c.kept);
+            case Outcome::stored:
+                EXPECT_TRUE (log.isEmpty()) << log.joinIntoString ("\n");
+                EXPECT_EQ (file->getValue (kel_app::audio_setup_key), c.kept);
+                ASSERT_NE (setup, nullptr);
+                EXPECT_EQ (setup->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()), c.kept);
+                break;
+
+            case Outcome::removed:
+                EXPECT_FALSE (file->containsKey (kel_app::audio_setup_key));
+                EXPECT_EQ (setup, nullptr);
+                ASSERT_EQ (log.size(), 1);
+                EXPECT_TRUE (log[0].startsWith ("The audio set-up stored in " + path.getFullPathName() + " was removed ("))
+                    << log[0];
+                EXPECT_TRUE (log[0].endsWith ("); the audio starts on its default device.")) << log[0];
+                break;
+        }
     }
 }
 

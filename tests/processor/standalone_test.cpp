@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "kel_app/MainGUI_Interface.h"
+#include "kel_app/SettingsFile.h"
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_audio_app/AudioProcessor_Base.h"
 #include "kel_gui/main/MainGUI_Base.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <csignal>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -87,6 +89,87 @@ TEST_F (StandaloneTest, WindowGoesBackToItsEditorsSizeWhenResizedFromOutside)
     }
 
     app.shutdown();
+}
+
+// The lines given to JUCE's logger, where the standalone's start reports what it had to mend.
+//
+// Threads: lines may come from any thread; each is added under the lock.
+class Logged_Lines : public juce::Logger
+{
+public:
+    Logged_Lines() { juce::Logger::setCurrentLogger (this); }
+    ~Logged_Lines() override { juce::Logger::setCurrentLogger (nullptr); }
+
+    juce::StringArray containing (juce::String const& text) const
+    {
+        juce::ScopedLock const lock (m_lock);
+        juce::StringArray found;
+
+        for (auto const& line : m_lines)
+            if (line.contains (text))
+                found.add (line);
+
+        return found;
+    }
+
+private:
+    void logMessage (juce::String const& line) override
+    {
+        juce::ScopedLock const lock (m_lock);
+        m_lines.add (line);
+    }
+
+    juce::CriticalSection m_lock;
+    juce::StringArray m_lines;
+};
+
+// The window's audio set-up as its settings file holds it; none when the file holds none.
+std::optional<juce::String> stored_audio_setup (juce::File const& file)
+{
+    juce::MemoryBlock bytes;
+    juce::StringPairArray values (false);
+
+    if (! file.loadFileAsData (bytes) || kel_app::read_properties (bytes.getData(), bytes.getSize(), values).failed()
+        || ! values.containsKey (kel_app::audio_setup_key))
+        return std::nullopt;
+
+    return values[kel_app::audio_setup_key];
+}
+
+// The default audio device, on which nobody chose another, is stored at quit as no text, the way
+// JUCE's window stores it; the next start reads that as the default device again, says nothing
+// about it and keeps it, start after start.
+TEST_F (StandaloneTest, TheDefaultAudioDeviceIsKeptFromStartToStartWithoutAWord)
+{
+    auto const settings = m_home.settings().getChildFile ("Knobforge-Reruzov.settings");
+    Logged_Lines log;
+    juce::StringArray devices;
+
+    for (int start = 1; start <= 2; ++start)
+    {
+        SCOPED_TRACE ("start " + juce::String (start));
+
+        {
+            kel_StandaloneFilterApp app;
+            app.m_quit = [] {};
+            app.initialise ({});
+            auto* window = app.get_main_window();
+            ASSERT_NE (window, nullptr);
+            ASSERT_TRUE (kf_test::pump_until ([&] { return window->isVisible(); }));
+
+            auto& devices_of_window = window->getDeviceManager();
+            EXPECT_EQ (devices_of_window.createStateXml(), nullptr) << "no device chosen: the default one";
+            devices.add (devices_of_window.getCurrentAudioDeviceType() + " / "
+                         + devices_of_window.getAudioDeviceSetup().outputDeviceName);
+            app.shutdown();
+        }
+
+        EXPECT_EQ (log.containing ("audio set-up").joinIntoString ("\n"), juce::String());
+        EXPECT_EQ (stored_audio_setup (settings), std::optional<juce::String> (juce::String()))
+            << "JUCE's window stores the default device as no text";
+    }
+
+    EXPECT_EQ (devices[1], devices[0]) << "the second start opens the same, default, device";
 }
 
 // Runs the built application as its own process.
