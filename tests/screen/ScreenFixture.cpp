@@ -121,6 +121,72 @@ std::map<int, juce::MemoryBlock> Fixture::slot_files() const
     return files;
 }
 
+juce::File Fixture::slot_file (int n) const
+{
+    auto const found = session.home().findChildFiles (juce::File::findFiles, true, "Patch_" + juce::String (n - 1) + ".xml");
+    return found.isEmpty() ? juce::File() : found.getFirst();
+}
+
+void Fixture::restart()
+{
+    ASSERT_TRUE (session.restart_app()) << session.failure().toStdString();
+    auto const help_on = [] (bool on) {
+        return [on] (Layout const& l) { auto const* h = l.with_text ("Help", "Button");
+                                        return h != nullptr && h->has_flag ("on") == on; };
+    };
+    ASSERT_TRUE (wait (help_on (true), 60000));
+    press ("Help");
+    ASSERT_TRUE (wait (help_on (false)));
+    last = session.settled();
+}
+
+Item const* Fixture::bar_button (Layout const& layout, juce::String const& text)
+{
+    return layout.with_text_within (text, "Button", "Presets_UI");
+}
+
+bool Fixture::looks_red (juce::Image const& image, Item const& button)
+{
+    auto const area = button.bounds.reduced (2).getIntersection (image.getBounds());
+    auto red = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            auto const c = image.getPixelAt (x, y);
+            red += c.getRed() >= 0x60 && c.getRed() > 3 * c.getGreen() && c.getRed() > 3 * c.getBlue();
+        }
+
+    return red * 3 >= area.getWidth() * area.getHeight();
+}
+
+bool Fixture::store_is_red()
+{
+    auto const layout = session.settled();
+    auto const* store = bar_button (layout, "Store");
+    EXPECT_NE (store, nullptr);
+
+    if (store == nullptr)
+        return false;
+
+    auto const button = *store;
+    return looks_red (session.stable_capture(), button);
+}
+
+Item Fixture::cell_of (Layout const& layout, juce::String const& grid_name, int n)
+{
+    auto const* grid = layout.with_name (grid_name, "SelectionComponent");
+
+    if (grid == nullptr)
+        return {};
+
+    for (auto const& i : layout.descendants (*grid))
+        if (i.kind.contains ("Label") && i.text.startsWith (juce::String (n) + ": "))
+            return i;
+
+    return {};
+}
+
 Item Fixture::main_window() const
 {
     auto const windows = last.windows();

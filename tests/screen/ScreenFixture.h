@@ -54,6 +54,23 @@ protected:
 
     // Every slot file of the bank, by slot counted from 1.
     std::map<int, juce::MemoryBlock> slot_files() const;
+    // Slot n's file, counted from 1 (none when the bank has not written it).
+    juce::File slot_file (int n) const;
+
+    // The application quits and starts again on the same home folder; its help, shown at every
+    // start, is put away as a musician puts it away.
+    void restart();
+
+    // The patch bar's button with this text, wherever the bar shows (status bar or sub-panel).
+    static Item const* bar_button (Layout const& layout, juce::String const& text);
+    // Whether a button drawn on the screen is filled with the changed red: a third of its face
+    // at least (its caption and its rim take the rest) is a dark red, shaded as the look shades.
+    static bool looks_red (juce::Image const& image, Item const& button);
+    // The bar's Store drawn in the changed red, on a picture taken now.
+    bool store_is_red();
+    // The cell of a grid ("Org": the organiser, "Presets": the results) that shows slot n
+    // ("n: name", counted from 1 as the grid counts), copied; an empty item when none shows.
+    static Item cell_of (Layout const& layout, juce::String const& grid_name, int n);
 
     // The main window in last (an empty item when none shows).
     Item main_window() const;

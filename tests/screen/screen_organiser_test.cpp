@@ -19,22 +19,6 @@ using kf_screen::Layout;
 class ScreenOrganiserTest : public kf_screen::Fixture
 {
 protected:
-    // The cell of a grid ("Org": the organiser, "Presets": the results) that shows slot n
-    // ("n: name", counted from 1 as the grid counts), copied; an empty item when none shows.
-    static Item cell_of (Layout const& l, juce::String const& grid_name, int n)
-    {
-        auto const* grid = l.with_name (grid_name, "SelectionComponent");
-
-        if (grid == nullptr)
-            return {};
-
-        for (auto const& i : l.descendants (*grid))
-            if (i.kind.contains ("Label") && i.text.startsWith (juce::String (n) + ": "))
-                return i;
-
-        return {};
-    }
-
     static bool shows (Layout const& l, juce::String const& grid_name, int n)
     {
         return ! cell_of (l, grid_name, n).bounds.isEmpty();

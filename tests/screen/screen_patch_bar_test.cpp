@@ -28,29 +28,6 @@ protected:
         last = session.settled();
     }
 
-    // Whether a button drawn on the screen is filled with the changed red: a third of its face
-    // at least (its caption and its rim take the rest) is a dark red, shaded as the look shades.
-    static bool looks_red (juce::Image const& image, Item const& button)
-    {
-        auto const area = button.bounds.reduced (2).getIntersection (image.getBounds());
-        auto red = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                auto const c = image.getPixelAt (x, y);
-                red += c.getRed() >= 0x60 && c.getRed() > 3 * c.getGreen() && c.getRed() > 3 * c.getBlue();
-            }
-
-        return red * 3 >= area.getWidth() * area.getHeight();
-    }
-
-    // The patch bar's button with this text, wherever the bar shows (status bar or sub-panel).
-    static Item const* bar_button (Layout const& l, juce::String const& text)
-    {
-        return l.with_text_within (text, "Button", "Presets_UI");
-    }
-
     // The screen's picture, saved under name, taken once the window has come to rest (it moves
     // when a panel changes its height); last holds the layout the picture shows.
     juce::Image shoot (juce::String const& name)

@@ -48,60 +48,11 @@ protected:
         })) << part;
     }
 
-    // Store drawn filled with the changed red: a third of its face at least (its caption and its
-    // rim take the rest) is a dark red, shaded as the look shades.
-    bool store_is_red()
-    {
-        auto const layout = session.settled();
-        auto const* store = layout.with_text_within ("Store", "Button", "Presets_UI");
-        EXPECT_NE (store, nullptr);
-
-        if (store == nullptr)
-            return false;
-
-        auto const image = session.stable_capture();
-        auto const area = store->bounds.reduced (2).getIntersection (image.getBounds());
-        auto red = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                auto const c = image.getPixelAt (x, y);
-                red += c.getRed() >= 0x60 && c.getRed() > 3 * c.getGreen() && c.getRed() > 3 * c.getBlue();
-            }
-
-        return red * 3 >= area.getWidth() * area.getHeight();
-    }
-
     juce::String filter_title()
     {
         auto const layout = session.settled();
         auto const* title = layout.with_name ("Section:Filter", "MyLabel");
         return title != nullptr ? title->text : juce::String ("(none)");
-    }
-
-    void close_help()
-    {
-        ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text ("Help", "Button") != nullptr; }));
-
-        if (last.with_text ("Help", "Button")->has_flag ("on"))
-            press ("Help");
-
-        ASSERT_TRUE (wait ([] (Layout const& l) { auto const* h = l.with_text ("Help", "Button");
-                                                  return h != nullptr && ! h->has_flag ("on"); }));
-    }
-
-    void restart()
-    {
-        ASSERT_TRUE (session.restart_app()) << session.failure().toStdString();
-        close_help();
-        last = session.settled();
-    }
-
-    juce::File slot_file (int n) const
-    {
-        auto const found = session.home().findChildFiles (juce::File::findFiles, true, "Patch_" + juce::String (n - 1) + ".xml");
-        return found.isEmpty() ? juce::File() : found.getFirst();
     }
 
     // Slot 1's file as a patch file of its own in the Documents folder: "A Res Eighty", Res at 80.

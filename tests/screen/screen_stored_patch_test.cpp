@@ -24,34 +24,6 @@ using kf_screen::Layout;
 class ScreenStoredPatchTest : public kf_screen::Fixture
 {
 protected:
-    static Item const* bar_button (Layout const& l, juce::String const& text)
-    {
-        return l.with_text_within (text, "Button", "Presets_UI");
-    }
-
-    // Whether a button drawn on the screen is filled with the changed red (a third of its face).
-    static bool looks_red (juce::Image const& image, Item const& button)
-    {
-        auto const area = button.bounds.reduced (2).getIntersection (image.getBounds());
-        auto red = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                auto const c = image.getPixelAt (x, y);
-                red += c.getRed() >= 0x60 && c.getRed() > 3 * c.getGreen() && c.getRed() > 3 * c.getBlue();
-            }
-
-        return red * 3 >= area.getWidth() * area.getHeight();
-    }
-
-    juce::File slot_file (int n) const
-    {
-        auto const files = session.home().findChildFiles (juce::File::findFilesAndDirectories, true,
-                                                          "Patch_" + juce::String (n - 1) + ".xml");
-        return files.isEmpty() ? juce::File() : files.getFirst();
-    }
-
     // The name slot n's file holds; empty when it holds none.
     juce::String name_in_file (int n) const
     {
@@ -71,36 +43,6 @@ protected:
     {
         ASSERT_TRUE (wait ([] (Layout const& l) { return bar_button (l, "Store") != nullptr; }));
         session.click (bar_button (last, "Store")->centre());
-    }
-
-    // The organiser's cell of slot n, copied; empty when none shows.
-    static Item org_cell (Layout const& l, int n)
-    {
-        auto const* grid = l.with_name ("Org", "SelectionComponent");
-
-        if (grid == nullptr)
-            return {};
-
-        for (auto const& i : l.descendants (*grid))
-            if (i.kind.contains ("Label") && i.text.startsWith (juce::String (n) + ": "))
-                return i;
-
-        return {};
-    }
-
-    // The application quit and started again on the same home folder; its help, which shows at
-    // each start, hidden again.
-    void restart()
-    {
-        ASSERT_TRUE (session.restart_app()) << session.failure();
-        auto const help_on = [] (bool on) {
-            return [on] (Layout const& l) { auto const* h = l.with_text ("Help", "Button");
-                                            return h != nullptr && h->has_flag ("on") == on; };
-        };
-        ASSERT_TRUE (wait (help_on (true), 60000));
-        press ("Help");
-        ASSERT_TRUE (wait (help_on (false)));
-        last = session.settled();
     }
 
     // The picture of the screen at rest, saved under name.
@@ -163,13 +105,13 @@ protected:
         select ("Browse");
         ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("PresetBrowser") != nullptr; }));
         press ("Organise");
-        ASSERT_TRUE (wait ([] (Layout const& l) { return ! org_cell (l, 12).bounds.isEmpty(); }));
+        ASSERT_TRUE (wait ([] (Layout const& l) { return ! cell_of (l, "Org", 12).bounds.isEmpty(); }));
         last = session.settled();
-        session.click (org_cell (last, 12).centre());
+        session.click (cell_of (last, "Org", 12).centre());
         ASSERT_TRUE (wait ([this] (Layout const&) { return bar_text().startsWith ("12: "); })) << "the click loads slot 12";
         last = session.settled();
 
-        session.click (org_cell (last, 12).centre(), 3);
+        session.click (cell_of (last, "Org", 12).centre(), 3);
         pick ({ "Rename..." });
         ASSERT_TRUE (wait ([] (Layout const& l) {
             auto const* dialog = l.modal();
@@ -187,7 +129,7 @@ protected:
         session.key ("Return");
         ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() == nullptr; }));
 
-        EXPECT_TRUE (wait ([] (Layout const& l) { return org_cell (l, 12).text == "12: Kept Name"; }, 5000));
+        EXPECT_TRUE (wait ([] (Layout const& l) { return cell_of (l, "Org", 12).text == "12: Kept Name"; }, 5000));
         EXPECT_TRUE (wait ([this] (Layout const&) { return bar_text() == "12: Kept Name"; }, 5000))
             << "the bar reads \"" << bar_text() << "\"";
         EXPECT_EQ (name_in_file (12), "Kept Name");
@@ -195,7 +137,7 @@ protected:
 
         // The organiser off: the synth page's dials and Store are the musician's again.
         press ("Organise");
-        ASSERT_TRUE (wait ([] (Layout const& l) { return org_cell (l, 12).bounds.isEmpty(); }));
+        ASSERT_TRUE (wait ([] (Layout const& l) { return cell_of (l, "Org", 12).bounds.isEmpty(); }));
         last = session.settled();
         turn_resonance_up();
         auto const res_edited = slider_value ("Res");

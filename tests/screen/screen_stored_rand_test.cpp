@@ -104,18 +104,6 @@ protected:
             EXPECT_LT (dark + 0.3f, title_brightness (picture, last, t)) << left_out << " is darker than " << t;
     }
 
-    // The app quits and starts again; its help, shown at every start, is put away as a musician
-    // puts it away.
-    void restart()
-    {
-        ASSERT_TRUE (session.restart_app()) << session.failure().toStdString();
-        auto const help_on = [] (Layout const& l) { auto const* h = l.with_text ("Help", "Button");
-                                                    return h != nullptr && h->has_flag ("on"); };
-        ASSERT_TRUE (wait (help_on, 60000));
-        press ("Help");
-        ASSERT_TRUE (wait ([&] (Layout const& l) { return ! help_on (l); }));
-    }
-
     // "Rand" times times; each click waits until a taken-in section's dials have moved.
     void rand (int times)
     {

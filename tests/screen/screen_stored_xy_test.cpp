@@ -21,25 +21,6 @@ constexpr char const* mapped_item = "Map to XY 1-X: S1 Filter Res";
 class ScreenStoredXYTest : public kf_screen::Fixture
 {
 protected:
-    static Item const* bar_button (Layout const& l, juce::String const& text)
-    {
-        return l.with_text_within (text, "Button", "Presets_UI");
-    }
-
-    // Store's face is mostly the changed red (its caption and rim take the rest).
-    bool store_is_red()
-    {
-        auto const layout = session.settled();
-        auto const* store = bar_button (layout, "Store");
-        EXPECT_NE (store, nullptr);
-
-        if (store == nullptr)
-            return false;
-
-        auto const c = kf_screen::dominant_colour (session.stable_capture(), store->bounds.reduced (3));
-        return c.getRed() > juce::jmax (c.getGreen(), c.getBlue()) + 60;
-    }
-
     void right_click_res()
     {
         ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Res", "MySlider") != nullptr; }));

@@ -9,6 +9,8 @@
 #include "kel_gui/combos/SelectionComponent.h"
 #include "kel_gui/labelled/LabelMultiCombo.h"
 #include "kel_gui/labelled/LabelSlider.h"
+#include "kel_gui/presets/PresetBrowser.h"
+#include "kel_gui/presets/Presets_UI.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_kfmod_reruzov/gui/SessionMain.h"
 #include "kel_kfmod_reruzov/gui/SynthMain.h"
@@ -165,6 +167,47 @@ protected:
                 return false;
 
         return true;
+    }
+
+    kel_gui::Presets_UI& bar() const { return *gui()->get_patch_bar(); }
+    kel_gui::PresetBrowser& browser() const { return gui()->get_browser(); }
+
+    // What the window asked of the device is answered, and what the answers asked again too.
+    void settle_device()
+    {
+        exchange();
+        ASSERT_TRUE (pump_until ([this] { return requests_settled(); }));
+        exchange();
+    }
+
+    // A click on a button shown in the window, with keys held, and the device's answers to it.
+    void click (juce::Button& button, juce::ModifierKeys mods = {})
+    {
+        ASSERT_TRUE (shown (button)) << "\"" << button.getButtonText() << "\" is on the screen";
+        juce::ModifierKeys::currentModifiers = mods;
+        button.triggerClick();
+        pump_pending();
+        juce::ModifierKeys::currentModifiers = {};
+        settle_device();
+    }
+
+    juce::File slot_file (int s) const { return m_bank->get_slot_file (s); }
+
+    using Files = std::vector<juce::MemoryBlock>;
+
+    // Every slot's file, as it is on disk now.
+    Files slot_files() const
+    {
+        Files files;
+
+        for (int s = 0; s < m_bank->size(); ++s)
+        {
+            juce::MemoryBlock bytes;
+            slot_file (s).loadFileAsData (bytes);
+            files.push_back (bytes);
+        }
+
+        return files;
     }
 
     // "Full", then the item, as a musician opens a panel of the sub-panel area.

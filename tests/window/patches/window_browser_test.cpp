@@ -74,25 +74,6 @@ protected:
 
     juce::String name_of (int s) const { return slot (s).get_name (Name::plain); }
 
-    juce::File slot_file (int s) const { return m_bank->get_slot_file (s); }
-
-    using Files = std::vector<juce::MemoryBlock>;
-
-    // Every slot's file, as it is on disk now.
-    Files slot_files() const
-    {
-        Files files;
-
-        for (int s = 0; s < m_bank->size(); ++s)
-        {
-            juce::MemoryBlock bytes;
-            slot_file (s).loadFileAsData (bytes);
-            files.push_back (bytes);
-        }
-
-        return files;
-    }
-
     bool shoot_and_press (juce::AlertWindow& alert, juce::String const& picture, juce::String const& button)
     {
         return kf_test::shoot_and_press (alert, picture, button, *m_hub->get_platform()->dialogs);

@@ -48,26 +48,6 @@ protected:
         kf_test::pump_pending();
     }
 
-    kel_gui::Presets_UI& bar() const { return *gui()->get_patch_bar(); }
-    kel_gui::PresetBrowser& browser() const { return gui()->get_browser(); }
-
-    void settle_device()
-    {
-        exchange();
-        ASSERT_TRUE (kf_test::pump_until ([this] { return requests_settled(); }));
-        exchange();
-    }
-
-    void click (juce::Button& button, juce::ModifierKeys mods = {})
-    {
-        ASSERT_TRUE (shown (button)) << "\"" << button.getButtonText() << "\" is on the screen";
-        juce::ModifierKeys::currentModifiers = mods;
-        button.triggerClick();
-        kf_test::pump_pending();
-        juce::ModifierKeys::currentModifiers = {};
-        settle_device();
-    }
-
     // A sub-panel's button as the musician reaches it: "Full" first while the sub-panel is shut.
     void open_sub (Window::Item item)
     {

@@ -64,24 +64,10 @@ protected:
         kf_test::pump_pending();
     }
 
-    kel_gui::Presets_UI& bar() const { return *gui()->get_patch_bar(); }
-    kel_gui::PresetBrowser& browser() const { return gui()->get_browser(); }
-
-    void settle_device()
-    {
-        exchange();
-        ASSERT_TRUE (kf_test::pump_until ([this] { return requests_settled(); }));
-        exchange();
-    }
-
     void click (juce::Button& button, juce::ModifierKeys mods = {})
     {
-        ASSERT_TRUE (shown (button) && button.isEnabled()) << "\"" << button.getButtonText() << "\" can be clicked";
-        juce::ModifierKeys::currentModifiers = mods;
-        button.triggerClick();
-        kf_test::pump_pending();
-        juce::ModifierKeys::currentModifiers = {};
-        settle_device();
+        ASSERT_TRUE (button.isEnabled()) << "\"" << button.getButtonText() << "\" can be clicked";
+        ReruzovPagesTest::click (button, mods);
     }
 
     // The Filter's cutoff turned to value on synth 1's page.
@@ -97,8 +83,6 @@ protected:
 
     int editor_cutoff() const { return m_params->get_param_ (cutoff_key)->val; }
 
-    juce::File slot_file (int s) const { return m_bank->get_slot_file (s); }
-
     // A folder where the slot's file goes: no write can replace it, as root too.
     void block (int s) const
     {
@@ -112,22 +96,6 @@ protected:
         auto const root = juce::parseXML (slot_file (s));
         auto const* patch = root != nullptr ? root->getChildByName ("Patch") : nullptr;
         return patch != nullptr ? patch->getStringAttribute ("name") : juce::String();
-    }
-
-    using Files = std::vector<juce::MemoryBlock>;
-
-    Files slot_files() const
-    {
-        Files files;
-
-        for (int s = 0; s < m_bank->size(); ++s)
-        {
-            juce::MemoryBlock bytes;
-            slot_file (s).loadFileAsData (bytes);
-            files.push_back (bytes);
-        }
-
-        return files;
     }
 
     // The warnings that named a file that could not be written.
