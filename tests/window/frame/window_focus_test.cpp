@@ -372,6 +372,21 @@ TEST_F (WindowFocusTest, TheKeysTurnNoDialThatTheMouseCannotTurn)
 // send nothing; over an enabled dial Up turns that dial one step and nothing else.
 TEST_F (WindowFocusTest, ACombosKeysActOnlyUnderThePointerAfterItsGridCloses)
 {
+    // A combo of the page that a click gives the focus to (as Osc 1's Wave in the standalone's
+    // layout); the Chorus's Sync leaves it on its caption.
+    std::function<kel_gui::MultiCombo* (juce::Component&)> focusable = [&focusable] (juce::Component& c) -> kel_gui::MultiCombo* {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* combo = dynamic_cast<kel_gui::MultiCombo*> (child); combo != nullptr && combo->isShowing() && combo->getWantsKeyboardFocus()
+                                                                         && combo->get_grid().get_num_cells() > 1)
+                return combo;
+            if (auto* inner = focusable (*child))
+                return inner;
+        }
+        return nullptr;
+    };
+    auto* taking = focusable (*page (0));
+    ASSERT_NE (taking, nullptr) << "a combo that takes the focus";
     auto* sync = dynamic_cast<kel_gui::MultiCombo*> (combo_of (*section_titled (*page (0), "Chorus"), "/sync"));
     ASSERT_NE (sync, nullptr);
     ASSERT_TRUE (shown (*sync));
@@ -434,6 +449,14 @@ TEST_F (WindowFocusTest, ACombosKeysActOnlyUnderThePointerAfterItsGridCloses)
               mouse (blank, {});
               kf_test::pump_pending();
           } },
+        { "a combo that takes the focus, closed by Escape", taking, [this] { key (juce::KeyPress::escapeKey); } },
+        { "a combo that takes the focus, closed by a click outside", taking,
+          [this, blank] {
+              mouse (blank, {});
+              mouse (blank, juce::ModifierKeys::leftButtonModifier);
+              mouse (blank, {});
+              kf_test::pump_pending();
+          } },
         { "the patch list, closed by Escape", &patches, [this] { key (juce::KeyPress::escapeKey); } },
     };
 
@@ -460,12 +483,12 @@ TEST_F (WindowFocusTest, ACombosKeysActOnlyUnderThePointerAfterItsGridCloses)
     for (auto const& h : holders)
         for (auto const& place : places)
         {
-            SCOPED_TRACE (juce::String (h.what) + ", the pointer over " + place.what);
+            SCOPED_TRACE (juce::String (h.what) + " (" + h.combo->getName() + "), the pointer over " + place.what);
             open (*h.combo);
             h.close();
             ASSERT_FALSE (grid_open()) << "the grid closed";
             exchange();
-            // The click leaves the focus in the combo or on its caption.
+            // The click leaves the focus in the combo (the patch list's text) or on its caption.
             auto* focused = juce::Component::getCurrentlyFocusedComponent();
             ASSERT_TRUE (focused != nullptr && h.combo->getParentComponent()->isParentOf (focused)) << "the combo keeps the focus";
 
