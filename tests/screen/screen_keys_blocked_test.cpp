@@ -4,7 +4,7 @@
 // key over a dial changes neither the dial nor its section's mark nor Store, and leaves the
 // overlay, the grid or the panel open; once it is closed, the same key turns the dial.
 
-#include "screen/ScreenFixture.h"
+#include "screen/ScreenLooks.h"
 
 #include <gtest/gtest.h>
 
@@ -52,19 +52,6 @@ class ScreenKeysBlockedTest : public kf_screen::Fixture, public ::testing::WithP
 protected:
     Blocked_Case const& the_case() const { return blocked_cases()[GetParam()]; }
 
-    // The first combo of that name, the top-left one (Osc 1's "Wave" before Osc 2's).
-    static Item const* combo (Layout const& l, juce::String const& name)
-    {
-        Item const* first = nullptr;
-
-        for (auto const& i : l.items())
-            if (i.name == name && i.kind.contains ("gui::MultiCombo")
-                && (first == nullptr || std::make_pair (i.bounds.getY(), i.bounds.getX()) < std::make_pair (first->bounds.getY(), first->bounds.getX())))
-                first = &i;
-
-        return first;
-    }
-
     static bool help_on (Layout const& l)
     {
         auto const* help = l.with_text ("Help", "Button");
@@ -100,8 +87,8 @@ protected:
                 press ("Help");
                 break;
             case Blocker::grid:
-                ASSERT_TRUE (wait ([this] (Layout const& l) { return combo (l, the_case().combo) != nullptr; }));
-                session.click (combo (last, the_case().combo)->centre());
+                ASSERT_TRUE (wait ([this] (Layout const& l) { return kf_screen::top_left_combo (l, the_case().combo) != nullptr; }));
+                session.click (kf_screen::top_left_combo (last, the_case().combo)->centre());
                 break;
             case Blocker::audition:
                 press ("Full");
@@ -128,32 +115,8 @@ protected:
         session.key (the_case().key, the_case().shift ? juce::StringArray { "Shift_L" } : juce::StringArray {});
     }
 
-    bool marked (Layout const& l) const
-    {
-        auto const* title = l.with_name (juce::String ("Section:") + the_case().section, "MyLabel");
-        return title != nullptr && title->text.startsWith ("*");
-    }
-
-    // How many pixels of two pictures of one size differ.
-    static int pixels_apart (juce::Image const& a, juce::Image const& b)
-    {
-        auto apart = 0;
-
-        for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
-            for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
-                apart += a.getPixelAt (x, y) != b.getPixelAt (x, y);
-
-        return apart + std::abs (a.getWidth() * a.getHeight() - b.getWidth() * b.getHeight());
-    }
-
-    // Store in the patch bar, as the screen shows it.
-    juce::Image store_face()
-    {
-        auto const* store = last.with_text_within ("Store", "Button", "Presets_UI");
-        EXPECT_NE (store, nullptr);
-        auto const image = session.stable_capture();
-        return store != nullptr ? image.getClippedImage (store->bounds) : juce::Image();
-    }
+    bool marked (Layout const& l) const { return kf_screen::section_marked (l, the_case().section); }
+    juce::Image store_face() { return kf_screen::store_face (session, last); }
 };
 
 TEST_P (ScreenKeysBlockedTest, AKeyTurnsNoDialTheMouseCannotTurn)
@@ -177,7 +140,7 @@ TEST_P (ScreenKeysBlockedTest, AKeyTurnsNoDialTheMouseCannotTurn)
     EXPECT_FALSE (marked (last)) << "its section shows no mark";
     EXPECT_TRUE (is_open (last)) << "what blocks it stays open";
     auto const store_after = store_face();
-    EXPECT_EQ (pixels_apart (store_before, store_after), 0) << "Store keeps its look";
+    EXPECT_EQ (kf_screen::pixels_apart (store_before, store_after), 0) << "Store keeps its look";
 
     if (GetParam() == 0)
     {

@@ -91,15 +91,47 @@ void Focus_Owner::follow_focus()
         window.grabKeyboardFocus();
 }
 
-// Only over a dial: elsewhere the holder's own Up and Down (a list's, a slider's) stay its own.
-bool Focus_Owner::keyPressed (juce::KeyPress const& key, juce::Component*)
+bool Focus_Owner::moves_a_choice (juce::KeyPress const& key)
+{
+    using K = juce::KeyPress;
+    auto const mods = key.getModifiers();
+
+    if (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
+        return false;
+
+    for (auto const code : { K::upKey, K::downKey, K::leftKey, K::rightKey, K::pageUpKey, K::pageDownKey, K::homeKey, K::endKey })
+        if (key.getKeyCode() == code)
+            return true;
+
+    return false;
+}
+
+bool Focus_Owner::holds_a_choice (juce::Component const& holder)
+{
+    auto& c = const_cast<juce::Component&> (holder);
+    return dynamic_cast<juce::ComboBox*> (&c) != nullptr || c.findParentComponentOfClass<juce::ComboBox>() != nullptr;
+}
+
+// Over a dial the window turns it (or, where the gate refuses, uses the key and turns nothing).
+// Elsewhere the holder's own keys stay its own, but for a combo whose grid has closed: its
+// arrows act on it only while the pointer is over it, as every other key acts on the control
+// under the pointer, and go to no other control.
+bool Focus_Owner::keyPressed (juce::KeyPress const& key, juce::Component* origin)
 {
     if (window.isCurrentlyBlockedByAnotherModalComponent())
         return false;
 
     auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
     auto const over_dial = dynamic_cast<MySlider*> (under) != nullptr && window.isParentOf (under);
-    return Input_Gate::dial_step (key) != 0 && over_dial && window.keyPressed (key);
+
+    if (Input_Gate::dial_step (key) != 0 && over_dial)
+        return window.keyPressed (key);
+
+    if (origin == nullptr || origin != m_holder.getComponent() || ! holds_a_choice (*origin) || ! moves_a_choice (key))
+        return false;
+
+    auto const over_holder = under != nullptr && (under == origin || origin->isParentOf (under));
+    return ! (over_holder && Input_Gate::accepts (*origin));
 }
 
 } // namespace kel_gui

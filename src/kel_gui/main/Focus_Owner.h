@@ -22,6 +22,10 @@ namespace kel_gui
 // a key it does not use goes on as if the owner were not there. Every other key stays theirs (Return
 // on a button, Escape on a grid, Up and Down in a file list away from the dials, the notes the
 // piano plays), and a holder keeps the focus (the piano lets go of a held note when it loses it).
+// A combo whose grid has closed is the one holder that keeps no keys of its own: the keys that
+// move its choice (the arrows, Page Up and Down, Home, End) act on it only while the pointer is
+// over it and it takes input; elsewhere they are used and change nothing (with Ctrl, Alt or Cmd
+// held they go on, as every Up and Down so held).
 // When nothing holds the focus and the window's top-level window has the system's focus, the
 // window takes it. A text field (a label's editor too) keeps all its keys. While a modal
 // component (an open combo's grid, a menu, a dialog, the audition) blocks the window, its keys
@@ -55,6 +59,11 @@ private:
     bool listens_to (juce::Component const& focused) const;
     // Whether the window takes an empty focus.
     bool takes_empty_focus() const;
+    // Whether the key is one a combo moves its choice by (an arrow, Page Up or Down, Home, End,
+    // with nothing but Shift held).
+    static bool moves_a_choice (juce::KeyPress const& key);
+    // Whether the holder is a combo or lies in one.
+    static bool holds_a_choice (juce::Component const& holder);
     // Whether the component takes typed text and so keeps its keys.
     static bool takes_typing (juce::Component const& component);
     // Moves the key listener to the holder (null: to none).

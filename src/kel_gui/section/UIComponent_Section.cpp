@@ -628,9 +628,10 @@ bool UIComponent_Section::nudge_under_pointer (juce::KeyPress const& key)
         return true;
 
     // A dial the mouse could not turn now (disabled, hidden, behind a modal component) is not
-    // turned by a key either, and the key goes on to whoever else wants it.
+    // turned by a key either; the key is used all the same, so that no other control (a focused
+    // combo or list) takes it in the dial's place.
     if (! Input_Gate::accepts (*slider))
-        return false;
+        return true;
 
     slider->setValue (slider->getValue() + step, juce::sendNotificationSync);
     return true;

@@ -174,8 +174,9 @@ public:
     using juce::Component::keyPressed;
     // Up and down arrows move the slider under the mouse pointer by 1, or by 10 with Shift, as a
     // drag would, where the input gate lets a drag through (`Input_Gate`). Whether the key was
-    // used: Up or Down over anything but a dial; over a dial, only when the dial moved. With
-    // Ctrl, Alt or Cmd held, no key is used.
+    // used: any plain or Shifted Up or Down, over a dial or not, and over a dial the gate refuses
+    // too (it turns nothing and reaches no other control). With Ctrl, Alt or Cmd held, no key
+    // is used.
     static bool nudge_under_pointer (juce::KeyPress const& key);
     void labelTextChanged (juce::Label* label) override { label_changed (label); }
     void comboBoxChanged (juce::ComboBox* box) override;

@@ -4,6 +4,8 @@
 // hovered dial move it and the move reaches the device; a text field that is being typed into
 // keeps its keys.
 
+#include "kel_gui/combos/MultiCombo.h"
+#include "kel_gui/controls/Input_Gate.h"
 #include "kel_gui/perform/MorphControls.h"
 #include "kel_gui/perform/RandControls.h"
 #include "kel_gui/presets/Audition.h"
@@ -360,6 +362,163 @@ TEST_F (WindowFocusTest, TheKeysTurnNoDialThatTheMouseCannotTurn)
             hover_dial (res());
             key (juce::KeyPress::upKey);
             EXPECT_EQ ((int) res().getValue(), start + 1) << "closed, the key turns the dial";
+        }
+}
+
+// A combo whose grid has closed (by Escape, by a pick, by a click outside it) keeps the focus
+// but not the keys, and a key over a dial the gate refuses goes to no other control. With the
+// focus on such a combo (a section's, or the patch bar's patch list) Up, Down, Left and Right
+// over a blank spot of the status bar, over a disabled dial or over a button change no value and
+// send nothing; over an enabled dial Up turns that dial one step and nothing else.
+TEST_F (WindowFocusTest, ACombosKeysActOnlyUnderThePointerAfterItsGridCloses)
+{
+    // A combo of the page that a click gives the focus to (as Osc 1's Wave in the standalone's
+    // layout); the Chorus's Sync leaves it on its caption.
+    std::function<kel_gui::MultiCombo* (juce::Component&)> focusable = [&focusable] (juce::Component& c) -> kel_gui::MultiCombo* {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* combo = dynamic_cast<kel_gui::MultiCombo*> (child); combo != nullptr && combo->isShowing() && combo->getWantsKeyboardFocus()
+                                                                         && combo->get_grid().get_num_cells() > 1)
+                return combo;
+            if (auto* inner = focusable (*child))
+                return inner;
+        }
+        return nullptr;
+    };
+    auto* taking = focusable (*page (0));
+    ASSERT_NE (taking, nullptr) << "a combo that takes the focus";
+    auto* sync = dynamic_cast<kel_gui::MultiCombo*> (combo_of (*section_titled (*page (0), "Chorus"), "/sync"));
+    ASSERT_NE (sync, nullptr);
+    ASSERT_TRUE (shown (*sync));
+    auto& patches = gui()->get_patch_bar()->m_patch_combo;
+    ASSERT_TRUE (shown (patches));
+    auto* key_sync = control_of (*section_titled (*page (0), "LFO 1"), "/keysync");
+    ASSERT_NE (key_sync, nullptr);
+    ASSERT_TRUE (shown (*key_sync));
+
+    // A dial disabled by its section's own choice (a pulse width beside a wave that has none).
+    juce::Slider* disabled = nullptr;
+    for (auto* child : page (0)->getChildren())
+        if (auto* section = dynamic_cast<Section*> (child); section != nullptr && disabled == nullptr)
+            for (int i = 0; i < section->num_controls() && disabled == nullptr; ++i)
+                if (auto* labelled = dynamic_cast<kel_gui::LabelSlider*> (section->get_control (i)))
+                    if (labelled->isShowing() && ! kel_gui::Input_Gate::accepts (labelled->slider))
+                        disabled = &labelled->slider;
+    ASSERT_NE (disabled, nullptr) << "a disabled dial on the page";
+
+    // A spot of the status bar with no control on it.
+    auto& bar = *gui()->get_status_bar();
+    juce::Point<float> blank;
+    for (int x = bar.getWidth() - 4; x > 0 && blank.isOrigin(); x -= 3)
+        if (bar.getComponentAt (x, bar.getHeight() / 2) == &bar)
+            blank = holder.getLocalPoint (&bar, juce::Point<int> (x, bar.getHeight() / 2)).toFloat();
+    ASSERT_FALSE (blank.isOrigin()) << "a blank spot on the status bar";
+
+    auto const grid_open = [] { return juce::Component::getCurrentlyModalComponent() != nullptr; };
+    // The patch list's text is a name field: its grid opens from the arrow at its right end.
+    auto const open = [this, &patches, grid_open] (juce::ComboBox& combo) {
+        auto const at = &combo == &patches
+                            ? holder.getLocalPoint (&combo, juce::Point<int> (combo.getWidth() - 4, combo.getHeight() / 2)).toFloat()
+                            : centre_of (combo);
+        mouse (at, {});
+        mouse (at, juce::ModifierKeys::leftButtonModifier);
+        mouse (at, {});
+        kf_test::pump_pending();
+        ASSERT_TRUE (grid_open()) << "the grid opens";
+    };
+
+    struct Holder
+    {
+        char const* what;
+        juce::ComboBox* combo;
+        std::function<void()> close;
+    };
+    Holder const holders[] = {
+        { "the Chorus's Sync, closed by Escape", sync, [this] { key (juce::KeyPress::escapeKey); } },
+        { "the Chorus's Sync, closed by a pick", sync,
+          [sync] {
+              auto& grid = sync->get_grid();
+              auto const cell = (sync->getSelectedItemIndex() + 1) % grid.get_num_cells();
+              click_cell (grid, grid.get_first_index() + cell);
+              kf_test::pump_pending();
+          } },
+        { "the Chorus's Sync, closed by a click outside", sync,
+          [this, blank] {
+              mouse (blank, {});
+              mouse (blank, juce::ModifierKeys::leftButtonModifier);
+              mouse (blank, {});
+              kf_test::pump_pending();
+          } },
+        { "a combo that takes the focus, closed by Escape", taking, [this] { key (juce::KeyPress::escapeKey); } },
+        { "a combo that takes the focus, closed by a click outside", taking,
+          [this, blank] {
+              mouse (blank, {});
+              mouse (blank, juce::ModifierKeys::leftButtonModifier);
+              mouse (blank, {});
+              kf_test::pump_pending();
+          } },
+        { "the patch list, closed by Escape", &patches, [this] { key (juce::KeyPress::escapeKey); } },
+    };
+
+    struct Place
+    {
+        char const* what;
+        std::function<void()> go;
+        bool turns_res;
+    };
+    Place const places[] = {
+        { "a blank spot of the status bar", [this, blank] { mouse (blank, {}); }, false },
+        { "a disabled dial", [this, disabled] { hover_dial (*disabled); }, false },
+        { "LFO 1's Key Sync button", [this, key_sync] { hover (*key_sync); }, false },
+        { "the Res dial", [this] { hover_dial (res()); }, true },
+    };
+
+    auto const values = [this] {
+        std::vector<int> v;
+        for (auto* p : m_params->get_params())
+            v.push_back (p != nullptr ? p->value_or_default() : 0);
+        return v;
+    };
+
+    for (auto const& h : holders)
+        for (auto const& place : places)
+        {
+            SCOPED_TRACE (juce::String (h.what) + " (" + h.combo->getName() + "), the pointer over " + place.what);
+            open (*h.combo);
+            h.close();
+            ASSERT_FALSE (grid_open()) << "the grid closed";
+            exchange();
+            // The click leaves the focus in the combo (the patch list's text) or on its caption.
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            ASSERT_TRUE (focused != nullptr && h.combo->getParentComponent()->isParentOf (focused)) << "the combo keeps the focus";
+
+            place.go();
+            auto const before = values();
+            auto const start = (int) res().getValue();
+            m_device->clear_received();
+
+            if (place.turns_res)
+            {
+                key (juce::KeyPress::upKey);
+                exchange();
+                auto after = values();
+                EXPECT_EQ ((int) res().getValue(), start + 1) << "the dial under the pointer turns";
+                EXPECT_EQ (device_got(), (std::vector<Bytes> { Bytes { 0xb0, 71, (juce::uint8) (start + 1) } }));
+                auto changed = 0;
+                for (size_t i = 0; i < after.size(); ++i)
+                    changed += after[i] != before[i] ? 1 : 0;
+                EXPECT_EQ (changed, 1) << "one value changed";
+                continue;
+            }
+
+            for (auto const code : { juce::KeyPress::upKey, juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::leftKey,
+                                     juce::KeyPress::rightKey })
+                key (code);
+            key (juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier);
+            exchange();
+            EXPECT_EQ (values(), before) << "no value changes";
+            EXPECT_TRUE (device_got().empty()) << "nothing reaches the device";
+            EXPECT_EQ ((int) res().getValue(), start);
         }
 }
 
