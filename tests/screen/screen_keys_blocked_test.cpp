@@ -4,24 +4,16 @@
 // key over a dial changes neither the dial nor its section's mark nor Store, and leaves the
 // overlay, the grid or the panel open; once it is closed, the same key turns the dial.
 
-#include "screen/ScreenFixture.h"
+#include "screen/ScreenBlockers.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 
+using kf_screen::Blocker;
 using kf_screen::Item;
 using kf_screen::Layout;
-
-// What stands between the mouse and the dials.
-enum class Blocker
-{
-    help_at_start,   // the help a start shows
-    help_pressed,    // the status bar's "Help", pressed mid-session
-    grid,            // a combo's grid, opened by a click on the combo
-    audition,        // the patch bar's "Audition" panel
-};
 
 struct Blocked_Case
 {
@@ -47,113 +39,21 @@ std::vector<Blocked_Case> const& blocked_cases()
     return cases;
 }
 
-class ScreenKeysBlockedTest : public kf_screen::Fixture, public ::testing::WithParamInterface<std::size_t>
+class ScreenKeysBlockedTest : public kf_screen::Blocker_Fixture, public ::testing::WithParamInterface<std::size_t>
 {
 protected:
     Blocked_Case const& the_case() const { return blocked_cases()[GetParam()]; }
 
-    // The first combo of that name, the top-left one (Osc 1's "Wave" before Osc 2's).
-    static Item const* combo (Layout const& l, juce::String const& name)
-    {
-        Item const* first = nullptr;
-
-        for (auto const& i : l.items())
-            if (i.name == name && i.kind.contains ("gui::MultiCombo")
-                && (first == nullptr || std::make_pair (i.bounds.getY(), i.bounds.getX()) < std::make_pair (first->bounds.getY(), first->bounds.getX())))
-                first = &i;
-
-        return first;
-    }
-
-    static bool help_on (Layout const& l)
-    {
-        auto const* help = l.with_text ("Help", "Button");
-        return help != nullptr && help->has_flag ("on");
-    }
-
-    static bool audition_open (Layout const& l)
-    {
-        return l.find ([] (Item const& i) { return i.kind.contains ("kel_gui::Audition"); }) != nullptr;
-    }
-
-    bool is_open (Layout const& l) const
-    {
-        switch (the_case().blocker)
-        {
-            case Blocker::help_at_start:
-            case Blocker::help_pressed: return help_on (l);
-            case Blocker::grid: return l.with_name (the_case().combo, "SelectionComponent") != nullptr;
-            case Blocker::audition: return audition_open (l);
-        }
-
-        return false;
-    }
-
-    void open()
-    {
-        switch (the_case().blocker)
-        {
-            case Blocker::help_at_start:
-                ASSERT_TRUE (session.restart_app());
-                break;
-            case Blocker::help_pressed:
-                press ("Help");
-                break;
-            case Blocker::grid:
-                ASSERT_TRUE (wait ([this] (Layout const& l) { return combo (l, the_case().combo) != nullptr; }));
-                session.click (combo (last, the_case().combo)->centre());
-                break;
-            case Blocker::audition:
-                press ("Full");
-                select ("Faves");
-                press ("Audition");
-                break;
-        }
-
-        ASSERT_TRUE (wait ([this] (Layout const& l) { return is_open (l); }, 60000)) << "it opens";
-    }
-
-    void close()
-    {
-        if (the_case().blocker == Blocker::grid || the_case().blocker == Blocker::audition)
-            session.key ("Escape");
-        else
-            press ("Help");
-
-        ASSERT_TRUE (wait ([this] (Layout const& l) { return ! is_open (l); })) << "it closes";
-    }
+    bool is_open (Layout const& l) const { return Blocker_Fixture::is_open (l, the_case().blocker, the_case().combo); }
+    void open() { Blocker_Fixture::open (the_case().blocker, the_case().combo); }
+    void close() { Blocker_Fixture::close (the_case().blocker, the_case().combo); }
 
     void press_key()
     {
         session.key (the_case().key, the_case().shift ? juce::StringArray { "Shift_L" } : juce::StringArray {});
     }
 
-    bool marked (Layout const& l) const
-    {
-        auto const* title = l.with_name (juce::String ("Section:") + the_case().section, "MyLabel");
-        return title != nullptr && title->text.startsWith ("*");
-    }
-
-    // How many pixels of two pictures of one size differ.
-    static int pixels_apart (juce::Image const& a, juce::Image const& b)
-    {
-        auto apart = 0;
-
-        for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
-            for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
-                apart += a.getPixelAt (x, y) != b.getPixelAt (x, y);
-
-        return apart + std::abs (a.getWidth() * a.getHeight() - b.getWidth() * b.getHeight());
-    }
-
-    // Store in the patch bar, as the screen shows it.
-    juce::Image store_face()
-    {
-        auto const* store = last.with_text_within ("Store", "Button", "Presets_UI");
-        EXPECT_NE (store, nullptr);
-        auto const image = session.stable_capture();
-        return store != nullptr ? image.getClippedImage (store->bounds) : juce::Image();
-    }
+    bool marked (Layout const& l) const { return Blocker_Fixture::marked (l, the_case().section); }
 };
 
 TEST_P (ScreenKeysBlockedTest, AKeyTurnsNoDialTheMouseCannotTurn)

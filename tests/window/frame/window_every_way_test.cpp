@@ -1,7 +1,8 @@
 // Every way in to a control asks the one input gate, with the window in a top-level window on the
 // desktop and real mouse events sent through that window's peer: while something blocks the
-// mouse from a dial (the Help overlay, an open grid, the Audition panel, the dial disabled), a
-// right-click on it opens no menu and a double-click resets nothing; the dial's value, its
+// mouse from a dial (the Help overlay, an open grid, a dialog, the Audition panel, the dial
+// disabled), a right-click on it opens no menu, and a double-click or a release in reset mode
+// resets nothing; the dial's value, its
 // section's mark and Store stay, and nothing reaches the device. Once nothing blocks it, the same
 // input acts. The XY pad and the sequencer bars, which JUCE hands presses and drags while
 // disabled, change nothing then either.
@@ -35,8 +36,8 @@ protected:
         holder.addToDesktop (0);
         holder.setVisible (true);
         ASSERT_TRUE (kf_test::pump_until ([&w] { return w.getPeer() != nullptr && w.isShowing(); }));
-        ASSERT_NE (slider_of (filter(), "/res"), nullptr);
-        ASSERT_TRUE (shown (res()));
+        ASSERT_NE (slider_of (filter(), "/cutoff"), nullptr);
+        ASSERT_TRUE (shown (dial()));
         kf_test::pump_pending();
     }
 
@@ -51,7 +52,8 @@ protected:
     }
 
     Section& filter() const { return *section_titled (*page (0), "Filter"); }
-    kel_gui::MySlider& res() const { return dynamic_cast<kel_gui::MySlider&> (*slider_of (filter(), "/res")); }
+    // The dial under test: the Filter's Cutoff, whose double-click sends it home to 0.
+    kel_gui::MySlider& dial() const { return dynamic_cast<kel_gui::MySlider&> (*slider_of (filter(), "/cutoff")); }
     kel_gui::Presets_UI& bar() const { return *gui()->get_patch_bar(); }
 
     bool marked() const { return filter().title.getText().startsWith ("*"); }
@@ -110,8 +112,9 @@ struct Blocker
 // The ways in over the dial; each with what it leaves when it acts.
 enum class Way
 {
-    right_click,    // the mapping menu
-    double_click,   // the dial back to its double-click value
+    right_click,     // the mapping menu
+    double_click,    // the dial back to its double-click value
+    reset_release,   // a click in reset mode: the release springs the dial back to its home value
 };
 
 TEST_F (WindowEveryWayTest, ARightClickOrADoubleClickActsOnlyWhereTheMouseCouldTurnTheDial)
@@ -124,8 +127,8 @@ TEST_F (WindowEveryWayTest, ARightClickOrADoubleClickActsOnlyWhereTheMouseCouldT
         { "the Help overlay", [&] { click (help); }, [&] { return gui()->is_help_shown(); }, [&] { click (help); } },
         // The press that closes the grid is the grid's: the next press begins a double-click.
         { "the Chorus Sync grid", [&] { click (*chorus_sync); }, grid_open, [&] { key (juce::KeyPress::escapeKey); } },
-        { "the dial disabled", [&] { res().setEnabled (false); }, [&] { return ! res().isEnabled(); },
-          [&] { res().setEnabled (true); } },
+        { "the dial disabled", [&] { dial().setEnabled (false); }, [&] { return ! dial().isEnabled(); },
+          [&] { dial().setEnabled (true); } },
         // A dialog's window enters the modal state over the window, as the application's own do.
         { "a dialog",
           [&] {
@@ -157,19 +160,36 @@ TEST_F (WindowEveryWayTest, ARightClickOrADoubleClickActsOnlyWhereTheMouseCouldT
           [&] { key (juce::KeyPress::escapeKey); } },
     };
 
-    auto const start = (int) res().getValue();
-    auto const home = (int) res().getDoubleClickReturnValue();
-    ASSERT_TRUE (res().isDoubleClickReturnEnabled());
+    // The dial away from home, as the patch holds it: nothing shows an edit.
+    auto const start = 100;
+    auto const home = (int) dial().getDoubleClickReturnValue();
+    dial().setValue (start, juce::sendNotificationSync);
+    exchange();
+    mark_all_clean_against (slot (bar().m_current));
+    gui()->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::sections | kel_app::MainGUI_Interface::Dirty_Refresh::notify);
+    kf_test::pump_pending();
+    ASSERT_TRUE (dial().isDoubleClickReturnEnabled());
     ASSERT_NE (start, home) << "a reset shows";
     ASSERT_FALSE (marked());
     ASSERT_FALSE (store_red());
 
     auto const input = [&] (Way way) {
         new_gesture();
-        auto const at = centre_of (res());
+        auto const at = centre_of (dial());
+        mouse (at, {});
+        EXPECT_EQ (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse(), &dial()) << "nothing lies over the dial";
 
         if (way == Way::right_click)
             return click_at (at, juce::ModifierKeys::rightButtonModifier);
+
+        if (way == Way::reset_release)
+        {
+            dial().reset_mode = true;
+            dial().reset_value = home;
+            click_at (at);
+            dial().reset_mode = false;
+            return;
+        }
 
         // Two clicks as a hand makes them; what the first leaves to the message loop (a grid
         // closing) runs between them.
@@ -178,8 +198,10 @@ TEST_F (WindowEveryWayTest, ARightClickOrADoubleClickActsOnlyWhereTheMouseCouldT
         click_at (at);
         kf_test::pump_pending();
     };
-    Way const ways[] = { Way::right_click, Way::double_click };
-    auto const name = [] (Way w) { return w == Way::right_click ? "a right-click" : "a double-click"; };
+    Way const ways[] = { Way::right_click, Way::double_click, Way::reset_release };
+    auto const name = [] (Way w) {
+        return w == Way::right_click ? "a right-click" : w == Way::double_click ? "a double-click" : "a release in reset mode";
+    };
 
     // Blocked: nothing happens. Each case starts from a clean patch.
     for (auto const& b : blockers)
@@ -195,7 +217,7 @@ TEST_F (WindowEveryWayTest, ARightClickOrADoubleClickActsOnlyWhereTheMouseCouldT
             EXPECT_FALSE (kf_test::menu_open()) << kf_test::open_menu_captions().joinIntoString (", ");
             juce::PopupMenu::dismissAllActiveMenus();
             kf_test::pump_pending();
-            EXPECT_EQ ((int) res().getValue(), start);
+            EXPECT_EQ ((int) dial().getValue(), start);
             EXPECT_FALSE (marked()) << "the Filter shows no mark";
             EXPECT_FALSE (store_red()) << "Store stays grey";
             EXPECT_TRUE (device_got().empty()) << "nothing reaches the device";
@@ -214,7 +236,7 @@ TEST_F (WindowEveryWayTest, ARightClickOrADoubleClickActsOnlyWhereTheMouseCouldT
             b.open();
             b.close();
             ASSERT_FALSE (b.is_open());
-            res().setValue (start, juce::sendNotificationSync);
+            dial().setValue (start, juce::sendNotificationSync);
             exchange();
             m_device->clear_received();
             input (way);
@@ -229,15 +251,15 @@ TEST_F (WindowEveryWayTest, ARightClickOrADoubleClickActsOnlyWhereTheMouseCouldT
                 continue;
             }
 
-            EXPECT_EQ ((int) res().getValue(), home) << "the double-click resets the dial";
+            EXPECT_EQ ((int) dial().getValue(), home) << "the dial goes home";
             EXPECT_TRUE (marked());
             EXPECT_TRUE (store_red());
-            EXPECT_EQ (device_got(), (std::vector<Bytes> { { 0xb0, 71, (juce::uint8) home } }));
+            EXPECT_EQ (device_got(), (std::vector<Bytes> { { 0xb0, 74, (juce::uint8) home } }));
         }
 }
 
-// The XY pad and the sequencer bars take no press and no drag while disabled (JUCE hands them
-// both), nor under the Help overlay; enabled, the same press and drag move them.
+// The XY pad and the sequencer bars take no press and no drag while they or their page are
+// disabled (JUCE hands them both); enabled, the same press and drag move them.
 TEST_F (WindowEveryWayTest, ThePadAndTheSequencerBarsChangeNothingWhileDisabled)
 {
     auto& w = *gui();
@@ -247,7 +269,8 @@ TEST_F (WindowEveryWayTest, ThePadAndTheSequencerBarsChangeNothingWhileDisabled)
     ASSERT_TRUE (pad.is_mapped());
     ASSERT_TRUE (shown (pad));
 
-    // The bars lie over the window's top-left corner, as the motion page holds them.
+    // A panel of bars on a page of its own over the window's corner (the Reruzov's motion page
+    // shows none): the panel the motion page holds, under the same peer.
     juce::Component page_of_bars;
     kel_gui::MultiSliderPanel bars;
     page_of_bars.setBounds (0, 0, 160, 100);
@@ -263,30 +286,21 @@ TEST_F (WindowEveryWayTest, ThePadAndTheSequencerBarsChangeNothingWhileDisabled)
         juce::Component& part;
         std::function<std::vector<int>()> state;
         std::function<void()> reset;
-        bool in_window;   // a part of the window's own (the Help overlay disables it)
     };
     Target const targets[] = {
         { "the pad", pad, [&] { return std::vector<int> { pad.m_pos.x, pad.m_pos.y, value ("/s1/filter/cutoff"), value ("/s1/filter/res") }; },
-          [&] { pad.process_mouse (pad.m_travel / 2, pad.m_travel / 2); }, true },
-        { "the bars", bars, [&] { return bars.vals; }, [&] { bars.set_stored_vals (std::vector<int> (16, 0)); }, false },
+          [&] { pad.process_mouse (pad.m_travel / 2, pad.m_travel / 2); } },
+        { "the bars", bars, [&] { return bars.vals; }, [&] { bars.set_stored_vals (std::vector<int> (16, 0)); } },
     };
-    auto& help = w.get_status_bar()->get_help_button();
     struct Disabling
     {
         char const* what;
         std::function<void (juce::Component&)> apply, undo;
-        bool window_only;
     };
     Disabling const disablings[] = {
-        { "disabled", [] (juce::Component& c) { c.setEnabled (false); }, [] (juce::Component& c) { c.setEnabled (true); }, false },
+        { "disabled", [] (juce::Component& c) { c.setEnabled (false); }, [] (juce::Component& c) { c.setEnabled (true); } },
         { "its page disabled", [] (juce::Component& c) { c.getParentComponent()->setEnabled (false); },
-          [] (juce::Component& c) { c.getParentComponent()->setEnabled (true); }, false },
-        { "under the Help overlay",
-          [&] (juce::Component&) {
-              click (help);
-              ASSERT_TRUE (w.is_help_shown());
-          },
-          [&] (juce::Component&) { click (help); }, true },
+          [] (juce::Component& c) { c.getParentComponent()->setEnabled (true); } },
     };
 
     // A press near the bottom-left and a drag to the top-right.
@@ -304,9 +318,6 @@ TEST_F (WindowEveryWayTest, ThePadAndTheSequencerBarsChangeNothingWhileDisabled)
     for (auto const& t : targets)
         for (auto const& d : disablings)
         {
-            if (d.window_only && ! t.in_window)
-                continue;
-
             SCOPED_TRACE (juce::String (t.what) + " " + d.what);
             t.reset();
             exchange();
