@@ -92,12 +92,12 @@ protected:
 
 TEST_P (ScreenEveryWayBlockedTest, ARightClickOrADoubleClickActsOnlyWhereTheMouseCould)
 {
+    open();
     ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Cutoff", "MySlider") != nullptr; }));
     auto const before = seen();
     ASSERT_FALSE (before.marked);
     ASSERT_GT (before.cutoff, 0.0) << "a reset shows";
 
-    open();
     right_click ("Res");
     expect_unchanged (before, "a right-click on Res");
 

@@ -64,8 +64,10 @@ protected:
         return holder.getLocalArea (&c, c.getLocalBounds()).getCentre().toFloat();
     }
 
+    // The modifiers are the platform's first (as its event loop sets them), then the event.
     void mouse (juce::Point<float> at, juce::ModifierKeys mods)
     {
+        juce::ModifierKeys::currentModifiers = mods;
         holder.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
                                             juce::MouseInputSource::defaultPressure, 0.0f, ++time);
     }
@@ -163,11 +165,14 @@ TEST_F (WindowEveryWayTest, ARightClickOrADoubleClickActsOnlyWhereTheMouseCouldT
     // The dial away from home, as the patch holds it: nothing shows an edit.
     auto const start = 100;
     auto const home = (int) dial().getDoubleClickReturnValue();
-    dial().setValue (start, juce::sendNotificationSync);
-    exchange();
-    mark_all_clean_against (slot (bar().m_current));
-    gui()->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::sections | kel_app::MainGUI_Interface::Dirty_Refresh::notify);
-    kf_test::pump_pending();
+    auto const clean_at_start = [&] {
+        dial().setValue (start, juce::sendNotificationSync);
+        exchange();
+        mark_all_clean_against (slot (bar().m_current));
+        gui()->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::sections | kel_app::MainGUI_Interface::Dirty_Refresh::notify);
+        kf_test::pump_pending();
+    };
+    clean_at_start();
     ASSERT_TRUE (dial().isDoubleClickReturnEnabled());
     ASSERT_NE (start, home) << "a reset shows";
     ASSERT_FALSE (marked());
@@ -203,11 +208,12 @@ TEST_F (WindowEveryWayTest, ARightClickOrADoubleClickActsOnlyWhereTheMouseCouldT
         return w == Way::right_click ? "a right-click" : w == Way::double_click ? "a double-click" : "a release in reset mode";
     };
 
-    // Blocked: nothing happens. Each case starts from a clean patch.
+    // Blocked: nothing happens. Each case starts from the dial away from home, nothing marked.
     for (auto const& b : blockers)
         for (auto const way : ways)
         {
             SCOPED_TRACE (juce::String (b.what) + ", " + name (way));
+            clean_at_start();
             b.open();
             ASSERT_TRUE (b.is_open());
             m_device->clear_received();
@@ -256,6 +262,57 @@ TEST_F (WindowEveryWayTest, ARightClickOrADoubleClickActsOnlyWhereTheMouseCouldT
             EXPECT_TRUE (store_red());
             EXPECT_EQ (device_got(), (std::vector<Bytes> { { 0xb0, 74, (juce::uint8) home } }));
         }
+}
+
+// A Cmd-click on a combo picks its first item where a click could open it: not while the combo
+// is disabled or under the Help overlay, nor beside an open grid. Then it picks it.
+TEST_F (WindowEveryWayTest, ACmdClickPicksNothingOnAComboTheMouseCannotChange)
+{
+    auto* combo = combo_of (*section_titled (*page (0), "Chorus"), "/sync");
+    ASSERT_NE (combo, nullptr);
+    auto& help = gui()->get_status_bar()->get_help_button();
+    Blocker const blockers[] = {
+        { "the Help overlay", [&] { click (help); }, [&] { return gui()->is_help_shown(); }, [&] { click (help); } },
+        { "the combo disabled", [&] { combo->setEnabled (false); }, [&] { return ! combo->isEnabled(); },
+          [&] { combo->setEnabled (true); } },
+        { "the top bar's Genre grid", [&] { click (page (0)->genre_combo); },
+          [] { return dynamic_cast<kel_gui::SelectionComponent*> (juce::Component::getCurrentlyModalComponent()) != nullptr; },
+          [&] { key (juce::KeyPress::escapeKey); } },
+    };
+    auto const cmd_click = [&] {
+        new_gesture();
+        click_at (centre_of (*combo), juce::ModifierKeys (juce::ModifierKeys::commandModifier | juce::ModifierKeys::leftButtonModifier));
+        juce::ModifierKeys::currentModifiers = {};
+        kf_test::pump_pending();
+        exchange();
+    };
+    auto const start = 2;
+    // The combo's grid has opened once: from then on a Cmd-click picks at once.
+    click (*combo);
+    key (juce::KeyPress::escapeKey);
+    ASSERT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+
+    for (auto const& b : blockers)
+    {
+        SCOPED_TRACE (b.what);
+        combo->setSelectedItemIndex (start, juce::sendNotificationSync);
+        kf_test::pump_pending();
+        exchange();
+        b.open();
+        ASSERT_TRUE (b.is_open());
+        m_device->clear_received();
+        cmd_click();
+        EXPECT_EQ (combo->getSelectedItemIndex(), start) << "nothing is picked";
+        EXPECT_TRUE (device_got().empty()) << "nothing reaches the device";
+
+        if (b.is_open())
+            b.close();
+
+        ASSERT_FALSE (b.is_open());
+        cmd_click();
+        EXPECT_EQ (combo->getSelectedItemIndex(), 0) << "with nothing over it, the first item is picked";
+        EXPECT_FALSE (device_got().empty()) << "the pick reaches the device";
+    }
 }
 
 // The XY pad and the sequencer bars take no press and no drag while they or their page are
