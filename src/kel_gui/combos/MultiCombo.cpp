@@ -186,7 +186,7 @@ void MultiCombo::mouseDown (juce::MouseEvent const& e)
     // mouse could change the combo: JUCE hands presses to a disabled combo too.
     if (mods.isCommandDown() && mods.isLeftButtonDown())
     {
-        if (Input_Gate::accepts (*this))
+        if (Input_Gate::takes_press (*this))
             grid.set_selected_item_index (0, true);
 
         return;

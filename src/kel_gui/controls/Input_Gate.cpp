@@ -8,6 +8,11 @@ bool Input_Gate::accepts (juce::Component const& control)
     return control.isEnabled() && control.isShowing() && ! control.isCurrentlyBlockedByAnotherModalComponent();
 }
 
+bool Input_Gate::takes_press (juce::Component const& control)
+{
+    return control.isEnabled() && ! control.isCurrentlyBlockedByAnotherModalComponent();
+}
+
 int Input_Gate::dial_step (juce::KeyPress const& key)
 {
     auto const code = key.getKeyCode();

@@ -21,6 +21,10 @@ namespace Input_Gate
 {
     // Whether the control takes input now, as the mouse's own rules decide.
     bool accepts (juce::Component const& control);
+    // The same for a press, a drag or a release JUCE handed the control: the event itself
+    // shows the control is showing (JUCE hands none to a hidden one), so only the control and
+    // its parents enabled and no modal component blocking it are asked.
+    bool takes_press (juce::Component const& control);
 
     // The step a key turns a dial by: +1 or -1 for Up or Down, ten of them with Shift; 0 for
     // any other key, and for Up and Down with Ctrl, Alt or Cmd held, which turn no dial and

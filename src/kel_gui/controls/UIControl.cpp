@@ -227,8 +227,8 @@ juce::PopupMenu UIControl::build_map_menu (int& learned_slot)
 
 void UIControl::show_map_rhm()
 {
-    // A control the mouse cannot change (disabled, hidden, behind a modal part) opens no menu.
-    if (auto* self = as_component(); self == nullptr || ! Input_Gate::accepts (*self))
+    // A control the mouse cannot change (disabled, or behind a modal part) opens no menu.
+    if (auto* self = as_component(); self == nullptr || ! Input_Gate::takes_press (*self))
         return;
 
     int learned_slot = -1;

@@ -151,7 +151,7 @@ void MultiSliderPanel::mouseUp (juce::MouseEvent const&)
 void MultiSliderPanel::drag_to (juce::MouseEvent const& e)
 {
     // JUCE hands presses and drags to a disabled panel too.
-    if (! Input_Gate::accepts (*this))
+    if (! Input_Gate::takes_press (*this))
         return;
 
     auto const x = e.x - x_origin;

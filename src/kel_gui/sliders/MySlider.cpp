@@ -321,7 +321,7 @@ bool MySlider::handle_mapping_request (juce::ModifierKeys mods)
         return false;
 
     // A slider the mouse cannot change takes the request and opens no menu.
-    if (! Input_Gate::accepts (*this))
+    if (! Input_Gate::takes_press (*this))
         return true;
 
     if (right_click_callback)
@@ -357,7 +357,7 @@ void MySlider::toggle_selection()
 
 bool MySlider::handle_mapping_pick (juce::ModifierKeys mods)
 {
-    if (! mods.isLeftButtonDown() || mapping_target == nullptr || ! Input_Gate::accepts (*this))
+    if (! mods.isLeftButtonDown() || mapping_target == nullptr || ! Input_Gate::takes_press (*this))
         return false;
 
     if (mapping_mode == Mapping::MAPPING_PICK)
@@ -454,7 +454,7 @@ void MySlider::mouseUp (juce::MouseEvent const& e)
     fine_dragging = false;
     juce::Slider::mouseUp (e);
 
-    if (reset_mode && Input_Gate::accepts (*this))
+    if (reset_mode && Input_Gate::takes_press (*this))
     {
         release_value = (int) getValue();
         setValue (reset_value, juce::sendNotificationSync);
@@ -463,7 +463,7 @@ void MySlider::mouseUp (juce::MouseEvent const& e)
 
 void MySlider::mouseDoubleClick (juce::MouseEvent const& e)
 {
-    if (mapping_target == nullptr && Input_Gate::accepts (*this) && click_run.whole (e))
+    if (mapping_target == nullptr && Input_Gate::takes_press (*this) && click_run.whole (e))
         juce::Slider::mouseDoubleClick (e);
 }
 
