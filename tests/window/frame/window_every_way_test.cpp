@@ -2,10 +2,9 @@
 // desktop and real mouse events sent through that window's peer: while something blocks the
 // mouse from a dial (the Help overlay, an open grid, a dialog, the Audition panel, the dial
 // disabled), a right-click on it opens no menu, and a double-click or a release in reset mode
-// resets nothing; the dial's value, its
-// section's mark and Store stay, and nothing reaches the device. Once nothing blocks it, the same
-// input acts. The XY pad and the sequencer bars, which JUCE hands presses and drags while
-// disabled, change nothing then either.
+// resets nothing; the dial's value, its section's mark and Store stay, and nothing reaches the
+// device. Once nothing blocks it, the same input acts. A Cmd-click on a combo picks nothing there, and the XY pad and the sequencer bars,
+// which JUCE hands presses and drags while disabled, change nothing then either.
 
 #include "kel_gui/motion/MultiSlider.h"
 #include "kel_gui/perform/XYPanel.h"
