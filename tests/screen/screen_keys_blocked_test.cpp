@@ -4,24 +4,16 @@
 // key over a dial changes neither the dial nor its section's mark nor Store, and leaves the
 // overlay, the grid or the panel open; once it is closed, the same key turns the dial.
 
-#include "screen/ScreenLooks.h"
+#include "screen/ScreenBlockers.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 
+using kf_screen::Blocker;
 using kf_screen::Item;
 using kf_screen::Layout;
-
-// What stands between the mouse and the dials.
-enum class Blocker
-{
-    help_at_start,   // the help a start shows
-    help_pressed,    // the status bar's "Help", pressed mid-session
-    grid,            // a combo's grid, opened by a click on the combo
-    audition,        // the patch bar's "Audition" panel
-};
 
 struct Blocked_Case
 {
@@ -47,76 +39,21 @@ std::vector<Blocked_Case> const& blocked_cases()
     return cases;
 }
 
-class ScreenKeysBlockedTest : public kf_screen::Fixture, public ::testing::WithParamInterface<std::size_t>
+class ScreenKeysBlockedTest : public kf_screen::Blocker_Fixture, public ::testing::WithParamInterface<std::size_t>
 {
 protected:
     Blocked_Case const& the_case() const { return blocked_cases()[GetParam()]; }
 
-    static bool help_on (Layout const& l)
-    {
-        auto const* help = l.with_text ("Help", "Button");
-        return help != nullptr && help->has_flag ("on");
-    }
-
-    static bool audition_open (Layout const& l)
-    {
-        return l.find ([] (Item const& i) { return i.kind.contains ("kel_gui::Audition"); }) != nullptr;
-    }
-
-    bool is_open (Layout const& l) const
-    {
-        switch (the_case().blocker)
-        {
-            case Blocker::help_at_start:
-            case Blocker::help_pressed: return help_on (l);
-            case Blocker::grid: return l.with_name (the_case().combo, "SelectionComponent") != nullptr;
-            case Blocker::audition: return audition_open (l);
-        }
-
-        return false;
-    }
-
-    void open()
-    {
-        switch (the_case().blocker)
-        {
-            case Blocker::help_at_start:
-                ASSERT_TRUE (session.restart_app());
-                break;
-            case Blocker::help_pressed:
-                press ("Help");
-                break;
-            case Blocker::grid:
-                ASSERT_TRUE (wait ([this] (Layout const& l) { return kf_screen::top_left_combo (l, the_case().combo) != nullptr; }));
-                session.click (kf_screen::top_left_combo (last, the_case().combo)->centre());
-                break;
-            case Blocker::audition:
-                press ("Full");
-                select ("Faves");
-                press ("Audition");
-                break;
-        }
-
-        ASSERT_TRUE (wait ([this] (Layout const& l) { return is_open (l); }, 60000)) << "it opens";
-    }
-
-    void close()
-    {
-        if (the_case().blocker == Blocker::grid || the_case().blocker == Blocker::audition)
-            session.key ("Escape");
-        else
-            press ("Help");
-
-        ASSERT_TRUE (wait ([this] (Layout const& l) { return ! is_open (l); })) << "it closes";
-    }
+    bool is_open (Layout const& l) const { return Blocker_Fixture::is_open (l, the_case().blocker, the_case().combo); }
+    void open() { Blocker_Fixture::open (the_case().blocker, the_case().combo); }
+    void close() { Blocker_Fixture::close (the_case().blocker, the_case().combo); }
 
     void press_key()
     {
         session.key (the_case().key, the_case().shift ? juce::StringArray { "Shift_L" } : juce::StringArray {});
     }
 
-    bool marked (Layout const& l) const { return kf_screen::section_marked (l, the_case().section); }
-    juce::Image store_face() { return kf_screen::store_face (session, last); }
+    bool marked (Layout const& l) const { return Blocker_Fixture::marked (l, the_case().section); }
 };
 
 TEST_P (ScreenKeysBlockedTest, AKeyTurnsNoDialTheMouseCannotTurn)
@@ -140,7 +77,7 @@ TEST_P (ScreenKeysBlockedTest, AKeyTurnsNoDialTheMouseCannotTurn)
     EXPECT_FALSE (marked (last)) << "its section shows no mark";
     EXPECT_TRUE (is_open (last)) << "what blocks it stays open";
     auto const store_after = store_face();
-    EXPECT_EQ (kf_screen::pixels_apart (store_before, store_after), 0) << "Store keeps its look";
+    EXPECT_EQ (pixels_apart (store_before, store_after), 0) << "Store keeps its look";
 
     if (GetParam() == 0)
     {

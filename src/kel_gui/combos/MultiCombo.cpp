@@ -1,4 +1,5 @@
 #include "kel_gui/combos/MultiCombo.h"
+#include "kel_gui/controls/Input_Gate.h"
 #include "kel_gui/panels/Colours.h"
 #include "kel_gui/labelled/LabeledControl.h"
 #include "kel_app/AppState.h"
@@ -181,9 +182,15 @@ void MultiCombo::mouseDown (juce::MouseEvent const& e)
 {
     auto const mods = juce::ModifierKeys::currentModifiers;
 
-    // Cmd-click picks the first item (reported once the grid reports on click).
+    // Cmd-click picks the first item (reported once the grid reports on click), where the
+    // mouse could change the combo: JUCE hands presses to a disabled combo too.
     if (mods.isCommandDown() && mods.isLeftButtonDown())
-        return grid.set_selected_item_index (0, true);
+    {
+        if (Input_Gate::takes_press (*this))
+            grid.set_selected_item_index (0, true);
+
+        return;
+    }
 
     MyCombo::mouseDown (e);
 }

@@ -1,4 +1,5 @@
 #include "kel_gui/controls/UIControl.h"
+#include "kel_gui/controls/Input_Gate.h"
 #include "kel_gui/controls/LearnSign.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -226,6 +227,10 @@ juce::PopupMenu UIControl::build_map_menu (int& learned_slot)
 
 void UIControl::show_map_rhm()
 {
+    // A control the mouse cannot change (disabled, or behind a modal part) opens no menu.
+    if (auto* self = as_component(); self == nullptr || ! Input_Gate::takes_press (*self))
+        return;
+
     int learned_slot = -1;
     auto menu = build_map_menu (learned_slot);
 

@@ -156,7 +156,8 @@ public:
     // The mapping menu of the control's parameter; empty without a parameter or a listener.
     // learned_slot is the control-surface slot learned for the control, or -1.
     juce::PopupMenu build_map_menu (int& learned_slot);
-    // Builds the menu and shows it; the choice goes to handle_map_choice.
+    // Builds the menu and shows it; the choice goes to handle_map_choice. A control the input
+    // gate refuses (disabled, or blocked by a modal part) shows none.
     void show_map_rhm();
     void handle_map_choice (int id, int learned_slot);
 

@@ -1,4 +1,5 @@
 #include "kel_gui/motion/MultiSlider.h"
+#include "kel_gui/controls/Input_Gate.h"
 #include "kel_gui/motion/Motion_Metrics.h"
 
 #include <cmath>
@@ -149,6 +150,10 @@ void MultiSliderPanel::mouseUp (juce::MouseEvent const&)
 
 void MultiSliderPanel::drag_to (juce::MouseEvent const& e)
 {
+    // JUCE hands presses and drags to a disabled panel too.
+    if (! Input_Gate::takes_press (*this))
+        return;
+
     auto const x = e.x - x_origin;
 
     if (x < 0)

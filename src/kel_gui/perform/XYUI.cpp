@@ -2,6 +2,7 @@
 #include "kel_gui/perform/XYUI_Metrics.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
+#include "kel_gui/controls/Input_Gate.h"
 #include "kel_gui/laf/FittedText.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/perform/XYPanel.h"
@@ -530,6 +531,10 @@ bool XYPad::long_press_clicked (juce::Component* c)
 
 void XYPad::mouseDown (juce::MouseEvent const& e)
 {
+    // JUCE hands presses to a disabled pad too: one the mouse cannot change takes none.
+    if (! Input_Gate::takes_press (*this))
+        return;
+
     if (e.mods.isRightButtonDown() && has_switch (get_app(), "has_control_rhm"))
         return show_rhm();
 
@@ -541,13 +546,13 @@ void XYPad::mouseDown (juce::MouseEvent const& e)
 
 void XYPad::mouseDrag (juce::MouseEvent const& e)
 {
-    if (is_mapped() && (m_strip == nullptr || ! m_strip->m_range_edit))
+    if (is_mapped() && Input_Gate::takes_press (*this) && (m_strip == nullptr || ! m_strip->m_range_edit))
         process_mouse (e.x, e.y);
 }
 
 void XYPad::mouseUp (juce::MouseEvent const&)
 {
-    if (m_reset_mode)
+    if (m_reset_mode && Input_Gate::takes_press (*this))
         process_mouse (m_reset_pos.x == -1 ? 0 : m_reset_pos.x, m_reset_pos.y == -1 ? m_size : m_reset_pos.y);
 
     end_host_gestures();

@@ -1,4 +1,5 @@
 #include "kel_gui/sliders/MySlider.h"
+#include "kel_gui/controls/Input_Gate.h"
 #include "kel_gui/panels/Colours.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
@@ -319,6 +320,10 @@ bool MySlider::handle_mapping_request (juce::ModifierKeys mods)
     if (! is_mapping_request (mods))
         return false;
 
+    // A slider the mouse cannot change takes the request and opens no menu.
+    if (! Input_Gate::takes_press (*this))
+        return true;
+
     if (right_click_callback)
     {
         right_click_callback();
@@ -352,7 +357,7 @@ void MySlider::toggle_selection()
 
 bool MySlider::handle_mapping_pick (juce::ModifierKeys mods)
 {
-    if (! mods.isLeftButtonDown() || mapping_target == nullptr)
+    if (! mods.isLeftButtonDown() || mapping_target == nullptr || ! Input_Gate::takes_press (*this))
         return false;
 
     if (mapping_mode == Mapping::MAPPING_PICK)
@@ -387,6 +392,7 @@ bool MySlider::handle_mapping_pick (juce::ModifierKeys mods)
 void MySlider::mouseDown (juce::MouseEvent const& e)
 {
     auto const mods = e.mods;
+    click_run.pressed (e);
 
     if (handle_mapping_request (mods) || handle_option_redirect (mods) || handle_mapping_pick (mods))
         return;
@@ -448,7 +454,7 @@ void MySlider::mouseUp (juce::MouseEvent const& e)
     fine_dragging = false;
     juce::Slider::mouseUp (e);
 
-    if (reset_mode)
+    if (reset_mode && Input_Gate::takes_press (*this))
     {
         release_value = (int) getValue();
         setValue (reset_value, juce::sendNotificationSync);
@@ -457,7 +463,7 @@ void MySlider::mouseUp (juce::MouseEvent const& e)
 
 void MySlider::mouseDoubleClick (juce::MouseEvent const& e)
 {
-    if (mapping_target == nullptr && isEnabled())
+    if (mapping_target == nullptr && Input_Gate::takes_press (*this) && click_run.whole (e))
         juce::Slider::mouseDoubleClick (e);
 }
 

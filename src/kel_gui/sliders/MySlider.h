@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "kel_gui/controls/Input_Gate.h"
 #include "kel_gui/controls/MyLabel.h"
 #include "kel_gui/controls/Touch_Base.h"
 #include "kel_gui/controls/UIControl.h"
@@ -182,6 +183,7 @@ private:
     static constexpr double fine_drag_slowdown = 5.0;
     bool fine_dragging = false;             // this press began with the command key held
     double fine_drag_start = 0.0;           // the value at that press
+    Input_Gate::Click_Run click_run;        // a double-click resets only when this took both presses
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MySlider)
 };

@@ -1,0 +1,399 @@
+// Every way in to a control asks the one input gate, with the window in a top-level window on the
+// desktop and real mouse events sent through that window's peer: while something blocks the
+// mouse from a dial (the Help overlay, an open grid, a dialog, the Audition panel, the dial
+// disabled), a right-click on it opens no menu, and a double-click or a release in reset mode
+// resets nothing; the dial's value, its section's mark and Store stay, and nothing reaches the
+// device. Once nothing blocks it, the same input acts. A Cmd-click on a combo picks nothing there, and the XY pad and the sequencer bars,
+// which JUCE hands presses and drags while disabled, change nothing then either.
+
+#include "kel_gui/motion/MultiSlider.h"
+#include "kel_gui/perform/XYPanel.h"
+#include "kel_gui/presets/Audition.h"
+#include "kel_gui/presets/Presets_UI.h"
+#include "kel_gui/sliders/MySlider.h"
+#include "kel_gui/status/StatusBar.h"
+#include "support/views/OpenMenus.h"
+#include "support/views/ReruzovPages.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using kel_gui::MainGUI_Base;
+
+class WindowEveryWayTest : public kf_test::ReruzovPagesTest
+{
+protected:
+    void SetUp() override
+    {
+        start_pages_quiet();
+        open_from_full (MainGUI_Base::item_xy_perf);
+        auto& w = *gui();
+        holder.setBounds (w.getBounds().withPosition (0, 0));
+        holder.addAndMakeVisible (w);
+        holder.addToDesktop (0);
+        holder.setVisible (true);
+        ASSERT_TRUE (kf_test::pump_until ([&w] { return w.getPeer() != nullptr && w.isShowing(); }));
+        ASSERT_NE (slider_of (filter(), "/cutoff"), nullptr);
+        ASSERT_TRUE (shown (dial()));
+        kf_test::pump_pending();
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        kf_test::pump_pending();
+        holder.removeFromDesktop();
+
+        if (auto* w = gui())
+            holder.removeChildComponent (w);
+    }
+
+    Section& filter() const { return *section_titled (*page (0), "Filter"); }
+    // The dial under test: the Filter's Cutoff, whose double-click sends it home to 0.
+    kel_gui::MySlider& dial() const { return dynamic_cast<kel_gui::MySlider&> (*slider_of (filter(), "/cutoff")); }
+    kel_gui::Presets_UI& bar() const { return *gui()->get_patch_bar(); }
+
+    bool marked() const { return filter().title.getText().startsWith ("*"); }
+    bool store_red() { return bar().m_store.findColour (juce::TextButton::buttonColourId) == juce::Colour (kel_gui::Presets_UI::modified_colour); }
+
+    juce::Point<float> centre_of (juce::Component& c) const
+    {
+        return holder.getLocalArea (&c, c.getLocalBounds()).getCentre().toFloat();
+    }
+
+    // The modifiers are the platform's first (as its event loop sets them), then the event.
+    void mouse (juce::Point<float> at, juce::ModifierKeys mods)
+    {
+        juce::ModifierKeys::currentModifiers = mods;
+        holder.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                            juce::MouseInputSource::defaultPressure, 0.0f, ++time);
+    }
+
+    // A press and a release at the point with that button, a millisecond apart.
+    void click_at (juce::Point<float> at, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
+    {
+        mouse (at, {});
+        mouse (at, button);
+        mouse (at, {});
+    }
+
+    // A gesture of its own: well past the double-click time of any press before.
+    void new_gesture() { time += 5000; }
+
+    void click (juce::Component& c)
+    {
+        new_gesture();
+        click_at (centre_of (c));
+        kf_test::pump_pending();
+    }
+
+    bool key (int code)
+    {
+        auto const used = holder.getPeer()->handleKeyPress (juce::KeyPress (code, {}, 0));
+        kf_test::pump_pending();
+        return used;
+    }
+
+    juce::Component holder;
+    juce::Component dialog;
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+// What stands between the mouse and the dial.
+struct Blocker
+{
+    char const* what;
+    std::function<void()> open;
+    std::function<bool()> is_open;
+    std::function<void()> close;
+};
+
+// The ways in over the dial; each with what it leaves when it acts.
+enum class Way
+{
+    right_click,     // the mapping menu
+    double_click,    // the dial back to its double-click value
+    reset_release,   // a click in reset mode: the release springs the dial back to its home value
+};
+
+TEST_F (WindowEveryWayTest, ARightClickOrADoubleClickActsOnlyWhereTheMouseCouldTurnTheDial)
+{
+    auto const grid_open = [] { return dynamic_cast<kel_gui::SelectionComponent*> (juce::Component::getCurrentlyModalComponent()) != nullptr; };
+    auto* chorus_sync = combo_of (*section_titled (*page (0), "Chorus"), "/sync");
+    ASSERT_NE (chorus_sync, nullptr);
+    auto& help = gui()->get_status_bar()->get_help_button();
+    Blocker const blockers[] = {
+        { "the Help overlay", [&] { click (help); }, [&] { return gui()->is_help_shown(); }, [&] { click (help); } },
+        // The press that closes the grid is the grid's: the next press begins a double-click.
+        { "the Chorus Sync grid", [&] { click (*chorus_sync); }, grid_open, [&] { key (juce::KeyPress::escapeKey); } },
+        { "the dial disabled", [&] { dial().setEnabled (false); }, [&] { return ! dial().isEnabled(); },
+          [&] { dial().setEnabled (true); } },
+        // A dialog's window enters the modal state over the window, as the application's own do.
+        { "a dialog",
+          [&] {
+              dialog.setBounds (holder.getScreenBounds().getRight() + 20, 0, 200, 100);
+              dialog.addToDesktop (0);
+              dialog.setVisible (true);
+              dialog.enterModalState (true);
+              kf_test::pump_pending();
+          },
+          [&] { return dialog.isCurrentlyModal(); },
+          [&] {
+              dialog.exitModalState (0);
+              dialog.removeFromDesktop();
+              kf_test::pump_pending();
+          } },
+        { "the Audition panel",
+          [&] {
+              // Faves shows the whole patch bar, Audition with it, under the synth page.
+              if (! shown (bar().m_audition))
+                  click (gui()->get_item (MainGUI_Base::item_faves));
+              holder.setSize (gui()->getWidth(), gui()->getHeight());   // the window grows
+              kf_test::pump_pending();
+              ASSERT_TRUE (shown (bar().m_audition));
+              m_dialogs->script (0);   // an edit may be left behind
+              click (bar().m_audition);
+              m_dialogs->clear_script();
+          },
+          [&] { return gui()->get_audition() != nullptr && gui()->get_audition()->isCurrentlyModal(); },
+          [&] { key (juce::KeyPress::escapeKey); } },
+    };
+
+    // The dial away from home, as the patch holds it: nothing shows an edit.
+    auto const start = 100;
+    auto const home = (int) dial().getDoubleClickReturnValue();
+    auto const clean_at_start = [&] {
+        dial().setValue (start, juce::sendNotificationSync);
+        exchange();
+        mark_all_clean_against (slot (bar().m_current));
+        gui()->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::sections | kel_app::MainGUI_Interface::Dirty_Refresh::notify);
+        kf_test::pump_pending();
+    };
+    clean_at_start();
+    ASSERT_TRUE (dial().isDoubleClickReturnEnabled());
+    ASSERT_NE (start, home) << "a reset shows";
+    ASSERT_FALSE (marked());
+    ASSERT_FALSE (store_red());
+
+    auto const input = [&] (Way way) {
+        new_gesture();
+        auto const at = centre_of (dial());
+        mouse (at, {});
+        EXPECT_EQ (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse(), &dial()) << "nothing lies over the dial";
+
+        if (way == Way::right_click)
+            return click_at (at, juce::ModifierKeys::rightButtonModifier);
+
+        if (way == Way::reset_release)
+        {
+            dial().reset_mode = true;
+            dial().reset_value = home;
+            click_at (at);
+            dial().reset_mode = false;
+            return;
+        }
+
+        // Two clicks as a hand makes them; what the first leaves to the message loop (a grid
+        // closing) runs between them.
+        click_at (at);
+        kf_test::pump_pending();
+        click_at (at);
+        kf_test::pump_pending();
+    };
+    Way const ways[] = { Way::right_click, Way::double_click, Way::reset_release };
+    auto const name = [] (Way w) {
+        return w == Way::right_click ? "a right-click" : w == Way::double_click ? "a double-click" : "a release in reset mode";
+    };
+
+    // Blocked: nothing happens. Each case starts from the dial away from home, nothing marked.
+    for (auto const& b : blockers)
+        for (auto const way : ways)
+        {
+            SCOPED_TRACE (juce::String (b.what) + ", " + name (way));
+            clean_at_start();
+            b.open();
+            ASSERT_TRUE (b.is_open());
+            m_device->clear_received();
+            input (way);
+            kf_test::pump_pending();
+            exchange();
+            EXPECT_FALSE (kf_test::menu_open()) << kf_test::open_menu_captions().joinIntoString (", ");
+            juce::PopupMenu::dismissAllActiveMenus();
+            kf_test::pump_pending();
+            EXPECT_EQ ((int) dial().getValue(), start);
+            EXPECT_FALSE (marked()) << "the Filter shows no mark";
+            EXPECT_FALSE (store_red()) << "Store stays grey";
+            EXPECT_TRUE (device_got().empty()) << "nothing reaches the device";
+
+            if (b.is_open())
+                b.close();
+
+            ASSERT_FALSE (b.is_open());
+        }
+
+    // Nothing blocks: the same input acts.
+    for (auto const& b : blockers)
+        for (auto const way : ways)
+        {
+            SCOPED_TRACE (juce::String (b.what) + " gone, " + name (way));
+            b.open();
+            b.close();
+            ASSERT_FALSE (b.is_open());
+            dial().setValue (start, juce::sendNotificationSync);
+            exchange();
+            m_device->clear_received();
+            input (way);
+            kf_test::pump_pending();
+            exchange();
+
+            if (way == Way::right_click)
+            {
+                EXPECT_NE (kf_test::open_menu_item ("MIDI Learn"), nullptr) << "the mapping menu opens";
+                juce::PopupMenu::dismissAllActiveMenus();
+                kf_test::pump_pending();
+                continue;
+            }
+
+            EXPECT_EQ ((int) dial().getValue(), home) << "the dial goes home";
+            EXPECT_TRUE (marked());
+            EXPECT_TRUE (store_red());
+            EXPECT_EQ (device_got(), (std::vector<Bytes> { { 0xb0, 74, (juce::uint8) home } }));
+        }
+}
+
+// A Cmd-click on a combo picks its first item where a click could open it: not while the combo
+// is disabled or under the Help overlay, nor beside an open grid. Then it picks it.
+TEST_F (WindowEveryWayTest, ACmdClickPicksNothingOnAComboTheMouseCannotChange)
+{
+    auto* combo = combo_of (*section_titled (*page (0), "Chorus"), "/sync");
+    ASSERT_NE (combo, nullptr);
+    auto& help = gui()->get_status_bar()->get_help_button();
+    Blocker const blockers[] = {
+        { "the Help overlay", [&] { click (help); }, [&] { return gui()->is_help_shown(); }, [&] { click (help); } },
+        { "the combo disabled", [&] { combo->setEnabled (false); }, [&] { return ! combo->isEnabled(); },
+          [&] { combo->setEnabled (true); } },
+        { "the top bar's Genre grid", [&] { click (page (0)->genre_combo); },
+          [] { return dynamic_cast<kel_gui::SelectionComponent*> (juce::Component::getCurrentlyModalComponent()) != nullptr; },
+          [&] { key (juce::KeyPress::escapeKey); } },
+    };
+    auto const cmd_click = [&] {
+        new_gesture();
+        click_at (centre_of (*combo), juce::ModifierKeys (juce::ModifierKeys::commandModifier | juce::ModifierKeys::leftButtonModifier));
+        juce::ModifierKeys::currentModifiers = {};
+        kf_test::pump_pending();
+        exchange();
+    };
+    auto const start = 2;
+    // The combo's grid has opened once: from then on a Cmd-click picks at once.
+    click (*combo);
+    key (juce::KeyPress::escapeKey);
+    ASSERT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+
+    for (auto const& b : blockers)
+    {
+        SCOPED_TRACE (b.what);
+        combo->setSelectedItemIndex (start, juce::sendNotificationSync);
+        kf_test::pump_pending();
+        exchange();
+        b.open();
+        ASSERT_TRUE (b.is_open());
+        m_device->clear_received();
+        cmd_click();
+        EXPECT_EQ (combo->getSelectedItemIndex(), start) << "nothing is picked";
+        EXPECT_TRUE (device_got().empty()) << "nothing reaches the device";
+
+        if (b.is_open())
+            b.close();
+
+        ASSERT_FALSE (b.is_open());
+        cmd_click();
+        EXPECT_EQ (combo->getSelectedItemIndex(), 0) << "with nothing over it, the first item is picked";
+        EXPECT_FALSE (device_got().empty()) << "the pick reaches the device";
+    }
+}
+
+// The XY pad and the sequencer bars take no press and no drag while they or their page are
+// disabled (JUCE hands them both); enabled, the same press and drag move them.
+TEST_F (WindowEveryWayTest, ThePadAndTheSequencerBarsChangeNothingWhileDisabled)
+{
+    auto& w = *gui();
+    w.uic_map_xy (&param ("/s1/filter/cutoff"), false, 0, false, true);
+    w.uic_map_xy (&param ("/s1/filter/res"), false, 0, true, true);
+    auto& pad = w.get_xy_panel().m_strips[0]->m_pad;
+    ASSERT_TRUE (pad.is_mapped());
+    ASSERT_TRUE (shown (pad));
+
+    // A panel of bars on a page of its own over the window's corner (the Reruzov's motion page
+    // shows none): the panel the motion page holds, under the same peer.
+    juce::Component page_of_bars;
+    kel_gui::MultiSliderPanel bars;
+    page_of_bars.setBounds (0, 0, 160, 100);
+    bars.setBounds (page_of_bars.getLocalBounds());
+    page_of_bars.addAndMakeVisible (bars);
+    holder.addAndMakeVisible (page_of_bars);
+    page_of_bars.toFront (false);
+    bars.set_stored_vals (std::vector<int> (16, 0));
+
+    struct Target
+    {
+        char const* what;
+        juce::Component& part;
+        std::function<std::vector<int>()> state;
+        std::function<void()> reset;
+    };
+    Target const targets[] = {
+        { "the pad", pad, [&] { return std::vector<int> { pad.m_pos.x, pad.m_pos.y, value ("/s1/filter/cutoff"), value ("/s1/filter/res") }; },
+          [&] { pad.process_mouse (pad.m_travel / 2, pad.m_travel / 2); } },
+        { "the bars", bars, [&] { return bars.vals; }, [&] { bars.set_stored_vals (std::vector<int> (16, 0)); } },
+    };
+    struct Disabling
+    {
+        char const* what;
+        std::function<void (juce::Component&)> apply, undo;
+    };
+    Disabling const disablings[] = {
+        { "disabled", [] (juce::Component& c) { c.setEnabled (false); }, [] (juce::Component& c) { c.setEnabled (true); } },
+        { "its page disabled", [] (juce::Component& c) { c.getParentComponent()->setEnabled (false); },
+          [] (juce::Component& c) { c.getParentComponent()->setEnabled (true); } },
+    };
+
+    // A press near the bottom-left and a drag to the top-right.
+    auto const press_and_drag = [&] (juce::Component& c) {
+        new_gesture();
+        auto const area = holder.getLocalArea (&c, c.getLocalBounds()).toFloat().reduced (4.0f);
+        mouse (area.getBottomLeft(), {});
+        mouse (area.getBottomLeft(), juce::ModifierKeys::leftButtonModifier);
+        mouse (area.getCentre(), juce::ModifierKeys::leftButtonModifier);
+        mouse (area.getTopRight(), juce::ModifierKeys::leftButtonModifier);
+        mouse (area.getTopRight(), {});
+        kf_test::pump_pending();
+    };
+
+    for (auto const& t : targets)
+        for (auto const& d : disablings)
+        {
+            SCOPED_TRACE (juce::String (t.what) + " " + d.what);
+            t.reset();
+            exchange();
+            d.apply (t.part);
+            auto const before = t.state();
+            m_device->clear_received();
+            press_and_drag (t.part);
+            exchange();
+            EXPECT_EQ (t.state(), before) << "nothing moves";
+            EXPECT_TRUE (device_got().empty()) << "nothing reaches the device";
+
+            d.undo (t.part);
+            t.reset();
+            exchange();
+            press_and_drag (t.part);
+            exchange();
+            EXPECT_NE (t.state(), before) << "enabled, the press and the drag move it";
+        }
+
+    holder.removeChildComponent (&page_of_bars);
+}
+
+} // namespace
