@@ -140,6 +140,19 @@ void Fixture::restart()
     last = session.settled();
 }
 
+bool Fixture::name_field_takes_keys (Layout const& layout)
+{
+    auto const* dialog = layout.modal();
+
+    if (dialog == nullptr)
+        return false;
+
+    auto const inside = layout.descendants (*dialog);
+    return std::any_of (inside.begin(), inside.end(), [] (Item const& i) {
+        return i.kind.contains ("TextEditor") && i.has_flag ("focus");
+    });
+}
+
 Item const* Fixture::bar_button (Layout const& layout, juce::String const& text)
 {
     return layout.with_text_within (text, "Button", "Presets_UI");

@@ -54,6 +54,9 @@ protected:
 
     // Every slot file of the bank, by slot counted from 1.
     std::map<int, juce::MemoryBlock> slot_files() const;
+    // Whether a dialog is open whose text field holds the keys (typing now reaches it).
+    static bool name_field_takes_keys (Layout const& layout);
+
     // Slot n's file, counted from 1 (none when the bank has not written it).
     juce::File slot_file (int n) const;
 

@@ -193,15 +193,7 @@ TEST_F (ScreenPatchBarTest, TheOpenBrowseGridNamesTheStoredSlotAtOnce)
     session.click (store.centre());
     session.hold ({ "Shift_L" }, false);
     // Keys typed before the dialog's name field holds the focus would go to the window below.
-    ASSERT_TRUE (wait ([] (Layout const& l) {
-        auto const* dialog = l.modal();
-        if (dialog == nullptr)
-            return false;
-        auto const inside = l.descendants (*dialog);
-        return std::any_of (inside.begin(), inside.end(), [] (Item const& i) {
-            return i.kind.contains ("TextEditor") && i.has_flag ("focus");
-        });
-    })) << "the name field takes the keys";
+    ASSERT_TRUE (wait (name_field_takes_keys)) << "the name field takes the keys";
     session.key ("a", { "Control_L" });
     session.type ("Dusk");
     session.key ("Return");

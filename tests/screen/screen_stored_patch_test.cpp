@@ -113,15 +113,7 @@ protected:
 
         session.click (cell_of (last, "Org", 12).centre(), 3);
         pick ({ "Rename..." });
-        ASSERT_TRUE (wait ([] (Layout const& l) {
-            auto const* dialog = l.modal();
-            if (dialog == nullptr)
-                return false;
-            auto const inside = l.descendants (*dialog);
-            return std::any_of (inside.begin(), inside.end(), [] (Item const& i) {
-                return i.kind.contains ("TextEditor") && i.has_flag ("focus");
-            });
-        })) << "the name field takes the keys";
+        ASSERT_TRUE (wait (name_field_takes_keys)) << "the name field takes the keys";
         session.key ("a", { "Control_L" });
         session.type ("Kept");
         session.key ("space");

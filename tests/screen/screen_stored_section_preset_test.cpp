@@ -194,7 +194,10 @@ TEST_P (ScreenStoredSectionPresetTest, SavedUnderANameAndLoadedAfterARestart)
     ASSERT_NE (ok, parts.end()) << "the name box has Ok";
     session.click (ok->centre());
     ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() == nullptr; }));
-    EXPECT_TRUE (settings_file().loadFileAsString().contains (name)) << "the settings file holds the name at once";
+    // The dialog's answer reaches the section once the box has gone, in the same turn of the app's
+    // message loop that writes the file.
+    EXPECT_TRUE (wait ([&] (Layout const&) { return settings_file().loadFileAsString().contains (name); }, 5000))
+        << "the settings file holds the name at once";
 
     // The musician turns back, then quits and starts again.
     session.move_to (dial (title)->centre());

@@ -191,6 +191,40 @@ protected:
         settle_device();
     }
 
+    // A pick in the bar's patch list, as the list hands it over (its grid where it has one).
+    void pick (int index)
+    {
+        auto& combo = bar().m_patch_combo;
+        ASSERT_TRUE (shown (combo));
+
+        if (combo.popup_host == nullptr)
+        {
+            combo.setSelectedId (index + 1, juce::sendNotificationSync);
+        }
+        else
+        {
+            combo.showPopup();
+            pump_pending();
+            auto& grid = combo.get_grid();
+            ASSERT_TRUE (grid.isVisible());
+            combo.selection_clicked (&grid, index, grid.get_items()[index], 0);
+        }
+
+        pump_pending();
+        settle_device();
+    }
+
+    // The window inside holder, on the desktop with a peer of its own, as a musician sees it.
+    void show_on_desktop (juce::Component& holder)
+    {
+        auto& w = *gui();
+        holder.setBounds (w.getBounds().withPosition (0, 0));
+        holder.addAndMakeVisible (w);
+        holder.addToDesktop (0);
+        holder.setVisible (true);
+        ASSERT_TRUE (pump_until ([&w] { return w.getPeer() != nullptr && w.isShowing(); }));
+    }
+
     juce::File slot_file (int s) const { return m_bank->get_slot_file (s); }
 
     using Files = std::vector<juce::MemoryBlock>;

@@ -29,12 +29,7 @@ protected:
     {
         start_pages_quiet();
         open_from_full (MainGUI_Base::item_xy_perf);
-        auto& w = *gui();
-        holder.setBounds (w.getBounds().withPosition (0, 0));
-        holder.addAndMakeVisible (w);
-        holder.addToDesktop (0);
-        holder.setVisible (true);
-        ASSERT_TRUE (kf_test::pump_until ([&w] { return w.getPeer() != nullptr && w.isShowing(); }));
+        show_on_desktop (holder);
         ASSERT_NE (slider_of (filter(), "/cutoff"), nullptr);
         ASSERT_TRUE (shown (dial()));
         kf_test::pump_pending();

@@ -36,12 +36,7 @@ protected:
                 p->rand_b = p->key.endsWith ("/filter/cutoff");
 
         open_from_full (MainGUI_Base::item_rand_morph);
-        auto& w = *gui();
-        holder.setBounds (w.getBounds().withPosition (0, 0));
-        holder.addAndMakeVisible (w);
-        holder.addToDesktop (0);
-        holder.setVisible (true);
-        ASSERT_TRUE (kf_test::pump_until ([&w] { return w.getPeer() != nullptr && w.isShowing(); }));
+        show_on_desktop (holder);
         ASSERT_TRUE (shown (rand()));
         ASSERT_TRUE (shown (morph()));
         ASSERT_NE (slider_of (filter(), "/res"), nullptr);

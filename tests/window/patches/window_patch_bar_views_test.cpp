@@ -72,31 +72,6 @@ protected:
         settle_device();
     }
 
-    // A pick in the bar's patch list: from its menu as JUCE's menu hands the choice to the
-    // combo; where its drop-down is a grid, the click opens it (asking first when the editor
-    // holds changes) and a cell takes the pick.
-    void pick (int index)
-    {
-        auto& combo = bar().m_patch_combo;
-        ASSERT_TRUE (shown (combo));
-
-        if (combo.popup_host == nullptr)
-        {
-            combo.setSelectedId (index + 1, juce::sendNotificationSync);
-        }
-        else
-        {
-            combo.showPopup();
-            kf_test::pump_pending();
-            auto& grid = combo.get_grid();
-            ASSERT_TRUE (grid.isVisible());
-            combo.selection_clicked (&grid, index, grid.get_items()[index], 0);
-        }
-
-        kf_test::pump_pending();
-        settle_device();
-    }
-
     juce::Colour store_colour() const { return bar().m_store.findColour (juce::TextButton::buttonColourId); }
     static juce::Colour red() { return juce::Colour (kel_gui::Presets_UI::modified_colour); }
 

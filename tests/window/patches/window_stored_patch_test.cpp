@@ -193,28 +193,6 @@ protected:
         kf_test::pump_pending();
     }
 
-    // A pick in the bar's patch list, as the list hands it over (its grid where it has one).
-    void pick (int index)
-    {
-        auto& combo = bar().m_patch_combo;
-
-        if (combo.popup_host == nullptr)
-        {
-            combo.setSelectedId (index + 1, juce::sendNotificationSync);
-        }
-        else
-        {
-            combo.showPopup();
-            kf_test::pump_pending();
-            auto& grid = combo.get_grid();
-            ASSERT_TRUE (grid.isVisible());
-            combo.selection_clicked (&grid, index, grid.get_items()[index], 0);
-        }
-
-        kf_test::pump_pending();
-        settle_device();
-    }
-
     // The current slot typed over in the bar's patch list.
     void type_in_bar (juce::String const& name)
     {
