@@ -538,9 +538,11 @@ bool Preset::load_value (Parameter const& p, Parameter& q, juce::String const& v
     auto const changed = q.set_val (value) != value;
     auto const counted = options.force || changed;
 
-    // The views that follow the value (a macro tab that aims somewhere, a control that another
-    // enables) hear of the loaded one, as they do of one a device dump brings.
-    if (changed)
+    // The views that follow a destination (a macro or mod slot's tab, which offers its dials only
+    // while it aims somewhere) hear of the loaded one, as they do of one a device dump brings.
+    // Other values are not told: a V-Macro told of its loaded position would move its target
+    // after the patch went to the device.
+    if (changed && ! q.choice_map.entries.empty())
         q.refresh_val();
 
     if (counted)

@@ -208,6 +208,8 @@ std::vector<kf_test::Chain_Case<Action>> const found_chains = {
       { { Act::view, 31, 33 }, { Act::edit_vmacro, 57, 33 }, { Act::init, 29, 97 } } },
     { "an edited V-Macro destination, then a favourite's recall, shows the favourite's start and end",
       { { Act::fav_store, 1 }, { Act::view, 3 }, { Act::edit_vmacro, 0, 10 }, { Act::fav_recall, 1 } } },
+    { "a stored V-Macro edit, then a pick away and back, leaves the device's edit buffer as the editor",
+      { { Act::view, 3, 54 }, { Act::pick, 19, 123 }, { Act::edit_vmacro, 47, 10 }, { Act::store, 46, 75 }, { Act::pick, 3, 68 }, { Act::pick, 19, 88 } } },
     { "a restart after Store To reopens the slot stored into",
       { { Act::store_to, 4 }, { Act::restart } } },
     { "Store after Store To and a restart writes the slot stored into",
@@ -510,6 +512,18 @@ protected:
     }
 
     // The patch image the editor's part makes, as a send would make it.
+    // Where two patch images differ: "byte: device/editor" for each byte that differs.
+    static juce::String bytes_apart (Bytes const& device, Bytes const& editor)
+    {
+        juce::StringArray apart;
+
+        for (size_t i = 0; i < juce::jmin (device.size(), editor.size()); ++i)
+            if (device[i] != editor[i])
+                apart.add (juce::String ((int) i) + ": " + juce::String ((int) device[i]) + "/" + juce::String ((int) editor[i]));
+
+        return apart.joinIntoString (", ");
+    }
+
     Bytes editor_image() const
     {
         kel_kf::Reruzov::Reruzov_Preset scratch (m_hub, -1, "Editor", "Reruzov Patch");
@@ -1368,9 +1382,9 @@ protected:
             if (auto const rule = check_reopened_slot(); rule.isNotEmpty())
                 return rule;
 
-        if ((s.act == Act::pick || s.act == Act::init || s.act == Act::fav_recall) && ! sysex_got().empty()
-            && m_device->current_patch (part()) != editor_image())
-            return "the device's edit buffer is not what the editor holds";
+        if ((s.act == Act::pick || s.act == Act::init || s.act == Act::fav_recall) && ! sysex_got().empty())
+            if (auto const device = m_device->current_patch (part()), editor = editor_image(); device != editor)
+                return "the device's edit buffer is not what the editor holds (" + bytes_apart (device, editor) + ")";
 
         return {};
     }
