@@ -186,8 +186,10 @@ TEST_F (WindowFocusTest, ATextFieldBeingTypedIntoKeepsItsKeys)
     auto& name = bar->m_patch_combo;
     ASSERT_TRUE (shown (name));
     click (name);
-    auto* editor = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
-    ASSERT_NE (editor, nullptr) << "the name is being edited";
+    // The editor takes the focus once the X server has given the window's peer the focus back.
+    auto const focused_editor = [] { return dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()); };
+    ASSERT_TRUE (kf_test::pump_until ([&] { return focused_editor() != nullptr; })) << "the name is being edited";
+    auto* editor = focused_editor();
     ASSERT_TRUE (name.isParentOf (editor));
     auto const typed_before = editor->getText();
 
