@@ -220,9 +220,51 @@ protected:
         auto& w = *gui();
         holder.setBounds (w.getBounds().withPosition (0, 0));
         holder.addAndMakeVisible (w);
+        rest_the_pointer_outside (holder.getBounds());
         holder.addToDesktop (0);
         holder.setVisible (true);
         ASSERT_TRUE (pump_until ([&w] { return w.getPeer() != nullptr && w.isShowing(); }));
+        ASSERT_TRUE (take_the_focus (holder)) << "the window has the focus";
+    }
+
+    // The X server's own pointer rests where no window of the test's lies: a window mapped
+    // under it hears it enter and move, in the server's own time, and JUCE's mouse would jump
+    // there between a test's press and release (a drag, not a click).
+    static void rest_the_pointer_outside (juce::Rectangle<int> window)
+    {
+        auto const screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+        auto const corner = screen.getBottomRight() - juce::Point<int> (1, 1);
+        if (! window.contains (corner))
+            juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (corner.toFloat());
+    }
+
+    // The X server gives a window the focus only once it has mapped it, in its own time: ask
+    // again until the window's peer has heard the server's FocusIn, which gives the focus to the
+    // window inside. A reply read from the server leaves the events sent before it in Xlib's
+    // queue, which JUCE's loop reads only when the connection has more to say: a title set again
+    // gives it that, so no FocusIn is left to arrive in the middle of a test.
+    static bool take_the_focus (juce::Component& holder)
+    {
+        auto& peer = *holder.getPeer();
+        auto asked = juce::Time::getMillisecondCounter() - 1000;
+        juce::Component::unfocusAllComponents();
+
+        return pump_until ([&]
+        {
+            if (holder.hasKeyboardFocus (true))
+                return true;
+
+            if (juce::Time::getMillisecondCounter() - asked >= 50)
+            {
+                if (! peer.isFocused())
+                    peer.grabFocus();
+
+                peer.setTitle (holder.getName());
+                asked = juce::Time::getMillisecondCounter();
+            }
+
+            return false;
+        });
     }
 
     juce::File slot_file (int s) const { return m_bank->get_slot_file (s); }

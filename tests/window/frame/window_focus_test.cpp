@@ -65,7 +65,16 @@ protected:
     void mouse (juce::Point<float> at, juce::ModifierKeys mods)
     {
         holder.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                                            juce::MouseInputSource::defaultPressure, 0.0f, ++time);
+                                            juce::MouseInputSource::defaultPressure, 0.0f, next_time());
+    }
+
+    // The X server's own events (the pointer entering, the focus coming back) reach the peer
+    // stamped with the time they happened: the test's events keep up with that clock, or one
+    // of the server's between a press and its release would make the click a long press.
+    juce::int64 next_time()
+    {
+        time = std::max (time + 1, juce::Time::currentTimeMillis());
+        return time;
     }
 
     void hover (juce::Component& c) { mouse (centre_of (c), {}); }
