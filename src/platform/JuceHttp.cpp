@@ -333,6 +333,8 @@ namespace
 
             if (ended == child)
                 return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+            if (ended < 0 && errno == ECHILD)
+                return true;   // reaped for us (SIGCHLD ignored): the report pipe still tells
             if (ended < 0 && errno != EINTR)
                 return false;
 
