@@ -21,6 +21,7 @@ namespace
     juce::String const default_update_key ("Qm7TpZw2Lk9RdVb4Hx8NcJf3Ys6Ga1Ue5Wo0Ki2P");
     juce::String const default_download_key ("Vy3Mq8Ta5Xe1Wn7Bd4Hs9Kp2Lr6Cz0Gu3Fj8Oi5N");
     juce::String const title_download ("Download Update");
+    juce::String const title_check ("Check for Updates");
     juce::String const latest_text ("You are running the latest version");
 
     // The setting when it is set, else the environment variable.
@@ -219,13 +220,24 @@ void Update_Checker::check (Update_Check how)
     if (m_check_done && ! manual)
         return;
 
-    if (has (how, Update_Check::offer_download))
+    auto const direct = has (how, Update_Check::offer_download);
+
+    // A check the musician asked for always answers, also when there is nowhere to ask.
+    if (direct ? m_settings.download_url.isEmpty() : ! m_settings.enabled())
+    {
+        if (manual || direct)
+            show_no_server();
+
+        return;
+    }
+
+    if (direct)
     {
         ask_download (0, {}, true);
         return;
     }
 
-    if (! m_settings.enabled() || busy())
+    if (busy())
         return;
 
     juce::StringPairArray query;
@@ -436,9 +448,34 @@ void Update_Checker::on_launch_answer (bool ok, juce::File const& file)
     if (! ok || ! file.existsAsFile() || m_platform.launcher == nullptr)
         return;
 
+    if (! m_platform.launcher->open (file.getFullPathName()))
+    {
+        juce::Logger::writeToLog ("Update: no program to open the installer was found (xdg-open); it is at "
+                                  + file.getFullPathName());
+        m_platform.dialogs->show_warning (title_download, launch_failure_text (file));
+        return;
+    }
+
     // In a plug-in the host goes on.
-    if (m_platform.launcher->open (file.getFullPathName()) && AppState::m_standalone)
+    if (AppState::m_standalone)
         m_hooks.quit();
+}
+
+juce::String Update_Checker::no_server_text (juce::String const& app_name)
+{
+    return "No update server is set, so " + app_name + " cannot check for updates.\n\n"
+           "For the latest version contact:\n\n" + support_address;
+}
+
+juce::String Update_Checker::launch_failure_text (juce::File const& installer)
+{
+    return "No program to open the installer was found (xdg-open).\n\nOpen it by hand:\n\n" + installer.getFullPathName();
+}
+
+void Update_Checker::show_no_server()
+{
+    juce::Logger::writeToLog ("Update: no update server is set (setting \"update_url\" or KF_UPDATE_URL); nothing to check");
+    m_platform.dialogs->show_info (title_check, no_server_text (m_state.get_app_name()));
 }
 
 void Update_Checker::show_failure (int status)

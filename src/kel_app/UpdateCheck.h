@@ -113,6 +113,10 @@ public:
     // What a manual check says when it has no answer to go by: the server was not reached,
     // answered with an error, or sent an answer that does not read. Never "the latest version".
     static juce::String check_failure_text (kel_platform::Http::Response const& response);
+    // What a manual check says when no update server is set.
+    static juce::String no_server_text (juce::String const& app_name);
+    // What the launch of a downloaded installer says when no program could open it.
+    static juce::String launch_failure_text (juce::File const& installer);
 
 private:
     struct Download_State;
@@ -130,6 +134,7 @@ private:
     void on_download_done (Download_State const& state, juce::File const& dest, int version);
     void on_launch_answer (bool ok, juce::File const& file);
     void show_failure (int status);
+    void show_no_server();
 
     kel_platform::Platform& m_platform;
     AppState& m_state;

@@ -1,6 +1,16 @@
 #include "platform/JuceHttp.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 #include <condition_variable>
 #include <iterator>
 #include <cstring>
@@ -262,61 +272,157 @@ Http::Response JuceHttp::download (juce::URL const& url, Download_Options const&
 
 namespace
 {
-    // The program as given when it is a path, else the first match on PATH.
-    bool program_exists (juce::String const& program)
+    // The program as given when it is a path, else the first match on PATH; empty when none.
+    juce::String find_program (juce::String const& program)
     {
         if (program.containsChar ('/'))
-            return juce::File::isAbsolutePath (program) && juce::File (program).existsAsFile();
+            return juce::File::isAbsolutePath (program) && juce::File (program).existsAsFile() ? program : juce::String();
 
         for (auto const& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
             if (folder.isNotEmpty() && juce::File (folder).getChildFile (program).existsAsFile())
-                return true;
+                return juce::File (folder).getChildFile (program).getFullPathName();
 
+        return {};
+    }
+
+    // How long the launcher waits for its short-lived child to end, and for the handler's exec:
+    // each takes microseconds; the bounds only keep a stuck system from holding the caller.
+    constexpr int child_end_limit_ms = 2000;
+    constexpr int exec_limit_ms = 2000;
+
+    // The handler's side, in the second child: only async-signal-safe calls. Its input is
+    // /dev/null, its signals as a fresh program has them, and it keeps no descriptor of ours
+    // but the report pipe, which closes at the exec.
+    [[noreturn]] void exec_handler (char* const* argv, int null_fd, int report_fd)
+    {
+        sigset_t none;
+        ::sigemptyset (&none);
+        ::sigprocmask (SIG_SETMASK, &none, nullptr);
+        ::signal (SIGPIPE, SIG_DFL);
+        ::signal (SIGTERM, SIG_DFL);
+        ::signal (SIGINT, SIG_DFL);
+
+        // Both lifted clear of 0 to 3 first: a host may run with its standard descriptors closed.
+        constexpr int report_at = 3;
+        auto const lift = [] (int fd) { auto const lifted = ::fcntl (fd, F_DUPFD_CLOEXEC, report_at + 1); return lifted >= 0 ? lifted : fd; };
+        null_fd = lift (null_fd);
+        report_fd = lift (report_fd);
+
+        ::dup2 (null_fd, 0);
+        if (::dup3 (report_fd, report_at, O_CLOEXEC) == report_at)
+        {
+            report_fd = report_at;
+            ::close_range (report_at + 1, ~0u, 0);
+        }
+
+        ::execv (argv[0], argv);
+
+        int const error = errno;
+        [[maybe_unused]] auto const written = ::write (report_fd, &error, sizeof (error));
+        ::_exit (127);
+    }
+
+    // Waits within the bound for the short-lived child; one that outlasts it is killed.
+    bool reap_child (pid_t child)
+    {
+        int status = 0;
+
+        for (int waited_ms = 0; waited_ms < child_end_limit_ms; ++waited_ms)
+        {
+            auto const ended = ::waitpid (child, &status, WNOHANG);
+
+            if (ended == child)
+                return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+            if (ended < 0 && errno == ECHILD)
+                return true;   // reaped for us (SIGCHLD ignored): the report pipe still tells
+            if (ended < 0 && errno != EINTR)
+                return false;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        ::kill (child, SIGKILL);
+        ::waitpid (child, &status, 0);
         return false;
+    }
+
+    // What the handler reported: nothing (the pipe closed at its exec) is a start.
+    juce::Result read_report (int report_fd, juce::String const& program)
+    {
+        pollfd p { report_fd, POLLIN, 0 };
+        int polled = 0;
+
+        do
+            polled = ::poll (&p, 1, exec_limit_ms);
+        while (polled < 0 && errno == EINTR);
+
+        if (polled <= 0)
+            return juce::Result::ok();   // still before its exec: nothing reported a failure
+
+        int error = 0;
+        auto const got = ::read (report_fd, &error, sizeof (error));
+
+        if (got == (ssize_t) sizeof (error))
+            return juce::Result::fail ("cannot run " + program + ": " + juce::String (std::strerror (error)));
+
+        return juce::Result::ok();
+    }
+
+    // Starts the program detached: see XdgLauncher.
+    juce::Result start_detached (juce::StringArray const& args)
+    {
+        std::vector<std::string> strings;
+        for (auto const& a : args)
+            strings.push_back (a.toStdString());
+
+        std::vector<char*> argv;
+        for (auto& s : strings)
+            argv.push_back (s.data());
+        argv.push_back (nullptr);
+
+        int report[2];
+        if (::pipe2 (report, O_CLOEXEC) != 0)
+            return juce::Result::fail ("no pipe to start " + args[0]);
+
+        auto const null_fd = ::open ("/dev/null", O_RDWR | O_CLOEXEC);
+        auto const child = null_fd >= 0 ? ::fork() : -1;
+
+        if (child == 0)
+        {
+            ::close (report[0]);
+            ::setsid();
+            auto const handler = ::fork();
+
+            if (handler == 0)
+                exec_handler (argv.data(), null_fd, report[1]);
+
+            ::_exit (handler > 0 ? 0 : 1);
+        }
+
+        ::close (report[1]);
+        if (null_fd >= 0)
+            ::close (null_fd);
+
+        auto result = child > 0 && reap_child (child) ? read_report (report[0], args[0])
+                                                      : juce::Result::fail ("cannot start " + args[0]);
+        ::close (report[0]);
+        return result;
     }
 }
 
 bool XdgLauncher::open (juce::String const& path_or_url)
 {
-    if (path_or_url.isEmpty() || ! program_exists (m_program))
+    auto const program = path_or_url.isNotEmpty() ? find_program (m_program) : juce::String();
+
+    if (program.isEmpty())
         return false;
 
-    auto child = std::make_shared<juce::ChildProcess>();
+    auto const started = start_detached ({ program, path_or_url });
 
-    if (! child->start (juce::StringArray { m_program, path_or_url }, 0))
-        return false;
+    if (started.failed())
+        juce::Logger::writeToLog ("Launcher: " + started.getErrorMessage());
 
-    // The handler hands the document on and ends; reap it without making the caller wait.
-    auto done = std::make_shared<std::atomic<bool>> (false);
-    std::thread reaper ([child, done] {
-        child->waitForProcessToFinish (-1);
-        done->store (true);
-    });
-    join_reapers (false);
-    std::lock_guard<std::mutex> const hold (m_lock);
-    m_reapers.push_back ({ std::move (reaper), std::move (done) });
-    return true;
-}
-
-XdgLauncher::~XdgLauncher()
-{
-    join_reapers (true);
-}
-
-void XdgLauncher::join_reapers (bool every_one)
-{
-    std::vector<Reaper> ended;
-    {
-        std::lock_guard<std::mutex> const hold (m_lock);
-        auto const split = std::stable_partition (m_reapers.begin(), m_reapers.end(), [every_one] (Reaper const& r) {
-            return ! every_one && ! r.done->load();
-        });
-        std::move (split, m_reapers.end(), std::back_inserter (ended));
-        m_reapers.erase (split, m_reapers.end());
-    }
-
-    for (auto& r : ended)
-        r.thread.join();
+    return started.wasOk();
 }
 
 } // namespace kel_platform

@@ -3,11 +3,7 @@
 #include "platform/Http.h"
 #include "platform/Launcher.h"
 
-#include <atomic>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace kel_platform
 {
@@ -30,30 +26,20 @@ private:
     int const m_max_answer_bytes;
 };
 
-// Opens documents and addresses with xdg-open. Any thread; it does not wait for the handler.
-// Each handler is reaped by a thread of the launcher's, which the launcher joins: one that has
-// ended at the next open, the rest at destruction (xdg-open hands the document on and ends), so
-// no thread of it outlives it.
+// Opens documents and addresses with xdg-open. Any thread; it waits for no handler and has no
+// thread of its own. Each handler starts detached from the program: a short-lived child starts
+// it in a session of its own and ends at once (reaped within a bounded wait), so the handler
+// (xdg-open, and the browser it may keep in the foreground) belongs to init and runs on when
+// the program quits or a host closes the plug-in. A handler that cannot be started (no
+// program, exec failure) is learned through a close-on-exec pipe, which ends at the exec.
 class XdgLauncher : public Launcher
 {
 public:
     explicit XdgLauncher (juce::String program = "xdg-open") : m_program (std::move (program)) {}
-    ~XdgLauncher() override;
     bool open (juce::String const& path_or_url) override;
 
 private:
-    struct Reaper
-    {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-
-    // Joins the reapers whose handlers have ended (all of them with every_one).
-    void join_reapers (bool every_one);
-
     juce::String const m_program;
-    std::mutex m_lock;
-    std::vector<Reaper> m_reapers;   // under m_lock
 };
 
 } // namespace kel_platform

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <set>
 #include <thread>
+#include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -271,46 +277,124 @@ TEST_F (HttpDownloadTest, UnwritableDestinationIsAWriteFailure)
     EXPECT_FALSE (dest.exists());
 }
 
-class LauncherTest : public kf_test::TempHomeTest {};
+// Stand-in handlers are scripts in the temporary home; a handler that stays is killed at the end.
+class LauncherTest : public kf_test::TempHomeTest
+{
+protected:
+    ~LauncherTest() override
+    {
+        for (auto const pid : m_handlers)
+            ::kill (pid, SIGKILL);
+    }
+
+    juce::File script (juce::String const& name, juce::String const& text, bool executable = true)
+    {
+        auto const file = m_home.path().getChildFile (name);
+        EXPECT_TRUE (file.replaceWithText (text, false, false, "\n"));
+        EXPECT_TRUE (file.setExecutePermission (executable));
+        return file;
+    }
+
+    // The text a handler writes into record, once it has (empty when it never did).
+    static juce::String await_record (juce::File const& record)
+    {
+        for (int i = 0; i < 500 && ! record.loadFileAsString().endsWith ("\n"); ++i)
+            juce::Thread::sleep (10);   // the handler runs as its own process; nothing to fake here
+        return record.loadFileAsString();
+    }
+
+    // The process's threads by id.
+    static std::set<juce::String> threads()
+    {
+        std::set<juce::String> ids;
+        for (auto const& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            ids.insert (task.getFileName());
+        return ids;
+    }
+
+    // The threads running now that did not run at before: nothing else in this test starts one,
+    // so these are the launcher's own.
+    static juce::StringArray threads_since (std::set<juce::String> const& before)
+    {
+        juce::StringArray added;
+        for (auto const& id : threads())
+            if (before.count (id) == 0)
+                added.add (id);
+        return added;
+    }
+
+    std::vector<pid_t> m_handlers;
+};
 
 TEST_F (LauncherTest, PassesThePathAsOneArgumentWithoutAShell)
 {
     auto const record = m_home.path().getChildFile ("args.txt");
-    auto const script = m_home.path().getChildFile ("fake-open");
-    ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + record.getFullPathName() + "'\n",
-                                     false, false, "\n"));
-    ASSERT_TRUE (script.setExecutePermission (true));
+    auto const fake = script ("fake-open", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + record.getFullPathName() + "'\necho >> '"
+                                               + record.getFullPathName() + "'\n");
 
-    kel_platform::XdgLauncher launcher (script.getFullPathName());
+    kel_platform::XdgLauncher launcher (fake.getFullPathName());
     juce::String const path ("/tmp/a b/$(touch x);'q'.bin");
     EXPECT_TRUE (launcher.open (path));
-
-    for (int i = 0; i < 200 && record.loadFileAsString().isEmpty(); ++i)
-        juce::Thread::sleep (10);   // the handler runs as its own process; nothing to fake here
-    EXPECT_EQ (record.loadFileAsString(), "1|" + path + "|");
-
-    EXPECT_FALSE (launcher.open ({}));
-    EXPECT_FALSE (kel_platform::XdgLauncher (m_home.path().getChildFile ("missing").getFullPathName()).open ("x"));
+    EXPECT_EQ (await_record (record), "1|" + path + "|\n");
 }
 
-// The threads that reap the handlers end with the launcher: a handler still running when the
-// launcher goes is waited for, so no thread of the launcher's runs on while the program exits.
-TEST_F (LauncherTest, NoThreadOfTheLauncherOutlivesIt)
+// A handler that cannot be started is reported, also one whose exec fails after the start.
+TEST_F (LauncherTest, AHandlerThatCannotStartIsReported)
 {
-    auto const script = m_home.path().getChildFile ("slow-open");
-    ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\nsleep 0.3\n", false, false, "\n"));
-    ASSERT_TRUE (script.setExecutePermission (true));
-    auto const threads = [] { return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories); };
-    auto const before = threads();
-
+    struct Case
     {
-        kel_platform::XdgLauncher launcher (script.getFullPathName());
-        EXPECT_TRUE (launcher.open ("a"));
-        EXPECT_TRUE (launcher.open ("b"));
-        EXPECT_EQ (threads(), before + 2) << "a reaper for each running handler";
+        char const* what;
+        juce::String program;
+        juce::String address;
+    };
+
+    auto const started = m_home.path().getChildFile ("started.txt");
+    auto const good = script ("good-open", "#!/bin/sh\necho >> '" + started.getFullPathName() + "'\n");
+    Case const cases[] = {
+        { "no such file", m_home.path().getChildFile ("missing").getFullPathName(), "x" },
+        { "not on PATH", "kf-no-such-opener", "x" },
+        { "not executable", script ("plain-open", "#!/bin/sh\n", false).getFullPathName(), "x" },
+        { "its interpreter is missing", script ("broken-open", "#!/no/such/shell\n").getFullPathName(), "x" },
+        { "no address", good.getFullPathName(), "" },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_FALSE (kel_platform::XdgLauncher (c.program).open (c.address));
     }
 
-    EXPECT_EQ (threads(), before);
+    EXPECT_TRUE (kel_platform::XdgLauncher (good.getFullPathName()).open ("x"));
+    EXPECT_EQ (await_record (started), "\n");
+}
+
+// xdg-open may keep the browser in the foreground until the musician closes it. The launcher
+// waits for none of it: the handler is no child of ours and runs in a session of its own, the
+// launcher starts no thread for it, and the handler runs on after the launcher has gone (as it
+// does when the program quits or a host closes the plug-in).
+TEST_F (LauncherTest, TheHandlerRunsOnDetachedAndNothingOfTheLauncherWaitsForIt)
+{
+    auto const record = m_home.path().getChildFile ("pid.txt");
+    auto const staying = script ("staying-open", "#!/bin/sh\necho $$ > '" + record.getFullPathName() + "'\nexec sleep 30\n");
+    auto const before = threads();
+    pid_t handler = 0;
+
+    {
+        kel_platform::XdgLauncher launcher (staying.getFullPathName());
+        EXPECT_TRUE (launcher.open ("https://example.invalid/guide.pdf"));
+        handler = (pid_t) await_record (record).getIntValue();
+        ASSERT_GT (handler, 0);
+        m_handlers.push_back (handler);
+
+        EXPECT_EQ (threads_since (before).joinIntoString (" "), "") << "no thread of the launcher's";
+        errno = 0;
+        EXPECT_EQ (::waitpid (handler, nullptr, WNOHANG), -1) << "the handler is no child of ours";
+        EXPECT_EQ (errno, ECHILD);
+        EXPECT_NE (::getsid (handler), ::getsid (0)) << "the handler runs in a session of its own";
+    }
+
+    EXPECT_EQ (threads_since (before).joinIntoString (" "), "");
+    EXPECT_EQ (::kill (handler, 0), 0) << "the handler runs on";
 }
 
 } // namespace

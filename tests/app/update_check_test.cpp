@@ -280,24 +280,50 @@ TEST_F (UpdateCheckTest, AutomaticCheckRunsOnceAfterAnAnswer)
     EXPECT_EQ (m_server.count (update_path), 4);
 }
 
-TEST_F (UpdateCheckTest, NoAddressMeansNoRequest)
+// Without an update server (the default) nothing is asked of any server; a check the musician
+// asked for (a click, or a SHIFT-click that offers the download) says so at once, and the check
+// after start-up stays silent.
+TEST_F (UpdateCheckTest, NoAddressMeansNoRequestAndAManualCheckSaysSo)
 {
     m_state.set_setting ("update_url", "");
-    auto settings = kel_app::Update_Settings::from (m_state);
+    auto const settings = kel_app::Update_Settings::from (m_state);
     EXPECT_FALSE (settings.enabled());
+    EXPECT_EQ (settings.download_url, "");
     EXPECT_EQ (settings.update_key, update_key);
     EXPECT_EQ (settings.download_key, download_key);
 
-    kel_app::Update_Checker off (*m_platform.platform, m_state, settings);
-    off.check (Check::manual);
-    EXPECT_FALSE (off.busy());
-    kf_test::pump_pending();
-    EXPECT_EQ (m_server.requests().size(), 0u);
-    EXPECT_TRUE (m_platform.dialogs->records().empty());
+    struct Case { char const* what; Check how; bool answers; };
 
+    for (auto const& c : { Case { "click", Check::manual, true }, Case { "SHIFT-click", offer, true },
+                           Case { "after start-up", Check::automatic, false } })
+    {
+        SCOPED_TRACE (c.what);
+        m_platform.dialogs->clear();
+        kel_app::Update_Checker off (*m_platform.platform, m_state, settings);
+        off.check (c.how);
+        EXPECT_FALSE (off.busy());
+        kf_test::pump_pending();
+        EXPECT_EQ (m_server.requests().size(), 0u);
+
+        if (! c.answers)
+        {
+            EXPECT_TRUE (m_platform.dialogs->records().empty());
+            continue;
+        }
+
+        ASSERT_EQ (m_platform.dialogs->records().size(), 1u) << "one answer, no download question";
+        EXPECT_EQ (m_platform.dialogs->last().kind, Kind::info);
+        EXPECT_EQ (m_platform.dialogs->last().title, "Check for Updates");
+        EXPECT_EQ (m_platform.dialogs->last().text, "No update server is set, so Knobforge-Reruzov cannot check for updates.\n\n"
+                                                    "For the latest version contact:\n\nsupport@tarnwick.example");
+    }
+}
+
+TEST_F (UpdateCheckTest, AnAddressEnablesTheCheck)
+{
     m_state.set_setting ("update_url", m_server.base_url());
     m_state.set_setting ("update_product", "abc");
-    settings = kel_app::Update_Settings::from (m_state);
+    auto const settings = kel_app::Update_Settings::from (m_state);
     EXPECT_TRUE (settings.enabled());
     EXPECT_EQ (settings.download_url, m_server.base_url());
     EXPECT_EQ (settings.product, "abc");
@@ -435,6 +461,11 @@ TEST_F (UpdateDownloadTest, LaunchOutcomes)
 
         EXPECT_EQ (m_launcher->opened.size(), c.opened);
         EXPECT_EQ (m_quits, c.quits);
+        // A launch that failed says so and where the installer lies.
+        auto const& last = m_platform.dialogs->last();
+        auto const installer = tarnwick().getChildFile ("installer.bin").getFullPathName();
+        EXPECT_EQ (last.kind == Kind::warning && last.text.endsWith ("Open it by hand:\n\n" + installer), ! c.launch_ok)
+            << last.title << ": " << last.text;
         EXPECT_EQ (m_state.get_setting ("last_version_downloaded", juce::String()), "");   // direct offer: version 0
     }
 }
@@ -589,7 +620,8 @@ TEST (UpdateCheckControllerTest, RunsFromTheControllerWithTheSettingsAddress)
     auto& dialogs2 = dynamic_cast<kf_test::FakeDialogs&> (*app2.get_platform_layers().dialogs);
     ASSERT_EQ (dialogs2.records().size(), 1u);
     EXPECT_EQ (dialogs2.last().text, latest);
-    EXPECT_TRUE (dialogs.records().empty());
+    ASSERT_EQ (dialogs.records().size(), 1u) << "without an address the manual check said so";
+    EXPECT_EQ (dialogs.last().title, "Check for Updates");
     EXPECT_EQ (server.count (update_path), 1);
     EXPECT_EQ (app2.get_int_update_ver(), 0);
     EXPECT_EQ (app2.get_update_ver(), "");

@@ -1,6 +1,7 @@
 #include "screen/ScreenSession.h"
 #include "support/views/Screenshots.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <map>
@@ -96,11 +97,17 @@ bool Session::start_app()
 {
     std::vector<std::string> env;
 
+    auto const given = [this] (juce::String const& line) {
+        auto const name = line.upToFirstOccurrenceOf ("=", true, false);
+        return std::any_of (m_options.environment.begin(), m_options.environment.end(),
+                            [&name] (juce::String const& own) { return own.startsWith (name); });
+    };
+
     for (char** e = environ; *e != nullptr; ++e)
     {
         juce::String const line (*e);
         if (! line.startsWith ("HOME=") && ! line.startsWith ("DISPLAY=") && ! line.startsWith ("XDG_")
-            && ! line.startsWith ("KF_"))
+            && ! line.startsWith ("KF_") && ! given (line))
             env.emplace_back (*e);
     }
 
@@ -144,6 +151,28 @@ bool Session::restart_app()
     m_layout_file.deleteFile();
     m_sequence = 0;
     return start_app();
+}
+
+bool Session::quit_app (int within_ms)
+{
+    if (m_app <= 0)
+        return true;
+
+    ::kill (m_app, SIGTERM);
+    auto const end = juce::Time::getMillisecondCounter() + (juce::uint32) within_ms;
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        if (::waitpid (m_app, nullptr, WNOHANG) == m_app)
+        {
+            m_app = 0;
+            return true;
+        }
+
+        juce::Thread::sleep (5);
+    }
+
+    return false;
 }
 
 bool Session::app_running()

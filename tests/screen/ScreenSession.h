@@ -23,7 +23,8 @@ struct Options
 {
     int screen_w = 1920;
     int screen_h = 1080;
-    // Extra environment lines ("NAME=value") for the application.
+    // Extra environment lines ("NAME=value") for the application; each replaces the test's own
+    // variable of that name.
     juce::StringArray environment;
     // Called with the fresh HOME before the application first starts (to put files there).
     std::function<void (juce::File const& home)> before_start;
@@ -44,6 +45,9 @@ public:
     // Quits the application as the desktop does (SIGTERM) and starts it again on the same HOME
     // and screen; false when it did not show its window again.
     bool restart_app();
+    // Quits the application as the desktop does (SIGTERM); whether it ended within the bound
+    // (when it did not, the session ends it at its own end).
+    bool quit_app (int within_ms);
 
     // A fresh layout (after what is waiting to be drawn has been drawn).
     Layout layout();

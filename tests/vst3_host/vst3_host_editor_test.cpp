@@ -957,3 +957,80 @@ TEST_F (Vst3HostReopen, ReopenedSessionKeepsThePadMappingWithOrWithoutTheEditor)
         close_instance();
     }
 }
+
+namespace
+{
+
+// The User Guide opened from a plug-in's settings page: the host then closes the instance and
+// waits for none of what xdg-open started. The stand-in xdg-open (first on PATH) writes its
+// process number and stays, as xdg-open does while it keeps a browser in the foreground.
+class Vst3HostLauncher : public Vst3HostEditor
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (m_programs.getFile().createDirectory());
+        auto const script = m_programs.getFile().getChildFile ("xdg-open");
+        ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\necho $$ > '" + handler_file().getFullPathName()
+                                                 + "'\nexec /bin/sleep 30\n", false, false, "\n"));
+        ASSERT_TRUE (script.setExecutePermission (true));
+
+        m_path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+        ::setenv ("PATH", (m_programs.getFile().getFullPathName() + ":" + m_path).toRawUTF8(), 1);
+        // Read when the settings page is built: "User Guide" is offered.
+        ::setenv ("KF_USER_GUIDE_HOST", "guides.example", 1);
+        Vst3HostEditor::SetUp();
+    }
+
+    void TearDown() override
+    {
+        Vst3HostEditor::TearDown();
+
+        if (m_handler > 0)
+            ::kill (m_handler, SIGKILL);
+
+        ::setenv ("PATH", m_path.toRawUTF8(), 1);
+        ::unsetenv ("KF_USER_GUIDE_HOST");
+        m_programs.getFile().deleteRecursively();
+    }
+
+    juce::File handler_file() const { return m_programs.getFile().getChildFile ("handler.txt"); }
+
+    juce::TemporaryFile m_programs { juce::String(), juce::TemporaryFile::useHiddenFile };
+    juce::String m_path;
+    pid_t m_handler = 0;
+};
+
+TEST_F (Vst3HostLauncher, ClosingTheInstanceDoesNotWaitForTheBrowserTheGuideOpened)
+{
+    // The settings page, through the selector's sub panel ("Full").
+    {
+        auto const l = layout();
+
+        if (auto const* full = l.with_name ("expand", "Button");
+            full != nullptr && l.with_text_within ("Settings", "Button", "Selector") == nullptr)
+            screen().click (full->centre());
+    }
+
+    auto l = wait_for ([] (Layout const& m) { return m.with_text_within ("Settings", "Button", "Selector") != nullptr; });
+    ASSERT_NE (l.with_text_within ("Settings", "Button", "Selector"), nullptr) << "the selector shows no settings";
+    screen().click (l.with_text_within ("Settings", "Button", "Selector")->centre());
+
+    l = wait_for ([] (Layout const& m) { auto const* b = m.with_text ("User Guide", "TextButton");
+                                         return b != nullptr && ! b->has_flag ("off"); });
+    auto const* guide = l.with_text ("User Guide", "TextButton");
+    ASSERT_TRUE (guide != nullptr && ! guide->has_flag ("off")) << "the settings page offers no User Guide";
+    screen().click (guide->centre());
+
+    ASSERT_TRUE (run_loop_until ([this] { return handler_file().loadFileAsString().endsWith ("\n"); }))
+        << "the guide was handed to xdg-open";
+    m_handler = (pid_t) handler_file().loadFileAsString().getIntValue();
+    ASSERT_GT (m_handler, 0);
+
+    auto const closing = juce::Time::getMillisecondCounter();
+    close_instance();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - closing, 1000u) << "the host waited for the browser";
+    EXPECT_EQ (::kill (m_handler, 0), 0) << "the browser runs on";
+}
+
+} // namespace

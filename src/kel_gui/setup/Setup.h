@@ -179,6 +179,8 @@ public:
     // The address of the user guide: setting "user_guide_host" or the environment
     // KF_USER_GUIDE_HOST; empty when neither is set.
     juce::String user_guide_address() const;
+    // Opens the address in the web browser, or says why it could not and shows the address.
+    void open_user_guide (juce::String const& address);
 
     // The position in the port's device list of the entry whose display name (or, for input_only,
     // input name) is name; -1 when it is not listed.

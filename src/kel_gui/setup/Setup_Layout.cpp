@@ -432,17 +432,12 @@ juce::String Setup::user_guide_address() const
 void Setup::launch_user_guide()
 {
     auto const address = user_guide_address();
-    auto* hub = get_hub();
-    auto* launcher = hub != nullptr && hub->get_platform() != nullptr ? hub->get_platform()->launcher.get() : nullptr;
 
-    if (address.isEmpty() || launcher == nullptr)
+    if (address.isEmpty())
         return;
 
     if (! kel_app::AppState::is_touch())
-    {
-        launcher->open (address);
-        return;
-    }
+        return open_user_guide (address);
 
     auto* d = dialogs();
     auto* s = state();
@@ -453,11 +448,28 @@ void Setup::launch_user_guide()
     d->ask_ok_cancel ("Launch User Guide",
                       "Proceeding will exit Knobforge-" + s->get_display_name()
                           + " and launch a Web Browser to view the User Guide. Do you wish to continue?",
-                      "Ok", "Cancel", [launcher, address] (bool ok)
+                      "Ok", "Cancel", [page = juce::Component::SafePointer<Setup> (this), address] (bool ok)
     {
-        if (ok)
-            launcher->open (address);
+        if (ok && page != nullptr)
+            page->open_user_guide (address);
     });
+}
+
+// The guide in the web browser; when no browser could be started, the musician learns why and
+// gets the address to open by hand.
+void Setup::open_user_guide (juce::String const& address)
+{
+    auto* hub = get_hub();
+    auto* launcher = hub != nullptr && hub->get_platform() != nullptr ? hub->get_platform()->launcher.get() : nullptr;
+
+    if (launcher != nullptr && launcher->open (address))
+        return;
+
+    juce::Logger::writeToLog ("User Guide: no program to open web pages was found (xdg-open); the guide is at " + address);
+
+    if (auto* d = dialogs())
+        d->show_warning ("User Guide", "No program to open web pages was found (xdg-open).\n\n"
+                                       "Open the User Guide in your web browser at:\n\n" + address);
 }
 
 void Setup::load_save_all (bool load, bool)

@@ -439,6 +439,7 @@ TEST_F (SetupTest, UserGuideOpensTheGuideOnceItsServerIsKnownAndTabletsAskFirst)
 {
     auto launcher = std::make_unique<kf_test::RecordingLauncher>();
     auto& opened = launcher->opened;
+    auto& launched = launcher->succeed;
     app.get_platform_layers().launcher = std::move (launcher);
 
     auto page = make_page();
@@ -470,6 +471,18 @@ TEST_F (SetupTest, UserGuideOpensTheGuideOnceItsServerIsKnownAndTabletsAskFirst)
 
         EXPECT_EQ (opened, ok || ! touch ? juce::StringArray (address) : juce::StringArray());
     }
+
+    // No program to open web pages (no xdg-open): the musician learns why and gets the address.
+    launched = false;
+    dialogs().clear();
+    dialogs().script (true);
+    page->user_guide_button.triggerClick();
+    kf_test::pump_pending();
+    ASSERT_FALSE (dialogs().records().empty());
+    EXPECT_EQ (dialogs().last().kind, kel_platform::Dialogs::Kind::warning);
+    EXPECT_EQ (dialogs().last().title, "User Guide");
+    EXPECT_EQ (dialogs().last().text, "No program to open web pages was found (xdg-open).\n\n"
+                                      "Open the User Guide in your web browser at:\n\n" + juce::String (address));
 }
 
 TEST_F (SetupTest, ShowAllMidiAlertsOnlyWhenTurnedOn)

@@ -491,6 +491,31 @@ TEST_F (WindowSetupTest, ConfigurableChannelsAreStoredForTheNextStartWithAnAlert
 //==============================================================================================
 // Pictures
 
+// "Check for Updates" always answers: with no update server set (the default), a click and a
+// SHIFT-click (which offers the download at once) each say so in one alert and ask nothing more.
+TEST_F (WindowSetupTest, CheckForUpdatesWithoutAServerSaysSo)
+{
+    ::unsetenv ("KF_UPDATE_URL");
+    ::unsetenv ("KF_DOWNLOAD_URL");
+    start_connected();
+    ASSERT_EQ (state().get_setting ("update_url", juce::String()), "");
+
+    for (auto const shift : { false, true })
+    {
+        SCOPED_TRACE (shift ? "SHIFT-click" : "click");
+        m_dialogs->clear();
+        juce::ModifierKeys::currentModifiers = shift ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys();
+        page().check_updates_button.triggerClick();
+        kf_test::pump_pending();
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+
+        ASSERT_EQ (m_dialogs->records().size(), 1u);
+        EXPECT_EQ (m_dialogs->last().kind, kel_platform::Dialogs::Kind::info);
+        EXPECT_EQ (m_dialogs->last().title, "Check for Updates");
+        EXPECT_TRUE (m_dialogs->last().text.startsWith ("No update server is set")) << m_dialogs->last().text;
+    }
+}
+
 TEST_F (WindowSetupTest, ScreenshotsOfTheConnectedAndTheFailedPage)
 {
     start_connected();
