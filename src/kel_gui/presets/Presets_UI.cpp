@@ -1874,15 +1874,15 @@ void Presets_UI::pl_show_dirty (bool dirty, kel_app::Parameter_Interface* change
 void Presets_UI::refresh_section_marks (kel_midi::Parameter* changed)
 {
     // The parameter's bound control may sit on another page (the control bank, an XY pad's
-    // axis) or on none: every section that holds the parameter looks again. A change not
-    // named (several at once) has every section look.
-    auto* main = window();
+    // axis) or on none: every section that holds the parameter looks again. A recheck that
+    // names no parameter leaves the sections to whoever asked for it.
+    auto* main = changed != nullptr ? window() : nullptr;
 
     if (main == nullptr)
         return;
 
     for (auto* section : main->get_sections())
-        if (section != nullptr && (changed == nullptr || section->get_params().contains (changed)))
+        if (section != nullptr && section->get_params().contains (changed))
             section->update_dirty_state (true, false);
 }
 

@@ -478,7 +478,7 @@ void Parameters::notify_dirty_state (Parameter& changed)
     }
 
     // Several parameters changed before the notice went out (a burst from the device): the
-    // notice names none, so that every section looks again, not only the last one's.
+    // window rechecks every section, not only the last one's.
     auto* const previous = m_dirty_notice_changed.exchange (&changed);
 
     if (m_dirty_notice_pending.exchange (true) && previous != &changed)
@@ -494,7 +494,13 @@ void Parameters::handleAsyncUpdate()
     if (m_dirty_notice_pending.exchange (false))
     {
         auto* changed = m_dirty_notice_changed.exchange (nullptr);
-        update_dirty_state (true, m_dirty_notice_several.exchange (false) ? nullptr : changed);
+        auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr;
+
+        if (m_dirty_notice_several.exchange (false) && app != nullptr)
+            app->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::sections
+                                     | kel_app::MainGUI_Interface::Dirty_Refresh::notify);
+        else
+            update_dirty_state (true, changed);
     }
 
     // One at a time: a listener told of one update may go away and drop the ones after it.
