@@ -353,4 +353,67 @@ TEST_F (ScreenWalkTest, AVMacroMoveMarksItsDestinationsSection)
     session.save ("walk_vmacro_mark");
 }
 
+//==============================================================================
+// The MIDI monitor
+
+// A settings file with the monitor on, as the settings keep it.
+kf_screen::Options monitor_on()
+{
+    kf_screen::Options options;
+    options.before_start = [] (juce::File const& home) {
+        auto const file = home.getChildFile (".config/Knobforge-Reruzov/Knobforge-Reruzov.properties");
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n"
+                              "  <VALUE name=\"show_midi_monitor\" val=\"1\"/>\r\n"
+                              "</PROPERTIES>\r\n");
+    };
+    return options;
+}
+
+class ScreenMonitorTest : public kf_screen::Fixture
+{
+protected:
+    ScreenMonitorTest() : kf_screen::Fixture (monitor_on()) {}
+};
+
+// The monitor's first row reads 1, and "Save Output" writes it as line 1: one numbering, from 1.
+TEST_F (ScreenMonitorTest, RowsCountFromOneAsTheSavedFileDoes)
+{
+    press ("Full");
+    turn_resonance_up();
+    select ("MIDI Mon");
+    auto const rows_of = [] (Layout const& l) {
+        auto rows = l.find_all ([] (Item const& i) { return i.kind.contains ("MIDI_Monitor::Row"); });
+        std::sort (rows.begin(), rows.end(), [] (Item const& a, Item const& b) { return a.bounds.getY() < b.bounds.getY(); });
+        return rows;
+    };
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return ! rows_of (l).empty(); }));
+    last = session.settled();
+    // The numbers the rows show, top first.
+    auto const rows = rows_of (last);
+    auto labels = last.find_all ([&] (Item const& i) {
+        return i.kind.contains ("Label") && i.text.isNotEmpty() && i.text.containsOnly ("0123456789")
+               && std::any_of (rows.begin(), rows.end(), [&] (Item const& r) { return r.bounds.contains (i.bounds); }); });
+    ASSERT_GE (labels.size(), 2u);
+    std::sort (labels.begin(), labels.end(), [] (Item const& a, Item const& b) { return a.bounds.getY() < b.bounds.getY(); });
+    EXPECT_EQ (labels[0].text, "1");
+    EXPECT_EQ (labels[1].text, "2");
+    session.stable_capture();
+    session.save ("walk_midi_monitor");
+
+    press ("Save Output");
+    auto const file = session.home().getChildFile ("Documents").getChildFile ("midi_mon.txt");
+    auto const deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    while (! file.existsAsFile() && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (50);
+
+    ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString());
+    lines.removeEmptyStrings();
+    ASSERT_FALSE (lines.isEmpty());
+    EXPECT_EQ (lines[0].upToFirstOccurrenceOf (" ", false, false), labels.front().text) << lines[0];
+}
+
 } // namespace
