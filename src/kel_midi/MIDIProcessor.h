@@ -207,6 +207,12 @@ public:
             juce::uint64 cleared_after = 0;
         };
         Changes changes_since (juce::uint64 after) const;
+        // The number the monitor shows and the saved file writes for an entry: counted from 1
+        // since the last clear, as a musician counts rows.
+        static int row_number (Monitor_Message const& m, juce::uint64 cleared_after)
+        {
+            return (int) (m.serial - cleared_after);
+        }
 
         std::atomic<bool> hold { false };
         std::atomic<int> line_width { 40 };

@@ -180,13 +180,13 @@ juce::File MIDIProcessor::save_monitored_messages()
 
     auto const file = m_platform->paths->documents_folder().getChildFile ("midi_mon.txt");
     juce::String text;
-    int n = 0;
+    // The entries and the last clear taken together: the file numbers its lines as the rows.
+    auto const entries = monitor.changes_since (0);
 
-    for (auto const& m : monitor.snapshot())
+    for (auto const& m : entries.added)
     {
-        ++n;
         auto const direction = m.midi ? (m.incoming ? "in " : "out") : "   ";
-        auto const start = juce::String (n) + " " + direction;
+        auto const start = juce::String (Monitor_Messages::row_number (m, entries.cleared_after)) + " " + direction;
 
         if (! m.sysex)
         {

@@ -99,6 +99,33 @@ void MyTextButton::set_caption (juce::String const& caption)
     }
 }
 
+// The owner's text is whatever it last put on the button, through text or setButtonText (a
+// toggle that names its state, a creator that renames the button): a modifier text stands in
+// for it while the keys are held and gives it back as it was, and nothing else touches it.
+void MyTextButton::show_modifier_caption (juce::String const& chosen)
+{
+    if (chosen.isEmpty())
+        return;
+
+    if (shown_modifier_caption.isEmpty() || getButtonText() != shown_modifier_caption)
+        text = getButtonText();
+
+    shown_modifier_caption = chosen;
+    set_caption (chosen);
+}
+
+void MyTextButton::show_base_caption()
+{
+    if (shown_modifier_caption.isEmpty())
+        return;
+
+    // The owner may have set a text of its own while the modifier text showed: that one stays.
+    if (getButtonText() == shown_modifier_caption)
+        set_caption (text);
+
+    shown_modifier_caption.clear();
+}
+
 //==============================================================================
 // Texts by the keys held
 
@@ -121,18 +148,14 @@ juce::String MyTextButton::modifier_text (juce::ModifierKeys mods) const
 
 void MyTextButton::mouseEnter (juce::MouseEvent const& e)
 {
-    auto const chosen = modifier_text (juce::ModifierKeys::currentModifiers);
-
-    if (chosen.isNotEmpty())
-        set_caption (chosen);
-
+    show_modifier_caption (modifier_text (juce::ModifierKeys::currentModifiers));
     juce::TextButton::mouseEnter (e);
 }
 
 void MyTextButton::mouseExit (juce::MouseEvent const& e)
 {
     if (! kel_app::AppState::is_touch())
-        set_caption (text);
+        show_base_caption();
 
     juce::TextButton::mouseExit (e);
 }
@@ -142,16 +165,9 @@ void MyTextButton::modifierKeysChanged (juce::ModifierKeys const& mods)
     if (! kel_app::AppState::is_touch())
     {
         if (mods.isShiftDown() || mods.isCommandDown())
-        {
-            auto const chosen = modifier_text (mods);
-
-            if (chosen.isNotEmpty())
-                set_caption (chosen);
-        }
+            show_modifier_caption (modifier_text (mods));
         else
-        {
-            set_caption (text);
-        }
+            show_base_caption();
     }
 
     juce::TextButton::modifierKeysChanged (mods);
@@ -171,7 +187,7 @@ void MyTextButton::mouseDown (juce::MouseEvent const& e)
     long_press_fired = false;
 
     if (! kel_app::AppState::is_touch())
-        set_caption (text);
+        show_base_caption();
 
     if (auto* state = app_state())
         if (redirect_to_option (*this, option_name, mods, *state))

@@ -124,6 +124,10 @@ public:
 
 private:
     void set_caption (juce::String const& caption);
+    // A modifier text over the owner's text, and the owner's text back when the keys go.
+    void show_modifier_caption (juce::String const& chosen);
+    void show_base_caption();
+    juce::String shown_modifier_caption;   // the modifier text on the button now (empty: none)
     kel_app::AppState* app_state();
     bool take_mapping_request (juce::MouseEvent const& e);
     bool take_mapping_pick (juce::MouseEvent const& e, juce::ModifierKeys mods);

@@ -107,6 +107,8 @@ public:
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
     void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h, bool ticked,
                       bool enabled, bool highlighted, bool down) override;
+    // The tick a ticked box draws, inside the box it is given.
+    static juce::Path tick_path (juce::Rectangle<float> box);
 
     // The framework's alert window without an icon, its buttons in alert_button_colour. The
     // caller owns it.

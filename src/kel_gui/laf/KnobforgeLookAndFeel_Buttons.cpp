@@ -401,8 +401,20 @@ void KnobforgeLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& comp
         return;
 
     g.setColour (enabled ? find_colour (component, juce::ToggleButton::tickColourId) : juce::Colour (disabled_tick_colour));
-    g.fillRect (box.getX() + 2.0f, box.getY() + 2.0f, juce::jmax (0.0f, box.getWidth() - 4.0f),
-                juce::jmax (0.0f, box.getHeight() - 4.0f));
+    g.strokePath (tick_path (box), juce::PathStrokeType (juce::jmax (1.5f, 0.16f * juce::jmin (box.getWidth(), box.getHeight())),
+                                                         juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+// A tick mark inside the box: down from the left to a point low of the centre, then up to the
+// top right. The box shows through around it, so on and off never look alike.
+juce::Path KnobforgeLookAndFeel::tick_path (juce::Rectangle<float> box)
+{
+    auto const inner = box.reduced (0.18f * box.getWidth(), 0.18f * box.getHeight());
+    juce::Path tick;
+    tick.startNewSubPath (inner.getRelativePoint (0.0f, 0.55f));
+    tick.lineTo (inner.getRelativePoint (0.38f, 0.92f));
+    tick.lineTo (inner.getRelativePoint (1.0f, 0.08f));
+    return tick;
 }
 
 //==============================================================================

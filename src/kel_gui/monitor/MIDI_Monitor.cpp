@@ -135,7 +135,8 @@ juce::Colour MIDI_Monitor::Row::get_background() const
     if (message.bytes.empty())
         return inherited_colour (*this, textLineBackgroundColourId, juce::Colours::darkslateblue);
 
-    return number % 2 != 0 ? inherited_colour (*this, oddRowBackgroundColourId, juce::Colours::grey)
+    // Counted from 1, the first row takes the darker colour.
+    return number % 2 == 0 ? inherited_colour (*this, oddRowBackgroundColourId, juce::Colours::grey)
                            : inherited_colour (*this, evenRowBackgroundColourId, juce::Colours::darkgrey);
 }
 
@@ -250,7 +251,7 @@ void MIDI_Monitor::Rows::add_rows (std::vector<Monitor_Message>& added, juce::ui
 {
     for (auto& m : added)
     {
-        auto const position = (int) (m.serial - cleared_after - 1);
+        auto const position = Monitor_Messages::row_number (m, cleared_after);
         last_serial = m.serial;
         rows.push_back (std::make_unique<Row> (std::move (m), position));
         addAndMakeVisible (*rows.back());

@@ -45,8 +45,9 @@ public:
     class Row : public juce::Component
     {
     public:
-        // number: the entry's running number since the monitor was last cleared (from 0): its
-        // position in the list until a full monitor starts dropping its oldest entries. Rows
+        // number: the entry's running number since the monitor was last cleared (from 1, as the
+        // saved file counts): its place in the list until a full monitor starts dropping its
+        // oldest entries. Rows
         // keep their numbers (and colours) when older rows go.
         Row (Monitor_Message message, int number);
 

@@ -1865,13 +1865,25 @@ void Presets_UI::pl_show_dirty (bool dirty, kel_app::Parameter_Interface* change
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return m_calls->post ([this, dirty, changed] { pl_show_dirty (dirty, changed); });
 
-    if (auto* p = dynamic_cast<kel_midi::Parameter*> (changed))
-        if (auto* control = p->control)
-            if (auto* section = control->findParentComponentOfClass<UIComponent_Section>())
-                section->update_dirty_state (true, false);
+    refresh_section_marks (dynamic_cast<kel_midi::Parameter*> (changed));
 
     if (shows_part() && dirty != m_dirty)
         postCommandMessage (recheck);
+}
+
+void Presets_UI::refresh_section_marks (kel_midi::Parameter* changed)
+{
+    // The parameter's bound control may sit on another page (the control bank, an XY pad's
+    // axis) or on none: every section that holds the parameter looks again. A recheck that
+    // names no parameter leaves the sections to whoever asked for it.
+    auto* main = changed != nullptr ? window() : nullptr;
+
+    if (main == nullptr)
+        return;
+
+    for (auto* section : main->get_sections())
+        if (section != nullptr && section->get_params().contains (changed))
+            section->update_dirty_state (true, false);
 }
 
 bool Presets_UI::shows_part() const

@@ -247,6 +247,8 @@ public:
     // parameter's section refreshes its mark, and the main bar posts itself a recheck when it
     // shows otherwise than the notice says.
     void pl_show_dirty (bool dirty, kel_app::Parameter_Interface* changed) override;
+    // The marks of the sections that hold the changed parameter (none for null).
+    void refresh_section_marks (kel_midi::Parameter* changed);
 
     // Written by the window.
     bool main_bar = false;      // the main window's own bar (the tuning page's bar keeps it clear)

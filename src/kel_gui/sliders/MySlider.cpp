@@ -446,6 +446,40 @@ void MySlider::fine_drag (juce::MouseEvent const& e)
     setValue (fine_drag_start + pixels * span / (full * fine_drag_slowdown), juce::sendNotificationSync);
 }
 
+void MySlider::mouseWheelMove (juce::MouseEvent const& e, juce::MouseWheelDetails const& wheel)
+{
+    if (! fine_wheel (e, wheel))
+        juce::Slider::mouseWheelMove (e, wheel);
+}
+
+bool MySlider::fine_wheel (juce::MouseEvent const& e, juce::MouseWheelDetails const& wheel)
+{
+    auto const style = getSliderStyle();
+
+    if (! e.mods.isCommandDown() || ! isEnabled() || ! isScrollWheelEnabled() || style == TwoValueHorizontal
+        || style == TwoValueVertical || style == ThreeValueHorizontal || style == ThreeValueVertical)
+        return false;
+
+    // The framework's own test: the wider of the two deltas, as the wheel is set to turn.
+    auto const amount = (std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY)
+                        * (wheel.isReversed ? -1.0f : 1.0f);
+
+    if (amount == 0.0f || e.mods.isAnyMouseButtonDown() || e.eventTime == last_fine_wheel)
+        return true;
+
+    last_fine_wheel = e.eventTime;
+    auto const step = getInterval() > 0.0 ? getInterval() : 1.0;
+    auto const target = juce::jlimit (getMinimum(), getMaximum(), getValue() + (amount > 0.0f ? step : -step));
+
+    if (target != getValue())
+    {
+        ScopedDragNotification drag (*this);
+        setValue (target, juce::sendNotificationSync);
+    }
+
+    return true;
+}
+
 void MySlider::mouseUp (juce::MouseEvent const& e)
 {
     if (long_press_armed() && long_press_ends_gesture())

@@ -55,6 +55,9 @@ public:
     void mouseDrag (juce::MouseEvent const& e) override;
     void mouseUp (juce::MouseEvent const& e) override;
     void mouseDoubleClick (juce::MouseEvent const& e) override;
+    // With the command key held, one notch of the wheel moves the value one step (as the fine
+    // drag moves it slowly); without it the framework's move, a share of the range.
+    void mouseWheelMove (juce::MouseEvent const& e, juce::MouseWheelDetails const& wheel) override;
     void lookAndFeelChanged() override;
     // The style and the text box in one step. JUCE's slider takes its look again (a new text
     // box, new colours) after each of setSliderStyle and setTextBoxStyle; here it does so once.
@@ -161,6 +164,8 @@ private:
     // A drag begun with the command key held moves the value fine_drag_slowdown times slower
     // than a plain drag, from where it started, whatever the slider's style.
     void fine_drag (juce::MouseEvent const& e);
+    // The fine wheel: one step per notch in the wheel's direction; false when it does not apply.
+    bool fine_wheel (juce::MouseEvent const& e, juce::MouseWheelDetails const& wheel);
 
     juce::String text_by_mode (int v, double value, juce::String const& default_text);
     // A 14-bit parameter with a second controller (other than the fine choice knob): it shows
@@ -183,6 +188,7 @@ private:
     static constexpr double fine_drag_slowdown = 5.0;
     bool fine_dragging = false;             // this press began with the command key held
     double fine_drag_start = 0.0;           // the value at that press
+    juce::Time last_fine_wheel;             // the framework may send one notch twice: one step
     Input_Gate::Click_Run click_run;        // a double-click resets only when this took both presses
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MySlider)

@@ -477,8 +477,13 @@ void Parameters::notify_dirty_state (Parameter& changed)
         return;
     }
 
-    m_dirty_notice_changed = &changed;
-    m_dirty_notice_pending = true;
+    // Several parameters changed before the notice went out (a burst from the device): the
+    // window rechecks every section, not only the last one's.
+    auto* const previous = m_dirty_notice_changed.exchange (&changed);
+
+    if (m_dirty_notice_pending.exchange (true) && previous != &changed)
+        m_dirty_notice_several = true;
+
     triggerAsyncUpdate();
 }
 
@@ -487,7 +492,16 @@ void Parameters::handleAsyncUpdate()
     deliver_value_notices();
 
     if (m_dirty_notice_pending.exchange (false))
-        update_dirty_state (true, m_dirty_notice_changed.exchange (nullptr));
+    {
+        auto* changed = m_dirty_notice_changed.exchange (nullptr);
+        auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr;
+
+        if (m_dirty_notice_several.exchange (false) && app != nullptr)
+            app->update_dirty_state (kel_app::MainGUI_Interface::Dirty_Refresh::sections
+                                     | kel_app::MainGUI_Interface::Dirty_Refresh::notify);
+        else
+            update_dirty_state (true, changed);
+    }
 
     // One at a time: a listener told of one update may go away and drop the ones after it.
     for (;;)

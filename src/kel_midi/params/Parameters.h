@@ -587,6 +587,7 @@ private:
     // A dirty notice posted from another thread, and the parameter that changed last.
     std::atomic<bool> m_dirty_notice_pending { false };
     std::atomic<Parameter*> m_dirty_notice_changed { nullptr };
+    std::atomic<bool> m_dirty_notice_several { false };   // more than one changed since the last notice
     // Value notices from other threads, in arrival order, waiting for the message thread.
     juce::CriticalSection m_value_notices_lock;
     std::vector<Parameter*> m_value_notices;   // guarded by m_value_notices_lock

@@ -40,7 +40,9 @@ void VMacro::set_pos (int position, bool send)
     {
         auto* p = dest.param;
 
-        if (p == nullptr || ! p->set_val (target_value (dest, position), Set::no_dirty_notice))
+        // A move of the macro is an edit of each destination (a load never moves it): the
+        // destination's section shows the mark, Store its colour.
+        if (p == nullptr || ! p->set_val (target_value (dest, position), Set::notify_dirty))
             continue;
 
         auto* hub = p->owner != nullptr ? p->owner->get_midi_proc() : nullptr;

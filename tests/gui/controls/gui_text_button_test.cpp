@@ -203,6 +203,38 @@ TEST_F (GuiTextButtonTest, APressShowsTheBaseTextAgain)
     EXPECT_EQ (clicks, 1);
 }
 
+// A text the owner put on the button (a creator's rename, a toggle naming its state) stays
+// through every way the button shows its own text again: a press, the pointer leaving, the keys
+// let go; a modifier text shows over it while its key is held and gives it back.
+TEST_F (GuiTextButtonTest, ATextTheOwnerSetStaysThroughPressLeaveAndKeys)
+{
+    struct Case
+    {
+        char const* way;
+        std::function<void()> act;
+    };
+    Case const cases[] = {
+        { "a click", [&] { click (button); } },
+        { "a Shift-click", [&] { click (button, left.withFlags (Mods::shiftModifier)); } },
+        { "the pointer entering and leaving", [&] { button.mouseEnter (mouse_event (button, {}));
+                                                    button.mouseExit (mouse_event (button, {})); } },
+        { "Shift held and let go", [&] { button.modifierKeysChanged (Mods (Mods::shiftModifier));
+                                         EXPECT_EQ (button.getButtonText(), "S") << "the modifier text shows";
+                                         button.modifierKeysChanged ({}); } },
+        { "Shift held, leaving", [&] { button.modifierKeysChanged (Mods (Mods::shiftModifier));
+                                       button.mouseExit (mouse_event (button, {})); } },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.way);
+        button.shift_text = "S";
+        button.setButtonText ("Renamed " + juce::String (c.way));
+        c.act();
+        EXPECT_EQ (button.getButtonText(), "Renamed " + juce::String (c.way));
+    }
+}
+
 //==============================================================================
 // Option buttons
 

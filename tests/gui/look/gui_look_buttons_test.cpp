@@ -566,12 +566,15 @@ TEST_F (LookButtonsTest, ToggleTickBoxSizeStateAndEnabledLook)
         std::vector<Probe> probes;
     };
 
-    // With text at height 24: font 15, a box of 16.5 holding a square of 14.85 at (4, 4.6).
+    // With text at height 24: font 15, a box of 16.5 holding a square of 14.85 at (4, 4.6). A
+    // ticked box draws a tick: its rising stroke crosses (13, 12); the box shows around it, at
+    // its top left and bottom right corners, where a filled box would be all tick.
     Case const cases[] = {
         { "text, off", "Arp", 100, false, true, false, {}, {}, { { 11, 12, box }, { 2, 12, board_c } } },
-        { "text, on", "Arp", 100, true, true, false, {}, {}, { { 11, 12, tick }, { 4, 12, box } } },
-        { "disabled, on", "Arp", 100, true, false, false, {}, {}, { { 11, 12, grey }, { 4, 12, dark } } },
-        { "disabled but keeps the enabled look", "Arp", 100, true, false, true, {}, {}, { { 11, 12, tick } } },
+        { "text, on", "Arp", 100, true, true, false, {}, {},
+          { { 13, 12, tick }, { 4, 12, box }, { 6, 6, box }, { 16, 17, box } } },
+        { "disabled, on", "Arp", 100, true, false, false, {}, {}, { { 13, 12, grey }, { 4, 12, dark }, { 16, 17, dark } } },
+        { "disabled but keeps the enabled look", "Arp", 100, true, false, true, {}, {}, { { 13, 12, tick }, { 16, 17, box } } },
         { "font size 10: a smaller box", "Arp", 100, false, true, false, {}, 10, { { 8, 12, box }, { 15, 12, board_c } } },
         { "no text: square by default", "", 60, false, true, false, {}, {}, { { 15, 12, box }, { 40, 12, board_c } } },
         { "no text, not square: wide, inside the height less 4", "", 60, false, true, false, false, {},

@@ -101,9 +101,9 @@ TEST_F (MidiMonitorViewTest, EachEntryGetsARowWithItsNumberDirectionBytesAndText
 
     struct Expected { juce::String index, dir, hex, desc, comment; juce::Colour background; };
     std::vector<Expected> const expected {
-        { "0", "Out", "b0 07 64", "CC 1-7", "/s1/volume 100", juce::Colours::darkgrey },
-        { "1", "In", "b0 4a 21", "CC 1-74", "/s1/filter/cutoff 33", juce::Colours::grey },
-        { "2", "", "", "", "Handshake: connected", juce::Colours::darkslateblue },
+        { "1", "Out", "b0 07 64", "CC 1-7", "/s1/volume 100", juce::Colours::darkgrey },
+        { "2", "In", "b0 4a 21", "CC 1-74", "/s1/filter/cutoff 33", juce::Colours::grey },
+        { "3", "", "", "", "Handshake: connected", juce::Colours::darkslateblue },
     };
 
     for (int i = 0; i < 3; ++i)
@@ -299,7 +299,7 @@ TEST_F (MidiMonitorViewTest, ARefreshBuildsOnlyTheNewRowsAndDropsTheDroppedOnes)
         EXPECT_EQ (rows.get_row (i), kept[(size_t) i]) << "row " << i << " kept";
 
     EXPECT_EQ (rows.get_row (1)->get_hex_lines()[0], kept_hex);
-    EXPECT_EQ (rows.get_row (3)->get_index_label().getText(), "3");
+    EXPECT_EQ (rows.get_row (3)->get_index_label().getText(), "4");
 
     m_view.refresh();
     EXPECT_EQ (rows.get_rows_built(), 4) << "nothing new, nothing built";
@@ -311,8 +311,53 @@ TEST_F (MidiMonitorViewTest, ARefreshBuildsOnlyTheNewRowsAndDropsTheDroppedOnes)
     EXPECT_EQ (rows.get_total_height(), 0);
     add_cc_out();
     m_view.refresh();
-    EXPECT_EQ (row (0).get_index_label().getText(), "0");
+    EXPECT_EQ (row (0).get_index_label().getText(), "1");
     EXPECT_EQ (row (0).get_background(), juce::Colours::darkgrey);
+}
+
+// The rows on the screen and the lines of the saved file carry one numbering, counted from 1:
+// at the start, after a clear, and once a full monitor has dropped its oldest entries.
+TEST_F (MidiMonitorViewTest, RowsAndTheSavedFileNumberEntriesAlikeFromOne)
+{
+    auto const capacity = (int) kel_midi::MIDIProcessor::Monitor_Messages::capacity;
+    struct Case { char const* name; std::function<void()> fill; int first_number; };
+    Case const cases[] = {
+        { "fresh", [&] { for (int i = 0; i < 3; ++i) m_hub.add_monitor_message ("line " + juce::String (i)); }, 1 },
+        { "after a clear",
+          [&] {
+              for (int i = 0; i < 5; ++i) m_hub.add_monitor_message ("gone " + juce::String (i));
+              m_view.refresh();
+              m_hub.get_monitor().clear();
+              for (int i = 0; i < 3; ++i) m_hub.add_monitor_message ("line " + juce::String (i));
+          },
+          1 },
+        { "a full monitor dropped two",
+          [&] { for (int i = 0; i < capacity + 2; ++i) m_hub.add_monitor_message ("line " + juce::String (i)); }, 3 },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        m_hub.get_monitor().clear();
+        m_view.set_messages (&m_hub.get_monitor());
+        c.fill();
+        m_view.refresh();
+
+        juce::StringArray lines;
+        lines.addLines (m_hub.save_monitored_messages().loadFileAsString());
+        lines.removeEmptyStrings();
+        auto& rows = m_view.get_rows();
+        ASSERT_EQ (lines.size(), rows.size());
+        EXPECT_EQ (row (0).get_index_label().getText(), juce::String (c.first_number));
+
+        for (int i : { 0, 1, rows.size() - 1 })
+        {
+            SCOPED_TRACE (i);
+            auto const shown = rows.get_row (i)->get_index_label().getText();
+            EXPECT_EQ (lines[i].upToFirstOccurrenceOf (" ", false, false), shown) << lines[i];
+            EXPECT_EQ (shown, juce::String (c.first_number + i));
+        }
+    }
 }
 
 TEST_F (MidiMonitorViewTest, EntriesTheFullMonitorDropsLoseTheirRowsAndTheRestStay)
@@ -337,7 +382,7 @@ TEST_F (MidiMonitorViewTest, EntriesTheFullMonitorDropsLoseTheirRowsAndTheRestSt
     EXPECT_EQ (survivor->get_comment_label().getText(), "line 2");
     EXPECT_EQ (survivor->getY(), 0);
     EXPECT_EQ (rows.get_row (capacity - 1)->get_comment_label().getText(), "new 2");
-    EXPECT_EQ (rows.get_row (capacity - 1)->get_index_label().getText(), juce::String (capacity + 1));
+    EXPECT_EQ (rows.get_row (capacity - 1)->get_index_label().getText(), juce::String (capacity + 2));
     EXPECT_EQ (rows.get_total_height(), capacity * MIDI_Monitor_Metrics::line_height);
 }
 
@@ -387,7 +432,7 @@ TEST_F (MidiMonitorViewTest, TrafficFromTheInputThreadDuringRefreshes)
     for (int i = 0; i < count; i += 499)
     {
         SCOPED_TRACE (i);
-        EXPECT_EQ (rows.get_row (i)->get_index_label().getText(), juce::String (i));
+        EXPECT_EQ (rows.get_row (i)->get_index_label().getText(), juce::String (i + 1));
         EXPECT_TRUE (rows.get_row (i)->get_comment_label().getText().endsWith (juce::String (i)));
     }
 
