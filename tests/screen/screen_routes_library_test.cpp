@@ -295,9 +295,14 @@ std::vector<Route> bar_rows()
         chooser_cancel_row ("Patch bar / Save Bank / Cancel", "Save Bank", "Save Bank"),
         chooser_cancel_row ("Patch bar / Load Sysex Patch / Cancel", "Load Sysex Patch", "Load Sysex"),
         chooser_cancel_row ("Patch bar / Load Sysex Bank / Cancel", "Load Sysex Bank", "Load Sysex Bank"),
+        chooser_cancel_row ("Patch bar / SHIFT-Load Sysex Bank (folder) / Cancel", "Load Sysex Bank", "Load Sysex Folder", { "Shift_L" }),
         steps::Row()
             .name ("Patch bar / Load / Save (patch files)").page ("Faves")
             .left_out ("the Reruzov bar has no single-patch Load and Save: its patches go to files as sysex (Load Sysex Patch)"),
+        steps::Row()
+            .name ("Patch bar / CTRL-Load Bank, CTRL-Save Bank (folders)").page ("Faves")
+            .left_out ("the Reruzov bar gives Load Bank and Save Bank no CTRL caption: a folder of patches is not loaded or saved "
+                       "from the bar"),
         steps::Row()
             .name ("Patch bar / Send").page ("XY Perf")
             .left_out ("the Reruzov bar offers no Send: every edit goes to the device as it is made"),
@@ -733,6 +738,69 @@ std::vector<Route> browse_rows()
     };
 }
 
+// A right-click on a result cell, then the path through its menu.
+void result_menu (Fixture& f, int n, juce::StringArray const& path)
+{
+    ASSERT_TRUE (f.wait ([n] (Layout const& l) { return ! Fixture::cell_of (l, "Presets", n).bounds.isEmpty(); }));
+    f.session.click (Fixture::cell_of (f.last, "Presets", n).centre(), 3);
+    f.pick (path);
+}
+
+// The Faves page's favourite n as its name button reads.
+juce::String favourite_name (Fixture& f, int n)
+{
+    f.select ("Faves");
+    EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.of_kind ("Favourites") != nullptr; }));
+    auto const* panel = f.last.of_kind ("Favourites");
+
+    if (panel == nullptr)
+        return {};
+
+    auto k = 0;
+
+    for (auto const& row : f.last.descendants (*panel))
+        if (row.kind.endsWith ("Favourites::Favourite") && ++k == n)
+            for (auto const& i : f.last.descendants (row))
+                if (i.name == "Name")
+                    return i.text;
+
+    return {};
+}
+
+std::vector<Route> browse_menu_rows()
+{
+    return {
+        steps::Row()
+            .name ("Browse / Organiser menu / Rename").page ("Browse")
+            .act ([] (Fixture& f) {
+                organise_on (f);
+                f.session.click (Fixture::cell_of (f.last, "Org", 3).centre(), 3);
+                f.pick ({ "Rename..." });
+                steps::answer_name (f, "Haze");
+            })
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return org_name (l, 3) == "Haze"; })) << "slot 3 reads " << org_name (f.last, 3);
+            })
+            .stores (Stores::something)
+            .check_after_restart ([] (Fixture& f, Layout const&) {
+                ASSERT_NO_FATAL_FAILURE (organise_on (f));
+                EXPECT_EQ (org_name (f.last, 3), "Haze");
+            })
+            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*Patch_2.xml"); })
+            .before (full),
+        steps::Row()
+            .name ("Browse / Result menu / Store to favourite").page ("Browse")
+            .act ([] (Fixture& f) { result_menu (f, 5, { "Favourites", "Store to favourite 1: <Empty>" }); })
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_EQ (favourite_name (f, 1), "Init P5") << "favourite 1 keeps the clicked patch";
+            })
+            .stores (Stores::something)
+            .check_after_restart ([] (Fixture& f, Layout const&) { EXPECT_EQ (favourite_name (f, 1), "Init P5"); })
+            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*favourites.xml"); })
+            .before (full),
+    };
+}
+
 //==============================================================================
 // The MIDI monitor
 
@@ -753,7 +821,7 @@ std::vector<Route> library_rows()
 {
     std::vector<Route> rows;
 
-    for (auto const& part : { bar_rows(), fave_rows(), rand_morph_rows(), browse_rows(), monitor_rows() })
+    for (auto const& part : { bar_rows(), fave_rows(), rand_morph_rows(), browse_rows(), browse_menu_rows(), monitor_rows() })
         rows.insert (rows.end(), part.begin(), part.end());
 
     return rows;

@@ -136,10 +136,11 @@ void MyCombo::resized()
     auto const width = (int) (0.94 * (caption_w == -1 ? getWidth() : caption_w));
     auto height = getHeight() - 4;
 
-    // A caption above the combo ends where the shown value begins: the two texts lie apart.
+    // A caption above the combo ends where the look put the shown value: the two texts lie
+    // apart. A look that gives the caption no room leaves it as it was.
     if (! is_label_left())
         for (auto* child : getChildren())
-            if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label != caption.get() && label->getY() > 0)
+            if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label != caption.get() && label->getY() > 2)
                 height = juce::jmin (height, label->getY());
 
     caption->setBounds (0, is_label_left() ? 2 : 0, width, height);
