@@ -97,13 +97,14 @@ Route pick_row (juce::String const& page, juce::String const& name)
 }
 
 // Fetch and Upload with no device: the window says what is missing, and nothing is written.
-Route no_device_row (juce::String const& page, juce::String const& name, juce::String const& button)
+Route no_device_row (juce::String const& page, juce::String const& name, juce::String const& button,
+                     juce::StringArray const& held = {})
 {
     auto const said = steps::kept<juce::String>();
     return steps::Row()
         .name (name).page (page)
-        .act ([button, said] (Fixture& f) {
-            steps::bar_click (f, button);
+        .act ([button, said, held] (Fixture& f) {
+            steps::bar_click (f, button, held);
             ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 8000)) << button << " says why it cannot";
             *said = steps::dialog_text (f.last);
             f.session.save ("route_" + kf_screen::file_safe (button) + "_says");
@@ -273,6 +274,8 @@ std::vector<Route> bar_rows()
         init_row ("XY Perf", "Compact bar / Init"),
         no_device_row ("Faves", "Patch bar / Fetch with no device", "Fetch"),
         no_device_row ("Faves", "Patch bar / Upload with no device", "Upload"),
+        no_device_row ("Faves", "Patch bar / SHIFT-Fetch (all) with no device", "Fetch", { "Shift_L" }),
+        no_device_row ("Faves", "Patch bar / SHIFT-Upload (all) with no device", "Upload", { "Shift_L" }),
         no_device_row ("XY Perf", "Compact bar / Fetch with no device", "Fetch"),
         no_device_row ("XY Perf", "Compact bar / Upload with no device", "Upload"),
         steps::Row()
@@ -288,6 +291,18 @@ std::vector<Route> bar_rows()
                 EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.of_kind ("FileBrowserComponent") != nullptr
                                                                    || l.of_kind ("Audition") != nullptr; }))
                     << "the audition panel shows";
+            })
+            .may_change ({ "*.settings", "*.xml" })
+            .before (full),
+        steps::Row()
+            .name ("Compact bar / Expand arrow").page ("XY Perf")
+            .act ([] (Fixture& f) {
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.of_kind ("Presets_UI::Expand_Arrow") != nullptr; }));
+                f.session.click (f.last.of_kind ("Presets_UI::Expand_Arrow")->centre());
+            })
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return Fixture::bar_button (l, "Load Bank") != nullptr; }))
+                    << "the arrow brings the bar's file buttons into the status bar";
             })
             .may_change ({ "*.settings", "*.xml" })
             .before (full),
