@@ -3,7 +3,7 @@
 // organiser, and the MIDI monitor. One row per action a musician can take there, driven with real
 // X events on the standalone's own screen; a row that stores is checked again after a restart.
 
-#include "screen/ScreenRouteSteps.h"
+#include "screen/ScreenLibrarySteps.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ using kf_screen::Item;
 using kf_screen::Layout;
 using kf_screen::Route;
 using kf_screen::Stores;
-namespace steps = kf_screen::steps;
+namespace steps = kf_screen::library_steps;
 
 // The sub-panel bar ("Faves", "Browse", ...) shows once "Full" is pressed; the window keeps it
 // across a restart.

@@ -2,7 +2,7 @@
 // driven with real X events on the standalone's own screen. What a control sets is checked again
 // after a restart: the page reads it back.
 
-#include "screen/ScreenRouteSteps.h"
+#include "screen/ScreenLibrarySteps.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ using kf_screen::Item;
 using kf_screen::Layout;
 using kf_screen::Route;
 using kf_screen::Stores;
-namespace steps = kf_screen::steps;
+namespace steps = kf_screen::library_steps;
 
 void full (Fixture& f)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Steps the library and settings rows of the route table take (screen_routes_*_test.cpp): the
+// Steps the library and settings rows of the route table take (screen_routes_library_test.cpp, screen_routes_settings_test.cpp): the
 // patch bar's buttons with and without a modifier held, a dialog's name typed and answered, a
 // file chooser answered, a pick from a combo (grid or menu), the settings page's controls
 // scrolled into view, and what the rows read after: Store's colour, a section's mark, which of
@@ -14,7 +14,7 @@
 
 #include <memory>
 
-namespace kf_screen::steps
+namespace kf_screen::library_steps
 {
 
 // A row built field by field: Row().name (...).page (...).act (...)..., handed on as a Route.
@@ -326,4 +326,4 @@ inline void expect_written (Files const& before, Files const& after, juce::Strin
         << "a file " << pattern << " is written; changed: " << changed.joinIntoString (", ");
 }
 
-} // namespace kf_screen::steps
+} // namespace kf_screen::library_steps
