@@ -28,7 +28,7 @@ public:
     Row& stores (Stores v) { m_route.stores = v; return *this; }
     Row& check_after_restart (std::function<void (Fixture&, Layout const&)> v) { m_route.check_after_restart = std::move (v); return *this; }
     Row& left_out (juce::String v) { m_route.left_out = std::move (v); return *this; }
-    Row& may_change (juce::StringArray v) { m_route.may_change = std::move (v); return *this; }
+    Row& may_change (Texts v) { m_route.may_change = std::move (v); return *this; }
     Row& check_files (std::function<void (Files const&, Files const&)> v) { m_route.check_files = std::move (v); return *this; }
     Row& before (std::function<void (Fixture&)> v) { m_route.before = std::move (v); return *this; }
 
@@ -46,8 +46,13 @@ std::shared_ptr<T> kept (T value = {})
 }
 
 // The patch bar's button with this text, clicked with the keys held ("Shift_L", "Control_L").
-inline void bar_click (Fixture& f, juce::String const& text, juce::StringArray const& held = {})
+inline void bar_click (Fixture& f, juce::String const& text, Texts const& held_keys = {})
 {
+    juce::StringArray held;
+
+    for (auto const& k : held_keys)
+        held.add (k);
+
     ASSERT_TRUE (f.wait ([&] (Layout const& l) { return Fixture::bar_button (l, text) != nullptr; })) << "the bar shows " << text;
     auto const button = *Fixture::bar_button (f.last, text);
 

@@ -98,7 +98,7 @@ Route pick_row (juce::String const& page, juce::String const& name)
 
 // Fetch and Upload with no device: the window says what is missing, and nothing is written.
 Route no_device_row (juce::String const& page, juce::String const& name, juce::String const& button,
-                     juce::StringArray const& held = {})
+                     kf_screen::Texts const& held = {})
 {
     auto const said = steps::kept<juce::String>();
     return steps::Row()
@@ -141,7 +141,7 @@ Route init_row (juce::String const& page, juce::String const& name)
 
 // A chooser of the bar opened and cancelled: it closes and nothing is written.
 Route chooser_cancel_row (juce::String const& name, juce::String const& button, juce::String const& title,
-                          juce::StringArray const& held = {})
+                          kf_screen::Texts const& held = {})
 {
     return steps::Row()
         .name (name).page ("Faves")
