@@ -134,7 +134,16 @@ void MyCombo::resized()
         return;
 
     auto const width = (int) (0.94 * (caption_w == -1 ? getWidth() : caption_w));
-    caption->setBounds (0, is_label_left() ? 2 : 0, width, getHeight() - 4);
+    auto height = getHeight() - 4;
+
+    // A caption above the combo ends where the look put the shown value: the two texts lie
+    // apart. A look that gives the caption no room leaves it as it was.
+    if (! is_label_left())
+        for (auto* child : getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label != caption.get() && label->getY() > 2)
+                height = juce::jmin (height, label->getY());
+
+    caption->setBounds (0, is_label_left() ? 2 : 0, width, height);
 }
 
 void MyCombo::set_has_label_top (bool, int label_h, int font_size, int)

@@ -2,6 +2,7 @@
 // placement, the grouped menu, the mapping modes, and a combo bound to a device parameter.
 
 #include "kel_gui/combos/MultiCombo.h"
+#include "kel_gui/laf/KnobforgeLookAndFeel.h"
 #include "kel_gui/panels/UIComponent_Base.h"
 #include "kel_midi/params/Parameters.h"
 #include "support/platform/MessagePump.h"
@@ -856,6 +857,34 @@ TEST_F (MultiComboTest, ACaptionOnTopKeepsItsFontUnlessGivenOne)
 
     combo.set_has_label_top (true, 18, 11);
     EXPECT_FLOAT_EQ (combo.get_caption()->getFont().getHeight(), 11.0f);
+}
+
+// A caption on top ends where the window's look puts the combo's shown value: the two texts lie
+// apart, at every size the combo is given.
+TEST_F (MultiComboTest, ACaptionOnTopLiesAboveTheShownValue)
+{
+    kel_gui::KnobforgeLookAndFeel look;
+    combo.setLookAndFeel (&look);
+    combo.set_has_label_top (true, 17, -1);
+
+    for (auto const height : { 40, 60, 25 })
+    {
+        SCOPED_TRACE (height);
+        combo.setBounds (0, 0, 100, height);
+        juce::Label* value = nullptr;
+
+        for (auto* child : combo.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label != combo.get_caption())
+                value = label;
+
+        ASSERT_NE (value, nullptr);
+        ASSERT_NE (combo.get_caption(), nullptr);
+        EXPECT_FALSE (combo.get_caption()->getBounds().intersects (value->getBounds()))
+            << "caption " << combo.get_caption()->getBounds().toString() << ", value " << value->getBounds().toString();
+        EXPECT_GE (combo.get_caption()->getHeight(), 12) << "the caption keeps room for its text";
+    }
+
+    combo.setLookAndFeel (nullptr);
 }
 
 //==============================================================================

@@ -1,0 +1,334 @@
+#pragma once
+
+// Steps the library and settings rows of the route table take (screen_routes_library_test.cpp, screen_routes_settings_test.cpp): the
+// patch bar's buttons with and without a modifier held, a dialog's name typed and answered, a
+// file chooser answered, a pick from a combo (grid or menu), the settings page's controls
+// scrolled into view, and what the rows read after: Store's colour, a section's mark, which of
+// the app's files changed.
+//
+// Threads: the test's thread only.
+
+#include "screen/ScreenRoutes.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kf_screen::library_steps
+{
+
+// A row built field by field: Row().name (...).page (...).act (...)..., handed on as a Route.
+class Row
+{
+public:
+    Row& name (juce::String v) { m_route.name = std::move (v); return *this; }
+    Row& page (juce::String v) { m_route.page = std::move (v); return *this; }
+    Row& act (std::function<void (Fixture&)> v) { m_route.act = std::move (v); return *this; }
+    Row& check (std::function<void (Fixture&, Layout const&)> v) { m_route.check = std::move (v); return *this; }
+    Row& stores (Stores v) { m_route.stores = v; return *this; }
+    Row& check_after_restart (std::function<void (Fixture&, Layout const&)> v) { m_route.check_after_restart = std::move (v); return *this; }
+    Row& left_out (juce::String v) { m_route.left_out = std::move (v); return *this; }
+    Row& may_change (Texts v) { m_route.may_change = std::move (v); return *this; }
+    Row& check_files (std::function<void (Files const&, Files const&)> v) { m_route.check_files = std::move (v); return *this; }
+    Row& before (std::function<void (Fixture&)> v) { m_route.before = std::move (v); return *this; }
+
+    operator Route() const { return m_route; }
+
+private:
+    Route m_route;
+};
+
+// A value a row's act keeps for its checks (each row runs once in its process).
+template <typename T>
+std::shared_ptr<T> kept (T value = {})
+{
+    return std::make_shared<T> (std::move (value));
+}
+
+// The patch bar's button with this text, clicked with the keys held ("Shift_L", "Control_L").
+inline void bar_click (Fixture& f, juce::String const& text, Texts const& held_keys = {})
+{
+    juce::StringArray held;
+
+    for (auto const& k : held_keys)
+        held.add (k);
+
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return Fixture::bar_button (l, text) != nullptr; })) << "the bar shows " << text;
+    auto const button = *Fixture::bar_button (f.last, text);
+
+    if (! held.isEmpty())
+        f.session.hold (held, true);
+
+    f.session.click (button.centre());
+
+    if (! held.isEmpty())
+        f.session.hold (held, false);
+}
+
+// The bar's patch list shows slot n ("n: ...").
+inline bool list_on (Layout const& l, int n)
+{
+    auto const* names = l.with_name ("PresetNames", "gui::MultiCombo");
+    return names != nullptr && names->text.startsWith (juce::String (n) + ": ");
+}
+
+inline juce::String list_text (Layout const& l)
+{
+    auto const* names = l.with_name ("PresetNames", "gui::MultiCombo");
+    return names != nullptr ? names->text : juce::String();
+}
+
+// Slot n (from 1) picked from the patch list's menu, opened with its arrow.
+inline void pick_slot (Fixture& f, int n)
+{
+    auto const prefix = juce::String (n) + ": ";
+    auto const entry = [prefix] (Item const& i) { return i.kind.contains ("PopupMenu") && i.text.startsWith (prefix); };
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_name ("PresetNames", "gui::MultiCombo") != nullptr; }));
+    auto const combo = *f.last.with_name ("PresetNames", "gui::MultiCombo");
+    f.session.click ({ combo.bounds.getRight() - 6, combo.bounds.getCentreY() });
+    ASSERT_TRUE (f.wait ([&entry] (Layout const& l) { return l.find (entry) != nullptr; })) << "the menu lists " << prefix;
+    auto const shown = juce::Time::getMillisecondCounter();
+    f.last = f.session.settled();
+    auto const item = *f.last.find (entry);
+    f.session.move_to (item.centre());
+    Fixture::wait_out_menu_opening (shown);
+    f.session.click (item.centre());
+}
+
+// The open dialog's button with this text; the dialog closes (unless another, such as a file
+// chooser, follows it).
+inline void dialog_button (Fixture& f, juce::String const& text, bool closes = true)
+{
+    auto const in_dialog = [&] (Layout const& l) -> Item const* {
+        auto const* dialog = l.modal();
+
+        if (dialog == nullptr)
+            return nullptr;
+
+        for (auto const& i : l.descendants (*dialog))
+            if (i.kind.contains ("Button") && i.text == text)
+                return l.find ([&i] (Item const& j) { return j.index == i.index; });
+
+        return nullptr;
+    };
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return in_dialog (l) != nullptr; }, 5000)) << "the dialog offers " << text;
+    f.last = f.session.settled();
+    ASSERT_NE (in_dialog (f.last), nullptr);
+    f.session.click (in_dialog (f.last)->centre());
+
+    if (closes)
+        ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr; })) << "the dialog closed";
+}
+
+// The open dialog's text (its title and message), as the layout names it.
+inline juce::String dialog_text (Layout const& l)
+{
+    auto const* dialog = l.modal();
+
+    if (dialog == nullptr)
+        return {};
+
+    auto text = dialog->name;
+
+    for (auto const& i : l.descendants (*dialog))
+        if (i.text.isNotEmpty() && ! i.kind.contains ("Button"))
+            text << " | " << i.text;
+
+    return text;
+}
+
+// The name asked for, typed over what the field holds, answered with Return.
+inline void answer_name (Fixture& f, juce::String const& name)
+{
+    ASSERT_TRUE (f.wait (Fixture::name_field_takes_keys, 5000)) << "the name field takes the keys";
+    f.session.key ("a", { "Control_L" });
+    f.session.type (name);
+    f.session.key ("Return");
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr; })) << "the dialog closed";
+}
+
+// The file chooser titled title shows.
+inline bool chooser_shows (Layout const& l, juce::String const& title)
+{
+    return l.with_name (title, "FileChooserDialogBox") != nullptr;
+}
+
+// The file chooser titled title: a new file's name (no extension: the chooser adds it) typed into
+// its name box, then Return; or, with an empty name, its Cancel.
+inline void answer_chooser (Fixture& f, juce::String const& title, juce::String const& name)
+{
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return chooser_shows (l, title); }, 8000)) << "the chooser \"" << title << "\" opens";
+    f.last = f.session.settled();
+    f.session.save ("route_chooser_" + file_safe (title));
+    auto const dialog = *f.last.with_name (title, "FileChooserDialogBox");
+
+    if (name.isEmpty())
+    {
+        auto const* cancel = f.last.with_text_within ("Cancel", "Button", "FileChooserDialogBox");
+        ASSERT_NE (cancel, nullptr) << "the chooser offers Cancel";
+        f.session.click (cancel->centre());
+    }
+    else
+    {
+        Item box;
+
+        for (auto const& i : f.last.descendants (dialog))
+            if (i.kind.contains ("TextEditor"))
+                box = i;
+
+        ASSERT_FALSE (box.bounds.isEmpty()) << "the chooser has a name box";
+        f.session.click (box.centre());
+        f.session.key ("a", { "Control_L" });
+        f.session.type (name);
+        f.session.key ("Return");
+    }
+
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.of_kind ("FileChooserDialogBox") == nullptr; })) << "the chooser closed";
+}
+
+// A file of the chooser titled title whose name starts with start, clicked in its list (its rows
+// draw their names: the one clicked is the one the name box then shows), then the chooser's
+// own button.
+inline void pick_in_chooser (Fixture& f, juce::String const& title, juce::String const& start, juce::String const& button)
+{
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return chooser_shows (l, title)
+                                                        && l.of_kind ("FileListComponent::ItemComponent") != nullptr; }, 8000))
+        << "the chooser \"" << title << "\" lists files";
+    f.last = f.session.settled();
+    f.session.save ("route_chooser_" + file_safe (title) + "_lists");
+    auto const box_shows = [&] (Layout const& l) {
+        return l.find ([&] (Item const& i) { return i.kind.contains ("TextEditor") && i.text.startsWith (start); }) != nullptr;
+    };
+
+    for (auto const& row : f.last.find_all ([] (Item const& i) { return i.kind.contains ("FileListComponent::ItemComponent"); }))
+    {
+        f.session.click (row.centre());
+
+        if (f.wait (box_shows, 1500))
+            break;
+    }
+
+    ASSERT_TRUE (box_shows (f.last)) << "the chooser lists " << start;
+    auto const* press = f.last.with_text_within (button, "Button", "FileChooserDialogBox");
+    ASSERT_NE (press, nullptr) << button;
+    f.session.click (press->centre());
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.of_kind ("FileChooserDialogBox") == nullptr; })) << "the chooser closed";
+}
+
+// The Filter's Res dial as it shows.
+inline juce::String res_shown (Layout const& l)
+{
+    auto const* res = l.with_name ("Res", "MySlider");
+    return res != nullptr ? res->text : juce::String();
+}
+
+// The Filter's title carries the mark of an edit.
+inline bool filter_marked (Layout const& l)
+{
+    auto const* title = l.with_name ("Section:Filter", "MyLabel");
+    return title != nullptr && title->text.startsWith ("*");
+}
+
+// A combo (grid drop-down or menu) opened with a click and another entry than the shown one
+// picked: want when it is listed, else the first entry that differs. The text it then shows.
+inline juce::String pick_other (Fixture& f, juce::String const& combo_name, juce::String const& want = {})
+{
+    EXPECT_TRUE (f.wait ([&] (Layout const& l) { return l.with_name (combo_name, "gui::MultiCombo") != nullptr; })) << combo_name;
+    auto const* shown_combo = f.last.with_name (combo_name, "gui::MultiCombo");
+
+    if (shown_combo == nullptr)
+        return {};
+
+    auto const combo = *shown_combo;
+    f.session.click (combo.centre());
+    EXPECT_TRUE (f.wait ([&] (Layout const& l) { return l.with_name (combo_name, "SelectionComponent") != nullptr || l.window_count() >= 2; }))
+        << combo_name << " opens";
+    auto const opened = juce::Time::getMillisecondCounter();
+    f.last = f.session.settled();
+    std::vector<Item> entries;
+
+    if (auto const* grid = f.last.with_name (combo_name, "SelectionComponent"))
+    {
+        for (auto const& i : f.last.descendants (*grid))
+            if (i.kind.contains ("Label") && i.text.trim().isNotEmpty())
+                entries.push_back (i);
+    }
+    else
+    {
+        auto const menu = f.last.windows().back();
+        entries = f.last.find_all ([&] (Item const& i) { return i.window == menu.window && i.kind.contains ("ItemComponent"); });
+    }
+
+    EXPECT_FALSE (entries.empty()) << combo_name << " lists its entries";
+
+    if (entries.empty())
+        return {};
+
+    auto chosen = std::find_if (entries.begin(), entries.end(), [&] (Item const& i) { return want.isNotEmpty() && i.text == want; });
+
+    if (chosen == entries.end())
+        chosen = std::find_if (entries.begin(), entries.end(), [&] (Item const& i) { return i.text.isNotEmpty() ? i.text != combo.text : true; });
+
+    if (chosen == entries.end())
+        chosen = entries.begin();
+
+    // An unnamed menu row: the last row, or the first when the last one is what shows.
+    if (chosen->text.isEmpty())
+        chosen = entries.end() - 1;
+
+    f.session.move_to (chosen->centre().translated (-10, 0));
+    Fixture::wait_out_menu_opening (opened);
+    f.session.move_to (chosen->centre());
+    f.session.click (chosen->centre());
+    EXPECT_TRUE (f.wait ([&] (Layout const& l) {
+        auto const* c = l.with_name (combo_name, "gui::MultiCombo");
+        return c != nullptr && c->text != combo.text && l.with_name (combo_name, "SelectionComponent") == nullptr
+               && l.of_kind ("PopupMenu") == nullptr;
+    }, 5000)) << combo_name << " shows another entry";
+
+    auto const* now = f.last.with_name (combo_name, "gui::MultiCombo");
+    return now != nullptr ? now->text : juce::String();
+}
+
+// The combo's shown text.
+inline juce::String combo_text (Layout const& l, juce::String const& combo_name)
+{
+    auto const* c = l.with_name (combo_name, "gui::MultiCombo");
+    return c != nullptr ? c->text : juce::String();
+}
+
+// The settings page's control of this name and kind, scrolled into the page's view with the
+// wheel over the page, as a musician brings a row into view. An empty item when it never shows.
+inline Item settings_control (Fixture& f, juce::String const& name, juce::String const& kind)
+{
+    for (int step = 0; step < 12; ++step)
+    {
+        f.last = f.session.settled();
+        auto const* page = f.last.of_kind ("Reruzov_Setup");
+        auto const* control = f.last.with_name (name, kind);
+
+        if (page == nullptr || control == nullptr)
+            return {};
+
+        auto const view = page->bounds.getIntersection ({ 0, 0, f.session.screen_w(), f.session.screen_h() });
+
+        if (view.contains (control->bounds))
+            return *control;
+
+        auto const down = control->bounds.getY() > view.getCentreY();
+        f.session.move_to (view.getCentre());
+        f.session.click (view.getCentre(), down ? 5 : 4);
+    }
+
+    return {};
+}
+
+// The files that changed between two hashings match the patterns, and at least one changed.
+inline void expect_written (Files const& before, Files const& after, juce::String const& pattern)
+{
+    auto const changed = changed_files (before, after);
+    EXPECT_TRUE (std::any_of (changed.begin(), changed.end(), [&] (juce::String const& p) { return p.matchesWildcard (pattern, false); }))
+        << "a file " << pattern << " is written; changed: " << changed.joinIntoString (", ");
+}
+
+} // namespace kf_screen::library_steps

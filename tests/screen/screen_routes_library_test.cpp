@@ -1,0 +1,850 @@
+// The route table of the library's pages: the patch bar in its full form (beside Faves, Rand Morph
+// and Settings) and its compact form (in the status bar), Faves, Rand Morph, Browse with the
+// organiser, and the MIDI monitor. One row per action a musician can take there, driven with real
+// X events on the standalone's own screen; a row that stores is checked again after a restart.
+
+#include "screen/ScreenLibrarySteps.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using kf_screen::Files;
+using kf_screen::Fixture;
+using kf_screen::Item;
+using kf_screen::Layout;
+using kf_screen::Route;
+using kf_screen::Stores;
+namespace steps = kf_screen::library_steps;
+
+// The sub-panel bar ("Faves", "Browse", ...) shows once "Full" is pressed; the window keeps it
+// across a restart.
+void full (Fixture& f)
+{
+    f.press ("Full");
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_text_within ("Faves", "Button", "Selector") != nullptr; }));
+}
+
+// The window's Store drawn in the changed red on a picture taken now.
+bool store_red (Fixture& f) { return f.store_is_red(); }
+
+//==============================================================================
+// The patch bar, full form (page "Faves") and compact form (page "XY Perf")
+
+// Res raised, then Store: the edit is the slot's, in the file and after a restart.
+Route store_row (juce::String const& page, juce::String const& name)
+{
+    auto const res = steps::kept<juce::String>();
+    return steps::Row()
+        .name (name).page (page)
+        .act ([res] (Fixture& f) {
+            f.turn_resonance_up();
+            *res = steps::res_shown (f.last);
+            steps::bar_click (f, "Store");
+        })
+        .check ([res] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return ! steps::filter_marked (l); })) << "Store takes the mark away";
+            EXPECT_FALSE (store_red (f)) << "Store is drawn clean";
+            EXPECT_EQ (steps::res_shown (f.last), *res);
+        })
+        .stores (Stores::something)
+        .check_after_restart ([res] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_on (l, 1); })) << steps::list_text (f.last);
+            EXPECT_EQ (steps::res_shown (f.last), *res) << "the stored Res comes back";
+            EXPECT_FALSE (steps::filter_marked (f.last));
+        })
+        .may_change ({ "*Patch_0.xml", "*.settings", "*.xml" })
+        .before (full);
+}
+
+// Steps once with "+" or "-"; the bar then names slot to, with nothing marked.
+Route step_row (juce::String const& page, juce::String const& name, juce::String const& button, int start, int to)
+{
+    return steps::Row()
+        .name (name).page (page)
+        .act ([button, start] (Fixture& f) {
+            if (start != 1)
+            {
+                steps::pick_slot (f, start);
+                ASSERT_TRUE (f.wait ([start] (Layout const& l) { return steps::list_on (l, start); }));
+            }
+
+            steps::bar_click (f, button);
+        })
+        .check ([to] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([to] (Layout const& l) { return steps::list_on (l, to); })) << steps::list_text (f.last);
+            EXPECT_FALSE (store_red (f));
+        })
+        // The bar remembers the slot it shows for the next start.
+        .may_change ({ "*.settings", "*.xml" })
+        .before (full);
+}
+
+Route pick_row (juce::String const& page, juce::String const& name)
+{
+    return steps::Row()
+        .name (name).page (page)
+        .act ([] (Fixture& f) { steps::pick_slot (f, 6); })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_on (l, 6); })) << steps::list_text (f.last);
+            auto const* number = f.last.with_name ("UploadPreset", "gui::MultiCombo");
+            if (number != nullptr)
+                EXPECT_EQ (number->text, "6") << "the Upload box follows the pick";
+        })
+        .may_change ({ "*.settings", "*.xml" })
+        .before (full);
+}
+
+// Fetch and Upload with no device: the window says what is missing, and nothing is written.
+Route no_device_row (juce::String const& page, juce::String const& name, juce::String const& button,
+                     kf_screen::Texts const& held = {})
+{
+    auto const said = steps::kept<juce::String>();
+    return steps::Row()
+        .name (name).page (page)
+        .act ([button, said, held] (Fixture& f) {
+            steps::bar_click (f, button, held);
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 8000)) << button << " says why it cannot";
+            *said = steps::dialog_text (f.last);
+            f.session.save ("route_" + kf_screen::file_safe (button) + "_says");
+            steps::dialog_button (f, "OK");
+        })
+        .check ([said] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (said->containsIgnoreCase ("MIDI") || said->containsIgnoreCase ("device") || said->containsIgnoreCase ("synth"))
+                << "the box names what is missing: " << *said;
+            EXPECT_EQ (f.last.modal(), nullptr);
+        })
+        .before (full);
+}
+
+// Init: the editor takes the initial patch, marked as an edit of the slot.
+Route init_row (juce::String const& page, juce::String const& name)
+{
+    auto const res = steps::kept<juce::String>();
+    return steps::Row()
+        .name (name).page (page)
+        .act ([res] (Fixture& f) {
+            *res = steps::res_shown (f.session.layout());
+            f.turn_resonance_up();
+            steps::bar_click (f, "Init");
+            if (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 1500))
+                steps::dialog_button (f, "Ok");
+        })
+        .check ([res] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([res] (Layout const& l) { return steps::res_shown (l) == *res; })) << "Res shows its initial "
+                                                                                                  << *res << ", not " << steps::res_shown (f.last);
+        })
+        .may_change ({ "*.settings", "*.xml" })
+        .before (full);
+}
+
+// A chooser of the bar opened and cancelled: it closes and nothing is written.
+Route chooser_cancel_row (juce::String const& name, juce::String const& button, juce::String const& title,
+                          kf_screen::Texts const& held = {})
+{
+    return steps::Row()
+        .name (name).page ("Faves")
+        .act ([=] (Fixture& f) {
+            steps::bar_click (f, button, held);
+            steps::answer_chooser (f, title, {});
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_EQ (f.last.of_kind ("FileChooserDialogBox"), nullptr);
+            EXPECT_TRUE (steps::list_on (f.last, 1));
+        })
+        .before (full);
+}
+
+// Save Bank, a name typed, Return: the bank's file is written under that name; then Load Bank of
+// it after a rename of slot 1 gives the slot its old name back, in the window and after a restart.
+std::vector<Route> bank_rows()
+{
+    return {
+        steps::Row()
+            .name ("Patch bar / Save Bank / Name typed / Return").page ("Faves")
+            .act ([] (Fixture& f) {
+                steps::bar_click (f, "Save Bank");
+                steps::answer_chooser (f, "Save Bank", "routebank");
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Saved routebank.xml"); }, 5000))
+                    << "the box says where the bank went: " << steps::dialog_text (f.last);
+                steps::dialog_button (f, "OK");
+            })
+            .check ([] (Fixture& f, Layout const&) { EXPECT_EQ (f.last.modal(), nullptr); })
+            .may_change ({ "*routebank*", "*.settings" })
+            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*routebank*"); })
+            .before (full),
+        steps::Row()
+            .name ("Patch bar / Load Bank / File picked / Open").page ("Faves")
+            .act ([] (Fixture& f) {
+                steps::bar_click (f, "Save Bank");
+                steps::answer_chooser (f, "Save Bank", "routebank");
+                steps::dialog_button (f, "OK");
+                steps::bar_click (f, "Store", { "Shift_L" });
+                steps::answer_name (f, "Renamed");
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "1: Renamed"; }));
+                steps::bar_click (f, "Load Bank");
+                if (f.wait ([] (Layout const& l) { return l.modal() != nullptr && ! steps::chooser_shows (l, "Load Bank"); }, 1500))
+                    steps::dialog_button (f, "Ok", false);
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::chooser_shows (l, "Load Bank"); }, 5000));
+                steps::pick_in_chooser (f, "Load Bank", "routebank", "Open");
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Load routebank.xml into bank A?"); }, 5000))
+                    << "the load asks first: " << steps::dialog_text (f.last);
+                steps::dialog_button (f, "Ok");
+            })
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "1: Init P1"; })) << steps::list_text (f.last);
+            })
+            .stores (Stores::something)
+            .check_after_restart ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "1: Init P1"; })) << steps::list_text (f.last);
+            })
+            .before (full),
+    };
+}
+
+std::vector<Route> bar_rows()
+{
+    std::vector<Route> rows {
+        store_row ("Faves", "Patch bar / Store"),
+        store_row ("XY Perf", "Compact bar / Store"),
+        steps::Row()
+            .name ("Patch bar / SHIFT-Store / Name typed / Return").page ("Faves")
+            .act ([] (Fixture& f) {
+                steps::bar_click (f, "Store", { "Shift_L" });
+                steps::answer_name (f, "Dusk");
+            })
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "1: Dusk"; })) << steps::list_text (f.last);
+            })
+            .stores (Stores::something)
+            .check_after_restart ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "1: Dusk"; })) << steps::list_text (f.last);
+            })
+            .before (full),
+        steps::Row()
+            .name ("Patch bar / SHIFT-Store / Cancel").page ("Faves")
+            .act ([] (Fixture& f) {
+                f.turn_resonance_up();
+                steps::bar_click (f, "Store", { "Shift_L" });
+                ASSERT_TRUE (f.wait (Fixture::name_field_takes_keys, 5000));
+                f.session.type ("Lost");
+                steps::dialog_button (f, "Cancel");
+            })
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (steps::list_on (f.last, 1));
+                EXPECT_FALSE (steps::list_text (f.last).contains ("Lost"));
+                EXPECT_TRUE (steps::filter_marked (f.last)) << "the edit is kept, unstored";
+                EXPECT_TRUE (store_red (f));
+            })
+            .before (full),
+        [] {
+            auto const res = steps::kept<juce::String>();
+            return steps::Row()
+                .name ("Patch bar / Store To / Slot picked").page ("Faves")
+                .act ([res] (Fixture& f) {
+                    f.turn_resonance_up();
+                    *res = steps::res_shown (f.last);
+                    steps::bar_click (f, "Store To");
+                    ASSERT_TRUE (f.wait ([] (Layout const& l) { auto const* b = Fixture::bar_button (l, "Store To");
+                                                                return b != nullptr && b->has_flag ("on"); })) << "Store To waits, lit";
+                    steps::pick_slot (f, 5);
+                })
+                .check ([res] (Fixture& f, Layout const&) {
+                    EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_on (l, 5) && ! steps::filter_marked (l); }))
+                        << steps::list_text (f.last);
+                    EXPECT_FALSE (store_red (f));
+                    EXPECT_EQ (steps::res_shown (f.last), *res);
+                })
+                .stores (Stores::something)
+                .check_after_restart ([res] (Fixture& f, Layout const&) {
+                    EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_on (l, 5); })) << steps::list_text (f.last);
+                    EXPECT_EQ (steps::res_shown (f.last), *res) << "slot 5 holds the edit";
+                })
+                .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*Patch_4.xml"); })
+                .before (full);
+        }(),
+        step_row ("Faves", "Patch bar / Next", "+", 1, 2),
+        step_row ("Faves", "Patch bar / Previous", "-", 3, 2),
+        step_row ("XY Perf", "Compact bar / Next", "+", 1, 2),
+        step_row ("XY Perf", "Compact bar / Previous", "-", 3, 2),
+        pick_row ("Faves", "Patch bar / Patch list / Slot picked"),
+        pick_row ("XY Perf", "Compact bar / Patch list / Slot picked"),
+        init_row ("Faves", "Patch bar / Init"),
+        init_row ("XY Perf", "Compact bar / Init"),
+        no_device_row ("Faves", "Patch bar / Fetch with no device", "Fetch"),
+        no_device_row ("Faves", "Patch bar / Upload with no device", "Upload"),
+        no_device_row ("Faves", "Patch bar / SHIFT-Fetch (all) with no device", "Fetch", { "Shift_L" }),
+        no_device_row ("Faves", "Patch bar / SHIFT-Upload (all) with no device", "Upload", { "Shift_L" }),
+        no_device_row ("XY Perf", "Compact bar / Fetch with no device", "Fetch"),
+        no_device_row ("XY Perf", "Compact bar / Upload with no device", "Upload"),
+        steps::Row()
+            .name ("Patch bar / Upload slot / Slot picked").page ("Faves")
+            .act ([] (Fixture& f) { steps::pick_other (f, "UploadPreset", "3"); })
+            .check ([] (Fixture& f, Layout const&) { EXPECT_EQ (steps::combo_text (f.last, "UploadPreset"), "3"); })
+            .may_change ({ "*.settings", "*.xml" })
+            .before (full),
+        steps::Row()
+            .name ("Patch bar / Audition").page ("Faves")
+            .act ([] (Fixture& f) { steps::bar_click (f, "Audition"); })
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.of_kind ("FileBrowserComponent") != nullptr
+                                                                   || l.of_kind ("Audition") != nullptr; }))
+                    << "the audition panel shows";
+            })
+            .may_change ({ "*.settings", "*.xml" })
+            .before (full),
+        steps::Row()
+            .name ("Compact bar / Expand arrow").page ("XY Perf")
+            .act ([] (Fixture& f) {
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.of_kind ("Presets_UI::Expand_Arrow") != nullptr; }));
+                f.session.click (f.last.of_kind ("Presets_UI::Expand_Arrow")->centre());
+            })
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return Fixture::bar_button (l, "Load Bank") != nullptr; }))
+                    << "the arrow brings the bar's file buttons into the status bar";
+            })
+            .may_change ({ "*.settings", "*.xml" })
+            .before (full),
+        chooser_cancel_row ("Patch bar / Load Bank / Cancel", "Load Bank", "Load Bank"),
+        chooser_cancel_row ("Patch bar / Save Bank / Cancel", "Save Bank", "Save Bank"),
+        chooser_cancel_row ("Patch bar / Load Sysex Patch / Cancel", "Load Sysex Patch", "Load Sysex"),
+        chooser_cancel_row ("Patch bar / Load Sysex Bank / Cancel", "Load Sysex Bank", "Load Sysex Bank"),
+        chooser_cancel_row ("Patch bar / SHIFT-Load Sysex Bank (folder) / Cancel", "Load Sysex Bank", "Load Sysex Folder", { "Shift_L" }),
+        steps::Row()
+            .name ("Patch bar / Load / Save (patch files)").page ("Faves")
+            .left_out ("the Reruzov bar has no single-patch Load and Save: its patches go to files as sysex (Load Sysex Patch)"),
+        steps::Row()
+            .name ("Patch bar / CTRL-Load Bank, CTRL-Save Bank (folders)").page ("Faves")
+            .left_out ("the Reruzov bar gives Load Bank and Save Bank no CTRL caption: a folder of patches is not loaded or saved "
+                       "from the bar"),
+        steps::Row()
+            .name ("Patch bar / Send").page ("XY Perf")
+            .left_out ("the Reruzov bar offers no Send: every edit goes to the device as it is made"),
+        steps::Row()
+            .name ("Patch bar / Extract Sounds / Extract Pattern").page ("Faves")
+            .left_out ("the Reruzov bar has no extract buttons"),
+    };
+
+    for (auto& row : bank_rows())
+        rows.push_back (std::move (row));
+
+    return rows;
+}
+
+//==============================================================================
+// Faves
+
+Item fave_button (Layout const& l, int slot, juce::String const& name)
+{
+    auto const* panel = l.of_kind ("Favourites");
+
+    if (panel == nullptr)
+        return {};
+
+    auto n = 0;
+
+    for (auto const& row : l.descendants (*panel))
+        if (row.kind.endsWith ("Favourites::Favourite") && ++n == slot)
+            for (auto const& i : l.descendants (row))
+                if (i.name == name && i.kind.contains ("Button"))
+                    return i;
+
+    return {};
+}
+
+void fave_click (Fixture& f, int slot, juce::String const& name)
+{
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return ! fave_button (l, slot, name).bounds.isEmpty(); })) << "favourite " << slot << " " << name;
+    f.session.click (fave_button (f.last, slot, name).centre());
+}
+
+std::vector<Route> fave_rows()
+{
+    return {
+        steps::Row()
+            .name ("Faves / + keeps the patch").page ("Faves")
+            .act ([] (Fixture& f) {
+                steps::pick_slot (f, 4);
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::list_on (l, 4); }));
+                fave_click (f, 2, "+");
+            })
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { auto const b = fave_button (l, 2, "Name");
+                                                            return b.text == "Init P4" && ! b.has_flag ("off"); }))
+                    << "favourite 2 reads " << fave_button (f.last, 2, "Name").text.toStdString();
+                EXPECT_FALSE (fave_button (f.last, 2, "X").has_flag ("off")) << "X clears it";
+            })
+            .stores (Stores::something)
+            .check_after_restart ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return fave_button (l, 2, "Name").text == "Init P4"; }))
+                    << "favourite 2 reads " << fave_button (f.last, 2, "Name").text.toStdString();
+            })
+            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*favourites.xml"); })
+            .before (full),
+        steps::Row()
+            .name ("Faves / Name loads the favourite").page ("Faves")
+            .act ([] (Fixture& f) {
+                steps::pick_slot (f, 4);
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::list_on (l, 4); }));
+                fave_click (f, 1, "+");
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { return fave_button (l, 1, "Name").text == "Init P4"; }));
+                steps::pick_slot (f, 7);
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::list_on (l, 7); }));
+                fave_click (f, 1, "Name");
+            })
+            // The favourite comes into the editor over slot 7, as an edit of it: the bar names
+            // the favourite and Store offers to keep it.
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "Init P4"; })) << steps::list_text (f.last);
+                auto const* number = f.last.with_name ("Patch Num", "Label");
+                ASSERT_NE (number, nullptr);
+                EXPECT_EQ (number->text, "7");
+                EXPECT_TRUE (store_red (f));
+            })
+            .may_change ({ "*favourites.xml", "*.settings", "*.xml" })
+            .before (full),
+        steps::Row()
+            .name ("Faves / X clears the favourite").page ("Faves")
+            .act ([] (Fixture& f) {
+                fave_click (f, 3, "+");
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { return fave_button (l, 3, "Name").text == "Init P1"; }));
+                fave_click (f, 3, "X");
+            })
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { auto const b = fave_button (l, 3, "Name");
+                                                            return b.text == "<Empty>" && b.has_flag ("off"); }));
+                EXPECT_TRUE (fave_button (f.last, 3, "X").has_flag ("off"));
+            })
+            .stores (Stores::something)
+            .check_after_restart ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return fave_button (l, 3, "Name").text == "<Empty>"; }));
+            })
+            .before (full),
+    };
+}
+
+//==============================================================================
+// Rand Morph
+
+// The dials of the synth page with the values they show.
+std::map<juce::String, juce::String> synth_dials (Layout const& l)
+{
+    std::map<juce::String, juce::String> dials;
+
+    for (auto const& i : l.items())
+        if (i.kind.contains ("MySlider") && l.ancestors (i).size() > 0)
+        {
+            auto const chain = l.ancestors (i);
+
+            if (std::any_of (chain.begin(), chain.end(), [] (Item const& a) { return a.kind.contains ("SynthMain"); }))
+                dials[l.ancestors (i).front().name + "/" + i.name + "@" + i.bounds.toString()] = i.text;
+        }
+
+    return dials;
+}
+
+int dials_apart (std::map<juce::String, juce::String> const& a, std::map<juce::String, juce::String> const& b)
+{
+    auto apart = 0;
+
+    for (auto const& [k, v] : a)
+        apart += b.count (k) == 0 || b.at (k) != v;
+
+    return apart;
+}
+
+bool any_section_marked (Layout const& l)
+{
+    return l.find ([] (Item const& i) { return i.name.startsWith ("Section:") && i.text.startsWith ("*"); }) != nullptr;
+}
+
+// A slider of the page dragged from its centre by dx.
+void drag_slider (Fixture& f, juce::String const& name, int dx)
+{
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return l.with_name (name, "MySlider") != nullptr; })) << name;
+    auto const slider = *f.last.with_name (name, "MySlider");
+    f.session.drag (slider.centre(), slider.centre().translated (dx, 0));
+}
+
+// A toggle of the page (by name and kind) clicked: it shows the other state, ticked or not.
+Route toggle_row (juce::String const& name, juce::String const& page, juce::String const& toggle, juce::String const& kind)
+{
+    auto const was = steps::kept<bool>();
+    return steps::Row()
+        .name (name).page (page)
+        .act ([=] (Fixture& f) {
+            ASSERT_TRUE (f.wait ([&] (Layout const& l) { return l.with_name (toggle, kind) != nullptr; })) << toggle;
+            auto const button = *f.last.with_name (toggle, kind);
+            *was = button.has_flag ("on");
+            f.session.click (button.centre());
+        })
+        .check ([=] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([&] (Layout const& l) { auto const* b = l.with_name (toggle, kind);
+                                                        return b != nullptr && b->has_flag ("on") != *was; }))
+                << toggle << " turned " << (*was ? "off" : "on");
+        })
+        .may_change ({ "*.settings", "*.xml" })
+        .before (full);
+}
+
+Route slider_row (juce::String const& name, juce::String const& page, juce::String const& slider, int dx)
+{
+    auto const was = steps::kept<juce::String>();
+    return steps::Row()
+        .name (name).page (page)
+        .act ([=] (Fixture& f) {
+            ASSERT_TRUE (f.wait ([&] (Layout const& l) { return l.with_name (slider, "MySlider") != nullptr; }));
+            *was = f.last.with_name (slider, "MySlider")->text;
+            drag_slider (f, slider, dx);
+        })
+        .check ([=] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([&] (Layout const& l) { auto const* s = l.with_name (slider, "MySlider");
+                                                        return s != nullptr && s->text != *was; }))
+                << slider << " moved from " << *was;
+        })
+        .may_change ({ "*.settings", "*.xml" })
+        .before (full);
+}
+
+Route combo_row (juce::String const& name, juce::String const& page, juce::String const& combo, juce::String const& want)
+{
+    auto const picked = steps::kept<juce::String>();
+    return steps::Row()
+        .name (name).page (page)
+        .act ([=] (Fixture& f) { *picked = steps::pick_other (f, combo, want); })
+        .check ([=] (Fixture& f, Layout const&) {
+            EXPECT_EQ (steps::combo_text (f.last, combo), *picked);
+            if (want.isNotEmpty())
+                EXPECT_EQ (*picked, want);
+        })
+        .may_change ({ "*.settings", "*.xml" })
+        .before (full);
+}
+
+std::vector<Route> rand_morph_rows()
+{
+    auto const before_rand = steps::kept<std::map<juce::String, juce::String>>();
+    return {
+        steps::Row()
+            .name ("Rand Morph / Rand").page ("Rand Morph")
+            .act ([before_rand] (Fixture& f) {
+                *before_rand = synth_dials (f.session.settled());
+                f.press ("Rand");
+            })
+            .check ([before_rand] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dials_apart (*before_rand, synth_dials (l)) > 3; }))
+                    << "dials moved: " << dials_apart (*before_rand, synth_dials (f.last));
+                EXPECT_TRUE (any_section_marked (f.last)) << "the sections show their edits";
+                EXPECT_TRUE (store_red (f));
+                auto const* undo = f.last.with_name ("Undo", "MyTextButton");
+                ASSERT_NE (undo, nullptr);
+                EXPECT_FALSE (undo->has_flag ("off")) << "Undo is offered";
+            })
+            .before (full),
+        [] {
+            auto const start = steps::kept<std::map<juce::String, juce::String>>();
+            return steps::Row()
+                .name ("Rand Morph / Undo").page ("Rand Morph")
+                .act ([start] (Fixture& f) {
+                    *start = synth_dials (f.session.settled());
+                    f.press ("Rand");
+                    ASSERT_TRUE (f.wait ([start] (Layout const& l) { return dials_apart (*start, synth_dials (l)) > 3; }));
+                    f.press ("Undo");
+                })
+                .check ([start] (Fixture& f, Layout const&) {
+                    EXPECT_TRUE (f.wait ([start] (Layout const& l) { return dials_apart (*start, synth_dials (l)) == 0; }))
+                        << "dials still apart: " << dials_apart (*start, synth_dials (f.last));
+                    auto const* undo = f.last.with_name ("Undo", "MyTextButton");
+                    ASSERT_NE (undo, nullptr);
+                    EXPECT_TRUE (undo->has_flag ("off")) << "nothing more to undo";
+                })
+                .before (full);
+        }(),
+        combo_row ("Rand Morph / Rand mode / Rel", "Rand Morph", "rand_type", "Rel"),
+        slider_row ("Rand Morph / Rand percent", "Rand Morph", "pce", -150),
+        slider_row ("Rand Morph / Rand affinity", "Rand Morph", "affinity", 120),
+        toggle_row ("Rand Morph / Rand Clip", "Rand Morph", "Clip", "ToggleButton"),
+        toggle_row ("Rand Morph / Rand Dials Only", "Rand Morph", "Dials only", "ToggleButton"),
+        [] {
+            Route row = toggle_row ("Rand Morph / Exclude Rand", "Rand Morph", "Exclude Rand", "Button");
+            row.check = [] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { auto const* b = l.with_name ("Exclude Rand", "Button");
+                                                            return b != nullptr && b->has_flag ("on"); }))
+                    << "Exclude Rand is lit while the musician picks what Rand leaves alone";
+            };
+            return row;
+        }(),
+        slider_row ("Rand Morph / Morph position", "Rand Morph", "morph", 200),
+        slider_row ("Rand Morph / Morph noise", "Rand Morph", "noise", 60),
+        combo_row ("Rand Morph / Morph 1st patch", "Rand Morph", "Preset 1", "3: Init P3"),
+        combo_row ("Rand Morph / Morph 2nd patch", "Rand Morph", "Preset 2", "4: Init P4"),
+        toggle_row ("Rand Morph / Morph Dials Only", "Rand Morph", "Dials only", "ToggleButton"),
+        [] {
+            Route row = toggle_row ("Rand Morph / Exclude Morph", "Rand Morph", "Exclude Morph", "Button");
+            row.check = [] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { auto const* b = l.with_name ("Exclude Morph", "Button");
+                                                            return b != nullptr && b->has_flag ("on"); }));
+            };
+            return row;
+        }(),
+    };
+}
+
+//==============================================================================
+// Browse and the organiser
+
+void organise_on (Fixture& f)
+{
+    f.press ("Organise");
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return ! Fixture::cell_of (l, "Org", 64).bounds.isEmpty(); })) << "the organiser shows";
+    f.last = f.session.settled();
+}
+
+juce::String org_name (Layout const& l, int n)
+{
+    return Fixture::cell_of (l, "Org", n).text.fromFirstOccurrenceOf (": ", false, false);
+}
+
+std::vector<Route> browse_rows()
+{
+    return {
+        steps::Row()
+            .name ("Browse / Result clicked loads it").page ("Browse")
+            .act ([] (Fixture& f) {
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { return ! Fixture::cell_of (l, "Presets", 6).bounds.isEmpty(); }));
+                f.session.click (Fixture::cell_of (f.last, "Presets", 6).centre());
+            })
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_on (l, 6); })) << steps::list_text (f.last);
+            })
+            .may_change ({ "*.settings", "*.xml" })
+            .before (full),
+        [] {
+            Route row = toggle_row ("Browse / Internal to Storage", "Browse", "Internal", "MyTextButton");
+            row.check = [] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { auto const* b = l.with_name ("Internal", "MyTextButton");
+                                                            return b != nullptr && b->text == "Storage"; }))
+                    << "the source reads Storage";
+                auto const* db = f.last.with_name ("DB", "MyTextButton");
+                ASSERT_NE (db, nullptr);
+                EXPECT_FALSE (db->has_flag ("off")) << "DB is offered in Storage";
+            };
+            return row;
+        }(),
+        steps::Row()
+            .name ("Browse / Storage / DB shows the search folders").page ("Browse")
+            .act ([] (Fixture& f) {
+                f.click_named ("Internal", "MyTextButton");
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { auto const* b = l.with_name ("DB", "MyTextButton");
+                                                            return b != nullptr && ! b->has_flag ("off"); }));
+                f.click_named ("DB", "MyTextButton");
+            })
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.with_name ("PathList", "PathList") != nullptr; }))
+                    << "the search folders show";
+            })
+            .may_change ({ "*.settings", "*.xml", "*.db", "*browser*" })
+            .before (full),
+        combo_row ("Browse / Category filter", "Browse", "Category", {}),
+        combo_row ("Browse / Genre filter", "Browse", "Genre", {}),
+        combo_row ("Browse / Rating filter", "Browse", "Rating", {}),
+        steps::Row()
+            .name ("Browse / Filter text typed").page ("Browse")
+            .act ([] (Fixture& f) {
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_name ("Filter", "MyLabel") != nullptr; }));
+                auto const filter = *f.last.with_name ("Filter", "MyLabel");
+                f.session.click (filter.centre());
+                f.session.type ("P12");
+                f.session.key ("Return");
+            })
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) {
+                    auto const* grid = l.with_name ("Presets", "SelectionComponent");
+                    if (grid == nullptr)
+                        return false;
+                    juce::StringArray shown;
+                    for (auto const& i : l.descendants (*grid))
+                        if (i.kind.contains ("Label") && i.text.isNotEmpty())
+                            shown.add (i.text);
+                    return shown.size() == 1 && shown[0] == "12: Init P12";
+                })) << "the results show the one match";
+            })
+            .may_change ({ "*.settings", "*.xml" })
+            .before (full),
+        steps::Row()
+            .name ("Browse / Files shows the file browser").page ("Browse")
+            .act ([] (Fixture& f) { f.click_named ("Files", "MyTextButton"); })
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.of_kind ("FileBrowserComponent") != nullptr
+                                                                   && l.with_text (">>", "Button") != nullptr; }))
+                    << "the file browser and its >> show";
+            })
+            .may_change ({ "*.settings", "*.xml" })
+            .before (full),
+        steps::Row()
+            .name ("Browse / Organise").page ("Browse")
+            .act (organise_on)
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_EQ (org_name (f.last, 64), "Init P64");
+                auto const* bank = f.last.with_name ("Bank", "gui::MultiCombo");
+                if (bank != nullptr)
+                    EXPECT_FALSE (bank->has_flag ("off")) << "the bank list is offered while organising";
+            })
+            .may_change ({ "*.settings", "*.xml" })
+            .before (full),
+        steps::Row()
+            .name ("Browse / Organiser / Drag to slot").page ("Browse")
+            .act ([] (Fixture& f) {
+                organise_on (f);
+                auto const from = Fixture::cell_of (f.last, "Org", 2);
+                auto const onto = Fixture::cell_of (f.last, "Org", 5);
+                f.session.drag (from.centre(), onto.centre());
+            })
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return org_name (l, 5) == "Init P2"; })) << "slot 5 holds " << org_name (f.last, 5);
+            })
+            .stores (Stores::something)
+            .check_after_restart ([] (Fixture& f, Layout const&) {
+                ASSERT_NO_FATAL_FAILURE (organise_on (f));
+                EXPECT_EQ (org_name (f.last, 5), "Init P2") << "the moved patch stays in slot 5";
+            })
+            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*Patch_4.xml"); })
+            .before (full),
+        steps::Row()
+            .name ("Browse / Organiser / SHIFT-drag copies").page ("Browse")
+            .act ([] (Fixture& f) {
+                organise_on (f);
+                auto const from = Fixture::cell_of (f.last, "Org", 3);
+                auto const onto = Fixture::cell_of (f.last, "Org", 20);
+                f.session.hold ({ "Shift_L" }, true);
+                f.session.drag (from.centre(), onto.centre());
+                f.session.hold ({ "Shift_L" }, false);
+            })
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return org_name (l, 20) == "Init P3"; })) << "slot 20 holds " << org_name (f.last, 20);
+                EXPECT_EQ (org_name (f.last, 3), "Init P3") << "the copy leaves its source";
+            })
+            .stores (Stores::something)
+            .check_after_restart ([] (Fixture& f, Layout const&) {
+                ASSERT_NO_FATAL_FAILURE (organise_on (f));
+                EXPECT_EQ (org_name (f.last, 20), "Init P3");
+            })
+            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*Patch_19.xml"); })
+            .before (full),
+        steps::Row()
+            .name ("Browse / Organiser / Result dragged into a slot").page ("Browse")
+            .act ([] (Fixture& f) {
+                organise_on (f);
+                auto const from = Fixture::cell_of (f.last, "Presets", 7);
+                auto const onto = Fixture::cell_of (f.last, "Org", 30);
+                ASSERT_FALSE (from.bounds.isEmpty() || onto.bounds.isEmpty());
+                f.session.drag (from.centre(), onto.centre());
+            })
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return org_name (l, 30) == "Init P7"; })) << "slot 30 holds " << org_name (f.last, 30);
+            })
+            .stores (Stores::something)
+            .check_after_restart ([] (Fixture& f, Layout const&) {
+                ASSERT_NO_FATAL_FAILURE (organise_on (f));
+                EXPECT_EQ (org_name (f.last, 30), "Init P7");
+            })
+            .before (full),
+    };
+}
+
+// A right-click on a result cell, then the path through its menu.
+void result_menu (Fixture& f, int n, juce::StringArray const& path)
+{
+    ASSERT_TRUE (f.wait ([n] (Layout const& l) { return ! Fixture::cell_of (l, "Presets", n).bounds.isEmpty(); }));
+    f.session.click (Fixture::cell_of (f.last, "Presets", n).centre(), 3);
+    f.pick (path);
+}
+
+// The Faves page's favourite n as its name button reads.
+juce::String favourite_name (Fixture& f, int n)
+{
+    f.select ("Faves");
+    EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.of_kind ("Favourites") != nullptr; }));
+    auto const* panel = f.last.of_kind ("Favourites");
+
+    if (panel == nullptr)
+        return {};
+
+    auto k = 0;
+
+    for (auto const& row : f.last.descendants (*panel))
+        if (row.kind.endsWith ("Favourites::Favourite") && ++k == n)
+            for (auto const& i : f.last.descendants (row))
+                if (i.name == "Name")
+                    return i.text;
+
+    return {};
+}
+
+std::vector<Route> browse_menu_rows()
+{
+    return {
+        steps::Row()
+            .name ("Browse / Organiser menu / Rename").page ("Browse")
+            .act ([] (Fixture& f) {
+                organise_on (f);
+                f.session.click (Fixture::cell_of (f.last, "Org", 3).centre(), 3);
+                f.pick ({ "Rename..." });
+                steps::answer_name (f, "Haze");
+            })
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return org_name (l, 3) == "Haze"; })) << "slot 3 reads " << org_name (f.last, 3);
+            })
+            .stores (Stores::something)
+            .check_after_restart ([] (Fixture& f, Layout const&) {
+                ASSERT_NO_FATAL_FAILURE (organise_on (f));
+                EXPECT_EQ (org_name (f.last, 3), "Haze");
+            })
+            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*Patch_2.xml"); })
+            .before (full),
+        steps::Row()
+            .name ("Browse / Result menu / Store to favourite").page ("Browse")
+            .act ([] (Fixture& f) { result_menu (f, 5, { "Favourites", "Store to favourite 1: <Empty>" }); })
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_EQ (favourite_name (f, 1), "Init P5") << "favourite 1 keeps the clicked patch";
+            })
+            .stores (Stores::something)
+            .check_after_restart ([] (Fixture& f, Layout const&) { EXPECT_EQ (favourite_name (f, 1), "Init P5"); })
+            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*favourites.xml"); })
+            .before (full),
+    };
+}
+
+//==============================================================================
+// The MIDI monitor
+
+std::vector<Route> monitor_rows()
+{
+    juce::String const why = "the Reruzov window offers no MIDI monitor: the selector lists \"MIDI Mon\" only with the "
+                             "\"MIDI Monitor\" setting, which its settings page does not show";
+    std::vector<Route> rows;
+
+    for (auto const* button : { "Clear", "Save Output", "Diff Sysex", "Fetch", "Scan", "Save Sysex", "Load Sysex",
+                                "SHIFT-Load Sysex", "Only When Vis" })
+        rows.push_back (steps::Row() .name (juce::String ("MIDI monitor / ") + button).page ("MIDI Mon").left_out (why));
+
+    return rows;
+}
+
+std::vector<Route> library_rows()
+{
+    std::vector<Route> rows;
+
+    for (auto const& part : { bar_rows(), fave_rows(), rand_morph_rows(), browse_rows(), browse_menu_rows(), monitor_rows() })
+        rows.insert (rows.end(), part.begin(), part.end());
+
+    return rows;
+}
+
+} // namespace
+
+namespace kf_screen
+{
+KF_ROUTE_TABLE (Library, library_rows());
+}

@@ -1,0 +1,181 @@
+// The route table of the settings page: each of its lists, toggles and buttons, one row each,
+// driven with real X events on the standalone's own screen. What a control sets is checked again
+// after a restart: the page reads it back.
+
+#include "screen/ScreenLibrarySteps.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using kf_screen::Files;
+using kf_screen::Fixture;
+using kf_screen::Item;
+using kf_screen::Layout;
+using kf_screen::Route;
+using kf_screen::Stores;
+namespace steps = kf_screen::library_steps;
+
+void full (Fixture& f)
+{
+    f.press ("Full");
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_text_within ("Settings", "Button", "Selector") != nullptr; }));
+}
+
+bool ticked (Layout const& l, juce::String const& toggle)
+{
+    auto const* t = l.with_name (toggle, "ToggleButton");
+    return t != nullptr && t->has_flag ("on");
+}
+
+// A toggle of the page clicked: it shows the other state, and shows it again after a restart.
+Route settings_toggle (juce::String const& toggle)
+{
+    auto const was = steps::kept<bool>();
+    return steps::Row()
+        .name ("Settings / " + toggle).page ("Settings")
+        .act ([=] (Fixture& f) {
+            auto const item = steps::settings_control (f, toggle, "ToggleButton");
+            ASSERT_FALSE (item.bounds.isEmpty()) << toggle << " comes into view";
+            *was = item.has_flag ("on");
+            f.session.click (item.centre());
+        })
+        .check ([=] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([=] (Layout const& l) { return ticked (l, toggle) != *was; }))
+                << toggle << " turned " << (*was ? "off" : "on");
+        })
+        .stores (Stores::something)
+        .check_after_restart ([=] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([=] (Layout const& l) { return l.with_name (toggle, "ToggleButton") != nullptr && ticked (l, toggle) != *was; }))
+                << toggle << " is read back " << (*was ? "off" : "on");
+        })
+        .before (full);
+}
+
+// A list of the page given another entry: it shows it, and again after a restart.
+Route settings_list (juce::String const& combo, juce::String const& want)
+{
+    auto const picked = steps::kept<juce::String>();
+    return steps::Row()
+        .name ("Settings / " + combo).page ("Settings")
+        .act ([=] (Fixture& f) {
+            ASSERT_FALSE (steps::settings_control (f, combo, "gui::MultiCombo").bounds.isEmpty()) << combo << " comes into view";
+            *picked = steps::pick_other (f, combo, want);
+            ASSERT_TRUE (picked->isNotEmpty());
+        })
+        .check ([=] (Fixture& f, Layout const&) {
+            EXPECT_EQ (steps::combo_text (f.last, combo), *picked);
+            if (want.isNotEmpty())
+                EXPECT_EQ (*picked, want);
+        })
+        .stores (Stores::something)
+        .check_after_restart ([=] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([=] (Layout const& l) { return steps::combo_text (l, combo) == *picked; }))
+                << combo << " reads " << steps::combo_text (f.last, combo) << ", not " << *picked;
+        })
+        .before (full);
+}
+
+std::vector<Route> settings_rows()
+{
+    std::vector<Route> rows;
+
+    for (auto const* toggle : { "Show Envelope", "Auto Upload", "Perform", "Track Prog Change", "MIDI Thru", "MIDI In",
+                                "Show Vals", "Show Val", "Show all MIDI", "MIDI Sets Dirty", "Ignore Session Patch",
+                                "Track Session Change", "Show Macro Bar", "Show Multi Macro/Mod" })
+        rows.push_back (settings_toggle (toggle));
+
+    rows.push_back (settings_list ("DblClk", {}));
+    rows.push_back (settings_list ("Rmt", {}));
+    rows.push_back (settings_list ("Skin", {}));
+    // A new mode takes effect at the next start, which the page says.
+    {
+        Route mode = settings_list ("Mode", "Zezozi");
+        auto const pick = mode.act;
+        mode.act = [pick] (Fixture& f) {
+            pick (f);
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Please restart"); }, 5000))
+                << steps::dialog_text (f.last);
+            steps::dialog_button (f, "OK");
+        };
+        rows.push_back (mode);
+    }
+    rows.push_back (settings_list ("Synth 1 Ch", "3"));
+    rows.push_back (settings_list ("Synth 2 Ch", "4"));
+    rows.push_back (settings_list ("Drums Ch", "11"));
+
+    juce::String const no_ports = "this machine has no ALSA sequencer, so the app lists no MIDI port to pick: the list holds "
+                                  "\"[None]\" alone";
+    rows.push_back (steps::Row() .name ("Settings / Synth MIDI").page ("Settings").left_out (no_ports));
+    rows.push_back (steps::Row() .name ("Settings / Control Surface MIDI").page ("Settings").left_out (no_ports));
+
+    rows.push_back (steps::Row()
+        .name ("Settings / Rescan").page ("Settings")
+        .act ([] (Fixture& f) {
+            auto const item = steps::settings_control (f, "Rescan", "TextButton");
+            ASSERT_FALSE (item.bounds.isEmpty());
+            f.session.click (item.centre());
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("No MIDI port was found"); }, 5000))
+                << "the rescan says what it found: " << steps::dialog_text (f.last);
+            f.session.save ("route_Settings_Rescan_says");
+            steps::dialog_button (f, "OK");
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_EQ (steps::combo_text (f.last, "Synth MIDI"), "[None]") << "no port appeared";
+        })
+        .may_change ({ "*.settings", "*.xml", "*.log" })
+        .before (full));
+
+    rows.push_back (steps::Row()
+        .name ("Settings / Save / Name typed / Return").page ("Settings")
+        .act ([] (Fixture& f) {
+            auto const item = steps::settings_control (f, "Save", "TextButton");
+            ASSERT_FALSE (item.bounds.isEmpty());
+            f.session.click (item.centre());
+            steps::answer_chooser (f, "Save All", "routeall");
+        })
+        .check ([] (Fixture& f, Layout const&) { EXPECT_EQ (f.last.of_kind ("FileChooserDialogBox"), nullptr); })
+        .may_change ({ "*routeall*", "*.settings" })
+        .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*routeall*"); })
+        .before (full));
+
+    rows.push_back (steps::Row()
+        .name ("Settings / Save / Cancel").page ("Settings")
+        .act ([] (Fixture& f) {
+            auto const item = steps::settings_control (f, "Save", "TextButton");
+            ASSERT_FALSE (item.bounds.isEmpty());
+            f.session.click (item.centre());
+            steps::answer_chooser (f, "Save All", {});
+        })
+        .check ([] (Fixture& f, Layout const&) { EXPECT_EQ (f.last.of_kind ("FileChooserDialogBox"), nullptr); })
+        .before (full));
+
+    rows.push_back (steps::Row()
+        .name ("Settings / Load / Cancel").page ("Settings")
+        .act ([] (Fixture& f) {
+            auto const item = steps::settings_control (f, "Load", "TextButton");
+            ASSERT_FALSE (item.bounds.isEmpty());
+            f.session.click (item.centre());
+            steps::dialog_button (f, "Cancel");
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_EQ (f.last.modal(), nullptr);
+            EXPECT_EQ (f.last.of_kind ("FileChooserDialogBox"), nullptr) << "a cancelled Load asks for no file";
+        })
+        .before (full));
+
+    rows.push_back (steps::Row()
+        .name ("Settings / User Guide").page ("Settings")
+        .left_out ("the button is disabled where no user guide can be opened (no xdg-open on this machine); that it says so "
+                    "is mended elsewhere"));
+
+    return rows;
+}
+
+} // namespace
+
+namespace kf_screen
+{
+KF_ROUTE_TABLE (Settings, settings_rows());
+}
