@@ -113,6 +113,9 @@ public:
         m_chooser->launchAsync (flags, std::move (on_finished));
         // The dialog box enters its modal state at once, on top of the others.
         m_box = juce::Component::getCurrentlyModalComponent();
+
+        if ((flags & juce::FileBrowserComponent::saveMode) != 0 && m_box != nullptr)
+            focus_name_field (*m_box);
     }
 
     // The chooser holds the choice; with the cancel result (a dismissal) the answer is no file.
@@ -128,6 +131,42 @@ public:
     }
 
 private:
+    // A box that saves opens with the keys in its name field, as every name box of ours does: a
+    // name typed at once names the file, and Return saves under it. The field comes first in
+    // the box's focus order, which the window's first focus follows however late the window
+    // manager grants it.
+    static void focus_name_field (juce::Component& box)
+    {
+        auto* field = name_field (box);
+
+        if (field == nullptr)
+            return;
+
+        for (auto* c = static_cast<juce::Component*> (field); c != nullptr && c != &box; c = c->getParentComponent())
+            c->setExplicitFocusOrder (1);
+
+        field->grabKeyboardFocus();
+    }
+
+    // The file browser's name field: the text field among the browser's own children.
+    static juce::TextEditor* name_field (juce::Component& c)
+    {
+        if (dynamic_cast<juce::FileBrowserComponent*> (&c) != nullptr)
+        {
+            for (auto* child : c.getChildren())
+                if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+                    return field;
+
+            return nullptr;
+        }
+
+        for (auto* child : c.getChildren())
+            if (auto* field = name_field (*child))
+                return field;
+
+        return nullptr;
+    }
+
     // The box's own questions (replace an existing file? a new folder's name) sit above it and
     // would be left on screen when the box goes; they delete themselves once out of the modal state.
     void close_alerts_above_box()
