@@ -370,7 +370,7 @@ TEST_F (WindowPatchBarViewsTest, AStoreToThatStoresNothingLeavesTheBarOnTheCurre
                 click (gui()->get_item (Window::item_xy_perf));
 
             // The wait has ended: the pick loads, and asks first about the edit it would replace.
-            ASSERT_FALSE (bar().is_storing_to());
+            EXPECT_FALSE (bar().is_storing_to()) << "the wait has ended";
             m_dialogs->script (false);
             pick (c.picked);
             m_dialogs->clear_script();
