@@ -607,9 +607,17 @@ TEST_F (WindowStorageTest, FoldersAreAddedScannedListedAndKeptAcrossARestart)
     ASSERT_EQ (row_count(), 1);
     EXPECT_EQ (b.path_list.row_panel.row_list[0]->name_label.getText(), folder.getFullPathName());
 
-    b.path_list.scan_button.triggerClick();
+    // The scan runs in the background, as the task window runs it: the row says so until the
+    // scan has ended, then shows that scan's count.
+    m_dialogs->threaded_tasks = true;
+    b.path_list.buttonClicked (&b.path_list.scan_button);   // the click, as the button hands it over
+    ASSERT_EQ (row_count(), 1);
+    EXPECT_EQ (b.path_list.row_panel.row_list[0]->count_label.getText(), "Scanning");
+    shoot (*gui(), "browser_paths_scanning.png");
     ASSERT_TRUE (kf_test::pump_until ([this] { return ! db().is_scanning(); }));
+    m_dialogs->join_tasks();
     kf_test::pump_pending();
+    m_dialogs->threaded_tasks = false;
     ASSERT_EQ (row_count(), 1);
     EXPECT_EQ (b.path_list.row_panel.row_list[0]->count_label.getText(), "3");
     shoot (*gui(), "browser_paths.png");
