@@ -149,7 +149,11 @@ public:
     virtual juce::String get_name() const = 0;
     virtual void set_custom (Custom lists) = 0;
     virtual Preset_Interface* load_random_preset() = 0;
-    virtual void scan() = 0;
+    // Called on the message thread once a scan has ended: true when it ran to the end and its
+    // index is the database's; false when it was cancelled or another scan was running.
+    using Scan_End = std::function<void (bool completed)>;
+    virtual void scan (Scan_End on_end) = 0;
+    void scan() { scan (nullptr); }
     virtual bool is_scanning() const = 0;
     virtual void add_path (juce::String const& path) = 0;
     virtual void remove_path (int index) = 0;

@@ -98,8 +98,10 @@ public:
     // Rebuilds the index from the search folders on a worker behind the task window ("Scan",
     // with Cancel). A finished scan replaces the index, keeping the user's category, genre and
     // rating of every id as they are at that moment, lists the files it could not read in the
-    // "Scan" alert and saves. A cancelled scan keeps the old index. Ignored while a scan runs.
-    void scan() override;
+    // "Scan" alert and saves. A cancelled scan keeps the old index. Ignored while a scan runs
+    // (on_end is then told false at once). on_end is called after the index was replaced.
+    void scan (Scan_End on_end) override;
+    using kel_app::BrowserDB_Interface::scan;
     bool is_scanning() const override { return m_scanning; }
     // The scan's work without a window, on the calling thread (the benchmarks time it); true
     // when it ran to the end. No other scan may run.

@@ -485,20 +485,28 @@ void BrowserDB::restore_user_values (Index& index, Kept const& kept)
     }
 }
 
-void BrowserDB::scan()
+void BrowserDB::scan (Scan_End on_end)
 {
     if (m_scanning.exchange (true))
+    {
+        if (on_end)
+            on_end (false);
+
         return;
+    }
 
     auto job = std::make_shared<Scan_Job> (*this);
     m_scan_job = job;
     m_scan_index = job->index.get();
     juce::WeakReference<BrowserDB> self (this);
 
-    auto done = [self, job] (bool completed)
+    auto done = [self, job, on_end = std::move (on_end)] (bool completed)
     {
         if (auto* db = self.get())
             db->end_scan (*job, completed);
+
+        if (on_end)
+            on_end (completed && self.get() != nullptr);
     };
 
     if (auto* dialogs = m_app.get_platform_layers().dialogs.get())

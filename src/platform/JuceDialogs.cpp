@@ -90,7 +90,7 @@ private:
 
 //==============================================================================
 // A JUCE file chooser (its own dialog box, not the system's).
-class JuceDialogs::Chooser_Dialog : public Open_Dialog
+class JuceDialogs::Chooser_Dialog : public Open_Dialog, private juce::FocusChangeListener
 {
 public:
     using Answer = std::function<void (juce::File const&)>;
@@ -106,13 +106,26 @@ public:
 
     juce::Component* window() const override { return m_box.getComponent(); }
 
-    ~Chooser_Dialog() override { close_alerts_above_box(); }
+    ~Chooser_Dialog() override
+    {
+        juce::Desktop::getInstance().removeFocusChangeListener (this);
+        close_alerts_above_box();
+    }
 
     void launch (int flags, std::function<void (juce::FileChooser const&)> on_finished)
     {
         m_chooser->launchAsync (flags, std::move (on_finished));
         // The dialog box enters its modal state at once, on top of the others.
         m_box = juce::Component::getCurrentlyModalComponent();
+
+        if ((flags & juce::FileBrowserComponent::saveMode) != 0 && m_box != nullptr)
+        {
+            m_name_field = name_field (*m_box);
+            juce::Desktop::getInstance().addFocusChangeListener (this);
+
+            if (m_name_field != nullptr)
+                m_name_field->grabKeyboardFocus();
+        }
     }
 
     // The chooser holds the choice; with the cancel result (a dismissal) the answer is no file.
@@ -128,6 +141,35 @@ public:
     }
 
 private:
+    // A box that saves opens with the keys in its name field, as every name box of ours does: a
+    // name typed at once names the file, and Return saves under it. The box's window takes the
+    // focus itself whenever the window system grants it (which comes in its own time): the focus
+    // goes on to the field then.
+    void globalFocusChanged (juce::Component* focused) override
+    {
+        if (focused != nullptr && focused == m_box.getComponent() && m_name_field != nullptr && m_name_field->isShowing())
+            m_name_field->grabKeyboardFocus();
+    }
+
+    // The file browser's name field: the text field among the browser's own children.
+    static juce::TextEditor* name_field (juce::Component& c)
+    {
+        if (dynamic_cast<juce::FileBrowserComponent*> (&c) != nullptr)
+        {
+            for (auto* child : c.getChildren())
+                if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+                    return field;
+
+            return nullptr;
+        }
+
+        for (auto* child : c.getChildren())
+            if (auto* field = name_field (*child))
+                return field;
+
+        return nullptr;
+    }
+
     // The box's own questions (replace an existing file? a new folder's name) sit above it and
     // would be left on screen when the box goes; they delete themselves once out of the modal state.
     void close_alerts_above_box()
@@ -156,6 +198,7 @@ private:
 
     std::unique_ptr<juce::FileChooser> m_chooser;
     juce::Component::SafePointer<juce::Component> m_box;   // the chooser's dialog box, owned by the chooser
+    juce::Component::SafePointer<juce::TextEditor> m_name_field;   // the box's name field; null when it names nothing
     Answer m_answer;
     std::function<bool (juce::Component*)> const m_is_ours;
 };

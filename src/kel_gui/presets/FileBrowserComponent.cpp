@@ -118,6 +118,11 @@ FileBrowserComponent::FileBrowserComponent (juce::File const& root)
     setColour (filenameBoxBackgroundColourId, juce::Colours::transparentBlack);
     setColour (filenameBoxTextColourId, juce::Colours::white);
     setRoot (root_or_documents (root));
+
+    // The base names its first path's folder ("."), which is no file the musician picked.
+    if (auto* box = name_box())
+        box->setText ({}, false);
+
     visibilityChanged();
     base_timer().stopTimer();
     m_was_in_front = juce::Process::isForegroundProcess();
@@ -164,6 +169,21 @@ void FileBrowserComponent::globalFocusChanged (juce::Component*)
         refresh();
 
     m_was_in_front = in_front;
+}
+
+juce::TextEditor* FileBrowserComponent::name_box() const
+{
+    for (auto* child : getChildren())
+        if (auto* box = dynamic_cast<juce::TextEditor*> (child))
+            return box;
+
+    return nullptr;
+}
+
+juce::String FileBrowserComponent::get_name_box_text() const
+{
+    auto const* box = name_box();
+    return box != nullptr ? box->getText() : juce::String();
 }
 
 bool FileBrowserComponent::is_scanning_thread_running() const
@@ -258,6 +278,10 @@ void FileBrowserComponent::selectionChanged()
     juce::FileBrowserComponent::selectionChanged();
 
     auto const file = getHighlightedFile();
+
+    // The box names a patch file of the bank, never a folder or the root (".").
+    if (auto* box = name_box(); box != nullptr && ! (file.existsAsFile() && isFileSuitable (file)))
+        box->setText ({}, false);
 
     if (file.getFullPathName().isEmpty())
         return;

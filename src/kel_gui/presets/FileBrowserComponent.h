@@ -72,6 +72,8 @@ public:
     bool is_scanning_thread_running() const;
     // Whether JUCE's own two-second look at the application's state runs (it never should).
     bool is_polling() const;
+    // The file name box: empty until a file of the bank is highlighted, then that file's name.
+    juce::String get_name_box_text() const;
 
     // Plays a patch file on the synth; false (nothing changed, nothing sent) when it is not
     // one of the bank's patches.
@@ -95,6 +97,8 @@ private:
     juce::Timer& base_timer() const;
     void set_filter (Filter filter);
     juce::TimeSliceThread* scanning_thread() const;
+    // JUCE's file name box: the text field among the browser's own children.
+    juce::TextEditor* name_box() const;
     // Whether an XML root holds exactly one "Patch" element.
     static bool holds_one_patch (juce::XmlElement const& root);
     // A file into the scratch patch and the editor, its image built; the name to report, or

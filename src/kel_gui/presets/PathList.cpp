@@ -9,7 +9,7 @@ namespace kel_gui
 //==============================================================================
 // One folder
 
-PathList::Row::Row (PathList& owner, juce::String const& path, int count, int row_index)
+PathList::Row::Row (PathList& owner, juce::String const& path, juce::String const& count, int row_index)
     : path_list (&owner), index (row_index)
 {
     setName ("PathListRow");
@@ -18,10 +18,10 @@ PathList::Row::Row (PathList& owner, juce::String const& path, int count, int ro
     name_label.setText (path, juce::dontSendNotification);
     name_label.setColour (juce::Label::textColourId, juce::Colours::white);
 
-    if (count != -1)
+    if (count.isNotEmpty())
     {
         addAndMakeVisible (count_label);
-        count_label.setText (juce::String (count), juce::dontSendNotification);
+        count_label.setText (count, juce::dontSendNotification);
         count_label.setColour (juce::Label::textColourId, juce::Colours::white);
     }
 
@@ -111,7 +111,7 @@ PathList::~PathList()
     viewport.setViewedComponent (nullptr, false);
 }
 
-void PathList::populate (juce::StringArray const& paths, juce::Array<int> const& counts)
+void PathList::populate (juce::StringArray const& paths, juce::Array<int> const& counts, bool scanning)
 {
     while (! row_panel.row_list.isEmpty())
         row_panel.row_list.removeLast();
@@ -119,7 +119,8 @@ void PathList::populate (juce::StringArray const& paths, juce::Array<int> const&
     for (int k = 0; k < paths.size(); ++k)
     {
         auto const count = juce::isPositiveAndBelow (k, counts.size()) ? counts[k] : -1;
-        auto* row = row_panel.row_list.add (new Row (*this, paths[k], count, k));
+        auto const text = scanning ? juce::String (scanning_text) : count != -1 ? juce::String (count) : juce::String();
+        auto* row = row_panel.row_list.add (new Row (*this, paths[k], text, k));
         row_panel.addAndMakeVisible (row);
     }
 

@@ -35,7 +35,8 @@ public:
     class Row : public juce::Component, public juce::Button::Listener
     {
     public:
-        Row (PathList& owner, juce::String const& path, int count, int index);
+        // The count's text: the number, "Scanning", or none at all.
+        Row (PathList& owner, juce::String const& path, juce::String const& count, int index);
         ~Row() override;
 
         void resized() override;
@@ -72,8 +73,11 @@ public:
     void remove_listener (Listener* l) { listeners.remove (l); }
 
     // Rebuilds the rows: one per path, with counts[k] when counts is not empty (-1: no count
-    // shown for that row). The list then shows its last row.
-    void populate (juce::StringArray const& paths, juce::Array<int> const& counts);
+    // shown for that row); while scanning, each row says so in place of its count (the counts
+    // are the last scan's). The list then shows its last row.
+    void populate (juce::StringArray const& paths, juce::Array<int> const& counts, bool scanning = false);
+
+    static constexpr char const* scanning_text = "Scanning";
 
     void resized() override;
     void buttonClicked (juce::Button* button) override;

@@ -136,6 +136,16 @@ void PresetBrowser::fill_list_combo (MultiCombo& combo, juce::StringArray const&
     combo.init (columns, rows, items, options);
     combo.select_grid_index (0, juce::dontSendNotification);
 
+    // A filter picked again runs its query again: the library may have changed since.
+    if (&combo != &bank_combo)
+        combo.pick_filter = [this, &combo] (int index, juce::String const&)
+        {
+            if (index == combo.get_selected_grid_index())
+                populate();
+
+            return true;
+        };
+
     combo.drop_down_over (*organiser_host());
 }
 
@@ -404,18 +414,39 @@ void PresetBrowser::mark_in_bank (juce::StringArray const& names, juce::StringAr
     }
 }
 
+std::vector<int> PresetBrowser::query_bank() const
+{
+    auto* b = bank();
+
+    if (b == nullptr)
+        return {};
+
+    // No database: the whole bank, unfiltered.
+    if (database() == nullptr)
+        return slot_range (0, b->size());
+
+    auto const v = filter_values();
+    return b->get_filtered_presets (*database(), { -1, v.category, v.genre, v.rating, search_text }).positions;
+}
+
+void PresetBrowser::populate_paths()
+{
+    auto const* db = database();
+
+    if (db == nullptr)
+        return;
+
+    juce::Array<int> counts;
+
+    for (auto c : db->get_counts())
+        counts.add (c);
+
+    path_list.populate (db->get_paths(), counts, db->is_scanning());
+}
+
 void PresetBrowser::populate()
 {
-    if (auto const* db = database())
-    {
-        juce::Array<int> counts;
-
-        for (auto c : db->get_counts())
-            counts.add (c);
-
-        path_list.populate (db->get_paths(), counts);
-    }
-
+    populate_paths();
     juce::StringArray items, tooltips;
 
     if (storage)
@@ -426,16 +457,9 @@ void PresetBrowser::populate()
         tooltips = results.descriptions;
         mark_in_bank (items, &tooltips);
     }
-    else if (auto* b = bank(); b != nullptr && database() != nullptr)
+    else if (bank() != nullptr)
     {
-        auto const v = filter_values();
-        result_slots = b->get_filtered_presets (*database(), { -1, v.category, v.genre, v.rating, search_text }).positions;
-        items = slot_labels (result_slots);
-    }
-    else if (b != nullptr)
-    {
-        // No database: the whole bank, unfiltered.
-        result_slots = slot_range (0, b->size());
+        result_slots = query_bank();
         items = slot_labels (result_slots);
     }
 
@@ -494,10 +518,29 @@ void PresetBrowser::refresh_names()
     if (organiser_grid.isVisible())
         relabel (organiser_grid, organiser_names());
 
-    if (storage)
-        refresh_browser();
-    else if (! result_slots.empty())
+    // The organiser's result grid shows the whole bank, unfiltered.
+    if (is_showing_organise() && ! storage)
+    {
         relabel (results_list, slot_labels (result_slots));
+        return;
+    }
+
+    // The same results keep their page and selection; others are the grid's new rows.
+    if (storage)
+    {
+        auto const results = query_storage();
+
+        if (results.ids != result_ids || results.names != results_list.get_items())
+            return populate();
+
+        refresh_browser();
+        return;
+    }
+
+    if (query_bank() != result_slots)
+        return populate();
+
+    relabel (results_list, slot_labels (result_slots));
 }
 
 void PresetBrowser::refresh_browser()
@@ -568,6 +611,13 @@ void PresetBrowser::buttonClicked (juce::Button* button)
 
     if (button == &source_button)
     {
+        // Each source keeps its own search: one typed for Storage would empty the bank's grid.
+        if (storage != on)
+        {
+            std::swap (search_text, other_search_text);
+            filter_edit.setText (search_text, juce::dontSendNotification);
+        }
+
         storage = on;
         pack_combo.setEnabled (on);
         db_button.setEnabled (on);
@@ -739,11 +789,24 @@ void PresetBrowser::organiser_clicked (int index, juce::ModifierKeys mods)
 
 void PresetBrowser::pl_rescan()
 {
-    if (auto* db = database())
-        db->scan();
+    auto* db = database();
 
-    update_packs();
-    populate();
+    if (db == nullptr)
+        return;
+
+    // The folders say they are being scanned until the scan in the background has ended; then
+    // the counts, the packs and the results are the new index's.
+    juce::Component::SafePointer<PresetBrowser> self (this);
+    db->scan ([self] (bool)
+    {
+        if (self == nullptr)
+            return;
+
+        self->update_packs();
+        self->populate();
+    });
+
+    populate_paths();
 }
 
 void PresetBrowser::pl_add_path (juce::String const& path)

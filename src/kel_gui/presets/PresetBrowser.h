@@ -88,8 +88,9 @@ public:
     void refresh_org (bool also_results);
     // Which Storage results also exist in the bank, and the grid's colours.
     void refresh_browser();
-    // The bank's names changed (a store, a rename, a fetch): the grids show the names the bank
-    // holds now, keeping their results, pages and selections.
+    // The bank's names changed (a store, a rename, a delete, a fetch): the result grid runs its
+    // query again, as a stored patch may now fall in or out of the filters; the grids show the
+    // names the bank holds now, keeping their pages and selections while the results stay.
     void refresh_names();
     bool is_custom_category() const;
     bool is_custom_genre() const;
@@ -171,6 +172,7 @@ public:
     bool genre_filter_on = false;
     int first_slot_number = 1;          // the number shown for slot 0, as the patch bar shows it
     juce::String search_text;
+    juce::String other_search_text;     // the search typed for the source not shown
     int grid_columns = 8, grid_columns_files = 8, grid_rows = 8, org_columns_bank = 8, org_rows_bank = 8;
     int big_cell_width = 100, big_cell_height = 25, full_columns = 16;
     juce::String selected_id;
@@ -211,6 +213,9 @@ private:
     };
     Filter_Values filter_values() const;
     kel_app::BrowserDB_Interface::FilterResults query_storage() const;
+    std::vector<int> query_bank() const;
+    // The folder rows with their counts; while a scan runs, rows that say so.
+    void populate_paths();
     void mark_in_bank (juce::StringArray const& names, juce::StringArray* tooltips);
 
     // Organiser geometry, by the bank's size.

@@ -312,6 +312,8 @@ TEST_F (WindowFocusTest, TheKeysTurnNoDialThatTheMouseCannotTurn)
         std::function<void()> open;
         std::function<bool()> is_open;
         std::function<void()> close;
+        // Why the Morph slider cannot hold the focus while this is open; null: it can.
+        char const* no_morph_focus = nullptr;
     };
     auto const grid_of = [this] (char const* what, juce::ComboBox* combo) {
         return Blocker { what,
@@ -339,17 +341,26 @@ TEST_F (WindowFocusTest, TheKeysTurnNoDialThatTheMouseCannotTurn)
               click (gui()->get_patch_bar()->m_audition);
           },
           [this] { return gui()->get_audition() != nullptr && gui()->get_audition()->isCurrentlyModal(); },
-          [this] { key (juce::KeyPress::escapeKey); } },
+          [this] { key (juce::KeyPress::escapeKey); },
+          // Only Faves (or Settings) shows the Audition button, in place of the morph panel: the
+          // slider is hidden before the panel opens, and a hidden control gives the focus away.
+          "the Audition is reached through Faves, which hides the morph panel" },
     };
+    auto const morph_holder = &holders[2];
 
     for (auto const& b : blockers)
         for (auto const& h : holders)
         {
-            // The Audition's road shows Faves in place of the morph panel.
-            if (! take_focus (h))
+            if (&h == morph_holder && b.no_morph_focus != nullptr)
                 continue;
 
             SCOPED_TRACE (juce::String (b.what) + ", the focus on " + h.what);
+
+            // The panels of the blocker before may have covered the holder: its own panel again.
+            if (&h == morph_holder && ! shown (morph().m_morph_slider))
+                open_from_full (MainGUI_Base::item_rand_morph);
+
+            ASSERT_TRUE (take_focus (h)) << "the holder shows and takes the focus";
             b.open();
             ASSERT_TRUE (b.is_open());
             hover_dial (res());

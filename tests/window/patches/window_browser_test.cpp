@@ -221,6 +221,56 @@ TEST_F (WindowBrowserTest, FiltersNarrowTheBankTogether)
     }
 }
 
+// The library changed under a filter: a change that names the bank's slots anew (a store, a
+// rename, a delete) runs the query again, and so does a filter picked again from its grid, as
+// a musician picks it; a change the window heard nothing of shows after that pick.
+TEST_F (WindowBrowserTest, TheFilteredListFollowsTheLibraryAndAFilterPickedAgain)
+{
+    using Attribute = kel_app::Preset_Interface::Attribute;
+    open_browser();
+    auto& b = browser();
+    ASSERT_TRUE (shown (b.category_combo));
+    auto const pick_again = [] (kel_gui::MultiCombo& combo)
+    {
+        combo.showPopup();
+        kf_test::pump_pending();
+        ASSERT_TRUE (combo.get_grid().isVisible());
+        auto const index = combo.get_selected_grid_index();
+        combo.selection_clicked (&combo.get_grid(), index, combo.get_grid().get_items()[index], 0);
+        kf_test::pump_pending();
+    };
+
+    b.category_combo.select_grid_index (3, juce::sendNotificationSync);   // category 2
+    ASSERT_EQ (b.result_slots, std::vector<int> {});
+
+    struct Case
+    {
+        char const* what;
+        int slot;
+        std::function<void()> tell;     // how the window learns of the change
+    };
+
+    Case const cases[] = {
+        { "the bank's names told anew (a store)", 4, [this] { bar().set_preset_names (true); } },
+        { "the category picked again", 9, [&] { pick_again (b.category_combo); } },
+        { "the rating picked again", 12, [&] { pick_again (b.rating_combo); } },
+    };
+
+    std::vector<int> expected;
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        slot (c.slot).set_category (2, Attribute::as_parameter);
+        EXPECT_EQ (b.result_slots, expected) << "nothing told yet";
+        c.tell();
+        expected.push_back (c.slot);
+        EXPECT_EQ (b.result_slots, expected);
+        EXPECT_EQ (b.results_list.get_items().size(), (int) expected.size());
+        EXPECT_EQ (b.category_combo.get_selected_grid_index(), 3) << "the filter stays";
+    }
+}
+
 // "Files" shows the file browser, whose auditions replace the editor's patch: with unstored
 // changes it asks first, and Cancel leaves it off. ">>" copies nothing before an audition.
 TEST_F (WindowBrowserTest, FilesAsksBeforeAnEditedPatchCanBeReplacedAndTransfersOnlyAnAudition)
@@ -557,9 +607,17 @@ TEST_F (WindowStorageTest, FoldersAreAddedScannedListedAndKeptAcrossARestart)
     ASSERT_EQ (row_count(), 1);
     EXPECT_EQ (b.path_list.row_panel.row_list[0]->name_label.getText(), folder.getFullPathName());
 
-    b.path_list.scan_button.triggerClick();
+    // The scan runs in the background, as the task window runs it: the row says so until the
+    // scan has ended, then shows that scan's count.
+    m_dialogs->threaded_tasks = true;
+    b.path_list.buttonClicked (&b.path_list.scan_button);   // the click, as the button hands it over
+    ASSERT_EQ (row_count(), 1);
+    EXPECT_EQ (b.path_list.row_panel.row_list[0]->count_label.getText(), "Scanning");
+    shoot (*gui(), "browser_paths_scanning.png");
     ASSERT_TRUE (kf_test::pump_until ([this] { return ! db().is_scanning(); }));
+    m_dialogs->join_tasks();
     kf_test::pump_pending();
+    m_dialogs->threaded_tasks = false;
     ASSERT_EQ (row_count(), 1);
     EXPECT_EQ (b.path_list.row_panel.row_list[0]->count_label.getText(), "3");
     shoot (*gui(), "browser_paths.png");

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -288,20 +290,22 @@ TEST_F (WindowPatchBarViewsTest, TheOpenBrowseGridNamesTheStoredSlotAsTheBarDoes
 }
 
 // A Store To that ends without storing leaves every part of the bar on the slot the editor came
-// from: the patch list, the number box and the Upload box name it, and Store writes it. The
-// names are asked for through the scripted box (Cancel) and through the platform's own box
-// (Escape); the wait also ends when the button is pressed again or leaves the screen.
+// from: the patch list, the number box and the Upload box name it, Store stays red, and Store
+// then writes that slot. The names are asked for through the scripted box (Cancel) and through
+// the platform's own box (Escape); the wait also ends when the button is pressed again or leaves
+// the screen, and a slot picked after that loads (asking first about the edit, here declined)
+// instead of being stored into; a slot whose file cannot be written refuses the store.
 TEST_F (WindowPatchBarViewsTest, AStoreToThatStoresNothingLeavesTheBarOnTheCurrentSlot)
 {
     using Mods = juce::ModifierKeys;
 
-    enum class End { cancel, escape, unlit, page_switch };
+    enum class End { cancel, escape, unlit, page_switch, refused };
 
     struct Case
     {
         char const* what;
         Mods keys;      // held as Store To is pressed
-        int picked;     // the slot picked while Store To waits (-1: none)
+        int picked;     // the slot picked: while Store To waits, or once the wait has ended
         End end;
     };
 
@@ -309,8 +313,9 @@ TEST_F (WindowPatchBarViewsTest, AStoreToThatStoresNothingLeavesTheBarOnTheCurre
         { "SHIFT+Store To, slot 9 picked, Cancel", Mods (Mods::shiftModifier), 8, End::cancel },
         { "SHIFT+Store To, slot 6 picked, Cancel", Mods (Mods::shiftModifier), 5, End::cancel },
         { "SHIFT+Store To, slot 9 picked, Escape", Mods (Mods::shiftModifier), 8, End::escape },
-        { "Store To pressed again", {}, -1, End::unlit },
-        { "Store To left in Faves for XY Perf", {}, -1, End::page_switch },
+        { "Store To pressed again, then slot 9 picked", {}, 8, End::unlit },
+        { "Store To left in Faves for XY Perf, then slot 9 picked", {}, 8, End::page_switch },
+        { "Store To, slot 9 picked, its file refused", {}, 8, End::refused },
     };
 
     int value = 40;
@@ -322,8 +327,16 @@ TEST_F (WindowPatchBarViewsTest, AStoreToThatStoresNothingLeavesTheBarOnTheCurre
         open_sub (Window::item_faves);
         edit (++value);
         write_slot_files();
-        auto const before = slot_files();
         auto const slot_7 = slot (6).get_values();
+        auto const picked_slot = slot (c.picked).get_values();
+        auto const refused_file = m_bank->get_slot_file (c.picked);
+
+        // A folder where the slot's file goes: no write can replace it, as root too.
+        if (c.end == End::refused)
+            ASSERT_TRUE (refused_file.deleteFile() && refused_file.createDirectory().wasOk());
+
+        auto const before = slot_files();
+        m_dialogs->clear();
 
         start_store_to (c.keys);
 
@@ -341,19 +354,39 @@ TEST_F (WindowPatchBarViewsTest, AStoreToThatStoresNothingLeavesTheBarOnTheCurre
         {
             pick (c.picked);   // the name box opens and, unanswered, is cancelled
         }
-        else if (c.end == End::unlit)
+        else if (c.end == End::refused)
         {
-            click (bar().m_store_to);
+            pick (c.picked);
+            auto const& records = m_dialogs->records();
+            EXPECT_TRUE (std::any_of (records.begin(), records.end(), [] (auto const& r) { return r.title == "Cannot Store"; }))
+                << "the refusal is said";
+            EXPECT_TRUE (refused_file.isDirectory()) << "nothing was written in its place";
         }
         else
         {
-            click (gui()->get_item (Window::item_xy_perf));
+            if (c.end == End::unlit)
+                click (bar().m_store_to);
+            else
+                click (gui()->get_item (Window::item_xy_perf));
+
+            // The wait has ended: the pick loads, and asks first about the edit it would replace.
+            EXPECT_FALSE (bar().is_storing_to()) << "the wait has ended";
+            m_dialogs->script (false);
+            pick (c.picked);
+            m_dialogs->clear_script();
+            EXPECT_FALSE (m_dialogs->records().empty()) << "the pick asks before it replaces the edit";
         }
 
         EXPECT_FALSE (bar().is_storing_to());
         EXPECT_EQ (bar().m_current, 6);
         expect_bar_names (6);
         expect_files_changed (before, {});
+        EXPECT_EQ (store_colour(), red()) << "the edit shows as not stored";
+        EXPECT_EQ (slot (c.picked).get_values(), picked_slot) << "the picked slot keeps its patch";
+        EXPECT_EQ (slot (6).get_values(), slot_7) << "slot 7 keeps its patch until Store";
+
+        if (c.end == End::refused)
+            ASSERT_TRUE (refused_file.deleteRecursively());
 
         // Store writes the slot the bar names, and no other.
         if (! shown (bar().m_store))
