@@ -31,7 +31,7 @@ public:
     juce::String get_name() const override { return "stub"; }
     void set_custom (Custom) override {}
     kel_app::Preset_Interface* load_random_preset() override { return nullptr; }
-    void scan() override {}
+    void scan (Scan_End) override {}
     bool is_scanning() const override { return false; }
     void add_path (juce::String const&) override {}
     void remove_path (int) override {}
