@@ -387,8 +387,11 @@ TEST_F (HostBridgeTest, TwoWritersMeetingLeaveEachValueWithItsOwnMark)
         mirror.host_param->addListener (&trail);
         registry.mirror_in_host (mirror, cutoff, word.value, range_of (cutoff).convertTo0to1 ((float) word.value));
         mirror.host_param->removeListener (&trail);
-        EXPECT_EQ (trail.trail, c.host_hears ? "bve" : "") << (c.host_hears ? "the host missed the device's value"
-                                                                           : "the host heard its own value back");
+        // (No processor here: the host's side shows the values, not the gestures.)
+        EXPECT_EQ (trail.trail.contains ("v"), c.host_hears) << (c.host_hears ? "the host missed the device's value"
+                                                                               : "the host heard its own value back");
+        EXPECT_FLOAT_EQ (mirror.host_param->getValue(),
+                         c.host_hears ? range_of (cutoff).convertTo0to1 ((float) c.stays) : 0.0f);
     }
 }
 

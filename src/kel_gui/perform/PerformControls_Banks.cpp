@@ -39,9 +39,6 @@ void PerformControls::store_bank (int bank)
     if (bank < 0)
         return;
 
-    // Another bank moves every slot: a drag in progress is not the musician's pass any more.
-    end_drag_gestures();
-
     for (int i = 0; i < m_num_controls; ++i)
         m_bank_vals[(size_t) (bank * m_num_controls + i)] = (int) slot_slider (i)->getValue();
 
@@ -55,6 +52,9 @@ void PerformControls::load_bank (int bank)
 
     if (bank < 0)
         return;
+
+    // Another bank moves every slot: a drag in progress is not the musician's pass any more.
+    end_drag_gestures();
 
     for (int i = 0; i < m_num_controls; ++i)
         slot_slider (i)->setValue (m_bank_vals[(size_t) (bank * m_num_controls + i)], juce::sendNotificationAsync);

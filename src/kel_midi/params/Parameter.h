@@ -60,6 +60,13 @@ public:
         return *this;
     }
 
+    // A store of a value no writer marks (Set_By::other), as a set without a writer does.
+    Value_Cell& operator= (int value) noexcept
+    {
+        exchange ({ value, Set_By::other });
+        return *this;
+    }
+
     operator int() const noexcept { return load(); }
     int load() const noexcept { return load_word().value; }
     Value_Word load_word() const noexcept { return unpack (m_word.load (std::memory_order_relaxed)); }

@@ -496,13 +496,22 @@ TEST_F (PerformControlsPluginTest, ADragsGesturesEndWhenItsMappingGoesMidDrag)
         }
 
         kf_test::pump_pending();
-        EXPECT_EQ (open_gestures (trail_4.trail), 0) << "the host still holds \"Custom 4\" in a gesture: " << trail_4.trail;
-        EXPECT_EQ (custom_4.host_gestures.load(), 0);
 
-        if (c.dragged == Dragged::slot)
+        // What the mapping gave the drag ends: the dial's mirror "Custom 4", or the slot's mapped
+        // Cutoff. The dragged slider's own parameter holds its gesture while the slider stands.
+        auto const slider_gone = dragged == nullptr;
+        auto& mapped = c.dragged == Dragged::dial ? custom_4 : cut;
+        auto& own = c.dragged == Dragged::dial ? cut : custom_4;
+        auto const& mapped_trail = c.dragged == Dragged::dial ? trail_4 : cutoff_trail;
+        auto const& own_trail = c.dragged == Dragged::dial ? cutoff_trail : trail_4;
+        EXPECT_EQ (open_gestures (mapped_trail.trail), 0) << "the host still holds " << mapped.key
+                                                          << " in a gesture: " << mapped_trail.trail;
+        EXPECT_EQ (mapped.host_gestures.load(), 0) << mapped.key;
+
+        if (slider_gone)
         {
-            EXPECT_EQ (open_gestures (cutoff_trail.trail), 0) << "the mapped parameter's gesture: " << cutoff_trail.trail;
-            EXPECT_EQ (cut.host_gestures.load(), 0);
+            EXPECT_EQ (open_gestures (own_trail.trail), 0) << own.key << ": " << own_trail.trail;
+            EXPECT_EQ (own.host_gestures.load(), 0) << own.key;
         }
 
         // The drag goes on where its slider still stands: no gesture reopens, none is left.
