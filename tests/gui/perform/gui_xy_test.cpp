@@ -782,6 +782,80 @@ TEST_F (GuiXYPluginTest, EveryMusiciansMoveAfterAnAutomationStepIsToldToTheHost)
     }
 }
 
+// A drag's host gestures end with their cause: when an axis is unmapped mid-drag (on the pad or
+// on the mapped knob), the host sees the gestures of that axis's parameters end then, not at
+// the release; the rest of the drag leaves none open.
+TEST_F (GuiXYPluginTest, ADragsGesturesEndWhenItsAxisIsUnmappedMidDrag)
+{
+    enum class Dragged { pad, knob };
+
+    struct Case
+    {
+        char const* what;
+        Dragged dragged;
+    };
+
+    Case const cases[] = {
+        { "drag on the pad", Dragged::pad },
+        { "drag on the mapped knob", Dragged::knob },
+    };
+
+    auto const left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    auto const open_gestures = [] (juce::String const& trail) {
+        return trail.retainCharacters ("b").length() - trail.retainCharacters ("e").length();
+    };
+    cutoff_knob.setSliderStyle (juce::Slider::LinearVertical);
+    cutoff_knob.setBounds (10, 10, 40, 280);
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        map_both();
+        set_knobs (50);
+        kf_test::pump_pending();
+        auto* ax = pad().axis_param (axis_x);
+        ASSERT_TRUE (ax != nullptr && ax->host_param != nullptr && cutoff().host_param != nullptr);
+        kf_test::Host_Trail x_trail, cutoff_trail;
+        ax->host_param->addListener (&x_trail);
+        cutoff().host_param->addListener (&cutoff_trail);
+
+        juce::Component& dragged = c.dragged == Dragged::pad ? (juce::Component&) pad() : (juce::Component&) cutoff_knob;
+        auto const from = c.dragged == Dragged::pad ? juce::Point<int> (pad().m_pos.x, pad().m_size / 2)
+                                                    : cutoff_knob.getLocalBounds().getCentre();
+        auto const step = c.dragged == Dragged::pad ? juce::Point<int> (-10, 0) : juce::Point<int> (0, -12);
+        dragged.mouseDown (kf_test::mouse_on (dragged, from, left));
+        dragged.mouseDrag (kf_test::mouse_on (dragged, from + step, left));
+        kf_test::pump_pending();
+        ASSERT_GT (open_gestures (x_trail.trail), 0) << "the drag holds \"Xy1 X\" in a gesture";
+
+        panel->unmap (0, axis_x);
+        kf_test::pump_pending();
+        EXPECT_EQ (open_gestures (x_trail.trail), 0) << "the host still holds \"Xy1 X\": " << x_trail.trail;
+        EXPECT_EQ (ax->host_gestures.load(), 0);
+
+        if (c.dragged == Dragged::pad)
+        {
+            EXPECT_EQ (open_gestures (cutoff_trail.trail), 0) << "the host still holds the Cutoff: " << cutoff_trail.trail;
+            EXPECT_EQ (cutoff().host_gestures.load(), 0);
+        }
+
+        dragged.mouseDrag (kf_test::mouse_on (dragged, from + step * 3, left));
+        kf_test::pump_pending();
+        dragged.mouseUp (kf_test::mouse_on (dragged, from + step * 3, {}));
+        exchange();
+        kf_test::pump_pending();
+
+        for (auto* t : { &x_trail, &cutoff_trail })
+            EXPECT_EQ (open_gestures (t->trail), 0) << t->trail;
+
+        for (auto* q : { ax, &cutoff(), &res() })
+            EXPECT_EQ (q->host_gestures.load(), 0) << q->key;
+
+        ax->host_param->removeListener (&x_trail);
+        cutoff().host_param->removeListener (&cutoff_trail);
+    }
+}
+
 // The other way round: a DAW plays its "Xy1 X" lane, in either host mode that publishes the
 // axis. The host hears nothing of the Cutoff, which it did not move, nor its own value back.
 TEST_F (GuiXYPluginTest, TheHostsPlaybackOfAnAxisTellsTheHostNothingElse)
