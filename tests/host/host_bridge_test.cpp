@@ -13,6 +13,7 @@
 #include "support/device/ReruzovOnDevice.h"
 #include "support/device/RecordingHub.h"
 #include "support/device/StateOnlyApp.h"
+#include "support/views/HostTrail.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -188,13 +189,13 @@ TEST_F (HostBridgeTest, HostChangesReachTheDeviceOutsideTheEchoWindow)
     host_sets (level, 40.0f);
     EXPECT_EQ ((int) level.val, 40);
     EXPECT_TRUE (hub.sent_params.empty());
-    EXPECT_FALSE (level.update_from_host.load());
+    EXPECT_FALSE (level.is_update_from_host());
 
     level.last_midi_time = clock->now_ms() - 50;
     host_sets (level, 41.0f);
     EXPECT_EQ ((int) level.val, 41);
     EXPECT_EQ (hub.sent_params, (std::vector<std::pair<int, int>> { { level.index, 41 } }));
-    EXPECT_TRUE (level.update_from_host.load());
+    EXPECT_TRUE (level.is_update_from_host());
 
     // The same value again changes nothing and sends nothing.
     level.host_param->setValueNotifyingHost (level.host_param->getValue());
@@ -283,6 +284,115 @@ TEST_F (HostBridgeTest, HostThreadAndMessageThreadTogether)
 
     automation.join();
     EXPECT_EQ (level.host_sender.load(), nullptr);
+}
+
+// The host and the device set one parameter at once, arranged so that one writer's whole set
+// lands at the exact step inside the other's store (Parameter::store_hook). Whichever value
+// stays, it carries its own writer's mark: a mirror of the parameter in the host never hears
+// the host's own value back, and always hears the device's.
+class Two_Writers
+{
+public:
+    enum class First { host, device };
+
+    Two_Writers (Parameter& p, First first, int host_value, int device_value)
+        : m_p (p), m_first (first), m_host_value (host_value), m_device_value (device_value)
+    {
+        s_current = this;
+        Parameter::store_hook = &Two_Writers::hook;
+    }
+
+    ~Two_Writers()
+    {
+        Parameter::store_hook = nullptr;
+        s_current = nullptr;
+    }
+
+    // The first writer sets on its own thread; the other's set runs, whole, on a thread of its
+    // own at the first writer's store step.
+    void run()
+    {
+        std::thread first ([this] { m_first == First::host ? host_set() : device_set(); });
+        first.join();
+    }
+
+    bool met = false;   // the second writer's set ran inside the first's
+
+private:
+    static void hook (Parameter& p, int value)
+    {
+        auto* self = s_current;
+
+        if (self == nullptr || &p != &self->m_p || self->met)
+            return;
+
+        auto const first_value = self->m_first == First::host ? self->m_host_value : self->m_device_value;
+
+        if (value != first_value)
+            return;
+
+        self->met = true;
+        std::thread second ([self] { self->m_first == First::host ? self->device_set() : self->host_set(); });
+        second.join();
+    }
+
+    void host_set() { host_sets (m_p, (float) m_host_value); }
+    void device_set() { m_p.set_val_from_midi (m_device_value, kel_midi::Set::no_dirty_notice); }
+
+    static inline Two_Writers* s_current = nullptr;
+    Parameter& m_p;
+    First m_first;
+    int m_host_value, m_device_value;
+};
+
+TEST_F (HostBridgeTest, TwoWritersMeetingLeaveEachValueWithItsOwnMark)
+{
+    registry.reserve_host_slots = false;
+    auto& cutoff = add ("synth/k/cutoff");
+    auto& mirror = add ("perf/k/custom", [] (Parameter& t) { t.application_level = true; });
+    registry.create_host_map (-1);
+    clock->set (10000);
+    ASSERT_TRUE (registry.mirrors_in_host (mirror));
+
+    struct Case
+    {
+        char const* what;
+        Two_Writers::First first;
+        int stays;             // the value left
+        bool host_hears;       // whether the mirror tells the host of it
+    };
+
+    Case const cases[] = {
+        { "the device sets inside the host's store", Two_Writers::First::host, 64, false },
+        { "the host sets inside the device's store", Two_Writers::First::device, 65, true },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        cutoff.set_val (10);
+        mirror.host_param->setValue (0.0f);
+        {
+            Two_Writers writers (cutoff, c.first, 64, 65);
+            writers.run();
+            ASSERT_TRUE (writers.met) << "the writers did not meet at the store";
+        }
+
+        auto const word = cutoff.val.load_word();
+        ASSERT_EQ (word.value, c.stays) << "the last store wins";
+        EXPECT_EQ (word.by == kel_midi::Set_By::host, c.stays == 64) << "the mark is its writer's";
+
+        // What the message thread does when it shows the value: a mirror follows it.
+        kf_test::Host_Trail trail;
+        mirror.host_param->addListener (&trail);
+        registry.mirror_in_host (mirror, cutoff, word.value, range_of (cutoff).convertTo0to1 ((float) word.value));
+        mirror.host_param->removeListener (&trail);
+        // (No processor here: the host's side shows the values, not the gestures.)
+        EXPECT_EQ (trail.trail.contains ("v"), c.host_hears) << (c.host_hears ? "the host missed the device's value"
+                                                                               : "the host heard its own value back");
+        EXPECT_FLOAT_EQ (mirror.host_param->getValue(),
+                         c.host_hears ? range_of (cutoff).convertTo0to1 ((float) c.stays) : 0.0f);
+    }
 }
 
 //==============================================================================
@@ -1059,7 +1169,7 @@ TEST_F (EditorOnHostTest, AHostChangeArrivingDuringOurSendIsTheHosts)
         ASSERT_TRUE (meanwhile.done);
 
         EXPECT_TRUE (theirs->set_by_host.load()) << "the host's own change";
-        EXPECT_TRUE (theirs->update_from_host.load());
+        EXPECT_TRUE (theirs->is_update_from_host());
         EXPECT_EQ ((int) theirs->val, theirs == cutoff ? 21 : 101);
 
         if (theirs != cutoff)

@@ -380,7 +380,6 @@ TEST (ParamConversion, ReceivingStoresWithoutCallbacks)
 
     EXPECT_TRUE (p->set_val_from_midi (9, Set::notify_dirty));
     EXPECT_EQ (p->val.load(), 9);
-    EXPECT_EQ (p->prev_val.load(), 5);
     EXPECT_TRUE (p->dirty);   // stored value is still 0
     EXPECT_EQ (registry.notified, (std::vector<kel_app::Parameter_Interface*> { p }));
 

@@ -70,7 +70,6 @@ TEST_F (SetterTest, CheckedSetNotifiesInOrderOrRefuses)
     EXPECT_EQ (m_registry.dirty_notifications, 1);
     EXPECT_EQ (m_registry.updated, std::vector<Parameter*> { m_param });
     EXPECT_TRUE (m_param->dirty);
-    EXPECT_EQ (m_param->prev_val.load(), 0);
 
     // Unchanged or out of range: nothing runs.
     for (int refused : { 40, -1, 101 })

@@ -537,10 +537,15 @@ void UIComponent_Base::componentBeingDeleted (juce::Component& component)
     if (&component == colour_selector)
         return close_colour_selector();
 
-    // A bound control (or the control inside a bound wrapper) is going: the hub lets it go.
+    // A bound control (or the control inside a bound wrapper) is going: the hub lets it go, and
+    // a drag on it ends its host gesture now (no drag end comes from a deleted slider).
     for (auto it = bound.begin(); it != bound.end(); ++it)
         if (it->first == &component || it->second == &component)
         {
+            if (auto const index = control_map.find (it->second);
+                host_gesture.has_value() && index != control_map.end() && index->second == host_gesture->get_parameter().index)
+                host_gesture.reset();
+
             it->first->removeComponentListener (this);
             it->second->removeComponentListener (this);
             unbind (it->first);
@@ -548,6 +553,12 @@ void UIComponent_Base::componentBeingDeleted (juce::Component& component)
             bound.erase (it);
             return;
         }
+}
+
+bool UIComponent_Base::binds (juce::Component const* component) const
+{
+    auto* c = const_cast<juce::Component*> (component);
+    return c != nullptr && (bound.count (c) != 0 || control_map.count (c) != 0 || c == colour_selector);
 }
 
 void UIComponent_Base::close_colour_selector()

@@ -88,7 +88,11 @@ public:
     virtual bool is_component_dirty (bool) const;
     virtual void clear_component_dirty() {}
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    // A bound control going ends the drag's host gesture of its parameter with it.
     void componentBeingDeleted (juce::Component& component) override;
+    // Whether the page listens to the component for its own reasons (a bound control or the
+    // control inside one): a derived page that listens to it too leaves that listening in place.
+    bool binds (juce::Component const* component) const;
     virtual void post_fetch() {}
     virtual void clear_flex();
     virtual void setup_controls() {}

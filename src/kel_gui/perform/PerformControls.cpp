@@ -50,6 +50,8 @@ PerformControls::~PerformControls()
     for (int i = 0; i < (int) m_mapped.size(); ++i)
         unwatch (i);
 
+    end_drag_gestures();
+
     // unwatch keeps a slider that another slot still maps listened to; here every slot goes.
     for (auto const& mapped : m_mapped)
         if (auto* slider = mapped != nullptr ? target_of (mapped.getComponent()).slider : nullptr)

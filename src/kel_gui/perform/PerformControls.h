@@ -248,9 +248,25 @@ private:
     kel_midi::MIDIProcessor* m_hub = nullptr;
     std::vector<juce::Value> m_watched;           // per slot: the mapped control's value object
     std::vector<Link> m_links;                    // per slot; valid while m_mapped holds the control
-    // The host gestures a slider drag holds open (sliderDragStarted), and the mapped control's
-    // slider being dragged, if that is what is dragged. Message thread.
-    std::vector<std::unique_ptr<kel_midi::Host_Gesture>> m_drag_gestures;
+    // A host gesture a slider drag holds open (sliderDragStarted), with what it stands on: the
+    // slot whose parameter it is, and the components whose going ends it (the dragged slider,
+    // the slot's mapped control and its slider). Message thread.
+    struct Drag_Gesture
+    {
+        int slot = -1;
+        std::vector<juce::Component*> causes;
+        std::unique_ptr<kel_midi::Host_Gesture> gesture;
+    };
+    // Ends the drag's gestures of the slot (-1: all of them): at the drag's end, or mid-drag when
+    // the slot is unmapped or remapped, the bank changes, or a cause goes (componentBeingDeleted).
+    void end_drag_gestures (int slot = -1);
+    void componentBeingDeleted (juce::Component& component) override;
+
+    // The host gestures the current drag holds open, and the components watched for their going
+    // for that alone (not the ones UIComponent_Base binds, which it listens to already).
+    std::vector<Drag_Gesture> m_drag_gestures;
+    std::vector<juce::Component::SafePointer<juce::Component>> m_drag_watched;
+    // The mapped control's slider being dragged, if that is what is dragged. Message thread.
     juce::Component::SafePointer<juce::Slider> m_dragged_control;
     int m_reverse_slot = -1;                      // the slot the reverse path is moving
     std::vector<juce::FlexBox> m_rows;

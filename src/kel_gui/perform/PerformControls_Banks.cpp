@@ -53,6 +53,9 @@ void PerformControls::load_bank (int bank)
     if (bank < 0)
         return;
 
+    // Another bank moves every slot: a drag in progress is not the musician's pass any more.
+    end_drag_gestures();
+
     for (int i = 0; i < m_num_controls; ++i)
         slot_slider (i)->setValue (m_bank_vals[(size_t) (bank * m_num_controls + i)], juce::sendNotificationAsync);
 }
@@ -187,7 +190,7 @@ void PerformControls::show_exclude (bool on)
 void PerformControls::sliderDragEnded (juce::Slider* slider)
 {
     UIComponent_Base::sliderDragEnded (slider);
-    m_drag_gestures.clear();
+    end_drag_gestures();
     m_dragged_control = nullptr;
     auto const slot = m_range_sliders.indexOf (slider);
 

@@ -11,6 +11,8 @@
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/params/Parameters.h"
 
+#include <algorithm>
+
 namespace kel_gui
 {
 
@@ -170,6 +172,9 @@ void PerformControls::unwatch (int slot)
 {
     if (! juce::isPositiveAndBelow (slot, (int) m_watched.size()))
         return;
+
+    // The slot's mapping goes (cleared, remapped, the bank deleted): so do its drag's gestures.
+    end_drag_gestures (slot);
 
     auto& value = m_watched[(size_t) slot];
     value.removeListener (this);
@@ -462,11 +467,13 @@ void PerformControls::tell_host_mapped (Link const& l, int value)
 
 // A drag on a slot slider, or on a mapped control's slider, is one pass for the host: from the
 // drag's start to its end the custom parameter holds its gesture open where it mirrors the
-// control (remote mode 1), and, for the slot's drag, the mapped parameter holds its own.
+// control (remote mode 1), and, for the slot's drag, the mapped parameter holds its own. A
+// gesture ends with its cause when that goes mid-drag: the slot unmapped or remapped, the bank
+// changed, the dragged slider or the mapped control deleted (a page rebuilt).
 void PerformControls::sliderDragStarted (juce::Slider* slider)
 {
     UIComponent_Base::sliderDragStarted (slider);
-    m_drag_gestures.clear();
+    end_drag_gestures();
     auto* registry = get_registry();
     auto* own = dynamic_cast<MySlider*> (slider);
     auto const dragged_slot = own != nullptr ? slot_of_control (own) : -1;
@@ -480,13 +487,58 @@ void PerformControls::sliderDragStarted (juce::Slider* slider)
         if (l == nullptr || (! slot_dragged && ! is_mapped_to (slider, i)))
             continue;
 
+        std::vector<juce::Component*> const causes { slider, m_mapped[(size_t) i].getComponent(), l->target.slider };
+
         if (l->custom != nullptr && registry->mirrors_in_host (*l->custom))
-            m_drag_gestures.push_back (std::make_unique<kel_midi::Host_Gesture> (*registry, *l->custom,
-                                                                                 kel_midi::Host_Gesture::Kind::mirror));
+            m_drag_gestures.push_back ({ i, causes, std::make_unique<kel_midi::Host_Gesture> (
+                                                       *registry, *l->custom, kel_midi::Host_Gesture::Kind::mirror) });
 
         if (slot_dragged && l->param != nullptr)
-            m_drag_gestures.push_back (std::make_unique<kel_midi::Host_Gesture> (*registry, *l->param));
+            m_drag_gestures.push_back ({ i, causes, std::make_unique<kel_midi::Host_Gesture> (*registry, *l->param) });
     }
+
+    for (auto const& g : m_drag_gestures)
+        for (auto* c : g.causes)
+            if (c != nullptr && ! binds (c)
+                && std::none_of (m_drag_watched.begin(), m_drag_watched.end(), [c] (auto const& w) { return w == c; }))
+            {
+                c->addComponentListener (this);
+                m_drag_watched.emplace_back (c);
+            }
+}
+
+void PerformControls::end_drag_gestures (int slot)
+{
+    m_drag_gestures.erase (std::remove_if (m_drag_gestures.begin(), m_drag_gestures.end(),
+                                           [slot] (auto const& g) { return slot < 0 || g.slot == slot; }),
+                           m_drag_gestures.end());
+
+    if (! m_drag_gestures.empty())
+        return;
+
+    for (auto const& w : m_drag_watched)
+        if (auto* c = w.getComponent())
+            c->removeComponentListener (this);
+
+    m_drag_watched.clear();
+}
+
+void PerformControls::componentBeingDeleted (juce::Component& component)
+{
+    UIComponent_Base::componentBeingDeleted (component);
+
+    if (&component == m_dragged_control.getComponent())
+        m_dragged_control = nullptr;
+
+    // The slots whose gestures stand on the component.
+    std::vector<int> slots;
+
+    for (auto const& g : m_drag_gestures)
+        if (std::find (g.causes.begin(), g.causes.end(), &component) != g.causes.end())
+            slots.push_back (g.slot);
+
+    for (auto slot : slots)
+        end_drag_gestures (slot);
 }
 
 //==============================================================================

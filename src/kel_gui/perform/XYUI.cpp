@@ -9,6 +9,8 @@
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/params/Parameters.h"
 
+#include <algorithm>
+
 #include <juce_osc/juce_osc.h>
 
 #include <cmath>
@@ -56,6 +58,8 @@ XYPad::~XYPad()
     for (auto& gesture : m_control_drag_gestures)
         gesture.reset();
 
+    drop_gesture_watch_if_done();
+
     for (auto axis_y : { false, true })
         release (axis_y);
 }
@@ -79,6 +83,8 @@ void XYPad::begin_host_gestures()
 
         if (auto* a = axis_param (axis_y))
             m_host_gestures[i + 2].emplace (*registry, *a, kel_midi::Host_Gesture::Kind::mirror);
+
+        watch_gesture_causes (axis_y);
     }
 }
 
@@ -86,6 +92,68 @@ void XYPad::end_host_gestures()
 {
     for (auto& gesture : m_host_gestures)
         gesture.reset();
+
+    drop_gesture_watch_if_done();
+}
+
+void XYPad::end_axis_gestures (bool axis_y)
+{
+    auto const i = axis_y ? 1u : 0u;
+    m_host_gestures[i].reset();
+    m_host_gestures[i + 2].reset();
+    m_control_drag_gestures[i].reset();
+    m_gesture_causes[i].clear();
+    drop_gesture_watch_if_done();
+}
+
+void XYPad::watch_gesture_causes (bool axis_y)
+{
+    auto& causes = m_gesture_causes[axis_y ? 1u : 0u];
+    causes.clear();
+    auto* source = source_ref (axis_y);
+    // A page may have deleted the control already: then there is nothing to watch.
+    auto* alive = (axis_y ? m_y_alive : m_x_alive).getComponent();
+
+    for (auto* c : { alive != nullptr && source != nullptr ? real_control (source) : nullptr, alive })
+    {
+        if (c == nullptr)
+            continue;
+
+        causes.push_back (c);
+
+        if (! binds (c) && std::none_of (m_gesture_watched.begin(), m_gesture_watched.end(), [c] (auto const& w) { return w == c; }))
+        {
+            c->addComponentListener (this);
+            m_gesture_watched.emplace_back (c);
+        }
+    }
+}
+
+void XYPad::drop_gesture_watch_if_done()
+{
+    auto const open = [] (auto const& gestures) {
+        return std::any_of (gestures.begin(), gestures.end(), [] (auto const& g) { return g.has_value(); });
+    };
+
+    if (open (m_host_gestures) || open (m_control_drag_gestures))
+        return;
+
+    for (auto const& w : m_gesture_watched)
+        if (auto* c = w.getComponent())
+            c->removeComponentListener (this);
+
+    m_gesture_watched.clear();
+    m_gesture_causes = {};
+}
+
+void XYPad::componentBeingDeleted (juce::Component& component)
+{
+    UIComponent_Base::componentBeingDeleted (component);
+
+    for (auto axis_y : { false, true })
+        if (auto const& causes = m_gesture_causes[axis_y ? 1u : 0u];
+            std::find (causes.begin(), causes.end(), &component) != causes.end())
+            end_axis_gestures (axis_y);
 }
 
 void XYPad::sliderDragStarted (juce::Slider* slider)
@@ -95,7 +163,10 @@ void XYPad::sliderDragStarted (juce::Slider* slider)
 
     for (auto axis_y : { false, true })
         if (auto* a = axis_param (axis_y); registry != nullptr && a != nullptr && slider == real_control (source_ref (axis_y)))
+        {
             m_control_drag_gestures[axis_y ? 1u : 0u].emplace (*registry, *a, kel_midi::Host_Gesture::Kind::mirror);
+            watch_gesture_causes (axis_y);
+        }
 }
 
 void XYPad::sliderDragEnded (juce::Slider* slider)
@@ -105,12 +176,15 @@ void XYPad::sliderDragEnded (juce::Slider* slider)
     for (auto axis_y : { false, true })
         if (slider == real_control (source_ref (axis_y)))
             m_control_drag_gestures[axis_y ? 1u : 0u].reset();
+
+    drop_gesture_watch_if_done();
 }
 
 void XYPad::release (bool axis_y)
 {
-    // A drag of the control let go of is no longer the axis's.
-    m_control_drag_gestures[axis_y ? 1u : 0u].reset();
+    // The axis's mapping goes: so do its gestures, a drag of the control let go of or a drag
+    // of the pad.
+    end_axis_gestures (axis_y);
     auto* s = source_ref (axis_y);
 
     // A page may have deleted the control already.

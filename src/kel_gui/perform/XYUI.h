@@ -144,6 +144,14 @@ public:
 private:
     void begin_host_gestures();
     void end_host_gestures();
+    // Ends every host gesture of the axis: its mapping goes (release) or its control is
+    // deleted mid-drag (a page rebuilt).
+    void end_axis_gestures (bool axis_y);
+    // Watches the axis's control (and the slider in it) for its going while a gesture of the
+    // axis is open; stops watching once none is.
+    void watch_gesture_causes (bool axis_y);
+    void drop_gesture_watch_if_done();
+    void componentBeingDeleted (juce::Component& component) override;
 
     // The mapped controls, while they exist.
     juce::Component::SafePointer<juce::Component> m_x_alive, m_y_alive;
@@ -152,6 +160,9 @@ private:
     std::array<std::optional<kel_midi::Host_Gesture>, 4> m_host_gestures;
     // The axis parameters' gestures (x, y) a drag on a mapped control's slider holds open.
     std::array<std::optional<kel_midi::Host_Gesture>, 2> m_control_drag_gestures;
+    // Per axis, the components whose going ends the axis's gestures, and all those watched.
+    std::array<std::vector<juce::Component*>, 2> m_gesture_causes;
+    std::vector<juce::Component::SafePointer<juce::Component>> m_gesture_watched;
 
     struct Pointer_Axis
     {

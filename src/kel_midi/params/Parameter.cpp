@@ -656,9 +656,9 @@ void Parameter::update_options (ParameterMap const& map)
 
 void Parameter::dump() const
 {
-    auto const shown = value_or_default();
+    auto const current = value_or_default();
 
-    std::printf ("Index: %d, name: %s, val: %d, host_index: %d, host_param: %p\n", index, key.toRawUTF8(), shown,
+    std::printf ("Index: %d, name: %s, val: %d, host_index: %d, host_param: %p\n", index, key.toRawUTF8(), current,
                  host_index, static_cast<void*> (host_param));
 }
 

@@ -12,6 +12,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,8 +32,62 @@ enum class Set { no_dirty_notice, notify_dirty };
 constexpr Set notify_dirty_if (bool on) noexcept { return on ? Set::notify_dirty : Set::no_dirty_notice; }
 
 // Who a set is for: the plug-in's host setting the value (its automation, a state it restores),
-// or anyone else. The host's mark goes with the value in the same set (Parameter::update_from_host).
+// or anyone else. The host's mark goes with the value in the same set (Parameter::val).
 enum class Set_By { other, host };
+
+// A parameter's value with who set it, as one reading.
+struct Value_Word
+{
+    int value = 0;
+    Set_By by = Set_By::other;
+};
+
+// A parameter's value and the mark of who set it (Set_By), stored and read as one atomic word:
+// two writers that meet (the host's thread and the MIDI input thread) each store their value
+// with their own mark, and a reader never finds one writer's mark on the other's value. Reads
+// as an int where only the value matters; unlike std::atomic it copies, as Relaxed does.
+//
+// Threads: any thread stores and reads; a store is one exchange, a read one load, both relaxed
+// (nothing else is published with the word).
+class Value_Cell
+{
+public:
+    explicit Value_Cell (int value = 0) noexcept : m_word (pack ({ value, Set_By::other })) {}
+    Value_Cell (Value_Cell const& other) noexcept : m_word (other.m_word.load (std::memory_order_relaxed)) {}
+    Value_Cell& operator= (Value_Cell const& other) noexcept
+    {
+        m_word.store (other.m_word.load (std::memory_order_relaxed), std::memory_order_relaxed);
+        return *this;
+    }
+
+    // A store of a value no writer marks (Set_By::other), as a set without a writer does.
+    Value_Cell& operator= (int value) noexcept
+    {
+        exchange ({ value, Set_By::other });
+        return *this;
+    }
+
+    operator int() const noexcept { return load(); }
+    int load() const noexcept { return load_word().value; }
+    Value_Word load_word() const noexcept { return unpack (m_word.load (std::memory_order_relaxed)); }
+    // Stores value with its writer's mark in one step; returns the word replaced.
+    Value_Word exchange (Value_Word word) noexcept { return unpack (m_word.exchange (pack (word), std::memory_order_relaxed)); }
+
+private:
+    static constexpr std::uint64_t host_bit = std::uint64_t { 1 } << 32;
+
+    static constexpr std::uint64_t pack (Value_Word w) noexcept
+    {
+        return static_cast<std::uint32_t> (w.value) | (w.by == Set_By::host ? host_bit : 0);
+    }
+
+    static constexpr Value_Word unpack (std::uint64_t word) noexcept
+    {
+        return { static_cast<int> (static_cast<std::uint32_t> (word)), (word & host_bit) != 0 ? Set_By::host : Set_By::other };
+    }
+
+    std::atomic<std::uint64_t> m_word;
+};
 
 // Which of a parameter's encodings a conversion to or from the device uses. The patch image
 // uses the alternative ones where a parameter declares them.
@@ -121,24 +176,27 @@ public:
     // Raw store: no range check, no callbacks. Returns the previous value.
     int set_val (int value, Set_By by = Set_By::other)
     {
-        // Plain loads and stores, no read-modify-write: the MIDI input and message threads may
-        // both set a value, and the last store wins either way. A whole patch sets hundreds of
+        // The MIDI input, message and host threads may all set a value; the last store wins.
+        // The value and its writer's mark are one word, stored in one step, so two writers that
+        // meet never leave one's mark on the other's value. A whole patch sets hundreds of
         // values, so this stays inline; only a change of the dirty mark goes further.
         auto const now_dirty = value != stored_val;
 
         if (dirty.load() != now_dirty)
             set_dirty_mark (now_dirty);
 
-        auto const old = val.load();
-        // The host's mark and the value replaced are stored before the value, and released with
-        // it: a thread that reads the new value and then the mark (after an acquire fence) finds
-        // this mark or a later one, never the one of the value before.
-        prev_val = old;
-        update_from_host = by == Set_By::host;
-        std::atomic_thread_fence (std::memory_order_release);
-        val = value;
-        return old;
+        if (auto* hook = store_hook.load (std::memory_order_relaxed))
+            hook (*this, value);
+
+        return val.exchange ({ value, by }).value;
     }
+
+    // Tests only: called in every raw set just before its store, on the setting thread, with the
+    // value about to be stored; null otherwise (one relaxed load per set). A test makes another
+    // writer's whole set land at this step.
+    using Store_Hook = void (*) (Parameter&, int);
+    static inline std::atomic<Store_Hook> store_hook { nullptr };
+
     // Checked set: refuses values out of range or unchanged; notifies callbacks and listeners.
     bool set_val (int value, Set how);
     // Set from a fraction 0..1 of the range; by the host, the value carries the host's mark.
@@ -197,7 +255,8 @@ public:
     juce::String get_name() const override { return key; }
     int get_ui_section() const override { return ui_section; }
     bool is_update_from_midi() const override { return update_from_midi; }
-    bool is_update_from_host() const override { return update_from_host; }
+    // Whether the current value is the one the host set last (see val).
+    bool is_update_from_host() const override { return val.load_word().by == Set_By::host; }
 
     MyLambdaInvoker* get_awaiting_timer() const { return awaiting_timer.get(); }
     bool is_fourteen_bit_knob() const;
@@ -242,9 +301,12 @@ public:
     // so that converting one value touches two of its cache lines (the object starts on a line).
     // The value callbacks' count follows them.
 
-    // Value and state
-    Relaxed<int> val { 0 };
-    Relaxed<int> prev_val { 0 };
+    // Value and state. val carries the mark of who set it: Set_By::host when it is the value the
+    // host set last (not an echo of the device's, nor ours), set in the same store as the value,
+    // cleared by any other set. While it stands, a performance control that mirrors this
+    // parameter tells the host nothing of that value (Parameters::mirror_in_host). Written by
+    // whichever thread sets the value; read by any, value and mark in one reading (load_word).
+    Value_Cell val { 0 };
     Relaxed<int> stored_val { 0 };
     Relaxed<bool> dirty { false };
     Relaxed<bool> awaiting_update { false };
@@ -415,12 +477,18 @@ public:
     juce::String text_val;      // message thread
     juce::String stored_text;   // message thread
     Relaxed<bool> needs_repaint { false };
-    // The value is the one the host set last (not an echo of the device's, nor ours): set in the
-    // same set as the value (Set_By::host), cleared by any other set. While it stands, a
-    // performance control that mirrors this parameter tells the host nothing
-    // (Parameters::mirror_in_host). Written by whichever thread sets the value; read by any.
-    Relaxed<bool> update_from_host { false };
     juce::Component* control = nullptr;   // message thread
+    // The word (value and mark) the last refresh put on the bound control and the pad that
+    // follows it: a control's notice of that value is the refresh's, whoever set the value
+    // since. Message thread.
+    Value_Word shown;
+    // The value a refresh puts on the bound control: read once with its mark, kept as shown.
+    // Message thread.
+    int take_for_control()
+    {
+        shown = val.load_word();
+        return shown.value;
+    }
     Relaxed<bool> hub_flag { true };
     std::function<bool (int)> control_hook;
     std::function<bool (int)> host_hook;

@@ -179,9 +179,9 @@ public:
     bool follows_in_host (Parameter const& p) const;
     // A performance control that mirrors followed (mirrors_in_host) tells the host the share
     // fraction of value, followed's, inside a Host_Gesture of its own (or the one open on it).
-    // Nothing for a value the host set itself (Parameter::update_from_host): followed's, while
-    // the host's mark stands, or the one it replaced (read before the host's newest arrived):
-    // the host's own playback of one parameter never makes it hear another move. Message thread.
+    // Nothing for a value the host set itself: followed's current value while it carries the
+    // host's mark (Parameter::val, value and mark read as one word): the host's own playback of
+    // one parameter never makes it hear another move, and any other value is told. Message thread.
     void mirror_in_host (Parameter& mirror, Parameter const& followed, int value, float fraction) const;
     // Where a new mapping of a performance control is told to the host: in the remote modes that
     // publish the control (an XY pad's axis: follows_in_host), or in every mode (a custom

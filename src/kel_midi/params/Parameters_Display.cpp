@@ -13,10 +13,16 @@ void Parameters::update_ui (bool only_awaiting)
 {
     for (auto* p : params)
     {
+        // One reading of the value for the control and the pad that follows it: a value set
+        // meanwhile arrives with the next refresh.
         if (p->control != nullptr && (! only_awaiting || p->awaiting_update))
-            if (update_ui (p, p->val) )
+        {
+            auto const v = p->take_for_control();
+
+            if (update_ui (p, v))
                 if (auto* ci = p->get_control_interface())
-                    ci->ci_update_xy (ci, p->val);
+                    ci->ci_update_xy (ci, v);
+        }
 
         if (p->control != nullptr && p->needs_repaint)
         {

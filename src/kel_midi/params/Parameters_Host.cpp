@@ -300,14 +300,19 @@ bool Parameters::follows_in_host (Parameter const& p) const
 
 namespace
 {
-    // Whether value is one the host set on followed: its current one while the host's mark
-    // stands, or the one that replaced (a caller read it before the host's newest came in). The
-    // mark and the value replaced are stored before the value, so after the fence a caller that
-    // read the value finds them.
+    // Whether value is one the host set on followed: followed's current value while it carries
+    // the host's mark (value and mark read as one word), or the host's value the last refresh
+    // put on followed's control (Parameter::shown) while the host's mark stands: a notice of
+    // the control that a newer value of the host's overtook. Any other value (a musician's move
+    // away from the host's, the device's) is not.
     bool is_hosts_value (Parameter const& followed, int value)
     {
-        std::atomic_thread_fence (std::memory_order_acquire);
-        return followed.update_from_host.load() && (value == followed.val.load() || value == followed.prev_val.load());
+        auto const word = followed.val.load_word();
+
+        if (word.by != Set_By::host)
+            return false;
+
+        return word.value == value || (followed.shown.by == Set_By::host && followed.shown.value == value);
     }
 }
 

@@ -415,6 +415,132 @@ TEST_F (PerformControlsPluginTest, EveryMappingAndDragIsOnePassOfEachParameterIn
     }
 }
 
+// A drag's host gestures end with their cause: when the dragged control's mapping goes mid-drag
+// (the slot cleared or remapped, the bank changed, the mapped control or the bank deleted, as a
+// page rebuilt does), the host sees each gesture end then, not at some later drag. The knob is
+// mapped to two slots; the rest of the drag moves nothing stale and breaks nothing.
+TEST_F (PerformControlsPluginTest, ADragsGesturesEndWhenItsMappingGoesMidDrag)
+{
+    enum class Dragged { dial, slot };
+    enum class Cause { slot_cleared, slot_remapped, bank_changed, control_deleted, bank_deleted };
+
+    struct Case
+    {
+        char const* what;
+        Dragged dragged;
+        Cause cause;
+    };
+
+    Case const cases[] = {
+        { "dial drag, its slot cleared", Dragged::dial, Cause::slot_cleared },
+        { "dial drag, its slot remapped", Dragged::dial, Cause::slot_remapped },
+        { "dial drag, the dial deleted", Dragged::dial, Cause::control_deleted },
+        { "dial drag, the bank deleted", Dragged::dial, Cause::bank_deleted },
+        { "slot drag, the slot cleared", Dragged::slot, Cause::slot_cleared },
+        { "slot drag, the slot remapped", Dragged::slot, Cause::slot_remapped },
+        { "slot drag, the bank changed", Dragged::slot, Cause::bank_changed },
+        { "slot drag, the dial deleted", Dragged::slot, Cause::control_deleted },
+        { "slot drag, the bank deleted", Dragged::slot, Cause::bank_deleted },
+    };
+
+    auto const left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    auto const open_gestures = [] (juce::String const& trail) {
+        return trail.retainCharacters ("b").length() - trail.retainCharacters ("e").length();
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (bank == nullptr)
+            bank = make_bank ("Perform", {});
+
+        if (knob == nullptr)
+        {
+            knob = std::make_unique<kel_gui::MySlider> ("Cutoff");
+            page->addAndMakeVisible (*knob);
+            ASSERT_TRUE (page->add_control_component (knob.get(), juce::String (cutoff_key), -1));
+            show_pending_values();
+        }
+
+        m_hub->remote_mode = 1;
+        knob->setSliderStyle (juce::Slider::LinearVertical);
+        knob->setBounds (10, 10, 40, 280);
+        ASSERT_TRUE (bank->map_control (3, knob.get()));
+        ASSERT_TRUE (bank->map_control (5, knob.get()));
+        kf_test::pump_pending();
+
+        auto& cut = param (cutoff_key);
+        auto& custom_4 = param ("/custom/4");
+        auto& custom_6 = param ("/custom/6");
+        kf_test::Host_Trail cutoff_trail, trail_4, trail_6;
+        cut.host_param->addListener (&cutoff_trail);
+        custom_4.host_param->addListener (&trail_4);
+        custom_6.host_param->addListener (&trail_6);
+
+        juce::Component::SafePointer<juce::Slider> dragged (c.dragged == Dragged::dial ? (juce::Slider*) knob.get()
+                                                                                       : (juce::Slider*) &slot (3));
+        auto const centre = dragged->getLocalBounds().getCentre();
+        dragged->mouseDown (kf_test::mouse_on (*dragged, centre, left));
+        dragged->mouseDrag (kf_test::mouse_on (*dragged, centre + juce::Point<int> (0, -12), left));
+        kf_test::pump_pending();
+        ASSERT_GT (open_gestures (trail_4.trail), 0) << "the drag holds the slot's gesture open";
+
+        switch (c.cause)
+        {
+            case Cause::slot_cleared:    bank->clear_control (3); break;
+            case Cause::slot_remapped:   ASSERT_TRUE (bank->map_control (3, combo.get())); break;
+            case Cause::bank_changed:    bank->load_bank (1); break;
+            case Cause::control_deleted: knob.reset(); break;
+            case Cause::bank_deleted:    bank.reset(); break;
+        }
+
+        kf_test::pump_pending();
+
+        // What the mapping gave the drag ends: the dial's mirror "Custom 4", or the slot's mapped
+        // Cutoff. The dragged slider's own parameter holds its gesture while the slider stands.
+        auto const slider_gone = dragged == nullptr;
+        auto& mapped = c.dragged == Dragged::dial ? custom_4 : cut;
+        auto& own = c.dragged == Dragged::dial ? cut : custom_4;
+        auto const& mapped_trail = c.dragged == Dragged::dial ? trail_4 : cutoff_trail;
+        auto const& own_trail = c.dragged == Dragged::dial ? cutoff_trail : trail_4;
+        EXPECT_EQ (open_gestures (mapped_trail.trail), 0) << "the host still holds " << mapped.key
+                                                          << " in a gesture: " << mapped_trail.trail;
+        EXPECT_EQ (mapped.host_gestures.load(), 0) << mapped.key;
+
+        if (slider_gone)
+        {
+            EXPECT_EQ (open_gestures (own_trail.trail), 0) << own.key << ": " << own_trail.trail;
+            EXPECT_EQ (own.host_gestures.load(), 0) << own.key;
+        }
+
+        // The drag goes on where its slider still stands: no gesture reopens, none is left.
+        if (dragged != nullptr)
+        {
+            dragged->mouseDrag (kf_test::mouse_on (*dragged, centre + juce::Point<int> (0, -36), left));
+            kf_test::pump_pending();
+            dragged->mouseUp (kf_test::mouse_on (*dragged, centre + juce::Point<int> (0, -36), {}));
+        }
+
+        exchange();
+        kf_test::pump_pending();
+
+        for (auto* t : { &cutoff_trail, &trail_4, &trail_6 })
+            EXPECT_EQ (open_gestures (t->trail), 0) << t->trail;
+
+        for (auto* q : { &cut, &custom_4, &custom_6 })
+            EXPECT_EQ (q->host_gestures.load(), 0) << q->key;
+
+        cut.host_param->removeListener (&cutoff_trail);
+        custom_4.host_param->removeListener (&trail_4);
+        custom_6.host_param->removeListener (&trail_6);
+
+        if (bank != nullptr)
+            for (int i : { 3, 5 })
+                bank->clear_control (i);
+    }
+}
+
 TEST_F (PerformControlsTest, AMappedSlotSwitchesAButtonAsItsOwnClickDoes)
 {
     auto& chorus = param (chorus_key);

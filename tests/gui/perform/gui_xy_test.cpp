@@ -619,11 +619,12 @@ TEST_F (GuiXYPluginTest, AHostValueRacingARefreshOfThePadIsNeverToldBack)
             done = true;
         });
 
+        // As a refresh of the control: the value read for it, then its notice to the pad.
         while (! done.load())
-            pad().control_moved (&cutoff(), cutoff().val.load(), axis_x);
+            pad().control_moved (&cutoff(), cutoff().take_for_control(), axis_x);
 
         automation.join();
-        pad().control_moved (&cutoff(), cutoff().val.load(), axis_x);
+        pad().control_moved (&cutoff(), cutoff().take_for_control(), axis_x);
         EXPECT_EQ ((int) cutoff().val, v);
     }
 
@@ -670,6 +671,189 @@ TEST_F (GuiXYPluginTest, TheHostsPlaybackOfAMappedControlMovesThePuckAndTellsThe
     EXPECT_EQ (x_trail.trail, "bve");
     EXPECT_FLOAT_EQ (ax->host_param->getValue(), XYPad::fraction (cutoff(), 20, {}));
     ax->host_param->removeListener (&x_trail);
+}
+
+// A DAW's automation steps the Cutoff 63 -> 64 and stops (remote mode 1, the Cutoff on pad 1's
+// X). Every move of the musician's after it is told to the host's "Xy1 X" once, inside a
+// gesture, whatever its road: the move back to the value the step replaced (64 -> 63), a move to
+// another value, a second move, by key, wheel, drag on the knob or drag on the pad.
+TEST_F (GuiXYPluginTest, EveryMusiciansMoveAfterAnAutomationStepIsToldToTheHost)
+{
+    enum class Road { key_down, key_down_twice, key_up, wheel_down, knob_drag, pad_drag };
+
+    struct Case
+    {
+        char const* what;
+        Road road;
+        char const* trail;   // the passes "Xy1 X" hears
+        int value;           // the Cutoff after the move (-1: any but 64)
+    };
+
+    Case const cases[] = {
+        { "key Down, back to the replaced value", Road::key_down, "bve", 63 },
+        { "key Down twice", Road::key_down_twice, "bvebve", 62 },
+        { "key Up, to another value", Road::key_up, "bve", 65 },
+        { "wheel down, back to the replaced value", Road::wheel_down, "bve", 63 },
+        { "drag on the knob", Road::knob_drag, "bve", -1 },
+        { "drag on the pad", Road::pad_drag, "bve", -1 },
+    };
+
+    map_both();
+    ASSERT_EQ (m_hub->remote_mode.load(), 1);
+    auto* ax = pad().axis_param (axis_x);
+    ASSERT_TRUE (ax != nullptr && ax->host_param != nullptr && cutoff().host_param != nullptr);
+    auto const range = dynamic_cast<juce::RangedAudioParameter&> (*cutoff().host_param).getNormalisableRange();
+    cutoff_knob.setSliderStyle (juce::Slider::LinearVertical);
+    cutoff_knob.setBounds (10, 10, 40, 280);
+    auto const left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        set_knobs (10);
+        kf_test::pump_pending();
+
+        for (auto const v : { 63, 64 })
+        {
+            m_clock->advance (100);   // the device's last value is not just in
+            cutoff().host_param->setValue (range.convertTo0to1 ((float) v));   // as a DAW's automation
+            exchange();
+            show_pending_values();
+            ASSERT_TRUE (kf_test::pump_until ([&] { return (int) cutoff_knob.getValue() == v; }));
+            kf_test::pump_pending();
+        }
+
+        ASSERT_TRUE (cutoff().is_update_from_host());
+        kf_test::Host_Trail x_trail;
+        ax->host_param->addListener (&x_trail);
+        auto const wheel_time = juce::Time::getCurrentTime();
+
+        switch (c.road)
+        {
+            case Road::key_down:
+                cutoff_knob.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+                break;
+            case Road::key_down_twice:
+                cutoff_knob.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+                kf_test::pump_pending();
+                cutoff_knob.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+                break;
+            case Road::key_up:
+                cutoff_knob.keyPressed (juce::KeyPress (juce::KeyPress::upKey));
+                break;
+            case Road::wheel_down:
+            {
+                juce::MouseWheelDetails wheel {};
+                wheel.deltaY = -0.01f;
+                auto const at = cutoff_knob.getLocalBounds().getCentre().toFloat();
+                cutoff_knob.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {},
+                                                              juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f,
+                                                              0.0f, &cutoff_knob, &cutoff_knob, wheel_time, at,
+                                                              wheel_time, 0, false),
+                                            wheel);
+                break;
+            }
+            case Road::knob_drag:
+                drag_slider (cutoff_knob, 3);
+                break;
+            case Road::pad_drag:
+            {
+                auto const from = juce::Point<int> (pad().m_pos.x, pad().m_size / 2);
+                pad().mouseDown (kf_test::mouse_on (pad(), from, left));
+                pad().mouseDrag (kf_test::mouse_on (pad(), from - juce::Point<int> (10, 0), left));
+                kf_test::pump_pending();
+                pad().mouseUp (kf_test::mouse_on (pad(), from - juce::Point<int> (10, 0), {}));
+                break;
+            }
+        }
+
+        exchange();
+        kf_test::pump_pending();
+        auto const now = (int) cutoff().val;
+
+        if (c.value >= 0)
+            EXPECT_EQ (now, c.value);
+        else
+            EXPECT_NE (now, 64) << "the move moved the Cutoff";
+
+        EXPECT_EQ (kf_test::passes (x_trail.trail), juce::String (c.trail)) << x_trail.trail;
+        EXPECT_FLOAT_EQ (ax->host_param->getValue(), XYPad::fraction (cutoff(), now, {})) << "\"Xy1 X\" holds the move";
+        ax->host_param->removeListener (&x_trail);
+    }
+}
+
+// A drag's host gestures end with their cause: when an axis is unmapped mid-drag (on the pad or
+// on the mapped knob), the host sees the gestures of that axis's parameters end then, not at
+// the release; the rest of the drag leaves none open.
+TEST_F (GuiXYPluginTest, ADragsGesturesEndWhenItsAxisIsUnmappedMidDrag)
+{
+    enum class Dragged { pad, knob };
+
+    struct Case
+    {
+        char const* what;
+        Dragged dragged;
+    };
+
+    Case const cases[] = {
+        { "drag on the pad", Dragged::pad },
+        { "drag on the mapped knob", Dragged::knob },
+    };
+
+    auto const left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    auto const open_gestures = [] (juce::String const& trail) {
+        return trail.retainCharacters ("b").length() - trail.retainCharacters ("e").length();
+    };
+    cutoff_knob.setSliderStyle (juce::Slider::LinearVertical);
+    cutoff_knob.setBounds (10, 10, 40, 280);
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        map_both();
+        set_knobs (50);
+        kf_test::pump_pending();
+        auto* ax = pad().axis_param (axis_x);
+        ASSERT_TRUE (ax != nullptr && ax->host_param != nullptr && cutoff().host_param != nullptr);
+        kf_test::Host_Trail x_trail, cutoff_trail;
+        ax->host_param->addListener (&x_trail);
+        cutoff().host_param->addListener (&cutoff_trail);
+
+        juce::Component& dragged = c.dragged == Dragged::pad ? (juce::Component&) pad() : (juce::Component&) cutoff_knob;
+        auto const from = c.dragged == Dragged::pad ? juce::Point<int> (pad().m_pos.x, pad().m_size / 2)
+                                                    : cutoff_knob.getLocalBounds().getCentre();
+        auto const step = c.dragged == Dragged::pad ? juce::Point<int> (-10, 0) : juce::Point<int> (0, -12);
+        dragged.mouseDown (kf_test::mouse_on (dragged, from, left));
+        dragged.mouseDrag (kf_test::mouse_on (dragged, from + step, left));
+        kf_test::pump_pending();
+        ASSERT_GT (open_gestures (x_trail.trail), 0) << "the drag holds \"Xy1 X\" in a gesture";
+
+        panel->unmap (0, axis_x);
+        kf_test::pump_pending();
+        EXPECT_EQ (open_gestures (x_trail.trail), 0) << "the host still holds \"Xy1 X\": " << x_trail.trail;
+        EXPECT_EQ (ax->host_gestures.load(), 0);
+
+        if (c.dragged == Dragged::pad)
+        {
+            EXPECT_EQ (open_gestures (cutoff_trail.trail), 0) << "the host still holds the Cutoff: " << cutoff_trail.trail;
+            EXPECT_EQ (cutoff().host_gestures.load(), 0);
+        }
+
+        dragged.mouseDrag (kf_test::mouse_on (dragged, from + step * 3, left));
+        kf_test::pump_pending();
+        dragged.mouseUp (kf_test::mouse_on (dragged, from + step * 3, {}));
+        exchange();
+        kf_test::pump_pending();
+
+        for (auto* t : { &x_trail, &cutoff_trail })
+            EXPECT_EQ (open_gestures (t->trail), 0) << t->trail;
+
+        for (auto* q : { ax, &cutoff(), &res() })
+            EXPECT_EQ (q->host_gestures.load(), 0) << q->key;
+
+        ax->host_param->removeListener (&x_trail);
+        cutoff().host_param->removeListener (&cutoff_trail);
+    }
 }
 
 // The other way round: a DAW plays its "Xy1 X" lane, in either host mode that publishes the
