@@ -356,6 +356,9 @@ void MIDIProcessor::Host_Pushes::add (Parameter& parameter, int value, Host_Push
 
 void MIDIProcessor::Host_Pushes::handleAsyncUpdate()
 {
+    if (m_held)
+        return;
+
     // While the host's thread rebuilds the parameter set (and the host map with it), nothing is
     // pushed from it: the pushes wait for a later turn of the message loop.
     std::unique_lock<std::mutex> const rebuild (Parameters::m_mutex, std::try_to_lock);
