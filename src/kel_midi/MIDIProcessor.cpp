@@ -359,9 +359,14 @@ void MIDIProcessor::Host_Pushes::handleAsyncUpdate()
     if (m_held)
         return;
 
+    auto* params = m_hub.get_params();
+
+    if (params == nullptr)
+        return;
+
     // While the host's thread rebuilds the parameter set (and the host map with it), nothing is
     // pushed from it: the pushes wait for a later turn of the message loop.
-    std::unique_lock<std::mutex> const rebuild (Parameters::m_mutex, std::try_to_lock);
+    std::unique_lock<std::mutex> const rebuild (params->m_mutex, std::try_to_lock);
 
     if (! rebuild.owns_lock())
     {
@@ -375,7 +380,12 @@ void MIDIProcessor::Host_Pushes::handleAsyncUpdate()
 void MIDIProcessor::Host_Pushes::apply_now()
 {
     cancelPendingUpdate();
-    std::lock_guard<std::mutex> const rebuild (Parameters::m_mutex);
+    auto* params = m_hub.get_params();
+
+    if (params == nullptr)
+        return;
+
+    std::lock_guard<std::mutex> const rebuild (params->m_mutex);
     push_queued();
 }
 
