@@ -89,6 +89,9 @@ public:
     // the host (Listener::plugin_started tells it on the message thread). Any thread.
     bool has_started() const { return m_start_up.load() == Start_Up::done; }
 
+    // Whether the build went on without the message thread and its start-up still waits for it.
+    bool is_start_up_pending() const { return m_start_up.load() == Start_Up::pending; }
+
     std::atomic<int> m_current_program { 0 };
 
     // Number of processors sharing the process-wide application state.

@@ -133,7 +133,11 @@ void MIDIProcessor::add_listener (Listener* listener)
 
 void MIDIProcessor::set_startup_complete()
 {
-    startup_complete = true;
+    // The log's line marks the end of the instance's start-up for whoever watches from outside
+    // (a host's support, a test host).
+    if (! startup_complete.exchange (true))
+        if (auto* app = dynamic_cast<kel_app::App_Interface*> (m_app))
+            app->log_msg ("Start-up complete", false);
 
     if (m_osc.is_enabled() && m_params != nullptr)
         m_params->send_osc_update (Parameters::Osc_Scope::all_parameters);
