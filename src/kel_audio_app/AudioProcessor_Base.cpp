@@ -489,7 +489,7 @@ void AudioProcessor_Base::add_host_output (juce::MidiMessage const& message)
 
 // A host's save, on whatever thread the host calls it. With the message thread held (within the
 // bound), the state is read from the model, after whatever the message thread still had to do;
-// otherwise it is the copy kept on the message thread, the state as it was last read there.
+// otherwise it is the state copy: as the last save read it, or as the build or a restore left it.
 void AudioProcessor_Base::getStateInformation (juce::MemoryBlock& block)
 {
     if (is_standalone (*this) || m_app == nullptr)

@@ -28,7 +28,7 @@ public:
         virtual ~Listener() = default;
         virtual void plugin_state_restored() = 0;
         // The instance's start-up has ended: its model is built and the host has its start-up
-        // values. Message thread.
+        // values. The message thread, or the building thread while it holds it.
         virtual void plugin_started() {}
     };
 
