@@ -184,6 +184,14 @@ void AudioApp_Base::hiResTimerCallback()
     // Drives the step sequencer, which this application does not have.
 }
 
+void AudioApp_Base::set_midi_proc (kel_app::MIDIProcessor_Interface* midi_proc)
+{
+    m_midi_proc = midi_proc;
+
+    if (auto* hub = get_hub(); hub != nullptr && m_processor != nullptr && m_processor->is_start_up_pending())
+        hub->hold_host_pushes (true);
+}
+
 kel_midi::MIDIProcessor* AudioApp_Base::get_hub() const
 {
     return dynamic_cast<kel_midi::MIDIProcessor*> (m_midi_proc);

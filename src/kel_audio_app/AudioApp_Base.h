@@ -90,7 +90,9 @@ public:
     juce::Array<juce::AudioProcessorParameter*> const& getParameters() const override;
     int get_num_parameters() const override;
     bool host_update (kel_app::Parameter_Interface&, double) override { return false; }
-    void set_midi_proc (kel_app::MIDIProcessor_Interface* midi_proc) override { m_midi_proc = midi_proc; }
+    // A hub made while the processor's start-up waits for the message thread keeps its host pushes
+    // from the message loop (MIDIProcessor::hold_host_pushes) until the start-up makes them.
+    void set_midi_proc (kel_app::MIDIProcessor_Interface* midi_proc) override;
     void add_msg_to_host_output (juce::MidiMessage const& message) override;
     int get_plugin_instance() const override { return m_plugin_instance; }
     kel_app::MIDIProcessor_Interface* get_midi_proc() override { return m_midi_proc; }

@@ -86,7 +86,7 @@ void AudioApp_Base::complete_synth_setup (bool force)
 
 void AudioApp_Base::rebuild_parameter_set (kel_midi::Parameters& registry)
 {
-    std::lock_guard<std::mutex> const lock (kel_midi::Parameters::m_mutex);
+    std::lock_guard<std::mutex> const lock (registry.m_mutex);
     auto* hub = get_hub();
 
     registry.retire_parameter_set();

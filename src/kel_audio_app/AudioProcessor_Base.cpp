@@ -10,7 +10,10 @@
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <thread>
 
 namespace kel_audio_app
 {
@@ -40,9 +43,10 @@ namespace
             registry->set_all_defaults();
     }
 
-    // A host saves and restores the state on a thread of its own, which on Linux is not the
-    // plug-in's message thread. The model and the window belong to the message thread, so that
-    // thread is held (JUCE's message manager lock) while the host's thread reads or writes them.
+    // A host destroys the instance on a thread of its own, which on Linux is not the plug-in's
+    // message thread. The model and the window belong to the message thread, so that thread is
+    // held (JUCE's message manager lock) while they go. JUCE's VST3 wrapper holds it already
+    // when it deletes the processor, so this only re-enters it there.
     std::unique_ptr<juce::MessageManagerLock> hold_message_thread()
     {
         auto* messages = juce::MessageManager::getInstanceWithoutCreating();
@@ -52,6 +56,85 @@ namespace
 
         return std::make_unique<juce::MessageManagerLock>();
     }
+
+    // The plug-in's message thread held for a host's call made on another thread (the build, a
+    // state save or restore), taken as JUCE's message manager lock takes it, but given up once
+    // bound_ms has passed: a watchdog thread aborts the wait then. The message thread may be
+    // inside a call into the host that the host serves on the very thread that waits here
+    // (performEdit, beginEdit, restartComponent); that call ends only once this one has.
+    // Constructed and destroyed on the calling thread; the watchdog ends before the constructor
+    // returns. m_watch_lock guards m_settled and m_expired between the two.
+    class Bounded_Hold
+    {
+    public:
+        explicit Bounded_Hold (int bound_ms)
+        {
+            auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+
+            if (messages == nullptr || messages->isThisTheMessageThread() || messages->currentThreadHasLockedMessageManager())
+                return;
+
+            auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (bound_ms);
+            std::thread watchdog ([this, deadline] {
+                std::unique_lock<std::mutex> lock (m_watch_lock);
+
+                if (! m_watch.wait_until (lock, deadline, [this] { return m_settled; }))
+                {
+                    m_expired = true;
+                    m_lock.abort();
+                }
+            });
+
+            // tryEnter also returns false on the watchdog's abort; only the deadline ends the wait.
+            auto granted = false;
+
+            while (! granted && ! expired())
+                granted = m_lock.tryEnter();
+
+            {
+                std::lock_guard<std::mutex> const lock (m_watch_lock);
+                m_settled = true;
+            }
+
+            m_watch.notify_all();
+            watchdog.join();
+            m_result = granted ? Result::held : Result::refused;
+        }
+
+        ~Bounded_Hold()
+        {
+            if (m_result == Result::held)
+                m_lock.exit();
+        }
+
+        Bounded_Hold (Bounded_Hold const&) = delete;
+        Bounded_Hold& operator= (Bounded_Hold const&) = delete;
+
+        // Whether the calling thread may read and write the model now: it is the message thread,
+        // holds it already, or was granted it.
+        bool may_touch_model() const { return m_result != Result::refused; }
+
+    private:
+        enum class Result
+        {
+            not_needed,
+            held,
+            refused
+        };
+
+        bool expired()
+        {
+            std::lock_guard<std::mutex> const lock (m_watch_lock);
+            return m_expired;
+        }
+
+        juce::MessageManager::Lock m_lock;
+        Result m_result = Result::not_needed;
+        std::mutex m_watch_lock;
+        std::condition_variable m_watch;
+        bool m_settled = false;   // the waiting thread has its answer
+        bool m_expired = false;   // the bound passed first
+    };
 
     // The standalone window was placed while its editor was still empty; once the main window
     // has grown it, bring it back onto the display when it no longer fits.
@@ -72,8 +155,10 @@ AudioProcessor_Base::AudioProcessor_Base()
 AudioProcessor_Base::~AudioProcessor_Base()
 {
     // A host may destroy the instance on its own thread: the window and its timers go with the
-    // controller, so the message thread is held while they do.
+    // controller, so the message thread is held while they do (without bound: there is no way
+    // to take a model apart without it; see docs/ARCHITECTURE.md, "Holding the message thread").
     auto const held = hold_message_thread();
+    m_catch_up.cancelPendingUpdate();
     cancelPendingUpdate();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 
@@ -137,22 +222,116 @@ void AudioProcessor_Base::init()
     // A host may make the instance on a thread of its own (on Linux the plug-in's message thread
     // is not the host's). The model is built and its values reach the host parameters on that
     // thread, with the message thread held: then the building thread is the one that talks to
-    // the host, and nothing is left to the message loop.
-    auto const held = is_plugin_build (*this) ? hold_message_thread() : nullptr;
-    kel_midi::Host_Gesture::Start_Up const start_up;
+    // the host, and nothing is left to the message loop. The hold is bounded: the message
+    // thread may be inside a call the host serves on this very thread.
+    auto const hold = is_plugin_build (*this) ? std::make_unique<Bounded_Hold> (k_message_thread_bound_ms) : nullptr;
 
-    m_app->init (true);
+    if (hold != nullptr && ! hold->may_touch_model())
+    {
+        build_without_message_thread();
+        return;
+    }
 
-    // The processor goes to its host next. The values it starts at reach the host parameters
-    // now, at once and in no gesture (Host_Gesture::Start_Up), while nothing listens to them; the
-    // host reads them as it sets the instance up. Left to the message loop, they would be
-    // announced later, inside gestures, while the host is still building its tables for the
-    // instance.
+    {
+        kel_midi::Host_Gesture::Start_Up const start_up;
+
+        m_app->init (true);
+
+        // The processor goes to its host next. The values it starts at reach the host parameters
+        // now, at once and in no gesture (Host_Gesture::Start_Up), while nothing listens to them;
+        // the host reads them as it sets the instance up. Left to the message loop, they would be
+        // announced later, inside gestures, while the host is still building its tables for the
+        // instance.
+        if (is_plugin_build (*this))
+            start_at_defaults (*m_app);
+
+        if (auto* hub = m_app->get_hub())
+            hub->apply_host_pushes();
+    }
+
+    m_start_up = Start_Up::done;
+
     if (is_plugin_build (*this))
-        start_at_defaults (*m_app);
+        set_state_copy (current_state_text());
+
+    m_listeners.call ([] (Listener& l) { l.plugin_started(); });
+}
+
+// The message thread is busy in a call the host serves on the building thread. The model is
+// built here all the same (it is this instance's own, and nothing else reads it yet), but what
+// reaches the host waits: the start-up's pushes stay queued, held from the message loop, and the
+// window's build waits too. Once the message thread is free it makes the pushes in no gesture
+// (finish_start_up).
+void AudioProcessor_Base::build_without_message_thread()
+{
+    m_start_up = Start_Up::pending;
 
     if (auto* hub = m_app->get_hub())
-        hub->apply_host_pushes();
+        hub->hold_host_pushes (true);
+
+    m_app->init (true);
+    start_at_defaults (*m_app);
+
+    if (auto* hub = m_app->get_hub())
+        hub->hold_host_pushes (true);
+
+    // What a host's save gets until the message thread is free.
+    set_state_copy (current_state_text());
+
+    m_catch_up.triggerAsyncUpdate();
+}
+
+void AudioProcessor_Base::finish_start_up()
+{
+    if (m_start_up.load() != Start_Up::pending)
+        return;
+
+    {
+        kel_midi::Host_Gesture::Start_Up const start_up;
+
+        if (auto* hub = m_app->get_hub())
+        {
+            hub->hold_host_pushes (false);
+            hub->apply_host_pushes();
+        }
+    }
+
+    m_start_up = Start_Up::done;
+
+    if (std::exchange (m_window_waits, false))
+        triggerAsyncUpdate();
+
+    m_listeners.call ([] (Listener& l) { l.plugin_started(); });
+}
+
+void AudioProcessor_Base::catch_up()
+{
+    if (m_app == nullptr)
+        return;
+
+    finish_start_up();
+
+    std::unique_ptr<juce::XmlElement> restore;
+    {
+        std::lock_guard<std::mutex> const lock (m_state_lock);
+        restore = std::move (m_pending_restore);
+    }
+
+    if (restore != nullptr)
+        restore_state (*restore);
+}
+
+juce::String AudioProcessor_Base::current_state_text()
+{
+    juce::XmlElement root (m_app->get_app_state().get_app_name());
+    m_app->store_current_state (root);
+    return root.toString();
+}
+
+void AudioProcessor_Base::set_state_copy (juce::String const& text)
+{
+    std::lock_guard<std::mutex> const lock (m_state_lock);
+    m_state_copy = text;
 }
 
 bool AudioProcessor_Base::isBusesLayoutSupported (BusesLayout const& layouts) const
@@ -225,6 +404,13 @@ void AudioProcessor_Base::handleAsyncUpdate()
 {
     if (m_app == nullptr)
         return;
+
+    // The window is built once the start-up has reached the host (finish_start_up asks again).
+    if (m_start_up.load() == Start_Up::pending)
+    {
+        m_window_waits = true;
+        return;
+    }
 
     AudioProcessorEditor_Base* editor = nullptr;
     {
@@ -301,23 +487,44 @@ void AudioProcessor_Base::add_host_output (juce::MidiMessage const& message)
             hub->add_monitor_message ("Host output full: message dropped");
 }
 
+// A host's save, on whatever thread the host calls it. With the message thread held (within the
+// bound), the state is read from the model, after whatever the message thread still had to do;
+// otherwise it is the state copy: as the last save read it, or as the build or a restore left it.
 void AudioProcessor_Base::getStateInformation (juce::MemoryBlock& block)
 {
     if (is_standalone (*this) || m_app == nullptr)
         return;
 
-    juce::XmlElement root (m_app->get_app_state().get_app_name());
+    juce::String text;
 
     if (is_plugin_build (*this))
     {
-        auto const held = hold_message_thread();
-        m_app->store_current_state (root);
+        Bounded_Hold const hold (k_message_thread_bound_ms);
+
+        if (hold.may_touch_model())
+        {
+            catch_up();
+            text = current_state_text();
+            set_state_copy (text);
+        }
+        else
+        {
+            std::lock_guard<std::mutex> const lock (m_state_lock);
+            text = m_state_copy;
+        }
+    }
+    else
+    {
+        text = juce::XmlElement (m_app->get_app_state().get_app_name()).toString();
     }
 
-    auto const text = root.toString();
     block.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
+// A host's restore. The state is checked on the calling thread; with the message thread held
+// (within the bound) it is restored at once, otherwise the message thread restores it as soon as
+// it is free, and until then the restored state is what a save gives back, whole: a host that
+// saves right after restoring keeps the musician's patch.
 void AudioProcessor_Base::setStateInformation (void const* data, int size)
 {
     if (is_standalone (*this) || m_app == nullptr || data == nullptr || size <= 0)
@@ -338,15 +545,36 @@ void AudioProcessor_Base::setStateInformation (void const* data, int size)
 
     if (is_plugin_build (*this))
     {
-        auto const held = hold_message_thread();
-        using Restore = AudioApp_Base::Restore;
-        auto const load_patch = static_cast<bool> (m_app->get_app_state().get_setting ("plugin_load_at_startup"));
-        auto const patches = load_patch ? Restore::patches : Restore::ports_only;
-        m_app->restore_current_state (*root, patches | Restore::fetch_after | Restore::sound);
-        m_listeners.call ([] (Listener& l) { l.plugin_state_restored(); });
+        Bounded_Hold const hold (k_message_thread_bound_ms);
+
+        if (hold.may_touch_model())
+        {
+            catch_up();
+            restore_state (*root);
+            set_state_copy (juce::String::fromUTF8 (bytes, (int) length));
+        }
+        else
+        {
+            {
+                std::lock_guard<std::mutex> const lock (m_state_lock);
+                m_state_copy = juce::String::fromUTF8 (bytes, (int) length);
+                m_pending_restore = std::move (root);
+            }
+
+            m_catch_up.triggerAsyncUpdate();
+        }
     }
 
     m_has_loaded_state = true;
+}
+
+void AudioProcessor_Base::restore_state (juce::XmlElement const& root)
+{
+    using Restore = AudioApp_Base::Restore;
+    auto const load_patch = static_cast<bool> (m_app->get_app_state().get_setting ("plugin_load_at_startup"));
+    auto const patches = load_patch ? Restore::patches : Restore::ports_only;
+    m_app->restore_current_state (root, patches | Restore::fetch_after | Restore::sound);
+    m_listeners.call ([] (Listener& l) { l.plugin_state_restored(); });
 }
 
 } // namespace kel_audio_app

@@ -27,13 +27,24 @@ public:
     public:
         virtual ~Listener() = default;
         virtual void plugin_state_restored() = 0;
+        // The instance's start-up has ended: its model is built and the host has its start-up
+        // values. The message thread, or the building thread while it holds it.
+        virtual void plugin_started() {}
     };
+
+    // How long a host's thread waits for the plug-in's message thread (init, getStateInformation,
+    // setStateInformation) before it goes on without it.
+    static constexpr int k_message_thread_bound_ms = 2000;
 
     AudioProcessor_Base();
     ~AudioProcessor_Base() override;
 
     // Builds the whole model (desktop); tablet and phone defer it to the asynchronous update.
-    // Before a host has it: the host parameters hold their values, and no push is left queued.
+    // A plug-in built off its message thread takes that thread within k_message_thread_bound_ms;
+    // held, the build ends with the host parameters at their start-up values and no push left
+    // queued. Not granted (the message thread is inside a call the host serves on the very
+    // thread that builds), the model is built without it and the start-up pushes wait for the
+    // message thread, where they go out in no gesture (has_started() turns true then).
     virtual void init();
     void handleAsyncUpdate() override;
     virtual void set_capabilities() {}
@@ -74,6 +85,13 @@ public:
     AudioApp_Base* get_app() const { return m_app.get(); }
     bool has_loaded_state() const { return m_has_loaded_state; }
 
+    // Whether the instance's start-up has ended: its model built and its start-up values with
+    // the host (Listener::plugin_started tells it on the message thread). Any thread.
+    bool has_started() const { return m_start_up.load() == Start_Up::done; }
+
+    // Whether the build went on without the message thread and its start-up still waits for it.
+    bool is_start_up_pending() const { return m_start_up.load() == Start_Up::pending; }
+
     std::atomic<int> m_current_program { 0 };
 
     // Number of processors sharing the process-wide application state.
@@ -86,7 +104,54 @@ protected:
     void set_app (std::unique_ptr<AudioApp_Base> app);
 
 private:
+    // How far the instance's build has come: not built; built without the message thread, its
+    // message-thread part still queued; or done.
+    enum class Start_Up
+    {
+        not_built,
+        pending,
+        done
+    };
+
+    // What a host's call left for the message thread when it could not take it, run there as
+    // soon as the thread is free: the start-up's pushes, then a restored state.
+    // triggerAsyncUpdate from any thread; the callback on the message thread.
+    class Catch_Up : public juce::AsyncUpdater
+    {
+    public:
+        explicit Catch_Up (AudioProcessor_Base& owner) : m_owner (owner) {}
+        ~Catch_Up() override { cancelPendingUpdate(); }
+
+        void handleAsyncUpdate() override { m_owner.catch_up(); }
+
+    private:
+        AudioProcessor_Base& m_owner;
+    };
+
+    // Runs what waits for the message thread: the start-up's pushes, then a restored state. The
+    // message thread, or a thread holding it.
+    void catch_up();
+    void build_without_message_thread();
+    void finish_start_up();
+    void restore_state (juce::XmlElement const& root);
+    juce::String current_state_text();
+    void set_state_copy (juce::String const& text);
+
     std::atomic<bool> m_has_loaded_state { false };
+    std::atomic<Start_Up> m_start_up { Start_Up::not_built };
+    bool m_window_waits = false;              // the window's build waits for the start-up; message thread
+
+    // The plug-in's state as a host's save last got it (or as the build or a restore left it):
+    // what a save gets while the message thread is busy. It is read only when a host asks for it
+    // or hands one over: a read of the model has effects of its own (the open editor's values are
+    // written into the edit buffer), so it is not read behind the musician's back. And a restore
+    // the message thread still has to do. Both guarded by m_state_lock, held only to copy or swap
+    // them, never while the model is read.
+    std::mutex m_state_lock;
+    juce::String m_state_copy;
+    std::unique_ptr<juce::XmlElement> m_pending_restore;
+
+    Catch_Up m_catch_up { *this };
     bool m_holds_global_state = false;
     std::mutex m_host_output_write_lock;   // serialises the writers of m_host_output
     kel_midi::MIDI_Fifo m_host_output;     // read by the audio thread alone

@@ -133,7 +133,11 @@ void MIDIProcessor::add_listener (Listener* listener)
 
 void MIDIProcessor::set_startup_complete()
 {
-    startup_complete = true;
+    // The log's line marks the end of the instance's start-up for whoever watches from outside
+    // (a host's support, a test host).
+    if (! startup_complete.exchange (true))
+        if (auto* app = dynamic_cast<kel_app::App_Interface*> (m_app))
+            app->log_msg ("Start-up complete", false);
 
     if (m_osc.is_enabled() && m_params != nullptr)
         m_params->send_osc_update (Parameters::Osc_Scope::all_parameters);
@@ -356,9 +360,17 @@ void MIDIProcessor::Host_Pushes::add (Parameter& parameter, int value, Host_Push
 
 void MIDIProcessor::Host_Pushes::handleAsyncUpdate()
 {
+    if (m_held)
+        return;
+
+    auto* params = m_hub.get_params();
+
+    if (params == nullptr)
+        return;
+
     // While the host's thread rebuilds the parameter set (and the host map with it), nothing is
     // pushed from it: the pushes wait for a later turn of the message loop.
-    std::unique_lock<std::mutex> const rebuild (Parameters::m_mutex, std::try_to_lock);
+    std::unique_lock<std::mutex> const rebuild (params->m_mutex, std::try_to_lock);
 
     if (! rebuild.owns_lock())
     {
@@ -372,7 +384,12 @@ void MIDIProcessor::Host_Pushes::handleAsyncUpdate()
 void MIDIProcessor::Host_Pushes::apply_now()
 {
     cancelPendingUpdate();
-    std::lock_guard<std::mutex> const rebuild (Parameters::m_mutex);
+    auto* params = m_hub.get_params();
+
+    if (params == nullptr)
+        return;
+
+    std::lock_guard<std::mutex> const rebuild (params->m_mutex);
     push_queued();
 }
 

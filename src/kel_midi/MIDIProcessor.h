@@ -277,6 +277,11 @@ public:
     // the message loop. For the end of a plug-in's build, before any host listens; the thread
     // must be the message thread or hold its lock (anywhere else the pushes wait for the loop).
     void apply_host_pushes() { m_host_pushes.apply_now(); }
+    // While held, the message loop leaves the queued pushes where they are: a plug-in built
+    // without its message thread makes its start-up pushes later, on that thread, in no gesture
+    // (AudioProcessor_Base), and nothing of them may go out before, inside gestures of their own.
+    // apply_host_pushes still pushes. Any thread.
+    void hold_host_pushes (bool hold) { m_host_pushes.hold (hold); }
     // A value the editor set (a control, a morph, a V-Macro) moves the parameter's host parameter
     // in plug-in builds, so the host's own control and its automation follow: at once on the
     // message thread, otherwise queued for it. The host's answer finds the value set already
@@ -556,6 +561,7 @@ protected:
 
         void add (Parameter& parameter, int value, Host_Push how);   // any thread
         void apply_now();                    // the message thread, or one holding its lock
+        void hold (bool on) { m_held = on; } // any thread
         void handleAsyncUpdate() override;
 
     private:
@@ -572,6 +578,7 @@ protected:
         MIDIProcessor& m_hub;
         std::mutex m_lock;
         std::vector<Push> m_queue;           // guarded by m_lock; one per parameter
+        std::atomic<bool> m_held { false };  // the message loop leaves the queue to apply_now
     };
 
     Host_Pushes m_host_pushes { *this };

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -529,6 +531,239 @@ TEST_F (ReruzovHostTest, AnInstanceBuiltOffTheMessageThreadMakesItsStartUpPushes
     EXPECT_EQ (ears.gestures.load(), 0);
 
     processor.removeListener (&ears);
+}
+
+//==============================================================================
+// A host that serves the plug-in's calls into it (performEdit and beginEdit of a queued push,
+// restartComponent) on its UI thread, and makes its own calls into the plug-in (a new instance's
+// build, a state save and restore) from that same thread. While the plug-in's message thread is
+// inside a call the UI thread has to serve, a call from the UI thread must not wait for the
+// message thread: it returns within its bound, and what it could not do then is done once the
+// message thread is free.
+
+// The plug-in's call into the host that keeps its message thread waiting.
+enum class Host_Call { perform_edit, begin_edit, restart_component };
+
+// A host's wrapper that, once armed, stays inside the first call of the armed kind the plug-in
+// makes on its message thread until the host's UI thread (the armed work, run on a thread of its
+// own) has done its work, as a host serving the call on that thread would; failing that, until
+// k_ui_limit_ms have passed, so that a plug-in that waits for its message thread fails the test
+// instead of hanging it.
+class Busy_Host : public juce::AudioProcessorListener
+{
+public:
+    // The UI thread's work makes up to three calls, each of which may take its bound.
+    static constexpr int k_ui_limit_ms = 4 * kel_audio_app::AudioProcessor_Base::k_message_thread_bound_ms;
+
+    ~Busy_Host() override { finish(); }
+
+    void arm (Host_Call call, std::function<void()> ui_work)
+    {
+        m_armed = call;
+        m_ui_work = std::move (ui_work);
+    }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { serve (Host_Call::perform_edit); }
+    void audioProcessorChanged (juce::AudioProcessor*, ChangeDetails const&) override { serve (Host_Call::restart_component); }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { serve (Host_Call::begin_edit); }
+
+    bool served() const { return m_served; }
+
+    // Whether the UI thread's work ended while the message thread was still inside the call.
+    bool done_inside_the_call() const { return m_done_inside; }
+
+    // Runs the message loop until the UI thread's work has ended (a plug-in that waits for its
+    // message thread gets it now), then joins it.
+    void finish()
+    {
+        if (! m_ui.joinable())
+            return;
+
+        EXPECT_TRUE (kf_test::pump_until ([this] { return m_ui_done.load(); }, 30000)) << "the host's UI thread never ended its work";
+        m_ui.join();
+    }
+
+private:
+    void serve (Host_Call call)
+    {
+        if (m_armed != call || ! juce::MessageManager::existsAndIsCurrentThread())
+            return;
+
+        m_armed.reset();
+        m_served = true;
+        m_ui = std::thread ([this] {
+            m_ui_work();
+            {
+                std::lock_guard<std::mutex> const lock (m_lock);
+                m_ui_done = true;
+            }
+            m_ui_ended.notify_all();
+        });
+
+        std::unique_lock<std::mutex> lock (m_lock);
+        m_done_inside = m_ui_ended.wait_for (lock, std::chrono::milliseconds (k_ui_limit_ms), [this] { return m_ui_done.load(); });
+    }
+
+    std::optional<Host_Call> m_armed;     // message thread
+    std::function<void()> m_ui_work;
+    std::thread m_ui;
+    std::mutex m_lock;                    // guards the end of the UI thread's work with m_ui_ended
+    std::condition_variable m_ui_ended;
+    std::atomic<bool> m_ui_done { false };
+    bool m_served = false;
+    bool m_done_inside = false;
+};
+
+class BusyHostTest : public ReruzovHostTest
+{
+protected:
+    static juce::String state_of (juce::AudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block.toString();
+    }
+
+    static void set_state (juce::AudioProcessor& processor, juce::String const& text)
+    {
+        processor.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+    }
+
+    // Makes the plug-in's message thread call into the host as it does of itself: a queued push
+    // of instance's Cutoff (a gesture begun, the value, the gesture ended), or a restart request.
+    static void call_into_host (kel_kf::Reruzov::AudioProcessor& instance, Host_Call call, int value)
+    {
+        if (call == Host_Call::restart_component)
+        {
+            instance.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
+            return;
+        }
+
+        auto& hub = hub_of (instance);
+        hub.queue_host_push (*hub.get_params()->get_param_ ("/s1/filter/cutoff"), value, kel_midi::MIDIProcessor::Host_Push::forced);
+        kf_test::pump_pending();
+    }
+};
+
+struct Busy_Case
+{
+    Host_Call call;
+    char const* what;
+};
+
+Busy_Case const k_busy_cases[] = {
+    { Host_Call::perform_edit, "inside performEdit of a queued push" },
+    { Host_Call::begin_edit, "inside beginEdit of a queued push" },
+    { Host_Call::restart_component, "inside restartComponent" },
+};
+
+// A second instance built on the host's UI thread: the build returns within its bound, and once
+// the message thread is free the instance ends its start-up: its values reach the host, a value
+// queued by its build among them, in no gesture, and nothing is left for the host to learn.
+TEST_F (BusyHostTest, AnInstanceBuiltWhileTheMessageThreadWaitsForTheHostStartsOnceItIsFree)
+{
+    auto& first = make_processor (juce::AudioProcessor::wrapperType_VST3);
+
+    for (auto const& c : k_busy_cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& second = make_processor (juce::AudioProcessor::wrapperType_VST3, false);
+        Busy_Host host;
+        BuildEars ears;
+        Parameter* cutoff = nullptr;
+        first.addListener (&host);
+
+        host.arm (c.call, [&] {
+            second.init();
+            second.addListener (&ears);
+            cutoff = hub_of (second).get_params()->get_param_ ("/s1/filter/cutoff");
+
+            if (cutoff != nullptr)
+                hub_of (second).queue_host_push (*cutoff, 99, kel_midi::MIDIProcessor::Host_Push::value);
+        });
+
+        call_into_host (first, c.call, 10);
+        first.removeListener (&host);
+        ASSERT_TRUE (host.served()) << "the plug-in never made the call";
+        EXPECT_TRUE (host.done_inside_the_call()) << "the build waited for the busy message thread";
+        host.finish();
+
+        ASSERT_TRUE (kf_test::pump_until ([&] { return second.has_started(); })) << "the start-up never ended";
+        kf_test::pump_pending();
+        ASSERT_NE (cutoff, nullptr);
+        EXPECT_FLOAT_EQ (cutoff->host_param->getValue(), range_of (*cutoff).convertTo0to1 (99.0f)) << "the queued value never reached the host";
+        EXPECT_GT (ears.values.load(), 0);
+        EXPECT_EQ (ears.gestures.load(), 0) << "a start-up value came inside a gesture";
+        second.removeListener (&ears);
+
+        // Every host parameter holds its parameter's value: a push finds nothing to send.
+        Announcements later;
+        second.addListener (&later);
+        hub_of (second).get_params()->push_to_host();
+        kf_test::pump_pending();
+        EXPECT_EQ (later.indexes.size(), 0u) << "the first stale at index " << (later.indexes.empty() ? -1 : later.indexes.front());
+        second.removeListener (&later);
+    }
+}
+
+// A save, a restore and a save again on the host's UI thread: each returns within its bound; the
+// first save gives the state as it was, the second the restored one, whole; once the message
+// thread is free the restore is done and told.
+TEST_F (BusyHostTest, SaveAndRestoreWhileTheMessageThreadWaitsForTheHostKeepThePatch)
+{
+    auto& instance = make_processor (juce::AudioProcessor::wrapperType_VST3);
+    auto& port = *hub_of (instance).get_port (0);
+    port.set_channel (0, 3);
+
+    struct Restored : kel_audio_app::AudioProcessor_Base::Listener
+    {
+        void plugin_state_restored() override { ++count; }
+        int count = 0;
+    } restored;
+
+    instance.add_listener (&restored);
+
+    // beginEdit keeps the message thread as performEdit does; a value and a restart request do.
+    for (auto const& c : { k_busy_cases[0], k_busy_cases[2] })
+    {
+        SCOPED_TRACE (c.what);
+        auto const before = state_of (instance);
+        auto const xml = juce::parseXML (before);
+        ASSERT_NE (xml, nullptr);
+        ASSERT_NE (xml->getChildByName ("per_instance"), nullptr) << before;
+        auto const channel = port.get_channel (0) == 3 ? 9 : 3;
+        xml->getChildByName ("per_instance")->setAttribute ("midi_ch_0", channel);
+        auto const restore = xml->toString();
+        auto const restored_before = restored.count;
+
+        Busy_Host host;
+        juce::String saved, saved_after_restore;
+        instance.addListener (&host);
+        host.arm (c.call, [&] {
+            saved = state_of (instance);
+            set_state (instance, restore);
+            saved_after_restore = state_of (instance);
+        });
+
+        call_into_host (instance, c.call, 20);
+        instance.removeListener (&host);
+        ASSERT_TRUE (host.served()) << "the plug-in never made the call";
+        EXPECT_TRUE (host.done_inside_the_call()) << "a state call waited for the busy message thread";
+        host.finish();
+
+        EXPECT_EQ (saved, before);
+        EXPECT_EQ (saved_after_restore, restore) << "a save right after the restore lost the restored state";
+
+        // Once the message thread is free, the instance is the restored one.
+        kf_test::pump_pending();
+        EXPECT_EQ (port.get_channel (0), channel);
+        EXPECT_EQ (restored.count, restored_before + 1);
+        auto const now = juce::parseXML (state_of (instance));
+        ASSERT_NE (now, nullptr);
+        EXPECT_EQ (now->getChildByName ("per_instance")->getIntAttribute ("midi_ch_0"), channel);
+    }
+
+    instance.remove_listener (&restored);
 }
 
 //==============================================================================

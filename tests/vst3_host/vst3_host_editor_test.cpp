@@ -763,6 +763,41 @@ void set_load_at_startup (bool on)
     ASSERT_TRUE (settings.save());
 }
 
+// The plug-in's log in the run's HOME.
+juce::File plugin_log()
+{
+    auto docs = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    auto const home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    if (docs == juce::File() || docs == home)
+        docs = home.getChildFile ("Documents");
+
+    return docs.getChildFile ("Tarnwick/knobforge.txt");
+}
+
+// The number of start-ups the log says have ended (each instance writes "Start-up complete"
+// once, when its window's start-up command has run).
+int startups_logged()
+{
+    juce::StringArray lines;
+    lines.addLines (plugin_log().loadFileAsString());
+    int count = 0;
+
+    for (auto const& line : lines)
+        if (line.endsWith (" Start-up complete"))
+            ++count;
+
+    return count;
+}
+
+juce::String log_tail()
+{
+    juce::StringArray lines;
+    lines.addLines (plugin_log().loadFileAsString());
+    lines.removeRange (0, lines.size() - 12);
+    return plugin_log().getFullPathName() + ":\n" + lines.joinIntoString ("\n");
+}
+
 // When the host hands the state over: at once after making the instance (before the plug-in's
 // own start-up has run its window), or once that start-up has run.
 enum class Restore_At { before_startup, after_startup };
@@ -923,21 +958,21 @@ TEST_F (Vst3HostReopen, ReopenedSessionKeepsThePadMappingWithOrWithoutTheEditor)
     for (auto const& c : k_reopen_cases)
     {
         SCOPED_TRACE (c.describe());
+        auto const started = [before = startups_logged()] { return startups_logged() > before; };
         m_plugin = create();
         ASSERT_NE (m_plugin, nullptr);
         m_plugin->addListener (&m_record);
 
         if (c.at == Restore_At::after_startup)
-            settle (*m_plugin);
+            ASSERT_TRUE (settle_until (*m_plugin, started)) << "the instance never ended its start-up; " << log_tail();
 
         auto const blob = host.encode();
         m_plugin->setStateInformation (blob.getData(), (int) blob.getSize());
         expect_parts_as_saved ("a save right after the restore");
 
-        // The host's loop runs on while the plug-in finishes its start-up (its window's start-up
-        // command, the ports it finds none on).
-        settle (*m_plugin);
-        run_loop_for (1000);
+        // The host's loop runs on until the plug-in says its start-up has ended (its window's
+        // start-up command has run, after the ports it finds none on).
+        ASSERT_TRUE (settle_until (*m_plugin, started)) << "the instance never ended its start-up; " << log_tail();
         settle (*m_plugin);
         expect_parts_as_saved ("a save once the start-up has run");
 

@@ -24,7 +24,15 @@ class Parameters;
 // thread the host makes it, holding the message thread when it is not that thread) makes the
 // start-up pushes itself, at once, before the host has the instance: the values the host reads
 // as it sets the instance up. They are values the host is only told, in no gesture: while a
-// Start_Up lives on a thread, the gestures made there do nothing.
+// Start_Up lives on a thread, the gestures made there do nothing. The build waits for the
+// message thread only AudioProcessor_Base::k_message_thread_bound_ms (that thread may be inside
+// a call the host serves on the building thread); not granted, the pushes stay queued and the
+// message thread makes them once it is free, under a Start_Up of its own, in no gesture either.
+// A host's state save and restore take the message thread with the same bound. The destructor
+// alone has no path without the message thread; JUCE's VST3 wrapper holds that thread already
+// when it deletes the processor, and nothing of ours holds a lock across a call into the host
+// that an instance's build or teardown waits for (each registry has its own rebuild lock). See
+// docs/ARCHITECTURE.md, "Holding the message thread".
 //
 // Threads: only one thread talks to the host about gestures and values: the message thread, or
 // a thread that holds its lock (a host's state restore and the plug-in's build do). There the

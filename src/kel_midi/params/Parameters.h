@@ -442,8 +442,10 @@ public:
     static constexpr std::size_t max_rand_undo_steps = 100;
 
     // ---- Rebuilding the parameter set (Parameters_Rebuild.cpp)
-    // Held by whoever empties, rebuilds or scans a parameter set; one for every registry.
-    static std::mutex m_mutex;
+    // Held by whoever empties, rebuilds or scans this registry's parameter set; each registry has
+    // its own, so one instance's push to its host (made with it held) never stops another
+    // instance's build.
+    std::mutex m_mutex;
 
     // Empties the set before a rebuild. The bound controls are remembered by key first, so
     // remembered_controls can bind them again. The parameter objects are kept (not deleted)

@@ -4,8 +4,6 @@
 namespace kel_midi
 {
 
-std::mutex Parameters::m_mutex;
-
 namespace
 {
     // The items of a comma-separated setting; an empty text has none, two commas in a row
