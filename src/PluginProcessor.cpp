@@ -72,6 +72,21 @@ namespace
 
 namespace
 {
+    // The main window among the parent's descendants; null when there is none.
+    juce::Component* main_window_in (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (dynamic_cast<kel_app::MainGUI_Interface*> (child) != nullptr)
+                return child;
+
+            if (auto* found = main_window_in (*child))
+                return found;
+        }
+
+        return nullptr;
+    }
+
     // The standalone's window keeps the size of the main window it shows. It is not resizable,
     // but without a window manager (or with one that ignores the fixed-size hints) the X server
     // lets anything resize it: larger, it showed a black band beside the editor; smaller, it cut
@@ -95,20 +110,6 @@ namespace
         }
 
     private:
-        static juce::Component* main_window_in (juce::Component& parent)
-        {
-            for (auto* child : parent.getChildren())
-            {
-                if (dynamic_cast<kel_app::MainGUI_Interface*> (child) != nullptr)
-                    return child;
-
-                if (auto* found = main_window_in (*child))
-                    return found;
-            }
-
-            return nullptr;
-        }
-
         juce::Component* main_window() const
         {
             auto* content = getContentComponent();
@@ -123,6 +124,18 @@ namespace
                        || gui->getHeight() != getContentComponent()->getHeight());
         }
     };
+}
+
+std::optional<juce::Point<int>> kel_StandaloneFilterApp::window_position_on_screen() const
+{
+    if (m_main_window == nullptr)
+        return {};
+
+    if (auto* content = m_main_window->getContentComponent())
+        if (auto* gui = dynamic_cast<kel_gui::MainGUI_Base*> (main_window_in (*content)))
+            return gui->window_position_on_screen();
+
+    return {};
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
@@ -187,7 +200,18 @@ void kel_StandaloneFilterApp::shutdown()
         juce::LinuxEventLoop::unregisterFdCallback (g_quit_pipe[0]);
 
     m_layout_probe = nullptr;
+    auto const position = window_position_on_screen();
     m_main_window = nullptr;
+
+    // The framework's window stored its position in its own units, which the zoom scales: at a
+    // zoom other than 1 the window moved at every start. It is placed before the zoom applies,
+    // at a scale of 1, where its units are the screen's pixels: those are stored over it.
+    if (m_app_properties != nullptr && position.has_value())
+    {
+        m_app_properties->setValue ("windowX", position->x);
+        m_app_properties->setValue ("windowY", position->y);
+    }
+
     if (m_app_properties != nullptr)
         kel_app::save_properties_if_needed (*m_app_properties);
 }

@@ -9,6 +9,8 @@
 #include "kel_app/SettingsFile.h"
 #include "platform/LayoutProbe.h"
 
+#include <optional>
+
 // The standalone application: hosts the plug-in processor in the framework's standalone window.
 // Several instances may run at once. A quit request (also SIGTERM or SIGINT) first cancels open
 // modal dialogs and retries every 100 ms until none is left.
@@ -35,6 +37,9 @@ public:
     std::function<void()> m_quit = [] { juce::JUCEApplicationBase::quit(); };
 
 private:
+    // Where the window stands on the screen, in the screen's pixels: stored over the position
+    // the framework's window stores in its own units, which the zoom scales.
+    std::optional<juce::Point<int>> window_position_on_screen() const;
     // A SIGTERM or SIGINT arrived (its handler wrote to the pipe): the application quits.
     void on_quit_pipe (int fd);
 

@@ -360,6 +360,14 @@ public:
     void set_window_size (int w, int h, bool = false, bool = false);
     void show_full_screen (bool on);
     void zoom_updated (float) override;
+    // Where the standalone's window stands on the screen, in the screen's pixels (whatever the
+    // zoom); in full screen, where it returns to. Kept over a restart.
+    juce::Point<int> window_position_on_screen() const;
+    // The largest zoom, at most `zoom`, at which the window fits the work area of the display it
+    // is on (the primary display before it is shown); `zoom` where nothing is known of a display.
+    float zoom_that_fits (float zoom) const;
+    // Both zoom bars (the status bar's, the settings page's) show the zoom.
+    void show_zoom (float zoom);
 
     juce::Rectangle<int> get_main_view_rect() const { return m_main_view; }
     juce::Rectangle<int> get_editor_area() const { return m_editor_area; }
@@ -818,6 +826,10 @@ private:
     // The sub modes in which the status bar, not the sub-panel, holds the patch bar.
     static bool presets_on_status_bar_in (int sub_mode);
     juce::Rectangle<int> main_view_area (bool& touch_sub_open);
+    // Whether the page of the mode leaves the sub-panel room under it (those that fill the
+    // window do not), and whether the open sub-panel shows under the page now.
+    static bool sub_panel_room (int mode);
+    bool sub_panel_under_page() const;
     void place_full_pages (juce::Rectangle<int> const& area);
     void place_status_bar (juce::Rectangle<int>& area, bool touch_sub_open);
     void place_selector_buttons();
@@ -937,7 +949,7 @@ private:
     int m_help_font_size = 20;
     bool m_full_screen = false;
     std::atomic<bool> m_monitor_refresh_pending { false };   // set on the hub's threads
-    juce::Rectangle<int> m_saved_bounds;
+    juce::Rectangle<int> m_saved_bounds;   // the window's before full screen, in screen pixels
     std::unique_ptr<Presets_UI> m_patch_bar;
     StatusBar* m_status_bar = nullptr;                // not owned
     juce::String m_version;

@@ -41,6 +41,7 @@ namespace
     // does not fit any display); the sliders stay well inside it (0.5 to 2.5).
     constexpr float min_zoom = 0.4f;
     constexpr float max_zoom = 3.0f;
+    constexpr float zoom_step = 0.05f;   // the zoom bars' step
     constexpr float toggle_colour_factor = 0.7142857f;
 
     using M = MainGUI_Base_Metrics;
@@ -137,7 +138,7 @@ juce::Rectangle<int> MainGUI_Base::main_view_area (bool& touch_sub_open)
         main_h = h;
     else if (m_full_screen)
         // The sub-panel starts its gap above its height from the bottom (layout_desktop_sub_panel).
-        main_h = m_sub_panel_shown && view_has (m_view_mode, View_Part::synth_view) ? h - get_sub_panel_h() - M::sub_panel_gap : h;
+        main_h = sub_panel_under_page() ? h - get_sub_panel_h() - M::sub_panel_gap : h;
 
     auto const selector_w = m_main_selector != nullptr ? m_main_selector->width + m_main_selector->margin : 0;
     auto rect = non_negative (get_main_view_left_pos (true), 0, getWidth() - selector_w, main_h);
@@ -147,6 +148,18 @@ juce::Rectangle<int> MainGUI_Base::main_view_area (bool& touch_sub_open)
         rect.setHeight (juce::jmax (0, rect.getHeight() - touch_sub_panel_h));
 
     return rect;
+}
+
+// Whether the open sub-panel shows under the page: under every page but those that fill the
+// window, in full screen as in the window.
+bool MainGUI_Base::sub_panel_under_page() const
+{
+    return m_sub_panel_shown && sub_panel_room (m_view_mode);
+}
+
+bool MainGUI_Base::sub_panel_room (int mode)
+{
+    return ! view_has (mode, View_Part::fills_window);
 }
 
 // The pages that take the whole main area (down to the window's bottom in full screen).
@@ -562,7 +575,7 @@ void MainGUI_Base::layout_touch_sub_panel()
 // items unless the status bar shows it.
 void MainGUI_Base::layout_desktop_sub_panel()
 {
-    auto const bar_joins = m_sub_panel_shown && (! m_full_screen || view_has (m_view_mode, View_Part::synth_view))
+    auto const bar_joins = m_sub_panel_shown && (! m_full_screen || sub_panel_under_page())
                            && ! presets_on_status_bar_in (m_sub_mode);
 
     if (bar_joins && m_patch_bar != nullptr)
@@ -616,8 +629,60 @@ void MainGUI_Base::set_zoom (float zoom, Zoom how)
 
     m_zoom = juce::jlimit (min_zoom, max_zoom, zoom);
 
-    if (! kel_app::has (how, Zoom::store_only))
-        set_scale_factor (m_zoom * m_base_scale, kel_app::has (how, Zoom::resize));
+    if (kel_app::has (how, Zoom::store_only))
+        return;
+
+    // A zoom the display has no room for (a stored one too) becomes the largest that fits: the
+    // window never reaches past the screen, where its zoom bar could not be reached to undo it.
+    if (kel_app::has (how, Zoom::resize) && ! m_full_screen)
+        show_zoom (m_zoom = zoom_that_fits (m_zoom));
+
+    set_scale_factor (m_zoom * m_base_scale, kel_app::has (how, Zoom::resize));
+}
+
+void MainGUI_Base::show_zoom (float zoom)
+{
+    if (auto* page = get_settings_page())
+        page->zoom_slider.setValue (zoom, juce::dontSendNotification);
+
+    if (m_status_bar != nullptr)
+        m_status_bar->get_zoom_slider().setValue (zoom, juce::dontSendNotification);
+}
+
+float MainGUI_Base::zoom_that_fits (float zoom) const
+{
+    if (! kel_app::AppState::m_standalone || touch_or_tablet_screen())
+        return zoom;
+
+    auto& desktop = juce::Desktop::getInstance();
+    auto const* top = getTopLevelComponent();
+    auto const shown = top != nullptr && top != this && top->isOnDesktop();
+    auto const* display = shown ? desktop.getDisplays().getDisplayForRect (top->getScreenBounds())
+                                : desktop.getDisplays().getPrimaryDisplay();
+
+    if (display == nullptr || display->userArea.isEmpty())
+        return zoom;
+
+    // Both in the units of a scale of 1: the displays are measured in the scaled ones.
+    auto const scale = desktop.getGlobalScaleFactor();
+    auto const area = display->userArea.toFloat() * scale;
+    auto frame = shown ? (float) (top->getHeight() - getHeight()) * scale : 0.0f;
+
+    if (auto const* peer = shown ? top->getPeer() : nullptr)
+        if (auto const border = peer->getFrameSizeIfPresent())
+            frame += (float) border->getTopAndBottom();
+
+    // The tallest the window gets with its sub-panel at its usual height.
+    auto const w = (float) get_main_panel_w() * m_base_scale;
+    auto const h = (float) (get_main_panel_h() + desktop_sub_panel_h) * m_base_scale;
+
+    if (w <= 0.0f || h <= 0.0f)
+        return zoom;
+
+    auto const fits = juce::jmin (area.getWidth() / w, (area.getHeight() - frame) / h);
+    // In the zoom bar's steps, so that it shows the zoom it has.
+    auto const stepped = std::floor (fits / zoom_step + 1.0e-3f) * zoom_step;
+    return juce::jlimit (min_zoom, juce::jmax (min_zoom, zoom), stepped);
 }
 
 juce::Component* MainGUI_Base::editor_component() const
@@ -807,7 +872,7 @@ void MainGUI_Base::show_full_screen (bool on)
 
 void MainGUI_Base::enter_full_screen (juce::Component& top)
 {
-    m_saved_bounds = top.getBounds();
+    m_saved_bounds = (top.getBounds().toFloat() * juce::Desktop::getInstance().getGlobalScaleFactor()).toNearestInt();
     m_saved_zoom = m_zoom;
 
     if (m_zoom != 1.0f)
@@ -828,13 +893,30 @@ void MainGUI_Base::leave_full_screen (juce::Component& top)
     if (m_status_bar != nullptr)
         m_status_bar->get_zoom_slider().setEnabled (true);
 
-    top.setBounds (m_saved_bounds);
-
-    if (&top != this)
-        setBounds (0, 0, m_saved_bounds.getWidth(), m_saved_bounds.getHeight());
-
+    // The zoom first: the place to return to is in screen pixels, which the zoom turns into the
+    // window's units.
     if (m_saved_zoom != 1.0f)
         set_zoom (m_saved_zoom, Zoom::resize);
+
+    auto const scale = juce::Desktop::getInstance().getGlobalScaleFactor();
+    auto const bounds = (m_saved_bounds.toFloat() / scale).toNearestInt();
+    top.setBounds (bounds);
+
+    if (&top != this)
+        setBounds (0, 0, bounds.getWidth(), bounds.getHeight());
+
+    // The page shown now may want another height than the one full screen was entered from
+    // (the settings' rows): the window takes its view's size.
+    update_window_size();
+}
+
+juce::Point<int> MainGUI_Base::window_position_on_screen() const
+{
+    if (m_full_screen)
+        return m_saved_bounds.getPosition();
+
+    auto const* top = getTopLevelComponent();
+    return (top->getPosition().toFloat() * juce::Desktop::getInstance().getGlobalScaleFactor()).roundToInt();
 }
 
 void MainGUI_Base::zoom_updated (float)

@@ -49,7 +49,7 @@ struct MainGUI_Base_Metrics
 
     static constexpr float panel_max_w = 600.0f;        // XY, control bank, randomise, morph
     static constexpr float xy_max_w_rhm = 780.0f;       // XY beside the bank, with the right-hand macros
-    static constexpr float patch_bar_max_w = 350.0f;    // the patch bar joining the items
+    static constexpr float patch_bar_max_w = 400.0f;    // the patch bar joining the items
     static constexpr int item_gap = 10;                 // right of XY; either side of settings
     static constexpr int bank_gap = 5;                  // right of the bank; either side of the patch bar
 

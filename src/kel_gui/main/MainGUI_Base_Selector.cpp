@@ -186,6 +186,11 @@ void MainGUI_Base::rebuild_selector()
 
     juce::Array<MyTextButton*> first, second, third;
     create_selector (*m_main_selector, first, second, third, true);
+
+    // Whatever rebuilt the bar (Full, More...), it lights the page that shows; a page that holds
+    // the bar lights its own items.
+    if (! page_owns_bar (m_view_mode) && ! m_settings_shown)
+        set_current_selector_state();
 }
 
 void MainGUI_Base::empty_bar (Selector_Base& bar)

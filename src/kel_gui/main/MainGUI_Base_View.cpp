@@ -141,9 +141,15 @@ void MainGUI_Base::set_sub_mode (int mode, bool force)
 
     create_sub_panel (force);
 
-    // The settings page's sub-panel is taller than the others: the window follows.
-    if (is_desktop() && ! m_full_screen && (mode == sub_settings) != (old_mode == sub_settings))
-        update_window_size();
+    // The settings page's sub-panel is taller than the others: the window follows; in full
+    // screen the window keeps the screen and the pages over the sub-panel make room for it.
+    if (is_desktop() && (mode == sub_settings) != (old_mode == sub_settings))
+    {
+        if (m_full_screen)
+            resized();
+        else
+            update_window_size();
+    }
 }
 
 // Puts the registry into the exclusion mapping of the panel the sub mode shows, as far as the
@@ -253,26 +259,26 @@ void MainGUI_Base::show_built_page (Built_Page const& built, int mode, bool stoo
 }
 
 // On the desktop the settings page shows as the settings view (not over the sequencer strip) or as
-// the sub-panel's "Settings" while the sub-panel is open (in full screen only under the synth
-// pages); on touch layouts the touch settings page that wraps it shows it.
+// the sub-panel's "Settings" while the sub-panel is open (in full screen too, under every page
+// that leaves the sub-panel room); on touch layouts the touch settings page that wraps it shows it.
 void MainGUI_Base::show_settings_page (juce::Component& page, int mode)
 {
     if (kel_app::AppState::is_touch())
         return;
 
     page.setVisible ((m_settings_shown && ! m_seq_shown)
-                     || (m_sub_panel_shown && m_sub_mode == sub_settings && (! m_full_screen || view_has (mode, View_Part::synth_view))));
+                     || (m_sub_panel_shown && m_sub_mode == sub_settings && (! m_full_screen || sub_panel_room (mode))));
 }
 
 // The contents of the sub-panel and the sub-panel bar's items. On touch layouts the sub-panel
 // strip shows unless "Hide" put it away (the page then takes its place); on the desktop only
-// while it is open, and in full screen only under the synth pages.
+// while it is open, in full screen as in the window.
 void MainGUI_Base::set_sub_panel_visibility (bool touch)
 {
     auto const mode = m_view_mode;
     auto const sub = m_sub_mode;
     auto const open = (touch ? ! m_sub_panel_hidden : m_sub_panel_shown) && ! view_has (mode, View_Part::whole_area);
-    auto const full_screen_ok = ! m_full_screen || view_has (mode, View_Part::synth_view);
+    auto const full_screen_ok = ! m_full_screen || sub_panel_room (mode);
 
     auto xy = (sub == sub_xy || sub == sub_xy_perf) && open && full_screen_ok;
     auto perf = (sub == sub_perf || sub == sub_xy_perf) && open;

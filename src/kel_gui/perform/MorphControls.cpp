@@ -228,7 +228,7 @@ void MorphControls::lay_out_vertical()
     m_preset2_combo.setBounds (0, h - M::list_h - e, M::list_w, M::list_h);
 
     if (m_callback_exclude)
-        m_exclude_button.setBounds (0, h - M::exclude_h, M::list_w, M::exclude_h);
+        m_exclude_button.setBounds (0, h - M::exclude_h, w, M::exclude_h);
 }
 
 void MorphControls::lay_out_horizontal()

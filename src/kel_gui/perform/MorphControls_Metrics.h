@@ -26,10 +26,11 @@ struct MorphControls_Metrics
     // ---- Vertical layout (the performance page's column): lists over the position's ends
     static constexpr int list_w = 50;                  // the 1st and 2nd item lists
     static constexpr int list_h = 20;
-    static constexpr int slider_top = 10;              // the position starts this far down
-    static constexpr int slider_room = 35;             // the position's height is the panel's less this ...
-    static constexpr int exclude_room = 23;            // ... and less this while the exclusion button shows
-    static constexpr int exclude_h = 22;               // the exclusion button at the bottom, list_w wide
+    static constexpr int slider_top = 22;              // the position starts under the 1st list
+    static constexpr int slider_room = 47;             // the position's height is the panel's less this ...
+    static constexpr int exclude_room = 43;            // ... and less this while the exclusion button shows
+    static constexpr int exclude_h = 40;               // the exclusion button at the bottom, as wide as the panel:
+                                                       // its text on two lines
 
     // ---- Horizontal layout
     static constexpr float touch_list_margin = 10.0f;  // above and below each list on touch layouts

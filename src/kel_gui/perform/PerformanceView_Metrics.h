@@ -11,7 +11,7 @@ struct PerformanceView_Metrics
     // ---- The page: the morph column at the left, then knob row, control bank and XY pads
     static constexpr float morph_share = 0.1f;          // the morph column beside the rest's ...
     static constexpr float column_share = 0.9f;         // ... share
-    static constexpr float morph_max_w = 50.0f;         // the morph column at most
+    static constexpr float morph_max_w = 90.0f;         // the morph column at most: "Exclude Morph" on two lines
     static constexpr int column_gap = 2;                // right of the morph column and of the page's column
     static constexpr int mixer_left_gap = 2;            // left of the mixer when no morph column stands there
     static constexpr float panel_gap = 2.0f;            // above the control bank and the XY pads below another part

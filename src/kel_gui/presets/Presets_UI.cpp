@@ -1485,7 +1485,8 @@ namespace
                 return M::arrow_w;
 
             auto const font = b->getLookAndFeel().getTextButtonFont (*b, h);
-            return (int) std::ceil (font.getStringWidthFloat (text) + M::text_pad_font * font.getHeight()) + M::text_pad;
+            auto const indent = juce::jmin (h / 4 + M::text_indent_cap, juce::roundToInt (M::text_pad_font * font.getHeight()));
+            return (int) std::ceil (font.getStringWidthFloat (text)) + 2 * indent + M::text_pad;
         }
 
         return 0;

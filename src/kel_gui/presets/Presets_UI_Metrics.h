@@ -18,8 +18,9 @@ struct Presets_UI_Metrics
     static constexpr int default_patch_view_inset = 70; // left of the patch view without a selector bar
     static constexpr int arrow_w = 20;                  // a text-less button (the arrows)
     static constexpr int arrow_box_w = 30;              // the expand arrow's box: drawn 10 px in, 20 px wide
-    static constexpr int text_pad = 4;                  // beside a button's text, over its font's padding
-    static constexpr float text_pad_font = 1.2f;        // a button's padding, in font heights
+    static constexpr int text_pad = 4;                  // beside a button's text, over its indents
+    static constexpr float text_pad_font = 0.6f;        // a button's text indent on each side, in font heights ...
+    static constexpr int text_indent_cap = 2;           // ... at most a quarter of its height and this (as the look draws it)
 
     //------------------------------------------------------------------------------------------
     // The compact row in the status bar (max widths apply once expanded, unless said)

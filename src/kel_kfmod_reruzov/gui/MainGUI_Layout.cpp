@@ -221,8 +221,13 @@ void MainGUI::set_view (bool)
 
 void MainGUI::create_sub_panel (bool force)
 {
-    if (get_view_mode() != view_perform)
-        MainGUI_Base::create_sub_panel (force);
+    if (get_view_mode() == view_perform)
+        return;
+
+    // The sub-panel keeps the bank to its size for the view: sized first, the bank and the pads
+    // beside it are laid out alike from the first layout on, not only after the first page switch.
+    size_bank_for_view();
+    MainGUI_Base::create_sub_panel (force);
 }
 
 int MainGUI::get_editor_main_panel_h() const

@@ -106,7 +106,11 @@ void MainGUI::create_custom_selector (kel_gui::Selector_Base& bar)
         submode_combo.setSelectedItemIndex ((int) view_mode, juce::dontSendNotification);
     }
 
-    show_selected_part();
+    // The part's item is lit while the part's pages show; a page with an item of its own
+    // keeps that one lit.
+    if (! kel_gui::view_has (get_view_mode(), kel_gui::View_Part::shows_item))
+        show_selected_part();
+
     colour_part_buttons();
 }
 
@@ -123,7 +127,10 @@ void MainGUI::set_current_selector_state()
     if (bar == nullptr)
         return;
 
-    if (view_mode == ViewMode::session)
+    // A page with an item of its own (V-Macro, V-Mod) lights it, from the session too.
+    if (kel_gui::view_has (get_view_mode(), kel_gui::View_Part::shows_item))
+        MainGUI_Base::set_current_selector_state();
+    else if (view_mode == ViewMode::session)
         bar->select (session_button.getButtonText(), false, false);
     else if (get_view_mode() != view_synth)
         MainGUI_Base::set_current_selector_state();

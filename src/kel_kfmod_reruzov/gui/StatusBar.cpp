@@ -195,11 +195,11 @@ void StatusBar::resized()
     auto const session_view = reruzov_window.get_reruzov_view_mode() == App::ViewMode::session;
     auto const tp = tablet_perform();
 
-    if (desktop)
-        addAndMakeVisible (version_label);
-
     auto const hosted = host_patch_bar();
     auto const expanded = hosted && reruzov_window.get_patch_bar()->is_expanded();
+
+    if (desktop && ! expanded)
+        addAndMakeVisible (version_label);
     auto const details = ! is_phone() && ! expanded;
     juce::FlexBox info_row;
 
@@ -208,6 +208,13 @@ void StatusBar::resized()
 
     areas = compute_areas (session_view, tp);
     auto const h = getHeight();
+
+    // Expanded, the patch bar takes the information's room up to the zoom slider, and the
+    // version's too: the zoom and Help keep the bar's end, so every button of the bar has room.
+    auto const bar_to_zoom = expanded && desktop;
+
+    if (bar_to_zoom)
+        areas.right = { juce::jmax (getWidth() - M::expanded_right_w, 0), 0, juce::jmin (M::expanded_right_w, getWidth()), h };
 
     if (hosted)
     {
@@ -228,7 +235,9 @@ void StatusBar::resized()
     juce::FlexBox right;
     right.items.add (juce::FlexItem().withFlex (M::right_spacer, 1.0f, 0.0f));
     right.items.add (flex_item (zoom_slider, 1.0f).withMinWidth ((float) M::zoom_w).withMaxWidth ((float) M::zoom_w));
-    right.items.add (flex_item (version_label, 1.0f).withMinWidth ((float) M::version_w).withMaxWidth ((float) M::version_w));
+
+    if (! bar_to_zoom)
+        right.items.add (flex_item (version_label, 1.0f).withMinWidth ((float) M::version_w).withMaxWidth ((float) M::version_w));
 
     if (desktop)
     {

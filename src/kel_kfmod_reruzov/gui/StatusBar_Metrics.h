@@ -19,6 +19,7 @@ struct StatusBar_Metrics
     static constexpr int help_min_w = 44;               // the help button, narrowest
     static constexpr int help_max_w = 55;               // the help button, widest
     static constexpr int desktop_right_w = zoom_w + version_w + help_max_w; // the whole group on desktops
+    static constexpr int expanded_right_w = zoom_w + help_max_w; // ... without the version, beside the expanded patch bar
     static constexpr float right_spacer = 4.0f;         // the empty room left of the group
     static constexpr float patch_bar_grow = 4.0f;       // the patch bar in its row
 

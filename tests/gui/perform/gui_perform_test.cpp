@@ -552,10 +552,11 @@ TEST_F (GuiPerformDeviceTest, ThePerformancePagesVerticalLayout)
 {
     using M = kel_gui::MorphControls_Metrics;
     struct Case { bool exclusion; juce::Rectangle<int> first, slider, second; };
-    // A 60 x 300 panel: the lists at its top and, above the exclusion button's room, its bottom.
+    // A 60 x 300 panel: the lists at its top and, above the exclusion button's room, its bottom;
+    // the position between them, under neither.
     Case const cases[] = {
-        { true, { 0, 0, M::list_w, M::list_h }, { 0, M::slider_top, 60, 242 }, { 0, 257, M::list_w, M::list_h } },
-        { false, { 0, 0, M::list_w, M::list_h }, { 0, M::slider_top, 60, 265 }, { 0, 280, M::list_w, M::list_h } },
+        { true, { 0, 0, M::list_w, M::list_h }, { 0, 22, 60, 210 }, { 0, 237, M::list_w, M::list_h } },
+        { false, { 0, 0, M::list_w, M::list_h }, { 0, 22, 60, 253 }, { 0, 280, M::list_w, M::list_h } },
     };
 
     for (auto const& c : cases)
@@ -572,7 +573,7 @@ TEST_F (GuiPerformDeviceTest, ThePerformancePagesVerticalLayout)
         if (! c.exclusion)
             continue;
 
-        EXPECT_EQ (morph.m_exclude_button.getBounds(), juce::Rectangle<int> (0, 300 - M::exclude_h, M::list_w, M::exclude_h));
+        EXPECT_EQ (morph.m_exclude_button.getBounds(), juce::Rectangle<int> (0, 300 - M::exclude_h, 60, M::exclude_h));
         morph.m_morph_slider.setValue (90, juce::dontSendNotification);
         morph.m_preset2_combo.select_grid_index (5, juce::dontSendNotification);
         kf_test::save_png (morph.createComponentSnapshot (morph.getLocalBounds()), "morph_panel_vertical.png");

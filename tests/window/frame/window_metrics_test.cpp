@@ -140,6 +140,7 @@ TEST (WindowMetricsTest, StatusBar)
         { "help_min_w", M::help_min_w, 44 },
         { "help_max_w", M::help_max_w, 55 },
         { "desktop_right_w", M::desktop_right_w, 235 },
+        { "expanded_right_w", M::expanded_right_w, 155 },
         { "right_spacer", M::right_spacer, 4.0f },
         { "patch_bar_grow", M::patch_bar_grow, 4.0f },
         { "name_share", M::name_share, 0.2f },

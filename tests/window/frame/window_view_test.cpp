@@ -234,15 +234,16 @@ TEST (WindowView, ChildVisibilityFollowsTheViewState)
         { "rand and morph", 6, 7, true, false, false, V { 1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1 } },
         { "drum pads hide rand and morph", 5, 7, true, false, false, V { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 } },
         { "tuning with favourites", 13, 10, true, false, false, V { 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1 } },
-        { "full screen tuning", 13, 10, true, true, false, V { 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0 } },
+        // Full screen shows the open sub-panel under every page the window shows it under.
+        { "full screen tuning", 13, 10, true, true, false, V { 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1 } },
         { "full screen synth XY", 7, 2, true, true, false, V { 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 } },
-        { "full screen vmacro XY", 8, 2, true, true, false, V { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+        { "full screen vmacro XY", 8, 2, true, true, false, V { 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 } },
         { "performance page", 1, 10, true, false, false, V { 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1 } },
         { "monitor page", 16, 0, true, false, false, V { 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1 } },
         { "monitor sub-panel", 0, 12, true, false, false, V { 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1 } },
         { "patch view on tuning", 13, 11, true, false, true, V { 0, 1, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1 } },
         { "settings in the sub-panel", 0, 1, true, false, false, V { 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1 } },
-        { "settings, full screen vmods", 9, 1, true, true, false, V { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+        { "settings, full screen vmods", 9, 1, true, true, false, V { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1 } },
     };
 
     for (auto const& c : cases)
