@@ -67,6 +67,8 @@ namespace
             flags.add ("modal");
         if (c.hasKeyboardFocus (false))
             flags.add ("focus");
+        if (auto* teller = dynamic_cast<Text_Fit_Teller*> (&c.getLookAndFeel()); teller != nullptr && teller->cuts_text (c))
+            flags.add ("cut");
 
         return flags.joinIntoString (" ");
     }

@@ -7,6 +7,18 @@
 namespace kel_platform
 {
 
+// A look and feel that tells whether it draws a component's text whole: the layout probe flags a
+// text that shows cut (an ellipsis, a line left out) or not at all.
+//
+// Threads: the message thread.
+class Text_Fit_Teller
+{
+public:
+    virtual ~Text_Fit_Teller() = default;
+    // Whether the component's text, drawn now, would lose characters.
+    virtual bool cuts_text (juce::Component&) = 0;
+};
+
 // Tells a program that drives the running application from outside (the screen tests: real X
 // events, pictures taken from the X server) where everything is. On SIGUSR1 it draws what is
 // waiting to be drawn and writes every showing component of every window on the desktop to a
@@ -20,7 +32,8 @@ namespace kel_platform
 //   depth  kind  name  component id  text  x y w h  flags
 // depth 0 lines are the desktop's windows. Bounds are physical screen pixels. kind is the class
 // name; text is a button's, label's, combo's or text editor's text, or a slider's value; flags
-// are words from: off (disabled), on (toggled), modal (the current modal component), focus.
+// are words from: off (disabled), on (toggled), modal (the current modal component), focus, cut
+// (its look and feel, a Text_Fit_Teller, draws its text with characters lost).
 // The first line is "sequence N": the number of the signal answered; 0 is written when the probe
 // is installed, before any signal is answered (a SIGUSR1 before that would end the process).
 //

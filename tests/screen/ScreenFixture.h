@@ -20,9 +20,10 @@
 namespace kf_screen
 {
 
+// Its steps are public: a route table's rows (ScreenRoutes.h) take them from outside.
 class Fixture : public ::testing::Test
 {
-protected:
+public:
     explicit Fixture (Options options = {});
 
     void SetUp() override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kel_app/Skin.h"
+#include "platform/LayoutProbe.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,7 +16,7 @@ namespace kel_gui
 // next repaint.
 //
 // Threads: the message thread.
-class KnobforgeLookAndFeel : public juce::LookAndFeel_V3
+class KnobforgeLookAndFeel : public juce::LookAndFeel_V3, public kel_platform::Text_Fit_Teller
 {
 public:
     // Builds the knob face; the integer is not read.
@@ -130,6 +131,9 @@ public:
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
 
     void drawLabel (juce::Graphics&, juce::Label&) override;
+    // A text button's or a label's text drawn with characters lost (cut with an ellipsis, a line
+    // left out, or no room at all), as drawButtonText and drawLabel would draw it now.
+    bool cuts_text (juce::Component&) override;
     void drawTooltip (juce::Graphics&, juce::String const& text, int width, int height) override;
 
     // Colours an application option button from the application state's option colour: "on" in
@@ -194,6 +198,15 @@ private:
     void draw_combo_outline (juce::Graphics&, juce::ComboBox&, juce::Rectangle<int> box);
     void draw_combo_arrow (juce::Graphics&, juce::ComboBox&, juce::Rectangle<int> block);
     void draw_label_text (juce::Graphics&, juce::Label&, float alpha);
+    // How a label's text is drawn: in which font and box, in how many lines at most.
+    struct Label_Text
+    {
+        juce::Font font;
+        juce::Rectangle<int> area;
+        juce::String text;
+        int max_lines = 1;
+    };
+    Label_Text label_text (juce::Label&);
     void draw_vertical_label_text (juce::Graphics&, juce::Label&);
 };
 

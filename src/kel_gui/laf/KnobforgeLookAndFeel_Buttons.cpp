@@ -644,41 +644,73 @@ void KnobforgeLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 
 void KnobforgeLookAndFeel::draw_label_text (juce::Graphics& g, juce::Label& label, float alpha)
 {
-    auto const font = getLabelFont (label);
     g.setColour (find_colour (label, juce::Label::textColourId).withMultipliedAlpha (alpha));
-    g.setFont (font);
     auto const* clickable = dynamic_cast<MyLabel const*> (&label);
 
     if (clickable != nullptr && clickable->vertical_text == 1)
     {
+        g.setFont (getLabelFont (label));
         draw_vertical_label_text (g, label);
     }
     else
     {
-        auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
-        auto text = label.getText();
-
-        // A caption strip lower than its font would lose the descenders ("Decay" read "Decav"):
-        // the text then takes the label's whole height and, when that is still too low, a font
-        // that fits it.
-        if (font.getHeight() > (float) area.getHeight())
-        {
-            area = area.withY (0).withHeight (label.getHeight());
-
-            if (font.getHeight() > (float) area.getHeight())
-                g.setFont (font.withHeight ((float) area.getHeight()));
-        }
-
-        if (clickable != nullptr && current_form_factor() != Form_Factor::desktop && clickable->short_text.isNotEmpty()
-            && (int) std::ceil (font.getStringWidthFloat (text)) > area.getWidth())
-            text = clickable->short_text;
-
-        Fitted_Text::draw (g, text, area, label.getJustificationType(),
-                           juce::jmax (1, (int) ((float) area.getHeight() / g.getCurrentFont().getHeight())),
+        auto const text = label_text (label);
+        g.setFont (text.font);
+        Fitted_Text::draw (g, text.text, text.area, label.getJustificationType(), text.max_lines,
                            label.getMinimumHorizontalScale());
     }
 
     g.setColour (find_colour (label, juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+}
+
+KnobforgeLookAndFeel::Label_Text KnobforgeLookAndFeel::label_text (juce::Label& label)
+{
+    auto const* clickable = dynamic_cast<MyLabel const*> (&label);
+    auto font = getLabelFont (label);
+    auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    auto text = label.getText();
+
+    // A caption strip lower than its font would lose the descenders ("Decay" read "Decav"):
+    // the text then takes the label's whole height and, when that is still too low, a font
+    // that fits it.
+    if (font.getHeight() > (float) area.getHeight())
+    {
+        area = area.withY (0).withHeight (label.getHeight());
+
+        if (font.getHeight() > (float) area.getHeight())
+            font = font.withHeight ((float) area.getHeight());
+    }
+
+    if (clickable != nullptr && current_form_factor() != Form_Factor::desktop && clickable->short_text.isNotEmpty()
+        && (int) std::ceil (font.getStringWidthFloat (text)) > area.getWidth())
+        text = clickable->short_text;
+
+    return { font, area, text, juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())) };
+}
+
+bool KnobforgeLookAndFeel::cuts_text (juce::Component& component)
+{
+    if (auto* button = dynamic_cast<juce::TextButton*> (&component))
+    {
+        if (button->getButtonText().isEmpty())
+            return false;
+
+        auto const font = fitted_button_font (*button);
+        auto const area = button_text_area (*button, font);
+        return area.isEmpty()
+               || ! Fitted_Text::fits (font, fitting_button_text (*button, font, area.getWidth()), area, max_button_text_lines);
+    }
+
+    auto* label = dynamic_cast<juce::Label*> (&component);
+    auto const* clickable = dynamic_cast<MyLabel const*> (&component);
+
+    if (label == nullptr || label->isBeingEdited() || label->getText().isEmpty()
+        || (clickable != nullptr && clickable->vertical_text == 1))
+        return false;
+
+    auto const text = label_text (*label);
+    return text.area.isEmpty()
+           || ! Fitted_Text::fits (text.font, text.text, text.area, text.max_lines, label->getMinimumHorizontalScale());
 }
 
 void KnobforgeLookAndFeel::draw_vertical_label_text (juce::Graphics& g, juce::Label& label)

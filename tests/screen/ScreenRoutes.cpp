@@ -1,0 +1,330 @@
+#include "screen/ScreenRoutes.h"
+
+#include <algorithm>
+
+namespace kf_screen
+{
+
+namespace
+{
+    // The settings the app writes on its own clock a few seconds after it starts, whatever the
+    // musician does: a row that runs past that moment would otherwise see them as its change.
+    juce::StringArray const written_on_the_apps_clock { "current_patch" };
+
+    // A settings file's bytes without the lines of the settings written on the app's clock.
+    juce::MemoryBlock comparable_bytes (juce::File const& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+
+        if (! file.hasFileExtension ("properties"))
+            return bytes;
+
+        juce::StringArray kept;
+
+        for (auto const& line : juce::StringArray::fromLines (bytes.toString()))
+            if (std::none_of (written_on_the_apps_clock.begin(), written_on_the_apps_clock.end(),
+                              [&] (juce::String const& key) { return line.contains ("name=\"" + key + "\""); }))
+                kept.add (line);
+
+        auto const text = kept.joinIntoString ("\n");
+        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+    }
+
+    // FNV-1a over the file's bytes: equal bytes, equal hash; a changed byte shows.
+    juce::uint64 hash_of (juce::File const& file)
+    {
+        auto const bytes = comparable_bytes (file);
+        juce::uint64 hash = 14695981039346656037ull;
+
+        for (size_t i = 0; i < bytes.getSize(); ++i)
+            hash = (hash ^ (juce::uint8) bytes[i]) * 1099511628211ull;
+
+        return hash;
+    }
+
+    // The probe's layout file is written at every look; the log at every step.
+    bool is_app_file (juce::File const& home, juce::File const& f)
+    {
+        return f != home.getChildFile ("layout.txt") && ! f.hasFileExtension ("log")
+               && ! f.getFileName().startsWithChar ('.') && ! f.getFileName().containsIgnoreCase (".tmp");
+    }
+
+    bool matches_any (juce::String const& path, juce::StringArray const& patterns)
+    {
+        for (auto const& p : patterns)
+            if (path == p || path.matchesWildcard (p, false))
+                return true;
+
+        return false;
+    }
+
+    // Two items whose texts lie over each other: both show text, neither holds the other, and
+    // they share more than a sliver (a shared border is no overlap).
+    bool texts_overlap (Item const& a, Item const& b)
+    {
+        auto const common = a.bounds.getIntersection (b.bounds);
+        return common.getWidth() > 2 && common.getHeight() > 2 && ! a.bounds.contains (b.bounds)
+               && ! b.bounds.contains (a.bounds);
+    }
+
+    bool shows_text (Item const& i)
+    {
+        return i.text.trim().isNotEmpty() && (i.kind.contains ("Label") || i.kind.contains ("Button"))
+               && ! i.kind.contains ("PopupMenu");
+    }
+
+    // The lines of a text file that one side has and the other not, for a report.
+    juce::String line_changes (juce::String const& before, juce::String const& after)
+    {
+        auto const a = juce::StringArray::fromLines (before), b = juce::StringArray::fromLines (after);
+        juce::String report;
+
+        for (auto const& line : a)
+            if (! b.contains (line))
+                report << "\n  - " << line.substring (0, 160);
+
+        for (auto const& line : b)
+            if (! a.contains (line))
+                report << "\n  + " << line.substring (0, 160);
+
+        return report;
+    }
+
+    // The texts of the app's smaller files, to tell what changed in one.
+    std::map<juce::String, juce::String> texts_of (Fixture& f)
+    {
+        std::map<juce::String, juce::String> texts;
+        auto const home = f.session.home();
+
+        for (auto const& file : home.findChildFiles (juce::File::findFiles, true, "*"))
+            if (is_app_file (home, file) && file.getSize() < 256 * 1024)
+                texts[file.getRelativePathFrom (home)] = file.loadFileAsString();
+
+        return texts;
+    }
+
+    void check_window (Fixture& f, Route const& route, juce::String const& when)
+    {
+        SCOPED_TRACE (when.toStdString());
+        f.last = f.session.settled();
+        auto const faults = text_faults (f.last, route.cut_known);
+        EXPECT_TRUE (faults.isEmpty()) << faults.joinIntoString ("\n");
+    }
+}
+
+juce::String file_safe (juce::String const& name)
+{
+    juce::String safe;
+    auto gap = false;
+
+    for (auto const c : name)
+    {
+        if (juce::CharacterFunctions::isLetterOrDigit (c) && c < 128)
+        {
+            if (gap && safe.isNotEmpty())
+                safe << '_';
+
+            safe << juce::String::charToString (c);
+            gap = false;
+        }
+        else
+        {
+            gap = true;
+        }
+    }
+
+    return safe.isEmpty() ? juce::String ("unnamed") : safe;
+}
+
+Files app_files (Fixture& f)
+{
+    Files files;
+    auto const home = f.session.home();
+
+    for (auto const& file : home.findChildFiles (juce::File::findFiles, true, "*"))
+        if (is_app_file (home, file))
+            files[file.getRelativePathFrom (home)] = hash_of (file);
+
+    return files;
+}
+
+juce::StringArray changed_files (Files const& before, Files const& after)
+{
+    juce::StringArray changed;
+
+    for (auto const& [path, hash] : after)
+        if (auto const was = before.find (path); was == before.end() || was->second != hash)
+            changed.add (path);
+
+    for (auto const& [path, hash] : before)
+        if (after.count (path) == 0)
+            changed.add (path);
+
+    return changed;
+}
+
+juce::StringArray text_faults (Layout const& layout, juce::StringArray const& cut_known)
+{
+    juce::StringArray faults;
+    auto const windows = layout.windows();
+
+    if (windows.empty())
+        return { "no window shows" };
+
+    auto const main = windows.front();
+    auto const texts = layout.find_all ([&] (Item const& i) {
+        return i.window == main.window && shows_text (i) && main.bounds.contains (i.bounds);
+    });
+
+    for (auto const& t : texts)
+        if (t.has_flag ("cut") && ! cut_known.contains (t.text))
+            faults.add ("cut: \"" + t.text + "\" (" + t.kind + " " + t.name + " at " + t.bounds.toString() + ")");
+
+    // Texts over each other among siblings (a text inside a panel over another panel is drawn
+    // over it on purpose; a text beside a text in one row is not).
+    for (size_t a = 0; a < texts.size(); ++a)
+        for (size_t b = a + 1; b < texts.size(); ++b)
+        {
+            auto const pa = layout.ancestors (texts[a]), pb = layout.ancestors (texts[b]);
+            auto const siblings = ! pa.empty() && ! pb.empty() && pa.front().index == pb.front().index;
+
+            if (siblings && texts_overlap (texts[a], texts[b]))
+                faults.add ("overlap: \"" + texts[a].text + "\" " + texts[a].bounds.toString() + " and \""
+                            + texts[b].text + "\" " + texts[b].bounds.toString());
+        }
+
+    return faults;
+}
+
+Item const* section_of (Layout const& l, juce::String const& title)
+{
+    auto const* label = l.with_name ("Section:" + title, "MyLabel");
+
+    if (label == nullptr)
+        return nullptr;
+
+    auto const chain = l.ancestors (*label);
+    return chain.empty() ? nullptr : l.find ([&] (Item const& i) { return i.index == chain.front().index; });
+}
+
+std::map<juce::String, juce::String> dials_of (Layout const& l, juce::String const& title)
+{
+    std::map<juce::String, juce::String> dials;
+
+    if (auto const* section = section_of (l, title))
+        for (auto const& i : l.descendants (*section))
+            if (i.kind.contains ("MySlider"))
+                dials[i.name] = i.text;
+
+    return dials;
+}
+
+void section_menu (Fixture& f, juce::String const& title, juce::StringArray const& path)
+{
+    auto const opt_of = [&] (Layout const& l) -> Item const* {
+        auto const* section = section_of (l, title);
+
+        if (section == nullptr)
+            return nullptr;
+
+        for (auto const& i : l.descendants (*section))
+            if (i.kind.contains ("Button") && i.text == "Opt")
+                return l.find ([&] (Item const& x) { return x.index == i.index; });
+
+        return nullptr;
+    };
+
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return opt_of (l) != nullptr; })) << "no Opt in " << title;
+    f.session.click (opt_of (f.last)->centre());
+    f.pick (path);
+}
+
+void perform_pages_on (Fixture& f)
+{
+    f.press ("Full");
+    f.select ("Settings");
+    f.click_named ("Perform", "ToggleButton");
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { auto const* t = l.with_name ("Perform", "ToggleButton");
+                                                return t != nullptr && t->has_flag ("on"); }));
+}
+
+void open_page (Fixture& f, juce::String const& page)
+{
+    f.select (page);
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) {
+        auto const* b = l.with_text_within (page, "Button", "Selector");
+        return b != nullptr && b->has_flag ("on");
+    })) << "the selector's " << page << " does not show on";
+    f.last = f.session.settled();
+}
+
+void drive_route (Fixture& f, Route const& route)
+{
+    if (route.left_out.isNotEmpty())
+        GTEST_SKIP() << "left out: " << route.left_out;
+
+    ASSERT_TRUE ((bool) route.act) << "a driven row acts";
+    ASSERT_TRUE ((bool) route.check) << "a driven row checks the window after";
+
+    if (route.before)
+        route.before (f);
+
+    ASSERT_FALSE (::testing::Test::HasFatalFailure());
+
+    for (auto const& page : route.through)
+        ASSERT_NO_FATAL_FAILURE (open_page (f, page));
+
+    ASSERT_NO_FATAL_FAILURE (open_page (f, route.page));
+    check_window (f, route, "the page opened");
+
+    if (route.setup)
+        route.setup (f);
+
+    ASSERT_FALSE (::testing::Test::HasFatalFailure()) << "the steps before the action";
+    auto const before = app_files (f);
+    auto const texts_before = texts_of (f);
+
+    route.act (f);
+    ASSERT_FALSE (::testing::Test::HasFatalFailure()) << "the action";
+
+    f.last = f.session.settled();
+    f.session.save ("route_" + file_safe (route.name));
+    check_window (f, route, "after the action");
+    route.check (f, f.last);
+    ASSERT_FALSE (::testing::Test::HasFatalFailure());
+
+    auto const after = app_files (f);
+    auto const changed = changed_files (before, after);
+
+    if (route.check_files)
+        route.check_files (before, after);
+
+    if (route.stores == Stores::nothing || ! route.may_change.isEmpty())
+        for (auto const& path : changed)
+            EXPECT_TRUE (matches_any (path, route.may_change))
+                << path << " changed:"
+                << line_changes (texts_before.count (path) ? texts_before.at (path) : juce::String(),
+                                 f.session.home().getChildFile (path).loadFileAsString());
+
+    if (route.stores == Stores::nothing)
+        return;
+
+    ASSERT_TRUE ((bool) route.check_after_restart) << "a row that stores checks the window after a restart";
+    ASSERT_NO_FATAL_FAILURE (f.restart());
+
+    for (auto const& page : route.through)
+        ASSERT_NO_FATAL_FAILURE (open_page (f, page));
+
+    ASSERT_NO_FATAL_FAILURE (open_page (f, route.page));
+    f.session.save ("route_" + file_safe (route.name) + "_restarted");
+    check_window (f, route, "after the restart");
+    route.check_after_restart (f, f.last);
+}
+
+TEST_P (RouteTest, Drives)
+{
+    drive_route (*this, GetParam());
+}
+
+} // namespace kf_screen
