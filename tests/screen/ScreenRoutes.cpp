@@ -50,7 +50,7 @@ namespace
                && ! f.getFileName().startsWithChar ('.') && ! f.getFileName().containsIgnoreCase (".tmp");
     }
 
-    bool matches_any (juce::String const& path, juce::StringArray const& patterns)
+    bool matches_any (juce::String const& path, Texts const& patterns)
     {
         for (auto const& p : patterns)
             if (path == p || path.matchesWildcard (p, false))
@@ -164,7 +164,7 @@ juce::StringArray changed_files (Files const& before, Files const& after)
     return changed;
 }
 
-juce::StringArray text_faults (Layout const& layout, juce::StringArray const& cut_known)
+juce::StringArray text_faults (Layout const& layout, Texts const& cut_known)
 {
     juce::StringArray faults;
     auto const windows = layout.windows();
@@ -178,7 +178,7 @@ juce::StringArray text_faults (Layout const& layout, juce::StringArray const& cu
     });
 
     for (auto const& t : texts)
-        if (t.has_flag ("cut") && ! cut_known.contains (t.text))
+        if (t.has_flag ("cut") && std::find (cut_known.begin(), cut_known.end(), t.text) == cut_known.end())
             faults.add ("cut: \"" + t.text + "\" (" + t.kind + " " + t.name + " at " + t.bounds.toString() + ")");
 
     // Texts over each other among siblings (a text inside a panel over another panel is drawn
@@ -300,7 +300,7 @@ void drive_route (Fixture& f, Route const& route)
     if (route.check_files)
         route.check_files (before, after);
 
-    if (route.stores == Stores::nothing || ! route.may_change.isEmpty())
+    if (route.stores == Stores::nothing || ! route.may_change.empty())
         for (auto const& path : changed)
             EXPECT_TRUE (matches_any (path, route.may_change))
                 << path << " changed:"

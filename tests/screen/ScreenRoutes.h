@@ -27,6 +27,10 @@ namespace kf_screen
 
 enum class Stores { nothing, something };      // something: the row checks the window after a restart
 
+// Texts a row keeps for the whole run: held in plain vectors, since the rows outlive the
+// framework's count of its own arrays, which would report them as leaked at the end.
+using Texts = std::vector<juce::String>;
+
 // The app's files under its HOME, by path relative to HOME, with a hash of each one's bytes.
 using Files = std::map<juce::String, juce::uint64>;
 
@@ -43,7 +47,7 @@ struct Route
     // The files the action may change, as relative paths or wildcards ("*Patch_*.xml"); every
     // other file must keep its bytes. Empty: a row that stores nothing changes no file, a row that
     // stores something may change any (its check_files says which it must).
-    juce::StringArray may_change;
+    Texts may_change;
     // The files before and after the action (the app's own log excepted).
     std::function<void (Files const& before, Files const& after)> check_files;
     // Steps before the page opens (a setting that shows the page).
@@ -52,10 +56,10 @@ struct Route
     // patch stored first): their changes are not the action's.
     std::function<void (Fixture&)> setup;
     // Selector buttons pressed, in order, before the page's own (a page reached through another).
-    juce::StringArray through;
+    Texts through;
     // Texts the window is known to cut on this page, which another change mends; each named here
     // is not reported (keep it short, and say the cause in a comment beside the row).
-    juce::StringArray cut_known;
+    Texts cut_known;
 };
 
 // The rows' paths of files that differ (added, removed or changed) between two hashings.
@@ -74,7 +78,7 @@ void drive_route (Fixture&, Route const&);
 void open_page (Fixture&, juce::String const& page);
 // Texts showing in the main window that are drawn cut ("cut" flag) or lie over another text, as
 // lines to report; empty when the window reads whole.
-juce::StringArray text_faults (Layout const&, juce::StringArray const& cut_known = {});
+juce::StringArray text_faults (Layout const&, Texts const& cut_known = {});
 
 // Steps many rows take.
 // The section whose title shows this text (with or without the edit mark); null when none shows.
