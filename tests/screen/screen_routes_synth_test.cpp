@@ -1,0 +1,569 @@
+// The route table of the synth pages: every action a musician takes on Synth 1 and Synth 2, each
+// a row driven with real X events on the standalone's own screen (ScreenRoutes.h): the section
+// menus' items, the A/B button, modifier clicks on a title, the dials' drag, wheel, keys,
+// double-click and right-click, the Category and Genre grids and the macro bar.
+
+#include "screen/ScreenRoutes.h"
+#include "screen/ScreenLooks.h"
+
+namespace
+{
+
+using namespace kf_screen;
+
+// What a row keeps from before its action, to compare the window after it (and after the restart)
+// with: shared by the row's steps.
+struct Kept
+{
+    std::map<juce::String, juce::String> dials;
+    double value = 0;
+    juce::String text;
+};
+using Keep = std::shared_ptr<Kept>;
+
+// The dial's value as the page shows it.
+double dial (Layout const& l, juce::String const& section, juce::String const& name)
+{
+    auto const dials = dials_of (l, section);
+    auto const found = dials.find (name);
+    EXPECT_NE (found, dials.end()) << "no " << name << " in " << section;
+    return found != dials.end() ? found->second.getDoubleValue() : -1.0;
+}
+
+// The dial named name in the section, a copy (empty when it does not show).
+Item dial_item (Layout const& l, juce::String const& section, juce::String const& name)
+{
+    if (auto const* s = section_of (l, section))
+        for (auto const& i : l.descendants (*s))
+            if (i.kind.contains ("MySlider") && i.name == name)
+                return i;
+
+    ADD_FAILURE() << "no dial " << name << " in " << section;
+    return {};
+}
+
+// Steps on the dial: the pointer over it and a key, a wheel notch, a drag.
+void key_on_dial (Fixture& f, juce::String const& section, juce::String const& name, juce::String const& key, int times = 1)
+{
+    f.last = f.session.settled();
+    auto const d = dial_item (f.last, section, name);
+    f.session.move_to (d.centre());
+
+    for (int i = 0; i < times; ++i)
+        f.session.key (key);
+}
+
+bool title_is (Layout const& l, juce::String const& section, juce::String const& shown)
+{
+    auto const* t = l.with_name ("Section:" + section, "MyLabel");
+    return t != nullptr && t->text == shown;
+}
+
+// Waits for the section's title to show the edit mark (or not).
+void expect_mark (Fixture& f, juce::String const& section, bool marked)
+{
+    auto const shown = (marked ? "*" : "") + section;
+    EXPECT_TRUE (f.wait ([&] (Layout const& l) { return title_is (l, section, shown); }, 5000))
+        << section << "'s title should read \"" << shown << "\"";
+}
+
+
+// The Filter's Res a few steps up: an edit the section's actions then act on.
+void edit_res (Fixture& f, int steps = 5)
+{
+    key_on_dial (f, "Filter", "Res", "Up", steps);
+    expect_mark (f, "Filter", true);
+}
+
+// The patch holds Res at 5: Res 5 steps up, then Store; the marks go.
+void stored_res (Fixture& f)
+{
+    edit_res (f, 5);
+    f.session.click (Fixture::bar_button (f.session.settled(), "Store") ->centre());
+    expect_mark (f, "Filter", false);
+}
+
+
+// A double click, as a hand makes it: two clicks in a row at one place.
+void double_click (Fixture& f, juce::Point<int> p)
+{
+    f.session.click (p);
+    f.session.click (p);
+}
+
+// A click with the keys held ("Shift_L", "Control_L").
+void click_holding (Fixture& f, juce::Point<int> p, juce::StringArray const& keys, int button = 1)
+{
+    f.session.hold (keys, true);
+    f.session.click (p, button);
+    f.session.hold (keys, false);
+}
+
+// The section's own button with this text (its A/B, its tabs), a copy.
+Item section_button (Layout const& l, juce::String const& section, juce::String const& text)
+{
+    if (auto const* s = section_of (l, section))
+        for (auto const& i : l.descendants (*s))
+            if (i.kind.contains ("Button") && i.text == text)
+                return i;
+
+    ADD_FAILURE() << "no " << text << " in " << section;
+    return {};
+}
+
+// A grid drop-down (a MultiCombo) opened with a click and a cell other than the shown one picked;
+// the picked text, or the cell named pick.
+juce::String grid_pick (Fixture& f, Item const& combo, juce::String const& pick = {})
+{
+    f.session.click (combo.centre());
+    EXPECT_TRUE (f.wait ([&] (Layout const& l) { return l.with_name (combo.name, "SelectionComponent") != nullptr; }))
+        << "the " << combo.name << " grid opens";
+    f.last = f.session.settled();
+    auto const* grid = f.last.with_name (combo.name, "SelectionComponent");
+
+    if (grid == nullptr)
+        return {};
+
+    for (auto const& cell : f.last.descendants (*grid))
+        if (cell.kind.contains ("Label") && cell.text.trim().isNotEmpty() && ! cell.has_flag ("off")
+            && (pick.isEmpty() ? cell.text != combo.text : cell.text == pick))
+        {
+            f.session.click (cell.centre());
+            EXPECT_TRUE (f.wait ([&] (Layout const& l) { return l.with_name (combo.name, "SelectionComponent") == nullptr; }))
+                << "the grid closes";
+            return cell.text;
+        }
+
+    ADD_FAILURE() << "no cell to pick in the " << combo.name << " grid";
+    return {};
+}
+
+// The combo named name that shows top-left, a copy.
+Item combo_item (Layout const& l, juce::String const& name)
+{
+    auto const* c = top_left_combo (l, name);
+    EXPECT_NE (c, nullptr) << "no " << name << " list";
+    return c != nullptr ? *c : Item {};
+}
+
+// The combo named name inside the section, a copy.
+Item combo_in (Layout const& l, juce::String const& section, juce::String const& name)
+{
+    if (auto const* s = section_of (l, section))
+        for (auto const& i : l.descendants (*s))
+            if (i.kind.contains ("gui::MultiCombo") && i.name == name)
+                return i;
+
+    ADD_FAILURE() << "no " << name << " list in " << section;
+    return {};
+}
+
+// The slider named name, top-left first, a copy.
+Item slider_item (Layout const& l, juce::String const& name)
+{
+    Item const* first = nullptr;
+
+    for (auto const& i : l.items())
+        if (i.name == name && i.kind.contains ("MySlider")
+            && (first == nullptr || std::make_pair (i.bounds.getY(), i.bounds.getX()) < std::make_pair (first->bounds.getY(), first->bounds.getX())))
+            first = &i;
+
+    EXPECT_NE (first, nullptr) << "no slider " << name;
+    return first != nullptr ? *first : Item {};
+}
+
+// The window after a restart shows the slot as stored: the section's dials as before the row's
+// edits, no mark, Store not red (an edit that was not stored is not brought back as stored).
+std::function<void (Fixture&, Layout const&)> as_stored (Keep keep, juce::String section)
+{
+    return [keep, section] (Fixture& f, Layout const& l) {
+        EXPECT_EQ (dials_of (l, section), keep->dials) << section << " shows the slot as stored";
+        expect_mark (f, section, false);
+        EXPECT_FALSE (f.store_is_red());
+    };
+}
+
+// The section's dials, kept.
+std::function<void (Fixture&)> keep_dials (Keep keep, juce::String section, std::function<void (Fixture&)> then = {})
+{
+    return [keep, section, then] (Fixture& f) {
+        f.last = f.session.settled();
+        keep->dials = dials_of (f.last, section);
+        ASSERT_FALSE (keep->dials.empty()) << section << " shows";
+
+        if (then)
+            then (f);
+    };
+}
+
+// The section preset "Route Res" saved from the section's Opt menu into the first empty slot.
+void save_section_preset (Fixture& f, juce::String const& section, juce::String const& name)
+{
+    section_menu (f, section, { "Save" });
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_name ("Select", "SelectionComponent") != nullptr; }));
+    f.last = f.session.settled();
+    auto const grid = *f.last.with_name ("Select", "SelectionComponent");
+    auto cells = f.last.descendants (grid);
+    auto const empty = std::find_if (cells.begin(), cells.end(), [] (Item const& i) { return i.kind.contains ("Label"); });
+    ASSERT_NE (empty, cells.end());
+    f.session.click (empty->centre());
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return Fixture::name_field_takes_keys (l); })) << "the name box takes the keys";
+    auto const words = juce::StringArray::fromTokens (name, " ", {});
+
+    for (int i = 0; i < words.size(); ++i)
+    {
+        if (i > 0)
+            f.session.key ("space");
+
+        f.session.type (words[i]);
+    }
+
+    f.press ("Ok");
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr; }));
+}
+
+// The section preset of that name loaded from the section's Opt menu.
+void load_section_preset (Fixture& f, juce::String const& section, juce::String const& name)
+{
+    section_menu (f, section, { "Load" });
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) {
+        auto const* grid = l.with_name ("Select", "SelectionComponent");
+        return grid != nullptr && l.with_text_within (name, "Label", "SelectionComponent") != nullptr;
+    })) << "the slots show " << name;
+    f.session.click (f.last.with_text_within (name, "Label", "SelectionComponent")->centre());
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_name ("Select", "SelectionComponent") == nullptr; }));
+}
+
+Texts const settings_file { ".config/Knobforge-Reruzov/Knobforge-Reruzov.properties" };
+
+Route make (juce::String name, juce::String page, std::function<void (Fixture&)> act,
+            std::function<void (Fixture&, Layout const&)> check)
+{
+    Route r;
+    r.name = std::move (name);
+    r.page = std::move (page);
+    r.act = std::move (act);
+    r.check = std::move (check);
+    return r;
+}
+
+// An edit of the patch: after the restart the slot shows as stored.
+Route edit (Route r, Keep keep, juce::String section)
+{
+    r.stores = Stores::something;
+    auto const setup = r.setup;
+    r.setup = keep_dials (keep, section, setup);
+    r.check_after_restart = as_stored (keep, section);
+    return r;
+}
+
+// The rows of one synth page's Filter section: its menu, its header, its Res dial.
+void filter_rows (std::vector<Route>& rows, juce::String const& page, bool every_route)
+{
+    auto const title = juce::String ("Filter");
+    auto const menu = page + " / Filter menu / ";
+
+    {
+        auto r = make (menu + "Copy", page, [=] (Fixture& f) { section_menu (f, title, { "Copy" }); },
+                       [=] (Fixture& f, Layout const& l) {
+                           EXPECT_EQ (dial (l, title, "Res"), 5.0) << "Copy changes no value";
+                           expect_mark (f, title, true);
+                       });
+        r.setup = [] (Fixture& f) { edit_res (f, 5); };
+        rows.push_back (r);
+    }
+    {
+        auto keep = std::make_shared<Kept>();
+        auto r = make (menu + "Paste", page, [=] (Fixture& f) { section_menu (f, title, { "Paste" }); },
+                       [=] (Fixture& f, Layout const&) {
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, title, "Res") == 5.0; }, 5000))
+                               << "Paste brings the copied Res back";
+                           expect_mark (f, title, true);
+                           EXPECT_TRUE (f.store_is_red());
+                       });
+        r.setup = [=] (Fixture& f) { edit_res (f, 5); section_menu (f, title, { "Copy" }); section_menu (f, title, { "Reset" }); };
+        rows.push_back (edit (r, keep, title));
+    }
+    {
+        auto r = make (menu + "Save", page, [=] (Fixture& f) { save_section_preset (f, title, "Route Res"); },
+                       [=] (Fixture& f, Layout const&) {
+                           EXPECT_TRUE (f.session.home().getChildFile (settings_file[0]).loadFileAsString().contains ("Route Res"))
+                               << "the settings file keeps the preset";
+                       });
+        r.setup = [] (Fixture& f) { edit_res (f, 5); };
+        r.stores = Stores::something;
+        r.may_change = settings_file;
+        r.check_after_restart = [=] (Fixture& f, Layout const&) {
+            load_section_preset (f, title, "Route Res");
+            EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, title, "Res") == 5.0; }, 5000))
+                << "the preset saved before the restart loads Res 5";
+        };
+        rows.push_back (r);
+    }
+    {
+        auto keep = std::make_shared<Kept>();
+        auto r = make (menu + "Load", page, [=] (Fixture& f) { load_section_preset (f, title, "Route Res"); },
+                       [=] (Fixture& f, Layout const&) {
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, title, "Res") == 5.0; }, 5000))
+                               << "Load brings the preset's Res";
+                           EXPECT_TRUE (f.store_is_red());
+                       });
+        r.setup = [=] (Fixture& f) { edit_res (f, 5); save_section_preset (f, title, "Route Res"); section_menu (f, title, { "Reset" }); };
+        r = edit (r, keep, title);
+        // The dials as stored are kept before the preset is saved.
+        rows.push_back (r);
+    }
+    {
+        auto keep = std::make_shared<Kept>();
+        auto r = make (menu + "Init", page, [=] (Fixture& f) { section_menu (f, title, { "Init" }); },
+                       [=] (Fixture& f, Layout const&) {
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, title, "Res") == 0.0; }, 5000))
+                               << "Init sets Res to its default";
+                           EXPECT_TRUE (f.store_is_red()) << "the patch holds Res at 5";
+                       });
+        r.setup = [=] (Fixture& f) { stored_res (f); keep->dials = dials_of (f.session.settled(), title); edit_res (f, 3); };
+        r.stores = Stores::something;
+        r.check_after_restart = as_stored (keep, title);
+        rows.push_back (r);
+    }
+    {
+        auto r = make (menu + "Reset", page, [=] (Fixture& f) { section_menu (f, title, { "Reset" }); },
+                       [=] (Fixture& f, Layout const&) {
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, title, "Res") == 5.0; }, 5000))
+                               << "Reset brings Res back to the patch's";
+                           expect_mark (f, title, false);
+                       });
+        r.setup = [] (Fixture& f) { stored_res (f); edit_res (f, 3); };
+        rows.push_back (r);
+    }
+
+    for (auto const& way : std::vector<std::pair<juce::String, Texts>> {
+             { "Rand Dials", {} }, { "Rand All", {} }, { "Shift-click on the title", { "Shift_L" } },
+             { "Ctrl-click on the title", { "Control_L" } } })
+    {
+        auto const item = way.first;
+        auto const keys = way.second;
+
+        if (! every_route && ! keys.empty())
+            continue;
+
+        auto keep = std::make_shared<Kept>();
+        auto const name = keys.empty() ? menu + item : page + " / Filter / " + item;
+        auto r = make (name, page,
+                       [=] (Fixture& f) {
+                           if (keys.empty())
+                               return section_menu (f, title, juce::StringArray { item });
+
+                           f.last = f.session.settled();
+                           click_holding (f, Fixture::need_named (f.last, "Section:" + title, "MyLabel").centre(),
+                                          juce::StringArray (keys.data(), (int) keys.size()));
+                       },
+                       [=] (Fixture& f, Layout const&) {
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dials_of (l, title) != keep->dials; }, 8000))
+                               << "the Filter's dials take new values";
+                           expect_mark (f, title, true);
+                           EXPECT_TRUE (f.store_is_red());
+                       });
+        rows.push_back (edit (r, keep, title));
+    }
+
+    {
+        auto keep = std::make_shared<Kept>();
+        auto r = make (page + " / Filter / A/B on", page,
+                       [=] (Fixture& f) { f.session.click (section_button (f.session.settled(), title, "A/B").centre()); },
+                       [=] (Fixture& f, Layout const&) {
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, title, "Res") == 0.0
+                                                                               && dial_item (l, title, "Res").has_flag ("off"); }, 5000))
+                               << "A/B plays the patch's Res and holds the dial";
+                       });
+        r.setup = [] (Fixture& f) { edit_res (f, 5); };
+        rows.push_back (edit (r, keep, title));
+    }
+    {
+        auto keep = std::make_shared<Kept>();
+        auto r = make (page + " / Filter / A/B off", page,
+                       [=] (Fixture& f) { f.session.click (section_button (f.session.settled(), title, "A/B").centre()); },
+                       [=] (Fixture& f, Layout const&) {
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, title, "Res") == 5.0
+                                                                               && ! dial_item (l, title, "Res").has_flag ("off"); }, 5000))
+                               << "A/B off brings the edit back and frees the dial";
+                       });
+        r.setup = [=] (Fixture& f) {
+            edit_res (f, 5);
+            f.session.click (section_button (f.session.settled(), title, "A/B").centre());
+            ASSERT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, title, "Res") == 0.0; }, 5000));
+        };
+        rows.push_back (edit (r, keep, title));
+    }
+
+    // The Res dial, every way a hand moves it.
+    struct Dial_Way
+    {
+        juce::String way;
+        int edited_before;       // Res steps up before the action
+        std::function<void (Fixture&, Item const&)> act;
+        std::function<bool (double)> after;
+        juce::String expected;
+    };
+
+    std::vector<Dial_Way> const ways {
+        { "Up key", 0, [] (Fixture& f, Item const& d) { f.session.move_to (d.centre()); f.session.key ("Up"); },
+          [] (double v) { return v == 1.0; }, "1" },
+        { "Down key", 5, [] (Fixture& f, Item const& d) { f.session.move_to (d.centre()); f.session.key ("Down"); },
+          [] (double v) { return v == 4.0; }, "4" },
+        { "wheel up", 0, [] (Fixture& f, Item const& d) { f.session.move_to (d.centre()); f.session.click (d.centre(), 4); },
+          [] (double v) { return v > 0.0; }, "above 0" },
+        { "drag up", 0, [] (Fixture& f, Item const& d) { f.session.drag (d.centre(), d.centre().translated (0, -60)); },
+          [] (double v) { return v > 0.0; }, "above 0" },
+        { "double-click", 5, [] (Fixture& f, Item const& d) { double_click (f, d.centre()); },
+          [] (double v) { return v == 0.0; }, "0 (its default)" },
+    };
+
+    for (auto const& w : ways)
+    {
+        if (! every_route && w.way != "Up key" && w.way != "drag up")
+            continue;
+
+        auto keep = std::make_shared<Kept>();
+        auto r = make (page + " / Filter / Res " + w.way, page,
+                       [=] (Fixture& f) { w.act (f, dial_item (f.session.settled(), title, "Res")); },
+                       [=] (Fixture& f, Layout const&) {
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return w.after (dial (l, title, "Res")); }, 5000))
+                               << "Res shows " << w.expected;
+                           // A double-click puts Res back where the patch holds it: no mark.
+                           expect_mark (f, title, w.way != "double-click");
+                       });
+
+        if (w.edited_before > 0)
+            r.setup = [n = w.edited_before] (Fixture& f) { edit_res (f, n); };
+
+        rows.push_back (edit (r, keep, title));
+    }
+
+    if (! every_route)
+        return;
+
+    {
+        auto keep = std::make_shared<Kept>();
+        auto r = make (page + " / Filter / Res right-click / Map to XY 1-X", page,
+                       [=] (Fixture& f) {
+                           f.session.click (dial_item (f.session.settled(), title, "Res").centre(), 3);
+                           f.pick ({ "Map to XY", "Map to XY 1-X: <Empty>" });
+                       },
+                       [=] (Fixture& f, Layout const&) {
+                           EXPECT_TRUE (f.store_is_red()) << "a mapping is a change of the patch";
+                       });
+        r = edit (r, keep, title);
+        r.check_after_restart = [] (Fixture& f, Layout const&) { EXPECT_FALSE (f.store_is_red()); };
+        rows.push_back (r);
+    }
+
+    auto learn = make (page + " / Filter / Res right-click / MIDI Learn", page, {}, {});
+    learn.left_out = "needs a controller's message: the standalone on the test screen has no MIDI input to learn from";
+    rows.push_back (learn);
+}
+
+// The rest of a synth page: the lists, the LFO's modes, the macro bar, the views.
+void page_rows (std::vector<Route>& rows, juce::String const& page)
+{
+    {
+        auto keep = std::make_shared<Kept>();
+        auto r = make (page + " / Osc 1 / Wave grid pick", page,
+                       [=] (Fixture& f) { keep->text = grid_pick (f, combo_in (f.session.settled(), "Osc 1", "Wave")); },
+                       [=] (Fixture& f, Layout const& l) {
+                           EXPECT_EQ (combo_in (l, "Osc 1", "Wave").text, keep->text) << "the list shows the pick";
+                           expect_mark (f, "Osc 1", true);
+                           EXPECT_TRUE (f.store_is_red());
+                       });
+        rows.push_back (edit (r, keep, "Osc 1"));
+    }
+
+    for (auto const* list : { "Category", "Genre" })
+    {
+        if (page != "Synth 1")
+        {
+            auto r = make (page + " / " + list + " grid pick", page, {}, {});
+            r.left_out = "the bar's Category and Genre are Synth 1's lists on every page (the Synth 1 row drives them)";
+            rows.push_back (r);
+            continue;
+        }
+
+        auto keep = std::make_shared<Kept>();
+        auto r = make (page + " / " + list + " grid pick", page,
+                       [=] (Fixture& f) { keep->text = grid_pick (f, combo_item (f.session.settled(), list)); },
+                       [=] (Fixture& f, Layout const& l) {
+                           EXPECT_EQ (combo_item (l, list).text, keep->text) << "the list shows the pick";
+                           EXPECT_TRUE (f.store_is_red());
+                       });
+        r.stores = Stores::something;
+        r.check_after_restart = [=] (Fixture& f, Layout const& l) {
+            EXPECT_EQ (combo_item (l, list).text, "None") << "the slot as stored";
+            EXPECT_FALSE (f.store_is_red());
+        };
+        rows.push_back (r);
+    }
+
+    // The LFO's mode buttons: "Key Sync" and "Delay Trigger" name their state ("Free", "Single"),
+    // "One Shot" and "Common" show on.
+    for (auto const* mode : { "Key Sync", "Delay Trigger", "One Shot", "Common" })
+    {
+        auto keep = std::make_shared<Kept>();
+        auto const button_of = [mode] (Layout const& l) {
+            if (auto const* s = section_of (l, "LFO 1"))
+                for (auto const& i : l.descendants (*s))
+                    if (i.kind.contains ("Button") && i.name == mode)
+                        return i;
+
+            ADD_FAILURE() << "no " << mode << " in LFO 1";
+            return Item {};
+        };
+        auto r = make (page + " / LFO 1 / " + mode, page,
+                       [=] (Fixture& f) {
+                           auto const b = button_of (f.session.settled());
+                           keep->text = b.text + (b.has_flag ("on") ? " on" : " off");
+                           f.session.click (b.centre());
+                       },
+                       [=] (Fixture& f, Layout const&) {
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) {
+                               auto const b = button_of (l);
+                               return b.text + (b.has_flag ("on") ? " on" : " off") != keep->text;
+                           }, 5000)) << mode << " shows its other state (was " << keep->text << ")";
+                           expect_mark (f, "LFO 1", true);
+                       });
+        rows.push_back (edit (r, keep, "LFO 1"));
+    }
+
+    for (auto const* knob : { "Macro 1", "VMacro 1" })
+    {
+        auto r = make (page + " / Macro bar / " + knob + " drag up", page,
+                       [=] (Fixture& f) {
+                           auto const k = slider_item (f.session.settled(), knob);
+                           f.session.drag (k.centre(), k.centre().translated (0, -60));
+                       },
+                       [=] (Fixture& f, Layout const&) {
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return slider_item (l, knob).text.getDoubleValue() > 0.0; }, 5000))
+                               << knob << " turned up";
+                       });
+        r.stores = Stores::something;
+        r.check_after_restart = [=] (Fixture&, Layout const& l) {
+            EXPECT_EQ (slider_item (l, knob).text.getDoubleValue(), 0.0) << knob << " as the slot holds it";
+        };
+        rows.push_back (r);
+    }
+}
+
+std::vector<Route> synth_rows()
+{
+    std::vector<Route> rows;
+    filter_rows (rows, "Synth 1", true);
+    filter_rows (rows, "Synth 2", false);
+    page_rows (rows, "Synth 1");
+    page_rows (rows, "Synth 2");
+    return rows;
+}
+
+std::vector<Route> const synth_table = synth_rows();
+
+KF_ROUTE_TABLE (Synth, synth_table);
+
+} // namespace
