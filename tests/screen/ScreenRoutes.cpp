@@ -252,9 +252,12 @@ void perform_pages_on (Fixture& f)
 void open_page (Fixture& f, juce::String const& page)
 {
     f.select (page);
+    // The selector's button shows on, or the page took the window with a bar of its own (the
+    // performance and user pages, whose "Back" returns).
     ASSERT_TRUE (f.wait ([&] (Layout const& l) {
         auto const* b = l.with_text_within (page, "Button", "Selector");
-        return b != nullptr && b->has_flag ("on");
+        return b == nullptr ? l.with_text_within ("Back", "Button", "") != nullptr || l.with_text ("Back", "Button") != nullptr
+                            : b->has_flag ("on");
     })) << "the selector's " << page << " does not show on";
     f.last = f.session.settled();
 }
