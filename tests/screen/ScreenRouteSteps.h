@@ -21,7 +21,6 @@ struct Kept
     std::map<juce::String, juce::String> dials;
     double value = 0;
     juce::String text;
-    juce::Image picture;
     bool on = false;
 };
 using Keep = std::shared_ptr<Kept>;

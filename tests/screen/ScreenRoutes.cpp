@@ -262,8 +262,33 @@ void open_page (Fixture& f, juce::String const& page)
     f.last = f.session.settled();
 }
 
+namespace
+{
+    std::unique_ptr<juce::Image>& picture_slot()
+    {
+        static std::unique_ptr<juce::Image> picture;
+        return picture;
+    }
+
+    // Forgets the row's picture when the row ends, whichever way it ends.
+    struct Forget_Picture
+    {
+        ~Forget_Picture() { picture_slot().reset(); }
+    };
+}
+
+juce::Image& kept_picture()
+{
+    if (picture_slot() == nullptr)
+        picture_slot() = std::make_unique<juce::Image>();
+
+    return *picture_slot();
+}
+
 void drive_route (Fixture& f, Route const& route)
 {
+    Forget_Picture const forget;
+
     if (route.left_out.isNotEmpty())
         GTEST_SKIP() << "left out: " << route.left_out;
 

@@ -74,6 +74,10 @@ Files app_files (Fixture&);
 // when the row stores.
 void drive_route (Fixture&, Route const&);
 
+// The picture a row keeps between its steps (taken before its action, compared after it); the
+// row forgets it when it ends, so no picture outlives the row.
+juce::Image& kept_picture();
+
 // The page's selector button pressed and showing "on".
 void open_page (Fixture&, juce::String const& page);
 // Texts showing in the main window that are drawn cut ("cut" flag) or lie over another text, as

@@ -83,14 +83,14 @@ Route bar_button (juce::String const& page, juce::String const& text)
                             f.last = f.session.settled();
                             auto const b = button (f.last, text);
                             keep->on = b.has_flag ("on");
-                            keep->picture = f.session.stable_capture();
+                            kept_picture() = f.session.stable_capture();
                             f.session.click (b.centre());
                         },
                         [=] (Fixture& f, Layout const& l) {
                             auto const page_area = f.main_window().bounds;
                             auto const now = f.session.stable_capture();
                             auto const* b = l.find ([&] (Item const& i) { return i.kind.contains ("Button") && i.text == text; });
-                            EXPECT_TRUE ((b != nullptr && b->has_flag ("on") != keep->on) || apart_in (keep->picture, now, page_area) > 2000)
+                            EXPECT_TRUE ((b != nullptr && b->has_flag ("on") != keep->on) || apart_in (kept_picture(), now, page_area) > 2000)
                                 << text << " changes what the page shows";
                         });
 }
@@ -148,12 +148,12 @@ std::vector<Route> perform_rows()
         auto keep = std::make_shared<Kept>();
         auto r = perform_row ("Perform / XY pad 1 / right-click Assign X and Y", "Perform",
                               [=] (Fixture& f) {
-                                  keep->picture = f.session.stable_capture();
+                                  kept_picture() = f.session.stable_capture();
                                   assign_pad (f);
                               },
                               [=] (Fixture& f, Layout const& l) {
                                   auto const pad = of_kind (l, "XYPad");
-                                  EXPECT_GT (apart_in (keep->picture, f.session.stable_capture(), pad.bounds), 50)
+                                  EXPECT_GT (apart_in (kept_picture(), f.session.stable_capture(), pad.bounds), 50)
                                       << "the pad shows its assignment";
                               });
         r.stores = Stores::something;
@@ -210,12 +210,12 @@ std::vector<Route> perform_rows()
                                      [=] (Fixture& f) {
                                          f.press ("Hold");
                                          auto const board = of_kind (f.session.settled(), "gui::Keyboard", "Keyboard");
-                                         keep->picture = f.session.stable_capture();
+                                         kept_picture() = f.session.stable_capture();
                                          f.session.click (key_of (board));
                                      },
                                      [=] (Fixture& f, Layout const& l) {
                                          auto const board = of_kind (l, "gui::Keyboard", "Keyboard");
-                                         EXPECT_GT (apart_in (keep->picture, f.session.stable_capture(), board.bounds), 200)
+                                         EXPECT_GT (apart_in (kept_picture(), f.session.stable_capture(), board.bounds), 200)
                                              << "the held key is drawn held";
                                      }));
     }
@@ -224,14 +224,14 @@ std::vector<Route> perform_rows()
         auto r = perform_row ("Keys / Send Off", "Keys", [] (Fixture& f) { f.press ("Send Off"); pointer_away (f); },
                               [=] (Fixture& f, Layout const& l) {
                                   auto const board = of_kind (l, "gui::Keyboard", "Keyboard");
-                                  EXPECT_LT (apart_in (keep->picture, f.session.stable_capture(), playing_area (l, board)), 200)
+                                  EXPECT_LT (apart_in (kept_picture(), f.session.stable_capture(), playing_area (l, board)), 200)
                                       << "Send Off lets the held key go";
                               });
         r.setup = [=] (Fixture& f) {
             f.press ("Hold");
             pointer_away (f);
             auto const board = of_kind (f.session.settled(), "gui::Keyboard", "Keyboard");
-            keep->picture = f.session.stable_capture();
+            kept_picture() = f.session.stable_capture();
             f.session.click (key_of (board));
         };
         rows.push_back (r);
