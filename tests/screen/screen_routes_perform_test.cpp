@@ -177,6 +177,56 @@ std::vector<Route> perform_rows()
         rows.push_back (r);
     }
 
+    // Perform: the control bank's first slot, assigned through its menu, then moved.
+    auto const assign_slot = [] (Fixture& f) {
+        auto const bank = of_kind (f.session.settled(), "PerformControls");
+        auto const slot = juce::Point<int> (bank.bounds.getX() + bank.bounds.getWidth() / 32, bank.bounds.getCentreY());
+        f.session.click (slot, 3);
+        f.pick ({ "Assign", "Synth 1", "Filter", "Res" });
+    };
+    // The slider of the bank's first slot (its column), whatever it is named once assigned.
+    auto const slot_slider = [] (Layout const& l) {
+        auto const bank = of_kind (l, "PerformControls");
+        auto const x = bank.bounds.getX() + bank.bounds.getWidth() / 32;
+
+        for (auto const& i : l.descendants (bank))
+            if (i.kind.contains ("MySlider") && i.bounds.getX() <= x && x < i.bounds.getRight())
+                return i;
+
+        ADD_FAILURE() << "no slider in the bank's first slot";
+        return Item {};
+    };
+    {
+        auto keep = std::make_shared<Kept>();
+        auto r = perform_row ("Perform / bank slot 1 / right-click Assign", "Perform",
+                              [=] (Fixture& f) { assign_slot (f); },
+                              [=] (Fixture&, Layout const& l) {
+                                  EXPECT_NE (l.find ([] (Item const& i) { return i.kind.contains ("Label") && i.text.contains ("Res"); }), nullptr)
+                                      << "the slot names its parameter";
+                              });
+        r.stores = Stores::something;
+        r.check_after_restart = [] (Fixture&, Layout const& l) {
+            EXPECT_NE (l.find ([] (Item const& i) { return i.kind.contains ("Label") && i.text.contains ("Res"); }), nullptr)
+                << "the bank keeps its assignment";
+        };
+        rows.push_back (r);
+    }
+    {
+        auto r = perform_row ("Perform / bank slot 1 drag up", "Perform",
+                              [=] (Fixture& f) {
+                                  auto const s = slot_slider (f.session.settled());
+                                  f.session.drag (s.centre(), s.centre().translated (0, -60));
+                              },
+                              [] (Fixture& f, Layout const&) {
+                                  f.press ("Back");
+                                  open_page (f, "Synth 1");
+                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return dial (l, "Filter", "Res") > 0.0; }, 5000))
+                                      << "the slot moves the Filter's Res";
+                              });
+        r.setup = assign_slot;
+        rows.push_back (r);
+    }
+
     // User: its bar.
     rows.push_back (bar_button ("User", "Edit"));
 
@@ -198,6 +248,23 @@ std::vector<Route> perform_rows()
                                      EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.of_kind ("CustomLayout") == nullptr; }))
                                          << "Back leaves the user page";
                                  }));
+
+    // Keys: its sliders.
+    for (auto const* slider : { "KeyWidth", "Vel" })
+    {
+        auto keep = std::make_shared<Kept>();
+        rows.push_back (perform_row (juce::String ("Keys / ") + slider + " drag", "Keys",
+                                     [=] (Fixture& f) {
+                                         auto const s = slider_item (f.session.settled(), slider);
+                                         keep->value = s.text.getDoubleValue();
+                                         auto const across = s.bounds.getWidth() > s.bounds.getHeight();
+                                         f.session.drag (s.centre(), s.centre() + (across ? juce::Point<int> (-40, 0) : juce::Point<int> (0, 60)));
+                                     },
+                                     [=] (Fixture& f, Layout const&) {
+                                         EXPECT_TRUE (f.wait ([&] (Layout const& l) { return slider_item (l, slider).text.getDoubleValue() < keep->value; }, 5000))
+                                             << slider << " moved down from " << keep->value;
+                                     }));
+    }
 
     // Keys: its buttons, a key held, and Send Off letting it go.
     for (auto const* text : { "Fixed", "Hold" })

@@ -306,9 +306,83 @@ void page_rows (std::vector<Route>& rows, juce::String const& page)
     }
 }
 
+// Every other section's menu, through its "Rand All" (the menu's items are the same in every
+// section; the Filter's rows drive each of them): the section's own dials move.
+void section_menu_rows (std::vector<Route>& rows, juce::String const& page)
+{
+    for (auto const* title : { "Osc 1", "Osc 2", "Amp Env", "Filter Env", "Env 3", "Dist", "Chorus", "EQ", "Voice",
+                               "LFO 1", "LFO 2", "Mixer" })
+    {
+        auto keep = std::make_shared<Kept>();
+        juce::String const section (title);
+        auto r = make (page + " / " + section + " menu / Rand All", page,
+                       [=] (Fixture& f) { section_menu (f, section, { "Rand All" }); },
+                       [=] (Fixture& f, Layout const&) {
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dials_of (l, section) != keep->dials; }, 8000))
+                               << section << "'s dials take new values";
+                           expect_mark (f, section, true);
+                       });
+        rows.push_back (edit (r, keep, section));
+    }
+}
+
+// Copy on Synth 1's Filter, Paste on Synth 2's: the values go across the parts.
+void across_rows (std::vector<Route>& rows)
+{
+    auto keep = std::make_shared<Kept>();
+    auto r = make ("Synth 2 / Filter menu / Paste what Synth 1 copied", "Synth 2",
+                   [] (Fixture& f) { section_menu (f, "Filter", { "Paste" }); },
+                   [] (Fixture& f, Layout const&) {
+                       EXPECT_TRUE (f.wait ([] (Layout const& l) { return dial (l, "Filter", "Res") == 5.0; }, 5000))
+                           << "Synth 2's Res takes Synth 1's";
+                       // Both pages play slot 1, which Synth 1 stored with Res at 5: no mark.
+                       expect_mark (f, "Filter", false);
+                   });
+    // Synth 1's Res stored at 5 first: a page left with changes asks to discard them.
+    r.setup = [] (Fixture& f) {
+        open_page (f, "Synth 1");
+        stored_res (f);
+        section_menu (f, "Filter", { "Copy" });
+        open_page (f, "Synth 2");
+    };
+    r = edit (r, keep, "Filter");
+    r.check_after_restart = [] (Fixture& f, Layout const& l) {
+        EXPECT_EQ (dial (l, "Filter", "Res"), 5.0) << "slot 1 as Synth 1 stored it";
+        expect_mark (f, "Filter", false);
+    };
+    rows.push_back (r);
+}
+
+// A fader and a slider of the page, dragged.
+void fader_rows (std::vector<Route>& rows, juce::String const& page)
+{
+    for (auto const& [section_text, slider_text] : std::vector<std::pair<char const*, char const*>> { { "Mixer", "Noise" },
+                                                                                                       { "Amp Env", "Attack" } })
+    {
+        juce::String const section (section_text), slider (slider_text);
+        auto keep = std::make_shared<Kept>();
+        auto r = make (page + " / " + section + " / " + slider + " drag", page,
+                       [=] (Fixture& f) {
+                           auto const d = dial_item (f.session.settled(), section, slider);
+                           keep->value = d.text.getDoubleValue();
+                           auto const across = d.bounds.getWidth() > d.bounds.getHeight();
+                           f.session.drag (d.centre(), d.centre() + (across ? juce::Point<int> (30, 0) : juce::Point<int> (0, -40)));
+                       },
+                       [=] (Fixture& f, Layout const&) {
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, section, slider) > keep->value; }, 5000))
+                               << slider << " moved up from " << keep->value;
+                           expect_mark (f, section, true);
+                       });
+        rows.push_back (edit (r, keep, section));
+    }
+}
+
 std::vector<Route> synth_rows()
 {
     std::vector<Route> rows;
+    section_menu_rows (rows, "Synth 1");
+    across_rows (rows);
+    fader_rows (rows, "Synth 1");
     filter_rows (rows, "Synth 1", true);
     filter_rows (rows, "Synth 2", false);
     page_rows (rows, "Synth 1");

@@ -205,7 +205,103 @@ std::vector<Route> view_rows()
         rows.push_back (r);
     }
 
+    // The session bar: the next session, and Init.
+    {
+        auto r = make ("Session / + (next session)", "Session",
+                       [] (Fixture& f) { f.press ("+"); },
+                       [] (Fixture& f, Layout const&) {
+                           EXPECT_TRUE (f.wait ([] (Layout const& l) { auto const* c = l.with_name ("PresetNames", "MultiCombo");
+                                                                       return c != nullptr && c->text.startsWith ("2"); }, 5000))
+                               << "the bar shows session 2";
+                       });
+        r.may_change = settings_file;
+        rows.push_back (r);
+    }
+    // Init asks first whether the session's changes may go: Ok lets them go, Cancel keeps them.
+    for (auto const* answer : { "Ok", "Cancel" })
+    {
+        auto keep = std::make_shared<Kept>();
+        juce::String const a (answer);
+        auto r = make ("Session / Init / " + a, "Session",
+                       [=] (Fixture& f) {
+                           f.session.click (Fixture::bar_button (f.session.settled(), "Init")->centre());
+                           ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_text ("Discard Changes - Session", "Label") != nullptr
+                                                                              || l.modal() != nullptr; }))
+                               << "Init asks before it discards the session's changes";
+                           f.press (a);
+                           ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr; }));
+                       },
+                       [=] (Fixture& f, Layout const&) {
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return (dial (l, "Delay", "Fback") != keep->value) == (a == "Ok"); }, 5000))
+                               << (a == "Ok" ? "Init puts the session's Fback back" : "Cancel keeps the edited Fback");
+                           expect_mark (f, "Delay", a != "Ok");
+                       });
+        r.setup = [=] (Fixture& f) { key_on_dial (f, "Delay", "Fback", "Up", 3);
+                                     keep->value = dial (f.session.settled(), "Delay", "Fback"); };
+        r = edit (r, keep, "Delay");
+        rows.push_back (r);
+    }
+    {
+        auto keep = std::make_shared<Kept>();
+        auto r = make ("Session / Synth 1 patch grid pick (Prog)", "Session",
+                       [=] (Fixture& f) { keep->text = grid_pick (f, combo_item (f.session.settled(), "Synth 1 patch")); },
+                       [=] (Fixture&, Layout const& l) {
+                           EXPECT_EQ (combo_item (l, "Synth 1 patch").text, keep->text) << "the list shows the pick";
+                       });
+        r.setup = [] (Fixture& f) { grid_pick (f, combo_item (f.session.settled(), "Patch load mode"), "Prog"); };
+        r.stores = Stores::something;
+        r.may_change = { "*sessions.xml" };
+        r.check_after_restart = [=] (Fixture&, Layout const& l) {
+            EXPECT_EQ (combo_item (l, "Synth 1 patch").text, keep->text) << "the session keeps the program";
+        };
+        rows.push_back (r);
+    }
+    rows.push_back (list_pick ("Session", "Sidechain 1", "Source"));
+
+    // Macro and mod views: the other tabs, the dials a destination frees, the menus' Rand All.
+    for (auto const* letter : { "C", "D" })
+        rows.push_back (tab ("Macro", "Macro 1", letter));
+
+    {
+        auto r = slider_drag ("Macro", "Macro 1", "Depth", { 0, -60 }, "drag up");
+        r.name = "Macro / Macro 1 / Depth drag up (a destination picked)";
+        auto const setup = r.setup;
+        r.setup = [setup] (Fixture& f) { grid_pick (f, combo_in (f.session.settled(), "Macro 1", "Dest"));
+                                         if (setup) setup (f); };
+        rows.push_back (r);
+    }
+
+    for (auto const& [page, section] : std::vector<std::pair<char const*, char const*>> { { "Macro", "Macro 1" }, { "Mod", "Mod 1" } })
+    {
+        auto keep = std::make_shared<Kept>();
+        juce::String const s (section);
+        auto r = make (juce::String (page) + " / " + s + " menu / Rand All", page,
+                       [=] (Fixture& f) { section_menu (f, s, { "Rand All" }); },
+                       [=] (Fixture& f, Layout const&) {
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) {
+                               return dials_of (l, s) != keep->dials || combo_in (l, s, "Dest").text != keep->text; }, 8000))
+                               << s << " takes new values";
+                       });
+        // With a destination, the macro's Start, End and Depth take part too.
+        r.setup = [=] (Fixture& f) { grid_pick (f, combo_in (f.session.settled(), s, "Dest"));
+                                     keep->text = combo_in (f.session.settled(), s, "Dest").text; };
+        r = edit (r, keep, s);
+        r.check_after_restart = [=] (Fixture& f, Layout const& l) {
+            EXPECT_NE (combo_in (l, s, "Dest").text, keep->text) << "the unstored destination is gone";
+            EXPECT_FALSE (f.store_is_red());
+        };
+        rows.push_back (r);
+    }
+
     // V-Macro page.
+    {
+        auto r = slider_drag ("V-Macro", "V-Macro 1", "Depth", { 0, 60 }, "drag down");
+        auto const setup = r.setup;
+        // The V-Macro as it was before the row is what the next start shows.
+        r.setup = [setup] (Fixture& f) { if (setup) setup (f);
+                                         grid_pick (f, combo_in (f.session.settled(), "V-Macro 1", "Dest")); };
+        rows.push_back (r);
+    }
     rows.push_back (list_pick ("V-Macro", "V-Macro 1", "Dest"));
     rows.push_back (slider_drag ("V-Macro", "V-Macro 1", "VMacro 1 Pos", { 120, 0 }, "drag right"));
     rows.push_back (tab ("V-Macro", "V-Macro 1", "B"));
