@@ -115,6 +115,19 @@ inline Item section_button (Layout const& l, juce::String const& section, juce::
     return {};
 }
 
+// Waits until the grid named name shows at the same place in two layouts in a row: it opens
+// inside the window, where settling windows do not show it coming to rest.
+inline bool grid_at_rest (Fixture& f, juce::String const& name)
+{
+    juce::Rectangle<int> at;
+    return f.wait ([&] (Layout const& l) {
+        auto const* g = l.with_name (name, "SelectionComponent");
+        auto const same = g != nullptr && g->bounds == at && ! at.isEmpty();
+        at = g != nullptr ? g->bounds : juce::Rectangle<int>();
+        return same;
+    });
+}
+
 // A grid drop-down (a MultiCombo) opened with a click and a cell other than the shown one picked;
 // the picked text, or the cell named pick.
 inline juce::String grid_pick (Fixture& f, Item const& combo, juce::String const& pick = {})
@@ -122,7 +135,7 @@ inline juce::String grid_pick (Fixture& f, Item const& combo, juce::String const
     f.session.click (combo.centre());
     EXPECT_TRUE (f.wait ([&] (Layout const& l) { return l.with_name (combo.name, "SelectionComponent") != nullptr; }))
         << "the " << combo.name << " grid opens";
-    f.last = f.session.settled();
+    EXPECT_TRUE (grid_at_rest (f, combo.name)) << "the " << combo.name << " grid comes to rest";
     auto const* grid = f.last.with_name (combo.name, "SelectionComponent");
 
     if (grid == nullptr)
@@ -133,8 +146,11 @@ inline juce::String grid_pick (Fixture& f, Item const& combo, juce::String const
             && (pick.isEmpty() ? cell.text != combo.text : cell.text == pick))
         {
             f.session.click (cell.centre());
-            EXPECT_TRUE (f.wait ([&] (Layout const& l) { return l.with_name (combo.name, "SelectionComponent") == nullptr; }))
-                << "the grid closes";
+            EXPECT_TRUE (f.wait ([&] (Layout const& l) {
+                auto const* shown = l.find ([&] (Item const& i) { return i.name == combo.name && i.kind.contains ("gui::MultiCombo")
+                                                                         && i.bounds == combo.bounds; });
+                return l.with_name (combo.name, "SelectionComponent") == nullptr && shown != nullptr && shown->text == cell.text;
+            })) << "the grid closes and the list shows \"" << cell.text << "\"";
             return cell.text;
         }
 
@@ -204,8 +220,7 @@ inline std::function<void (Fixture&)> keep_dials (Keep keep, juce::String sectio
 inline void save_section_preset (Fixture& f, juce::String const& section, juce::String const& name)
 {
     section_menu (f, section, { "Save" });
-    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_name ("Select", "SelectionComponent") != nullptr; }));
-    f.last = f.session.settled();
+    ASSERT_TRUE (grid_at_rest (f, "Select")) << "the slots show";
     auto const grid = *f.last.with_name ("Select", "SelectionComponent");
     auto cells = f.last.descendants (grid);
     auto const empty = std::find_if (cells.begin(), cells.end(), [] (Item const& i) { return i.kind.contains ("Label"); });
@@ -234,6 +249,7 @@ inline void load_section_preset (Fixture& f, juce::String const& section, juce::
         auto const* grid = l.with_name ("Select", "SelectionComponent");
         return grid != nullptr && l.with_text_within (name, "Label", "SelectionComponent") != nullptr;
     })) << "the slots show " << name;
+    ASSERT_TRUE (grid_at_rest (f, "Select"));
     f.session.click (f.last.with_text_within (name, "Label", "SelectionComponent")->centre());
     ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_name ("Select", "SelectionComponent") == nullptr; }));
 }

@@ -212,6 +212,10 @@ void filter_rows (std::vector<Route>& rows, juce::String const& page, bool every
         rows.push_back (r);
     }
 
+    auto finer = make (page + " / Filter / Res Ctrl+wheel (finer)", page, {}, {});
+    finer.left_out = "a Ctrl+wheel step is not yet finer than a plain one; the mend is on another branch and the row joins when it lands";
+    rows.push_back (finer);
+
     auto learn = make (page + " / Filter / Res right-click / MIDI Learn", page, {}, {});
     learn.left_out = "needs a controller's message: the standalone on the test screen has no MIDI input to learn from";
     rows.push_back (learn);

@@ -307,6 +307,15 @@ std::vector<Route> view_rows()
     rows.push_back (tab ("V-Macro", "V-Macro 1", "B"));
     rows.push_back (menu_after_pick ("V-Macro", "V-Macro 1", "Dest", "Init", "None"));
 
+    {
+        auto r = make ("V-Macro / V-Macro 1 / Pos moves its target and marks its section", "V-Macro", {}, {});
+        r.left_out = "a V-Macro's move does not yet mark its target's section (\"*Filter\"); the mend is on another branch";
+        rows.push_back (r);
+        auto full = make ("V-Macro / Full on and off", "V-Macro", {}, {});
+        full.left_out = "the page's Full on/off selector is being mended on another branch";
+        rows.push_back (full);
+    }
+
     return rows;
 }
 
