@@ -856,6 +856,8 @@ TEST_F (PresetTest, SecondPartRoundTrip)
             EXPECT_TRUE (key.startsWith (c.stored_prefix)) << key;
 
         EXPECT_EQ (patch.get_val (juce::String (c.stored_prefix) + "osc1/wave"), 77);
+        // The second part's own key answers from where the parts store (a section's Reset asks so).
+        EXPECT_EQ (patch.get_val ("/s2/osc1/wave"), 77);
         EXPECT_EQ (patch.get_texts().count (juce::String (c.stored_prefix) + "patch/notes"), 1u);
 
         // Loaded back into the second part.

@@ -678,7 +678,8 @@ void KnobforgeLookAndFeel::draw_label_text (juce::Graphics& g, juce::Label& labe
 KnobforgeLookAndFeel::Label_Text KnobforgeLookAndFeel::label_text (juce::Label& label)
 {
     auto const* clickable = dynamic_cast<MyLabel const*> (&label);
-    auto font = getLabelFont (label);
+    auto const label_font = getLabelFont (label);
+    auto font = label_font;
     auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
     auto text = label.getText();
 
@@ -694,7 +695,7 @@ KnobforgeLookAndFeel::Label_Text KnobforgeLookAndFeel::label_text (juce::Label& 
     }
 
     if (clickable != nullptr && current_form_factor() != Form_Factor::desktop && clickable->short_text.isNotEmpty()
-        && (int) std::ceil (font.getStringWidthFloat (text)) > area.getWidth())
+        && (int) std::ceil (label_font.getStringWidthFloat (text)) > area.getWidth())
         text = clickable->short_text;
 
     return { font, area, text, juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())) };

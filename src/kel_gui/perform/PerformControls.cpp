@@ -408,8 +408,9 @@ void PerformControls::handle_slot_menu (int slot, int id, bool)
         auto* registry = get_registry();
         auto* p = registry != nullptr ? registry->get_param (id - menu_assign_base) : nullptr;
 
-        if (p != nullptr && p->control != nullptr)
-            map_control (slot, p->control);
+        // An assignment from the menu is kept as one made with the map button is.
+        if (p != nullptr && p->control != nullptr && map_control (slot, p->control))
+            save_settings();
     }
 }
 

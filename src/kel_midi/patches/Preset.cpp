@@ -144,7 +144,12 @@ bool Preset::set_val (juce::String const& key, juce::String const& text, bool ch
 int Preset::get_val (juce::String const& key, int part, juce::String prefix) const
 {
     auto const lookup = part == -1 ? key : "/" + prefix + juce::String (part + 1) + key;
-    auto const it = values.find (lookup);
+    auto it = values.find (lookup);
+
+    // Both synth parts store under the first part's keys: the second part's value is there.
+    if (it == values.end() && lookup.startsWith ("/s2") && two_part_mode())
+        it = values.find (first_part_key (lookup));
+
     return it != values.end() ? it->second : Parameter::no_value;
 }
 

@@ -1,0 +1,349 @@
+// The route table of the performance pages the settings page's "Perform" adds to the selector:
+// Perform with its bar, its macro strip, its control bank and its XY pads; User; Keys; Drumpad.
+// Each action a row driven with real X events on the standalone's own screen (ScreenRoutes.h).
+//
+// The notes the keys and pads play go to the device's MIDI port; the standalone on the test
+// screen has none, so these rows judge the window (a held key drawn held) and the files only.
+
+#include "screen/ScreenRouteSteps.h"
+
+namespace
+{
+
+using namespace kf_screen;
+using namespace kf_screen::route_steps;
+
+// The button with this text on the page (the bars' and the pages' own), a copy.
+Item button (Layout const& l, juce::String const& text)
+{
+    auto const* b = l.find ([&] (Item const& i) { return i.kind.contains ("Button") && i.text == text
+                                                         && ! l.with_text_within (text, "Button", "Selector"); });
+
+    if (b == nullptr)
+        b = l.with_text (text, "Button");
+
+    EXPECT_NE (b, nullptr) << "no button \"" << text << "\"";
+    return b != nullptr ? *b : Item {};
+}
+
+// The component of this kind (and name), a copy.
+Item of_kind (Layout const& l, juce::String const& kind, juce::String const& name = {})
+{
+    auto const* i = l.find ([&] (Item const& x) { return x.kind.contains (kind) && (name.isEmpty() || x.name == name); });
+    EXPECT_NE (i, nullptr) << "no " << kind << " " << name;
+    return i != nullptr ? *i : Item {};
+}
+
+// How many pixels of an area differ between two pictures.
+int apart_in (juce::Image const& a, juce::Image const& b, juce::Rectangle<int> area)
+{
+    return pixels_apart (a.getClippedImage (area), b.getClippedImage (area));
+}
+
+// The keys' (or pads') own area of a keyboard page: right of its buttons and sliders.
+juce::Rectangle<int> playing_area (Layout const& l, Item const& board)
+{
+    auto left = board.bounds.getX();
+
+    for (auto const& i : l.descendants (board))
+        if (i.kind.contains ("Button") || i.kind.contains ("Slider") || i.kind.contains ("Combo"))
+            if (i.bounds.getRight() < board.bounds.getCentreX())
+                left = juce::jmax (left, i.bounds.getRight());
+
+    for (auto const& i : l.items())
+        if ((i.kind.contains ("TextButton") || i.kind.contains ("Slider")) && board.bounds.contains (i.bounds)
+            && i.bounds.getRight() < board.bounds.getCentreX())
+            left = juce::jmax (left, i.bounds.getRight());
+
+    return board.bounds.withLeft (left + 4);
+}
+
+// The pointer away from the page, so nothing is drawn hovered.
+void pointer_away (Fixture& f)
+{
+    f.session.move_to ({ 5, f.session.screen_h() - 5 });
+}
+
+// A row on a page of the performance set: the pages are turned on first, as a musician does.
+Route perform_row (juce::String const& name, juce::String const& page, std::function<void (Fixture&)> act,
+                   std::function<void (Fixture&, Layout const&)> check)
+{
+    auto r = make (name, page, std::move (act), std::move (check));
+    r.before = [] (Fixture& f) { perform_pages_on (f); };
+    // Turning the pages on is kept in the settings before the row's own action.
+    return r;
+}
+
+// A bar button's row: pressed, it shows another state, or (its own check) what it opens.
+Route bar_button (juce::String const& page, juce::String const& text)
+{
+    auto keep = std::make_shared<Kept>();
+    return perform_row (page + " / " + text, page,
+                        [=] (Fixture& f) {
+                            f.last = f.session.settled();
+                            auto const b = button (f.last, text);
+                            keep->on = b.has_flag ("on");
+                            kept_picture() = f.session.stable_capture();
+                            f.session.click (b.centre());
+                        },
+                        [=] (Fixture& f, Layout const& l) {
+                            auto const page_area = f.main_window().bounds;
+                            auto const now = f.session.stable_capture();
+                            auto const* b = l.find ([&] (Item const& i) { return i.kind.contains ("Button") && i.text == text; });
+                            EXPECT_TRUE ((b != nullptr && b->has_flag ("on") != keep->on) || apart_in (kept_picture(), now, page_area) > 2000)
+                                << text << " changes what the page shows";
+                        });
+}
+
+std::vector<Route> perform_rows()
+{
+    std::vector<Route> rows;
+
+    // Perform: its bar.
+    for (auto const* text : { "Mixer", "All", "Macro", "Morph", "Range", "Banks", "Select", "XY Global", "Snap", "Auto" })
+    {
+        auto r = bar_button ("Perform", text);
+
+        // Morph's panel draws "Exclude Morph" cut; its mend is on another branch.
+        if (juce::String (text) == "Morph")
+            r.cut_known = { "Exclude Morph" };
+
+        rows.push_back (r);
+    }
+
+    rows.push_back (perform_row ("Perform / Back", "Perform", [] (Fixture& f) { f.press ("Back"); },
+                                 [] (Fixture& f, Layout const&) {
+                                     EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.of_kind ("PerformControls") == nullptr
+                                                                                        && l.with_text_within ("Synth 1", "Button", "Selector") != nullptr; }))
+                                         << "Back leaves the performance page for the selector";
+                                 }));
+
+    // Perform: the macro strip's first knob, Synth 1's Macro 1.
+    {
+        auto r = perform_row ("Perform / Synth 1 Macro 1 drag up", "Perform",
+                              [] (Fixture& f) {
+                                  auto const k = slider_item (f.session.settled(), "Macro 1");
+                                  f.session.drag (k.centre(), k.centre().translated (0, -60));
+                              },
+                              [] (Fixture& f, Layout const&) {
+                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return slider_item (l, "Macro 1").text.getDoubleValue() > 0.0; }, 5000))
+                                      << "Macro 1 turned up";
+                              });
+        r.stores = Stores::something;
+        r.check_after_restart = [] (Fixture&, Layout const& l) {
+            EXPECT_EQ (slider_item (l, "Macro 1").text.getDoubleValue(), 0.0) << "Macro 1 as the slot holds it";
+        };
+        rows.push_back (r);
+    }
+
+    // Perform: the first XY pad, assigned through its menu, then played.
+    auto const assign_pad = [] (Fixture& f) {
+        auto const pad = of_kind (f.session.settled(), "XYPad");
+        f.session.click (pad.centre(), 3);
+        f.pick ({ "Assign X", "Synth 1", "Filter", "Cutoff" });
+        f.session.click (pad.centre(), 3);
+        f.pick ({ "Assign Y", "Synth 1", "Filter", "Res" });
+    };
+    {
+        auto keep = std::make_shared<Kept>();
+        auto r = perform_row ("Perform / XY pad 1 / right-click Assign X and Y", "Perform",
+                              [=] (Fixture& f) {
+                                  kept_picture() = f.session.stable_capture();
+                                  assign_pad (f);
+                              },
+                              [=] (Fixture& f, Layout const& l) {
+                                  auto const pad = of_kind (l, "XYPad");
+                                  EXPECT_GT (apart_in (kept_picture(), f.session.stable_capture(), pad.bounds), 50)
+                                      << "the pad shows its assignment";
+                              });
+        r.stores = Stores::something;
+        r.check_after_restart = [] (Fixture&, Layout const&) {};
+        r.left_out = {};
+        rows.push_back (r);
+    }
+    {
+        auto r = perform_row ("Perform / XY pad 1 / drag", "Perform",
+                              [] (Fixture& f) {
+                                  auto const pad = of_kind (f.session.settled(), "XYPad");
+                                  f.session.drag (pad.centre(), pad.bounds.getTopRight().translated (-10, 10));
+                              },
+                              [] (Fixture& f, Layout const&) {
+                                  f.press ("Back");
+                                  open_page (f, "Synth 1");
+                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return dial (l, "Filter", "Res") > 0.0; }, 5000))
+                                      << "the pad's Y plays the Filter's Res";
+                              });
+        r.setup = assign_pad;
+        rows.push_back (r);
+    }
+
+    // Perform: the control bank's first slot, assigned through its menu, then moved.
+    auto const assign_slot = [] (Fixture& f) {
+        auto const bank = of_kind (f.session.settled(), "PerformControls");
+        auto const slot = juce::Point<int> (bank.bounds.getX() + bank.bounds.getWidth() / 32, bank.bounds.getCentreY());
+        f.session.click (slot, 3);
+        f.pick ({ "Assign", "Synth 1", "Filter", "Res" });
+    };
+    // The slider of the bank's first slot (its column), whatever it is named once assigned.
+    auto const slot_slider = [] (Layout const& l) {
+        auto const bank = of_kind (l, "PerformControls");
+        auto const x = bank.bounds.getX() + bank.bounds.getWidth() / 32;
+
+        for (auto const& i : l.descendants (bank))
+            if (i.kind.contains ("MySlider") && i.bounds.getX() <= x && x < i.bounds.getRight())
+                return i;
+
+        ADD_FAILURE() << "no slider in the bank's first slot";
+        return Item {};
+    };
+    {
+        auto keep = std::make_shared<Kept>();
+        auto r = perform_row ("Perform / bank slot 1 / right-click Assign", "Perform",
+                              [=] (Fixture& f) { assign_slot (f); },
+                              [=] (Fixture&, Layout const& l) {
+                                  EXPECT_NE (l.find ([] (Item const& i) { return i.kind.contains ("Label") && i.text.contains ("Res"); }), nullptr)
+                                      << "the slot names its parameter";
+                              });
+        r.stores = Stores::something;
+        r.check_after_restart = [] (Fixture&, Layout const& l) {
+            EXPECT_NE (l.find ([] (Item const& i) { return i.kind.contains ("Label") && i.text.contains ("Res"); }), nullptr)
+                << "the bank keeps its assignment";
+        };
+        rows.push_back (r);
+    }
+    {
+        auto r = perform_row ("Perform / bank slot 1 drag up", "Perform",
+                              [=] (Fixture& f) {
+                                  auto const s = slot_slider (f.session.settled());
+                                  f.session.drag (s.centre(), s.centre().translated (0, -60));
+                              },
+                              [] (Fixture& f, Layout const&) {
+                                  f.press ("Back");
+                                  open_page (f, "Synth 1");
+                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return dial (l, "Filter", "Res") > 0.0; }, 5000))
+                                      << "the slot moves the Filter's Res";
+                              });
+        r.setup = assign_slot;
+        rows.push_back (r);
+    }
+
+    // User: its bar.
+    rows.push_back (bar_button ("User", "Edit"));
+
+    // Pages and Snapshots show their rows, and the page keeps showing them at the next start.
+    for (auto const* text : { "Pages", "Snapshots" })
+    {
+        auto r = bar_button ("User", text);
+        r.stores = Stores::something;
+        r.may_change = { ".config/Knobforge-Reruzov/Knobforge-Reruzov.properties" };
+        r.check_after_restart = [t = juce::String (text)] (Fixture&, Layout const& l) {
+            auto const b = button (l, t);
+            EXPECT_TRUE (b.has_flag ("on")) << t << " still shows on";
+        };
+        rows.push_back (r);
+    }
+
+    rows.push_back (perform_row ("User / Back", "User", [] (Fixture& f) { f.press ("Back"); },
+                                 [] (Fixture& f, Layout const&) {
+                                     EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.of_kind ("CustomLayout") == nullptr; }))
+                                         << "Back leaves the user page";
+                                 }));
+
+    // Keys: its sliders.
+    for (auto const* slider : { "KeyWidth", "Vel" })
+    {
+        auto keep = std::make_shared<Kept>();
+        rows.push_back (perform_row (juce::String ("Keys / ") + slider + " drag", "Keys",
+                                     [=] (Fixture& f) {
+                                         auto const s = slider_item (f.session.settled(), slider);
+                                         keep->value = s.text.getDoubleValue();
+                                         auto const across = s.bounds.getWidth() > s.bounds.getHeight();
+                                         f.session.drag (s.centre(), s.centre() + (across ? juce::Point<int> (-40, 0) : juce::Point<int> (0, 60)));
+                                     },
+                                     [=] (Fixture& f, Layout const&) {
+                                         EXPECT_TRUE (f.wait ([&] (Layout const& l) { return slider_item (l, slider).text.getDoubleValue() < keep->value; }, 5000))
+                                             << slider << " moved down from " << keep->value;
+                                     }));
+    }
+
+    // Keys: its buttons, a key held, and Send Off letting it go.
+    for (auto const* text : { "Fixed", "Hold" })
+        rows.push_back (bar_button ("Keys", text));
+
+    auto const key_of = [] (Item const& board) { return board.bounds.getBottomLeft().translated (board.bounds.getWidth() / 4, -40); };
+    {
+        auto keep = std::make_shared<Kept>();
+        rows.push_back (perform_row ("Keys / Hold then a key", "Keys",
+                                     [=] (Fixture& f) {
+                                         f.press ("Hold");
+                                         auto const board = of_kind (f.session.settled(), "gui::Keyboard", "Keyboard");
+                                         kept_picture() = f.session.stable_capture();
+                                         f.session.click (key_of (board));
+                                     },
+                                     [=] (Fixture& f, Layout const& l) {
+                                         auto const board = of_kind (l, "gui::Keyboard", "Keyboard");
+                                         EXPECT_GT (apart_in (kept_picture(), f.session.stable_capture(), board.bounds), 200)
+                                             << "the held key is drawn held";
+                                     }));
+    }
+    {
+        auto keep = std::make_shared<Kept>();
+        auto r = perform_row ("Keys / Send Off", "Keys", [] (Fixture& f) { f.press ("Send Off"); pointer_away (f); },
+                              [=] (Fixture& f, Layout const& l) {
+                                  auto const board = of_kind (l, "gui::Keyboard", "Keyboard");
+                                  EXPECT_LT (apart_in (kept_picture(), f.session.stable_capture(), playing_area (l, board)), 200)
+                                      << "Send Off lets the held key go";
+                              });
+        r.setup = [=] (Fixture& f) {
+            f.press ("Hold");
+            pointer_away (f);
+            auto const board = of_kind (f.session.settled(), "gui::Keyboard", "Keyboard");
+            kept_picture() = f.session.stable_capture();
+            f.session.click (key_of (board));
+        };
+        rows.push_back (r);
+    }
+
+    // Drumpad: a pad played becomes the selected pad, which pulses in its colour; the pad selected
+    // before (Drum 1, at the start) stops.
+    {
+        auto const pulses = [] (Fixture& f, juce::Rectangle<int> area) {
+            auto const first = f.session.capture();
+
+            for (int i = 0; i < 40; ++i)
+                if (apart_in (first, f.session.capture(), area) > 200)
+                    return true;
+
+            return false;
+        };
+        auto const quarter = [] (Layout const& l, Item const& board, bool right) {
+            auto const area = playing_area (l, board);
+            return area.withWidth (area.getWidth() / 2).withHeight (area.getHeight() / 2).translated (right ? area.getWidth() / 2 : 0, 0).reduced (20);
+        };
+        rows.push_back (perform_row ("Drumpad / Drum 2 pad played", "Drumpad",
+                                     [=] (Fixture& f) {
+                                         f.last = f.session.settled();
+                                         auto const board = of_kind (f.last, "gui::Keyboard", "Drumpad");
+                                         f.session.click (quarter (f.last, board, true).getCentre());
+                                         pointer_away (f);
+                                     },
+                                     [=] (Fixture& f, Layout const& l) {
+                                         auto const board = of_kind (l, "gui::Keyboard", "Drumpad");
+                                         EXPECT_TRUE (pulses (f, quarter (l, board, true))) << "Drum 2 is the selected pad and pulses";
+                                         EXPECT_FALSE (pulses (f, quarter (l, board, false))) << "Drum 1 no longer pulses";
+                                     }));
+    }
+    {
+        auto r = perform_row ("Drumpad / Fixed Vel", "Drumpad", {}, {});
+        r.left_out = "its text is being mended on another branch (\"Fixed Vel\"); the row joins when it lands";
+        rows.push_back (r);
+    }
+
+    return rows;
+}
+
+std::vector<Route> const perform_table = perform_rows();
+
+KF_ROUTE_TABLE (Perform, perform_table);
+
+} // namespace
