@@ -102,13 +102,7 @@ std::vector<Route> perform_rows()
     // Perform: its bar.
     for (auto const* text : { "Mixer", "All", "Macro", "Morph", "Range", "Banks", "Select", "XY Global", "Snap", "Auto" })
     {
-        auto r = bar_button ("Perform", text);
-
-        // Morph's panel draws "Exclude Morph" cut; its mend is on another branch.
-        if (juce::String (text) == "Morph")
-            r.cut_known = { "Exclude Morph" };
-
-        rows.push_back (r);
+        rows.push_back (bar_button ("Perform", text));
     }
 
     rows.push_back (perform_row ("Perform / Back", "Perform", [] (Fixture& f) { f.press ("Back"); },
@@ -335,7 +329,7 @@ std::vector<Route> perform_rows()
     }
     {
         auto r = perform_row ("Drumpad / Fixed Vel", "Drumpad", {}, {});
-        r.left_out = "its text is being mended on another branch (\"Fixed Vel\"); the row joins when it lands";
+        r.left_out = "driven with every button whose text a click changes by ScreenWalkTest.AButtonKeepsTheTextItsClickGave";
         rows.push_back (r);
     }
 

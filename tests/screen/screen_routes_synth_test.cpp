@@ -213,7 +213,7 @@ void filter_rows (std::vector<Route>& rows, juce::String const& page, bool every
     }
 
     auto finer = make (page + " / Filter / Res Ctrl+wheel (finer)", page, {}, {});
-    finer.left_out = "a Ctrl+wheel step is not yet finer than a plain one; the mend is on another branch and the row joins when it lands";
+    finer.left_out = "driven with its kind by ScreenWalkTest.CtrlWithTheWheelMovesEachKindOfControlOneStepPerNotch (Res among six kinds of control)";
     rows.push_back (finer);
 
     auto learn = make (page + " / Filter / Res right-click / MIDI Learn", page, {}, {});

@@ -309,10 +309,10 @@ std::vector<Route> view_rows()
 
     {
         auto r = make ("V-Macro / V-Macro 1 / Pos moves its target and marks its section", "V-Macro", {}, {});
-        r.left_out = "a V-Macro's move does not yet mark its target's section (\"*Filter\"); the mend is on another branch";
+        r.left_out = "driven by ScreenWalkTest.AVMacroMoveMarksItsDestinationsSection (aimed at Cutoff through the Dest grid, turned, \"*Filter\" shown)";
         rows.push_back (r);
         auto full = make ("V-Macro / Full on and off", "V-Macro", {}, {});
-        full.left_out = "the page's Full on/off selector is being mended on another branch";
+        full.left_out = "driven with every page of the bar by ScreenWindowFitTest.FullOffAndOnKeepsEveryPageLitAndTheSubPanelReachable";
         rows.push_back (full);
     }
 
