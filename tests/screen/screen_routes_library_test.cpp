@@ -264,6 +264,24 @@ std::vector<Route> bar_rows()
                 .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*Patch_4.xml"); })
                 .before (full);
         }(),
+        // SHIFT-Store To asks for the name after the pick: the name goes into the slot picked.
+        steps::Row()
+            .name ("Patch bar / SHIFT-Store To / Slot picked / Name typed / Return").page ("Faves")
+            .act ([] (Fixture& f) {
+                steps::bar_click (f, "Store To", { "Shift_L" });
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { auto const* b = Fixture::bar_button (l, "Store To");
+                                                            return b != nullptr && b->has_flag ("on"); }));
+                steps::pick_slot (f, 9);
+                steps::answer_name (f, "Ember");
+            })
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "9: Ember"; })) << steps::list_text (f.last);
+            })
+            .stores (Stores::something)
+            .check_after_restart ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "9: Ember"; })) << steps::list_text (f.last);
+            })
+            .before (full),
         step_row ("Faves", "Patch bar / Next", "+", 1, 2),
         step_row ("Faves", "Patch bar / Previous", "-", 3, 2),
         step_row ("XY Perf", "Compact bar / Next", "+", 1, 2),
