@@ -164,15 +164,16 @@ std::vector<Route> bank_rows()
         steps::Row()
             .name ("Patch bar / Save Bank / Name typed / Return").page ("Faves")
             .act ([] (Fixture& f) {
+                // A name with "_" in it, as a musician's file names often have.
                 steps::bar_click (f, "Save Bank");
-                steps::answer_chooser (f, "Save Bank", "routebank");
-                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Saved routebank.xml"); }, 5000))
+                steps::answer_chooser (f, "Save Bank", "route_bank");
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Saved route_bank.xml"); }, 5000))
                     << "the box says where the bank went: " << steps::dialog_text (f.last);
                 steps::dialog_button (f, "OK");
             })
             .check ([] (Fixture& f, Layout const&) { EXPECT_EQ (f.last.modal(), nullptr); })
-            .may_change ({ "*routebank*", "*.settings" })
-            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*routebank*"); })
+            .may_change ({ "*route_bank*", "*.settings" })
+            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*route_bank.xml"); })
             .before (full),
         steps::Row()
             .name ("Patch bar / Load Bank / File picked / Open").page ("Faves")
