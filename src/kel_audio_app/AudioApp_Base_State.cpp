@@ -19,7 +19,19 @@ void AudioApp_Base::store (juce::XmlElement& element)
     auto* hub = get_hub();
 
     if (hub != nullptr && hub->store_settings)
+    {
+        // The hub and the window keep some settings until an auto-save writes them: they go
+        // into the settings file first, so the document holds what the page shows.
+        if (auto* file = m_app_state->get_settings_file())
+        {
+            hub->store (*file);
+
+            if (m_main_gui != nullptr)
+                m_main_gui->store_props (*file);
+        }
+
         store_settings_into (*general);
+    }
 
     if (! m_is_ext_app && m_presets != nullptr)
         m_presets->store (element);
@@ -86,8 +98,22 @@ void AudioApp_Base::restore_settings_from (juce::XmlElement const& general)
 
     m_app_state->merge_settings (values);
 
-    if (! values.empty())
-        m_app_state->save_settings (true);
+    if (values.empty())
+        return;
+
+    m_app_state->save_settings (true);
+
+    // The hub and the window take the loaded values now, as at a start: otherwise they would keep
+    // the old ones and write them over the loaded ones at their next auto-save. The hub tells its
+    // listeners (the settings page reads its values back).
+    if (auto* file = m_app_state->get_settings_file(); file != nullptr && ! is_ext_app())
+    {
+        if (auto* hub = get_hub())
+            hub->restore (*file);
+
+        if (m_main_gui != nullptr)
+            m_main_gui->restore_props (*file);
+    }
 }
 
 void AudioApp_Base::store_current_state (juce::XmlElement& element)

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 
@@ -194,18 +196,34 @@ TEST_F (AppStateIOTest, WholeStateRoundTripsSettingsBankAndWindow)
     source.add_window().page = 3;
     source.state().set_setting ("alpha", 1);
     source.state().set_setting ("beta", "two words");
+    // The hub's skin as the file gives it (a start takes the stored skin only with this key).
+    source.state().set_setting ("default_skin_set", 1);
     source.get_hub()->store_settings = true;
 
     juce::XmlElement root ("Knobforge-Reruzov");
     source.store (root);
     EXPECT_EQ (child_tags (root), juce::StringArray ({ "General", "Bank", "Window" }));
 
-    auto const* properties = root.getChildByName ("General")->getChildByName ("Properties");
-    ASSERT_NE (properties, nullptr);
-    auto const* last = properties->getChildElement (properties->getNumChildElements() - 1);
-    EXPECT_EQ (last->getTagName(), "Property");
-    EXPECT_EQ (last->getStringAttribute ("name"), "beta");
-    EXPECT_EQ (last->getStringAttribute ("val"), "two words");
+    // The settings as name and value, whatever their order.
+    auto const properties_of = [] (juce::XmlElement const& document)
+    {
+        std::map<juce::String, juce::String> values;
+        auto const* general = document.getChildByName ("General");
+        auto const* properties = general != nullptr ? general->getChildByName ("Properties") : nullptr;
+
+        if (properties != nullptr)
+            for (auto const* p : properties->getChildIterator())
+                values[p->getStringAttribute ("name")] = p->getStringAttribute ("val");
+
+        return values;
+    };
+
+    auto const saved = properties_of (root);
+    ASSERT_EQ (saved.count ("beta"), 1u);
+    EXPECT_EQ (saved.at ("beta"), "two words");
+    // The hub's own settings go with them, as the hub holds them now (not only once auto-saved).
+    ASSERT_EQ (saved.count ("midi_sets_dirty"), 1u);
+    EXPECT_EQ (saved.at ("midi_sets_dirty"), source.get_hub()->midi_sets_dirty.load() ? "1" : "0");
 
     State_App target (settings_b.get());
     auto& window = target.add_window();
@@ -222,7 +240,10 @@ TEST_F (AppStateIOTest, WholeStateRoundTripsSettingsBankAndWindow)
     target.get_hub()->store_settings = true;
     juce::XmlElement again ("Knobforge-Reruzov");
     target.store (again);
-    EXPECT_TRUE (again.isEquivalentTo (&root, false)) << again.toString() << "\n" << root.toString();
+    EXPECT_TRUE (properties_of (again) == saved) << again.toString() << "\n" << root.toString();
+
+    for (auto const* tag : { "Bank", "Window" })
+        EXPECT_TRUE (again.getChildByName (tag)->isEquivalentTo (root.getChildByName (tag), false)) << tag;
 }
 
 TEST_F (AppStateIOTest, SettingsTravelOnlyWhenTheHubAsks)

@@ -1,5 +1,7 @@
 #include "screen/ScreenFixture.h"
 
+#include <algorithm>
+
 namespace kf_screen
 {
 
@@ -64,20 +66,61 @@ void Fixture::pick (juce::StringArray const& path)
         SCOPED_TRACE (path[i].toStdString());
         ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_text (path[i], "PopupMenu") != nullptr; }));
         auto const shown = juce::Time::getMillisecondCounter();
-        // A menu window may still move as it opens: the item is found where it came to rest.
-        last = session.settled();
-        auto const* item = last.with_text (path[i], "PopupMenu");
-        ASSERT_NE (item, nullptr);
-        session.move_to (item->centre());
+        // A menu window may still move as it opens: the item is found where it came to rest,
+        // in the menu's view.
+        auto const caption = path[i];
+        auto const item = menu_entry_in_view ([&caption] (Item const& e) { return e.kind.contains ("PopupMenu") && e.text == caption; });
+        ASSERT_FALSE (item.bounds.isEmpty()) << "the menu shows " << caption;
+        session.move_to (item.centre());
 
         if (i + 1 == path.size())
         {
             wait_out_menu_opening (shown);
-            session.click (item->centre());
+            session.click (item.centre());
         }
     }
 
     ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("PopupMenu") == nullptr; }));
+}
+
+Item Fixture::menu_entry_in_view (std::function<bool (Item const&)> const& entry)
+{
+    // Where the pointer scrolls a menu that holds more than it shows: a band at its top and its
+    // bottom edge (the toolkit's scroll zone, with a margin).
+    constexpr int scroll_band = 28;
+    juce::Rectangle<int> const screen { 0, 0, session.screen_w(), session.screen_h() };
+
+    for (int step = 0; step < 100; ++step)
+    {
+        last = session.settled();
+        auto const* item = last.find (entry);
+
+        if (item == nullptr)
+            return {};
+
+        auto const chain = last.ancestors (*item);
+        auto const window = std::find_if (chain.begin(), chain.end(), [] (Item const& i) { return i.kind.contains ("MenuWindow"); });
+
+        if (window == chain.end())
+            return *item;
+
+        auto const view = window->bounds.getIntersection (screen);
+        auto const inside = last.descendants (*window);
+        auto const scrolls = std::any_of (inside.begin(), inside.end(), [&view] (Item const& i) {
+            return i.kind.contains ("PopupMenu") && ! i.bounds.isEmpty() && ! view.contains (i.bounds);
+        });
+        auto const clear = scrolls ? view.reduced (0, scroll_band) : view;
+
+        if (clear.contains (item->bounds.getCentre()) && view.contains (item->bounds))
+            return *item;
+
+        // One notch of the wheel over the menu's middle, towards the entry.
+        auto const down = item->bounds.getCentreY() > view.getCentreY();
+        session.move_to (view.getCentre());
+        session.click (view.getCentre(), down ? 5 : 4);
+    }
+
+    return {};
 }
 
 void Fixture::wait_out_menu_opening (juce::uint32 shown)

@@ -47,6 +47,11 @@ public:
     // A menu takes no release within 250 ms of opening, on the application's clock, which only
     // real time moves: what is left of 300 ms since the menu was seen open.
     static void wait_out_menu_opening (juce::uint32 shown);
+    // The open menu's entry that matches, brought into the menu's view first with the wheel over
+    // the menu, as a musician scrolls a long menu (an entry below its edge is listed at a place no
+    // click reaches, and the pointer moved there would scroll the menu under it); an empty item
+    // when the menu never shows it.
+    Item menu_entry_in_view (std::function<bool (Item const&)> const& entry);
 
     // The Filter's "Res" dial one step up, with the Up key over it; its section shows the mark.
     void turn_resonance_up();

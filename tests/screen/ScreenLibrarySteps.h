@@ -88,10 +88,15 @@ inline void pick_slot (Fixture& f, int n)
     f.session.click ({ combo.bounds.getRight() - 6, combo.bounds.getCentreY() });
     ASSERT_TRUE (f.wait ([&entry] (Layout const& l) { return l.find (entry) != nullptr; })) << "the menu lists " << prefix;
     auto const shown = juce::Time::getMillisecondCounter();
-    f.last = f.session.settled();
-    auto const item = *f.last.find (entry);
+    // A slot below the menu's edge is scrolled into view first: clicked where the list put it,
+    // off the screen, the menu would scroll under the pointer and take another slot, or none.
+    auto const item = f.menu_entry_in_view (entry);
+    ASSERT_FALSE (item.bounds.isEmpty()) << "the menu shows " << prefix;
     f.session.move_to (item.centre());
     Fixture::wait_out_menu_opening (shown);
+    f.last = f.session.settled();
+    auto const* still = f.last.find (entry);
+    ASSERT_TRUE (still != nullptr && still->bounds == item.bounds) << "the entry stays under the pointer";
     f.session.click (item.centre());
 }
 

@@ -1,6 +1,8 @@
 #include "screen/ScreenSession.h"
 #include "support/views/Screenshots.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstring>
@@ -298,7 +300,8 @@ void Session::hold (juce::StringArray const& keysyms, bool down)
 
 void Session::type (juce::String const& text)
 {
-    m_screen->type (text);
+    // A character left out would make a name the test then looks for in vain.
+    EXPECT_TRUE (m_screen->type (text)) << "every character of \"" << text << "\" is on a key of the server's map";
 }
 
 juce::Image Session::capture()

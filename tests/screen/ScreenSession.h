@@ -68,6 +68,8 @@ public:
     // Presses (down) or releases keys by keysym name ("Shift_L", "Control_L"), as a hand holds
     // them through the clicks and drags between.
     void hold (juce::StringArray const& keysyms, bool down);
+    // Types the text key by key, SHIFT held where a character needs it; a character on no key
+    // fails the test.
     void type (juce::String const& text);
 
     // The X server's own picture of the whole screen.

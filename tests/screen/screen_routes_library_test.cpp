@@ -164,15 +164,16 @@ std::vector<Route> bank_rows()
         steps::Row()
             .name ("Patch bar / Save Bank / Name typed / Return").page ("Faves")
             .act ([] (Fixture& f) {
+                // A name with "_" in it, as a musician's file names often have.
                 steps::bar_click (f, "Save Bank");
-                steps::answer_chooser (f, "Save Bank", "routebank");
-                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Saved routebank.xml"); }, 5000))
+                steps::answer_chooser (f, "Save Bank", "route_bank");
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Saved route_bank.xml"); }, 5000))
                     << "the box says where the bank went: " << steps::dialog_text (f.last);
                 steps::dialog_button (f, "OK");
             })
             .check ([] (Fixture& f, Layout const&) { EXPECT_EQ (f.last.modal(), nullptr); })
-            .may_change ({ "*routebank*", "*.settings" })
-            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*routebank*"); })
+            .may_change ({ "*route_bank*", "*.settings" })
+            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*route_bank.xml"); })
             .before (full),
         steps::Row()
             .name ("Patch bar / Load Bank / File picked / Open").page ("Faves")
@@ -264,6 +265,24 @@ std::vector<Route> bar_rows()
                 .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*Patch_4.xml"); })
                 .before (full);
         }(),
+        // SHIFT-Store To asks for the name after the pick: the name goes into the slot picked.
+        steps::Row()
+            .name ("Patch bar / SHIFT-Store To / Slot picked / Name typed / Return").page ("Faves")
+            .act ([] (Fixture& f) {
+                steps::bar_click (f, "Store To", { "Shift_L" });
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { auto const* b = Fixture::bar_button (l, "Store To");
+                                                            return b != nullptr && b->has_flag ("on"); }));
+                steps::pick_slot (f, 9);
+                steps::answer_name (f, "Ember");
+            })
+            .check ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "9: Ember"; })) << steps::list_text (f.last);
+            })
+            .stores (Stores::something)
+            .check_after_restart ([] (Fixture& f, Layout const&) {
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "9: Ember"; })) << steps::list_text (f.last);
+            })
+            .before (full),
         step_row ("Faves", "Patch bar / Next", "+", 1, 2),
         step_row ("Faves", "Patch bar / Previous", "-", 3, 2),
         step_row ("XY Perf", "Compact bar / Next", "+", 1, 2),

@@ -165,6 +165,63 @@ std::vector<Route> settings_rows()
         })
         .before (full));
 
+    // Saved with Show Vals on, Show Vals turned off, the saved file loaded: Show Vals is on again.
+    rows.push_back (steps::Row()
+        .name ("Settings / Load / File picked / Open").page ("Settings")
+        .act ([] (Fixture& f) {
+            auto toggle = steps::settings_control (f, "Show Vals", "ToggleButton");
+            ASSERT_FALSE (toggle.bounds.isEmpty());
+            f.session.click (toggle.centre());
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return ticked (l, "Show Vals"); }));
+            auto button = steps::settings_control (f, "Save", "TextButton");
+            f.session.click (button.centre());
+            steps::answer_chooser (f, "Save All", "routeall");
+            toggle = steps::settings_control (f, "Show Vals", "ToggleButton");
+            f.session.click (toggle.centre());
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return ! ticked (l, "Show Vals"); }));
+            button = steps::settings_control (f, "Load", "TextButton");
+            f.session.click (button.centre());
+            steps::dialog_button (f, "Ok", false);
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::chooser_shows (l, "Load All"); }, 5000));
+            steps::pick_in_chooser (f, "Load All", "routeall", "Open");
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return ticked (l, "Show Vals"); })) << "the loaded settings turn Show Vals on";
+        })
+        .stores (Stores::something)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return ticked (l, "Show Vals"); }));
+        })
+        .before (full));
+
+    // The MIDI monitor as a musician reaches it: its toggle on the page, the alert that asks for a
+    // restart, and after the restart the selector's "MIDI Mon", which opens the monitor.
+    rows.push_back (steps::Row()
+        .name ("Settings / MIDI Monitor / Restart / MIDI Mon").page ("Settings")
+        .act ([] (Fixture& f) {
+            auto const toggle = steps::settings_control (f, "MIDI Monitor", "ToggleButton");
+            ASSERT_FALSE (toggle.bounds.isEmpty()) << "the page offers the MIDI monitor";
+            f.session.click (toggle.centre());
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Please restart the application."); }, 5000))
+                << steps::dialog_text (f.last);
+            steps::dialog_button (f, "OK");
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return ticked (l, "MIDI Monitor"); }));
+        })
+        .stores (Stores::something)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_text_within ("MIDI Mon", "Button", "Selector") != nullptr; }))
+                << "the selector offers the monitor after the restart";
+            f.select ("MIDI Mon");
+            EXPECT_TRUE (f.wait ([] (Layout const& l) {
+                auto const* monitor = l.of_kind ("MIDI_Monitor");
+                return monitor != nullptr && ! monitor->bounds.isEmpty() && l.with_text_within ("Clear", "Button", "MIDI_Monitor") != nullptr;
+            })) << "the monitor opens";
+            f.session.save ("route_Settings_MIDI_Monitor_opened");
+        })
+        .before (full));
+
     rows.push_back (steps::Row()
         .name ("Settings / User Guide").page ("Settings")
         .left_out ("the button is disabled where no user guide can be opened (no xdg-open on this machine); that it says so "

@@ -138,6 +138,9 @@ public:
 
     // kel_midi::MIDIProcessor::Listener: the read-back of the stored state into the controls.
     void midi_processor_state_changed (kel_midi::MIDIProcessor* hub) override;
+    // After a Load All: every toggle that is a setting shows the loaded value, and the window
+    // follows the ones that changed (a device page adds its own).
+    virtual void read_back_settings();
     void midi_pc_received (int, int, int) override {}
     void midi_host_out() override {}
     void midi_in_received (kel_midi::Parameter*, int) override {}
@@ -320,6 +323,9 @@ private:
     void read_back_combos (kel_midi::MIDIProcessor& hub);
     void read_back_toggles (kel_midi::MIDIProcessor& hub);
     void read_back_midi_ch (kel_midi::MIDIProcessor& hub);
+    struct Setting_Toggle { juce::ToggleButton& toggle; char const* key; bool fallback; };
+    std::vector<Setting_Toggle> setting_toggles();
+    void read_back_setting_toggles();
 
     // Layout parts.
     void layout_desktop (int h);

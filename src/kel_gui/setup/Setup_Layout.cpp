@@ -480,7 +480,11 @@ void Setup::load_save_all (bool load, bool)
         return;
 
     if (load)
-        kel_midi::FileIO::load_all ("xml", *a, true, true);
+        kel_midi::FileIO::load_all ("xml", *a, true, true, [self = juce::Component::SafePointer<Setup> (this)] (bool loaded)
+        {
+            if (loaded && self != nullptr)
+                self->read_back_settings();
+        });
     else
         kel_midi::FileIO::save_all ("xml", *a, true, true);
 }

@@ -389,10 +389,15 @@ void Setup::ask_load_all()
         if (! ok || a == nullptr)
             return;
 
-        kel_midi::FileIO::load_all ("xml", *a, true, true, [a] (bool loaded)
+        kel_midi::FileIO::load_all ("xml", *a, true, true, [a, self] (bool loaded)
         {
-            if (loaded)
-                a->do_auto_save_new (-1, Auto_Save::whole_state_when_disabled);
+            if (! loaded)
+                return;
+
+            a->do_auto_save_new (-1, Auto_Save::whole_state_when_disabled);
+
+            if (self != nullptr)
+                self->read_back_settings();
         });
     });
 }
@@ -627,6 +632,57 @@ void Setup::read_back_toggles (kel_midi::MIDIProcessor& hub)
     set_quietly (track_pc_refresh_toggle, bool_of ("track_pc_refresh"));
     set_quietly (load_at_startup_toggle, bool_of ("plugin_load_at_startup"));
     set_quietly (writes_auto_save_toggle, bool_of ("plugin_writes_auto_save"));
+    read_back_setting_toggles();
+}
+
+// The toggles that are settings of the application only (no hub value), with the state a
+// setting never stored reads as.
+std::vector<Setup::Setting_Toggle> Setup::setting_toggles()
+{
+    return { { show_env_toggle, "show_env", true },
+             { show_env_controls_toggle, "show_env_controls", true },
+             { show_macro_mod_map_toggle, "show_macro_mod_map", true },
+             { combine_macros_toggle, "combine_macros", false },
+             { desktop_touch_toggle, "desktop_touch", false },
+             { auto_upload_toggle, "auto_upload", false },
+             { auto_send_toggle, "auto_send", false },
+             { param_show_dirty_toggle, "param_show_dirty", false } };
+}
+
+void Setup::read_back_setting_toggles()
+{
+    auto* s = state();
+
+    if (s == nullptr)
+        return;
+
+    for (auto const& row : setting_toggles())
+        set_quietly (row.toggle, (bool) s->get_setting_with_default (row.key, row.fallback));
+
+    // The monitor's toggle shows the setting the start read (red while on).
+    auto const monitor = (bool) s->get_setting_with_default ("show_midi_monitor", false);
+    set_quietly (show_midi_monitor_toggle, monitor);
+    show_midi_monitor_toggle.setColour (juce::ToggleButton::textColourId, monitor ? juce::Colours::red : juce::Colours::white);
+}
+
+// After a Load All: the hub took its values from the loaded settings and read them back into the
+// page (midi_processor_state_changed); the page now shows the loaded settings of its own and the
+// window takes them as after a click: the envelope, the selector, the dirty marks, the values.
+void Setup::read_back_settings()
+{
+    read_back_setting_toggles();
+
+    if (auto* w = window())
+    {
+        w->update_envelope();
+        w->rebuild_selector();
+        w->repaint();
+    }
+
+    if (auto* registry = get_registry())
+        registry->refresh_dirty();
+
+    update_value_display();
 }
 
 void Setup::read_back_combos (kel_midi::MIDIProcessor& hub)

@@ -134,9 +134,13 @@ void Reruzov_Setup::setup_flex (bool)
     {
         add_row ({ &ignore_session_patch_toggle, &show_macro_bar_toggle });
         add_row ({ &track_session_change_toggle, &multi_macro_mod_toggle });
+        // The MIDI monitor is offered on the desktop only: its toggle is the way to it (the
+        // selector shows it after a restart).
+        add_row ({ &show_midi_monitor_toggle });
     }
 
     macro_mod_on_synth_toggle.setVisible (on_synth_shown);
+    show_midi_monitor_toggle.setVisible (! kel_app::AppState::is_touch());
     resized();
 }
 
@@ -167,6 +171,27 @@ void Reruzov_Setup::midi_processor_state_changed (kel_midi::MIDIProcessor* hub)
                             ? s->get_setting ("ignore_session_patch").toString().getIntValue() != 0
                             : device->ignore_session_patch.load();
     ignore_session_patch_toggle.setToggleState (ignore, juce::dontSendNotification);
+}
+
+void Reruzov_Setup::read_back_settings()
+{
+    kel_gui::Setup::read_back_settings();
+    auto* s = state();
+    auto* device = device_hub();
+
+    // The macro/mod views as the hub loaded them, either way: a view loaded off goes off.
+    if (device != nullptr)
+        for (auto* t : { &macro_mod_on_synth_toggle, &multi_macro_mod_toggle })
+            t->setToggleState ((t == &macro_mod_on_synth_toggle ? device->show_macro_mod : device->show_full_synth).load(),
+                               juce::sendNotificationSync);
+
+    if (s == nullptr)
+        return;
+
+    // The page's own settings, with the defaults a start gives them; the macro bar's window follows.
+    track_session_change_toggle.setToggleState ((bool) s->get_setting_with_default ("track_session_change", false),
+                                                juce::dontSendNotification);
+    show_macro_bar_toggle.setToggleState ((bool) s->get_setting_with_default ("show_macro_bar", true), juce::sendNotificationSync);
 }
 
 void Reruzov_Setup::buttonClicked (juce::Button* button)

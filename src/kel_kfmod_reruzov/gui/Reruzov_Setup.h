@@ -24,6 +24,7 @@ public:
     void setup_flex (bool) override;
     void midi_port_channel_changed (kel_midi::MIDIPort*, int, int) override {}
     void midi_processor_state_changed (kel_midi::MIDIProcessor* hub) override;
+    void read_back_settings() override;
     void comboBoxChanged (juce::ComboBox* combo) override;
     void buttonClicked (juce::Button* button) override;
 

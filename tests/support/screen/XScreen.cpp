@@ -180,13 +180,70 @@ void XScreen::hold (juce::StringArray const& keysyms, bool down)
     sync();
 }
 
-void XScreen::type (juce::String const& text)
+std::optional<XScreen::Stroke> XScreen::stroke_for (juce::juce_wchar c) const
 {
+    auto* display = x (m_display);
+
+    if (display == nullptr)
+        return std::nullopt;
+
+    // A character's keysym is its code point in Latin-1, or the Unicode range above it; the name
+    // of the character ("_" is "underscore") is not the keysym's name, so no name lookup.
+    auto const sym = (KeySym) (c < 0x100 ? (unsigned long) c : 0x01000000ul | (unsigned long) c);
+    auto const code = XKeysymToKeycode (display, sym);
+
+    if (code == 0)
+        return std::nullopt;
+
+    // The key's own level or its shifted one: "_" sits over "-", "(" over "9", "A" over "a".
+    int per_code = 0;
+    auto* syms = XGetKeyboardMapping (display, code, 1, &per_code);
+
+    if (syms == nullptr)
+        return std::nullopt;
+
+    std::optional<Stroke> stroke;
+
+    if (per_code > 0 && syms[0] == sym)
+        stroke = Stroke { code, false };
+    else if (per_code > 1 && syms[1] == sym)
+        stroke = Stroke { code, true };
+
+    XFree (syms);
+    return stroke;
+}
+
+bool XScreen::type (juce::String const& text)
+{
+    auto* display = x (m_display);
+    auto const shift = display != nullptr ? XKeysymToKeycode (display, XStringToKeysym ("Shift_L")) : 0;
+    auto all = true;
+
     for (auto c : text)
     {
-        auto const upper = juce::CharacterFunctions::isUpperCase (c);
-        key (juce::String::charToString (c), upper ? juce::StringArray { "Shift_L" } : juce::StringArray {});
+        auto const stroke = stroke_for (c);
+
+        // A character no key of the server's map makes is not typed: typing on would give a
+        // text with a hole in it that the test would then find nowhere.
+        if (! stroke.has_value())
+        {
+            all = false;
+            continue;
+        }
+
+        if (stroke->shifted)
+            XTestFakeKeyEvent (display, shift, True, CurrentTime);
+
+        XTestFakeKeyEvent (display, stroke->keycode, True, CurrentTime);
+        XTestFakeKeyEvent (display, stroke->keycode, False, CurrentTime);
+
+        if (stroke->shifted)
+            XTestFakeKeyEvent (display, shift, False, CurrentTime);
+
+        sync();
     }
+
+    return all;
 }
 
 juce::Image XScreen::capture()

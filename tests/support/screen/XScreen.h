@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -57,7 +58,17 @@ public:
     void key (juce::String const& keysym, juce::StringArray const& modifiers = {});
     // Presses (down) or releases keys by keysym name ("Shift_L", "Control_L").
     void hold (juce::StringArray const& keysyms, bool down);
-    void type (juce::String const& text);
+    // Types the text key by key, SHIFT held for the characters on a key's shifted level ("A",
+    // "_", "(", ")"). False when a character is on no key of the server's map (it is left out).
+    bool type (juce::String const& text);
+    // The key that makes a character, and whether SHIFT is held for it; none when no key of the
+    // server's map makes it.
+    struct Stroke
+    {
+        unsigned keycode = 0;
+        bool shifted = false;
+    };
+    std::optional<Stroke> stroke_for (juce::juce_wchar c) const;
 
     // The X server's own picture of the whole screen.
     juce::Image capture();

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 namespace
 {
 
@@ -486,6 +489,88 @@ TEST_F (WindowSetupTest, ConfigurableChannelsAreStoredForTheNextStartWithAnAlert
     m_hub->ignore_session_patch = true;
     own.midi_processor_state_changed (m_hub);
     EXPECT_TRUE (own.ignore_session_patch_toggle.getToggleState());
+}
+
+//==============================================================================================
+// Save All and Load All
+
+// Every toggle of the page that is kept in the settings file: switched away from how a fresh start
+// shows it, saved with "Save All", switched back, loaded with "Load All": the page shows the saved
+// state at once, the settings file holds it, and a restart shows it again.
+TEST_F (WindowSetupTest, LoadAllBringsBackEverySavedSettingOnThePageAndAfterARestart)
+{
+    struct Row { char const* name; std::function<juce::ToggleButton& (Reruzov_Setup&)> toggle; char const* key; };
+    std::vector<Row> const rows {
+        { "Show Vals", [] (Reruzov_Setup& p) -> juce::ToggleButton& { return p.show_vals_toggle; }, "show_vals" },
+        { "Show Envelope", [] (Reruzov_Setup& p) -> juce::ToggleButton& { return p.show_env_toggle; }, "show_env" },
+        { "Show Envelope Controls", [] (Reruzov_Setup& p) -> juce::ToggleButton& { return p.show_env_controls_toggle; }, "show_env_controls" },
+        { "Show Mapped", [] (Reruzov_Setup& p) -> juce::ToggleButton& { return p.show_macro_mod_map_toggle; }, "show_macro_mod_map" },
+        { "Combine Macros", [] (Reruzov_Setup& p) -> juce::ToggleButton& { return p.combine_macros_toggle; }, "combine_macros" },
+        { "Desktop Touch", [] (Reruzov_Setup& p) -> juce::ToggleButton& { return p.desktop_touch_toggle; }, "desktop_touch" },
+        { "Auto Upload", [] (Reruzov_Setup& p) -> juce::ToggleButton& { return p.auto_upload_toggle; }, "auto_upload" },
+        { "Track Prog Change", [] (Reruzov_Setup& p) -> juce::ToggleButton& { return p.track_pc_toggle; }, "track_pc" },
+        { "Load at startup", [] (Reruzov_Setup& p) -> juce::ToggleButton& { return p.load_at_startup_toggle; }, "plugin_load_at_startup" },
+        { "Show dirty params", [] (Reruzov_Setup& p) -> juce::ToggleButton& { return p.param_show_dirty_toggle; }, "param_show_dirty" },
+        { "MIDI Thru", [] (Reruzov_Setup& p) -> juce::ToggleButton& { return p.midi_thru_toggle; }, "midi_thru" },
+        { "MIDI Dirty", [] (Reruzov_Setup& p) -> juce::ToggleButton& { return p.midi_sets_dirty_toggle; }, "midi_sets_dirty" },
+        { "Ignore Session Patch", [] (Reruzov_Setup& p) -> juce::ToggleButton& { return p.ignore_session_patch_toggle; }, "ignore_session_patch" },
+        { "Track Session Change", [] (Reruzov_Setup& p) -> juce::ToggleButton& { return p.track_session_change_toggle; }, "track_session_change" },
+        { "Show Macro Bar", [] (Reruzov_Setup& p) -> juce::ToggleButton& { return p.show_macro_bar_toggle; }, "show_macro_bar" },
+        { "Show Multi Macro/Mod", [] (Reruzov_Setup& p) -> juce::ToggleButton& { return p.multi_macro_mod_toggle; }, "show_full_synth" },
+    };
+
+    start_connected();
+    auto const file = juce::File::createTempFile (".xml");
+    std::map<juce::String, bool> saved_state;
+
+    // Each away from a fresh start's state, as a click leaves it.
+    for (auto const& row : rows)
+    {
+        auto& t = row.toggle (page());
+        saved_state[row.name] = ! t.getToggleState();
+        t.setToggleState (saved_state[row.name], juce::sendNotificationSync);
+    }
+
+    m_dialogs->clear();
+    m_dialogs->script (file);
+    page().save_all_button.triggerClick();
+    kf_test::pump_pending();
+    ASSERT_TRUE (file.existsAsFile());
+
+    // Changed again, then the saved file loaded ("Ok", then the file).
+    for (auto const& row : rows)
+        row.toggle (page()).setToggleState (! saved_state[row.name], juce::sendNotificationSync);
+
+    m_dialogs->script (true);
+    m_dialogs->script (file);
+    page().load_all_button.triggerClick();
+    kf_test::pump_pending();
+
+    auto const expect_saved_state = [&] (char const* when)
+    {
+        SCOPED_TRACE (when);
+
+        for (auto const& row : rows)
+        {
+            SCOPED_TRACE (row.name);
+            EXPECT_EQ (row.toggle (page()).getToggleState(), saved_state[row.name]);
+            auto const key = saved (row.key);
+            ASSERT_NE (key, nullptr);
+            EXPECT_EQ (key->getIntValue() != 0, saved_state[row.name]);
+        }
+
+        EXPECT_EQ (m_hub->is_show_vals(), saved_state["Show Vals"]);
+        EXPECT_EQ (m_hub->ignore_session_patch.load(), saved_state["Ignore Session Patch"]);
+        EXPECT_EQ (gui()->show_macro_bar, saved_state["Show Macro Bar"]);
+    };
+
+    expect_saved_state ("loaded");
+
+    stop();
+    start_connected();
+    kf_test::pump_pending();
+    expect_saved_state ("after a restart");
+    file.deleteFile();
 }
 
 //==============================================================================================

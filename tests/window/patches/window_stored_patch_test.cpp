@@ -339,6 +339,73 @@ TEST_F (WindowStoredPatchTest, AFailedSlotWriteIsReportedAndLosesNothing)
 
 // A Store that could not write its slot leaves Store red; once the file can be written, Store
 // writes the edit and the bar is clean.
+// Store To, plain and with SHIFT (a name asked for after the pick), from the patch list and from
+// the patch grid: the edit goes into the slot picked, under the editor's name or the name typed,
+// and no other slot file changes. The name field opens with the editor's name, as the one prompt.
+TEST_F (WindowStoredPatchTest, StoreToWritesTheSlotPickedOnEveryRoute)
+{
+    enum class Route { patch_list, patch_grid };
+    struct Case { char const* name; Route route; bool shift; int target; };
+    Case const cases[] = {
+        { "Store To, patch list", Route::patch_list, false, 8 },
+        { "SHIFT-Store To, patch list", Route::patch_list, true, 8 },
+        { "Store To, patch grid", Route::patch_grid, false, 11 },
+        { "SHIFT-Store To, patch grid", Route::patch_grid, true, 11 },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        bar().load_preset (0, true);
+        settle_device();
+        m_dialogs->clear();
+        edit (70 + c.target);
+        auto const before = slot_files();
+
+        if (! shown (bar().m_store_to) && shown (bar().m_expand) && ! bar().is_expanded())
+            click (bar().m_expand);
+
+        click (bar().m_store_to, c.shift ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys());
+        ASSERT_TRUE (bar().is_storing_to());
+
+        if (c.shift)
+            m_dialogs->script (juce::String ("Ember"));
+
+        if (c.route == Route::patch_list)
+            pick (c.target);
+        else
+        {
+            auto& grid = bar().m_viewer;
+            ASSERT_LT (c.target, grid.get_num_labels());
+            grid.label_clicked (grid.m_labels[c.target], {}, 0, false);
+            kf_test::pump_pending();
+            settle_device();
+        }
+
+        auto const name = c.shift ? juce::String ("Ember") : juce::String ("Slot 0");
+        EXPECT_EQ (name_in_file (c.target), name);
+        EXPECT_EQ (slot (c.target).get_name (Name::plain), name);
+        EXPECT_EQ (bar().m_current, c.target);
+        EXPECT_FALSE (bar().is_storing_to());
+
+        auto const after = slot_files();
+        ASSERT_EQ (after.size(), before.size());
+        for (size_t s = 0; s < before.size(); ++s)
+            if ((int) s != c.target)
+                EXPECT_TRUE (after[s] == before[s]) << "slot " << s << " is left as it was";
+
+        auto const prompts = std::count_if (m_dialogs->records().begin(), m_dialogs->records().end(),
+                                            [] (auto const& r) { return r.kind == Kind::text_entry; });
+        EXPECT_EQ (prompts, c.shift ? 1 : 0);
+
+        if (c.shift && prompts == 1)
+            EXPECT_EQ (m_dialogs->last().initial, "Slot 0") << "the field opens with the editor's name";
+
+        // The slot goes back to its own name for the next case.
+        slot (c.target).set_name ("Slot " + juce::String (c.target), Rename::name_only);
+    }
+}
+
 TEST_F (WindowStoredPatchTest, StoreAfterAFailedStoreWritesTheEdit)
 {
     block (0);
