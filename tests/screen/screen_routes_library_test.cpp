@@ -331,6 +331,26 @@ std::vector<Route> bar_rows()
         chooser_cancel_row ("Patch bar / Load Sysex Bank / Cancel", "Load Sysex Bank", "Load Sysex Bank"),
         chooser_cancel_row ("Patch bar / SHIFT-Load Sysex Bank (folder) / Cancel", "Load Sysex Bank", "Load Sysex Folder", { "Shift_L" }),
         steps::Row()
+            .name ("Patch bar / Save Sysex Patch / Name typed / Return").page ("Faves")
+            .act ([] (Fixture& f) {
+                steps::bar_click (f, "Save Sysex Patch");
+                steps::answer_chooser (f, "Save Sysex", "routepatch");
+            })
+            .check ([] (Fixture& f, Layout const&) { EXPECT_EQ (f.last.of_kind ("FileChooserDialogBox"), nullptr); })
+            .may_change ({ "*routepatch*", "*.settings" })
+            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*routepatch.syx"); })
+            .before (full),
+        steps::Row()
+            .name ("Patch bar / Save Sysex Bank / Name typed / Return").page ("Faves")
+            .act ([] (Fixture& f) {
+                steps::bar_click (f, "Save Sysex Bank");
+                steps::answer_chooser (f, "Save Sysex Bank", "routesysexbank");
+            })
+            .check ([] (Fixture& f, Layout const&) { EXPECT_EQ (f.last.of_kind ("FileChooserDialogBox"), nullptr); })
+            .may_change ({ "*routesysexbank*", "*.settings" })
+            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*routesysexbank*"); })
+            .before (full),
+        steps::Row()
             .name ("Patch bar / Load / Save (patch files)").page ("Faves")
             .left_out ("the Reruzov bar has no single-patch Load and Save: its patches go to files as sysex (Load Sysex Patch)"),
         steps::Row()

@@ -165,6 +165,20 @@ std::vector<Route> settings_rows()
         })
         .before (full));
 
+    // No update server is set on a fresh start: a check asked for says so.
+    rows.push_back (steps::Row()
+        .name ("Settings / Check for Updates").page ("Settings")
+        .act ([] (Fixture& f) {
+            auto const item = steps::settings_control (f, "Check for Updates", "TextButton");
+            ASSERT_FALSE (item.bounds.isEmpty());
+            f.session.click (item.centre());
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 10000)) << "the check says what it found";
+            steps::dialog_button (f, "OK");
+        })
+        .check ([] (Fixture& f, Layout const&) { EXPECT_EQ (f.last.modal(), nullptr); })
+        .may_change ({ "*.settings", "*.log" })
+        .before (full));
+
     // Saved with Show Vals on, Show Vals turned off, the saved file loaded: Show Vals is on again.
     rows.push_back (steps::Row()
         .name ("Settings / Load / File picked / Open").page ("Settings")

@@ -216,7 +216,7 @@ std::optional<XScreen::Stroke> XScreen::stroke_for (juce::juce_wchar c) const
 bool XScreen::type (juce::String const& text)
 {
     auto* display = x (m_display);
-    auto const shift = display != nullptr ? XKeysymToKeycode (display, XStringToKeysym ("Shift_L")) : 0;
+    auto const shift = display != nullptr ? (unsigned int) XKeysymToKeycode (display, XStringToKeysym ("Shift_L")) : 0u;
     auto all = true;
 
     for (auto c : text)
