@@ -12,6 +12,7 @@ namespace
 
 using kf_screen::Layout;
 using kf_test::EmulatedDevice;
+using kf_test::operator+;
 using Bytes = EmulatedDevice::Bytes;
 namespace steps = kf_screen::library_steps;
 

@@ -832,6 +832,159 @@ std::vector<Route> monitor_rows()
     return rows;
 }
 
+//==============================================================================
+// The patch bar's device buttons with an emulated Reruzov behind the app's MIDI socket: each row
+// checks the exact bytes the device received and what the window shows after.
+
+using kf_test::EmulatedDevice;
+using kf_test::operator+;
+using Bytes = EmulatedDevice::Bytes;
+
+Bytes const reruzov_header = EmulatedDevice::header (EmulatedDevice::Mode::reruzov);
+Bytes const fetch_synth_1 = reruzov_header + Bytes { 0x40, 0x00, 0xF7 };
+
+juce::String hex_record (Fixture& f)
+{
+    juce::StringArray lines;
+    for (auto const& b : f.device_received())
+        lines.add (juce::String::toHexString (b.data(), (int) b.size()));
+    return lines.joinIntoString ("\n");
+}
+
+// The device answered the app's identity request, and its record starts afresh.
+void device_ready (Fixture& f)
+{
+    ASSERT_TRUE (f.device_got (EmulatedDevice::identity_request())) << "the app asked the device who it is";
+    f.device().clear_received();
+}
+
+bool shows_text (Fixture& f, juce::String const& text)
+{
+    return f.wait ([text] (Layout const& l) { return l.find ([&text] (Item const& i) { return i.text.contains (text); }) != nullptr; }, 8000);
+}
+
+// The messages the device received that start with these bytes.
+std::vector<Bytes> received_starting (Fixture& f, Bytes const& prefix)
+{
+    std::vector<Bytes> found;
+    for (auto const& b : f.device_received())
+        if (b.size() >= prefix.size() && std::equal (prefix.begin(), prefix.end(), b.begin()))
+            found.push_back (b);
+    return found;
+}
+
+// Fetch: the request for synth 1's current patch, and the device's patch in the editor.
+Route device_fetch_row (juce::String const& page, juce::String const& name)
+{
+    return steps::Row()
+        .name (name).page (page)
+        .setup ([] (Fixture& f) {
+            device_ready (f);
+            f.device().set_current_patch (0, EmulatedDevice::patch_image ("From Device", 99));
+        })
+        .act ([] (Fixture& f) { steps::bar_click (f, "Fetch"); })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.device_got (fetch_synth_1)) << "the device got:\n" << hex_record (f);
+            EXPECT_EQ (received_starting (f, reruzov_header).size(), 1u) << "one request:\n" << hex_record (f);
+            EXPECT_TRUE (shows_text (f, "From Device")) << "the fetched patch's name shows";
+        })
+        .may_change ({ "*.settings", "*.xml", "*.syx" })
+        .before (full);
+}
+
+// SHIFT-Fetch: after the question, each slot is picked by program change and its patch fetched.
+Route device_fetch_all_row()
+{
+    return steps::Row()
+        .name ("Patch bar / SHIFT-Fetch (all) from the device").page ("Faves")
+        .setup ([] (Fixture& f) {
+            device_ready (f);
+            for (int slot = 0; slot < f.device().num_slots(); ++slot)
+                f.device().set_slot_patch (slot, EmulatedDevice::patch_image ("Dev " + juce::String (slot + 1), slot));
+        })
+        .act ([] (Fixture& f) {
+            steps::bar_click (f, "Fetch", { "Shift_L" });
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 8000)) << "Fetch All asks first";
+            EXPECT_TRUE (steps::dialog_text (f.last).contains ("fetch and overwrite")) << steps::dialog_text (f.last);
+            f.session.save ("route_device_fetch_all_asks");
+            steps::dialog_button (f, "Continue", false);
+            auto const slots = (size_t) f.device().num_slots();
+            EXPECT_TRUE (f.device_wait ([slots] (std::vector<Bytes> const& all) {
+                return (size_t) std::count (all.begin(), all.end(), fetch_synth_1) >= slots; }, 60000))
+                << "a fetch for every slot:\n" << hex_record (f);
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr; }, 30000)) << "the progress window closes";
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            // Program change then fetch, slot by slot, on synth 1's channel.
+            std::vector<Bytes> expected;
+            for (int slot = 0; slot < f.device().num_slots(); ++slot)
+            {
+                expected.push_back ({ 0xC0, (juce::uint8) slot });
+                expected.push_back (fetch_synth_1);
+            }
+            std::vector<Bytes> got;
+            for (auto const& b : f.device_received())
+                if ((b[0] & 0xF0) == 0xC0 || b == fetch_synth_1)
+                    got.push_back (b);
+            EXPECT_EQ (got, expected) << hex_record (f);
+            EXPECT_TRUE (shows_text (f, "Dev 1")) << "the fetched slots show in the bar";
+        })
+        .stores (Stores::something)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (shows_text (f, "Dev 1")) << "the fetched bank is kept";
+        })
+        .before (full);
+}
+
+// Upload: after picking the Upload box's slot, the editor's patch is stored in that slot of the device.
+Route device_upload_row (juce::String const& page, juce::String const& name)
+{
+    return steps::Row()
+        .name (name).page (page)
+        .setup ([] (Fixture& f) {
+            device_ready (f);
+            f.device().set_current_patch (0, EmulatedDevice::patch_image ("Up Patch", 77));
+            steps::bar_click (f, "Fetch");
+            ASSERT_TRUE (shows_text (f, "Up Patch"));
+            f.device().clear_received();
+        })
+        .act ([] (Fixture& f) {
+            steps::pick_other (f, "UploadPreset", "3");
+            steps::bar_click (f, "Upload");
+            if (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 3000))
+            {
+                f.session.save ("route_device_upload_asks");
+                steps::dialog_button (f, "Continue");
+            }
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            auto const prefix = reruzov_header + Bytes { 0x01, 0x02, 0x00 };
+            EXPECT_TRUE (f.device_wait ([&prefix] (std::vector<Bytes> const& all) {
+                return std::any_of (all.begin(), all.end(), [&prefix] (Bytes const& b) {
+                    return b.size() == prefix.size() + EmulatedDevice::patch_size + 1
+                           && std::equal (prefix.begin(), prefix.end(), b.begin()) && b.back() == 0xF7; });
+            })) << "a store of slot 3:\n" << hex_record (f);
+            auto const slot = f.device().slot_patch (2);
+            ASSERT_EQ (slot.size(), (size_t) EmulatedDevice::patch_size);
+            EXPECT_EQ (juce::String::fromUTF8 ((char const*) slot.data(), 16).trimEnd(), "Up Patch");
+            EXPECT_EQ (slot[64], 77) << "synth 1's cutoff";
+            EXPECT_TRUE (f.device().slot_patch (0).empty()) << "no other slot written";
+        })
+        .may_change ({ "*.settings", "*.xml", "*.syx" })
+        .before (full);
+}
+
+std::vector<Route> device_rows()
+{
+    return {
+        device_fetch_row ("Faves", "Patch bar / Fetch from the device"),
+        device_fetch_row ("XY Perf", "Compact bar / Fetch from the device"),
+        device_fetch_all_row(),
+        device_upload_row ("Faves", "Patch bar / Upload slot and Upload to the device"),
+        device_upload_row ("XY Perf", "Compact bar / Upload slot and Upload to the device"),
+    };
+}
+
 std::vector<Route> library_rows()
 {
     std::vector<Route> rows;
@@ -847,4 +1000,5 @@ std::vector<Route> library_rows()
 namespace kf_screen
 {
 KF_ROUTE_TABLE (Library, library_rows());
+KF_DEVICE_ROUTE_TABLE (LibraryDevice, device_rows());
 }
