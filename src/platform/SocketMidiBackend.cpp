@@ -72,7 +72,6 @@ SocketMidiBackend::SocketMidiBackend (juce::String const& socket_path)
     }
     else
     {
-        DBG ("MIDI socket: " << m_failure);
         juce::Logger::writeToLog ("MIDI socket " + socket_path + ": " + m_failure);
     }
 }

@@ -31,6 +31,20 @@ juce::String hex (Bytes const& b)
     return juce::String::toHexString (b.data(), (int) b.size());
 }
 
+// The editor holds the device's patches, fetched when the device was found, which differ from
+// slot 1's: a Fetch asks first whether to discard them, and the musician says Ok.
+void ok_to_discard (kf_screen::Fixture& f)
+{
+    if (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 3000)
+        && steps::dialog_text (f.last).contains ("Discard Changes"))
+    {
+        // Another question may follow at once (SHIFT-Fetch's): only this one has to close.
+        steps::dialog_button (f, "Ok", false);
+        EXPECT_TRUE (f.wait ([] (Layout const& l) { return ! steps::dialog_text (l).contains ("Discard Changes"); }))
+            << "the question closed";
+    }
+}
+
 class ScreenDeviceTest : public kf_screen::Fixture
 {
 public:
@@ -66,6 +80,7 @@ protected:
 TEST_F (ScreenDeviceTest, finds_the_device_at_start)
 {
     EXPECT_TRUE (device_got (EmulatedDevice::identity_request())) << "the identity exchange:\n" << record();
+    press ("Full");
     select ("Settings");
     EXPECT_TRUE (wait ([] (Layout const& l) { return l.with_text ("Connected", "Label") != nullptr; }))
         << "the settings page says the synth is connected";
@@ -128,6 +143,7 @@ TEST_F (ScreenDeviceTest, fetch_brings_the_device_patch_to_the_editor)
     device().clear_received();
     cutoff_dial();
     steps::bar_click (*this, "Fetch");
+    ok_to_discard (*this);
 
     Bytes const request = header + Bytes { 0x40, 0x00, 0xF7 };
     EXPECT_TRUE (device_got (request)) << "expected " << hex (request) << ", the device got:\n" << record();
@@ -145,7 +161,11 @@ TEST_F (ScreenDeviceTest, upload_stores_the_patch_in_the_device_slot)
     ASSERT_TRUE (device_got (EmulatedDevice::identity_request()));
     device().set_current_patch (0, EmulatedDevice::patch_image ("Fetched", 99));
     steps::bar_click (*this, "Fetch");
+    ok_to_discard (*this);
     ASSERT_TRUE (dial_shows (99));
+    // The full bar, with its Upload box, shows beside Faves.
+    press ("Full");
+    select ("Faves");
     steps::pick_other (*this, "UploadPreset", "3");
     device().clear_received();
     steps::bar_click (*this, "Upload");
@@ -153,7 +173,8 @@ TEST_F (ScreenDeviceTest, upload_stores_the_patch_in_the_device_slot)
     if (wait ([] (Layout const& l) { return l.modal() != nullptr; }, 3000))
     {
         session.save ("device_upload_asks");
-        steps::dialog_button (*this, "Continue");
+        EXPECT_TRUE (steps::dialog_text (last).contains ("overwrite patch 3 on Reruzov")) << steps::dialog_text (last);
+        steps::dialog_button (*this, "Upload");
     }
 
     auto const prefix = header + Bytes { 0x01, 0x02, 0x00 };

@@ -858,6 +858,20 @@ void device_ready (Fixture& f)
     f.device().clear_received();
 }
 
+// The editor holds the device's patches, fetched when the device was found, which differ from
+// slot 1's: a Fetch asks first whether to discard them, and the musician says Ok.
+void ok_to_discard (Fixture& f)
+{
+    if (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 3000)
+        && steps::dialog_text (f.last).contains ("Discard Changes"))
+    {
+        // Another question may follow at once (SHIFT-Fetch's): only this one has to close.
+        steps::dialog_button (f, "Ok", false);
+        EXPECT_TRUE (f.wait ([] (Layout const& l) { return ! steps::dialog_text (l).contains ("Discard Changes"); }))
+            << "the question closed";
+    }
+}
+
 bool shows_text (Fixture& f, juce::String const& text)
 {
     return f.wait ([text] (Layout const& l) { return l.find ([&text] (Item const& i) { return i.text.contains (text); }) != nullptr; }, 8000);
@@ -882,7 +896,7 @@ Route device_fetch_row (juce::String const& page, juce::String const& name)
             device_ready (f);
             f.device().set_current_patch (0, EmulatedDevice::patch_image ("From Device", 99));
         })
-        .act ([] (Fixture& f) { steps::bar_click (f, "Fetch"); })
+        .act ([] (Fixture& f) { steps::bar_click (f, "Fetch"); ok_to_discard (f); })
         .check ([] (Fixture& f, Layout const&) {
             EXPECT_TRUE (f.device_got (fetch_synth_1)) << "the device got:\n" << hex_record (f);
             EXPECT_EQ (received_starting (f, reruzov_header).size(), 1u) << "one request:\n" << hex_record (f);
@@ -904,6 +918,7 @@ Route device_fetch_all_row()
         })
         .act ([] (Fixture& f) {
             steps::bar_click (f, "Fetch", { "Shift_L" });
+            ok_to_discard (f);
             ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 8000)) << "Fetch All asks first";
             EXPECT_TRUE (steps::dialog_text (f.last).contains ("fetch and overwrite")) << steps::dialog_text (f.last);
             f.session.save ("route_device_fetch_all_asks");
@@ -936,8 +951,9 @@ Route device_fetch_all_row()
         .before (full);
 }
 
-// Upload: after picking the Upload box's slot, the editor's patch is stored in that slot of the device.
-Route device_upload_row (juce::String const& page, juce::String const& name)
+// Upload: the editor's patch is stored in the slot the Upload box names (picked first where the
+// bar shows the box; the compact bar uploads to the box's slot, which follows the patch list).
+Route device_upload_row (juce::String const& page, juce::String const& name, int slot)
 {
     return steps::Row()
         .name (name).page (page)
@@ -945,30 +961,34 @@ Route device_upload_row (juce::String const& page, juce::String const& name)
             device_ready (f);
             f.device().set_current_patch (0, EmulatedDevice::patch_image ("Up Patch", 77));
             steps::bar_click (f, "Fetch");
+            ok_to_discard (f);
             ASSERT_TRUE (shows_text (f, "Up Patch"));
             f.device().clear_received();
         })
-        .act ([] (Fixture& f) {
-            steps::pick_other (f, "UploadPreset", "3");
+        .act ([page, slot] (Fixture& f) {
+            if (page == "Faves")
+                steps::pick_other (f, "UploadPreset", juce::String (slot));
             steps::bar_click (f, "Upload");
-            if (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 3000))
-            {
-                f.session.save ("route_device_upload_asks");
-                steps::dialog_button (f, "Continue");
-            }
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 8000)) << "Upload asks first";
+            auto const asked = steps::dialog_text (f.last);
+            EXPECT_TRUE (asked.contains ("overwrite patch " + juce::String (slot) + " on Reruzov")) << asked;
+            f.session.save ("route_device_upload_asks");
+            steps::dialog_button (f, "Upload");
         })
-        .check ([] (Fixture& f, Layout const&) {
-            auto const prefix = reruzov_header + Bytes { 0x01, 0x02, 0x00 };
+        .check ([slot] (Fixture& f, Layout const&) {
+            auto const prefix = reruzov_header + Bytes { 0x01, (juce::uint8) (slot - 1), 0x00 };
             EXPECT_TRUE (f.device_wait ([&prefix] (std::vector<Bytes> const& all) {
                 return std::any_of (all.begin(), all.end(), [&prefix] (Bytes const& b) {
                     return b.size() == prefix.size() + EmulatedDevice::patch_size + 1
                            && std::equal (prefix.begin(), prefix.end(), b.begin()) && b.back() == 0xF7; });
-            })) << "a store of slot 3:\n" << hex_record (f);
-            auto const slot = f.device().slot_patch (2);
-            ASSERT_EQ (slot.size(), (size_t) EmulatedDevice::patch_size);
-            EXPECT_EQ (juce::String::fromUTF8 ((char const*) slot.data(), 16).trimEnd(), "Up Patch");
-            EXPECT_EQ (slot[64], 77) << "synth 1's cutoff";
-            EXPECT_TRUE (f.device().slot_patch (0).empty()) << "no other slot written";
+            })) << "a store of slot " << slot << ":\n" << hex_record (f);
+            auto const stored = f.device().slot_patch (slot - 1);
+            ASSERT_EQ (stored.size(), (size_t) EmulatedDevice::patch_size);
+            EXPECT_EQ (juce::String::fromUTF8 ((char const*) stored.data(), 16).trimEnd(), "Up Patch");
+            EXPECT_EQ (stored[64], 77) << "synth 1's cutoff";
+            for (int other = 0; other < f.device().num_slots(); ++other)
+                if (other != slot - 1)
+                    EXPECT_TRUE (f.device().slot_patch (other).empty()) << "slot " << other + 1 << " written too";
         })
         .may_change ({ "*.settings", "*.xml", "*.syx" })
         .before (full);
@@ -980,8 +1000,8 @@ std::vector<Route> device_rows()
         device_fetch_row ("Faves", "Patch bar / Fetch from the device"),
         device_fetch_row ("XY Perf", "Compact bar / Fetch from the device"),
         device_fetch_all_row(),
-        device_upload_row ("Faves", "Patch bar / Upload slot and Upload to the device"),
-        device_upload_row ("XY Perf", "Compact bar / Upload slot and Upload to the device"),
+        device_upload_row ("Faves", "Patch bar / Upload slot and Upload to the device", 3),
+        device_upload_row ("XY Perf", "Compact bar / Upload to the device", 1),
     };
 }
 
