@@ -994,6 +994,84 @@ Route device_upload_row (juce::String const& page, juce::String const& name, int
         .before (full);
 }
 
+// Store with "Auto Upload" on: the edit goes to slot 1 in the app and to slot 1 of the device, and
+// the app's slot keeps it over a restart.
+Route device_store_row()
+{
+    auto const res = steps::kept<juce::String>();
+    return steps::Row()
+        .name ("Patch bar / Store with Auto Upload into the device").page ("Faves")
+        .before ([] (Fixture& f) {
+            full (f);
+            f.select ("Settings");
+            f.press ("Auto Upload", "ToggleButton");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { auto const* t = l.with_text ("Auto Upload", "ToggleButton");
+                                                        return t != nullptr && t->has_flag ("on"); }));
+        })
+        .setup (device_ready)
+        .act ([res] (Fixture& f) {
+            f.turn_resonance_up();
+            *res = steps::res_shown (f.last);
+            steps::bar_click (f, "Store");
+        })
+        .check ([res] (Fixture& f, Layout const&) {
+            Bytes const res_cc { 0xB0, 71, (juce::uint8) res->getIntValue() };
+            EXPECT_TRUE (f.device_got (res_cc)) << "the Res edit reached the device:\n" << hex_record (f);
+            auto const prefix = reruzov_header + Bytes { 0x01, 0x00, 0x00 };
+            EXPECT_TRUE (f.device_wait ([&prefix] (std::vector<Bytes> const& all) {
+                return std::any_of (all.begin(), all.end(), [&prefix] (Bytes const& b) {
+                    return b.size() == prefix.size() + EmulatedDevice::patch_size + 1
+                           && std::equal (prefix.begin(), prefix.end(), b.begin()) && b.back() == 0xF7; });
+            })) << "a store of slot 1:\n" << hex_record (f);
+            auto const stored = f.device().slot_patch (0);
+            ASSERT_EQ (stored.size(), (size_t) EmulatedDevice::patch_size);
+            EXPECT_EQ ((int) stored[66], res->getIntValue()) << "the device's slot 1 holds the stored Res";
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return ! steps::filter_marked (l); })) << "Store takes the mark away";
+        })
+        .stores (Stores::something)
+        // After the restart the editor holds the device's current patch again, fetched when the
+        // device was found (its Res is still 0); slot 1 keeps the stored Res, so only the Filter
+        // differs from it and is marked.
+        .check_after_restart ([res] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_on (l, 1); })) << steps::list_text (f.last);
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::filter_marked (l) && steps::res_shown (l) == "0"; }))
+                << "the device's patch, which differs from the stored slot in the Filter alone";
+            auto const marked = f.last.find_all ([] (Item const& i) { return i.name.startsWith ("Section:") && i.text.startsWith ("*"); });
+            EXPECT_EQ (marked.size(), 1u) << "only the Filter differs from slot 1";
+            auto const stored = f.device().slot_patch (0);
+            ASSERT_EQ (stored.size(), (size_t) EmulatedDevice::patch_size);
+            EXPECT_EQ ((int) stored[66], res->getIntValue());
+        })
+        .may_change ({ "*Patch_0.xml", "*.settings", "*.xml", "*.syx" })
+        .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*Patch_0.xml"); });
+}
+
+// A slot picked from the patch list goes to the device as synth 1's current patch.
+Route device_pick_row (juce::String const& page, juce::String const& name)
+{
+    return steps::Row()
+        .name (name).page (page)
+        .setup ([] (Fixture& f) {
+            device_ready (f);
+            f.device().set_current_patch (0, EmulatedDevice::patch_image ("Before", 5));
+        })
+        .act ([] (Fixture& f) { steps::pick_slot (f, 6); ok_to_discard (f); })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_on (l, 6); })) << steps::list_text (f.last);
+            auto const prefix = reruzov_header + Bytes { 0x00, 0x00, 0x00 };
+            EXPECT_TRUE (f.device_wait ([&prefix] (std::vector<Bytes> const& all) {
+                return std::any_of (all.begin(), all.end(), [&prefix] (Bytes const& b) {
+                    return b.size() == prefix.size() + EmulatedDevice::patch_size + 1
+                           && std::equal (prefix.begin(), prefix.end(), b.begin()) && b.back() == 0xF7; });
+            })) << "synth 1's patch replaced:\n" << hex_record (f);
+            auto const current = f.device().current_patch (0);
+            auto const slot_name = steps::list_text (f.last).fromFirstOccurrenceOf (": ", false, false).trim();
+            EXPECT_EQ (juce::String::fromUTF8 ((char const*) current.data(), 16).trimEnd(), slot_name);
+        })
+        .may_change ({ "*.settings", "*.xml" })
+        .before (full);
+}
+
 std::vector<Route> device_rows()
 {
     return {
@@ -1002,6 +1080,9 @@ std::vector<Route> device_rows()
         device_fetch_all_row(),
         device_upload_row ("Faves", "Patch bar / Upload slot and Upload to the device", 3),
         device_upload_row ("XY Perf", "Compact bar / Upload to the device", 1),
+        device_store_row(),
+        device_pick_row ("Faves", "Patch bar / Patch list / Slot picked, sent to the device"),
+        device_pick_row ("XY Perf", "Compact bar / Patch list / Slot picked, sent to the device"),
     };
 }
 
