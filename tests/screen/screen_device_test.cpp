@@ -89,6 +89,40 @@ TEST_F (ScreenDeviceTest, finds_the_device_at_start)
     session.save ("device_connected");
 }
 
+// The Zezozi answers as its own model, and the window says so.
+class ScreenZezoziTest : public kf_screen::Fixture
+{
+public:
+    ScreenZezoziTest() : Fixture (with_device (kf_screen::Device_Model::zezozi)) {}
+};
+
+// In Reruzov mode the Zezozi's identity fails the handshake; once the musician picks Zezozi and
+// restarts, the same device is found and connected.
+TEST_F (ScreenZezoziTest, is_found_once_the_mode_is_zezozi)
+{
+    ASSERT_TRUE (device_got (EmulatedDevice::identity_request()));
+    press ("Full");
+    select ("Settings");
+    EXPECT_TRUE (wait ([] (Layout const& l) { return l.with_text ("Handshake failed", "Label") != nullptr; }))
+        << "a Zezozi is not a Reruzov";
+
+    ASSERT_FALSE (steps::settings_control (*this, "Mode", "gui::MultiCombo").bounds.isEmpty());
+    ASSERT_EQ (steps::pick_other (*this, "Mode", "Zezozi"), "Zezozi");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Please restart"); }, 5000));
+    steps::dialog_button (*this, "OK");
+    device().clear_received();
+    restart();
+
+    EXPECT_TRUE (device_got (EmulatedDevice::identity_request())) << "asked again after the restart";
+    select ("Settings");
+    EXPECT_TRUE (wait ([] (Layout const& l) { return l.with_text ("Connected", "Label") != nullptr; }))
+        << "the settings page says the synth is connected";
+    EXPECT_EQ (steps::combo_text (last, "Mode"), "Zezozi");
+    session.move_to ({ 5, session.screen_h() - 5 });
+    session.stable_capture();
+    session.save ("device_zezozi_connected");
+}
+
 // Every hand on Synth 1's Cutoff reaches the device as the CC of the value the dial shows.
 TEST_F (ScreenDeviceTest, the_cutoff_dial_reaches_the_device_and_follows_it)
 {
