@@ -132,11 +132,12 @@ TEST_F (ScreenDeviceTest, the_cutoff_dial_reaches_the_device_and_follows_it)
         std::function<void (kf_screen::Fixture&, kf_screen::Item const&)> act;
     };
 
+    // The drag comes first: a dial still held when the device's value arrives keeps the hand's.
     std::vector<Route> const routes {
+        { "drag up", [] (kf_screen::Fixture& f, kf_screen::Item const& d) { f.session.drag (d.centre(), d.centre().translated (0, -30)); } },
         { "wheel up", [] (kf_screen::Fixture& f, kf_screen::Item const& d) { f.session.click (d.centre(), 4); } },
         { "wheel down", [] (kf_screen::Fixture& f, kf_screen::Item const& d) { f.session.click (d.centre(), 5); } },
         { "Up key", [] (kf_screen::Fixture& f, kf_screen::Item const& d) { f.session.move_to (d.centre()); f.session.key ("Up"); } },
-        { "drag up", [] (kf_screen::Fixture& f, kf_screen::Item const& d) { f.session.drag (d.centre(), d.centre().translated (0, -30)); } },
     };
 
     ASSERT_TRUE (device_got (EmulatedDevice::identity_request()));
@@ -156,7 +157,10 @@ TEST_F (ScreenDeviceTest, the_cutoff_dial_reaches_the_device_and_follows_it)
         EXPECT_TRUE (device_got (expected)) << "expected " << hex (expected) << ", the device got:\n" << record();
     }
 
-    // A value the device sends moves the dial.
+    // A value the device sends moves the dial (the pointer away from it, nothing held).
+    session.move_to ({ 5, session.screen_h() - 5 });
+    last = session.settled();
+
     for (int value : { 20, 0, 127 })
     {
         SCOPED_TRACE (value);

@@ -13,7 +13,11 @@ void Parameters::update_ui (bool only_awaiting)
 {
     for (auto* p : params)
     {
-        if (p->control != nullptr && (! only_awaiting || p->awaiting_update))
+        // The flag is taken before the value is read: a value that arrives from the device
+        // meanwhile sets it again and is shown on the next turn instead of being dropped.
+        auto const awaiting = p->awaiting_update.exchange (false);
+
+        if (p->control != nullptr && (! only_awaiting || awaiting))
             if (update_ui (p, p->val) )
                 if (auto* ci = p->get_control_interface())
                     ci->ci_update_xy (ci, p->val);
@@ -23,8 +27,6 @@ void Parameters::update_ui (bool only_awaiting)
             p->control->repaint();
             p->needs_repaint = false;
         }
-
-        p->awaiting_update = false;
     }
 }
 
