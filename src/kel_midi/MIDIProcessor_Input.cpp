@@ -449,6 +449,9 @@ void MIDIProcessor::apply_controller_value (MIDIPort& port, juce::MidiMessage co
     }
 
     auto const changed = p.set_val (value, notify_dirty_if (midi_sets_dirty.load()));
+    // Raised again now that the value is in: a refresh that took the flag between the two read
+    // the old value, and the next one shows this.
+    p.awaiting_update = true;
     record_received_value (port, message, r, from_device ? received : value);
 
     // The host hears it too; what it sends back within the echo window is not sent again.

@@ -2,6 +2,7 @@
 #include "platform/JuceDialogs.h"
 #include "platform/JuceHttp.h"
 #include "platform/JuceMidiBackend.h"
+#include "platform/SocketMidiBackend.h"
 
 namespace kel_platform
 {
@@ -16,7 +17,10 @@ std::unique_ptr<Platform> Platform::create_desktop()
     platform->dialogs = std::make_unique<JuceDialogs> (*platform->info);   // destroyed before info
     platform->launcher = std::make_unique<XdgLauncher>();
     platform->http = std::make_unique<JuceHttp>();
-    platform->midi = std::make_unique<JuceMidiBackend>();
+    // Only the screen tests name a socket: their emulated device is on its other end.
+    platform->midi = SocketMidiBackend::from_environment();
+    if (platform->midi == nullptr)
+        platform->midi = std::make_unique<JuceMidiBackend>();
     platform->ticks = std::make_unique<Thread_Tick_Factory>();
     return platform;
 }

@@ -39,6 +39,7 @@ std::vector<Target> const& targets()
         { "bootloader_dump", bootloader_dump },
         { "update_answer", update_answer },
         { "osc_packet", osc_packet },
+        { "midi_socket_frames", midi_socket_frames },
         { "seq_editor_file", seq_editor_file },
         // The window's targets come last: the replay test builds the window on the way.
         { "sessions_file", sessions_file },

@@ -80,6 +80,8 @@ int update_answer (uint8_t const* data, size_t size);
 
 // One datagram at the OSC in port.
 int osc_packet (uint8_t const* data, size_t size);
+// A byte stream from the MIDI socket of the screen tests' device, cut into frames and checked.
+int midi_socket_frames (uint8_t const* data, size_t size);
 
 // A sequence file loaded into the step-sequencer editor, its tracks shown and its steps edited.
 int seq_editor_file (uint8_t const* data, size_t size);

@@ -1,11 +1,65 @@
 #include "screen/ScreenFixture.h"
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace kf_screen
 {
 
-Fixture::Fixture (Options options) : session (std::move (options)) {}
+Device_Rig::Device_Rig (Device_Model model)
+    : device (backend, model == Device_Model::zezozi ? kf_test::EmulatedDevice::Mode::zezozi
+                                                     : kf_test::EmulatedDevice::Mode::reruzov),
+      bridge (backend, device.port(),
+              juce::File ("/tmp").getNonexistentChildFile ("kf_midi_" + juce::String (::getpid()) + "_", ".sock", false))
+{
+}
+
+std::unique_ptr<Device_Rig> Fixture::make_rig (Options& options)
+{
+    if (options.device == Device_Model::none)
+        return nullptr;
+
+    auto rig = std::make_unique<Device_Rig> (options.device);
+    options.environment.add (rig->bridge.environment());
+    return rig;
+}
+
+// m_rig is declared before session: it is made first, and options carries its socket by then.
+Fixture::Fixture (Options options) : m_rig (make_rig (options)), session (std::move (options)) {}
+
+kf_test::EmulatedDevice& Fixture::device()
+{
+    EXPECT_NE (m_rig, nullptr) << "the test runs without a device";
+    return m_rig->device;
+}
+
+std::vector<kf_test::EmulatedDevice::Bytes> Fixture::device_received()
+{
+    std::vector<kf_test::EmulatedDevice::Bytes> all;
+
+    for (auto const& r : device().received())
+        all.push_back (kf_test::EmulatedDevice::bytes_of (r.message));
+
+    return all;
+}
+
+bool Fixture::device_got (kf_test::EmulatedDevice::Bytes const& bytes, int timeout_ms)
+{
+    return device_wait ([&bytes] (std::vector<kf_test::EmulatedDevice::Bytes> const& all) {
+        return std::find (all.begin(), all.end(), bytes) != all.end();
+    }, timeout_ms);
+}
+
+bool Fixture::device_wait (std::function<bool (std::vector<kf_test::EmulatedDevice::Bytes> const&)> const& predicate,
+                           int timeout_ms)
+{
+    return device().wait_for_received ([&predicate] (std::vector<kf_test::EmulatedDevice::Received> const& log) {
+        std::vector<kf_test::EmulatedDevice::Bytes> all;
+        for (auto const& r : log)
+            all.push_back (kf_test::EmulatedDevice::bytes_of (r.message));
+        return predicate (all);
+    }, timeout_ms);
+}
 
 void Fixture::SetUp()
 {

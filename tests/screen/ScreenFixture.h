@@ -11,6 +11,7 @@
 //
 // Threads: the test's thread only.
 
+#include "screen/ScreenDevice.h"
 #include "screen/ScreenSession.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,22 @@ public:
     // The lowest bottom edge of the showing components below item.
     static int lowest_in (Layout const& layout, Item const& item);
 
+    // The emulated device (Options::device); a failed assertion in the caller when there is none.
+    kf_test::EmulatedDevice& device();
+    // The bytes of every message the device received, in order.
+    std::vector<kf_test::EmulatedDevice::Bytes> device_received();
+    // Waits (bounded) until the device has received a message with exactly these bytes.
+    bool device_got (kf_test::EmulatedDevice::Bytes const& bytes, int timeout_ms = 10000);
+    // Waits (bounded) until the device's record satisfies the predicate.
+    bool device_wait (std::function<bool (std::vector<kf_test::EmulatedDevice::Bytes> const&)> const& predicate,
+                      int timeout_ms = 10000);
+
+private:
+    // Made before the application starts (it connects at once) and ended after it quits.
+    static std::unique_ptr<Device_Rig> make_rig (Options& options);
+    std::unique_ptr<Device_Rig> m_rig;
+
+public:
     Session session;
     Layout last;
 };

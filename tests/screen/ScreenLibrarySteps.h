@@ -31,6 +31,7 @@ public:
     Row& may_change (Texts v) { m_route.may_change = std::move (v); return *this; }
     Row& check_files (std::function<void (Files const&, Files const&)> v) { m_route.check_files = std::move (v); return *this; }
     Row& before (std::function<void (Fixture&)> v) { m_route.before = std::move (v); return *this; }
+    Row& setup (std::function<void (Fixture&)> v) { m_route.setup = std::move (v); return *this; }
 
     operator Route() const { return m_route; }
 

@@ -355,4 +355,21 @@ TEST_P (RouteTest, Drives)
     drive_route (*this, GetParam());
 }
 
+namespace
+{
+    Options with_reruzov()
+    {
+        Options options;
+        options.device = Device_Model::reruzov;
+        return options;
+    }
+}
+
+DeviceRouteTest::DeviceRouteTest() : Fixture (with_reruzov()) {}
+
+TEST_P (DeviceRouteTest, Drives)
+{
+    drive_route (*this, GetParam());
+}
+
 } // namespace kf_screen

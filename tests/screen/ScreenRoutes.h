@@ -107,6 +107,14 @@ class RouteTest : public Fixture, public ::testing::WithParamInterface<Route>
 {
 };
 
+// The test each row with a device runs as: an emulated Reruzov is the app's MIDI device
+// (Options::device), and the row's steps reach it through Fixture::device().
+class DeviceRouteTest : public Fixture, public ::testing::WithParamInterface<Route>
+{
+public:
+    DeviceRouteTest();
+};
+
 struct RouteName
 {
     std::string operator() (::testing::TestParamInfo<Route> const& info) const
@@ -120,3 +128,6 @@ struct RouteName
 // A table of rows: each is a test "<table>/RouteTest.Drives/<row name>".
 #define KF_ROUTE_TABLE(table, rows) \
     INSTANTIATE_TEST_SUITE_P (table, RouteTest, ::testing::ValuesIn (rows), ::kf_screen::RouteName())
+// A table of rows run with the emulated device: "<table>/DeviceRouteTest.Drives/<row name>".
+#define KF_DEVICE_ROUTE_TABLE(table, rows) \
+    INSTANTIATE_TEST_SUITE_P (table, DeviceRouteTest, ::testing::ValuesIn (rows), ::kf_screen::RouteName())

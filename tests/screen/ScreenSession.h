@@ -19,6 +19,9 @@
 namespace kf_screen
 {
 
+// The emulated device a screen test runs beside the application (see ScreenDevice.h).
+enum class Device_Model { none, reruzov, zezozi };
+
 struct Options
 {
     int screen_w = 1920;
@@ -28,6 +31,9 @@ struct Options
     juce::StringArray environment;
     // Called with the fresh HOME before the application first starts (to put files there).
     std::function<void (juce::File const& home)> before_start;
+    // An emulated device of this model in the test's process, the application's only MIDI device
+    // (through its socket backend, KF_MIDI_SOCKET); none: the application finds no device.
+    Device_Model device = Device_Model::none;
 };
 
 class Session

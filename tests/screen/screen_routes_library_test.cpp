@@ -871,6 +871,260 @@ std::vector<Route> monitor_rows()
     return rows;
 }
 
+//==============================================================================
+// The patch bar's device buttons with an emulated Reruzov behind the app's MIDI socket: each row
+// checks the exact bytes the device received and what the window shows after.
+
+using kf_test::EmulatedDevice;
+using kf_test::operator+;
+using Bytes = EmulatedDevice::Bytes;
+
+Bytes const reruzov_header = EmulatedDevice::header (EmulatedDevice::Mode::reruzov);
+Bytes const fetch_synth_1 = reruzov_header + Bytes { 0x40, 0x00, 0xF7 };
+
+juce::String hex_record (Fixture& f)
+{
+    juce::StringArray lines;
+    for (auto const& b : f.device_received())
+        lines.add (juce::String::toHexString (b.data(), (int) b.size()));
+    return lines.joinIntoString ("\n");
+}
+
+// The device answered the app's identity request, and its record starts afresh.
+void device_ready (Fixture& f)
+{
+    ASSERT_TRUE (f.device_got (EmulatedDevice::identity_request())) << "the app asked the device who it is";
+    f.device().clear_received();
+}
+
+// The editor holds the device's patches, fetched when the device was found, which differ from
+// slot 1's: a Fetch asks first whether to discard them, and the musician says Ok.
+void ok_to_discard (Fixture& f)
+{
+    if (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 3000)
+        && steps::dialog_text (f.last).contains ("Discard Changes"))
+    {
+        // Another question may follow at once (SHIFT-Fetch's): only this one has to close.
+        steps::dialog_button (f, "Ok", false);
+        EXPECT_TRUE (f.wait ([] (Layout const& l) { return ! steps::dialog_text (l).contains ("Discard Changes"); }))
+            << "the question closed";
+    }
+}
+
+bool shows_text (Fixture& f, juce::String const& text)
+{
+    return f.wait ([text] (Layout const& l) { return l.find ([&text] (Item const& i) { return i.text.contains (text); }) != nullptr; }, 8000);
+}
+
+// The messages the device received that start with these bytes.
+std::vector<Bytes> received_starting (Fixture& f, Bytes const& prefix)
+{
+    std::vector<Bytes> found;
+    for (auto const& b : f.device_received())
+        if (b.size() >= prefix.size() && std::equal (prefix.begin(), prefix.end(), b.begin()))
+            found.push_back (b);
+    return found;
+}
+
+// Fetch: the request for synth 1's current patch, and the device's patch in the editor.
+Route device_fetch_row (juce::String const& page, juce::String const& name)
+{
+    return steps::Row()
+        .name (name).page (page)
+        .setup ([] (Fixture& f) {
+            device_ready (f);
+            f.device().set_current_patch (0, EmulatedDevice::patch_image ("From Device", 99));
+        })
+        .act ([] (Fixture& f) { steps::bar_click (f, "Fetch"); ok_to_discard (f); })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.device_got (fetch_synth_1)) << "the device got:\n" << hex_record (f);
+            EXPECT_EQ (received_starting (f, reruzov_header).size(), 1u) << "one request:\n" << hex_record (f);
+            EXPECT_TRUE (shows_text (f, "From Device")) << "the fetched patch's name shows";
+        })
+        .may_change ({ "*.settings", "*.xml", "*.syx" })
+        .before (full);
+}
+
+// SHIFT-Fetch: after the question, each slot is picked by program change and its patch fetched.
+Route device_fetch_all_row()
+{
+    return steps::Row()
+        .name ("Patch bar / SHIFT-Fetch (all) from the device").page ("Faves")
+        .setup ([] (Fixture& f) {
+            device_ready (f);
+            for (int slot = 0; slot < f.device().num_slots(); ++slot)
+                f.device().set_slot_patch (slot, EmulatedDevice::patch_image ("Dev " + juce::String (slot + 1), slot));
+        })
+        .act ([] (Fixture& f) {
+            steps::bar_click (f, "Fetch", { "Shift_L" });
+            ok_to_discard (f);
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 8000)) << "Fetch All asks first";
+            EXPECT_TRUE (steps::dialog_text (f.last).contains ("fetch and overwrite")) << steps::dialog_text (f.last);
+            f.session.save ("route_device_fetch_all_asks");
+            steps::dialog_button (f, "Continue", false);
+            auto const slots = (size_t) f.device().num_slots();
+            EXPECT_TRUE (f.device_wait ([slots] (std::vector<Bytes> const& all) {
+                return (size_t) std::count (all.begin(), all.end(), fetch_synth_1) >= slots; }, 60000))
+                << "a fetch for every slot:\n" << hex_record (f);
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr; }, 30000)) << "the progress window closes";
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            // Program change then fetch, slot by slot, on synth 1's channel.
+            std::vector<Bytes> expected;
+            for (int slot = 0; slot < f.device().num_slots(); ++slot)
+            {
+                expected.push_back ({ 0xC0, (juce::uint8) slot });
+                expected.push_back (fetch_synth_1);
+            }
+            std::vector<Bytes> got;
+            for (auto const& b : f.device_received())
+                if ((b[0] & 0xF0) == 0xC0 || b == fetch_synth_1)
+                    got.push_back (b);
+            EXPECT_EQ (got, expected) << hex_record (f);
+            EXPECT_TRUE (shows_text (f, "Dev 1")) << "the fetched slots show in the bar";
+        })
+        .stores (Stores::something)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (shows_text (f, "Dev 1")) << "the fetched bank is kept";
+        })
+        .before (full);
+}
+
+// Upload: the editor's patch is stored in the slot the Upload box names (picked first where the
+// bar shows the box; the compact bar uploads to the box's slot, which follows the patch list).
+Route device_upload_row (juce::String const& page, juce::String const& name, int slot)
+{
+    return steps::Row()
+        .name (name).page (page)
+        .setup ([] (Fixture& f) {
+            device_ready (f);
+            f.device().set_current_patch (0, EmulatedDevice::patch_image ("Up Patch", 77));
+            steps::bar_click (f, "Fetch");
+            ok_to_discard (f);
+            ASSERT_TRUE (shows_text (f, "Up Patch"));
+            f.device().clear_received();
+        })
+        .act ([page, slot] (Fixture& f) {
+            if (page == "Faves")
+                steps::pick_other (f, "UploadPreset", juce::String (slot));
+            steps::bar_click (f, "Upload");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 8000)) << "Upload asks first";
+            auto const asked = steps::dialog_text (f.last);
+            EXPECT_TRUE (asked.contains ("overwrite patch " + juce::String (slot) + " on Reruzov")) << asked;
+            f.session.save ("route_device_upload_asks");
+            steps::dialog_button (f, "Upload");
+        })
+        .check ([slot] (Fixture& f, Layout const&) {
+            auto const prefix = reruzov_header + Bytes { 0x01, (juce::uint8) (slot - 1), 0x00 };
+            EXPECT_TRUE (f.device_wait ([&prefix] (std::vector<Bytes> const& all) {
+                return std::any_of (all.begin(), all.end(), [&prefix] (Bytes const& b) {
+                    return b.size() == prefix.size() + EmulatedDevice::patch_size + 1
+                           && std::equal (prefix.begin(), prefix.end(), b.begin()) && b.back() == 0xF7; });
+            })) << "a store of slot " << slot << ":\n" << hex_record (f);
+            auto const stored = f.device().slot_patch (slot - 1);
+            ASSERT_EQ (stored.size(), (size_t) EmulatedDevice::patch_size);
+            EXPECT_EQ (juce::String::fromUTF8 ((char const*) stored.data(), 16).trimEnd(), "Up Patch");
+            EXPECT_EQ (stored[64], 77) << "synth 1's cutoff";
+            for (int other = 0; other < f.device().num_slots(); ++other)
+                if (other != slot - 1)
+                    EXPECT_TRUE (f.device().slot_patch (other).empty()) << "slot " << other + 1 << " written too";
+        })
+        .may_change ({ "*.settings", "*.xml", "*.syx" })
+        .before (full);
+}
+
+// Store with "Auto Upload" on: the edit goes to slot 1 in the app and to slot 1 of the device, and
+// the app's slot keeps it over a restart.
+Route device_store_row()
+{
+    auto const res = steps::kept<juce::String>();
+    return steps::Row()
+        .name ("Patch bar / Store with Auto Upload into the device").page ("Faves")
+        .before ([] (Fixture& f) {
+            full (f);
+            f.select ("Settings");
+            f.press ("Auto Upload", "ToggleButton");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { auto const* t = l.with_text ("Auto Upload", "ToggleButton");
+                                                        return t != nullptr && t->has_flag ("on"); }));
+        })
+        .setup (device_ready)
+        .act ([res] (Fixture& f) {
+            f.turn_resonance_up();
+            *res = steps::res_shown (f.last);
+            steps::bar_click (f, "Store");
+        })
+        .check ([res] (Fixture& f, Layout const&) {
+            Bytes const res_cc { 0xB0, 71, (juce::uint8) res->getIntValue() };
+            EXPECT_TRUE (f.device_got (res_cc)) << "the Res edit reached the device:\n" << hex_record (f);
+            auto const prefix = reruzov_header + Bytes { 0x01, 0x00, 0x00 };
+            EXPECT_TRUE (f.device_wait ([&prefix] (std::vector<Bytes> const& all) {
+                return std::any_of (all.begin(), all.end(), [&prefix] (Bytes const& b) {
+                    return b.size() == prefix.size() + EmulatedDevice::patch_size + 1
+                           && std::equal (prefix.begin(), prefix.end(), b.begin()) && b.back() == 0xF7; });
+            })) << "a store of slot 1:\n" << hex_record (f);
+            auto const stored = f.device().slot_patch (0);
+            ASSERT_EQ (stored.size(), (size_t) EmulatedDevice::patch_size);
+            EXPECT_EQ ((int) stored[66], res->getIntValue()) << "the device's slot 1 holds the stored Res";
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return ! steps::filter_marked (l); })) << "Store takes the mark away";
+        })
+        .stores (Stores::something)
+        // After the restart the editor holds the device's current patch again, fetched when the
+        // device was found (its Res is still 0); slot 1 keeps the stored Res, so only the Filter
+        // differs from it and is marked.
+        .check_after_restart ([res] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_on (l, 1); })) << steps::list_text (f.last);
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::filter_marked (l) && steps::res_shown (l) == "0"; }))
+                << "the device's patch, which differs from the stored slot in the Filter alone";
+            auto const marked = f.last.find_all ([] (Item const& i) { return i.name.startsWith ("Section:") && i.text.startsWith ("*"); });
+            EXPECT_EQ (marked.size(), 1u) << "only the Filter differs from slot 1";
+            auto const stored = f.device().slot_patch (0);
+            ASSERT_EQ (stored.size(), (size_t) EmulatedDevice::patch_size);
+            EXPECT_EQ ((int) stored[66], res->getIntValue());
+        })
+        .may_change ({ "*Patch_0.xml", "*.settings", "*.xml", "*.syx" })
+        .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*Patch_0.xml"); });
+}
+
+// A slot picked from the patch list goes to the device as synth 1's current patch.
+Route device_pick_row (juce::String const& page, juce::String const& name)
+{
+    return steps::Row()
+        .name (name).page (page)
+        .setup ([] (Fixture& f) {
+            device_ready (f);
+            f.device().set_current_patch (0, EmulatedDevice::patch_image ("Before", 5));
+        })
+        .act ([] (Fixture& f) { steps::pick_slot (f, 6); ok_to_discard (f); })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_on (l, 6); })) << steps::list_text (f.last);
+            auto const prefix = reruzov_header + Bytes { 0x00, 0x00, 0x00 };
+            EXPECT_TRUE (f.device_wait ([&prefix] (std::vector<Bytes> const& all) {
+                return std::any_of (all.begin(), all.end(), [&prefix] (Bytes const& b) {
+                    return b.size() == prefix.size() + EmulatedDevice::patch_size + 1
+                           && std::equal (prefix.begin(), prefix.end(), b.begin()) && b.back() == 0xF7; });
+            })) << "synth 1's patch replaced:\n" << hex_record (f);
+            auto const current = f.device().current_patch (0);
+            auto const slot_name = steps::list_text (f.last).fromFirstOccurrenceOf (": ", false, false).trim();
+            EXPECT_EQ (juce::String::fromUTF8 ((char const*) current.data(), 16).trimEnd(), slot_name);
+        })
+        .may_change ({ "*.settings", "*.xml" })
+        .before (full);
+}
+
+std::vector<Route> device_rows()
+{
+    return {
+        device_fetch_row ("Faves", "Patch bar / Fetch from the device"),
+        device_fetch_row ("XY Perf", "Compact bar / Fetch from the device"),
+        device_fetch_all_row(),
+        device_upload_row ("Faves", "Patch bar / Upload slot and Upload to the device", 3),
+        device_upload_row ("XY Perf", "Compact bar / Upload to the device", 1),
+        device_store_row(),
+        device_pick_row ("Faves", "Patch bar / Patch list / Slot picked, sent to the device"),
+        device_pick_row ("XY Perf", "Compact bar / Patch list / Slot picked, sent to the device"),
+    };
+}
+
 std::vector<Route> library_rows()
 {
     std::vector<Route> rows;
@@ -886,4 +1140,5 @@ std::vector<Route> library_rows()
 namespace kf_screen
 {
 KF_ROUTE_TABLE (Library, library_rows());
+KF_DEVICE_ROUTE_TABLE (LibraryDevice, device_rows());
 }

@@ -13,9 +13,12 @@ void Parameters::update_ui (bool only_awaiting)
 {
     for (auto* p : params)
     {
-        // One reading of the value for the control and the pad that follows it: a value set
-        // meanwhile arrives with the next refresh.
-        if (p->control != nullptr && (! only_awaiting || p->awaiting_update))
+        // The flag is taken before the value is read: a value that arrives from the device
+        // meanwhile sets it again and is shown on the next turn instead of being dropped. One
+        // reading of the value serves the control and the pad that follows it.
+        auto const awaiting = p->awaiting_update.exchange (false);
+
+        if (p->control != nullptr && (! only_awaiting || awaiting))
         {
             auto const v = p->take_for_control();
 
@@ -29,8 +32,6 @@ void Parameters::update_ui (bool only_awaiting)
             p->control->repaint();
             p->needs_repaint = false;
         }
-
-        p->awaiting_update = false;
     }
 }
 
