@@ -101,6 +101,8 @@ inline void pick_slot (Fixture& f, int n)
     f.session.click (item.centre());
 }
 
+inline juce::String dialog_text (Layout const& l);
+
 // The open dialog's button with this text; the dialog closes (unless another, such as a file
 // chooser, follows it).
 inline void dialog_button (Fixture& f, juce::String const& text, bool closes = true)
@@ -123,7 +125,7 @@ inline void dialog_button (Fixture& f, juce::String const& text, bool closes = t
     f.session.click (in_dialog (f.last)->centre());
 
     if (closes)
-        ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr; })) << "the dialog closed";
+        ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr; })) << "the dialog closed: " << dialog_text (f.last);
 }
 
 // The open dialog's text (its title and message), as the layout names it.

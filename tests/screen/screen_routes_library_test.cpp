@@ -191,7 +191,10 @@ std::vector<Route> bank_rows()
                 steps::pick_in_chooser (f, "Load Bank", "routebank", "Open");
                 ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Load routebank.xml into bank A?"); }, 5000))
                     << "the load asks first: " << steps::dialog_text (f.last);
-                steps::dialog_button (f, "Ok");
+                steps::dialog_button (f, "Ok", false);
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Loaded routebank.xml successfully"); }, 5000))
+                    << "the load says it is done: " << steps::dialog_text (f.last);
+                steps::dialog_button (f, "OK");
             })
             .check ([] (Fixture& f, Layout const&) {
                 EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "1: Init P1"; })) << steps::list_text (f.last);

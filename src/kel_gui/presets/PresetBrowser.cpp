@@ -503,6 +503,15 @@ void PresetBrowser::refresh_org (bool also_results)
 
 void PresetBrowser::refresh_names()
 {
+    // Hidden, the browser reads no slot file for its lists: the query runs when it shows again.
+    if (! isVisible())
+    {
+        names_stale = true;
+        return;
+    }
+
+    names_stale = false;
+
     auto const relabel = [] (SelectionComponent& grid, juce::StringArray const& names)
     {
         if (names == grid.get_items())
@@ -675,6 +684,9 @@ void PresetBrowser::visibilityChanged()
 {
     UIComponent_Base::visibilityChanged();
     update_file_browser();
+
+    if (isVisible() && names_stale)
+        refresh_names();
 }
 
 void PresetBrowser::update_file_browser()

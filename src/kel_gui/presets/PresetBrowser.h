@@ -161,6 +161,7 @@ public:
     std::unique_ptr<FileBrowserComponent> file_browser;
 
     std::vector<int> result_slots;      // bank slot of each result item (Internal)
+    bool names_stale = false;           // the library changed while the browser was hidden
     juce::StringArray result_ids;       // database id of each result item (Storage)
     std::vector<bool> result_in_bank;   // per Storage result: a bank patch has its name
     bool storage = false;
