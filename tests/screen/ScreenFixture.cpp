@@ -250,6 +250,20 @@ bool Fixture::name_field_takes_keys (Layout const& layout)
     });
 }
 
+bool Fixture::wait_for_name_field (int timeout_ms)
+{
+    for (int waited = 0, step = 0; waited < timeout_ms; waited += 1000, ++step)
+    {
+        if (wait (name_field_takes_keys, 1000))
+            return true;
+
+        if (auto const* dialog = last.modal())
+            session.move_to (dialog->centre().translated (step % 2, 0));
+    }
+
+    return false;
+}
+
 Item const* Fixture::bar_button (Layout const& layout, juce::String const& text)
 {
     return layout.with_text_within (text, "Button", "Presets_UI");

@@ -148,7 +148,7 @@ inline juce::String dialog_text (Layout const& l)
 // The name asked for, typed over what the field holds, answered with Return.
 inline void answer_name (Fixture& f, juce::String const& name)
 {
-    ASSERT_TRUE (f.wait (Fixture::name_field_takes_keys, 5000)) << "the name field takes the keys";
+    ASSERT_TRUE (f.wait_for_name_field (5000)) << "the name field takes the keys";
     f.session.key ("a", { "Control_L" });
     f.session.type (name);
     f.session.key ("Return");

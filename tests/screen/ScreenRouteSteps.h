@@ -226,7 +226,7 @@ inline void save_section_preset (Fixture& f, juce::String const& section, juce::
     auto const empty = std::find_if (cells.begin(), cells.end(), [] (Item const& i) { return i.kind.contains ("Label"); });
     ASSERT_NE (empty, cells.end());
     f.session.click (empty->centre());
-    ASSERT_TRUE (f.wait ([] (Layout const& l) { return Fixture::name_field_takes_keys (l); })) << "the name box takes the keys";
+    ASSERT_TRUE (f.wait_for_name_field()) << "the name box takes the keys";
     auto const words = juce::StringArray::fromTokens (name, " ", {});
 
     for (int i = 0; i < words.size(); ++i)

@@ -210,7 +210,7 @@ TEST_F (ScreenLibraryListsTest, EveryNameBoxOpensWithTheKeysInItsNameField)
         SCOPED_TRACE (c.what);
         c.open();
         ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; }, 5000)) << "the box opens";
-        EXPECT_TRUE (wait (name_field_takes_keys, 5000)) << "its name field takes the keys";
+        EXPECT_TRUE (wait_for_name_field (5000)) << "its name field takes the keys";
 
         shoot ("library_name_box_" + juce::String ((int) (&c - cases)));
         session.key ("a", { "Control_L" });

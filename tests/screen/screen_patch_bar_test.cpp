@@ -193,7 +193,7 @@ TEST_F (ScreenPatchBarTest, TheOpenBrowseGridNamesTheStoredSlotAtOnce)
     session.click (store.centre());
     session.hold ({ "Shift_L" }, false);
     // Keys typed before the dialog's name field holds the focus would go to the window below.
-    ASSERT_TRUE (wait (name_field_takes_keys)) << "the name field takes the keys";
+    ASSERT_TRUE (wait_for_name_field()) << "the name field takes the keys";
     session.key ("a", { "Control_L" });
     session.type ("Dusk");
     session.key ("Return");

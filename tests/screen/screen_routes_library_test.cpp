@@ -231,7 +231,7 @@ std::vector<Route> bar_rows()
             .act ([] (Fixture& f) {
                 f.turn_resonance_up();
                 steps::bar_click (f, "Store", { "Shift_L" });
-                ASSERT_TRUE (f.wait (Fixture::name_field_takes_keys, 5000));
+                ASSERT_TRUE (f.wait_for_name_field (5000));
                 f.session.type ("Lost");
                 steps::dialog_button (f, "Cancel");
             })

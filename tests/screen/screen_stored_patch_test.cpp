@@ -113,7 +113,7 @@ protected:
 
         session.click (cell_of (last, "Org", 12).centre(), 3);
         pick ({ "Rename..." });
-        ASSERT_TRUE (wait (name_field_takes_keys)) << "the name field takes the keys";
+        ASSERT_TRUE (wait_for_name_field()) << "the name field takes the keys";
         session.key ("a", { "Control_L" });
         session.type ("Kept");
         session.key ("space");
