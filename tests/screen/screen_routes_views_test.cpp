@@ -275,12 +275,23 @@ std::vector<Route> view_rows()
     {
         auto keep = std::make_shared<Kept>();
         juce::String const s (section);
+        auto const changed = [=] (Layout const& l) {
+            return dials_of (l, s) != keep->dials || combo_in (l, s, "Dest").text != keep->text;
+        };
+        // A randomise leaves about one value in ten alone, so a section of a few values can come
+        // out of one unchanged: the musician asks again, up to four times.
         auto r = make (juce::String (page) + " / " + s + " menu / Rand All", page,
-                       [=] (Fixture& f) { section_menu (f, s, { "Rand All" }); },
+                       [=] (Fixture& f) {
+                           for (int ask = 0; ask < 4; ++ask)
+                           {
+                               section_menu (f, s, { "Rand All" });
+
+                               if (f.wait (changed, 3000))
+                                   return;
+                           }
+                       },
                        [=] (Fixture& f, Layout const&) {
-                           EXPECT_TRUE (f.wait ([&] (Layout const& l) {
-                               return dials_of (l, s) != keep->dials || combo_in (l, s, "Dest").text != keep->text; }, 8000))
-                               << s << " takes new values";
+                           EXPECT_TRUE (f.wait (changed, 8000)) << s << " takes new values";
                        });
         // With a destination, the macro's Start, End and Depth take part too.
         r.setup = [=] (Fixture& f) { grid_pick (f, combo_in (f.session.settled(), s, "Dest"));
