@@ -60,7 +60,7 @@ public:
 
 //==============================================================================
 // An alert window: an alert, a question or a text prompt.
-class JuceDialogs::Window_Dialog : public Open_Dialog
+class JuceDialogs::Window_Dialog : public Open_Dialog, private juce::Timer
 {
 public:
     using Answer = std::function<void (int result, juce::String const& field_text)>;
@@ -68,7 +68,11 @@ public:
     Window_Dialog (juce::AlertWindow* window, juce::String field, Answer answer)
         : m_window (window), m_field (std::move (field)), m_answer (std::move (answer))
     {
+        if (m_field.isNotEmpty())
+            startTimer (field_focus_interval_ms);
     }
+
+    ~Window_Dialog() override { stopTimer(); }
 
     juce::Component* window() const override { return m_window.get(); }
 
@@ -83,9 +87,30 @@ public:
     }
 
 private:
+    // A name box opens with the keys in its field. The window system gives a new window the focus
+    // in its own time, and with no window manager only when it is asked again once the window is
+    // mapped: the field asks until it has had the keys once, for a while at most.
+    void timerCallback() override
+    {
+        auto* field = m_window != nullptr ? m_window->getTextEditor (m_field) : nullptr;
+
+        if (field == nullptr || field->hasKeyboardFocus (false) || ++m_focus_asks > field_focus_asks)
+        {
+            stopTimer();
+            return;
+        }
+
+        if (field->isShowing())
+            field->grabKeyboardFocus();
+    }
+
+    static constexpr int field_focus_interval_ms = 50;
+    static constexpr int field_focus_asks = 40;
+
     std::unique_ptr<juce::AlertWindow> m_window;
     juce::String const m_field;   // the text field whose contents the answer reads; empty: none
     Answer m_answer;
+    int m_focus_asks = 0;
 };
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "screen/ScreenFixture.h"
 
 #include <algorithm>
+#include <iostream>
 #include <unistd.h>
 
 namespace kf_screen
@@ -252,15 +253,15 @@ bool Fixture::name_field_takes_keys (Layout const& layout)
 
 bool Fixture::wait_for_name_field (int timeout_ms)
 {
-    for (int waited = 0, step = 0; waited < timeout_ms; waited += 1000, ++step)
-    {
-        if (wait (name_field_takes_keys, 1000))
-            return true;
+    if (wait (name_field_takes_keys, timeout_ms))
+        return true;
 
-        if (auto const* dialog = last.modal())
-            session.move_to (dialog->centre().translated (step % 2, 0));
-    }
-
+    // What the window showed instead, for the failure's reader.
+    session.save ("name_field_missing");
+    auto const* dialog = last.modal();
+    auto const* focused = last.find ([] (Item const& i) { return i.has_flag ("focus"); });
+    std::cerr << "no name field took the keys; modal: " << (dialog != nullptr ? dialog->kind + " \"" + dialog->text + "\"" : juce::String ("none"))
+              << ", focus: " << (focused != nullptr ? focused->kind + " \"" + focused->name + "\"" : juce::String ("none")) << std::endl;
     return false;
 }
 

@@ -63,9 +63,8 @@ public:
     std::map<int, juce::MemoryBlock> slot_files() const;
     // Whether a dialog is open whose text field holds the keys (typing now reaches it).
     static bool name_field_takes_keys (Layout const& layout);
-    // Waits until a dialog's name field takes the keys. A window's FocusIn that a reply read
-    // early leaves in Xlib's queue is handled only once the connection has more to say, which
-    // a hand on the mouse gives it: the pointer moves a pixel over the dialog each second.
+    // Waits until a dialog's name field takes the keys; when none does, saves the screen as
+    // "name_field_missing" and says which dialog showed and what held the focus.
     bool wait_for_name_field (int timeout_ms = 20000);
 
     // Slot n's file, counted from 1 (none when the bank has not written it).

@@ -478,6 +478,34 @@ TEST_F (GuiDialogs, TextPromptAnswersTheTypedNameOrTheInitialTextWhenCancelled)
     }
 }
 
+// A name box's field takes the keys however late the window system hands its window the focus:
+// here the focus is taken from the field before the window's first message, as it is when the
+// system grants it only after the window opened.
+TEST_F (GuiDialogs, ANameBoxsFieldTakesTheKeysWhenTheFocusComesLate)
+{
+    struct Case { char const* what; std::function<void()> open; };
+    Case const cases[] = {
+        { "text prompt", [this] { dialogs->ask_text ("Store Patch", "Name of the patch:", "Init", [] (bool, juce::String const&) {}); } },
+        { "text choice", [this] { dialogs->ask_text_choice ({ "Store Patch", "Name of the patch:", "Init", -1 }, { "Ok", "Cancel" },
+                                                            [] (int, juce::String const&) {}); } },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.open();
+        auto* window = opened<KnobforgeDynamicAlertWindow> ("Store Patch");
+        ASSERT_NE (window, nullptr);
+        auto* editor = window->getTextEditor (JuceDialogs::text_field_name);
+        ASSERT_NE (editor, nullptr);
+        juce::Component::unfocusAllComponents();
+
+        EXPECT_TRUE (kf_test::pump_until ([editor] { return editor->hasKeyboardFocus (false); }, 3000));
+        dialogs->dismiss_all();
+        expect_all_closed();
+    }
+}
+
 TEST_F (GuiDialogs, ChoiceBoxAnswersTheButtonIndexAndNoChoiceOnEscapeOrDismissal)
 {
     juce::StringArray const buttons { "Ok", "Cancel", "Don't show this again" };
