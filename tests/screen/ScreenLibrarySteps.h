@@ -17,6 +17,15 @@
 namespace kf_screen::library_steps
 {
 
+// The sub-panel bar ("Settings", "Faves", "Browse", ...) shows once "Full" is pressed; the window
+// keeps it across a restart.
+inline void full (Fixture& f)
+{
+    f.press ("Full");
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_text_within ("Settings", "Button", "Selector") != nullptr
+                                                       && l.with_text_within ("Faves", "Button", "Selector") != nullptr; }));
+}
+
 // A row built field by field: Row().name (...).page (...).act (...)..., handed on as a Route.
 class Row
 {

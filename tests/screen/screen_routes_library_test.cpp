@@ -18,13 +18,7 @@ using kf_screen::Route;
 using kf_screen::Stores;
 namespace steps = kf_screen::library_steps;
 
-// The sub-panel bar ("Faves", "Browse", ...) shows once "Full" is pressed; the window keeps it
-// across a restart.
-void full (Fixture& f)
-{
-    f.press ("Full");
-    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_text_within ("Faves", "Button", "Selector") != nullptr; }));
-}
+using kf_screen::library_steps::full;
 
 // The window's Store drawn in the changed red on a picture taken now.
 bool store_red (Fixture& f) { return f.store_is_red(); }

@@ -17,11 +17,7 @@ using kf_screen::Route;
 using kf_screen::Stores;
 namespace steps = kf_screen::library_steps;
 
-void full (Fixture& f)
-{
-    f.press ("Full");
-    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_text_within ("Settings", "Button", "Selector") != nullptr; }));
-}
+using kf_screen::library_steps::full;
 
 bool ticked (Layout const& l, juce::String const& toggle)
 {

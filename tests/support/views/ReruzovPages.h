@@ -247,12 +247,7 @@ protected:
     {
         auto& peer = *holder.getPeer();
         auto asked = juce::Time::getMillisecondCounter() - 1000;
-
-        // Not yet focused by the server, no FocusIn is on its way: whatever holds the focus now
-        // lets it go, so that the FocusIn shows when it has been heard. Already focused, the
-        // FocusIn may have been heard already, and the focus it gave stays.
-        if (! peer.isFocused())
-            juce::Component::unfocusAllComponents();
+        juce::Component::unfocusAllComponents();
 
         return pump_until ([&]
         {
