@@ -55,6 +55,21 @@ void dispatch_waiting_x_events()
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
 }
 
+void dispatch_every_x_event_sent()
+{
+    auto* display = x_display();
+
+    if (display == nullptr)
+        return;
+
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        juce::X11Symbols::getInstance()->xSync (display, False);
+    }
+
+    dispatch_waiting_x_events();
+}
+
 bool x_events_waiting_in_xlibs_queue()
 {
     auto* display = x_display();

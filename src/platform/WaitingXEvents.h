@@ -17,6 +17,13 @@ namespace kel_platform
 // Threads: the message thread only.
 void dispatch_waiting_x_events();
 
+// Waits for the server's answer to a round trip, which puts every event it sent before that
+// into Xlib's queue, then hands them all to JUCE's dispatch: afterwards no event sent before the
+// call is left to arrive later. Does nothing without an X connection.
+//
+// Threads: the message thread only.
+void dispatch_every_x_event_sent();
+
 // True when Xlib's queue holds events the message loop has not dispatched. Reads no more than
 // Xlib holds already: no system call, so it can run at every frame.
 //

@@ -14,6 +14,7 @@
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_kfmod_reruzov/gui/SessionMain.h"
 #include "kel_kfmod_reruzov/gui/SynthMain.h"
+#include "platform/WaitingXEvents.h"
 #include "support/platform/MessagePump.h"
 #include "support/device/ReruzovOnDevice.h"
 #include "support/views/Screenshots.h"
@@ -239,32 +240,40 @@ protected:
     }
 
     // The X server gives a window the focus only once it has mapped it, in its own time: ask
-    // again until the window's peer has heard the server's FocusIn, which gives the focus to the
-    // window inside. A reply read from the server leaves the events sent before it in Xlib's
-    // queue, which JUCE's loop reads only when the connection has more to say: a title set again
-    // gives it that, so no FocusIn is left to arrive in the middle of a test.
+    // until the server says the window has it. The server's FocusIn may then wait unread in
+    // Xlib's queue, and JUCE's loop would hand it on in the middle of a test, where it moves
+    // the focus back to the window; so every event sent up to then is handed on first. The
+    // peer takes a FocusIn only while it thinks itself unfocused, so none sent later can move
+    // the focus again while the window keeps it. The focus then lies inside the holder,
+    // whether that FocusIn came before this wait or during it.
     static bool take_the_focus (juce::Component& holder)
     {
         auto& peer = *holder.getPeer();
         auto asked = juce::Time::getMillisecondCounter() - 1000;
-        juce::Component::unfocusAllComponents();
 
-        return pump_until ([&]
+        auto const server_focused = pump_until ([&]
         {
-            if (holder.hasKeyboardFocus (true))
+            if (juce::Time::getMillisecondCounter() - asked < 50)
+                return false;
+
+            asked = juce::Time::getMillisecondCounter();
+
+            if (peer.isFocused())
                 return true;
 
-            if (juce::Time::getMillisecondCounter() - asked >= 50)
-            {
-                if (! peer.isFocused())
-                    peer.grabFocus();
-
-                peer.setTitle (holder.getName());
-                asked = juce::Time::getMillisecondCounter();
-            }
-
+            peer.grabFocus();
             return false;
         });
+
+        if (! server_focused)
+            return false;
+
+        kel_platform::dispatch_every_x_event_sent();
+
+        if (! holder.hasKeyboardFocus (true))
+            holder.grabKeyboardFocus();
+
+        return holder.hasKeyboardFocus (true);
     }
 
     juce::File slot_file (int s) const { return m_bank->get_slot_file (s); }
