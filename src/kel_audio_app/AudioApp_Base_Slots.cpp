@@ -480,8 +480,7 @@ void AudioApp_Base::report_write_failure (juce::String const& text)
             lines.add ("... and " + juce::String (more) + " more");
         }
 
-        dialogs->show_warning ("Cannot Store", "Could not write:\n" + lines.joinIntoString ("\n")
-                                                   + "\n\nWhat the file held before is kept.");
+        dialogs->show_cannot_store (lines.joinIntoString ("\n"));
     });
 }
 

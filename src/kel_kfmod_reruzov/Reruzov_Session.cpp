@@ -35,6 +35,14 @@ void Reruzov_Session::store (juce::XmlElement& patch)
         patch.setAttribute ("pc1", program_1);
         patch.setAttribute ("pc2", program_2);
     }
+
+    for (int synth = 0; synth < 2; ++synth)
+        if (! is_patch_image_empty (synth))
+        {
+            auto const& image = patch_images[(size_t) synth];
+            patch.setAttribute (image_attributes[(size_t) synth],
+                                juce::String::toHexString (image.get_image(), image.get_image_length(), 0));
+        }
 }
 
 void Reruzov_Session::restore (juce::XmlElement const& patch)
@@ -50,7 +58,60 @@ void Reruzov_Session::restore (juce::XmlElement const& patch)
         program_2 = patch.getIntAttribute ("pc2", 0);
     }
 
+    restore_patch_images (patch);
     restore_registry (patch);
+}
+
+juce::Result Reruzov_Session::decode_image (juce::String const& text, int length, std::vector<juce::uint8>& image)
+{
+    auto const digits = text.trim();
+
+    if (digits.length() != 2 * length)
+        return juce::Result::fail ("it holds " + juce::String (digits.length()) + " hex digits, the image "
+                                   + juce::String (2 * length));
+
+    std::vector<juce::uint8> read ((size_t) length);
+
+    for (int i = 0; i < length; ++i)
+    {
+        auto const high = juce::CharacterFunctions::getHexDigitValue (digits[2 * i]);
+        auto const low = juce::CharacterFunctions::getHexDigitValue (digits[2 * i + 1]);
+
+        if (high < 0 || low < 0)
+            return juce::Result::fail ("it is not hex at byte " + juce::String (i));
+
+        if (high > 7)
+            return juce::Result::fail ("byte " + juce::String (i) + " is above 7F");
+
+        read[(size_t) i] = (juce::uint8) (high * 16 + low);
+    }
+
+    image = std::move (read);
+    return juce::Result::ok();
+}
+
+void Reruzov_Session::restore_patch_images (juce::XmlElement const& patch)
+{
+    for (size_t synth = 0; synth < patch_images.size(); ++synth)
+    {
+        auto& image = patch_images[synth];
+        image.clear_image();
+        auto const* attribute = image_attributes[synth];
+
+        if (! patch.hasAttribute (attribute))
+            continue;
+
+        std::vector<juce::uint8> read;
+        auto const decoded = image.has_image() ? decode_image (patch.getStringAttribute (attribute), image.get_image_length(), read)
+                                               : juce::Result::fail ("the session has no image layout");
+
+        if (decoded.wasOk())
+            image.set_image (read.data(), (int) read.size());
+        else
+            juce::Logger::writeToLog ("Sessions: session " + juce::String (index + 1) + " \"" + get_name (Name::plain)
+                                      + "\": the synth " + juce::String (synth + 1) + " patch image is refused ("
+                                      + decoded.getErrorMessage() + ")");
+    }
 }
 
 juce::XmlElement Reruzov_Session::registry_element (juce::XmlElement const& patch) const

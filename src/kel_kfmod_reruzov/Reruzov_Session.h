@@ -4,6 +4,7 @@
 #include "kel_midi/sysex/Sysex_Buffer.h"
 
 #include <array>
+#include <vector>
 
 namespace kel_kf::Reruzov
 {
@@ -27,12 +28,22 @@ public:
     // The attribute of the patch-load mode, which every stored session carries and no patch does.
     static constexpr char const* mode_attribute = "psm";
 
-    // The generic patch element, then "psm", and "pc1" and "pc2" in the Prog mode.
+    // The attributes of the stored patch images of synth 1 and synth 2: the image in hex, two
+    // digits a byte, written only for an image that is not empty. Files written before them
+    // lack them and load with empty images.
+    static constexpr std::array<char const*, 2> image_attributes { "pi1", "pi2" };
+
+    // The generic patch element, then "psm", "pc1" and "pc2" in the Prog mode, and the patch
+    // images that are not empty in whatever mode (a switch back to Patch finds them).
     void store (juce::XmlElement& patch) override;
-    // The generic restore and the store mode; then the registry takes the session values from
-    // the same element and they are written into this session's image, so that the image
-    // matches the registry.
+    // The generic restore, the store mode and the patch images; then the registry takes the
+    // session values from the same element and they are written into this session's image, so
+    // that the image matches the registry.
     void restore (juce::XmlElement const& patch) override;
+
+    // The image a stored image text holds, exactly length bytes of 00 to 7F (the device takes
+    // the image into a sysex message as it stands); a failure names what is wrong.
+    static juce::Result decode_image (juce::String const& text, int length, std::vector<juce::uint8>& image);
 
     // Whether the stored patch image of synth part synth (0 or 1) is missing or all zeros.
     bool is_patch_image_empty (int synth) const;
@@ -44,6 +55,9 @@ public:
     std::array<kel_midi::Sysex_Buffer, 2> patch_images;
 
 private:
+    // Each image takes what its attribute holds, or is emptied: an image that does not decode
+    // is refused and logged with the session's number and name, and stays empty.
+    void restore_patch_images (juce::XmlElement const& patch);
     void restore_registry (juce::XmlElement const& patch);
     // The session values of a patch element in the form the registry's restore reads.
     juce::XmlElement registry_element (juce::XmlElement const& patch) const;

@@ -56,6 +56,13 @@ public:
                             std::function<void()> on_close = {}) = 0;
     virtual void show_warning (juce::String const& title, juce::String const& text,
                                std::function<void()> on_close = {}) = 0;
+    // The alert of a store whose file could not be written: what names the file or files and
+    // why, one a line; what the file held before is kept.
+    void show_cannot_store (juce::String const& what)
+    {
+        show_warning ("Cannot Store", "Could not write:\n" + what + "\n\nWhat the file held before is kept.");
+    }
+
     // on_answer(true) for the OK button.
     virtual void ask_ok_cancel (juce::String const& title, juce::String const& text,
                                 juce::String const& ok_text, juce::String const& cancel_text,

@@ -22,6 +22,7 @@
 #include "kel_audio_app/CustomScales.h"
 #include "kel_gui/perform/PerformControls.h"
 #include "kel_gui/perform/XYPanel.h"
+#include "kel_kfmod_reruzov/Reruzov_Session.h"
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "platform/LoopbackMidiBackend.h"
 #include "platform/Paths.h"
@@ -489,6 +490,18 @@ void window_seeds (Seeds& seeds)
 
     window->get_session_bank().get (1, kel_app::Presets_Interface::Lookup::in_memory)->set_name (
         "Seed Session", kel_app::Preset_Interface::Rename::name_only);
+
+    // Session 3 in the Patch mode, the first two slots' patches picked: the file keeps the images.
+    if (auto* patched = dynamic_cast<kel_kf::Reruzov::Reruzov_Session*> (
+            window->get_session_bank().get (2, kel_app::Presets_Interface::Lookup::in_memory)))
+    {
+        patched->patch_store_mode = kel_kf::Reruzov::patch_store_patch;
+
+        for (int synth = 0; synth < 2; ++synth)
+            if (auto* patch = dynamic_cast<kel_midi::Preset*> (a.bank->get (synth, kel_app::Presets_Interface::Lookup::load_now));
+                patch != nullptr && patch->sysex_buf.has_image())
+                patched->patch_images[(size_t) synth].set_image (patch->sysex_buf.get_image(), patch->sysex_buf.get_image_length());
+    }
 
     if (window->save_sessions().wasOk())
         seeds.add ("sessions_file", "written.xml", window->get_sessions_file().loadFileAsString());

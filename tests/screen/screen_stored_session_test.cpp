@@ -2,12 +2,14 @@
 // writes the sessions file and a restart of the standalone shows the Delay's Fback, the patch
 // load mode and the synth 1 program again; Settings "Save" of everything to a file and "Load" of
 // that file, through the real file chooser, leave every slot file as it was and the sessions as
-// they were stored. Real X events, pictures from the X server, each row a case of the table.
+// they were stored; in the Patch mode the patches picked in both synth lists are named again
+// after a restart. Real X events, pictures from the X server, each row a case of the table.
 
 #include "screen/ScreenFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -60,37 +62,63 @@ protected:
         last = session.settled();
     }
 
-    // A list of the session page opened with a click and its cell with this text clicked.
-    void pick_in_list (juce::String const& list, juce::String const& cell)
+    // The cells of the open list's grid in reading order, row by row (none when no grid shows).
+    static std::vector<Item> open_list_cells (Layout const& l)
     {
-        ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_name (list, "MultiCombo") != nullptr; })) << list;
-        session.click (need_named (last, list, "MultiCombo").centre());
-        ASSERT_TRUE (wait ([&] (Layout const& l)
-        {
-            auto const* grid = l.of_kind ("SelectionComponent");
+        std::vector<Item> cells;
 
-            if (grid == nullptr)
-                return false;
-
+        if (auto const* grid = l.of_kind ("SelectionComponent"))
             for (auto const& i : l.descendants (*grid))
-                if (i.kind.contains ("Label") && i.text == cell)
-                    return true;
+                if (i.kind.contains ("Label"))
+                    cells.push_back (i);
 
-            return false;
-        })) << list << " shows " << cell;
-        auto const* grid = last.of_kind ("SelectionComponent");
-        Item target;
+        std::stable_sort (cells.begin(), cells.end(), [] (Item const& a, Item const& b)
+                          { return a.bounds.getY() != b.bounds.getY() ? a.bounds.getY() < b.bounds.getY()
+                                                                      : a.bounds.getX() < b.bounds.getX(); });
+        return cells;
+    }
 
-        for (auto const& i : last.descendants (*grid))
-            if (i.kind.contains ("Label") && i.text == cell)
-                target = i;
+    // A list of the session page opened with a click and the cell that which finds among its
+    // cells (-1: none yet) clicked; the cell's text, which the list then shows.
+    juce::String pick_in_list (juce::String const& list, std::function<int (std::vector<Item> const&)> const& which)
+    {
+        EXPECT_TRUE (wait ([&] (Layout const& l) { return l.with_name (list, "MultiCombo") != nullptr; })) << list;
+        session.click (need_named (last, list, "MultiCombo").centre());
 
+        if (! wait ([&] (Layout const& l) { return which (open_list_cells (l)) >= 0; }))
+        {
+            ADD_FAILURE() << list << " shows no such cell";
+            return {};
+        }
+
+        auto const cells = open_list_cells (last);
+        auto const target = cells[(size_t) which (cells)];
         session.click (target.centre());
-        ASSERT_TRUE (wait ([&] (Layout const& l)
+        EXPECT_TRUE (wait ([&] (Layout const& l)
         {
             auto const* combo = l.with_name (list, "MultiCombo");
-            return combo != nullptr && combo->text == cell;
-        })) << list << " took " << cell;
+            return combo != nullptr && combo->text == target.text;
+        })) << list << " took " << target.text;
+        return target.text;
+    }
+
+    // The same, the cell with this text.
+    void pick_in_list (juce::String const& list, juce::String const& cell)
+    {
+        pick_in_list (list, [&cell] (std::vector<Item> const& cells)
+        {
+            for (size_t i = 0; i < cells.size(); ++i)
+                if (cells[i].text == cell)
+                    return (int) i;
+
+            return -1;
+        });
+    }
+
+    // The same, cell n of the grid (0 is the first).
+    juce::String pick_in_list (juce::String const& list, int n)
+    {
+        return pick_in_list (list, [n] (std::vector<Item> const& cells) { return (int) cells.size() > n ? n : -1; });
     }
 
     // The file chooser named title: the path typed into its name box, then its button pressed.
@@ -280,6 +308,29 @@ TEST_F (ScreenStoredSessionTest, WhatIsStoredComesBackAfterARestart)
               EXPECT_EQ (slot_files(), slots) << "after a restart";
               show_session_page();
               EXPECT_EQ (need_named (last, "Patch load mode", "MultiCombo").text, "Prog");
+          } },
+        { "patch mode store", [this]
+          {
+              show_session_page();
+              auto const before = sessions_text();
+              pick_in_list ("Patch load mode", "Patch");
+              // Cell 0 is "Off": cells 5 and 9 are the bank's slots 5 and 9.
+              auto const synth_1 = pick_in_list ("Synth 1 patch", 5);
+              auto const synth_2 = pick_in_list ("Synth 2 patch", 9);
+              ASSERT_TRUE (synth_1.isNotEmpty() && synth_2.isNotEmpty());
+              ASSERT_NE (synth_1, "Off");
+              store();
+              EXPECT_TRUE (wait ([&] (Layout const&) { return sessions_text() != before; }, 5000)) << "the sessions file changed";
+
+              ASSERT_TRUE (session.restart_app());
+              show_session_page();
+              last = session.layout();
+              EXPECT_EQ (need_named (last, "Patch load mode", "MultiCombo").text, "Patch");
+              EXPECT_EQ (need_named (last, "Synth 1 patch", "MultiCombo").text, synth_1);
+              EXPECT_EQ (need_named (last, "Synth 2 patch", "MultiCombo").text, synth_2);
+              session.move_to ({ 5, session.screen_h() - 5 });
+              session.stable_capture();
+              session.save ("stored_patch_mode_after_restart");
           } },
     };
 

@@ -31,8 +31,7 @@ juce::Result Presets_UI::auto_save_slot (int slot)
 
         if (saved.failed())
             if (auto* d = dialogs())
-                d->show_warning ("Cannot Store", "Could not write:\n" + saved.getErrorMessage()
-                                                     + "\n\nWhat the file held before is kept.");
+                d->show_cannot_store (saved.getErrorMessage());
 
         return saved;
     }

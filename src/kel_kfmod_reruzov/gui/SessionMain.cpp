@@ -223,7 +223,8 @@ kel_midi::Preset* Session::patch_of_bank (int index) const
     if (bank == nullptr || ! juce::isPositiveAndBelow (index, bank->size()))
         return nullptr;
 
-    return dynamic_cast<kel_midi::Preset*> (bank->get (index, kel_app::Presets_Interface::Lookup::load));
+    // A slot whose file has not been read yet would give the empty patch it still is.
+    return dynamic_cast<kel_midi::Preset*> (bank->get (index, kel_app::Presets_Interface::Lookup::load_now));
 }
 
 void Session::populate_patch_combos (int mode)
@@ -282,8 +283,10 @@ void Session::populate_patch_combos (int mode)
         else
         {
             // The name stored in the image, even when no patch of the bank carries it.
+            // An image without a name (a list item needs a text) reads as an unnamed slot does.
             auto const& image = current_session->patch_images[(size_t) synth];
-            auto const stored = image.get_name (image.get_image()).trim();
+            auto const named = image.get_name (image.get_image()).trim();
+            auto const stored = named.isNotEmpty() ? named : juce::String ("Patch");
             auto const at = items.indexOf (stored);
 
             if (at < 0)
@@ -365,15 +368,37 @@ void Session::set_preset (int synth, int value)
 
     // Only an image of the stored image's length is taken: nothing is cut or overrun.
     auto* patch = patch_of_bank (value - 1);
-    auto const* bytes = patch != nullptr ? patch->sysex_buf.get_image() : nullptr;
-    auto const length = patch != nullptr ? patch->sysex_buf.get_image_length() : 0;
+    auto const built = patch != nullptr ? image_of_patch (*patch) : std::vector<juce::uint8>();
+    auto const length = (int) built.size();
 
-    if (bytes == nullptr || length != image.get_image_length() || image.get_image() == nullptr
-        || std::equal (bytes, bytes + length, image.get_image()))
+    if (built.empty() || length != image.get_image_length() || image.get_image() == nullptr
+        || std::equal (built.begin(), built.end(), image.get_image()))
         return;
 
-    image.set_image (bytes, length);
+    image.set_image (built.data(), length);
     mark_dirty();
+}
+
+std::vector<juce::uint8> Session::image_of_patch (kel_midi::Preset& patch) const
+{
+    auto const& own = patch.sysex_buf;
+
+    if (! own.has_image())
+        return {};
+
+    // A slot read from its file holds its values; its own image is built only when something
+    // needs it, and may still be all zeros: then a copy of the buffer, which starts zeroed,
+    // takes the values.
+    auto* layer = midi_proc != nullptr ? dynamic_cast<Sysex_Processor*> (midi_proc->get_sysex_processor()) : nullptr;
+    auto const* bytes = own.get_image();
+    auto const length = own.get_image_length();
+
+    if (layer == nullptr || std::any_of (bytes, bytes + length, [] (juce::uint8 b) { return b != 0; }))
+        return { bytes, bytes + length };
+
+    kel_midi::Sysex_Buffer built (own);
+    layer->set_sysex_from_preset (patch, built, patch_image_type, kel_midi::Sysex_Processor::Framing::bare);
+    return { built.get_image(), built.get_image() + built.get_image_length() };
 }
 
 //==============================================================================================

@@ -8,6 +8,7 @@
 #include "kel_kfmod_reruzov/gui/Sections_Session.h"
 
 #include <deque>
+#include <vector>
 
 namespace kel_kf::Reruzov
 {
@@ -91,7 +92,11 @@ private:
     void recall (Reruzov_Session& session);
     void send_program (Program const& p);
     void mark_dirty();
+    // Slot index of the bank in use, its file read (null beyond the bank).
     kel_midi::Preset* patch_of_bank (int index) const;
+    // The patch's image: its own, or, while that is all zeros (not built yet), the one its
+    // values make; none when it has no image layout.
+    std::vector<juce::uint8> image_of_patch (kel_midi::Preset& patch) const;
 
     Reruzov_Session* current_session = nullptr;   // an entry of the window's session bank
     std::deque<Program> pending_programs;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -129,12 +131,16 @@ TEST_F (WindowSessionPageTest, ListsStoreTheirChoice)
     EXPECT_TRUE (session()->synth1_patch_list.isEnabled());
     EXPECT_EQ (session()->synth1_patch_list.getNumItems(), 1 + m_bank->size());
 
-    // The last patch of the bank is offered and taken; one beyond it is refused.
+    // The last patch of the bank is offered and taken, as its values make it (its own image is
+    // not built yet); one beyond it is refused.
     auto const last = m_bank->size();
     auto& source = this->slot (last - 1).sysex_buf;
     ASSERT_TRUE (source.has_image());
+    ASSERT_TRUE (std::all_of (source.get_image(), source.get_image() + source.get_image_length(), [] (juce::uint8 b) { return b == 0; }));
     auto const got = after ([&] { session()->set_preset (0, last); });
     EXPECT_TRUE (got.empty());
+    EXPECT_FALSE (s.is_patch_image_empty (0));
+    ASSERT_GE (this->slot (last - 1).to_sysex(), 0);
     EXPECT_TRUE (std::equal (source.get_image(), source.get_image() + source.get_image_length(), s.patch_images[0].get_image()));
     auto const before = std::vector<juce::uint8> (s.patch_images[0].get_image(),
                                                    s.patch_images[0].get_image() + s.patch_images[0].get_image_length());

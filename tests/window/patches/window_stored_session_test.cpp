@@ -1,10 +1,12 @@
 // What a musician stores of the session stays stored: every route that stores a session writes
-// the sessions file, the marks clear and a fresh start brings the values, the patch-load mode
-// and the programs back (a write that fails is said, and shows nothing as stored); Settings
-// Save then Load of everything, in the current layout, without sessions and in the layout of
-// files saved before the sessions had an element of their own, leaves every slot file as it
-// was and brings back every session; the plug-in's state brings back the session's values and
-// touches neither bank. Each is judged against the test's own record of what it put where.
+// the sessions file, the marks clear and a fresh start brings the values, the patch-load mode,
+// the programs and the picked patches back, and loading the session sends those patches (a
+// write that fails is said, and shows nothing as stored); Settings Save then Load of everything,
+// in the current layout, without sessions, in the layout of files saved before the sessions had
+// an element of their own and in that of files saved before the patches were kept, leaves every
+// slot file as it was and brings back every session; a damaged patch in the sessions file is
+// refused alone; the plug-in's state brings back the session's values and touches neither bank.
+// Each is judged against the test's own record of what it put where.
 
 #include "kel_gui/perform/PerformanceView.h"
 #include "kel_gui/presets/Presets_UI.h"
@@ -16,15 +18,44 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <mutex>
 
 namespace
 {
 
 using kel_kf::Reruzov::Reruzov_Session;
 using Name = kel_app::Preset_Interface::Name;
+using Image = std::vector<juce::uint8>;
+using Images = std::array<Image, 2>;
 
 constexpr auto fback_key = "/ss/delay/fback";
+
+// What is logged while it lives. Any thread logs; the lock guards the lines.
+class Log_Capture : public juce::Logger
+{
+public:
+    Log_Capture() : m_before (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+    ~Log_Capture() override { juce::Logger::setCurrentLogger (m_before); }
+
+    juce::String text() const
+    {
+        std::lock_guard<std::mutex> const lock (m_lock);
+        return m_lines.joinIntoString ("\n");
+    }
+
+private:
+    void logMessage (juce::String const& message) override
+    {
+        std::lock_guard<std::mutex> const lock (m_lock);
+        m_lines.add (message);
+    }
+
+    juce::Logger* m_before;
+    mutable std::mutex m_lock;
+    juce::StringArray m_lines;
+};
 
 class WindowStoredSessionTest : public kf_test::ReruzovPagesTest
 {
@@ -45,11 +76,19 @@ protected:
         int fback = 0;
         int mode = kel_kf::Reruzov::patch_store_off;
         int program_1 = 0;
+        Images images;      // empty: no patch
 
         bool operator== (Session_Record const& o) const
         {
-            return name == o.name && fback == o.fback && mode == o.mode && program_1 == o.program_1;
+            return name == o.name && fback == o.fback && mode == o.mode && program_1 == o.program_1 && images == o.images;
         }
+    };
+
+    // The patches the Patch mode offers: slot numbers as the list shows them (1 is the first).
+    struct Picks
+    {
+        int synth_1 = 0;
+        int synth_2 = 0;
     };
 
     Reruzov_Session& stored (int index) const
@@ -69,14 +108,92 @@ protected:
         auto& s = stored (index);
         auto const& values = s.get_values();
         auto const it = values.find (fback_key);
+        Images images;
+
+        for (int synth = 0; synth < 2; ++synth)
+            if (! s.is_patch_image_empty (synth))
+                images[(size_t) synth] = image_of (s.patch_images[(size_t) synth]);
+
         return { s.get_name (Name::plain), it != values.end() ? it->second : kel_midi::Preset::patch_default (fback()),
-                 s.patch_store_mode, s.patch_store_mode == kel_kf::Reruzov::patch_store_prog ? s.program_1 : 0 };
+                 s.patch_store_mode, s.patch_store_mode == kel_kf::Reruzov::patch_store_prog ? s.program_1 : 0, images };
     }
 
-    static std::string describe (Session_Record const& r)
+    static Image image_of (kel_midi::Sysex_Buffer const& b)
     {
+        return b.has_image() ? Image (b.get_image(), b.get_image() + b.get_image_length()) : Image();
+    }
+
+    // The name an image holds, as the patch lists show it.
+    juce::String name_in (Image const& image) const
+    {
+        return slot (0).sysex_buf.get_name (image.data()).trim();
+    }
+
+    std::string describe (Session_Record const& r) const
+    {
+        auto image_text = [this] (Image const& i)
+        { return i.empty() ? juce::String ("none") : "\"" + name_in (i) + "\" (" + juce::String ((int) i.size()) + " bytes)"; };
+
         return ("\"" + r.name + "\" fback " + juce::String (r.fback) + " mode " + juce::String (r.mode) + " program "
-                + juce::String (r.program_1)).toStdString();
+                + juce::String (r.program_1) + " patches " + image_text (r.images[0]) + ", " + image_text (r.images[1]))
+            .toStdString();
+    }
+
+    // Slot numbers from..to (1 is the first) each a patch of their own, named for its number and
+    // written to its slot file; the images the lists will copy, as the test records them.
+    std::map<int, Image> number_slots (int from, int to)
+    {
+        std::map<int, Image> images;
+
+        for (int number = from; number <= to; ++number)
+        {
+            auto& patch = slot (number - 1);
+            patch.set_val ("/s1/filter/cutoff", (number * 11) % 128, false);
+            patch.set_name ("Slot Nr " + juce::String (number), kel_app::Preset_Interface::Rename::also_in_image);
+            patch.to_sysex();
+            m_processor->get_app()->do_auto_save_new (number - 1, kel_app::AudioApp_Interface::Auto_Save::slot_files_anyway);
+            images[number] = image_of (patch.sysex_buf);
+            EXPECT_EQ (name_in (images[number]), "Slot Nr " + juce::String (number));
+        }
+
+        return images;
+    }
+
+    // The patch dumps among what the device got, in the order it got them.
+    static std::vector<Bytes> patch_dumps (std::vector<Bytes> const& got)
+    {
+        auto const head = kf_test::EmulatedDevice::patch_dump (kf_test::EmulatedDevice::Mode::reruzov, 0, {});
+        std::vector<Bytes> dumps;
+
+        for (auto const& m : got)
+            if (m.size() == head.size() + kf_test::EmulatedDevice::patch_size
+                && std::equal (head.begin(), head.begin() + (long) head.size() - 3, m.begin()))
+                dumps.push_back (m);
+
+        return dumps;
+    }
+
+    // Loading session index from the bar as the musician does, "Ignore Session Patch" off: what
+    // reached the device.
+    std::vector<Bytes> load_recalling (int index)
+    {
+        m_hub->ignore_session_patch = false;
+        auto got = after ([this, index] { bar().load_preset (index, true); });
+        m_hub->ignore_session_patch = true;
+        return got;
+    }
+
+    // The two patch dumps a Patch-mode session with these images recalls, synth 1 first.
+    static std::vector<Bytes> recall_of (Images const& images)
+    {
+        std::vector<Bytes> want;
+
+        for (int synth = 0; synth < 2; ++synth)
+            if (! images[(size_t) synth].empty())
+                want.push_back (kf_test::EmulatedDevice::patch_dump (kf_test::EmulatedDevice::Mode::reruzov, synth,
+                                                                     images[(size_t) synth]));
+
+        return want;
     }
 
     juce::File storage() const { return juce::File (m_processor->get_app()->get_storage_root()); }
@@ -126,6 +243,17 @@ protected:
         ASSERT_EQ ((int) fback().val, fback_value);
     }
 
+    // The same with the load mode "Patch" and a patch of the bank picked in each synth's list.
+    void edit_session (int fback_value, Picks picks)
+    {
+        fback_slider().setValue (fback_value, juce::sendNotificationSync);
+        session()->patch_load_mode_list.select_grid_index (kel_kf::Reruzov::patch_store_patch, juce::sendNotificationSync);
+        session()->synth1_patch_list.select_grid_index (picks.synth_1, juce::sendNotificationSync);
+        session()->synth2_patch_list.select_grid_index (picks.synth_2, juce::sendNotificationSync);
+        kf_test::pump_pending();
+        ASSERT_EQ ((int) fback().val, fback_value);
+    }
+
     // The Delay's Fback dial on the session page.
     juce::Slider& fback_slider() const
     {
@@ -152,13 +280,14 @@ protected:
     }
 
     // Every slot a patch of its own, written to its slot file; every session a name, a Fback
-    // and a program of its own (the sessions file written as a store writes it).
+    // and a program or two patches of its own (the sessions file written as a store writes it):
+    // sessions 1, 3, 5 ... Prog, 2, 6, 10 ... Patch, the rest Off.
     void fill_banks()
     {
         for (int s = 0; s < m_bank->size(); ++s)
         {
             slot (s).set_val ("/s1/filter/cutoff", (s * 7) % 128, false);
-            slot (s).set_name ("Slot " + juce::String (s), kel_app::Preset_Interface::Rename::name_only);
+            slot (s).set_name ("Slot " + juce::String (s), kel_app::Preset_Interface::Rename::also_in_image);
             m_processor->get_app()->do_auto_save_new (s, kel_app::AudioApp_Interface::Auto_Save::slot_files_anyway);
         }
 
@@ -166,9 +295,19 @@ protected:
         {
             auto& s = stored (i);
             s.set_name ("Set " + juce::String (i), kel_app::Preset_Interface::Rename::name_only);
+            ASSERT_TRUE (slot (i % m_bank->size()).sysex_buf.has_image());
             s.set_val (fback_key, (i * 3 + 1) % 128, false);
-            s.patch_store_mode = i % 2 == 0 ? kel_kf::Reruzov::patch_store_prog : kel_kf::Reruzov::patch_store_off;
+            s.patch_store_mode = i % 2 == 0   ? kel_kf::Reruzov::patch_store_prog
+                                 : i % 4 == 1 ? kel_kf::Reruzov::patch_store_patch
+                                              : kel_kf::Reruzov::patch_store_off;
             s.program_1 = i % 2 == 0 ? i + 1 : 0;
+
+            if (s.patch_store_mode == kel_kf::Reruzov::patch_store_patch)
+                for (int synth = 0; synth < 2; ++synth)
+                {
+                    auto const& from = slot ((i + 5 * synth) % m_bank->size()).sysex_buf;
+                    s.patch_images[(size_t) synth].set_image (from.get_image(), from.get_image_length());
+                }
         }
 
         ASSERT_TRUE (gui()->save_sessions().wasOk());
@@ -249,9 +388,11 @@ protected:
     }
 };
 
-// Each route that stores a session writes the sessions file, takes the marks away and a fresh
-// start brings the session back: its Fback, its load mode and its program, and the session
-// page shows the values of the session the bar names.
+// Each route that stores a session, in the Prog and the Patch load mode, writes the sessions
+// file, takes the marks away and a fresh start brings the session back: its Fback, its load
+// mode, its program or the patches picked in its lists byte for byte; the session page shows
+// the values and the picked names of the session the bar names, and loading it sends those
+// patches to the device.
 TEST_F (WindowStoredSessionTest, EveryStoreRouteWritesTheSessionsFileAndAStartBringsItBack)
 {
     struct Route
@@ -287,48 +428,75 @@ TEST_F (WindowStoredSessionTest, EveryStoreRouteWritesTheSessionsFileAndAStartBr
           { ASSERT_TRUE (bar().store_preset (bar().m_current_name, 0)); } },
     };
 
+    // Each Patch row picks its own two patches: the first synth 1's slot 5 and synth 2's slot 9.
+    auto const slot_images = number_slots (5, 9 + (int) std::size (routes));
     int row = 0;
 
-    for (auto const& r : routes)
-    {
-        SCOPED_TRACE (r.name);
-        auto const value = 20 + 7 * row;
-        auto const program = 3 + row++;
-        show_session_page();
-        ASSERT_EQ (bar().m_current, 0);
-        auto const before = sessions_text();
-        edit_session (value, program);
-        ASSERT_TRUE (delay_marked());
-        ASSERT_TRUE (store_red());
+    for (auto const mode : { kel_kf::Reruzov::patch_store_prog, kel_kf::Reruzov::patch_store_patch })
+        for (auto const& r : routes)
+        {
+            SCOPED_TRACE (juce::String (r.name) + (mode == kel_kf::Reruzov::patch_store_prog ? ", Prog" : ", Patch"));
+            auto const value = 20 + 7 * row;
+            auto const program = 3 + row;
+            auto const picks = Picks { 5 + row % 4, 9 + row % 4 };
+            ++row;
+            show_session_page();
+            ASSERT_EQ (bar().m_current, 0);
+            auto const before = sessions_text();
 
-        auto const name = r.stored_name.isNotEmpty() ? r.stored_name : bar().m_current_name;
-        r.store();
-        m_dialogs->clear_script();
-        kf_test::pump_pending();
+            if (mode == kel_kf::Reruzov::patch_store_prog)
+                edit_session (value, program);
+            else
+                edit_session (value, picks);
 
-        EXPECT_NE (sessions_text(), before) << "the sessions file was written";
-        EXPECT_FALSE (store_red()) << "Store shows the session stored";
-        EXPECT_FALSE (delay_marked()) << "the Delay section's mark went";
-        EXPECT_EQ (record_of (r.target), (Session_Record { name, value, kel_kf::Reruzov::patch_store_prog, program }));
+            ASSERT_TRUE (delay_marked());
+            ASSERT_TRUE (store_red());
 
-        restart();
-        show_session_page();
-        EXPECT_EQ (record_of (r.target), (Session_Record { name, value, kel_kf::Reruzov::patch_store_prog, program }))
-            << "after a start: " << describe (record_of (r.target));
+            auto const name = r.stored_name.isNotEmpty() ? r.stored_name : bar().m_current_name;
+            auto want = Session_Record { name, value, mode, mode == kel_kf::Reruzov::patch_store_prog ? program : 0 };
 
-        // The page shows the session the bar names.
-        bar().load_preset (r.target, true);
-        kf_test::pump_pending();
-        EXPECT_EQ ((int) fback().val, value);
-        EXPECT_EQ (session()->patch_load_mode_list.get_selected_grid_index(), kel_kf::Reruzov::patch_store_prog);
-        EXPECT_EQ (session()->synth1_patch_list.getText(), juce::String (program));
-        EXPECT_FALSE (store_red());
-        EXPECT_FALSE (delay_marked());
+            if (mode == kel_kf::Reruzov::patch_store_patch)
+                want.images = { slot_images.at (picks.synth_1), slot_images.at (picks.synth_2) };
+            else
+                want.images = record_of (0).images;   // the Prog rows come first: no patch picked yet
 
-        // The next row starts on session 1 with nothing edited.
-        bar().load_preset (0, true);
-        kf_test::pump_pending();
-    }
+            r.store();
+            m_dialogs->clear_script();
+            kf_test::pump_pending();
+
+            EXPECT_NE (sessions_text(), before) << "the sessions file was written";
+            EXPECT_FALSE (store_red()) << "Store shows the session stored";
+            EXPECT_FALSE (delay_marked()) << "the Delay section's mark went";
+            EXPECT_EQ (record_of (r.target), want) << describe (record_of (r.target));
+
+            restart();
+            show_session_page();
+            EXPECT_EQ (record_of (r.target), want) << "after a start: " << describe (record_of (r.target));
+
+            // The page shows the session the bar names, and loading it recalls what it keeps.
+            auto const got = load_recalling (r.target);
+            EXPECT_EQ ((int) fback().val, value);
+            EXPECT_EQ (session()->patch_load_mode_list.get_selected_grid_index(), mode);
+
+            if (mode == kel_kf::Reruzov::patch_store_prog)
+                EXPECT_EQ (session()->synth1_patch_list.getText(), juce::String (program));
+            else
+            {
+                EXPECT_EQ (session()->synth1_patch_list.getText(), "Slot Nr " + juce::String (picks.synth_1));
+                EXPECT_EQ (session()->synth2_patch_list.getText(), "Slot Nr " + juce::String (picks.synth_2));
+                EXPECT_EQ (patch_dumps (got), recall_of (want.images));
+
+                for (int synth = 0; synth < 2; ++synth)
+                    EXPECT_EQ (m_device->current_patch (synth), want.images[(size_t) synth]) << "synth " << synth + 1;
+            }
+
+            EXPECT_FALSE (store_red());
+            EXPECT_FALSE (delay_marked());
+
+            // The next row starts on session 1 with nothing edited.
+            bar().load_preset (0, true);
+            kf_test::pump_pending();
+        }
 }
 
 // The performance mixer moves the session's values: a session Store keeps them for the next
@@ -397,7 +565,8 @@ TEST_F (WindowStoredSessionTest, AFailedSessionWriteIsSaidAndNothingShowsStored)
 
 // Settings Save, then Load, as a table of the files a musician may load: each leaves every slot
 // file byte for byte as it was and brings back the sessions the file holds (none: the sessions
-// stay as they are), also after a start.
+// stay as they are; a file saved before the patches were kept: the sessions without patches),
+// also after a start, and the session page names the patches of a Patch-mode session.
 TEST_F (WindowStoredSessionTest, SettingsSaveThenLoadKeepsEverySlotFileAndEverySession)
 {
     fill_banks();
@@ -428,18 +597,42 @@ TEST_F (WindowStoredSessionTest, SettingsSaveThenLoadKeepsEverySlotFileAndEveryS
     auto no_sessions = std::make_unique<juce::XmlElement> (*document);
     no_sessions->deleteAllChildElementsWithTagName ("Sessions");
 
+    // A file saved before the sessions kept their patches.
+    auto no_patches = std::make_unique<juce::XmlElement> (*document);
+    auto without_patches = saved_sessions;
+    int stripped = 0;
+
+    for (auto* session : no_patches->getChildByName ("Sessions")->getChildIterator())
+        for (auto const* attribute : Reruzov_Session::image_attributes)
+        {
+            stripped += session->hasAttribute (attribute) ? 1 : 0;
+            session->removeAttribute (attribute);
+        }
+
+    for (auto& r : without_patches)
+        r.images = {};
+
+    ASSERT_GT (stripped, 0) << "the saved file holds the patches of the Patch-mode sessions";
+    ASSERT_NE (without_patches, saved_sessions);
+
     struct Row
     {
         char const* name;
         juce::String text;
         bool has_sessions;
+        std::vector<Session_Record> const* sessions;   // what the file brings back
     };
 
     Row const rows[] = {
-        { "saved by Settings", text, true },
-        { "without sessions", no_sessions->toString(), false },
-        { "in the layout saved before the sessions' own element", old_layout->toString(), true },
+        { "saved by Settings", text, true, &saved_sessions },
+        { "without sessions", no_sessions->toString(), false, nullptr },
+        { "in the layout saved before the sessions' own element", old_layout->toString(), true, &saved_sessions },
+        { "saved before the sessions kept their patches", no_patches->toString(), true, &without_patches },
     };
+
+    // A Patch-mode session with two patches.
+    constexpr int patch_session = 1;
+    ASSERT_EQ (saved_sessions[patch_session].mode, kel_kf::Reruzov::patch_store_patch);
 
     for (auto const& r : rows)
     {
@@ -447,21 +640,37 @@ TEST_F (WindowStoredSessionTest, SettingsSaveThenLoadKeepsEverySlotFileAndEveryS
         auto const file = storage().getSiblingFile ("Load Me.xml");
         ASSERT_TRUE (file.replaceWithText (r.text));
 
-        // Between the save and the load the musician changed every session.
+        // Between the save and the load the musician changed every session, and gave each the
+        // first slot's patch for synth 2.
         for (int i = 0; i < kel_kf::Reruzov::MainGUI::num_sessions; ++i)
         {
             stored (i).set_name ("Later " + juce::String (i), kel_app::Preset_Interface::Rename::name_only);
             stored (i).set_val (fback_key, 100, false);
+            stored (i).patch_images[1].set_image (slot (0).sysex_buf.get_image(), slot (0).sysex_buf.get_image_length());
         }
 
         ASSERT_TRUE (gui()->save_sessions().wasOk());
         auto const later = sessions_record();
-        auto const want = r.has_sessions ? saved_sessions : later;
+        auto const want = r.has_sessions ? *r.sessions : later;
 
         load_all_from (file);
         EXPECT_TRUE (m_dialogs->alerts().isEmpty()) << m_dialogs->alerts().joinIntoString ("\n");
         expect_slot_files (files, "after the load");
         expect_sessions (want, "after the load");
+
+        // The session page lists the patches the loaded session names.
+        if (r.has_sessions)
+        {
+            show_session_page();
+            bar().load_preset (patch_session, true);
+            kf_test::pump_pending();
+            auto const& images = want[patch_session].images;
+
+            for (int synth = 0; synth < 2; ++synth)
+                EXPECT_EQ ((synth == 0 ? session()->synth1_patch_list : session()->synth2_patch_list).getText(),
+                           images[(size_t) synth].empty() ? juce::String ("Off") : name_in (images[(size_t) synth]))
+                    << "synth " << synth + 1;
+        }
 
         for (int s = 0; s < m_bank->size(); ++s)
             ASSERT_EQ (slot (s).get_name (Name::plain), "Slot " + juce::String (s));
@@ -470,6 +679,63 @@ TEST_F (WindowStoredSessionTest, SettingsSaveThenLoadKeepsEverySlotFileAndEveryS
         expect_slot_files (files, "after a start");
         expect_sessions (want, "after a start");
         open_settings();
+    }
+}
+
+// A sessions file whose patch of one session is damaged (too short, too long, not hex, a byte no
+// sysex message can carry, empty) starts with that patch refused: it is empty, a log line names
+// the session, its other patch and every other session are as stored, and loading the session
+// sends only the patch that was kept.
+TEST_F (WindowStoredSessionTest, ADamagedStoredPatchIsRefusedAloneAndTheOthersKept)
+{
+    fill_banks();
+    constexpr int damaged = 5;   // session 6, in the Patch mode
+    auto const stored_sessions = sessions_record();
+    ASSERT_EQ (stored_sessions[damaged].mode, kel_kf::Reruzov::patch_store_patch);
+    ASSERT_FALSE (stored_sessions[damaged].images[0].empty());
+    auto const file = gui()->get_sessions_file();
+    auto const good = juce::parseXML (file);
+    ASSERT_NE (good, nullptr);
+    ASSERT_NE (good->getChildByAttribute ("index", juce::String (damaged)), nullptr);
+    auto const hex = good->getChildByAttribute ("index", juce::String (damaged))->getStringAttribute (Reruzov_Session::image_attributes[0]);
+    ASSERT_EQ (hex.length(), 2 * kf_test::EmulatedDevice::patch_size);
+
+    struct Row
+    {
+        char const* name;
+        juce::String text;
+    };
+
+    Row const rows[] = {
+        { "a byte short", hex.dropLastCharacters (2) },
+        { "a byte long", hex + "00" },
+        { "half a byte long", hex + "0" },
+        { "not hex", "zz" + hex.substring (2) },
+        { "a blank inside", hex.substring (0, 10) + " " + hex.substring (11) },
+        { "a byte above 7F", "80" + hex.substring (2) },
+        { "empty", {} },
+    };
+
+    for (auto const& r : rows)
+    {
+        SCOPED_TRACE (r.name);
+        auto document = std::make_unique<juce::XmlElement> (*good);
+        document->getChildByAttribute ("index", juce::String (damaged))->setAttribute (Reruzov_Session::image_attributes[0], r.text);
+        ASSERT_TRUE (file.replaceWithText (document->toString()));
+
+        Log_Capture log;
+        restart();
+
+        auto want = stored_sessions;
+        want[damaged].images[0].clear();
+        expect_sessions (want, "after a start");
+        EXPECT_TRUE (log.text().contains ("session 6 \"Set 5\": the synth 1 patch image is refused")) << log.text();
+
+        show_session_page();
+        auto const got = load_recalling (damaged);
+        EXPECT_EQ (session()->synth1_patch_list.getText(), "Off");
+        EXPECT_EQ (session()->synth2_patch_list.getText(), name_in (want[damaged].images[1]));
+        EXPECT_EQ (patch_dumps (got), recall_of (want[damaged].images));
     }
 }
 
