@@ -147,8 +147,7 @@ void AudioApp_Base::store_edit_buffer_state (juce::XmlElement& element)
         auto const name = patch->get_name (kel_midi::Preset::Name::plain);
         patch->clear_values();
         patch->set_name (name, kel_midi::Preset::Rename::name_only);
-        // The host's copy is not the slot the bar names: the part is still compared with that slot.
-        patch->save_gui (0, kel_midi::Preset::Save::keep_stored);
+        patch->save_gui (0, kel_midi::Preset::Save::update_dirty);
 
         if (m_main_gui != nullptr)
             m_main_gui->save (*patch);

@@ -6,6 +6,7 @@
 // device. Once nothing blocks it, the same input acts. A Cmd-click on a combo picks nothing there, and the XY pad and the sequencer bars,
 // which JUCE hands presses and drags while disabled, change nothing then either.
 
+#include "kel_gui/buttons/MyTextButton.h"
 #include "kel_gui/keyboard/Keyboard.h"
 #include "kel_gui/keyboard/KeyboardPad.h"
 #include "kel_gui/motion/MultiSlider.h"
@@ -585,6 +586,67 @@ TEST_F (WindowEveryWayTest, ThePianoAndThePadsPlayNothingWhereTheMouseCannotPres
             EXPECT_EQ (notes_on(), 1) << "with nothing in the way, the press plays";
         }
     }
+}
+
+// A button that acts on its press and again on its release (the performance page's Select, which
+// holds its option while pressed) acts on neither while it or its page is disabled, nor on the
+// release of the press that closed an open grid; with nothing in the way a click acts on both.
+TEST_F (WindowEveryWayTest, AButtonActingOnPressAndReleaseActsOnlyOnAPressTheGateLetsThrough)
+{
+    // The button as the performance page makes it, on a page of its own over the window's corner.
+    juce::Component page_of_button;
+    kel_gui::MyTextButton button ("Select");
+    button.option_button_name = "select";
+    button.getProperties().set ("trigger_up_and_down", 1);
+    button.setClickingTogglesState (false);
+    int acted = 0;
+    button.onClick = [&] { ++acted; };
+    page_of_button.setBounds (0, 0, 120, 60);
+    button.setBounds (page_of_button.getLocalBounds().reduced (10));
+    page_of_button.addAndMakeVisible (button);
+    holder.addAndMakeVisible (page_of_button);
+    page_of_button.toFront (false);
+
+    auto* chorus_sync = combo_of (*section_titled (*page (0), "Chorus"), "/sync");
+    ASSERT_NE (chorus_sync, nullptr);
+    Blocker const blockers[] = {
+        { "disabled", [&] { button.setEnabled (false); }, [&] { return ! button.isEnabled(); }, [&] { button.setEnabled (true); } },
+        { "its page disabled", [&] { page_of_button.setEnabled (false); }, [&] { return ! page_of_button.isEnabled(); },
+          [&] { page_of_button.setEnabled (true); } },
+        { "the Chorus Sync grid", [&] { click (*chorus_sync); },
+          [] { return dynamic_cast<kel_gui::SelectionComponent*> (juce::Component::getCurrentlyModalComponent()) != nullptr; },
+          [&] { key (juce::KeyPress::escapeKey); } },
+    };
+    auto const press_and_release = [&] {
+        new_gesture();
+        auto const at = centre_of (button);
+        mouse (at, {});
+        mouse (at, juce::ModifierKeys::leftButtonModifier);
+        // What the press left to the message loop (a grid closing) runs before the release.
+        kf_test::pump_pending();
+        mouse (at, {});
+        kf_test::pump_pending();
+    };
+
+    for (auto const& b : blockers)
+    {
+        SCOPED_TRACE (b.what);
+        b.open();
+        ASSERT_TRUE (b.is_open());
+        acted = 0;
+        press_and_release();
+        EXPECT_EQ (acted, 0) << "neither the press nor the release acts";
+
+        if (b.is_open())
+            b.close();
+
+        ASSERT_FALSE (b.is_open());
+        acted = 0;
+        press_and_release();
+        EXPECT_EQ (acted, 2) << "with nothing in the way, the press and the release act";
+    }
+
+    holder.removeChildComponent (&page_of_button);
 }
 
 } // namespace

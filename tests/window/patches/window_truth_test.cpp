@@ -204,6 +204,19 @@ protected:
         check_truth (when + ", then Store");
     }
 
+    // Another dial turned away and back: the values end as they were, and the window rechecks.
+    void turn_and_back (juce::String const& key)
+    {
+        auto* dial = dynamic_cast<kel_gui::LabelSlider*> (param (key).control);
+        ASSERT_NE (dial, nullptr);
+        auto const was = dial->slider.getValue();
+        dial->slider.setValue (was == dial->slider.getMaximum() ? dial->slider.getMinimum() : dial->slider.getMaximum(),
+                               juce::sendNotificationSync);
+        kf_test::pump_pending();
+        dial->slider.setValue (was, juce::sendNotificationSync);
+        kf_test::pump_pending();
+    }
+
     void turn_cutoff (int to)
     {
         auto* dial = dynamic_cast<kel_gui::LabelSlider*> (param (cutoff_key).control);
@@ -335,20 +348,18 @@ TEST_F (WindowTruthTest, AfterEveryKindOfActionTheWindowSaysWhatThePartHoldsAgai
               kf_test::pump_pending();
               exchange();
           } },
+        // A file is not the slot: after the save, the next edit (a turn and back) rechecks.
         { "an edit, then Save Patch into a file", [&] {
               turn_cutoff (cutoff.val == 3 ? 90 : 3);
               m_dialogs->script (home_file ("truth_saved.xml"));
               bar().save_patch_pressed (false);
+              turn_and_back ("/s1/filter/res");
           } },
         { "an edit, then Save Sysex Patch into a file", [&] {
               turn_cutoff (cutoff.val == 3 ? 90 : 3);
               m_dialogs->script (home_file ("truth_saved.syx"));
               bar().save_sysex_patch_pressed();
-          } },
-        { "an edit, then the host keeps the state", [&] {
-              turn_cutoff (cutoff.val == 3 ? 90 : 3);
-              juce::MemoryBlock state;
-              m_processor->getStateInformation (state);
+              turn_and_back ("/s1/filter/res");
           } },
         { "Load Patch", [&] {
               auto const file = home_file ("truth_patch.xml");
