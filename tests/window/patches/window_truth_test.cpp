@@ -382,6 +382,16 @@ TEST_F (WindowTruthTest, AfterEveryKindOfActionTheWindowSaysWhatThePartHoldsAgai
               kf_test::pump_pending();
               exchange();
           } },
+        { "a V-Macro destination taken from the dial's menu", [&] { w.uic_map_macro (&cutoff, 0, false); },
+          false, [&] { w.uic_map_macro (&cutoff, 0, true); } },
+        { "the bar's Init", [&] {
+              m_dialogs->script (true);
+              click (bar().m_init);
+              record.name = param ("/s1/preset/name").text_val;
+
+              for (auto* p : kept_values())
+                  record.values[p->key] = kel_midi::Preset::patch_default (*p);
+          } },
         { "Fetch of the device's own patch", [&] {
               m_device->set_current_patch (0, kf_test::EmulatedDevice::patch_image ("Device Own", 99));
               m_dialogs->script (0);
