@@ -5,6 +5,8 @@
 #include "kel_app/App_Base.h"
 #include "platform/Paths.h"
 #include "kel_kfmod_reruzov/App.h"
+#include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/params/Parameters.h"
 #include "support/platform/Deadline.h"
 #include "support/device/TestHub.h"
 #include "support/platform/MessagePump.h"
@@ -575,6 +577,36 @@ TEST_F (ControllerTest, WindowIsBuiltByTheAsynchronousUpdate)
 
     // The window's start-up command marks the hub's start-up complete.
     ASSERT_TRUE (kf_test::pump_until ([&] { return hub_of (processor).is_startup_complete(); }));
+
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
+// The host keeping the plug-in's state (a project save) writes the editor's part into the state,
+// not into the slot the bar names: an edit made before still counts as one afterwards, against
+// that slot's value.
+TEST_F (ControllerTest, TheHostKeepingTheStateLeavesAnEditCountingAsOne)
+{
+    auto& processor = make_processor();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (processor.getActiveEditor(), nullptr);
+    ASSERT_TRUE (kf_test::pump_until ([&] { return processor.get_app()->has_completed_init(); }));
+    ASSERT_TRUE (kf_test::pump_until ([&] { return hub_of (processor).is_startup_complete(); }));
+
+    auto& params = *hub_of (processor).get_params();
+    auto& cutoff = *params.get_param_ ("/s1/filter/cutoff");
+    auto const reference = cutoff.stored_val;
+    cutoff.set_val (reference == 10 ? 20 : 10, kel_midi::Set::notify_dirty);
+    kf_test::pump_pending();
+    ASSERT_TRUE (params.part_differs_from_slot());
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    kf_test::pump_pending();
+    EXPECT_GT (state.getSize(), 0u);
+    EXPECT_EQ (cutoff.stored_val, reference) << "the part is compared with the slot still";
+    EXPECT_TRUE (params.part_differs_from_slot()) << "the edit counts as one";
+    EXPECT_TRUE (params.is_dirty());
 
     processor.editorBeingDeleted (editor.get());
     editor.reset();

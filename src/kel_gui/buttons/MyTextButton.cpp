@@ -1,11 +1,13 @@
 #include "kel_gui/buttons/MyTextButton.h"
 #include "kel_app/AppState.h"
 #include "kel_app/AudioApp_Interface.h"
+#include "kel_gui/controls/Input_Gate.h"
 #include "kel_gui/controls/MyLabel.h"
 #include "kel_gui/laf/FittedText.h"
 #include "kel_gui/laf/KnobforgeLookAndFeel.h"
 
 #include <cmath>
+#include <utility>
 
 namespace kel_gui
 {
@@ -183,6 +185,13 @@ void MyTextButton::mouseDown (juce::MouseEvent const& e)
     if (take_mapping_request (e))
         return;
 
+    // JUCE hands presses to a disabled button too: one the mouse cannot click picks, presses
+    // and starts nothing of ours.
+    press_taken = Input_Gate::takes_press (*this);
+
+    if (! press_taken)
+        return juce::TextButton::mouseDown (e);
+
     press_position = e.position;
     long_press_fired = false;
 
@@ -267,6 +276,11 @@ void MyTextButton::mouseUp (juce::MouseEvent const& e)
         mapping_click_consumed = false;
         return;
     }
+
+    // A release whose press the button never took (the press that closed an open grid, or one
+    // while disabled) ends nothing it started.
+    if (! std::exchange (press_taken, false))
+        return juce::TextButton::mouseUp (e);
 
     if (option_button_name.isNotEmpty())
         if (auto* state = app_state())

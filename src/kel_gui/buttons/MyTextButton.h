@@ -148,6 +148,7 @@ private:
     bool pulse_master = false;
     bool mapping_click_consumed = false;   // a mapping pick took the press; its release is swallowed
     juce::Point<float> press_position;
+    bool press_taken = false;   // the press of the gesture going on was one the mouse could make
 
     // The shared pulse (message thread).
     static float m_pulse_val;

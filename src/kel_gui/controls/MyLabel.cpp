@@ -1,4 +1,7 @@
 #include "kel_gui/controls/MyLabel.h"
+#include "kel_gui/controls/Input_Gate.h"
+
+#include <utility>
 
 namespace kel_gui
 {
@@ -152,8 +155,9 @@ void MyLabel::modifierKeysChanged (juce::ModifierKeys const& mods)
 void MyLabel::mouseDown (juce::MouseEvent const& e)
 {
     m_drag_started = false;
+    m_press_taken = Input_Gate::takes_press (*this);
 
-    if (! enabled_with_parents())
+    if (! m_press_taken)
         return;
 
     m_press_position = e.getPosition();
@@ -183,6 +187,11 @@ void MyLabel::mouseDown (juce::MouseEvent const& e)
 
 void MyLabel::mouseUp (juce::MouseEvent const& e)
 {
+    // A release whose press the label never took (the press that closed an open grid, or one on
+    // a disabled label) opens no editor and tells nobody: the grid may have gone by now.
+    if (! std::exchange (m_press_taken, false))
+        return;
+
     if (listener != nullptr)
         listener->label_released (this, texts[text_base], long_press_fired);
 

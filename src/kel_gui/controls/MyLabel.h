@@ -95,6 +95,7 @@ private:
     juce::Colour m_saved_colour;
     bool m_updating_text = false;
     bool m_drag_started = false;
+    bool m_press_taken = false;   // the press of the gesture going on reached the label's mouseDown
     juce::Point<int> m_press_position;
 };
 

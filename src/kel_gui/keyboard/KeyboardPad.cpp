@@ -1,4 +1,5 @@
 #include "kel_gui/keyboard/KeyboardPad.h"
+#include "kel_gui/controls/Input_Gate.h"
 
 namespace kel_gui
 {
@@ -46,7 +47,10 @@ void Keyboard::Pad::stop_pulse()
 void Keyboard::Pad::mouseDown (juce::MouseEvent const& e)
 {
     MyTextButton::mouseDown (e);
-    press (e.getPosition().y);
+
+    // A pad on a disabled page, or behind an open grid or a dialog, plays nothing.
+    if (Input_Gate::takes_press (*this))
+        press (e.getPosition().y);
 }
 
 void Keyboard::Pad::mouseDrag (juce::MouseEvent const& e)

@@ -1,4 +1,5 @@
 #include "kel_gui/keyboard/Keyboard.h"
+#include "kel_gui/controls/Input_Gate.h"
 #include "kel_gui/panels/Flex.h"
 #include "kel_app/AppState.h"
 #include "kel_audio_app/CustomScales.h"
@@ -36,6 +37,11 @@ namespace
         {
             juce::MidiKeyboardComponent::drawBlackNote (note, g, area, down, over && ! down, fill);
         }
+
+        // JUCE's piano plays on a press or a drag while disabled: a key the mouse cannot click
+        // (the piano or its page disabled) sounds no note.
+        bool mouseDownOnKey (int, juce::MouseEvent const&) override { return Input_Gate::takes_press (*this); }
+        bool mouseDraggedToKey (int, juce::MouseEvent const&) override { return Input_Gate::takes_press (*this); }
     };
 
     bool left_handed (kel_app::AppState* state)

@@ -131,6 +131,9 @@ public:
                        int button_w, int button_h, juce::ComboBox&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    // JUCE's text box, except that an editable combo's text (the patch bar's name) opens its
+    // editor only on a release whose press the box took through the input gate.
+    juce::Label* createComboBoxTextBox (juce::ComboBox&) override;
 
     void drawLabel (juce::Graphics&, juce::Label&) override;
     // A text button's or a label's text drawn with characters lost (cut with an ellipsis, a line

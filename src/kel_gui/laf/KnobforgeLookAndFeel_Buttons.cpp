@@ -8,11 +8,13 @@
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_gui/buttons/MyTextButton.h"
 #include "kel_gui/combos/MyCombo.h"
+#include "kel_gui/controls/Input_Gate.h"
 #include "kel_gui/controls/MyLabel.h"
 #include "kel_gui/laf/Arrows.h"
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace kel_gui
 {
@@ -605,6 +607,38 @@ juce::Font KnobforgeLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
     auto const available = (float) (box.getHeight() - combo_box_area (box).top);
     return juce::Font (combo_font_height (current_form_factor(), font_size_property (box), available));
+}
+
+namespace
+{
+    // A combo's text box. JUCE hands a release to the box whose press was not its own: the press
+    // that closes an open grid is the grid's, and by the release the grid has gone. The box then
+    // opens no editor.
+    //
+    // Threads: the message thread.
+    class Combo_Text_Box : public juce::Label
+    {
+    public:
+        void mouseDown (juce::MouseEvent const& e) override
+        {
+            press_taken = Input_Gate::takes_press (*this);
+            juce::Label::mouseDown (e);
+        }
+
+        void mouseUp (juce::MouseEvent const& e) override
+        {
+            if (std::exchange (press_taken, false))
+                juce::Label::mouseUp (e);
+        }
+
+    private:
+        bool press_taken = false;
+    };
+}
+
+juce::Label* KnobforgeLookAndFeel::createComboBoxTextBox (juce::ComboBox&)
+{
+    return new Combo_Text_Box();
 }
 
 void KnobforgeLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)

@@ -177,7 +177,8 @@ void Presets_UI::save_patch_pressed (bool shift)
     if (scratch == nullptr)
         return;
 
-    scratch->save_gui (juce::jmax (0, m_synth), kel_app::Preset_Interface::Save::all);
+    // A file is not the slot the bar names: the part is still compared with that slot.
+    scratch->save_gui (juce::jmax (0, m_synth), kel_app::Preset_Interface::Save::keep_stored);
     scratch->set_name (m_current_name, kel_app::Preset_Interface::Rename::name_only);
     scratch->index = m_current;
 
@@ -213,7 +214,7 @@ void Presets_UI::save_sysex_patch_pressed()
     if (scratch == nullptr || get_hub() == nullptr)
         return;
 
-    scratch->save_gui (juce::jmax (0, m_synth), kel_app::Preset_Interface::Save::all);
+    scratch->save_gui (juce::jmax (0, m_synth), kel_app::Preset_Interface::Save::keep_stored);
     scratch->set_name (m_current_name, kel_app::Preset_Interface::Rename::name_only);
     FileIO::save_single_sysex ("syx", *get_hub(), *scratch);
 }

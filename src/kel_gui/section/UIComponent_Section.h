@@ -318,6 +318,8 @@ private:
     void rebuild_custom_menu_items();
     void toggle_section_mask (kel_midi::Parameters& registry, std::vector<bool>& mask);
     void paste_now();
+    // After a bulk operation on the section: the registry's recheck, then the section's mark.
+    void recheck_patch();
     // Section presets: the pick of the pop-up in load or save mode.
     void load_preset (int slot);
     void ask_preset_name (int slot);

@@ -153,7 +153,17 @@ void UIComponent_Section::paste_now()
     auto* registry = get_registry();
 
     if (registry != nullptr && registry->paste (section_ops().sending().notifying()) > 0)
-        update_dirty_state (true, false);
+        recheck_patch();
+}
+
+void UIComponent_Section::recheck_patch()
+{
+    // The bulk operations set values without a notice each: the registry compares the part with
+    // the slot again and tells the bar, then the section shows its own mark.
+    if (auto* registry = get_registry())
+        registry->update_dirty_state (true, nullptr);
+
+    update_dirty_state (true, false);
 }
 
 //==============================================================================
@@ -162,9 +172,9 @@ void UIComponent_Section::paste_now()
 void UIComponent_Section::do_init()
 {
     if (auto* registry = get_registry())
-        registry->set_defaults (section_ops().sending().notifying());
+        registry->set_defaults (section_ops().sending().notifying().keeping_reference());
 
-    update_dirty_state (true, false);
+    recheck_patch();
 }
 
 void UIComponent_Section::do_reset()
@@ -172,7 +182,7 @@ void UIComponent_Section::do_reset()
     if (auto* registry = get_registry())
         registry->reset (section_ops().sending().notifying());
 
-    update_dirty_state (true, false);
+    recheck_patch();
 }
 
 void UIComponent_Section::do_rand (Rand_Scope scope)
@@ -246,15 +256,9 @@ void UIComponent_Section::label_clicked (MyLabel*, juce::String const& text, int
     else if (text == "Rand All")
         do_rand (Rand_Scope::everything);
     else if (text == "Init")
-    {
-        if (registry != nullptr)
-            registry->set_defaults (section_ops().sending().notifying());
-    }
+        do_init();
     else if (text == "Reset")
-    {
-        if (registry != nullptr)
-            registry->reset (section_ops().sending().notifying());
-    }
+        do_reset();
     else if (text == "A/B")
         process_ab (! ab_on, false);
     else if (auto* a = get_app(); registry != nullptr && a != nullptr)

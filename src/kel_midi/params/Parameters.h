@@ -79,6 +79,11 @@ public:
         juce::String name_filter;     // not empty: the keys containing it, whatever the section
         bool send = false;            // each changed value is applied and sent to the device
         bool notify = false;          // only parameters with a bound control; changed ones refresh
+        // What set_defaults does with the values the part is compared with: an initialised
+        // patch takes its defaults as the reference; a section's Init is an edit of the patch
+        // the bar names, and the reference stays that slot's.
+        enum class Reference { to_defaults, kept };
+        Reference reference = Reference::to_defaults;
 
         // Every section, through the section mask.
         static Bulk_Options every_section() { return {}; }
@@ -86,6 +91,7 @@ public:
         Bulk_Options keys_containing (juce::String text) const { auto o = *this; o.name_filter = std::move (text); return o; }
         Bulk_Options sending (bool on = true) const { auto o = *this; o.send = on; return o; }
         Bulk_Options notifying (bool on = true) const { auto o = *this; o.notify = on; return o; }
+        Bulk_Options keeping_reference() const { auto o = *this; o.reference = Reference::kept; return o; }
     };
 
     // Whether match_section also asks that a parameter belong to the part the window shows.

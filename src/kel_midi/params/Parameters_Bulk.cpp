@@ -475,10 +475,13 @@ int Parameters::reset (Bulk_Options const& how)
 
 int Parameters::set_defaults (Bulk_Options const& how)
 {
-    return iterate_parameters ("set_defaults", [] (Parameter& p) -> Visit
+    return iterate_parameters ("set_defaults", [moves = how.reference == Bulk_Options::Reference::to_defaults] (Parameter& p) -> Visit
     {
         auto const v = stored_default (p);
-        p.stored_val = v;
+
+        if (moves)
+            p.stored_val = v;
+
         return { p.set_val (v, Set::no_dirty_notice), v, true };
     }, how);
 }

@@ -6,12 +6,19 @@
 // device. Once nothing blocks it, the same input acts. A Cmd-click on a combo picks nothing there, and the XY pad and the sequencer bars,
 // which JUCE hands presses and drags while disabled, change nothing then either.
 
+#include "kel_gui/buttons/MyTextButton.h"
+#include "kel_gui/keyboard/Keyboard.h"
+#include "kel_gui/keyboard/KeyboardPad.h"
 #include "kel_gui/motion/MultiSlider.h"
+#include "kel_gui/setup/Setup.h"
 #include "kel_gui/perform/XYPanel.h"
 #include "kel_gui/presets/Audition.h"
 #include "kel_gui/presets/Presets_UI.h"
 #include "kel_gui/sliders/MySlider.h"
 #include "kel_gui/status/StatusBar.h"
+#include "kel_gui/labelled/LabelMultiCombo.h"
+#include "kel_gui/vmod/VMacroTab.h"
+#include "kel_gui/vmod/VMacros.h"
 #include "support/views/OpenMenus.h"
 #include "support/views/ReruzovPages.h"
 
@@ -389,6 +396,257 @@ TEST_F (WindowEveryWayTest, ThePadAndTheSequencerBarsChangeNothingWhileDisabled)
         }
 
     holder.removeChildComponent (&page_of_bars);
+}
+
+} // namespace
+
+namespace
+{
+
+// A click on a name (a V-Macro's name on its page, the patch's name in the bar) opens its editor
+// only where a click could edit it: not with the press that closes an open grid (the release
+// comes after the grid has gone), not beside an open dialog, not while the name is disabled.
+// With nothing in the way, the same click opens the editor.
+TEST_F (WindowEveryWayTest, AClickOpensANameEditorOnlyWhereTheMouseCouldEditTheName)
+{
+    auto& w = *gui();
+    auto const grid_open = [] { return dynamic_cast<kel_gui::SelectionComponent*> (juce::Component::getCurrentlyModalComponent()) != nullptr; };
+    auto const label_of = [] (juce::Component& combo) -> juce::Label& {
+        for (auto* child : combo.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return *label;
+
+        throw std::runtime_error ("a combo without its text box");
+    };
+
+    struct Target
+    {
+        char const* what;
+        std::function<void()> show;         // the page the name is on
+        std::function<juce::Label&()> name;
+        std::function<juce::Component&()> grid_combo;   // a combo beside it whose grid opens
+    };
+    auto const show_vmacros = [&] {
+        holder.setSize (1500, 860);
+        w.setSize (1500, 860);
+        auto& item = w.get_item (MainGUI_Base::item_vmacro);
+        item.setToggleState (true, juce::dontSendNotification);
+        w.selector_pressed (&item);
+        kf_test::pump_pending();
+    };
+    auto const show_synth = [&] { kf_test::pump_pending(); };
+    auto& vmacro = *w.get_vmacros()->vmacros[0];
+    Target const targets[] = {
+        { "the patch's name in the bar", show_synth, [&]() -> juce::Label& { return label_of (bar().m_patch_combo); },
+          [&]() -> juce::Component& { return page (0)->genre_combo; } },
+        { "a V-Macro's name", show_vmacros, [&]() -> juce::Label& { return vmacro.name_label; },
+          [&]() -> juce::Component& { return vmacro.get_tab (0)->get_dest_control()->combo; } },
+    };
+
+    auto const click_name = [&] (juce::Label& name) {
+        new_gesture();
+        auto const at = centre_of (name);
+        mouse (at, {});
+        mouse (at, juce::ModifierKeys::leftButtonModifier);
+        // What the press left to the message loop (a grid closing) runs before the release.
+        kf_test::pump_pending();
+        mouse (at, {});
+        kf_test::pump_pending();
+    };
+
+    for (auto const& t : targets)
+    {
+        t.show();
+        auto& name = t.name();
+        ASSERT_TRUE (shown (name)) << t.what;
+        ASSERT_TRUE (name.isEditableOnSingleClick()) << t.what;
+        Blocker const blockers[] = {
+            { "an open grid", [&] { click (t.grid_combo()); }, grid_open, [&] { key (juce::KeyPress::escapeKey); } },
+            { "the name disabled", [&] { name.getParentComponent()->setEnabled (false); },
+              [&] { return ! name.isEnabled(); }, [&] { name.getParentComponent()->setEnabled (true); } },
+            { "a dialog",
+              [&] {
+                  dialog.setBounds (holder.getScreenBounds().getRight() + 20, 0, 200, 100);
+                  dialog.addToDesktop (0);
+                  dialog.setVisible (true);
+                  dialog.enterModalState (true);
+                  kf_test::pump_pending();
+              },
+              [&] { return dialog.isCurrentlyModal(); },
+              [&] {
+                  dialog.exitModalState (0);
+                  dialog.removeFromDesktop();
+                  kf_test::pump_pending();
+              } },
+        };
+
+        for (auto const& b : blockers)
+        {
+            SCOPED_TRACE (juce::String (t.what) + ", " + b.what);
+            b.open();
+            ASSERT_TRUE (b.is_open());
+            click_name (name);
+            EXPECT_FALSE (name.isBeingEdited()) << "no editor opens";
+            name.hideEditor (true);
+
+            if (b.is_open())
+                b.close();
+
+            ASSERT_FALSE (b.is_open());
+            click_name (name);
+            EXPECT_TRUE (name.isBeingEdited()) << "with nothing in the way, the click opens the editor";
+            name.hideEditor (true);
+            kf_test::pump_pending();
+        }
+    }
+}
+
+// The keyboard's piano and its pads play nothing while they or the keyboard's page are disabled
+// (JUCE hands them the press then) or while a grid is open over them; with nothing in the way the
+// same press plays its note on the synth port.
+TEST_F (WindowEveryWayTest, ThePianoAndThePadsPlayNothingWhereTheMouseCannotPressThem)
+{
+    // Keys on the main bar, as a musician opens them: Settings, "Perform" ticked, then "Keys".
+    if (auto& item = gui()->get_item (MainGUI_Base::item_settings); shown (item))
+        click (item);
+    else
+        open_from_full (MainGUI_Base::item_settings);
+
+    auto* settings = gui()->get_settings_page();
+    ASSERT_NE (settings, nullptr);
+    ASSERT_TRUE (shown (settings->desktop_touch_toggle));
+    click (settings->desktop_touch_toggle);
+    ASSERT_TRUE (settings->desktop_touch_toggle.getToggleState());
+    click (gui()->get_item (MainGUI_Base::item_keys));
+    holder.setSize (gui()->getWidth(), gui()->getHeight());
+    kf_test::pump_pending();
+    auto& k = *gui()->get_keyboard();
+    ASSERT_TRUE (shown (k));
+
+    auto const notes_on = [&] {
+        int n = 0;
+
+        for (auto const& bytes : device_got())
+            n += bytes.size() == 3 && (bytes[0] & 0xf0) == 0x90 && bytes[2] > 0;
+
+        return n;
+    };
+    struct Target
+    {
+        char const* what;
+        std::function<void()> show;
+        std::function<juce::Component&()> part;
+    };
+    auto const choose = [&] (kel_gui::Keyboard::View view) {
+        k.view_mode_combo.select_grid_index ((int) view, juce::sendNotificationSync);
+        kf_test::pump_pending();
+    };
+    Target const targets[] = {
+        { "the piano", [&] { choose (kel_gui::Keyboard::View::standard); }, [&]() -> juce::Component& { return *k.piano_view; } },
+        { "a pad", [&] { choose (kel_gui::Keyboard::View::iso); }, [&]() -> juce::Component& { return *k.pads[56]; } },
+    };
+
+    for (auto const& t : targets)
+    {
+        t.show();
+        auto& part = t.part();
+        ASSERT_TRUE (shown (part)) << t.what;
+        auto const press = [&] {
+            new_gesture();
+            auto const area = holder.getLocalArea (&part, part.getLocalBounds()).toFloat();
+            // Low on the piano (where only white keys lie, away from its scroll buttons); the pad's centre.
+            auto const at = juce::Point<float> (area.getCentreX(), area.getBottom() - 5.0f);
+            click_at (&part == k.piano_view.get() ? at : area.getCentre());
+            kf_test::pump_pending();
+            exchange();
+        };
+        Blocker const blockers[] = {
+            { "disabled", [&] { part.setEnabled (false); }, [&] { return ! part.isEnabled(); }, [&] { part.setEnabled (true); } },
+            { "its page disabled", [&] { k.setEnabled (false); }, [&] { return ! k.isEnabled(); }, [&] { k.setEnabled (true); } },
+            { "an open grid", [&] { click (k.view_mode_combo); },
+              [] { return dynamic_cast<kel_gui::SelectionComponent*> (juce::Component::getCurrentlyModalComponent()) != nullptr; },
+              [&] { key (juce::KeyPress::escapeKey); } },
+        };
+
+        for (auto const& b : blockers)
+        {
+            SCOPED_TRACE (juce::String (t.what) + ", " + b.what);
+            b.open();
+            ASSERT_TRUE (b.is_open());
+            m_device->clear_received();
+            press();
+            EXPECT_EQ (notes_on(), 0) << "no note sounds";
+
+            if (b.is_open())
+                b.close();
+
+            ASSERT_FALSE (b.is_open());
+            m_device->clear_received();
+            press();
+            EXPECT_EQ (notes_on(), 1) << "with nothing in the way, the press plays";
+        }
+    }
+}
+
+// A button that acts on its press and again on its release (the performance page's Select, which
+// holds its option while pressed) acts on neither while it or its page is disabled, nor on the
+// release of the press that closed an open grid; with nothing in the way a click acts on both.
+TEST_F (WindowEveryWayTest, AButtonActingOnPressAndReleaseActsOnlyOnAPressTheGateLetsThrough)
+{
+    // The button as the performance page makes it, on a page of its own over the window's corner.
+    juce::Component page_of_button;
+    kel_gui::MyTextButton button ("Select");
+    button.option_button_name = "select";
+    button.getProperties().set ("trigger_up_and_down", 1);
+    button.setClickingTogglesState (false);
+    int acted = 0;
+    button.onClick = [&] { ++acted; };
+    page_of_button.setBounds (0, 0, 120, 60);
+    button.setBounds (page_of_button.getLocalBounds().reduced (10));
+    page_of_button.addAndMakeVisible (button);
+    holder.addAndMakeVisible (page_of_button);
+    page_of_button.toFront (false);
+
+    auto* chorus_sync = combo_of (*section_titled (*page (0), "Chorus"), "/sync");
+    ASSERT_NE (chorus_sync, nullptr);
+    Blocker const blockers[] = {
+        { "disabled", [&] { button.setEnabled (false); }, [&] { return ! button.isEnabled(); }, [&] { button.setEnabled (true); } },
+        { "its page disabled", [&] { page_of_button.setEnabled (false); }, [&] { return ! page_of_button.isEnabled(); },
+          [&] { page_of_button.setEnabled (true); } },
+        { "the Chorus Sync grid", [&] { click (*chorus_sync); },
+          [] { return dynamic_cast<kel_gui::SelectionComponent*> (juce::Component::getCurrentlyModalComponent()) != nullptr; },
+          [&] { key (juce::KeyPress::escapeKey); } },
+    };
+    auto const press_and_release = [&] {
+        new_gesture();
+        auto const at = centre_of (button);
+        mouse (at, {});
+        mouse (at, juce::ModifierKeys::leftButtonModifier);
+        // What the press left to the message loop (a grid closing) runs before the release.
+        kf_test::pump_pending();
+        mouse (at, {});
+        kf_test::pump_pending();
+    };
+
+    for (auto const& b : blockers)
+    {
+        SCOPED_TRACE (b.what);
+        b.open();
+        ASSERT_TRUE (b.is_open());
+        acted = 0;
+        press_and_release();
+        EXPECT_EQ (acted, 0) << "neither the press nor the release acts";
+
+        if (b.is_open())
+            b.close();
+
+        ASSERT_FALSE (b.is_open());
+        acted = 0;
+        press_and_release();
+        EXPECT_EQ (acted, 2) << "with nothing in the way, the press and the release act";
+    }
+
+    holder.removeChildComponent (&page_of_button);
 }
 
 } // namespace
