@@ -1,8 +1,8 @@
 // A musician's choices that are kept in files of their own (the settings file: the zoom, the
-// global XY pads, the control bank, the settings page's toggles, the keyboard's options; the patches' attributes file: a
-// rating; the MIDI monitor's output) are said when their file cannot be written, and no success
-// is claimed; a rating is there again after a restart. Driven through the Reruzov window on the
-// emulated device.
+// global XY pads, the control bank, the settings page's toggles, the keyboard's options; the
+// patches' attributes file: a rating; the favourites; the MIDI monitor's output) are said when
+// their file cannot be written, and no success is claimed; a rating is there again after a
+// restart. Driven through the Reruzov window on the emulated device.
 //
 // A file is made unwritable by a folder standing where it goes: the tests may run as root, where
 // a read-only mode stops no write, and the writer refuses to rename over a folder.
@@ -10,6 +10,7 @@
 #include "kel_gui/keyboard/Keyboard.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/monitor/MIDI_Monitor.h"
+#include "kel_gui/presets/Favourites.h"
 #include "kel_gui/perform/XYPanel.h"
 #include "kel_gui/status/StatusBar.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_Setup.h"
@@ -50,6 +51,10 @@ public:
     // The routes' table reaches these.
     juce::File settings_file() const { return m_processor->get_app()->get_app_state().get_settings_file()->getFile(); }
     juce::File attributes_file() const { return juce::File (m_bank->get_custom_attributes().path); }
+    juce::File favourites_file() const
+    {
+        return juce::File (m_processor->get_app()->get_storage_root()).getChildFile ("favourites.xml");
+    }
     juce::File monitor_file() const { return m_home.documents().getChildFile ("midi_mon.txt"); }
     kel_gui::StatusBar& status_bar() const { return *gui()->get_status_bar(); }
 
@@ -122,6 +127,7 @@ struct Route
     juce::File (WindowStoredChoicesTest::*target)() const;
     std::function<void (WindowStoredChoicesTest&, kel_gui::MainGUI_Base&)> act;
     char const* success_title;     // what the route says when it has written ("" when nothing)
+    bool says_why = true;          // the alert gives the writer's reason besides the file
 };
 
 // Each route with its file blocked: one alert names the file and why, while it is open nothing
@@ -154,6 +160,8 @@ TEST_F (WindowStoredChoicesTest, AChoiceWhoseFileCannotBeWrittenIsSaid)
           }, "" },
         { "a rating from the organiser's menu", &WindowStoredChoicesTest::attributes_file,
           [] (auto& t, auto&) { t.rate (1, "*****"); }, "" },
+        { "a favourite stored with its \"+\"", &WindowStoredChoicesTest::favourites_file,
+          [] (auto&, auto& w) { w.get_favourites().global_slots[2]->store_button.triggerClick(); }, "", false },
         { "the MIDI monitor's Save Output", &WindowStoredChoicesTest::monitor_file,
           [] (auto&, auto& w) {
               w.get_midi_monitor().save_output_button.triggerClick();
@@ -177,7 +185,8 @@ TEST_F (WindowStoredChoicesTest, AChoiceWhoseFileCannotBeWrittenIsSaid)
         if (! said.empty())
         {
             EXPECT_TRUE (said.front().text.contains (target.getFullPathName())) << said.front().text;
-            EXPECT_TRUE (said.front().text.contains ("is a folder")) << said.front().text;
+            if (r.says_why)
+                EXPECT_TRUE (said.front().text.contains ("is a folder")) << said.front().text;
         }
 
         EXPECT_TRUE (target.isDirectory()) << "nothing was written in its place";
