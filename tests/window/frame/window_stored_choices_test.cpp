@@ -1,8 +1,8 @@
 // A musician's choices that are kept in files of their own (the settings file: the zoom, the
 // global XY pads, the control bank, the settings page's toggles, the keyboard's options; the
-// patches' attributes file: a rating; the favourites; the MIDI monitor's output) are said when
-// their file cannot be written, and no success is claimed; a rating is there again after a
-// restart. Driven through the Reruzov window on the emulated device.
+// patches' attributes file: a rating; the favourites; Settings' Save; the MIDI monitor's
+// output) are said when their file cannot be written, and no success is claimed; a rating is
+// there again after a restart. Driven through the Reruzov window on the emulated device.
 //
 // A file is made unwritable by a folder standing where it goes: the tests may run as root, where
 // a read-only mode stops no write, and the writer refuses to rename over a folder.
@@ -55,6 +55,7 @@ public:
     {
         return juce::File (m_processor->get_app()->get_storage_root()).getChildFile ("favourites.xml");
     }
+    juce::File chosen_file() const { return m_home.documents().getChildFile ("everything.xml"); }
     juce::File monitor_file() const { return m_home.documents().getChildFile ("midi_mon.txt"); }
     kel_gui::StatusBar& status_bar() const { return *gui()->get_status_bar(); }
 
@@ -128,6 +129,7 @@ struct Route
     std::function<void (WindowStoredChoicesTest&, kel_gui::MainGUI_Base&)> act;
     char const* success_title;     // what the route says when it has written ("" when nothing)
     bool says_why = true;          // the alert gives the writer's reason besides the file
+    bool chooser = false;          // a file chooser asks first (it is answered with the target)
 };
 
 // Each route with its file blocked: one alert names the file and why, while it is open nothing
@@ -162,6 +164,8 @@ TEST_F (WindowStoredChoicesTest, AChoiceWhoseFileCannotBeWrittenIsSaid)
           [] (auto& t, auto&) { t.rate (1, "*****"); }, "" },
         { "a favourite stored with its \"+\"", &WindowStoredChoicesTest::favourites_file,
           [] (auto&, auto& w) { w.get_favourites().global_slots[2]->store_button.triggerClick(); }, "", false },
+        { "Settings' Save to a place that cannot be written", &WindowStoredChoicesTest::chosen_file,
+          [] (auto&, auto& w) { w.get_settings_page()->save_all_button.triggerClick(); }, "", false, true },
         { "the MIDI monitor's Save Output", &WindowStoredChoicesTest::monitor_file,
           [] (auto&, auto& w) {
               w.get_midi_monitor().save_output_button.triggerClick();
@@ -174,7 +178,12 @@ TEST_F (WindowStoredChoicesTest, AChoiceWhoseFileCannotBeWrittenIsSaid)
         auto const target = (this->*r.target)();
         block (target);
         m_dialogs->clear();
-        m_dialogs->hold_open = true;   // the musician has not closed the alert yet
+
+        // The musician has not closed the alert yet (a chooser must answer first, so it is left).
+        if (r.chooser)
+            m_dialogs->script (target);
+        else
+            m_dialogs->hold_open = true;
 
         r.act (*this, *gui());
         kf_test::pump_pending();
