@@ -1,12 +1,14 @@
 // A musician's choices that are kept in files of their own (the settings file: the zoom, the
 // global XY pads, the control bank, the settings page's toggles, the keyboard's options; the
-// patches' attributes file: a rating; the favourites; Settings' Save; the MIDI monitor's
-// output) are said when their file cannot be written, and no success is claimed; a rating is
-// there again after a restart. Driven through the Reruzov window on the emulated device.
+// patches' attributes file and the browser's database: a rating; the favourites; Settings'
+// Save; the MIDI monitor's output) are said when their file cannot be written, and no success
+// is claimed; a rating is there again after a restart. Driven through the Reruzov window on the
+// emulated device.
 //
 // A file is made unwritable by a folder standing where it goes: the tests may run as root, where
 // a read-only mode stops no write, and the writer refuses to rename over a folder.
 
+#include "kel_audio_app/BrowserDB.h"
 #include "kel_gui/keyboard/Keyboard.h"
 #include "kel_gui/main/MainGUI_Base.h"
 #include "kel_gui/monitor/MIDI_Monitor.h"
@@ -15,6 +17,7 @@
 #include "kel_gui/status/StatusBar.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_Setup.h"
 #include "kel_midi/Presets.h"
+#include "kel_midi/patches/FileIO.h"
 #include "support/views/OpenMenus.h"
 #include "support/views/ReruzovPages.h"
 
@@ -55,6 +58,55 @@ public:
     {
         return juce::File (m_processor->get_app()->get_storage_root()).getChildFile ("favourites.xml");
     }
+    kel_audio_app::BrowserDB& db() const
+    {
+        return *dynamic_cast<kel_audio_app::BrowserDB*> (m_processor->get_app()->get_browser_db (false));
+    }
+    juce::File database_file() const { return db().get_db_file(); }
+
+    // A bank file of three patches in a folder of the home, searched and scanned; the browser
+    // lists the stored patches.
+    void show_stored_patches()
+    {
+        auto const folder = m_home.path().getChildFile ("My Patches");
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (kel_midi::FileIO::save_bank_file (folder.getChildFile ("Pads.xml"), *m_bank, 3, 3, false));
+        db().add_path (folder.getFullPathName());
+        db().scan();
+        ASSERT_TRUE (kf_test::pump_until ([this] { return ! db().is_scanning(); }));
+        kf_test::pump_pending();
+        ASSERT_TRUE (database_file().existsAsFile());
+
+        if (! shown (browser()))
+            open_from_full (kel_gui::MainGUI_Base::item_browse);
+
+        if (shown (browser().organiser_grid))
+            browser().organise_button.triggerClick();
+
+        browser().update_packs();
+
+        if (browser().source_button.getButtonText() != "Storage")
+            browser().source_button.triggerClick();
+
+        kf_test::pump_pending();
+        ASSERT_EQ (browser().source_button.getButtonText(), "Storage");
+        ASSERT_TRUE (shown (browser().results_list));
+    }
+
+    // The first stored patch of the list rated in its right-click menu.
+    void rate_stored (juce::String const& stars)
+    {
+        auto& list = browser().results_list;
+        click_cell (list, list.get_first_index(), juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+        ASSERT_TRUE (kf_test::pump_until ([] { return kf_test::menu_open(); }));
+        auto const caption = "Rating: " + stars;
+        ASSERT_NE (kf_test::open_menu_item (caption), nullptr)
+            << "no item \"" << caption << "\" among " << kf_test::open_menu_captions().joinIntoString (" | ");
+        ASSERT_TRUE (kf_test::press_menu_item (caption));
+        ASSERT_TRUE (kf_test::pump_until ([] { return ! kf_test::menu_open(); }));
+        kf_test::pump_pending();
+    }
+
     juce::File chosen_file() const { return m_home.documents().getChildFile ("everything.xml"); }
     juce::File monitor_file() const { return m_home.documents().getChildFile ("midi_mon.txt"); }
     kel_gui::StatusBar& status_bar() const { return *gui()->get_status_bar(); }
@@ -130,6 +182,7 @@ struct Route
     char const* success_title;     // what the route says when it has written ("" when nothing)
     bool says_why = true;          // the alert gives the writer's reason besides the file
     bool chooser = false;          // a file chooser asks first (it is answered with the target)
+    std::function<void (WindowStoredChoicesTest&)> prepare = {};   // before the file is blocked
 };
 
 // Each route with its file blocked: one alert names the file and why, while it is open nothing
@@ -162,6 +215,9 @@ TEST_F (WindowStoredChoicesTest, AChoiceWhoseFileCannotBeWrittenIsSaid)
           }, "" },
         { "a rating from the organiser's menu", &WindowStoredChoicesTest::attributes_file,
           [] (auto& t, auto&) { t.rate (1, "*****"); }, "" },
+        { "a rating of a stored patch (the browser's database)", &WindowStoredChoicesTest::database_file,
+          [] (auto& t, auto&) { t.rate_stored ("*****"); }, "", true, false,
+          [] (auto& t) { t.show_stored_patches(); } },
         { "a favourite stored with its \"+\"", &WindowStoredChoicesTest::favourites_file,
           [] (auto&, auto& w) { w.get_favourites().global_slots[2]->store_button.triggerClick(); }, "", false },
         { "Settings' Save to a place that cannot be written", &WindowStoredChoicesTest::chosen_file,
@@ -175,6 +231,13 @@ TEST_F (WindowStoredChoicesTest, AChoiceWhoseFileCannotBeWrittenIsSaid)
     for (auto const& r : routes)
     {
         SCOPED_TRACE (r.what);
+
+        if (r.prepare)
+        {
+            r.prepare (*this);
+            ASSERT_FALSE (HasFatalFailure());
+        }
+
         auto const target = (this->*r.target)();
         block (target);
         m_dialogs->clear();
