@@ -111,7 +111,7 @@ bool AppState::load_settings (juce::PropertiesFile* file)
 void AppState::save_settings (bool save_now)
 {
     if (m_settings_file != nullptr && save_now)
-        save_properties_if_needed (*m_settings_file);
+        save_properties_or_report (*m_settings_file);
 }
 
 bool AppState::get_switch (juce::String const& name) const

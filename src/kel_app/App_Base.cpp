@@ -73,7 +73,7 @@ void App_Base::set_startup_property (juce::String const& key, juce::String const
     m_startup_file->setValue (key, value);
 
     if (save_now)
-        save_properties_if_needed (*m_startup_file);
+        save_properties_or_report (*m_startup_file);
 }
 
 juce::String App_Base::get_platform() const

@@ -5,6 +5,7 @@
 #include "kel_app/XmlText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <deque>
@@ -811,6 +812,36 @@ juce::Result save_properties_if_needed (juce::PropertiesFile& file)
     return file.needsToBeSaved() ? write_properties_file (file) : juce::Result::ok();
 }
 
+namespace
+{
+    std::atomic<Failed_Save_Report> failed_save_report { nullptr };
+}
+
+void set_failed_save_report (Failed_Save_Report report)
+{
+    failed_save_report = report;
+}
+
+juce::Result save_properties_or_report (juce::PropertiesFile& file)
+{
+    auto const saved = save_properties_if_needed (file);
+
+    if (saved.failed())
+    {
+        // The writer's reason names the file when it can; else the file goes first.
+        auto const path = file.getFile().getFullPathName();
+        auto const reason = saved.getErrorMessage();
+        auto const message = reason.contains (path) ? reason : path + "\n" + reason;
+
+        if (auto const report = failed_save_report.load())
+            report ("Cannot open for writing", message);
+        else
+            juce::Logger::writeToLog ("Settings not written: " + message);
+    }
+
+    return saved;
+}
+
 //==============================================================================
 
 class Settings_File::Delayed_Save : public juce::Timer
@@ -821,7 +852,7 @@ public:
     void timerCallback() override
     {
         stopTimer();
-        save_properties_if_needed (m_file);
+        save_properties_or_report (m_file);
     }
 
 private:
@@ -866,7 +897,7 @@ void Settings_File::propertyChanged()
     if (m_delay_ms > 0)
         m_delayed_save->startTimer (m_delay_ms);
     else if (m_delay_ms == 0)
-        save_properties_if_needed (*this);
+        save_properties_or_report (*this);
 }
 
 std::unique_ptr<Settings_File> open_window_settings (juce::PropertiesFile::Options const& options,

@@ -80,6 +80,17 @@ juce::Result write_properties_file (juce::PropertiesFile& file);
 // Writes the file only when it has unsaved changes.
 juce::Result save_properties_if_needed (juce::PropertiesFile& file);
 
+// Where a save that no caller answers for tells its failure: the application hands its alert
+// (a title and a message), nullptr tells nobody. The function is called on any thread that
+// saves, so it must queue its own work for the message thread.
+using Failed_Save_Report = void (*) (juce::String const& title, juce::String const& message);
+void set_failed_save_report (Failed_Save_Report report);
+
+// save_properties_if_needed for the saves of a musician's choices whose callers answer nobody (a
+// toggled setting, a mapping, the zoom): a failure is told as "Cannot open for writing" with the
+// file's path and why, so the choice is not taken for kept. The result is returned as well.
+juce::Result save_properties_or_report (juce::PropertiesFile& file);
+
 // The standalone window's audio set-up, which JUCE's window reads at every start with its own
 // XML parser (through PropertySet): a value it cannot parse safely (a processing instruction
 // made it loop for ever; an unterminated character reference made it read past the text) must

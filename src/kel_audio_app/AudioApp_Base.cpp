@@ -1,6 +1,7 @@
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_audio_app/BrowserDB.h"
 #include "kel_midi/patches/UserLayout.h"
+#include "kel_app/SettingsFile.h"
 #include "kel_app/SettingsText.h"
 #include "kel_audio_app/AudioProcessor_Base.h"
 #include "kel_app/MainGUI_Interface.h"
@@ -28,6 +29,7 @@ AudioApp_Base::AudioApp_Base (Parts parts)
     using kel_app::AppState;
 
     kel_midi::FileIO::set_dialogs (get_platform_layers().dialogs.get());
+    kel_app::set_failed_save_report (&kel_midi::FileIO::show_alert);
     kel_midi::FileIO::set_paths (get_platform_layers().paths.get());
 
     if (m_processor != nullptr)

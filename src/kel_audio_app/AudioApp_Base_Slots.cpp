@@ -328,7 +328,8 @@ bool AudioApp_Base::do_auto_save (Auto_Save how)
             if (m_main_gui != nullptr)
                 m_main_gui->store_props (*file);
 
-            kel_app::save_properties_if_needed (*file);
+            // A settings file that cannot be written is said: the choice lives only until the end.
+            return kel_app::save_properties_or_report (*file).wasOk();
         }
 
         return true;

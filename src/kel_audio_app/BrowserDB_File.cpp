@@ -7,6 +7,7 @@
 #include "kel_app/SettingsText.h"
 #include "kel_app/XmlText.h"
 #include "kel_midi/MIDIProcessor.h"
+#include "kel_midi/patches/FileIO.h"
 
 namespace kel_audio_app
 {
@@ -122,8 +123,14 @@ void BrowserDB::save() const
         return;
     }
 
+    // The ratings, categories and genres given in the browser live in this file: a failed write
+    // is said, so they are not taken for kept.
     if (auto const written = kel_app::write_file_atomically (file, entries_text()); written.failed())
-        juce::Logger::writeToLog ("Browser: " + file.getFullPathName() + " not saved: " + written.getErrorMessage());
+    {
+        auto const reason = written.getErrorMessage();
+        kel_midi::FileIO::show_alert ("Cannot open for writing",
+                                      reason.contains (file.getFullPathName()) ? reason : file.getFullPathName() + "\n" + reason);
+    }
 }
 
 //==============================================================================

@@ -209,9 +209,18 @@ juce::File MIDIProcessor::save_monitored_messages()
         }
     }
 
-    // Written beside the target and renamed over it, so a failed write keeps the last file.
-    if (kel_app::write_file_atomically (file, text).failed())
+    // Written beside the target and renamed over it, so a failed write keeps the last file; the
+    // musician is told it was not written.
+    if (auto const written = kel_app::write_file_atomically (file, text); written.failed())
+    {
+        auto const reason = written.getErrorMessage();
+
+        if (m_platform->dialogs != nullptr)
+            m_platform->dialogs->show_info ("Cannot open for writing",
+                                            reason.contains (file.getFullPathName()) ? reason : file.getFullPathName() + "\n" + reason);
+
         return {};
+    }
 
     if (m_platform->dialogs != nullptr)
         m_platform->dialogs->show_info ("MIDI Monitor", "Output written to:\n" + file.getFullPathName());

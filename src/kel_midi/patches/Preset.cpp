@@ -3,6 +3,7 @@
 #include "kel_midi/patches/SynthSeqData.h"
 #include "kel_app/SettingsText.h"
 #include "kel_midi/patches/Preset_CustomAttributes.h"
+#include "kel_midi/patches/FileIO.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/params/Parameters.h"
@@ -262,9 +263,10 @@ void Preset::set_attribute (int which, int value, Attribute how)
     auto& entry = attributes.entries[name];
     (which == 0 ? entry.category : which == 1 ? entry.genre : entry.rating) = value;
 
-    // The attributes file keeps the user's file when it cannot be replaced; say why.
+    // The attributes file keeps the user's file when it cannot be replaced; the window says why,
+    // so the choice is not taken for kept.
     if (notify && ! attributes.save())
-        juce::Logger::writeToLog (attributes.last_error());
+        FileIO::show_alert ("Cannot open for writing", attributes.last_error());
 }
 
 void Preset::set_rating (int value, Attribute how)
