@@ -407,14 +407,8 @@ void Presets_UI::finish_init (bool ok, std::function<void()> const& done)
     set_preset_names (true);
     postCommandMessage (load_current);
 
-    // The organiser shows what the run left too (a slot whose file was not written kept its patch).
     if (! ok)
-    {
-        if (done)
-            done();
-
         return;
-    }
 
     if (m_options.auto_save_flag)
         if (auto* a = get_app())

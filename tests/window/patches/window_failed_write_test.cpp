@@ -440,7 +440,11 @@ TEST_F (WindowFailedWriteTest, AFailedWriteLeavesTheBankAsItsFilesHoldIt)
         { "organiser Init selected on 17 to 19, 18 unwritable: 17 is initialised, the run stops", 17,
           [&] (Record r)
           {
+              // The run in the background, as the task window runs it: the organiser's own
+              // refresh comes before the run ends.
+              m_dialogs->threaded_tasks = true;
               organiser_menu ({ 16, 17, 18 }, "Init selected (3)");
+              m_dialogs->threaded_tasks = false;
               r[16] = init_patch;
               return r;
           } },
