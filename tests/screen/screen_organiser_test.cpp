@@ -267,8 +267,16 @@ TEST_F (ScreenOrganiserTest, ADragOntoASlotWhoseFileCannotBeWrittenMovesNothing)
     ASSERT_TRUE (blocked.deleteRecursively());
     ASSERT_TRUE (blocked.replaceWithData (before.at (6).getData(), before.at (6).getSize()));
     restart();
-    press ("Full");
-    select ("Browse");
+
+    // The new start may show the browser, or "Full"'s items, as the quit left them.
+    if (last = session.settled(); last.of_kind ("PresetBrowser") == nullptr)
+    {
+        if (last.with_text_within ("Browse", "Button", "Selector") == nullptr)
+            press ("Full");
+
+        select ("Browse");
+    }
+
     ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("PresetBrowser") != nullptr; }));
 
     if (! shows (session.settled(), "Org", 64))
