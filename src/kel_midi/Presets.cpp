@@ -642,8 +642,10 @@ void Presets::restore (juce::XmlElement const& element)
 bool Presets::auto_save_restored (std::vector<int> const& slots, Slot_Copies const& before)
 {
     auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr;
-    return write_slot_files (app, slots, before, Put_Back::failed_slots,
-                             kel_app::AudioApp_Interface::Auto_Save::whole_state_when_disabled).wasOk();
+    Slot_Writes writes;
+    writes.how = kel_app::AudioApp_Interface::Auto_Save::whole_state_when_disabled;
+    writes.whole_state = Slot_Writes::Whole_State::once;
+    return write_slot_files (app, slots, before, writes).wasOk();
 }
 
 Presets::Slot_Copies Presets::copy_slots (std::vector<int> const& slots)
@@ -688,7 +690,7 @@ void Presets::put_back (std::vector<int> const& slots, Slot_Copies const& copies
 // memory and disk hold the bank from before the move; should such a write back fail too, that
 // slot keeps in memory the patch its file now holds, and the alert names its file.
 juce::Result Presets::write_slot_files (kel_app::AudioApp_Interface* app, std::vector<int> slots, Slot_Copies const& before,
-                                        Put_Back put_back_how, kel_app::AudioApp_Interface::Auto_Save how)
+                                        Slot_Writes const& writes)
 {
     std::sort (slots.begin(), slots.end());
     slots.erase (std::unique (slots.begin(), slots.end()), slots.end());
@@ -699,24 +701,23 @@ juce::Result Presets::write_slot_files (kel_app::AudioApp_Interface* app, std::v
     std::vector<int> written, failed;
     juce::StringArray failures;
 
-    // Without slot files every write is the whole state: one is enough, and its failure is every slot's.
-    if (! new_auto_save())
-    {
-        if (auto const saved = app->save_slot_files (slots.front(), how); saved.failed())
-        {
-            failed = slots;
-            failures.add (saved.getErrorMessage());
-        }
-    }
-    else
-    {
-        for (auto const s : slots)
-        {
-            auto const saved = app->save_slot_files (s, how);
-            (saved.wasOk() ? written : failed).push_back (s);
+    auto const how = writes.how;
+    auto const whole_state_once = writes.whole_state == Slot_Writes::Whole_State::once
+                                  && ! app->get_app_state().get_switch ("new_auto_save");
 
-            if (saved.failed())
-                failures.add (saved.getErrorMessage());
+    // Without slot files each write is the whole state, and its failure is every slot's.
+    for (auto const s : slots)
+    {
+        auto const saved = app->save_slot_files (s, how);
+        (saved.wasOk() ? written : failed).push_back (s);
+
+        if (saved.failed())
+            failures.addIfNotAlreadyThere (saved.getErrorMessage());
+
+        if (whole_state_once)
+        {
+            (saved.wasOk() ? written : failed).assign (slots.begin(), slots.end());
+            break;
         }
     }
 
@@ -725,7 +726,7 @@ juce::Result Presets::write_slot_files (kel_app::AudioApp_Interface* app, std::v
 
     put_back (failed, before);
 
-    if (put_back_how == Put_Back::all_on_failure && ! written.empty())
+    if (writes.put_back == Put_Back::all_on_failure && ! written.empty())
     {
         auto const moved = copy_slots (written);
         put_back (written, before);
@@ -735,7 +736,7 @@ juce::Result Presets::write_slot_files (kel_app::AudioApp_Interface* app, std::v
             if (auto const saved = app->save_slot_files (s, how); saved.failed())
             {
                 put_back ({ s }, moved);
-                failures.add (saved.getErrorMessage());
+                failures.addIfNotAlreadyThere (saved.getErrorMessage());
             }
         }
     }

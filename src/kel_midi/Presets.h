@@ -152,12 +152,23 @@ public:
         all_on_failure      // one failed file puts every slot back, in memory and on disk (moves)
     };
 
+    // How write_slot_files writes. Without slot files ("new_auto_save" off) each write is the
+    // whole state: once serves every slot, unless each slot is to be handed over on its own.
+    struct Slot_Writes
+    {
+        enum class Whole_State { once, per_slot };
+
+        Put_Back put_back = Put_Back::failed_slots;
+        kel_app::AudioApp_Interface::Auto_Save how = kel_app::AudioApp_Interface::Auto_Save::none;
+        Whole_State whole_state = Whole_State::per_slot;
+    };
+
     // Writes the changed slots' files when this is the application's bank (app), so that the
     // bank in memory is what the files hold: a slot whose file could not be written takes back
     // its copy from before (and its image). The alert comes from the application's writer, once.
     // Fails naming the files not written. Message thread.
     juce::Result write_slot_files (kel_app::AudioApp_Interface* app, std::vector<int> slots, Slot_Copies const& before,
-                                   Put_Back put_back, kel_app::AudioApp_Interface::Auto_Save how);
+                                   Slot_Writes const& writes);
 
     // Slot files: "<folder>/<patch word>_<slot>.xml". An empty folder means no slot files.
     // Setting the folder deletes the temporary files that killed slot saves left in it.

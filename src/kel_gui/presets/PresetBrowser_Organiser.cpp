@@ -618,8 +618,11 @@ void PresetBrowser::write_files (Drop_Writes const& writes, kel_midi::Presets::S
     for (auto const& w : writes)
         slots.push_back (w.slot);
 
+    kel_midi::Presets::Slot_Writes how;
+    how.put_back = put_back;
+
     if (auto* b = bank())
-        b->write_slot_files (get_app(), slots, before, put_back, kel_app::AudioApp_Interface::Auto_Save::none);
+        b->write_slot_files (get_app(), slots, before, how);
 }
 
 // Database entries read one by one through the temporary patch, which is put back after each:

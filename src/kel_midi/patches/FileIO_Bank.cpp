@@ -180,8 +180,10 @@ bool FileIO::write_own_file (juce::File const& file, juce::String const& text, b
 bool FileIO::auto_save_slots (kel_app::AudioApp_Interface* app, Presets& bank, std::vector<int> const& slots,
                               std::map<int, Preset::PresetData> const& before)
 {
-    return bank.write_slot_files (app, slots, before, Presets::Put_Back::failed_slots, Auto_Save::whole_state_when_disabled)
-        .wasOk();
+    Presets::Slot_Writes writes;
+    writes.how = Auto_Save::whole_state_when_disabled;
+    writes.whole_state = Presets::Slot_Writes::Whole_State::once;
+    return bank.write_slot_files (app, slots, before, writes).wasOk();
 }
 
 //==============================================================================

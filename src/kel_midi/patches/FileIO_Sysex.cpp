@@ -66,10 +66,9 @@ namespace
     // The bank notes whether every file was written, so that no success is claimed otherwise.
     void write_loaded_slots (Presets& bank, MIDIProcessor* hub, std::vector<int> const& slots, Presets::Slot_Copies const& before)
     {
-        bank.restored_slots_saved = bank.write_slot_files (hub != nullptr ? hub->get_app() : nullptr, slots, before,
-                                                           Presets::Put_Back::failed_slots,
-                                                           kel_app::AudioApp_Interface::Auto_Save::whole_state_when_disabled)
-                                        .wasOk();
+        Presets::Slot_Writes writes;
+        writes.how = kel_app::AudioApp_Interface::Auto_Save::whole_state_when_disabled;
+        bank.restored_slots_saved = bank.write_slot_files (hub != nullptr ? hub->get_app() : nullptr, slots, before, writes).wasOk();
     }
 
     // Takes one image into a patch: its values, then the name found for it (the image stays as loaded).
