@@ -7,6 +7,9 @@
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
 
+#include <algorithm>
+#include <numeric>
+
 namespace kel_midi
 {
 
@@ -623,6 +626,9 @@ void Presets::store_patches (juce::XmlElement& target, int first, int count)
 
 void Presets::restore (juce::XmlElement const& element)
 {
+    auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr;
+    // A load into the application's bank keeps what the slots held, for the files it cannot write.
+    auto const before = restore_flag && app != nullptr && app->get_presets() == this ? copy_all_slots() : Slot_Copies();
     std::vector<int> restored;
 
     {
@@ -630,40 +636,112 @@ void Presets::restore (juce::XmlElement const& element)
         restore_locked (element, restored);
     }
 
-    restored_slots_saved = ! restore_flag || auto_save_restored (restored);
+    restored_slots_saved = ! restore_flag || auto_save_restored (restored, before);
 }
 
-bool Presets::auto_save_restored (std::vector<int> const& slots)
+bool Presets::auto_save_restored (std::vector<int> const& slots, Slot_Copies const& before)
 {
     auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr;
+    Slot_Writes writes;
+    writes.how = kel_app::AudioApp_Interface::Auto_Save::whole_state_when_disabled;
+    writes.whole_state = Slot_Writes::Whole_State::once;
+    return write_slot_files (app, slots, before, writes).wasOk();
+}
 
-    if (app == nullptr || app->get_presets() != this || slots.empty())
-        return true;
+Presets::Slot_Copies Presets::copy_slots (std::vector<int> const& slots)
+{
+    Slot_Copies copies;
 
-    using Auto_Save = kel_app::AudioApp_Interface::Auto_Save;
+    for (auto const s : slots)
+        if (auto* p = juce::isPositiveAndBelow (s, size()) ? dynamic_cast<Preset*> (get (s, Lookup::load_now)) : nullptr)
+            copies.emplace (s, p->get_data());
 
-    // Without slot files every call writes the whole state: once is enough.
-    if (! new_auto_save())
-        return app->save_slot_files (slots.front(), Auto_Save::whole_state_when_disabled).wasOk();
+    return copies;
+}
 
-    auto all_saved = true;
+Presets::Slot_Copies Presets::copy_all_slots()
+{
+    std::vector<int> slots ((size_t) size());
+    std::iota (slots.begin(), slots.end(), 0);
+    return copy_slots (slots);
+}
 
-    // A file may restore one slot many times: each slot is written once.
-    std::vector<bool> saved;
-
-    for (auto const slot_index : slots)
+void Presets::put_back (std::vector<int> const& slots, Slot_Copies const& copies)
+{
+    for (auto const s : slots)
     {
-        if (slot_index >= (int) saved.size())
-            saved.resize ((size_t) slot_index + 1);
+        auto const copy = copies.find (s);
+        auto* p = copy != copies.end() && juce::isPositiveAndBelow (s, size())
+                      ? dynamic_cast<Preset*> (get (s, Lookup::load_now)) : nullptr;
 
-        if (saved[(size_t) slot_index])
+        if (p == nullptr)
             continue;
 
-        saved[(size_t) slot_index] = true;
-        all_saved = app->save_slot_files (slot_index, Auto_Save::whole_state_when_disabled).wasOk() && all_saved;
+        p->set_data (copy->second);
+        p->to_sysex();
     }
 
-    return all_saved;
+    set_update_hashes (true);
+}
+
+// What holds afterwards: every slot in memory is what its file holds. With failed_slots the slots
+// written keep their new patches. With all_on_failure (a move, which must neither lose nor
+// duplicate a patch) one failure puts every slot back and writes the written ones back again, so
+// memory and disk hold the bank from before the move; should such a write back fail too, that
+// slot keeps in memory the patch its file now holds, and the alert names its file.
+juce::Result Presets::write_slot_files (kel_app::AudioApp_Interface* app, std::vector<int> slots, Slot_Copies const& before,
+                                        Slot_Writes const& writes)
+{
+    std::sort (slots.begin(), slots.end());
+    slots.erase (std::unique (slots.begin(), slots.end()), slots.end());
+
+    if (app == nullptr || app->get_presets() != this || slots.empty())
+        return juce::Result::ok();
+
+    std::vector<int> written, failed;
+    juce::StringArray failures;
+
+    auto const how = writes.how;
+    auto const whole_state_once = writes.whole_state == Slot_Writes::Whole_State::once
+                                  && ! app->get_app_state().get_switch ("new_auto_save");
+
+    // Without slot files each write is the whole state, and its failure is every slot's.
+    for (auto const s : slots)
+    {
+        auto const saved = app->save_slot_files (s, how);
+        (saved.wasOk() ? written : failed).push_back (s);
+
+        if (saved.failed())
+            failures.addIfNotAlreadyThere (saved.getErrorMessage());
+
+        if (whole_state_once)
+        {
+            (saved.wasOk() ? written : failed).assign (slots.begin(), slots.end());
+            break;
+        }
+    }
+
+    if (failed.empty())
+        return juce::Result::ok();
+
+    put_back (failed, before);
+
+    if (writes.put_back == Put_Back::all_on_failure && ! written.empty())
+    {
+        auto const moved = copy_slots (written);
+        put_back (written, before);
+
+        for (auto const s : written)
+        {
+            if (auto const saved = app->save_slot_files (s, how); saved.failed())
+            {
+                put_back ({ s }, moved);
+                failures.addIfNotAlreadyThere (saved.getErrorMessage());
+            }
+        }
+    }
+
+    return juce::Result::fail (failures.joinIntoString ("\n"));
 }
 
 void Presets::restore_locked (juce::XmlElement const& element, std::vector<int>& restored)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "kel_app/AudioApp_Interface.h"
 #include "kel_app/BrowserDB_Interface.h"
 #include "kel_app/Presets_Interface.h"
 #include "kel_app/SafeFile.h"
 #include "kel_app/Storage_Interface.h"
+#include "kel_midi/patches/Preset.h"
 #include "kel_midi/patches/Preset_CustomAttributes.h"
 
 #include <juce_core/juce_core.h>
@@ -137,6 +139,37 @@ public:
     // A batch of slot files may skip the sync of each and sync the folder once at its end.
     juce::Result save_slot (int index, juce::File const& file, kel_app::Durability durability = kel_app::Durability::synced);
 
+    // Slots' patches taken before an action changes them: what their files still hold should
+    // a write fail. Slots past the bank are left out. Message thread.
+    using Slot_Copies = std::map<int, Preset::PresetData>;
+    Slot_Copies copy_slots (std::vector<int> const& slots);
+    Slot_Copies copy_all_slots();
+
+    // What a failed write of write_slot_files puts back.
+    enum class Put_Back
+    {
+        failed_slots,       // each slot whose file was not written takes its copy back (copies, loads)
+        all_on_failure      // one failed file puts every slot back, in memory and on disk (moves)
+    };
+
+    // How write_slot_files writes. Without slot files ("new_auto_save" off) each write is the
+    // whole state: once serves every slot, unless each slot is to be handed over on its own.
+    struct Slot_Writes
+    {
+        enum class Whole_State { once, per_slot };
+
+        Put_Back put_back = Put_Back::failed_slots;
+        kel_app::AudioApp_Interface::Auto_Save how = kel_app::AudioApp_Interface::Auto_Save::none;
+        Whole_State whole_state = Whole_State::per_slot;
+    };
+
+    // Writes the changed slots' files when this is the application's bank (app), so that the
+    // bank in memory is what the files hold: a slot whose file could not be written takes back
+    // its copy from before (and its image). The alert comes from the application's writer, once.
+    // Fails naming the files not written. Message thread.
+    juce::Result write_slot_files (kel_app::AudioApp_Interface* app, std::vector<int> slots, Slot_Copies const& before,
+                                   Slot_Writes const& writes);
+
     // Slot files: "<folder>/<patch word>_<slot>.xml". An empty folder means no slot files.
     // Setting the folder deletes the temporary files that killed slot saves left in it.
     void set_folder (juce::String const& path);
@@ -213,7 +246,7 @@ public:
     juce::String file_name;                 // last bank file; the bank name in lower case at first
     int restore_bank = -1;                  // restore into this bank when not -1
     bool restore_flag = false;              // restore hands each restored slot to the slot auto-save
-    bool restored_slots_saved = true;       // the last restore wrote every slot file it handed over
+    bool restored_slots_saved = true;       // the last restore or sysex bank load wrote every slot file it changed
     bool lazy_load = true;
     // A bank kept whole in a file of its own (the window's sessions): a store or a rename of one
     // of its slots writes that file, in place of the application's slot files, and a failure
@@ -231,7 +264,9 @@ private:
     static bool new_auto_save();
     juce::StringArray names_of (int bank, bool with_numbers, bool read_slots) const;
     void restore_locked (juce::XmlElement const& element, std::vector<int>& restored);    // caller holds m_lock
-    bool auto_save_restored (std::vector<int> const& slots);   // whether every slot file was written
+    // Whether every slot file was written; a slot whose file was not takes back its copy.
+    bool auto_save_restored (std::vector<int> const& slots, Slot_Copies const& before);
+    void put_back (std::vector<int> const& slots, Slot_Copies const& copies);
 
     mutable std::recursive_mutex m_lock;
     std::mutex m_write_lock;                // held by save_slot from its copy to its rename

@@ -1,8 +1,10 @@
 // The organiser on a real screen, as a musician sorts the bank: a SHIFT-drag copies the cell it
 // drags and nothing the organiser does not show picked, even after an earlier copy left its mark
 // and the organiser was closed and opened again; a SHIFT-drag of a highlighted range says how
-// many patches it carries and asks before it replaces their slots. Real X events, pictures from
-// the X server, the slot files read from the application's own folder.
+// many patches it carries and asks before it replaces their slots; a drag onto a slot whose file
+// cannot be written says so and moves nothing, on the screen, on disk and after a new start.
+// Real X events, pictures from the X server, the slot files read from the application's own
+// folder.
 
 #include "screen/ScreenFixture.h"
 
@@ -217,6 +219,74 @@ TEST_F (ScreenOrganiserTest, AShiftDragOfAHighlightedRangeAsksBeforeItReplacesTh
     for (auto const& [n, bytes] : after)
         EXPECT_TRUE (bytes == (n >= 17 && n <= 21 ? moved_file (before.at (n + 32), n + 32, n) : before.at (n)))
             << "the file of slot " << n;
+}
+
+// A plain drag of slot 3 onto slot 6 swaps them; slot 6's file cannot be written (a folder stands
+// where it goes, which stops a write as root too). The alert names the file; the swap is not
+// made: both cells show their own patches, slot 3's file is as it was, and a new start (slot 6's
+// file back as the failed write left it) shows the same.
+TEST_F (ScreenOrganiserTest, ADragOntoASlotWhoseFileCannotBeWrittenMovesNothing)
+{
+    press ("Full");
+    select ("Browse");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("PresetBrowser") != nullptr; }));
+    organise (true);
+    ASSERT_EQ (name_in (last, 3), "Init P3");
+    ASSERT_EQ (name_in (last, 6), "Init P6");
+
+    auto const before = slot_files();
+    auto const blocked = slot_file (6);
+    ASSERT_TRUE (blocked.deleteFile() && blocked.createDirectory().wasOk());
+
+    {
+        auto const layout = session.settled();
+        session.drag (cell_of (layout, "Org", 3).centre(), cell_of (layout, "Org", 6).centre());
+    }
+
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; }, 5000)) << "the failure is said";
+    EXPECT_EQ (last.modal()->name, "Cannot Store");
+    session.stable_capture();
+    session.save ("organiser_drag_failed_alert");
+    session.key ("Return");
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() == nullptr; }));
+    last = session.settled();
+
+    EXPECT_EQ (name_in (last, 3), "Init P3") << "slot 3 keeps its patch";
+    EXPECT_EQ (name_in (last, 6), "Init P6") << "slot 6 keeps its patch";
+    EXPECT_TRUE (blocked.isDirectory()) << "nothing was written in its place";
+
+    for (auto const& [n, bytes] : slot_files())
+        if (n != 6)
+            EXPECT_TRUE (bytes == before.at (n)) << "the file of slot " << n;
+
+    session.move_to ({ 5, session.screen_h() - 5 });
+    session.settled();
+    session.stable_capture();
+    session.save ("organiser_drag_failed");
+
+    ASSERT_TRUE (blocked.deleteRecursively());
+    ASSERT_TRUE (blocked.replaceWithData (before.at (6).getData(), before.at (6).getSize()));
+    restart();
+
+    // The new start may show the browser, or "Full"'s items, as the quit left them.
+    if (last = session.settled(); last.of_kind ("PresetBrowser") == nullptr)
+    {
+        if (last.with_text_within ("Browse", "Button", "Selector") == nullptr)
+            press ("Full");
+
+        select ("Browse");
+    }
+
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("PresetBrowser") != nullptr; }));
+
+    if (! shows (session.settled(), "Org", 64))
+        organise (true);
+
+    last = session.settled();
+    EXPECT_EQ (name_in (last, 3), "Init P3") << "after a new start";
+    EXPECT_EQ (name_in (last, 6), "Init P6") << "after a new start";
+    session.stable_capture();
+    session.save ("organiser_drag_failed_after_restart");
 }
 
 } // namespace

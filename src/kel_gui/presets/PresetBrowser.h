@@ -9,6 +9,7 @@
 #include "kel_gui/presets/FileBrowserComponent.h"
 #include "kel_gui/presets/PathList.h"
 #include "kel_gui/presets/PresetBrowser_Listener.h"
+#include "kel_midi/Presets.h"
 #include "kel_midi/patches/Preset.h"
 
 #include <functional>
@@ -247,7 +248,11 @@ private:
     };
     using Drop_Writes = std::vector<Drop_Write>;
     bool can_write_whole (Drop_Writes const& writes, kel_midi::Presets const* bank_at_drop, juce::String const& done);
-    void write_all (Drop_Writes const& writes);
+    // Every slot of the drop takes its patch, then the files are written: a slot whose file
+    // was not written holds what its file holds (put_back says what else goes back).
+    void write_all (Drop_Writes const& writes, kel_midi::Presets::Put_Back put_back);
+    void write_files (Drop_Writes const& writes, kel_midi::Presets::Slot_Copies const& before,
+                      kel_midi::Presets::Put_Back put_back);
     // Database entries read at their drop: the patch each slot takes and the entry's own
     // attributes (the database may be rescanned while the question is open).
     struct Entry_Drop
@@ -267,7 +272,6 @@ private:
     void write_entries (Entry_Drop const& drop);
     void drop_in_organiser (int target, std::vector<int> const& items, Move how);
     kel_midi::Preset* patch_at (int slot) const;
-    void write_slot (int slot, kel_midi::Preset::PresetData const& data);
     void tell_user (juce::String const& title, juce::String const& text);
 
     // The menu's captured state, for the choice handler.

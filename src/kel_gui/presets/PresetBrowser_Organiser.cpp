@@ -493,7 +493,7 @@ void PresetBrowser::drop_from_results (int target, std::vector<int> const& items
                 for (auto slot : sources)
                     listener->pb_internal_selection (slot, true, true);
 
-            write_all (writes);
+            write_all (writes, kel_midi::Presets::Put_Back::failed_slots);
             after_drop (target);
         });
     }
@@ -584,10 +584,45 @@ bool PresetBrowser::can_write_whole (Drop_Writes const& writes, kel_midi::Preset
     return true;
 }
 
-void PresetBrowser::write_all (Drop_Writes const& writes)
+void PresetBrowser::write_all (Drop_Writes const& writes, kel_midi::Presets::Put_Back put_back)
 {
+    auto* b = bank();
+
+    if (b == nullptr)
+        return;
+
+    std::vector<int> slots;
+
     for (auto const& w : writes)
-        write_slot (w.slot, w.data);
+        slots.push_back (w.slot);
+
+    auto const before = b->copy_slots (slots);
+
+    for (auto const& w : writes)
+    {
+        if (auto* patch = patch_at (w.slot))
+        {
+            patch->set_data (w.data);
+            patch->to_sysex();
+        }
+    }
+
+    write_files (writes, before, put_back);
+}
+
+void PresetBrowser::write_files (Drop_Writes const& writes, kel_midi::Presets::Slot_Copies const& before,
+                                 kel_midi::Presets::Put_Back put_back)
+{
+    std::vector<int> slots;
+
+    for (auto const& w : writes)
+        slots.push_back (w.slot);
+
+    kel_midi::Presets::Slot_Writes how;
+    how.put_back = put_back;
+
+    if (auto* b = bank())
+        b->write_slot_files (get_app(), slots, before, how);
 }
 
 // Database entries read one by one through the temporary patch, which is put back after each:
@@ -618,6 +653,17 @@ std::optional<PresetBrowser::Entry_Drop> PresetBrowser::read_entries (
 void PresetBrowser::write_entries (Entry_Drop const& drop)
 {
     using Attribute = kel_app::Preset_Interface::Attribute;
+    auto* b = bank();
+
+    if (b == nullptr)
+        return;
+
+    std::vector<int> slots;
+
+    for (auto const& w : drop.writes)
+        slots.push_back (w.slot);
+
+    auto const before = b->copy_slots (slots);
 
     for (size_t i = 0; i < drop.writes.size(); ++i)
     {
@@ -638,8 +684,10 @@ void PresetBrowser::write_entries (Entry_Drop const& drop)
 
         patch->set_rating (a.rating, Attribute::save);
         patch->to_sysex();
-        auto_save (w.slot);
     }
+
+    // A copy: the slots written keep the patches dropped, the others what they held.
+    write_files (drop.writes, before, kel_midi::Presets::Put_Back::failed_slots);
 }
 
 void PresetBrowser::drop_in_organiser (int target, std::vector<int> const& items, Move how)
@@ -692,7 +740,10 @@ void PresetBrowser::drop_in_organiser (int target, std::vector<int> const& items
         if (! can_write_whole (writes, b, how == Move::copy ? "copied" : "moved"))
             return;
 
-        write_all (writes);
+        // A copy keeps what was written; a move, which must neither lose nor duplicate a
+        // patch, is written whole or put back whole.
+        write_all (writes, how == Move::copy ? kel_midi::Presets::Put_Back::failed_slots
+                                             : kel_midi::Presets::Put_Back::all_on_failure);
         after_drop (target);
 
         if (listener != nullptr)
@@ -719,16 +770,6 @@ kel_midi::Preset* PresetBrowser::patch_at (int slot) const
         return nullptr;
 
     return dynamic_cast<kel_midi::Preset*> (b->get (slot, kel_app::Presets_Interface::Lookup::load_now));
-}
-
-void PresetBrowser::write_slot (int slot, kel_midi::Preset::PresetData const& data)
-{
-    if (auto* patch = patch_at (slot))
-    {
-        patch->set_data (data);
-        patch->to_sysex();
-        auto_save (slot);
-    }
 }
 
 void PresetBrowser::tell_user (juce::String const& title, juce::String const& text)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "kel_app/Flags.h"
+#include "kel_midi/patches/Preset.h"
 #include "kel_midi/sysex/Sysex_Buffer.h"
 
 #include <juce_core/juce_core.h>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace kel_platform { class Dialogs; class Paths; }
@@ -362,9 +364,11 @@ private:
     static bool restore_list (juce::MemoryBlock const& bytes, juce::String const& file_name,
                               juce::String const& root_tag, Presets& list);
     // The slots a load changed, handed to the application's slot auto-save when it is the
-    // application's bank (one whole-state save when slot files are off).
+    // application's bank (one whole-state save when slot files are off); a slot whose file was
+    // not written takes back its patch from before the load.
     // Whether every slot file was written (a failure has been shown in an alert).
-    static bool auto_save_slots (kel_app::AudioApp_Interface* app, Presets& bank, std::vector<int> const& slots);
+    static bool auto_save_slots (kel_app::AudioApp_Interface* app, Presets& bank, std::vector<int> const& slots,
+                                 std::map<int, Preset::PresetData> const& before);
     // ---- private: sequence and motion (FileIO_Seq.cpp)
 
     static void load_single_element (juce::String const& extension, Preset& preset, Element_Kind kind,

@@ -177,21 +177,13 @@ bool FileIO::write_own_file (juce::File const& file, juce::String const& text, b
     return true;
 }
 
-bool FileIO::auto_save_slots (kel_app::AudioApp_Interface* app, Presets& bank, std::vector<int> const& slots)
+bool FileIO::auto_save_slots (kel_app::AudioApp_Interface* app, Presets& bank, std::vector<int> const& slots,
+                              std::map<int, Preset::PresetData> const& before)
 {
-    if (app == nullptr || app->get_presets() != &bank || slots.empty())
-        return true;
-
-    // Without slot files every call writes the whole state: once is enough.
-    if (! app->get_app_state().get_switch ("new_auto_save"))
-        return app->save_slot_files (slots.front(), Auto_Save::whole_state_when_disabled).wasOk();
-
-    auto all_saved = true;
-
-    for (auto const slot : slots)
-        all_saved = app->save_slot_files (slot, Auto_Save::whole_state_when_disabled).wasOk() && all_saved;
-
-    return all_saved;
+    Presets::Slot_Writes writes;
+    writes.how = Auto_Save::whole_state_when_disabled;
+    writes.whole_state = Presets::Slot_Writes::Whole_State::once;
+    return bank.write_slot_files (app, slots, before, writes).wasOk();
 }
 
 //==============================================================================
@@ -318,6 +310,7 @@ bool FileIO::load_names_list (juce::MemoryBlock const& bytes, juce::String const
     }
 
     std::vector<int> renamed;
+    auto const before = bank.copy_all_slots();
 
     for (int i = 0; i < names.size() && i < bank.size(); ++i)
     {
@@ -328,7 +321,7 @@ bool FileIO::load_names_list (juce::MemoryBlock const& bytes, juce::String const
         }
     }
 
-    auto_save_slots (app, bank, renamed);
+    auto_save_slots (app, bank, renamed, before);
     return true;
 }
 
@@ -377,6 +370,7 @@ bool FileIO::load_bank_folder (juce::File const& folder, kel_app::AudioApp_Inter
 
     files.sort();
     std::vector<int> loaded;
+    auto const before = bank.copy_all_slots();
 
     for (auto const& file : files)
     {
@@ -393,7 +387,7 @@ bool FileIO::load_bank_folder (juce::File const& folder, kel_app::AudioApp_Inter
 
     std::sort (loaded.begin(), loaded.end());
     loaded.erase (std::unique (loaded.begin(), loaded.end()), loaded.end());
-    auto_save_slots (app, bank, loaded);
+    auto_save_slots (app, bank, loaded, before);
     return ! loaded.empty();
 }
 

@@ -61,13 +61,14 @@ namespace
         return buffer.get_layout_value() != -1 ? buffer.get_layout_value() : buffer.get_dump_size();
     }
 
-    // The application's bank is written to slot files; other banks have none.
-    void auto_save_slot (Presets& bank, MIDIProcessor* hub, int index)
+    // The application's bank is written to slot files; other banks have none. A slot whose file
+    // was not written takes back its patch from before the load.
+    // The bank notes whether every file was written, so that no success is claimed otherwise.
+    void write_loaded_slots (Presets& bank, MIDIProcessor* hub, std::vector<int> const& slots, Presets::Slot_Copies const& before)
     {
-        auto* app = hub != nullptr ? hub->get_app() : nullptr;
-
-        if (app != nullptr && app->get_presets() == &bank)
-            app->save_slot_files (index, kel_app::AudioApp_Interface::Auto_Save::whole_state_when_disabled);
+        Presets::Slot_Writes writes;
+        writes.how = kel_app::AudioApp_Interface::Auto_Save::whole_state_when_disabled;
+        bank.restored_slots_saved = bank.write_slot_files (hub != nullptr ? hub->get_app() : nullptr, slots, before, writes).wasOk();
     }
 
     // Takes one image into a patch: its values, then the name found for it (the image stays as loaded).
@@ -242,7 +243,8 @@ void FileIO::load_sysex_bank (juce::String const& extension, Presets* bank, bool
             auto const loaded = load_sysex_bank_data (*bank, hub, bank_index, file_name,
                                                       static_cast<juce::uint8 const*> (bytes.getData()), bytes.getSize());
 
-            if (loaded)
+            // A slot file that could not be written has been shown in an alert: no success is claimed.
+            if (loaded && bank->restored_slots_saved)
                 show_info ("Load Sysex Bank", "Loaded " + file_name);
 
             done (loaded ? 1 : 0);
@@ -307,6 +309,10 @@ bool FileIO::load_sysex_bank_data (Presets& bank, MIDIProcessor* hub, int bank_i
     auto const& converter = first->sysex_buf.get_converter();
     size_t position = 0;
     int loaded = 0;
+    std::vector<int> changed;
+    auto const before = bank.copy_all_slots();
+    // Every slot taken is written, however the file ends.
+    auto const write = [&bank, hub, &changed, &before] { write_loaded_slots (bank, hub, changed, before); };
 
     for (int k = 0; range.first + k < range.end && position < length; ++k)
     {
@@ -338,7 +344,10 @@ bool FileIO::load_sysex_bank_data (Presets& bank, MIDIProcessor* hub, int bank_i
                                                               true, spare, index, used, stop, name));
 
             if (result == nullptr)
+            {
+                write();
                 return false;
+            }
 
             if (index != -1 && index != k)
                 target = slot_of (bank, index + (bank_index != -1 ? range.first : 0));
@@ -352,7 +361,7 @@ bool FileIO::load_sysex_bank_data (Presets& bank, MIDIProcessor* hub, int bank_i
         }
 
         apply_image (*target, converted.data(), (int) converted.size(), name);
-        auto_save_slot (bank, hub, target->index);
+        changed.push_back (target->index);
         ++loaded;
 
         if (stop)
@@ -360,6 +369,8 @@ bool FileIO::load_sysex_bank_data (Presets& bank, MIDIProcessor* hub, int bank_i
 
         position += juce::jmin (consumed, length - position);
     }
+
+    write();
 
     // A bank index past the list loads nothing, and says so.
     if (loaded == 0)
@@ -387,6 +398,8 @@ void FileIO::load_sysex_folder (juce::String const& path, Presets& bank, MIDIPro
     ensure_layout (*first);
     auto const dump = file_dump_size (first->sysex_buf);
     int loaded = 0;
+    std::vector<int> changed;
+    auto const before = bank.copy_all_slots();
 
     for (auto const& entry : juce::RangedDirectoryIterator (juce::File (path), false, "*.syx", juce::File::findFiles))
     {
@@ -407,9 +420,11 @@ void FileIO::load_sysex_folder (juce::String const& path, Presets& bank, MIDIPro
             continue;
 
         apply_image (*p, bytes.data() + header, (int) image, {});
-        auto_save_slot (bank, hub, p->index);
+        changed.push_back (p->index);
         ++loaded;
     }
+
+    write_loaded_slots (bank, hub, changed, before);
 
     done (loaded > 0 ? 1 : 0);
 }
