@@ -1,5 +1,6 @@
 #include "kel_app/AppState.h"
 #include "kel_midi/Device_Pause.h"
+#include "support/platform/PrivateDisplay.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -41,6 +43,18 @@ int main (int argc, char** argv)
     {
         kel_app::AppState::m_tablet = std::strcmp (form, "tablet") == 0;
         kel_app::AppState::m_phone = std::strcmp (form, "phone") == 0;
+    }
+
+    // Under ctest the process shows its windows on an X server of its own (see Private_Display).
+    std::unique_ptr<kf_test::Private_Display> display;
+    if (auto const* own = std::getenv ("KF_TEST_PRIVATE_DISPLAY"); own != nullptr && std::strcmp (own, "1") == 0)
+    {
+        display = std::make_unique<kf_test::Private_Display>();
+        if (display->failure() != nullptr)
+        {
+            std::fprintf (stderr, "%s\n", display->failure());
+            return 1;
+        }
     }
 
     // Run as an application does: JUCE then sets up X for threads and handles X errors
