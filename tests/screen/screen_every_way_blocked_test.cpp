@@ -150,7 +150,7 @@ kf_screen::Item patch_name_box (Layout const& l, juce::Rectangle<int>)
 {
     if (auto const* combo = l.with_name ("PresetNames", "MultiCombo"))
         for (auto const& i : l.descendants (*combo))
-            if (i.kind.contains ("Combo_Text_Box"))
+            if (i.kind.contains ("Label") || i.kind.contains ("Combo_Text_Box"))
                 return i;
 
     return {};
@@ -253,13 +253,14 @@ struct Play_Case
 {
     char const* name;
     char const* view;   // the Keys page's view, picked from its "ViewMode" grid first
+    int drag_notes;     // the notes a drag across two keys plays with nothing in the way
 };
 
 std::vector<Play_Case> const& play_cases()
 {
     static std::vector<Play_Case> const cases {
-        { "PianoBesideTheViewGrid", "Standard" },
-        { "PadBesideTheViewGrid", "Iso" },
+        { "PianoBesideTheViewGrid", "Standard", 3 },
+        { "PadBesideTheViewGrid", "Iso", 1 },
     };
     return cases;
 }
@@ -360,8 +361,23 @@ TEST_P (ScreenPlayBlockedTest, TheClickThatClosesAGridPlaysNoNote)
     EXPECT_EQ (notes_on (device_received()), 0) << "no note reaches the device";
     EXPECT_EQ (pixels_apart (resting, after.getClippedImage (area)), 0) << "the key is not drawn played";
 
+    // Nor does a drag across the keys that began with that press.
+    ASSERT_NO_FATAL_FAILURE (Blocker_Fixture::open (Blocker::grid, view_combo));
+    device().clear_received();
+    session.drag (at, at - juce::Point<int> (160, 0));
+    ASSERT_TRUE (wait ([] (Layout const& l) { return ! grid_open (l); })) << "the press closes the grid";
+    juce::Thread::sleep (300);
+    session.save (juce::String ("play_blocked_drag_") + the_case().name);
+    EXPECT_EQ (notes_on (device_received()), 0) << "the drag plays no note";
+
+    device().clear_received();
     click_slowly (at);
     EXPECT_TRUE (device_wait ([] (auto const& got) { return notes_on (got) == 1; })) << "with no grid open, the click plays its note";
+
+    device().clear_received();
+    session.drag (at, at - juce::Point<int> (160, 0));
+    EXPECT_TRUE (device_wait ([this] (auto const& got) { return notes_on (got) == the_case().drag_notes; }))
+        << "with no grid open, the drag plays " << the_case().drag_notes << " notes";
 }
 
 INSTANTIATE_TEST_SUITE_P (Keys, ScreenPlayBlockedTest, ::testing::Range<std::size_t> (0, play_cases().size()),
