@@ -112,6 +112,17 @@ TEST_P (ScreenEveryWayBlockedTest, ARightClickOrADoubleClickActsOnlyWhereTheMous
     double_click ("Cutoff");
     expect_unchanged (before, "a double-click on Cutoff");
 
+    if (! is_open (last))
+        open();
+
+    // A drag up from Cutoff: the press is the blocker's; what JUCE hands the dial after it
+    // turns nothing.
+    {
+        auto const at = centre_of ("Cutoff");
+        session.drag (at, at - juce::Point<int> (0, 80));
+    }
+    expect_unchanged (before, "a drag on Cutoff");
+
     if (is_open (last))
         Blocker_Fixture::close (the_case().blocker, the_case().combo);
 
