@@ -1,10 +1,14 @@
-// A right-click and a double-click over a dial the mouse cannot turn, in the built standalone
-// driven with real X events and judged from the layout and the X server's own pictures: under the
-// Help overlay (at a start, and with Help pressed later), beside Osc 1's open Wave grid and beside
-// the open Audition panel, a right-click on Res opens no menu and a double-click on Cutoff leaves
-// it where it is; the dials, the Filter's mark and Store stay. The press that closes the grid is
-// the grid's: it begins no double-click. Once nothing blocks them, the right-click opens the
-// mapping menu and the double-click resets Cutoff.
+// Inputs where the mouse cannot reach, in the built standalone driven with real X events and
+// judged from the layout, the X server's own pictures and the emulated device.
+//
+// A right-click, a double-click and a drag over a dial: under the Help overlay (at a start, and
+// with Help pressed later), beside Osc 1's open Wave grid and beside the open Audition panel, a
+// right-click on Res opens no menu and a double-click or a drag on Cutoff leaves it where it is;
+// the dials, the Filter's mark and Store stay. The press that closes the grid is the grid's: it
+// begins no double-click and no drag. Once nothing blocks them, the right-click opens the mapping
+// menu and the double-click resets Cutoff.
+//
+// Further down: name editors, and the Keys page's piano and pads, beside an open grid.
 
 #include "screen/ScreenBlockers.h"
 #include "screen/ScreenRoutes.h"
