@@ -23,6 +23,9 @@ enum class Blocker
 
 class Blocker_Fixture : public Fixture
 {
+public:
+    using Fixture::Fixture;
+
 protected:
     // The first combo of that name, the top-left one (Osc 1's "Wave" before Osc 2's).
     static Item const* combo (Layout const& l, juce::String const& name) { return top_left_combo (l, name); }

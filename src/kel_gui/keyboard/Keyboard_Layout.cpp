@@ -21,6 +21,8 @@ namespace
 
     // The framework's keyboard lays its opaque mouse-over colour over a held key too, so the
     // key under the finger looked hovered, not held: a held key shows the held colour only.
+    //
+    // Threads: the message thread.
     class Piano_View : public juce::MidiKeyboardComponent
     {
     public:
@@ -39,9 +41,26 @@ namespace
         }
 
         // JUCE's piano plays on a press or a drag while disabled: a key the mouse cannot click
-        // (the piano or its page disabled) sounds no note.
-        bool mouseDownOnKey (int, juce::MouseEvent const&) override { return Input_Gate::takes_press (*this); }
-        bool mouseDraggedToKey (int, juce::MouseEvent const&) override { return Input_Gate::takes_press (*this); }
+        // (the piano or its page disabled) sounds no note. JUCE also hands the piano the drag of
+        // a press it never saw (the press that closed an open grid, which is gone by the drag):
+        // such a drag plays nothing either.
+        void mouseDown (juce::MouseEvent const& e) override
+        {
+            press_taken = Input_Gate::takes_press (*this);
+            juce::MidiKeyboardComponent::mouseDown (e);
+        }
+
+        void mouseUp (juce::MouseEvent const& e) override
+        {
+            juce::MidiKeyboardComponent::mouseUp (e);
+            press_taken = false;
+        }
+
+        bool mouseDownOnKey (int, juce::MouseEvent const&) override { return press_taken; }
+        bool mouseDraggedToKey (int, juce::MouseEvent const&) override { return press_taken && Input_Gate::takes_press (*this); }
+
+    private:
+        bool press_taken = false;   // the press of the gesture going on was one the mouse could make
     };
 
     bool left_handed (kel_app::AppState* state)

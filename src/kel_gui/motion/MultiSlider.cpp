@@ -135,17 +135,22 @@ int MultiSliderPanel::step_at (int x) const
 
 void MultiSliderPanel::mouseDown (juce::MouseEvent const& e)
 {
+    press_taken = Input_Gate::takes_press (*this);
     drag_to (e);
 }
 
 void MultiSliderPanel::mouseDrag (juce::MouseEvent const& e)
 {
-    drag_to (e);
+    // JUCE hands the bars the drag of a press they never saw (the press that closed an open
+    // grid, which is gone by the drag): such a drag sets nothing.
+    if (press_taken)
+        drag_to (e);
 }
 
 void MultiSliderPanel::mouseUp (juce::MouseEvent const&)
 {
     last_drag_y = -1;
+    press_taken = false;
 }
 
 void MultiSliderPanel::drag_to (juce::MouseEvent const& e)

@@ -73,6 +73,7 @@ public:
     int centre_offset = -1;                 // -1: unipolar; otherwise bars grow from the middle
     int x_origin = 0, y_origin = 0;         // top-left of the first bar
     int last_drag_y = -1;                   // y of the previous Shift-drag event
+    bool press_taken = false;               // the press of the gesture going on reached the bars
     bool variable_widths = true;            // bar positions from bar_starts and bar_ends
     bool shade_by_value = true;             // bar brightness follows the value
     juce::Colour background_colour { juce::Colours::black };

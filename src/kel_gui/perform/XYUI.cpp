@@ -10,6 +10,7 @@
 #include "kel_midi/params/Parameters.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <juce_osc/juce_osc.h>
 
@@ -606,7 +607,9 @@ bool XYPad::long_press_clicked (juce::Component* c)
 void XYPad::mouseDown (juce::MouseEvent const& e)
 {
     // JUCE hands presses to a disabled pad too: one the mouse cannot change takes none.
-    if (! Input_Gate::takes_press (*this))
+    m_press_taken = Input_Gate::takes_press (*this);
+
+    if (! m_press_taken)
         return;
 
     if (e.mods.isRightButtonDown() && has_switch (get_app(), "has_control_rhm"))
@@ -620,13 +623,15 @@ void XYPad::mouseDown (juce::MouseEvent const& e)
 
 void XYPad::mouseDrag (juce::MouseEvent const& e)
 {
-    if (is_mapped() && Input_Gate::takes_press (*this) && (m_strip == nullptr || ! m_strip->m_range_edit))
+    // JUCE hands the pad the drag and the release of a press it never saw (the press that
+    // closed an open grid, which is gone by then): they move nothing.
+    if (m_press_taken && is_mapped() && Input_Gate::takes_press (*this) && (m_strip == nullptr || ! m_strip->m_range_edit))
         process_mouse (e.x, e.y);
 }
 
 void XYPad::mouseUp (juce::MouseEvent const&)
 {
-    if (m_reset_mode && Input_Gate::takes_press (*this))
+    if (std::exchange (m_press_taken, false) && m_reset_mode && Input_Gate::takes_press (*this))
         process_mouse (m_reset_pos.x == -1 ? 0 : m_reset_pos.x, m_reset_pos.y == -1 ? m_size : m_reset_pos.y);
 
     end_host_gestures();

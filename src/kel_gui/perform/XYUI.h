@@ -137,6 +137,7 @@ public:
     kel_midi::Parameter* m_x_param = nullptr;  // set and cleared by the panel
     kel_midi::Parameter* m_y_param = nullptr;
     bool m_reset_mode = false;
+    bool m_press_taken = false;   // the press of the gesture going on reached the pad's mouseDown
     juce::Point<int> m_reset_pos { -1, -1 };
     MySlider m_x_auto { "AutoX" };
     MySlider m_y_auto { "AutoY" };

@@ -390,9 +390,20 @@ TEST_F (GuiXYTest, ReleaseInResetModeReturnsThePuck)
     map_both();
     set_knobs (64);
     pad().m_reset_mode = true;
+    auto const at = [&] (juce::Point<float> p) {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &pad(),
+                                 &pad(), juce::Time(), p, juce::Time(), 1, false);
+    };
+
+    // A release whose press the pad never took (the press that closed an open grid) moves nothing.
     pad().m_pos = { 30, 30 };
-    pad().mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f,
-                                     0.0f, 0.0f, &pad(), &pad(), juce::Time(), {}, juce::Time(), 1, false));
+    pad().mouseUp (at ({}));
+    EXPECT_EQ (pad().m_pos, juce::Point<int> (30, 30)) << "a release without its press";
+    EXPECT_TRUE (sent().empty());
+
+    pad().mouseDown (at ({ 30.0f, 30.0f }));
+    sent();
+    pad().mouseUp (at ({ 30.0f, 30.0f }));
     EXPECT_EQ (pad().m_pos, juce::Point<int> (0, pad().m_travel)) << "unset: the bottom-left corner";
     EXPECT_EQ (sent(), (std::vector<Bytes> { { 0xb0, 74, 0 }, { 0xb0, 71, 0 } }));
 

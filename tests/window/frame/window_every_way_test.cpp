@@ -4,7 +4,8 @@
 // disabled), a right-click on it opens no menu, and a double-click or a release in reset mode
 // resets nothing; the dial's value, its section's mark and Store stay, and nothing reaches the
 // device. Once nothing blocks it, the same input acts. A Cmd-click on a combo picks nothing there, and the XY pad and the sequencer bars,
-// which JUCE hands presses and drags while disabled, change nothing then either.
+// which JUCE hands presses and drags while disabled (and the drag of the press that closed an open
+// grid), change nothing then either.
 
 #include "kel_gui/buttons/MyTextButton.h"
 #include "kel_gui/keyboard/Keyboard.h"
@@ -317,7 +318,9 @@ TEST_F (WindowEveryWayTest, ACmdClickPicksNothingOnAComboTheMouseCannotChange)
 }
 
 // The XY pad and the sequencer bars take no press and no drag while they or their page are
-// disabled (JUCE hands them both); enabled, the same press and drag move them.
+// disabled (JUCE hands them both), nor the drag of the press that closed an open grid beside them
+// (JUCE hands the drag once the grid has gone); with nothing in the way, the same press and drag
+// move them.
 TEST_F (WindowEveryWayTest, ThePadAndTheSequencerBarsChangeNothingWhileDisabled)
 {
     auto& w = *gui();
@@ -355,10 +358,19 @@ TEST_F (WindowEveryWayTest, ThePadAndTheSequencerBarsChangeNothingWhileDisabled)
         char const* what;
         std::function<void (juce::Component&)> apply, undo;
     };
+    auto* chorus_sync = combo_of (*section_titled (*page (0), "Chorus"), "/sync");
+    ASSERT_NE (chorus_sync, nullptr);
+    auto const grid_open = [] { return dynamic_cast<kel_gui::SelectionComponent*> (juce::Component::getCurrentlyModalComponent()) != nullptr; };
     Disabling const disablings[] = {
         { "disabled", [] (juce::Component& c) { c.setEnabled (false); }, [] (juce::Component& c) { c.setEnabled (true); } },
         { "its page disabled", [] (juce::Component& c) { c.getParentComponent()->setEnabled (false); },
           [] (juce::Component& c) { c.getParentComponent()->setEnabled (true); } },
+        // The press closes the grid; JUCE hands the drag and the release that follow to the part.
+        { "beside the Chorus Sync grid", [&] (juce::Component&) { click (*chorus_sync); ASSERT_TRUE (grid_open()); },
+          [&] (juce::Component&) {
+              if (grid_open())
+                  key (juce::KeyPress::escapeKey);
+          } },
     };
 
     // A press near the bottom-left and a drag to the top-right.
@@ -367,6 +379,8 @@ TEST_F (WindowEveryWayTest, ThePadAndTheSequencerBarsChangeNothingWhileDisabled)
         auto const area = holder.getLocalArea (&c, c.getLocalBounds()).toFloat().reduced (4.0f);
         mouse (area.getBottomLeft(), {});
         mouse (area.getBottomLeft(), juce::ModifierKeys::leftButtonModifier);
+        // What the press left to the message loop (a grid closing) runs before the drag.
+        kf_test::pump_pending();
         mouse (area.getCentre(), juce::ModifierKeys::leftButtonModifier);
         mouse (area.getTopRight(), juce::ModifierKeys::leftButtonModifier);
         mouse (area.getTopRight(), {});
