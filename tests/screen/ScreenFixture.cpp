@@ -62,6 +62,12 @@ bool Fixture::device_wait (std::function<bool (std::vector<kf_test::EmulatedDevi
     }, timeout_ms);
 }
 
+kf_test::EmulatedDevice& Fixture::settled_device()
+{
+    EXPECT_TRUE (device().wait_idle()) << "the device handled what it received";
+    return device();
+}
+
 void Fixture::SetUp()
 {
     ASSERT_TRUE (session.started()) << session.failure().toStdString();

@@ -99,6 +99,10 @@ public:
     // Waits (bounded) until the device's record satisfies the predicate.
     bool device_wait (std::function<bool (std::vector<kf_test::EmulatedDevice::Bytes> const&)> const& predicate,
                       int timeout_ms = 10000);
+    // The device once it has handled every message it received (bounded wait), for reading its
+    // slots and edit buffers: it records a message when it arrives and applies it afterwards on
+    // its own thread.
+    kf_test::EmulatedDevice& settled_device();
 
 private:
     // Made before the application starts (it connects at once) and ended after it quits.

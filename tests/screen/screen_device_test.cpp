@@ -223,7 +223,7 @@ TEST_F (ScreenDeviceTest, upload_stores_the_patch_in_the_device_slot)
         });
     })) << "expected a store of slot 3 (" << hex (prefix) << " ...), the device got:\n" << record();
 
-    auto const slot = device().slot_patch (2);
+    auto const slot = settled_device().slot_patch (2);
     ASSERT_EQ (slot.size(), (size_t) EmulatedDevice::patch_size);
     EXPECT_EQ (juce::String::fromUTF8 ((char const*) slot.data(), 16).trimEnd(), "Fetched");
     EXPECT_EQ (slot[cutoff_byte], 99);

@@ -1018,13 +1018,13 @@ Route device_upload_row (juce::String const& page, juce::String const& name, int
                     return b.size() == prefix.size() + EmulatedDevice::patch_size + 1
                            && std::equal (prefix.begin(), prefix.end(), b.begin()) && b.back() == 0xF7; });
             })) << "a store of slot " << slot << ":\n" << hex_record (f);
-            auto const stored = f.device().slot_patch (slot - 1);
+            auto const stored = f.settled_device().slot_patch (slot - 1);
             ASSERT_EQ (stored.size(), (size_t) EmulatedDevice::patch_size);
             EXPECT_EQ (juce::String::fromUTF8 ((char const*) stored.data(), 16).trimEnd(), "Up Patch");
             EXPECT_EQ (stored[64], 77) << "synth 1's cutoff";
             for (int other = 0; other < f.device().num_slots(); ++other)
                 if (other != slot - 1)
-                    EXPECT_TRUE (f.device().slot_patch (other).empty()) << "slot " << other + 1 << " written too";
+                    EXPECT_TRUE (f.settled_device().slot_patch (other).empty()) << "slot " << other + 1 << " written too";
         })
         .may_change ({ "*.settings", "*.xml", "*.syx" })
         .before (full);
@@ -1059,7 +1059,7 @@ Route device_store_row()
                     return b.size() == prefix.size() + EmulatedDevice::patch_size + 1
                            && std::equal (prefix.begin(), prefix.end(), b.begin()) && b.back() == 0xF7; });
             })) << "a store of slot 1:\n" << hex_record (f);
-            auto const stored = f.device().slot_patch (0);
+            auto const stored = f.settled_device().slot_patch (0);
             ASSERT_EQ (stored.size(), (size_t) EmulatedDevice::patch_size);
             EXPECT_EQ ((int) stored[66], res->getIntValue()) << "the device's slot 1 holds the stored Res";
             EXPECT_TRUE (f.wait ([] (Layout const& l) { return ! steps::filter_marked (l); })) << "Store takes the mark away";
@@ -1074,7 +1074,7 @@ Route device_store_row()
                 << "the device's patch, which differs from the stored slot in the Filter alone";
             auto const marked = f.last.find_all ([] (Item const& i) { return i.name.startsWith ("Section:") && i.text.startsWith ("*"); });
             EXPECT_EQ (marked.size(), 1u) << "only the Filter differs from slot 1";
-            auto const stored = f.device().slot_patch (0);
+            auto const stored = f.settled_device().slot_patch (0);
             ASSERT_EQ (stored.size(), (size_t) EmulatedDevice::patch_size);
             EXPECT_EQ ((int) stored[66], res->getIntValue());
         })
@@ -1100,7 +1100,7 @@ Route device_pick_row (juce::String const& page, juce::String const& name)
                     return b.size() == prefix.size() + EmulatedDevice::patch_size + 1
                            && std::equal (prefix.begin(), prefix.end(), b.begin()) && b.back() == 0xF7; });
             })) << "synth 1's patch replaced:\n" << hex_record (f);
-            auto const current = f.device().current_patch (0);
+            auto const current = f.settled_device().current_patch (0);
             auto const slot_name = steps::list_text (f.last).fromFirstOccurrenceOf (": ", false, false).trim();
             EXPECT_EQ (juce::String::fromUTF8 ((char const*) current.data(), 16).trimEnd(), slot_name);
         })
