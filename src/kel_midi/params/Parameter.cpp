@@ -588,7 +588,6 @@ void Parameter::set_awaiting_update()
     if (auto* timer = awaiting_timer.get())
     {
         timer->stopTimer();
-        timer->set_function ([this] { update_from_midi = false; });
         timer->startTimer (owner != nullptr ? owner->awaiting_interval : 100);
     }
 

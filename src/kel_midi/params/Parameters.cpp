@@ -119,6 +119,9 @@ bool Parameters::add_data_entry (Parameter* t)
     auto* p = new Parameter (*t);
     p->owner = this;
     p->awaiting_timer.create();
+    // Set once here: the MIDI input thread restarts the timer while the message thread may be
+    // running its function, so the function itself never changes afterwards.
+    p->awaiting_timer.get()->set_function ([p] { p->update_from_midi = false; });
 
     give_names (*p);
     file_by_names (p);
