@@ -83,8 +83,8 @@ bool AppState::load_settings (juce::PropertiesFile* file)
     if (! file->isValidFile())
         return false;
 
-    // Saves killed before their rename left their temporary files beside it.
-    remove_leftover_temporaries (file->getFile().getParentDirectory(), file->getFile().getFileName());
+    // Saves killed before their rename left their temporary files beside it: kept, never deleted.
+    keep_leftover_settings_temporaries (file->getFile());
 
     // Carry what was set before the file was attached, without overriding the file.
     {

@@ -50,8 +50,7 @@ void App_Base::configure_startup_properties (juce::String const& name)
     m_startup_file = std::make_unique<Settings_File> (options);
 
     // Saves killed before their rename left their temporary files beside the file.
-    auto const file = options.getDefaultFile();
-    remove_leftover_temporaries (file.getParentDirectory(), file.getFileName());
+    keep_leftover_settings_temporaries (options.getDefaultFile());
 }
 
 juce::String App_Base::get_startup_property (juce::String const& key, juce::String const& default_value)

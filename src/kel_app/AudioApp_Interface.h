@@ -2,6 +2,7 @@
 
 #include "kel_app/Flags.h"
 #include "kel_app/MainGUI_Interface.h"
+#include "kel_app/SlotJournal.h"
 #include "kel_app/Storage_Interface.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -167,6 +168,18 @@ public:
         do_auto_save_new (slot, how);
         return juce::Result::ok();
     }
+    // A change about to rewrite several slots' files (action: what the musician did, as the
+    // start after a kill names it): the record of what those files hold now, which goes with the
+    // returned object. Null when no slot files are kept. A record that failed (result()) means
+    // the change must not go on: a kill in its middle could lose a patch.
+    virtual std::unique_ptr<Slot_Journal::Record> record_slot_change (juce::String const& action, std::vector<int> const& slots)
+    {
+        juce::ignoreUnused (action, slots);
+        return {};
+    }
+    // What the start found that the window says once it shows (each a title and a text), taken
+    // once. Message thread.
+    virtual std::vector<std::pair<juce::String, juce::String>> take_start_notices() { return {}; }
     virtual bool do_seq_auto_save (bool) = 0;
     virtual juce::String get_storage_root() const = 0;
     virtual int get_current_preset() const = 0;

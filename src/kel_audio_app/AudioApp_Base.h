@@ -180,6 +180,9 @@ public:
     // The same work; a slot file that could not be written is shown in an alert (one alert for
     // the failures of one turn of the message loop) and named in the failure.
     juce::Result save_slot_files (int slot, Auto_Save) override;
+    // Any thread; the record is written in the slot folder.
+    std::unique_ptr<kel_app::Slot_Journal::Record> record_slot_change (juce::String const& action, std::vector<int> const& slots) override;
+    std::vector<std::pair<juce::String, juce::String>> take_start_notices() override;
     bool do_seq_auto_save (bool) override;
     // The device's patch factory: a patch for a slot, named; with reset the registry goes to
     // its defaults too. The caller owns it. None here.
@@ -313,6 +316,12 @@ protected:
     void fill_favourites (kel_midi::Presets* favourites, bool reset);
     void load_slot_files (kel_midi::Presets& bank, juce::File const& folder);
     void load_favourites_file();
+    // At start, before any slot is written: what killed writes left (records of unfinished
+    // changes, temporary files) is kept and said.
+    void keep_what_stopped_writes_left();
+    void add_start_notice (juce::String const& title, juce::String const& text);
+    std::mutex m_start_notices_lock;
+    std::vector<std::pair<juce::String, juce::String>> m_start_notices;   // guarded by m_start_notices_lock
     bool auto_save_suppressed() const;
     // What a slot save did; failure holds the files that could not be written, with their reasons.
     enum class Slot_Save { written, nothing_to_do, failed };

@@ -10,6 +10,8 @@
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
 
+#include <numeric>
+
 namespace kel_audio_app
 {
 
@@ -226,6 +228,7 @@ void AudioApp_Base::data_init_completed()
     auto const root = juce::File::isAbsolutePath (m_storage_root) ? juce::File (m_storage_root) : juce::File();
     auto const auto_save = root != juce::File() ? root.getChildFile (auto_save_file_name) : juce::File();
     auto const folder = get_slot_folder();
+    keep_what_stopped_writes_left();
 
     if (process_switch ("startup_skip_load_auto_save"))
     {
@@ -250,6 +253,49 @@ void AudioApp_Base::data_init_completed()
 
     if (m_browser_db != nullptr)
         m_browser_db->read_saved();
+}
+
+void AudioApp_Base::keep_what_stopped_writes_left()
+{
+    auto const folder = get_slot_folder();
+
+    if (folder == juce::File() || m_presets == nullptr || ! get_switch ("new_auto_save"))
+        return;
+
+    juce::StringArray const root_files { "*_custom.xml", auto_save_file_name, favourites_file_name, "sessions.xml",
+                                         "browserdb.xml", "seq_auto_save.xml" };
+
+    for (auto const& [title, text] : kel_app::Slot_Journal::keep_what_stopped_writes_left (
+             folder, m_presets->get_patch_name() + "_*.xml", folder.getParentDirectory(), root_files))
+        add_start_notice (title, text);
+}
+
+void AudioApp_Base::add_start_notice (juce::String const& title, juce::String const& text)
+{
+    std::lock_guard<std::mutex> const lock (m_start_notices_lock);
+    m_start_notices.emplace_back (title, text);
+}
+
+std::vector<std::pair<juce::String, juce::String>> AudioApp_Base::take_start_notices()
+{
+    std::lock_guard<std::mutex> const lock (m_start_notices_lock);
+    return std::exchange (m_start_notices, {});
+}
+
+std::unique_ptr<kel_app::Slot_Journal::Record> AudioApp_Base::record_slot_change (juce::String const& action,
+                                                                                 std::vector<int> const& slots)
+{
+    auto const folder = get_slot_folder();
+
+    if (m_presets == nullptr || folder == juce::File() || ! get_switch ("new_auto_save") || slots.size() < 2)
+        return {};
+
+    std::vector<kel_app::Slot_Journal::Slot_File> files;
+
+    for (auto const s : slots)
+        files.push_back ({ s, folder.getChildFile (slot_file_name (*m_presets, s)) });
+
+    return std::make_unique<kel_app::Slot_Journal::Record> (folder, action, files);
 }
 
 void AudioApp_Base::load_slot_files (kel_midi::Presets& bank, juce::File const& folder)
@@ -418,6 +464,17 @@ AudioApp_Base::Slot_Save AudioApp_Base::save_slots (int slot, Auto_Save how, juc
     auto const first = slot == -1 ? 0 : slot;
     auto const end = slot == -1 ? m_presets->size() : slot + 1;
     juce::StringArray failed;
+
+    std::vector<int> slots ((size_t) juce::jmax (0, end - first));
+    std::iota (slots.begin(), slots.end(), first);
+    auto const record = record_slot_change ("Save of every slot", slots);
+
+    if (record != nullptr && record->result().failed())
+    {
+        failure = record->result().getErrorMessage();
+        report_write_failure (failure);
+        return Slot_Save::failed;
+    }
 
     for (int i = first; i < end; ++i)
     {

@@ -131,14 +131,8 @@ juce::Result Presets::save_slot (int index, juce::File const& file, kel_app::Dur
 
 void Presets::set_folder (juce::String const& path)
 {
-    {
-        std::lock_guard<std::recursive_mutex> lock (m_lock);
-        m_folder = path;
-    }
-
-    // Slot files whose save was killed before its rename left their temporary files here.
-    if (juce::File::isAbsolutePath (path))
-        kel_app::remove_leftover_temporaries (juce::File (path), m_patch_word + "_*.xml");
+    std::lock_guard<std::recursive_mutex> lock (m_lock);
+    m_folder = path;
 }
 
 juce::String Presets::get_folder() const
@@ -160,7 +154,6 @@ juce::File Presets::get_slot_file (int index) const
 bool Presets::load_custom_attributes (juce::File const& storage_root)
 {
     auto const file = storage_root.getChildFile (m_name + "_custom.xml");
-    kel_app::remove_leftover_temporaries (storage_root, file.getFileName());
     m_custom_attributes.path = file.getFullPathName();
     return m_custom_attributes.load();
 }
@@ -643,6 +636,7 @@ bool Presets::auto_save_restored (std::vector<int> const& slots, Slot_Copies con
 {
     auto* app = midi_proc != nullptr ? midi_proc->get_app() : nullptr;
     Slot_Writes writes;
+    writes.action = "Load Bank";
     writes.how = kel_app::AudioApp_Interface::Auto_Save::whole_state_when_disabled;
     writes.whole_state = Slot_Writes::Whole_State::once;
     return write_slot_files (app, slots, before, writes).wasOk();
@@ -684,11 +678,13 @@ void Presets::put_back (std::vector<int> const& slots, Slot_Copies const& copies
     set_update_hashes (true);
 }
 
-// What holds afterwards: every slot in memory is what its file holds. With failed_slots the slots
-// written keep their new patches. With all_on_failure (a move, which must neither lose nor
-// duplicate a patch) one failure puts every slot back and writes the written ones back again, so
-// memory and disk hold the bank from before the move; should such a write back fail too, that
-// slot keeps in memory the patch its file now holds, and the alert names its file.
+// What holds afterwards: every slot in memory is what its file holds, but for a patch that no file
+// could take. With failed_slots the slots written keep their new patches. With all_on_failure (a
+// move, which must neither lose nor duplicate a patch) one failure puts every slot back and
+// writes the written ones back again, so memory and disk hold the bank from before the move;
+// should such a write back fail too, that slot keeps its patch from before in memory, said as
+// such, and the change's record stays so that the next start keeps it too. The record, written
+// before the first slot, keeps every earlier patch through a kill at any point.
 juce::Result Presets::write_slot_files (kel_app::AudioApp_Interface* app, std::vector<int> slots, Slot_Copies const& before,
                                         Slot_Writes const& writes)
 {
@@ -698,17 +694,41 @@ juce::Result Presets::write_slot_files (kel_app::AudioApp_Interface* app, std::v
     if (app == nullptr || app->get_presets() != this || slots.empty())
         return juce::Result::ok();
 
+    auto const record = app->record_slot_change (writes.action, slots);
+
+    if (record != nullptr && record->result().failed())
+    {
+        put_back (slots, before);
+        FileIO::show_alert ("Cannot Store", record->result().getErrorMessage());
+        return record->result();
+    }
+
     std::vector<int> written, failed;
     juce::StringArray failures;
+    write_each_slot (*app, slots, writes, written, failed, failures);
 
-    auto const how = writes.how;
+    if (failed.empty())
+        return juce::Result::ok();
+
+    put_back (failed, before);
+
+    if (writes.put_back == Put_Back::all_on_failure && ! written.empty())
+        if (write_back (*app, written, before, writes.how, failures) && record != nullptr)
+            record->keep();
+
+    return juce::Result::fail (failures.joinIntoString ("\n"));
+}
+
+void Presets::write_each_slot (kel_app::AudioApp_Interface& app, std::vector<int> const& slots, Slot_Writes const& writes,
+                               std::vector<int>& written, std::vector<int>& failed, juce::StringArray& failures)
+{
     auto const whole_state_once = writes.whole_state == Slot_Writes::Whole_State::once
-                                  && ! app->get_app_state().get_switch ("new_auto_save");
+                                  && ! app.get_app_state().get_switch ("new_auto_save");
 
     // Without slot files each write is the whole state, and its failure is every slot's.
     for (auto const s : slots)
     {
-        auto const saved = app->save_slot_files (s, how);
+        auto const saved = app.save_slot_files (s, writes.how);
         (saved.wasOk() ? written : failed).push_back (s);
 
         if (saved.failed())
@@ -720,28 +740,40 @@ juce::Result Presets::write_slot_files (kel_app::AudioApp_Interface* app, std::v
             break;
         }
     }
+}
 
-    if (failed.empty())
-        return juce::Result::ok();
+bool Presets::write_back (kel_app::AudioApp_Interface& app, std::vector<int> const& written, Slot_Copies const& before,
+                          kel_app::AudioApp_Interface::Auto_Save how, juce::StringArray& failures)
+{
+    auto const moved = copy_slots (written);
+    put_back (written, before);
+    auto memory_only = false;
 
-    put_back (failed, before);
-
-    if (writes.put_back == Put_Back::all_on_failure && ! written.empty())
+    for (auto const s : written)
     {
-        auto const moved = copy_slots (written);
-        put_back (written, before);
+        auto const saved = app.save_slot_files (s, how);
 
-        for (auto const s : written)
-        {
-            if (auto const saved = app->save_slot_files (s, how); saved.failed())
-            {
-                put_back ({ s }, moved);
-                failures.addIfNotAlreadyThere (saved.getErrorMessage());
-            }
-        }
+        if (saved.wasOk())
+            continue;
+
+        failures.addIfNotAlreadyThere (saved.getErrorMessage());
+        memory_only = true;
+
+        auto const kept = before.find (s);
+        auto const on_disk = moved.find (s);
+
+        if (kept == before.end() || on_disk == moved.end())
+            continue;
+
+        auto const text = "Slot " + juce::String (s + 1) + " keeps \"" + kept->second.name
+                          + "\" only in memory: its file could not be written back and holds \"" + on_disk->second.name
+                          + "\". Store the slot again once its file can be written; should the program end first, the next start keeps \""
+                          + kept->second.name + "\" among the kept files.";
+        failures.add (text);
+        FileIO::show_info ("Cannot Store", text);
     }
 
-    return juce::Result::fail (failures.joinIntoString ("\n"));
+    return memory_only;
 }
 
 void Presets::restore_locked (juce::XmlElement const& element, std::vector<int>& restored)

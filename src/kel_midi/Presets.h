@@ -159,6 +159,8 @@ public:
         enum class Whole_State { once, per_slot };
 
         Put_Back put_back = Put_Back::failed_slots;
+        // What the musician did, as a start after a kill in its middle names it.
+        juce::String action = "Change of several slots";
         kel_app::AudioApp_Interface::Auto_Save how = kel_app::AudioApp_Interface::Auto_Save::none;
         Whole_State whole_state = Whole_State::per_slot;
     };
@@ -171,14 +173,12 @@ public:
                                    Slot_Writes const& writes);
 
     // Slot files: "<folder>/<patch word>_<slot>.xml". An empty folder means no slot files.
-    // Setting the folder deletes the temporary files that killed slot saves left in it.
     void set_folder (juce::String const& path);
     juce::String get_folder() const;
     juce::File get_slot_file (int index) const;
     juce::String const& get_folder_name() const { return m_folder_name; }
 
-    // Points the custom attributes at "<bank name>_custom.xml" in the storage root and reads
-    // them, first deleting the temporary files that killed saves of it left there.
+    // Points the custom attributes at "<bank name>_custom.xml" in the storage root and reads them.
     bool load_custom_attributes (juce::File const& storage_root);
 
     // Starts the background loader, which calls done on its own thread when it has walked the
@@ -267,6 +267,13 @@ private:
     // Whether every slot file was written; a slot whose file was not takes back its copy.
     bool auto_save_restored (std::vector<int> const& slots, Slot_Copies const& before);
     void put_back (std::vector<int> const& slots, Slot_Copies const& copies);
+    // Steps of write_slot_files.
+    void write_each_slot (kel_app::AudioApp_Interface& app, std::vector<int> const& slots, Slot_Writes const& writes,
+                          std::vector<int>& written, std::vector<int>& failed, juce::StringArray& failures);
+    // Puts the written slots back and writes them again; true when a slot's patch is left in
+    // memory only.
+    bool write_back (kel_app::AudioApp_Interface& app, std::vector<int> const& written, Slot_Copies const& before,
+                     kel_app::AudioApp_Interface::Auto_Save how, juce::StringArray& failures);
 
     mutable std::recursive_mutex m_lock;
     std::mutex m_write_lock;                // held by save_slot from its copy to its rename

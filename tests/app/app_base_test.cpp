@@ -157,17 +157,21 @@ TEST_F (AppBaseTest, StartupPropertiesFileInSettingsFolder)
 }
 
 // A save of the start-up file killed before its rename leaves its temporary file; the next
-// start deletes it, and nothing else.
-TEST_F (AppBaseTest, StartupPropertiesStartDeletesKilledSavesLeftovers)
+// start moves it, whole, to "Kept" beside the file and touches nothing else. One written a moment
+// ago may be another instance's save in progress: it stays where it is.
+TEST_F (AppBaseTest, StartupPropertiesStartKeepsKilledSavesLeftovers)
 {
     auto const folder = m_home.settings();
     auto const leftover = folder.getChildFile ("Knobforge-Reruzov_temp5c0ffee.startup");
+    auto const young = folder.getChildFile ("Knobforge-Reruzov_temp1234.startup");
     auto const others = { folder.getChildFile ("Knobforge-Reruzov_temp5c0ffee.properties"),
                           folder.getChildFile ("Other_temp5c0ffee.startup"),
-                          folder.getChildFile ("Knobforge-Reruzov_tempered.startup") };
+                          folder.getChildFile ("Knobforge-Reruzov_tempered.startup"), young };
+    juce::String const unfinished ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"startup\"");
 
     ASSERT_TRUE (folder.createDirectory().wasOk());
-    ASSERT_TRUE (leftover.replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"startup\""));
+    ASSERT_TRUE (leftover.replaceWithText (unfinished));
+    ASSERT_TRUE (leftover.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
 
     for (auto const& f : others)
         ASSERT_TRUE (f.replaceWithText ("kept"));
@@ -176,6 +180,10 @@ TEST_F (AppBaseTest, StartupPropertiesStartDeletesKilledSavesLeftovers)
     m_app->set_startup_property ("startup", "zezozi", true);
 
     EXPECT_FALSE (leftover.exists());
+    auto const kept = folder.getChildFile ("Kept").findChildFiles (juce::File::findFiles, true, "*");
+    ASSERT_EQ (kept.size(), 1);
+    EXPECT_EQ (kept[0].getFileName(), leftover.getFileName());
+    EXPECT_EQ (kept[0].loadFileAsString(), unfinished);
 
     for (auto const& f : others)
         EXPECT_TRUE (f.existsAsFile()) << f.getFileName();

@@ -121,6 +121,23 @@ juce::String names_of (juce::Array<juce::File> const& files)
     return names.joinIntoString (", ");
 }
 
+// The files of a "Kept" folder (at any depth) by name.
+juce::StringArray kept_names (juce::File const& folder)
+{
+    juce::StringArray names;
+
+    for (auto const& f : folder.getChildFile ("Kept").findChildFiles (juce::File::findFiles, true))
+        names.add (f.getFileName());
+
+    return names;
+}
+
+void age (juce::Array<juce::File> const& files)
+{
+    for (auto const& f : files)
+        ASSERT_TRUE (f.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+}
+
 class KillSafetyTest : public kf_test::TempHomeTest
 {
 protected:
@@ -144,6 +161,7 @@ TEST_F (KillSafetyTest, EveryFileIsOneWholeSaveAfterEachKill)
     std::mt19937 random (seed);
     std::uniform_int_distribution<int> wait_ms (0, max_wait_ms);
     int cut_between_files = 0;
+    juce::Array<juce::File> earlier_strays;
 
     for (int kill = 0; kill < num_kills; ++kill)
     {
@@ -162,8 +180,11 @@ TEST_F (KillSafetyTest, EveryFileIsOneWholeSaveAfterEachKill)
         ASSERT_TRUE (read.wasOk()) << read.getErrorMessage();
         expect_old_or_new (before, after, first);
 
-        auto const strays = VersionedFiles::strays();
+        // A start keeps the leftovers of saves a minute old or more, so they gather here.
+        auto strays = VersionedFiles::strays();
+        strays.removeValuesIn (earlier_strays);
         EXPECT_LE (strays.size(), 1) << names_of (strays);
+        earlier_strays.addArray (strays);
 
         if (std::adjacent_find (after.begin(), after.end(), std::not_equal_to<>()) != after.end())
             ++cut_between_files;
@@ -173,17 +194,27 @@ TEST_F (KillSafetyTest, EveryFileIsOneWholeSaveAfterEachKill)
 
     EXPECT_GT (cut_between_files, 0) << "no kill landed in the middle of a save";
 
-    // The next start reads everything, clears what the last kill left and saves again.
+    // The next start, once they are old, reads everything, keeps what the kills left (whole,
+    // under their own names) and saves again.
+    age (earlier_strays);
     VersionedFiles files;
     auto const started = files.start (VersionedFiles::Start::existing);
     ASSERT_TRUE (started.wasOk()) << started.getErrorMessage();
     EXPECT_TRUE (VersionedFiles::strays().isEmpty()) << names_of (VersionedFiles::strays());
+
+    auto const targets = VersionedFiles::targets();
+    auto kept = kept_names (targets[VersionedFiles::num_slots].getParentDirectory());
+    kept.addArray (kept_names (targets.getLast().getParentDirectory()));
+
+    for (auto const& stray : earlier_strays)
+        EXPECT_TRUE (kept.contains (stray.getFileName())) << stray.getFileName() << " is kept";
     EXPECT_TRUE (files.save (*std::max_element (before.begin(), before.end()) + 1).wasOk());
     EXPECT_TRUE (VersionedFiles::strays().isEmpty()) << names_of (VersionedFiles::strays());
 }
 
-// What a start deletes: the temporary files of killed saves of its own files, and nothing else.
-TEST_F (KillSafetyTest, StartDeletesOnlyLeftoversOfItsOwnFiles)
+// What a start keeps: the temporary files of killed saves of its own files, a minute old or more,
+// moved whole into "Kept" and said in a notice; nothing else moves, and nothing is deleted.
+TEST_F (KillSafetyTest, StartKeepsOnlyLeftoversOfItsOwnFiles)
 {
     {
         VersionedFiles files;
@@ -199,7 +230,8 @@ TEST_F (KillSafetyTest, StartDeletesOnlyLeftoversOfItsOwnFiles)
     struct Case
     {
         juce::File file;
-        bool deleted;
+        bool kept;
+        bool old = true;
     };
 
     Case const cases[] = {
@@ -207,29 +239,51 @@ TEST_F (KillSafetyTest, StartDeletesOnlyLeftoversOfItsOwnFiles)
         { slots.getChildFile ("Patch_5_tempf.xml"), true },
         { slots.getChildFile ("Patch_17_temp00ff.xml"), true },                 // a slot the bank has not loaded
         { root.getChildFile ("Zezozi_custom_temp9e8d.xml"), true },
+        { root.getChildFile ("Favourites_custom_temp1a2b.xml"), true },         // another bank's attributes
         { settings.getChildFile ("Knobforge-Reruzov_temp7fffffff.properties"), true },
+        { slots.getChildFile ("Patch_3_temp1a2b.xml"), false, false },          // a moment old: maybe another instance's save
         { slots.getChildFile ("Patch_0_template.xml"), false },                 // not hex
         { slots.getChildFile ("Patch_0_temp.xml"), false },                     // no number
         { slots.getChildFile ("Patch_0_temp1a2b3c4d5.xml"), false },            // longer than a temporary's number
         { slots.getChildFile ("Patch_0_temp1A2B.xml"), false },                 // not as JUCE writes it
         { slots.getChildFile ("Patch_0_temp1a2b.txt"), false },                 // another target's extension
         { slots.getChildFile ("Sound_0_temp1a2b.xml"), false },                 // not a slot file
-        { root.getChildFile ("Favourites_custom_temp1a2b.xml"), false },        // another bank's attributes
         { settings.getChildFile ("Knobforge-Reruzov_temp1a2b.startup"), false },  // a file this start does not attach
     };
 
     for (auto const& c : cases)
-        ASSERT_TRUE (c.file.replaceWithText ("left over"));
+    {
+        ASSERT_TRUE (c.file.replaceWithText ("left over " + c.file.getFileName()));
+
+        if (c.old)
+            age ({ c.file });
+    }
 
     VersionedFiles files;
     auto const started = files.start (VersionedFiles::Start::existing);
     ASSERT_TRUE (started.wasOk()) << started.getErrorMessage();
 
+    auto const in_root = root.getChildFile ("Kept").findChildFiles (juce::File::findFiles, true);
+    auto const in_settings = settings.getChildFile ("Kept").findChildFiles (juce::File::findFiles, true);
+
     for (auto const& c : cases)
     {
         SCOPED_TRACE (c.file.getFileName());
-        EXPECT_EQ (c.file.existsAsFile(), ! c.deleted);
+        EXPECT_EQ (c.file.existsAsFile(), ! c.kept);
+        auto const& kept = c.file.getParentDirectory() == settings ? in_settings : in_root;
+        auto const at = std::find_if (kept.begin(), kept.end(), [&c] (auto const& f) { return f.getFileName() == c.file.getFileName(); });
+        ASSERT_EQ (at != kept.end(), c.kept);
+
+        if (c.kept)
+            EXPECT_EQ (at->loadFileAsString(), "left over " + c.file.getFileName()) << "kept whole";
     }
+
+    // The start says where the slot files' and the attributes' leftovers are.
+    ASSERT_EQ (files.start_notices().size(), 1u);
+    EXPECT_EQ (files.start_notices()[0].first, "Unfinished Save");
+    EXPECT_TRUE (files.start_notices()[0].second.startsWith ("Saves that were stopped before they finished left 5 files."))
+        << files.start_notices()[0].second;
+    EXPECT_TRUE (files.start_notices()[0].second.contains (in_root[0].getParentDirectory().getFullPathName()));
 
     for (auto const& target : targets)
         EXPECT_TRUE (target.existsAsFile()) << target.getFileName();

@@ -15,6 +15,7 @@
 #include "kel_gui/setup/Setup.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/params/Parameters.h"
+#include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
 #include "platform/Dialogs.h"
@@ -209,6 +210,11 @@ void MainGUI_Base::run_startup()
         if (kel_app::AppState::is_plugin())
             show_patch_name (select_current_patch());
     }
+
+    // What the start kept of writes that a kill or a crash cut short, said once the window shows.
+    if (app != nullptr)
+        for (auto const& [title, text] : app->take_start_notices())
+            kel_midi::FileIO::show_info (title, text);
 
     // The device's state is fetched once per hub, by the first successful handshake; a
     // device already connected and not yet fetched is fetched now. A port whose handshake

@@ -4,6 +4,7 @@
 #include "kel_app/AudioApp_Interface.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
+#include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
 #include "kel_midi/sysex/Sysex_Processor.h"
 
@@ -56,12 +57,49 @@ void BulkPresetTask::launch (kel_platform::Dialogs& dialogs, std::function<void(
                       [self] (bool completed) { self->finish (completed); });
 }
 
+bool BulkPresetTask::writes_slots() const
+{
+    switch (m_job.cmd)
+    {
+        case Cmd::init:
+        case Cmd::fetch_index:
+        case Cmd::fetch_slot:
+        case Cmd::save:         return true;
+        case Cmd::upload:
+        case Cmd::upload_burn:
+        case Cmd::send_raw:     return false;
+    }
+
+    return false;
+}
+
 bool BulkPresetTask::run (kel_platform::Dialogs::Progress& progress)
 {
     m_ok = true;
 
     if (m_layer == nullptr && m_job.cmd != Cmd::init && m_job.cmd != Cmd::save)
         return m_ok = false;
+
+    // A run that rewrites slot files keeps a record of what they held until it ends, so that a
+    // kill in its middle loses no patch and the next start says which slots it reached.
+    std::unique_ptr<kel_app::Slot_Journal::Record> record;
+
+    if (m_app != nullptr && writes_slots())
+    {
+        std::vector<int> slots;
+
+        for (int k = 0; k < m_job.count; ++k)
+            slots.push_back (slot_of (k));
+
+        record = m_app->record_slot_change (m_job.title, slots);
+
+        if (record != nullptr && record->result().failed())
+        {
+            kel_midi::FileIO::show_info ("Cannot Store", record->result().getErrorMessage());
+            m_current = 0;
+            return m_ok = false;
+        }
+    }
 
     for (int k = 0; k < m_job.count && m_ok; ++k)
     {

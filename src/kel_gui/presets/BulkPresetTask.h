@@ -73,6 +73,8 @@ public:
     bool run (kel_platform::Dialogs::Progress& progress);
 
     Job const& job() const { return m_job; }
+    // Whether the job's steps write slot files (fetches and inits do, as each patch arrives).
+    bool writes_slots() const;
     // The step being worked on (after a failure, the failed one); any thread.
     int current() const { return m_current; }
     bool ok() const { return m_ok; }

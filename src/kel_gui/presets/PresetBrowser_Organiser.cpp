@@ -620,6 +620,7 @@ void PresetBrowser::write_files (Drop_Writes const& writes, kel_midi::Presets::S
 
     kel_midi::Presets::Slot_Writes how;
     how.put_back = put_back;
+    how.action = put_back == kel_midi::Presets::Put_Back::all_on_failure ? "Move in the organiser" : "Copy in the organiser";
 
     if (auto* b = bank())
         b->write_slot_files (get_app(), slots, before, how);

@@ -1110,6 +1110,31 @@ void Presets_UI::name_editor_patch (juce::String const& name)
         registry->update_dirty_state (true, nullptr);
 }
 
+std::optional<Presets_UI::Editor_Name> Presets_UI::editor_name()
+{
+    auto const params = editor_name_params();
+
+    if (params.empty())
+        return std::nullopt;
+
+    return Editor_Name { params.front()->text_val, params.front()->stored_text };
+}
+
+void Presets_UI::set_editor_name (Editor_Name const& name)
+{
+    auto const params = editor_name_params();
+
+    for (auto* p : params)
+    {
+        p->stored_text = name.stored;
+        p->set_val (name.text, kel_midi::Set::no_dirty_notice);
+        p->mark_refresh_pending();
+    }
+
+    if (auto* registry = get_registry(); registry != nullptr && ! params.empty())
+        registry->update_dirty_state (true, nullptr);
+}
+
 juce::String Presets_UI::editor_patch_name()
 {
     auto const params = editor_name_params();

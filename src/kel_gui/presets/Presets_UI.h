@@ -413,8 +413,16 @@ private:
     juce::Result auto_save_slot (int slot);
     // A store whose file could not be written leaves the slot as it was (data and name): the
     // editor keeps the edit, and the marks and Store's colour show it against the slot again.
+    // The editor's patch name as its name parameters hold it: shown and stored.
+    struct Editor_Name
+    {
+        juce::String text, stored;
+    };
+    std::optional<Editor_Name> editor_name();
+    void set_editor_name (Editor_Name const& name);
+    // editor_name_before: what the editor's name was before the store named it (SHIFT-Store).
     void undo_failed_store (kel_midi::Preset& patch, kel_midi::Preset::PresetData const& before,
-                            juce::String const& name_before);
+                            juce::String const& name_before, std::optional<Editor_Name> const& editor_name_before = {});
     // A patch read from a file into the editor and the device's edit buffer.
     void take_loaded_patch (kel_midi::Preset& scratch);
     // After a patch's values went into the part: the window takes what the patch keeps of its

@@ -49,10 +49,13 @@ juce::Result Presets_UI::auto_save_slot (int slot)
 }
 
 void Presets_UI::undo_failed_store (kel_midi::Preset& patch, kel_midi::Preset::PresetData const& before,
-                                    juce::String const& name_before)
+                                    juce::String const& name_before, std::optional<Editor_Name> const& editor_name_before)
 {
     patch.set_data (before);
     m_current_name = name_before;
+
+    if (editor_name_before.has_value())
+        set_editor_name (*editor_name_before);
 
     if (auto* w = window(); w != nullptr && ! m_options.tuning_tables)
     {
@@ -89,6 +92,7 @@ bool Presets_UI::store_preset (juce::String const& name, int slot)
 
     auto const before = patch->get_data();
     auto const name_before = m_current_name;
+    auto const editor_name_before = editor_name();
     using Save = kel_app::Preset_Interface::Save;
     patch->save_gui (juce::jmax (0, m_synth), Save::update_dirty);
     patch->set_name (name, kel_app::Preset_Interface::Rename::name_only);
@@ -110,7 +114,7 @@ bool Presets_UI::store_preset (juce::String const& name, int slot)
     // Nothing was stored when the file could not be written: the alert said so.
     if (auto const saved = auto_save_slot (slot); saved.failed())
     {
-        undo_failed_store (*patch, before, name_before);
+        undo_failed_store (*patch, before, name_before, editor_name_before);
         return false;
     }
 

@@ -38,6 +38,9 @@ public:
     // An information alert with one "OK" button, unless one opened here is still on screen:
     // a second alert is dropped, not queued.
     static void show_alert (juce::String const& title, juce::String const& message);
+    // An information alert that always reaches the dialogs (not limited to one on screen). Any
+    // thread: off the message thread it is queued.
+    static void show_info (juce::String const& title, juce::String const& message);
 
     // Writes an element as an XML document (declaration, CR LF, attributes wrapped past 60
     // columns) to a path, through a temporary file renamed over the target. done(true) once written.
@@ -315,8 +318,6 @@ public:
     static void save_single_synth_seq (juce::String const& extension, Preset& preset, std::function<void (bool)> done = [] (bool) {});
 
 private:
-    // An information alert that always reaches the dialogs (not limited to one on screen).
-    static void show_info (juce::String const& title, juce::String const& message);
 
     // A file's document, or null after "Cannot parse XML" (with the reason) when it has none.
     static std::unique_ptr<juce::XmlElement> parse_document (juce::MemoryBlock const& bytes, juce::String const& shown_name);
@@ -367,8 +368,9 @@ private:
     // application's bank (one whole-state save when slot files are off); a slot whose file was
     // not written takes back its patch from before the load.
     // Whether every slot file was written (a failure has been shown in an alert).
+    // action names the change for a start after a kill in its middle.
     static bool auto_save_slots (kel_app::AudioApp_Interface* app, Presets& bank, std::vector<int> const& slots,
-                                 std::map<int, Preset::PresetData> const& before);
+                                 std::map<int, Preset::PresetData> const& before, juce::String const& action);
     // ---- private: sequence and motion (FileIO_Seq.cpp)
 
     static void load_single_element (juce::String const& extension, Preset& preset, Element_Kind kind,

@@ -178,9 +178,10 @@ bool FileIO::write_own_file (juce::File const& file, juce::String const& text, b
 }
 
 bool FileIO::auto_save_slots (kel_app::AudioApp_Interface* app, Presets& bank, std::vector<int> const& slots,
-                              std::map<int, Preset::PresetData> const& before)
+                              std::map<int, Preset::PresetData> const& before, juce::String const& action)
 {
     Presets::Slot_Writes writes;
+    writes.action = action;
     writes.how = Auto_Save::whole_state_when_disabled;
     writes.whole_state = Presets::Slot_Writes::Whole_State::once;
     return bank.write_slot_files (app, slots, before, writes).wasOk();
@@ -321,7 +322,7 @@ bool FileIO::load_names_list (juce::MemoryBlock const& bytes, juce::String const
         }
     }
 
-    auto_save_slots (app, bank, renamed, before);
+    auto_save_slots (app, bank, renamed, before, "Load Names");
     return true;
 }
 
@@ -387,7 +388,7 @@ bool FileIO::load_bank_folder (juce::File const& folder, kel_app::AudioApp_Inter
 
     std::sort (loaded.begin(), loaded.end());
     loaded.erase (std::unique (loaded.begin(), loaded.end()), loaded.end());
-    auto_save_slots (app, bank, loaded, before);
+    auto_save_slots (app, bank, loaded, before, "Load Bank from a folder");
     return ! loaded.empty();
 }
 

@@ -68,6 +68,7 @@ namespace
     {
         Presets::Slot_Writes writes;
         writes.how = kel_app::AudioApp_Interface::Auto_Save::whole_state_when_disabled;
+        writes.action = "Load Sysex Bank";
         bank.restored_slots_saved = bank.write_slot_files (hub != nullptr ? hub->get_app() : nullptr, slots, before, writes).wasOk();
     }
 

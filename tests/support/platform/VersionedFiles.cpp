@@ -181,6 +181,8 @@ VersionedFiles::~VersionedFiles()
 
 juce::Result VersionedFiles::start (Start how)
 {
+    m_notices = kel_app::Slot_Journal::keep_what_stopped_writes_left (slot_folder(), "Patch_*.xml", storage_root(),
+                                                                     { "*_custom.xml" });
     m_bank.set_folder (slot_folder().getFullPathName());
 
     if (! m_bank.load_custom_attributes (storage_root()))

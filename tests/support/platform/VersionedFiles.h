@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kel_app/AppState.h"
+#include "kel_app/SlotJournal.h"
 #include "kel_midi/Presets.h"
 #include "platform/Paths.h"
 
@@ -31,10 +32,13 @@ public:
     VersionedFiles();
     ~VersionedFiles();
 
-    // What a start does: points the bank at its slot folder and attaches the custom attributes
-    // and the settings; with Start::existing it also reads every slot and fails naming the
-    // first file that did not read back as one whole generation.
+    // What a start does: keeps what killed saves left (as the application's start does, into
+    // "Kept" under the storage root and the settings folder), points the bank at its slot folder
+    // and attaches the custom attributes and the settings; with Start::existing it also reads
+    // every slot and fails naming the first file that did not read back as one whole generation.
     juce::Result start (Start how);
+    // The notices the last start would show.
+    std::vector<kel_app::Slot_Journal::Notice> const& start_notices() const { return m_notices; }
 
     // Writes generation gen into every file, in write order: the slots, the attributes, the
     // settings. Fails naming the first write that failed.
@@ -54,6 +58,7 @@ private:
     kel_midi::Presets m_bank;
     juce::PropertiesFile m_settings;
     kel_app::AppState m_state;      // attached to m_settings, so it goes first
+    std::vector<kel_app::Slot_Journal::Notice> m_notices;
 };
 
 } // namespace kf_test
