@@ -131,6 +131,12 @@ namespace
         return found;
     }
 
+    bool decode (juce::String const& text, juce::MemoryBlock& bytes)
+    {
+        juce::MemoryOutputStream out (bytes, false);
+        return juce::Base64::convertFromBase64 (out, text);
+    }
+
     // Compares each slot's file with what it held before and keeps the earlier patch of each
     // slot that changed. False when something could not be kept (the record must then stay).
     bool settle (juce::XmlElement const& record, juce::File const& folder, juce::File const& kept_root,
@@ -149,7 +155,7 @@ namespace
             juce::MemoryBlock before, now;
             auto const had_file = element->hasAttribute ("before");
 
-            if (had_file && ! before.fromBase64Encoding (element->getStringAttribute ("before")))
+            if (had_file && ! decode (element->getStringAttribute ("before"), before))
                 continue;
 
             auto const has_file = file.existsAsFile() && read_small_file (file, Slot_Journal::max_record_bytes, now).wasOk();

@@ -401,7 +401,8 @@ TEST_F (BankFilesTest, CancelledChoosersAndFailedFolderSaves)
     EXPECT_TRUE (folder.getChildFile ("3 - P6.xml").isDirectory());
     EXPECT_TRUE (folder.getChildFile ("8 - P21.xml").existsAsFile());
     EXPECT_EQ (dialogs.last().title, "Cannot open for writing");
-    EXPECT_EQ (dialogs.last().text, folder.getChildFile ("3 - P6.xml").getFullPathName());
+    auto const taken = folder.getChildFile ("3 - P6.xml").getFullPathName();
+    EXPECT_EQ (dialogs.last().text, taken + "\n\n" + taken + " is a folder");
 }
 
 TEST_F (BankFilesTest, FolderFileNamesReplaceSeparatorsAndKeepTheExtensionWhenCut)

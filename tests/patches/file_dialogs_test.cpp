@@ -352,7 +352,7 @@ TEST_F (DialogsTest, FailedSaveKeepsTheOldFileAndRaisesOneAlert)
     EXPECT_EQ (plain_file.loadFileAsString(), "a file");
     ASSERT_EQ (dialogs.records().size(), alert_at + 1) << "later failures are dropped while the first alert is open";
     EXPECT_EQ (dialogs.last().title, "Cannot open for writing");
-    EXPECT_EQ (dialogs.last().text, target_is_folder.getFullPathName());
+    EXPECT_EQ (dialogs.last().text, target_is_folder.getFullPathName() + "\n\n" + target_is_folder.getFullPathName() + " is a folder");
 
     // The path form reports the failure and shows nothing.
     dialogs.answer_open();
@@ -586,7 +586,7 @@ TEST_F (SingleSysexTest, BytesToAFileReplaceItOrKeepIt)
     EXPECT_FALSE (FileIO::save_single_sysex (folder, bytes.data(), bytes.size()));
     ASSERT_TRUE (kf_test::pump_until ([&] { return ! dialogs.records().empty(); }));
     EXPECT_EQ (dialogs.last().title, "Cannot open for writing");
-    EXPECT_EQ (dialogs.last().text, folder.getFullPathName());
+    EXPECT_EQ (dialogs.last().text, folder.getFullPathName() + "\n\n" + folder.getFullPathName() + " is a folder");
 }
 
 //==============================================================================

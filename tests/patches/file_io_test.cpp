@@ -7,6 +7,7 @@
 #include "kel_midi/Presets.h"
 #include "support/platform/FakeDialogs.h"
 #include "support/platform/MessagePump.h"
+#include "support/platform/SizeLimit.h"
 #include "support/platform/TempHome.h"
 
 #include <thread>
@@ -151,6 +152,53 @@ TEST (SafeFileWrite, SyncedAndBatchedWritesLeaveTheSameWholeFile)
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*_temp*").size(), 0);
     EXPECT_TRUE (kel_app::sync_folder (folder).wasOk());
     EXPECT_TRUE (kel_app::sync_folder (folder.getChildFile ("Gone")).failed());
+}
+
+// A disk that fills up mid-write (a file size limit here): every write that does not fit fails
+// naming why and leaves the previous file byte for byte, with no temporary file beside it; one
+// that fits is whole. The sizes around the limit and around the 16 KB a buffered stream keeps
+// before it writes are the ones a flush that ignores a short write would cut.
+TEST (SafeFileWrite, AWriteCutShortFailsAndKeepsThePreviousFile)
+{
+    kf_test::TempHome home;
+    auto const folder = home.path().getChildFile ("Banks");
+    auto const file = folder.getChildFile ("bank1.xml");
+    constexpr int limit = 4096;
+
+    juce::String previous;
+
+    for (int i = 0; previous.length() < 6942; ++i)
+        previous << "<Patch index=\"" << i << "\" name=\"Old " << i << "\"/>\n";
+
+    for (auto const durability : { kel_app::Durability::synced, kel_app::Durability::batched })
+    {
+        for (auto const size : { 100, limit - 1, limit, limit + 1, 10000, 16383, 16384, 16385, 40000 })
+        {
+            SCOPED_TRACE ("durability " + juce::String ((int) durability) + ", " + juce::String (size) + " bytes");
+            ASSERT_TRUE (kel_app::write_file_atomically (file, previous, durability).wasOk());
+            auto const text = juce::String::repeatedString ("x", size);
+
+            juce::Result written = juce::Result::ok();
+            {
+                kf_test::Size_Limit const full (limit);
+                written = kel_app::write_file_atomically (file, text, durability);
+            }
+
+            if (size <= limit)
+            {
+                EXPECT_TRUE (written.wasOk()) << written.getErrorMessage();
+                EXPECT_EQ (file.loadFileAsString(), text);
+            }
+            else
+            {
+                EXPECT_TRUE (written.failed());
+                EXPECT_EQ (written.getErrorMessage(), "File too large");
+                EXPECT_EQ (file.loadFileAsString(), previous) << "the previous file, byte for byte";
+            }
+
+            EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*_temp*").size(), 0) << "no temporary file left";
+        }
+    }
 }
 
 TEST_F (SinglePatchFileTest, UnreadableFilesRaiseOneAlertAtATime)

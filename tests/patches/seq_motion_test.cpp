@@ -672,7 +672,8 @@ TEST_F (SeqMotionFileTest, FailedSaveKeepsTheOldFileAndReportsFalse)
     EXPECT_EQ (calls.results, (std::vector<bool> { false }));
     EXPECT_TRUE (folder.isDirectory());
     ASSERT_TRUE (kf_test::pump_until ([&] { return ! alerts().isEmpty(); }));
-    EXPECT_EQ (alerts(), (juce::StringArray { "Cannot open for writing | " + folder.getFullPathName() }));
+    EXPECT_EQ (alerts(), (juce::StringArray { "Cannot open for writing | " + folder.getFullPathName() + "\n\n"
+                                              + folder.getFullPathName() + " is a folder" }));
 }
 
 //==============================================================================
@@ -776,7 +777,8 @@ TEST_F (SeqMotionFileTest, SequencerFileThroughDialogs)
     FileIO::save_seq (folder.getFullPathName(), &step, nullptr, false, false, calls.callback());
     EXPECT_EQ (calls.results, (std::vector<bool> { true, true, false }));
     EXPECT_EQ (file.loadFileAsString(), before);
-    ASSERT_TRUE (kf_test::pump_until ([&] { return alerts().contains ("Cannot open for writing | " + folder.getFullPathName()); }));
+    ASSERT_TRUE (kf_test::pump_until ([&] { return alerts().contains ("Cannot open for writing | " + folder.getFullPathName() + "\n\n"
+                                                                      + folder.getFullPathName() + " is a folder"); }));
 }
 
 } // namespace

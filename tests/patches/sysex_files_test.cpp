@@ -448,7 +448,8 @@ TEST_F (SysexFilesTest, FailedBankFileSavesKeepTheOldFile)
     Case const cases[] = {
         { "no slot gives bytes", file, { 0, 1, 2, 3, 4, 5, 6, 7 }, "Save Sysex Bank|Failed to save sysex bank." },
         { "target is a folder", folder_target, {},
-          "Save Sysex Bank|Cannot open for writing:\n\n" + folder_target.getFullPathName() },
+          "Save Sysex Bank|Cannot open for writing:\n\n" + folder_target.getFullPathName() + "\n\n" + folder_target.getFullPathName()
+              + " is a folder" },
     };
 
     for (auto const& c : cases)

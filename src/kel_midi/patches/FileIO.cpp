@@ -108,6 +108,11 @@ void FileIO::save_single (juce::String const& path, Preset& preset, std::functio
     save_single_xml (path, *root, std::move (done));
 }
 
+juce::String FileIO::write_failure_text (juce::File const& file, juce::Result const& written)
+{
+    return file.getFullPathName() + "\n\n" + written.getErrorMessage();
+}
+
 void FileIO::show_info (juce::String const& title, juce::String const& message)
 {
     juce::Logger::writeToLog ("Alert: " + title + ": " + message);

@@ -41,6 +41,8 @@ public:
     // An information alert that always reaches the dialogs (not limited to one on screen). Any
     // thread: off the message thread it is queued.
     static void show_info (juce::String const& title, juce::String const& message);
+    // The text of an alert for a file that could not be written: its full path, then why.
+    static juce::String write_failure_text (juce::File const& file, juce::Result const& written);
 
     // Writes an element as an XML document (declaration, CR LF, attributes wrapped past 60
     // columns) to a path, through a temporary file renamed over the target. done(true) once written.

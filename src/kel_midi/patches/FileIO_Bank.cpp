@@ -169,7 +169,7 @@ bool FileIO::write_own_file (juce::File const& file, juce::String const& text, b
     if (written.failed())
     {
         juce::Logger::writeToLog (written.getErrorMessage());
-        show_alert ("Cannot open for writing", file.getFullPathName());
+        show_alert ("Cannot open for writing", write_failure_text (file, written));
         return false;
     }
 

@@ -267,7 +267,7 @@ void FileIO::save_single_xml (juce::String const& extension_or_path, juce::Strin
         if (written.failed())
         {
             juce::Logger::writeToLog ("Save failed: " + written.getErrorMessage());
-            show_alert ("Cannot open for writing", file.getFullPathName());
+            show_alert ("Cannot open for writing", write_failure_text (file, written));
             return false;
         }
 
@@ -447,7 +447,7 @@ bool FileIO::save_single_sysex (juce::File const& file, juce::uint8 const* bytes
     if (written.failed())
     {
         juce::Logger::writeToLog ("Save failed: " + written.getErrorMessage());
-        show_alert ("Cannot open for writing", file.getFullPathName());
+        show_alert ("Cannot open for writing", write_failure_text (file, written));
         return false;
     }
 

@@ -63,7 +63,7 @@ bool FileIO::write_seq_file (juce::File const& file, kel_app::Sequencer_Interfac
                                               : juce::Result::fail ("not a full path");
 
     if (written.failed())
-        show_alert ("Cannot open for writing", file.getFullPathName());
+        show_alert ("Cannot open for writing", write_failure_text (file, written));
 
     return written.wasOk();
 }

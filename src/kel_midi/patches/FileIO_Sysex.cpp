@@ -479,7 +479,7 @@ bool FileIO::save_sysex_bank_file (juce::File const& file, Presets& bank, MIDIPr
     if (auto const written = kel_app::write_file_atomically (file, block.data(), block.size()); written.failed())
     {
         juce::Logger::writeToLog ("Sysex bank not saved: " + written.getErrorMessage());
-        show_info ("Save Sysex Bank", "Cannot open for writing:\n\n" + file.getFullPathName());
+        show_info ("Save Sysex Bank", "Cannot open for writing:\n\n" + write_failure_text (file, written));
         return false;
     }
 
@@ -508,9 +508,9 @@ bool FileIO::save_sysex_folder (juce::String const& path, Presets& bank, MIDIPro
 
         auto const file = folder.getChildFile (sysex_folder_file_name (p->index, p->get_name (Preset::Name::plain)));
 
-        if (kel_app::write_file_atomically (file, message.data(), message.size()).failed())
+        if (auto const written = kel_app::write_file_atomically (file, message.data(), message.size()); written.failed())
         {
-            show_alert ("Cannot open for writing", file.getFullPathName());
+            show_alert ("Cannot open for writing", write_failure_text (file, written));
             all_saved = false;
         }
     }
