@@ -181,12 +181,24 @@ namespace
         return kept_all;
     }
 
+    // A record killed before its own rename: the change had not begun, every slot file is as it
+    // was, and the record's temporary file holds nothing but copies of them.
+    void remove_unwritten_records (juce::File const& folder)
+    {
+        auto const settled = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1);
+
+        for (auto const& f : folder.findChildFiles (juce::File::findFiles, false, "unfinished_*_temp*.journal"))
+            if (f.getLastModificationTime() < settled && remove_file (f))
+                juce::Logger::writeToLog ("A change that had not begun left " + f.getFileName() + ": removed");
+    }
+
     std::vector<juce::File> records_oldest_first (juce::File const& folder)
     {
         std::vector<juce::File> files;
 
         for (auto const& f : folder.findChildFiles (juce::File::findFiles, false, record_pattern))
-            files.push_back (f);
+            if (! f.getFileNameWithoutExtension().contains ("_temp"))
+                files.push_back (f);
 
         std::sort (files.begin(), files.end(), [] (auto const& a, auto const& b)
         {
@@ -224,6 +236,8 @@ Slot_Journal::Record::~Record()
 std::vector<Slot_Journal::Unfinished> Slot_Journal::recover (juce::File const& folder, juce::File const& kept_root)
 {
     std::vector<Unfinished> found;
+
+    remove_unwritten_records (folder);
 
     for (auto const& file : records_oldest_first (folder))
     {

@@ -8,6 +8,8 @@
 // root, where a read-only mode stops no write, and the writer refuses to rename over a folder.
 // Before the new start the file is put back as it was, as a file a failed write left alone is.
 
+#include "kel_app/SafeFile.h"
+#include "kel_app/SlotJournal.h"
 #include "kel_audio_app/BrowserDB.h"
 #include "kel_gui/presets/Audition.h"
 #include "kel_gui/presets/PresetBrowser.h"
@@ -57,11 +59,14 @@ protected:
     {
         start_pages_quiet();
         home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        slot_folder = slot_file (0).getParentDirectory();
         number_slots();
     }
 
     void TearDown() override
     {
+        kel_app::write_faults::set_before_rename (nullptr);
+
         if (m_bank != nullptr)
             for (int s = 0; s < m_bank->size(); ++s)
                 if (m_bank->get_slot_file (s).isDirectory())
@@ -384,7 +389,51 @@ protected:
         return { scratch.get_name (Name::plain), scratch.get_val (cutoff_key) };
     }
 
-    juce::File home;
+    // Stands in for a kill just before the n-th rename in the slot folder (the change's record
+    // is the first): from there on nothing reaches the disk, as after a SIGKILL.
+    void kill_at_rename (int n)
+    {
+        auto const folder = slot_folder;
+        auto const count = std::make_shared<int> (0);
+        kel_app::write_faults::set_before_rename ([folder, count, n] (juce::File const& target)
+        {
+            return target.getParentDirectory() == folder && ++*count == n;
+        });
+    }
+
+    // The temporary files a kill left, made a minute older, as the next start after a reboot finds them.
+    void age_leftovers()
+    {
+        for (auto const& f : slot_folder.findChildFiles (juce::File::findFiles, false, "*_temp*"))
+            ASSERT_TRUE (f.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5)));
+    }
+
+    // Every patch that "Kept" holds under the storage root, read as patch files.
+    std::vector<Held> kept_patches() const
+    {
+        std::vector<Held> found;
+        auto const root = slot_folder.getParentDirectory();
+        auto& scratch = *dynamic_cast<kel_midi::Preset*> (m_bank->get_temp_preset (1));
+
+        for (auto const& f : root.getChildFile ("Kept").findChildFiles (juce::File::findFiles, true))
+            if (kel_midi::FileIO::load_single (f, scratch, false))
+                found.push_back ({ scratch.get_name (Name::plain), scratch.get_val (cutoff_key) });
+
+        return found;
+    }
+
+    std::vector<juce::String> notices (juce::String const& title) const
+    {
+        std::vector<juce::String> texts;
+
+        for (auto const& r : m_dialogs->records())
+            if (r.title == title)
+                texts.push_back (r.text);
+
+        return texts;
+    }
+
+    juce::File home, slot_folder;
     Held init_patch;
     std::map<int, juce::MemoryBlock> m_blocked;
 };
@@ -531,6 +580,183 @@ TEST_F (WindowFailedWriteTest, AFailedWriteLeavesTheBankAsItsFilesHoldIt)
         }
         m_dialogs->dismiss_all();
     }
+}
+
+
+// Each change that writes several slot files, killed just before one of its renames, then a new
+// start: every slot file holds its patch from before or after the change, whole; every patch the
+// slots held before is in a slot file or among the kept files (what the change brings is in its
+// source still: other slots, the bank file, the defaults); the start says
+// which slots the change reached, and keeps what killed writes left rather than deleting it.
+TEST_F (WindowFailedWriteTest, AKilledChangeLosesNoPatchAndTheNextStartSaysSo)
+{
+    auto const xml_file = home.getChildFile ("killed_bank.xml");
+    auto const shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+
+    struct Case
+    {
+        char const* what;
+        char const* action;
+        int kill_at;   // the rename killed, counted in the slot folder; 1 is the change's record
+        // Acts on the window; returns the record of what the slots hold when the change ends.
+        std::function<Record (Record)> act;
+    };
+
+    auto const swap = [&] (Record r) { open_organiser(); drag (grid(), { 2 }, 5); std::swap (r[2], r[5]); return r; };
+    auto const load_bank = [&] (Record)
+    {
+        auto loaded = save_bank_away ([&] { ASSERT_TRUE (kel_midi::FileIO::save_bank_file (xml_file, *m_bank, 0, m_bank->size(), false)); });
+        load (xml_file, [this] { bar().load_bank_pressed (false, false); });
+        return loaded;
+    };
+
+    Case const cases[] = {
+        { "swap of 3 and 6, killed at its record", "Move in the organiser", 1, swap },
+        { "swap of 3 and 6, killed before slot 3's file", "Move in the organiser", 2, swap },
+        { "swap of 3 and 6, killed before slot 6's file", "Move in the organiser", 3, swap },
+        { "copy of 3 and 4 onto 11 and 12, killed before 12's file", "Copy in the organiser", 3,
+          [&] (Record r)
+          {
+              open_organiser();
+              m_dialogs->script (true);
+              drag (grid(), { 2, 3 }, 10, shift);
+              r[10] = r[2];
+              r[11] = r[3];
+              return r;
+          } },
+        { "Init selected on 17 to 19, killed before 18's file", "Initialising Patches", 3,
+          [&] (Record r)
+          {
+              m_dialogs->threaded_tasks = true;
+              organiser_menu ({ 16, 17, 18 }, "Init selected (3)");
+              m_dialogs->threaded_tasks = false;
+              r[16] = r[17] = r[18] = init_patch;
+              return r;
+          } },
+        { "Load Bank, killed before the first slot's file", "Load Bank", 2, load_bank },
+        { "Load Bank, killed before slot 30's file", "Load Bank", 31, load_bank },
+        { "Load Bank, killed before the last slot's file", "Load Bank", 65, load_bank },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        stop();
+        start_pages_quiet();
+        number_slots();
+        init_patch = initialised();
+        auto const before = numbered_record();
+        auto const bank_size = m_bank->size();
+
+        kill_at_rename (c.kill_at);
+        auto const after = c.act (before);
+        kf_test::pump_pending();
+        EXPECT_TRUE (kel_app::write_faults::stopped()) << "the kill was reached";
+
+        m_dialogs->dismiss_all();
+        stop();
+        kel_app::write_faults::set_before_rename (nullptr);
+        age_leftovers();
+        start_pages_quiet();
+        kf_test::pump_pending();
+
+        juce::Array<int> changed;
+        auto const kept = kept_patches();
+        auto const somewhere = [&] (Held const& h)
+        {
+            for (int s = 0; s < bank_size; ++s)
+                if (in_file (s) == h)
+                    return true;
+
+            return std::find (kept.begin(), kept.end(), h) != kept.end();
+        };
+
+        for (int s = 0; s < bank_size; ++s)
+        {
+            SCOPED_TRACE ("slot " + juce::String (s + 1));
+            auto const held = in_file (s);
+            EXPECT_TRUE (held == before[(size_t) s] || held == after[(size_t) s]) << held << ": whole, from before or after";
+            EXPECT_TRUE (somewhere (before[(size_t) s])) << before[(size_t) s] << " is kept";
+
+            if (! (held == before[(size_t) s]))
+                changed.add (s);
+        }
+
+        EXPECT_TRUE (slot_folder.findChildFiles (juce::File::findFiles, false, "*_temp*").isEmpty())
+            << "what the kill left is kept aside";
+
+        auto const unfinished = notices ("Unfinished Change");
+
+        if (c.kill_at == 1)
+        {
+            EXPECT_TRUE (unfinished.empty()) << "no record was written, no slot changed";
+            EXPECT_TRUE (changed.isEmpty());
+        }
+        else
+        {
+            ASSERT_EQ (unfinished.size(), 1u);
+            auto const& text = unfinished.front();
+            EXPECT_TRUE (text.startsWith (juce::String ("\"") + c.action + "\" was stopped before it finished")) << text;
+
+            if (! changed.isEmpty())
+                EXPECT_TRUE (text.contains ((changed.size() > 1 ? "Slots " : "Slot ") + kel_app::Slot_Journal::slot_list (changed)
+                                            + (changed.size() > 1 ? " hold the new patches." : " holds the new patch.")))
+                    << text;
+        }
+
+        // The file whose rename was killed is kept and said, unless it was the record itself.
+        auto const saves = notices ("Unfinished Save");
+        ASSERT_EQ (saves.size(), c.kill_at == 1 ? 0u : 1u);
+
+        if (! saves.empty())
+            EXPECT_TRUE (saves.front().startsWith ("A save that was stopped before it finished left a file.")) << saves.front();
+        m_dialogs->dismiss_all();
+    }
+}
+
+// A move whose second file cannot be written, and whose first cannot be written back either:
+// the slot written first keeps its own patch in memory and says so, and the change's record
+// stays, so that a new start keeps that patch too. No patch is lost.
+TEST_F (WindowFailedWriteTest, AMoveThatCannotBeWrittenBackKeepsThePatchInMemory)
+{
+    init_patch = initialised();
+    auto const third = slot_file (2);
+    auto const renames = std::make_shared<int> (0);
+    // Slot 3's first write goes through, its write back is refused as a full disk would refuse it.
+    kel_app::write_faults::set_before_rename ([third, renames] (juce::File const& target)
+    {
+        return target == third && ++*renames == 2;
+    });
+    block (5);
+    m_dialogs->clear();
+
+    open_organiser();
+    drag (grid(), { 2 }, 5);
+    kf_test::pump_pending();
+
+    EXPECT_EQ (in_memory (2), numbered (2)) << "slot 3 keeps its own patch in memory";
+    EXPECT_EQ (in_memory (5), numbered (5));
+    EXPECT_EQ (in_file (2), numbered (5)) << "its file holds what the move wrote";
+
+    auto const said = notices ("Cannot Store");
+    auto const memory_only = std::find_if (said.begin(), said.end(), [] (auto const& t) { return t.contains ("only in memory"); });
+    ASSERT_NE (memory_only, said.end());
+    EXPECT_TRUE (memory_only->startsWith ("Slot 3 keeps \"Slot 2\" only in memory: its file could not be written back and holds \"Slot 5\"."))
+        << *memory_only;
+
+    m_dialogs->dismiss_all();
+    unblock();
+    stop();
+    kel_app::write_faults::set_before_rename (nullptr);
+    start_pages_quiet();
+    kf_test::pump_pending();
+
+    auto const kept = kept_patches();
+    EXPECT_NE (std::find (kept.begin(), kept.end(), numbered (2)), kept.end()) << "the next start keeps slot 3's patch";
+    auto const unfinished = notices ("Unfinished Change");
+    ASSERT_EQ (unfinished.size(), 1u);
+    // Slot 6 had a folder in its file's place when the record was made, and a file again now.
+    EXPECT_TRUE (unfinished.front().contains ("Slots 3, 6 hold the new patches.")) << unfinished.front();
 }
 
 } // namespace
