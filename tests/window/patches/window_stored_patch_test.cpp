@@ -193,6 +193,16 @@ protected:
         kf_test::pump_pending();
     }
 
+    // The editor's patch name of part 1, as its name parameters show it and keep it as stored.
+    std::pair<juce::String, juce::String> editor_name() const
+    {
+        for (auto* p : m_params->get_params())
+            if (p != nullptr && p->sysex_type == kel_midi::SysexType::name && p->sysex_index == 0)
+                return { p->text_val, p->stored_text };
+
+        return { "(no name parameter)", {} };
+    }
+
     // The current slot typed over in the bar's patch list.
     void type_in_bar (juce::String const& name)
     {
@@ -280,6 +290,7 @@ TEST_F (WindowStoredPatchTest, AFailedSlotWriteIsReportedAndLosesNothing)
         SCOPED_TRACE (c.what);
         auto const before = slot_files();
         auto const old_name = "Slot " + juce::String (c.blocked);
+        auto const editor_name_before = editor_name();
         block (c.blocked);
         m_dialogs->clear();
 
@@ -311,8 +322,12 @@ TEST_F (WindowStoredPatchTest, AFailedSlotWriteIsReportedAndLosesNothing)
             EXPECT_EQ (bar().m_current, 0) << "the bar stays on the slot it had";
             EXPECT_EQ (bar_text(), "1: Slot 0");
 
+            // The stores keep the editor's name too (Init's edit is the initialised patch).
             if (c.editor_cutoff != -1)
+            {
                 EXPECT_EQ (editor_cutoff(), c.editor_cutoff) << "the editor keeps the edit";
+                EXPECT_EQ (editor_name(), editor_name_before) << "the editor's patch keeps its name, as shown and as stored";
+            }
         }
 
         // The file writable again, the next store writes it.
