@@ -11,6 +11,7 @@
 #include "kel_app/Skin.h"
 #include "kel_app/App_Base.h"
 #include "kel_app/SettingsFile.h"
+#include "kel_app/SlotJournal.h"
 #include "kel_midi/Presets.h"
 #include "kel_midi/patches/FileIO.h"
 #include "kel_midi/patches/Preset.h"
@@ -121,6 +122,26 @@ int attributes_file (uint8_t const* data, size_t size)
         attributes.to_text();
         attributes.save();
     }
+
+    return 0;
+}
+
+int slot_change_record (uint8_t const* data, size_t size)
+{
+    // A record beside two slot files, and a file outside the folder that no record may reach.
+    auto const root = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("RecordRoot");
+    auto const folder = root.getChildFile ("patches");
+    root.deleteRecursively();
+    write (folder.getChildFile ("Patch_0.xml"), reinterpret_cast<uint8_t const*> ("<Knobforge-Bank/>"), 17);
+    write (folder.getChildFile ("Patch_1.xml"), data, std::min<size_t> (size, 64));
+    write (root.getChildFile ("outside.xml"), reinterpret_cast<uint8_t const*> ("kept"), 4);
+    write (folder.getChildFile ("unfinished_fuzz.journal"), data, size);
+
+    for (auto const& found : kel_app::Slot_Journal::recover (folder, root))
+        kel_app::Slot_Journal::describe (found);
+
+    if (root.getChildFile ("outside.xml").loadFileAsString() != "kept")
+        std::abort();
 
     return 0;
 }

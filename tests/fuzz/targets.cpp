@@ -14,6 +14,7 @@ std::vector<Target> const& targets()
         { "bank_xml", bank_xml },
         { "attributes_file", attributes_file },
         { "single_patch_file", single_patch_file },
+        { "slot_change_record", slot_change_record },
         { "single_sysex_file", single_sysex_file },
         { "settings_file", settings_file },
         { "settings_start", settings_start },

@@ -22,6 +22,8 @@ int bank_xml (uint8_t const* data, size_t size);
 int attributes_file (uint8_t const* data, size_t size);
 // A single-patch file.
 int single_patch_file (uint8_t const* data, size_t size);
+// The record of an unfinished change of several slot files, as a start reads and settles it.
+int slot_change_record (uint8_t const* data, size_t size);
 // A single-patch sysex file, as the load chooser hands it on, into an edit buffer.
 int single_sysex_file (uint8_t const* data, size_t size);
 // The settings properties file as read at start-up.
