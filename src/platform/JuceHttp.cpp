@@ -180,9 +180,10 @@ namespace
         if (received < options.min_bytes)
             return juce::Result::fail ("the installer is too small");
 
+        // The stream's flush ignores a write the disk cut short: the file's size says it.
         out.flush();
-        return out.getStatus().wasOk() ? juce::Result::ok()
-                                       : juce::Result::fail ("cannot write " + temp.getFullPathName());
+        return out.getStatus().wasOk() && temp.getSize() == received ? juce::Result::ok()
+                                                                     : juce::Result::fail ("cannot write " + temp.getFullPathName());
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/JuceHttp.h"
+#include "support/platform/SizeLimit.h"
 #include "support/platform/TempHome.h"
 #include "support/platform/TestHttpServer.h"
 
@@ -245,6 +246,26 @@ TEST_F (HttpDownloadTest, EveryFailureKeepsTheEarlierFile)
         EXPECT_EQ (outcome.response.status, c.expected_status);
         EXPECT_TRUE (outcome.response.error.isNotEmpty());
         EXPECT_LT (seconds_since (start), 10.0);
+        expect_earlier_file_kept();
+    }
+}
+
+// A disk that fills up mid-download (a file size limit here): the cut installer is no download,
+// whichever side of the stream's buffer the cut falls on.
+TEST_F (HttpDownloadTest, ADiskCutShortKeepsTheEarlierFile)
+{
+    for (auto const size : { 6000, 20000, 50000 })
+    {
+        SCOPED_TRACE (size);
+        m_server.set_reply ("/files/installer.bin", { 200, bytes (size) });
+        Outcome outcome;
+        {
+            kf_test::Size_Limit const full (4096);
+            outcome = download();
+        }
+
+        EXPECT_FALSE (outcome.response.ok);
+        EXPECT_TRUE (outcome.response.write_failed) << outcome.response.error;
         expect_earlier_file_kept();
     }
 }
