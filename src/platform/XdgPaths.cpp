@@ -53,7 +53,8 @@ Documents_Choice XdgPaths::documents_choice() const
             missing = named;
     }
 
-    if (missing != juce::File())
+    // ~/Documents named and not made yet stands in for nothing: it is made where it is named.
+    if (missing != juce::File() && missing != usual)
         return { usual, Documents_Choice::Reason::missing, missing };
 
     return { usual, Documents_Choice::Reason::usual, {} };

@@ -67,6 +67,7 @@ TEST_F (PathsTest, TheDocumentsFolderSaysWhyItIsTheOneItIs)
           "media/disk/Docs" },
         { "mount point empty", "XDG_DOCUMENTS_DIR=\"$HOME/media/disk/Docs\"\n", { "media/disk" }, "Documents",
           Reason::missing, "media/disk/Docs" },
+        { "~/Documents, not made yet", "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n", {}, "Documents", Reason::usual, "" },
         { "absolute, there", "XDG_DOCUMENTS_DIR=\"<home>/Docs\"\n", { "Docs" }, "Docs", Reason::configured, "" },
         { "absolute, missing", "XDG_DOCUMENTS_DIR=\"<home>/Gone\"\n", {}, "Documents", Reason::missing, "Gone" },
         { "tilde form", "XDG_DOCUMENTS_DIR=\"~/Docs\"\n", { "Docs" }, "Docs", Reason::configured, "" },
