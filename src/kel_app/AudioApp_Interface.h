@@ -131,6 +131,13 @@ public:
         offer_download = 2
     };
 
+    // A warning the window shows at its start; an empty title: none.
+    struct Start_Warning
+    {
+        juce::String title;
+        juce::String text;
+    };
+
     ~AudioApp_Interface() override = default;
 
     virtual void clearParameters() = 0;
@@ -182,6 +189,9 @@ public:
     virtual std::vector<std::pair<juce::String, juce::String>> take_start_notices() { return {}; }
     virtual bool do_seq_auto_save (bool) = 0;
     virtual juce::String get_storage_root() const = 0;
+    // Where the storage is this time, when it cannot be where it usually is (its documents
+    // folder is missing). Given once: the window that starts first shows it. Message thread.
+    virtual Start_Warning take_storage_warning() { return {}; }
     virtual int get_current_preset() const = 0;
     virtual void set_current_preset (int index) = 0;
     virtual juce::AudioProcessorEditor* getActiveEditor() const = 0;

@@ -109,6 +109,7 @@ public:
     kel_app::Sequencer_Interface* get_seq() override { return nullptr; }
     kel_app::PatternSequencer_Interface* get_pseq() override { return nullptr; }
     juce::String get_storage_root() const override { return m_storage_root; }
+    Start_Warning take_storage_warning() override { return std::exchange (m_storage_warning, {}); }
     int get_current_preset() const override;
     void set_current_preset (int index) override;
     juce::AudioProcessorEditor* getActiveEditor() const override;
@@ -285,6 +286,10 @@ protected:
     bool m_hub_settings_restored = false;
     std::unique_ptr<juce::LookAndFeel> m_look_and_feel;
     std::unique_ptr<BrowserDB> m_browser_db;
+    // Set with the storage root when its documents folder stands in for a missing one, until
+    // the window takes it. Message thread.
+    Start_Warning m_storage_warning;
+    void note_missing_documents (kel_platform::Documents_Choice const& documents);
     // The "_section:" keys of the settings file into the application state's section stores.
     // The settings file's keys and values, in its order; empty without a file.
     juce::StringPairArray settings_snapshot() const;

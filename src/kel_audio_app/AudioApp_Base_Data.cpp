@@ -84,6 +84,7 @@ void AudioApp_Base::setup_data_access()
 
     m_storage_root = m_platform->paths->storage_root (get_properties_file_name (false)).getFullPathName();
     storage_root_set();
+    note_missing_documents (m_platform->paths->documents_choice());
 
     read_section_presets();
     read_synth_channels();
@@ -104,6 +105,22 @@ void AudioApp_Base::setup_data_access()
         m_browser_db = std::make_unique<BrowserDB> (*this, "browserdb", "db");
 
     m_data_access_set_up = true;
+}
+
+// The storage of this start is not where the bank usually is: the log and, at the window's
+// start, the musician are told where it is instead.
+void AudioApp_Base::note_missing_documents (kel_platform::Documents_Choice const& documents)
+{
+    if (documents.reason != kel_platform::Documents_Choice::Reason::missing)
+        return;
+
+    auto const missing = documents.missing.getFullPathName();
+    m_storage_warning.title = "Documents Folder Not Found";
+    m_storage_warning.text = "The documents folder is not there (is its disk not mounted?):\n" + missing
+                             + "\n\nThis time the patches are kept in:\n" + m_storage_root
+                             + "\n\nWhat you store now stays there; the bank in the missing folder comes back "
+                               "at the first start after the folder does.";
+    log_msg (m_storage_warning.title + ": " + m_storage_warning.text.replace ("\n\n", "\n").replace ("\n", " "));
 }
 
 kel_app::BrowserDB_Interface* AudioApp_Base::get_browser_db (bool)

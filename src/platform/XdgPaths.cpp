@@ -5,16 +5,59 @@ namespace kel_platform
 
 XdgPaths::XdgPaths (juce::String app_folder_name) : m_app_folder_name (std::move (app_folder_name)) {}
 
-juce::File XdgPaths::documents_folder() const
+namespace
 {
-    // JUCE reads XDG_DOCUMENTS_DIR from ~/.config/user-dirs.dirs and falls back to ~/Documents.
-    auto docs = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    juce::String const documents_key = "XDG_DOCUMENTS_DIR";
 
-    if (docs == juce::File() || docs == home)
-        docs = home.getChildFile ("Documents");
+    // The folder a line of user-dirs.dirs gives the documents, or none: another key, or a value
+    // that is not a path from the root or the home folder (a relative one would depend on the
+    // folder the application was started from).
+    juce::File documents_entry (juce::String const& line, juce::File const& home)
+    {
+        auto const trimmed = line.trimStart();
 
-    return docs;
+        if (! trimmed.startsWith (documents_key)
+            || ! trimmed.substring (documents_key.length()).trimStart().startsWithChar ('='))
+            return {};
+
+        auto const value = trimmed.fromFirstOccurrenceOf ("=", false, false)
+                               .replace ("$HOME", home.getFullPathName())
+                               .trim()
+                               .unquoted();
+
+        return juce::File::isAbsolutePath (value) ? juce::File (value) : juce::File();
+    }
+}
+
+Documents_Choice XdgPaths::documents_choice() const
+{
+    auto const home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    auto const usual = home.getChildFile ("Documents");
+    juce::StringArray lines;
+    home.getChildFile (".config").getChildFile ("user-dirs.dirs").readLines (lines);
+    juce::File missing;
+
+    for (auto const& line : lines)
+    {
+        auto const named = documents_entry (line, home);
+
+        if (named == juce::File())
+            continue;
+
+        // The home folder itself is how the user's folders say "no documents folder".
+        if (named.isDirectory())
+            return named == home ? Documents_Choice { usual, Documents_Choice::Reason::usual, {} }
+                                 : Documents_Choice { named, Documents_Choice::Reason::configured, {} };
+
+        if (missing == juce::File())
+            missing = named;
+    }
+
+    // ~/Documents named and not made yet stands in for nothing: it is made where it is named.
+    if (missing != juce::File() && missing != usual)
+        return { usual, Documents_Choice::Reason::missing, missing };
+
+    return { usual, Documents_Choice::Reason::usual, {} };
 }
 
 juce::File XdgPaths::settings_folder() const

@@ -425,4 +425,35 @@ int asset_image (uint8_t const* data, size_t size)
     return 0;
 }
 
+int user_dirs_file (uint8_t const* data, size_t size)
+{
+    using Reason = kel_platform::Documents_Choice::Reason;
+    auto const conf = home().getChildFile (".config").getChildFile ("user-dirs.dirs");
+    write (conf, data, size);
+    auto const choice = kel_platform::XdgPaths().documents_choice();
+    // The other targets of the process keep the usual documents folder.
+    conf.deleteFile();
+
+    auto const usual = choice.folder == home().getChildFile ("Documents");
+    auto const holds = [&]
+    {
+        switch (choice.reason)
+        {
+            case Reason::usual: return usual && choice.missing == juce::File();
+            case Reason::configured: return choice.folder.isDirectory() && choice.missing == juce::File();
+            // The missing folder is named, and nothing was made in its place.
+            case Reason::missing:
+                return usual && choice.missing != choice.folder
+                       && juce::File::isAbsolutePath (choice.missing.getFullPathName()) && ! choice.missing.isDirectory();
+        }
+
+        return false;
+    };
+
+    if (! holds())
+        std::abort();
+
+    return 0;
+}
+
 } // namespace kf_fuzz

@@ -2,7 +2,7 @@
 # one list the libFuzzer build (tests/fuzz), the corpus replay (tests) and scripts/fuzz (through
 # fuzz_targets.txt in the build folder) all read.
 set(KF_FUZZ_TARGETS hub_bytes short_messages patch_xml bank_xml attributes_file single_patch_file
-    single_sysex_file settings_file settings_start window_audio_setup font_file state_files bank_file names_list plugin_state image_codecs asset_image
+    single_sysex_file settings_file settings_start window_audio_setup font_file state_files bank_file names_list plugin_state user_dirs_file image_codecs asset_image
     element_files motion_page_file sequencer_file sysex_bank_file raw_sysex_file browser_db_file browser_db_paths
     browser_scan_file audition_file tuning_text settings_texts bootloader_dump update_answer osc_packet
     seq_editor_file sessions_file window_settings organiser_drop midi_socket_frames slot_change_record)

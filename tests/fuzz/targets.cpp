@@ -27,6 +27,7 @@ std::vector<Target> const& targets()
         { "bank_file", bank_file },
         { "names_list", names_list },
         { "plugin_state", plugin_state },
+        { "user_dirs_file", user_dirs_file },
         { "image_codecs", image_codecs },
         { "asset_image", asset_image },
         { "sysex_bank_file", sysex_bank_file },

@@ -49,6 +49,8 @@ int sequencer_file (uint8_t const* data, size_t size);
 int bank_file (uint8_t const* data, size_t size);
 // A names list read into the slots' names.
 int names_list (uint8_t const* data, size_t size);
+// The user's folders file (~/.config/user-dirs.dirs) as the documents folder is chosen from it.
+int user_dirs_file (uint8_t const* data, size_t size);
 // Plug-in state handed back by a host.
 int plugin_state (uint8_t const* data, size_t size);
 // Sysex images through the codecs, the image conversions and the 7/8-bit packing.

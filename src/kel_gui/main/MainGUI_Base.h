@@ -842,6 +842,8 @@ private:
     void run_startup();
     void show_basic_operation();
     void show_startup_help();
+    // The controller's warning that its storage is elsewhere this time, over the shown window.
+    void show_storage_warning();
     // The tips init registers, numbered without gaps for the lines this window leaves out.
     void register_help_texts();
     void show_update_notice();

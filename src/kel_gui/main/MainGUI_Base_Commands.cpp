@@ -216,6 +216,8 @@ void MainGUI_Base::run_startup()
         for (auto const& [title, text] : app->take_start_notices())
             kel_midi::FileIO::show_info (title, text);
 
+    show_storage_warning();
+
     // The device's state is fetched once per hub, by the first successful handshake; a
     // device already connected and not yet fetched is fetched now. A port whose handshake
     // failed gets no requests.
@@ -263,6 +265,17 @@ void MainGUI_Base::show_basic_operation()
 
     if (auto* dialogs = dialogs_of (app))
         dialogs->show_info ("Basic Operation", basic_operation_text);
+}
+
+// The alert returns at once: a plug-in's start in its host goes on while it is open.
+void MainGUI_Base::show_storage_warning()
+{
+    if (app == nullptr)
+        return;
+
+    if (auto const warning = app->take_storage_warning(); warning.title.isNotEmpty())
+        if (auto* dialogs = dialogs_of (app))
+            dialogs->show_warning (warning.title, warning.text);
 }
 
 // The help opens unless the user turned it off for this version.

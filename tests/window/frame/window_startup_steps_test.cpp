@@ -1,7 +1,8 @@
 // What the Reruzov window's start-up leaves, in the running window on the emulated device: the
 // morph and randomise panels' patch lists with cells of a fixed width, no zoom of its own read
 // by a control-surface build, the V-Macros of the patch the start-up loads, the logo's shape and
-// the information labels, and the window's answer to a picked control.
+// the information labels, the window's answer to a picked control, and the warning of a start
+// whose documents folder is missing.
 
 #include "kel_app/AppState.h"
 #include "kel_gui/perform/MorphControls.h"
@@ -188,5 +189,103 @@ TEST_F (WindowStartupStepsTest, TheWindowTakesOnlyXYPicksAndChangesNothing)
         EXPECT_EQ (w.get_view_mode(), mode);
     }
 }
+
+//==============================================================================
+// A documents folder on a disk that is not mounted
+
+enum class Disk { mounted, not_mounted };
+
+struct Documents_Row
+{
+    char const* name;
+    Disk disk;
+    juce::AudioProcessor::WrapperType wrapper;
+};
+
+void PrintTo (Documents_Row const& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// The user's folders name "media/disk/Docs" of the home, whose mount point "media/disk" is there.
+class WindowMissingDocumentsTest : public kf_test::ReruzovPagesTest, public ::testing::WithParamInterface<Documents_Row>
+{
+protected:
+    void SetUp() override
+    {
+        auto const conf = m_home.path().getChildFile (".config/user-dirs.dirs");
+        ASSERT_TRUE (conf.create().wasOk());
+        ASSERT_TRUE (conf.replaceWithText ("XDG_DOCUMENTS_DIR=\"$HOME/media/disk/Docs\"\n"));
+        ASSERT_TRUE (mount_point().createDirectory());
+
+        if (GetParam().disk == Disk::mounted)
+            ASSERT_TRUE (named().createDirectory());
+
+        m_wrapper = GetParam().wrapper;
+        start_pages();
+    }
+
+    juce::File mount_point() const { return m_home.path().getChildFile ("media/disk"); }
+    juce::File named() const { return mount_point().getChildFile ("Docs"); }
+
+    std::vector<kf_test::FakeDialogs::Record> warnings() const
+    {
+        std::vector<kf_test::FakeDialogs::Record> shown;
+
+        for (auto const& r : m_dialogs->records())
+            if (r.kind == kel_platform::Dialogs::Kind::warning)
+                shown.push_back (r);
+
+        return shown;
+    }
+};
+
+// Not mounted: the start says which folder is missing and where the patches are kept this
+// time, once, in the window and in the log; the slot files are written there, and the mount
+// point stays empty. Mounted: the folder named is the storage's, and nothing is said.
+TEST_P (WindowMissingDocumentsTest, TheStartSaysWhereThePatchesAreKeptThisTime)
+{
+    auto const documents = GetParam().disk == Disk::mounted ? named() : m_home.documents();
+    auto const root = documents.getChildFile ("Tarnwick/Knobforge-Reruzov");
+    EXPECT_EQ (juce::File (m_processor->get_app()->get_storage_root()), root);
+
+    auto const slots = root.getChildFile ("patches");
+    EXPECT_EQ (slots.getNumberOfChildFiles (juce::File::findFiles, "Patch_*.xml"), m_bank->size());
+    EXPECT_TRUE (slots.getChildFile ("Patch_63.xml").existsAsFile());
+
+    auto const log = documents.getChildFile ("Tarnwick/knobforge.txt").loadFileAsString();
+    auto const shown = warnings();
+
+    if (GetParam().disk == Disk::mounted)
+    {
+        EXPECT_TRUE (shown.empty());
+        EXPECT_FALSE (log.contains ("Documents Folder Not Found"));
+        EXPECT_FALSE (m_home.documents().exists());
+        return;
+    }
+
+    auto const missing = named().getFullPathName();
+    auto const text = "The documents folder is not there (is its disk not mounted?):\n" + missing
+                      + "\n\nThis time the patches are kept in:\n" + root.getFullPathName()
+                      + "\n\nWhat you store now stays there; the bank in the missing folder comes back at the "
+                        "first start after the folder does.";
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown[0].title, "Documents Folder Not Found");
+    EXPECT_EQ (shown[0].text, text);
+    // The log's line is whole: its line breaks become spaces.
+    EXPECT_TRUE (log.contains ("Documents Folder Not Found: The documents folder is not there (is its disk not "
+                               "mounted?): " + missing + " This time the patches are kept in: " + root.getFullPathName()
+                               + " What you store now stays there; the bank in the missing folder comes back at the "
+                                 "first start after the folder does.\n")) << log;
+    EXPECT_TRUE (mount_point().findChildFiles (juce::File::findFilesAndDirectories, true, "*",
+                                               juce::File::FollowSymlinks::no).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Disks, WindowMissingDocumentsTest,
+    ::testing::Values (Documents_Row { "NotMounted", Disk::not_mounted, juce::AudioProcessor::wrapperType_Undefined },
+                       Documents_Row { "NotMountedPlugin", Disk::not_mounted, juce::AudioProcessor::wrapperType_VST3 },
+                       Documents_Row { "Mounted", Disk::mounted, juce::AudioProcessor::wrapperType_Undefined }),
+    [] (::testing::TestParamInfo<Documents_Row> const& row) { return std::string (row.param.name); });
 
 } // namespace
