@@ -94,6 +94,15 @@ protected:
         m_dialogs->clear();
     }
 
+    // A new start over numbered slots, with what Init would put into one.
+    void start_numbered()
+    {
+        stop();
+        start_pages_quiet();
+        number_slots();
+        init_patch = initialised();
+    }
+
     static Held numbered (int s) { return { "Slot " + juce::String (s), s }; }
 
     void set_slot (int s, Held const& h)
@@ -546,10 +555,7 @@ TEST_F (WindowFailedWriteTest, AFailedWriteLeavesTheBankAsItsFilesHoldIt)
     for (auto const& c : cases)
     {
         SCOPED_TRACE (c.what);
-        stop();
-        start_pages_quiet();
-        number_slots();
-        init_patch = initialised();
+        start_numbered();
         auto const blocked_path = slot_file (c.blocked).getFullPathName();
         block (c.blocked);
         m_dialogs->clear();
@@ -641,10 +647,7 @@ TEST_F (WindowFailedWriteTest, AKilledChangeLosesNoPatchAndTheNextStartSaysSo)
     for (auto const& c : cases)
     {
         SCOPED_TRACE (c.what);
-        stop();
-        start_pages_quiet();
-        number_slots();
-        init_patch = initialised();
+        start_numbered();
         auto const before = numbered_record();
         auto const bank_size = m_bank->size();
 
