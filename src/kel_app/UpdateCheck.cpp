@@ -448,11 +448,10 @@ void Update_Checker::on_launch_answer (bool ok, juce::File const& file)
     if (! ok || ! file.existsAsFile() || m_platform.launcher == nullptr)
         return;
 
-    if (! m_platform.launcher->open (file.getFullPathName()))
+    if (auto const opened = m_platform.launcher->open (file.getFullPathName()); opened.failed())
     {
-        juce::Logger::writeToLog ("Update: no program to open the installer was found (xdg-open); it is at "
-                                  + file.getFullPathName());
-        m_platform.dialogs->show_warning (title_download, launch_failure_text (file));
+        juce::Logger::writeToLog ("Update: " + opened.getErrorMessage() + "; the installer is at " + file.getFullPathName());
+        m_platform.dialogs->show_warning (title_download, launch_failure_text (file, opened.getErrorMessage()));
         return;
     }
 
@@ -467,9 +466,9 @@ juce::String Update_Checker::no_server_text (juce::String const& app_name)
            "For the latest version contact:\n\n" + support_address;
 }
 
-juce::String Update_Checker::launch_failure_text (juce::File const& installer)
+juce::String Update_Checker::launch_failure_text (juce::File const& installer, juce::String const& cause)
 {
-    return "No program to open the installer was found (xdg-open).\n\nOpen it by hand:\n\n" + installer.getFullPathName();
+    return "The installer did not open: " + cause + ".\n\nOpen it by hand:\n\n" + installer.getFullPathName();
 }
 
 void Update_Checker::show_no_server()

@@ -115,8 +115,9 @@ public:
     static juce::String check_failure_text (kel_platform::Http::Response const& response);
     // What a manual check says when no update server is set.
     static juce::String no_server_text (juce::String const& app_name);
-    // What the launch of a downloaded installer says when no program could open it.
-    static juce::String launch_failure_text (juce::File const& installer);
+    // What the launch of a downloaded installer says when it did not open, and why (the
+    // launcher's cause).
+    static juce::String launch_failure_text (juce::File const& installer, juce::String const& cause);
 
 private:
     struct Download_State;

@@ -6,12 +6,14 @@ namespace kel_platform
 {
 
 // Opens a document or web address with the desktop's default handler.
+// Threads: as each implementation says.
 class Launcher
 {
 public:
     virtual ~Launcher() = default;
-    // False when no handler could be started.
-    virtual bool open (juce::String const& path_or_url) = 0;
+    // Ok when a handler started and did not report a failure; otherwise the cause, in words a
+    // caller can show after "did not open: ".
+    virtual juce::Result open (juce::String const& path_or_url) = 0;
 };
 
 } // namespace kel_platform

@@ -7,6 +7,9 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <set>
 #include <thread>
 #include <vector>
@@ -302,6 +305,8 @@ TEST_F (HttpDownloadTest, UnwritableDestinationIsAWriteFailure)
 class LauncherTest : public kf_test::TempHomeTest
 {
 protected:
+    using Options = kel_platform::XdgLauncher::Options;
+
     ~LauncherTest() override
     {
         for (auto const pid : m_handlers)
@@ -314,6 +319,17 @@ protected:
         EXPECT_TRUE (file.replaceWithText (text, false, false, "\n"));
         EXPECT_TRUE (file.setExecutePermission (executable));
         return file;
+    }
+
+    // Bounds so far off that a handler on a loaded machine starts and ends well within them:
+    // a row that expects an exit status never races the bound.
+    static Options waiting (juce::String const& program)
+    {
+        Options options;
+        options.program = program;
+        options.start_limit = std::chrono::minutes (1);
+        options.failure_wait = std::chrono::minutes (1);
+        return options;
     }
 
     // The text a handler writes into record, once it has (empty when it never did).
@@ -347,6 +363,28 @@ protected:
     std::vector<pid_t> m_handlers;
 };
 
+// SIGCHLD as a host may leave it: the default, or ignored (the kernel then reaps the program's
+// children before anyone can ask how they ended).
+enum class Children { default_action, ignored };
+
+// Sets SIGCHLD for a scope. Threads: the test's.
+class Sigchld_As
+{
+public:
+    explicit Sigchld_As (Children children)
+    {
+        struct sigaction action {};
+        action.sa_handler = children == Children::ignored ? SIG_IGN : SIG_DFL;
+        ::sigemptyset (&action.sa_mask);
+        ::sigaction (SIGCHLD, &action, &m_before);
+    }
+
+    ~Sigchld_As() { ::sigaction (SIGCHLD, &m_before, nullptr); }
+
+private:
+    struct sigaction m_before {};
+};
+
 TEST_F (LauncherTest, PassesThePathAsOneArgumentWithoutAShell)
 {
     auto const record = m_home.path().getChildFile ("args.txt");
@@ -359,40 +397,153 @@ TEST_F (LauncherTest, PassesThePathAsOneArgumentWithoutAShell)
     EXPECT_EQ (await_record (record), "1|" + path + "|\n");
 }
 
-// A handler that cannot be started is reported, also one whose exec fails after the start.
-TEST_F (LauncherTest, AHandlerThatCannotStartIsReported)
+// What the caller learns of each handler: opened (no text), or the cause in words. A handler
+// that cannot start fails, and so does one that starts and fails on its own (xdg-open's exit
+// status 3 when no program opens the address, 4 when its action failed), also when the host
+// ignores SIGCHLD. The rows that run a handler wait for its end (the bound is far off), so each
+// answer is the handler's own; every process the launcher forked is reaped.
+TEST_F (LauncherTest, EachHandlerIsOpenedOrItsFailureNamed)
 {
     struct Case
     {
         char const* what;
         juce::String program;
         juce::String address;
+        Children children;
+        juce::String expected;
     };
 
     auto const started = m_home.path().getChildFile ("started.txt");
-    auto const good = script ("good-open", "#!/bin/sh\necho >> '" + started.getFullPathName() + "'\n");
+    auto const good = script ("good-open", "#!/bin/sh\necho >> '" + started.getFullPathName() + "'\n").getFullPathName();
+    auto const plain = script ("plain-open", "#!/bin/sh\n", false).getFullPathName();
+    auto const broken = script ("broken-open", "#!/no/such/shell\n").getFullPathName();
+    auto const no_program = script ("exit3-open", "#!/bin/sh\nexit 3\n").getFullPathName();
+    auto const failed = script ("exit4-open", "#!/bin/sh\nexit 4\n").getFullPathName();
+    auto const killed = script ("killed-open", "#!/bin/sh\nkill -KILL $$\n").getFullPathName();
+    auto const fine = Children::default_action;
+    auto const ignored = Children::ignored;
+
     Case const cases[] = {
-        { "no such file", m_home.path().getChildFile ("missing").getFullPathName(), "x" },
-        { "not on PATH", "kf-no-such-opener", "x" },
-        { "not executable", script ("plain-open", "#!/bin/sh\n", false).getFullPathName(), "x" },
-        { "its interpreter is missing", script ("broken-open", "#!/no/such/shell\n").getFullPathName(), "x" },
-        { "no address", good.getFullPathName(), "" },
+        { "no such file", m_home.path().getChildFile ("missing").getFullPathName(), "x", fine, "missing was not found" },
+        { "not on PATH", "kf-no-such-opener", "x", fine, "kf-no-such-opener was not found" },
+        { "not executable", plain, "x", fine, "plain-open could not be run (Permission denied)" },
+        { "its interpreter is missing", broken, "x", fine, "broken-open could not be run (No such file or directory)" },
+        { "no address", good, "", fine, "nothing was given to open" },
+        { "exits 0", good, "x", fine, "" },
+        { "exits 3: no program for it", no_program, "x", fine, "exit3-open found no program to open it (exit status 3)" },
+        { "exits 4: its action failed", failed, "x", fine, "exit4-open could not open it (exit status 4)" },
+        { "ended by a signal", killed, "x", fine, "killed-open was ended by signal 9" },
+        { "exits 0, SIGCHLD ignored", good, "x", ignored, "" },
+        { "exits 3, SIGCHLD ignored", no_program, "x", ignored, "exit3-open found no program to open it (exit status 3)" },
+        { "exits 4, SIGCHLD ignored", failed, "x", ignored, "exit4-open could not open it (exit status 4)" },
+        { "not executable, SIGCHLD ignored", plain, "x", ignored, "plain-open could not be run (Permission denied)" },
     };
 
     for (auto const& c : cases)
     {
         SCOPED_TRACE (c.what);
-        EXPECT_FALSE (kel_platform::XdgLauncher (c.program).open (c.address));
+        Sigchld_As const children (c.children);
+        auto const opened = kel_platform::XdgLauncher (waiting (c.program)).open (c.address);
+        EXPECT_EQ (opened.wasOk(), c.expected.isEmpty());
+        EXPECT_EQ (opened.getErrorMessage(), c.expected);
     }
 
-    EXPECT_TRUE (kel_platform::XdgLauncher (good.getFullPathName()).open ("x"));
-    EXPECT_EQ (await_record (started), "\n");
+    EXPECT_EQ (started.loadFileAsString(), "\n\n") << "each row that starts the good handler started it once";
+    errno = 0;
+    EXPECT_EQ (::waitpid (-1, nullptr, WNOHANG), -1) << "no child of the launcher's is left, ended or not";
+    EXPECT_EQ (errno, ECHILD);
+}
+
+// A handler still running when the failure wait ends counts as opened. Here it waits on a pipe
+// that only the test writes, after the launcher has answered: it cannot have ended before.
+TEST_F (LauncherTest, AHandlerStillRunningAtTheBoundCountsAsOpened)
+{
+    auto const gate = m_home.path().getChildFile ("gate");
+    auto const record = m_home.path().getChildFile ("released.txt");
+    ASSERT_EQ (::mkfifo (gate.getFullPathName().toRawUTF8(), 0600), 0);
+    auto const gated = script ("gated-open", "#!/bin/sh\nread line < '" + gate.getFullPathName() + "'\necho \"$line\" > '"
+                                                 + record.getFullPathName() + "'\n");
+    auto options = waiting (gated.getFullPathName());
+    options.failure_wait = std::chrono::milliseconds (50);
+
+    for (auto const children : { Children::default_action, Children::ignored })
+    {
+        SCOPED_TRACE (children == Children::ignored ? "SIGCHLD ignored" : "SIGCHLD default");
+        record.deleteFile();
+        Sigchld_As const as (children);
+        auto const opened = kel_platform::XdgLauncher (options).open ("x");
+        EXPECT_TRUE (opened.wasOk()) << opened.getErrorMessage();
+
+        // Released, the handler ends on its own: it ran on after the answer.
+        auto const writer = ::open (gate.getFullPathName().toRawUTF8(), O_RDWR);   // never blocks on Linux
+        ASSERT_GE (writer, 0);
+        EXPECT_EQ (::write (writer, "released\n", 9), 9);
+        EXPECT_EQ (await_record (record), "released\n");
+        ::close (writer);
+    }
+}
+
+// The handler starts as a fresh program would: no signal ignored or blocked that the program
+// ignored or blocked, and none of the program's descriptors, whichever way the starter closes
+// them (close_range, or the listing a kernel without it gets) and whatever the host did to
+// SIGCHLD.
+TEST_F (LauncherTest, TheHandlerGetsDefaultSignalsAndNoneOfTheProgramsDescriptors)
+{
+    // Not close-on-exec, as a careless host's; far above the numbers the shell uses itself.
+    auto const low = ::open ("/dev/null", O_RDONLY);
+    ASSERT_GE (low, 0);
+    auto const stray = ::fcntl (low, F_DUPFD, 200);
+    ::close (low);
+    ASSERT_GE (stray, 200);
+    auto const fd = juce::String (stray);
+
+    auto const record = m_home.path().getChildFile ("fresh.txt");
+    // Only the shell's own commands: a shell blocks every signal for a moment while it forks one
+    // of its children, so it reads its own state.
+    auto const fresh = script ("fresh-open", "#!/bin/sh\n{\nwhile read -r line; do\n"
+                                             "    case \"$line\" in SigBlk:*|SigIgn:*) echo \"$line\" ;; esac\n"
+                                             "done < /proc/$$/status\n"
+                                             "[ -e /proc/$$/fd/" + fd + " ] && echo 'fd " + fd + " open' || echo 'fd " + fd + " closed'\n"
+                                             "} > '" + record.getFullPathName() + "'\n");
+
+    // The program ignores SIGUSR2 and its thread blocks SIGUSR1.
+    struct sigaction ignore {}, before_ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset (&ignore.sa_mask);
+    ::sigaction (SIGUSR2, &ignore, &before_ignore);
+    sigset_t usr1, before_mask;
+    ::sigemptyset (&usr1);
+    ::sigaddset (&usr1, SIGUSR1);
+    ::pthread_sigmask (SIG_BLOCK, &usr1, &before_mask);
+
+    using Closing = kel_platform::XdgLauncher::Descriptor_Closing;
+    struct Case { char const* what; Closing closing; Children children; };
+
+    for (auto const& c : { Case { "close_range", Closing::close_range, Children::default_action },
+                           Case { "listing", Closing::listing, Children::default_action },
+                           Case { "close_range, SIGCHLD ignored", Closing::close_range, Children::ignored },
+                           Case { "listing, SIGCHLD ignored", Closing::listing, Children::ignored } })
+    {
+        SCOPED_TRACE (c.what);
+        record.deleteFile();
+        Sigchld_As const as (c.children);
+        auto options = waiting (fresh.getFullPathName());
+        options.closing = c.closing;
+        auto const opened = kel_platform::XdgLauncher (options).open ("x");
+        EXPECT_TRUE (opened.wasOk()) << opened.getErrorMessage();
+        EXPECT_EQ (record.loadFileAsString(), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\nfd " + fd + " closed\n");
+    }
+
+    ::pthread_sigmask (SIG_SETMASK, &before_mask, nullptr);
+    ::sigaction (SIGUSR2, &before_ignore, nullptr);
+    ::close (stray);
 }
 
 // xdg-open may keep the browser in the foreground until the musician closes it. The launcher
-// waits for none of it: the handler is no child of ours and runs in a session of its own, the
-// launcher starts no thread for it, and the handler runs on after the launcher has gone (as it
-// does when the program quits or a host closes the plug-in).
+// waits for it no longer than its failure wait (a short one here): the handler is no child of
+// ours and runs in a session of its own, the launcher starts no thread for it, and the handler
+// runs on after the launcher has gone (as it does when the program quits or a host closes the
+// plug-in).
 TEST_F (LauncherTest, TheHandlerRunsOnDetachedAndNothingOfTheLauncherWaitsForIt)
 {
     auto const record = m_home.path().getChildFile ("pid.txt");
@@ -401,7 +552,9 @@ TEST_F (LauncherTest, TheHandlerRunsOnDetachedAndNothingOfTheLauncherWaitsForIt)
     pid_t handler = 0;
 
     {
-        kel_platform::XdgLauncher launcher (staying.getFullPathName());
+        auto options = waiting (staying.getFullPathName());
+        options.failure_wait = std::chrono::milliseconds (50);
+        kel_platform::XdgLauncher launcher (options);
         EXPECT_TRUE (launcher.open ("https://example.invalid/guide.pdf"));
         handler = (pid_t) await_record (record).getIntValue();
         ASSERT_GT (handler, 0);

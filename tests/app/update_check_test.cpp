@@ -461,10 +461,12 @@ TEST_F (UpdateDownloadTest, LaunchOutcomes)
 
         EXPECT_EQ (m_launcher->opened.size(), c.opened);
         EXPECT_EQ (m_quits, c.quits);
-        // A launch that failed says so and where the installer lies.
+        // A launch that failed says so, why, and where the installer lies.
         auto const& last = m_platform.dialogs->last();
         auto const installer = tarnwick().getChildFile ("installer.bin").getFullPathName();
-        EXPECT_EQ (last.kind == Kind::warning && last.text.endsWith ("Open it by hand:\n\n" + installer), ! c.launch_ok)
+        EXPECT_EQ (last.kind == Kind::warning
+                       && last.text == "The installer did not open: " + m_launcher->failure + ".\n\nOpen it by hand:\n\n" + installer,
+                   ! c.launch_ok)
             << last.title << ": " << last.text;
         EXPECT_EQ (m_state.get_setting ("last_version_downloaded", juce::String()), "");   // direct offer: version 0
     }

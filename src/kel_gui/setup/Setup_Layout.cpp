@@ -455,20 +455,21 @@ void Setup::launch_user_guide()
     });
 }
 
-// The guide in the web browser; when no browser could be started, the musician learns why and
-// gets the address to open by hand.
+// The guide in the web browser; when none opened it, the musician learns why and gets the
+// address to open by hand.
 void Setup::open_user_guide (juce::String const& address)
 {
     auto* hub = get_hub();
     auto* launcher = hub != nullptr && hub->get_platform() != nullptr ? hub->get_platform()->launcher.get() : nullptr;
+    auto const opened = launcher != nullptr ? launcher->open (address) : juce::Result::fail ("no program to open web pages is set");
 
-    if (launcher != nullptr && launcher->open (address))
+    if (opened.wasOk())
         return;
 
-    juce::Logger::writeToLog ("User Guide: no program to open web pages was found (xdg-open); the guide is at " + address);
+    juce::Logger::writeToLog ("User Guide: " + opened.getErrorMessage() + "; the guide is at " + address);
 
     if (auto* d = dialogs())
-        d->show_warning ("User Guide", "No program to open web pages was found (xdg-open).\n\n"
+        d->show_warning ("User Guide", "The User Guide did not open: " + opened.getErrorMessage() + ".\n\n"
                                        "Open the User Guide in your web browser at:\n\n" + address);
 }
 

@@ -472,7 +472,7 @@ TEST_F (SetupTest, UserGuideOpensTheGuideOnceItsServerIsKnownAndTabletsAskFirst)
         EXPECT_EQ (opened, ok || ! touch ? juce::StringArray (address) : juce::StringArray());
     }
 
-    // No program to open web pages (no xdg-open): the musician learns why and gets the address.
+    // No program opened it (xdg-open found none): the musician learns why and gets the address.
     launched = false;
     dialogs().clear();
     dialogs().script (true);
@@ -481,7 +481,7 @@ TEST_F (SetupTest, UserGuideOpensTheGuideOnceItsServerIsKnownAndTabletsAskFirst)
     ASSERT_FALSE (dialogs().records().empty());
     EXPECT_EQ (dialogs().last().kind, kel_platform::Dialogs::Kind::warning);
     EXPECT_EQ (dialogs().last().title, "User Guide");
-    EXPECT_EQ (dialogs().last().text, "No program to open web pages was found (xdg-open).\n\n"
+    EXPECT_EQ (dialogs().last().text, "The User Guide did not open: xdg-open found no program to open it (exit status 3).\n\n"
                                       "Open the User Guide in your web browser at:\n\n" + juce::String (address));
 }
 

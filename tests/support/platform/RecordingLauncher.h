@@ -5,19 +5,21 @@
 namespace kf_test
 {
 
-// A launcher that records what it was asked to open and answers as told.
+// A launcher that records what it was asked to open and answers as told: opened, or failed
+// with the cause.
 // Thread contract: the message thread, as the application's launcher.
 class RecordingLauncher : public kel_platform::Launcher
 {
 public:
-    bool open (juce::String const& path) override
+    juce::Result open (juce::String const& path) override
     {
         opened.add (path);
-        return succeed;
+        return succeed ? juce::Result::ok() : juce::Result::fail (failure);
     }
 
     juce::StringArray opened;
     bool succeed = true;
+    juce::String failure = "xdg-open found no program to open it (exit status 3)";
 };
 
 } // namespace kf_test

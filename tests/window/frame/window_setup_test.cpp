@@ -6,6 +6,8 @@
 #include "kel_kfmod_reruzov/gui/MainGUI.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_Setup.h"
 #include "kel_kfmod_reruzov/gui/Reruzov_TabletSetup.h"
+#include "platform/JuceHttp.h"
+#include "platform/Platform.h"
 #include "support/platform/FakeDialogs.h"
 #include "support/device/ReruzovOnDevice.h"
 #include "support/views/ReruzovWindow.h"
@@ -571,6 +573,44 @@ TEST_F (WindowSetupTest, LoadAllBringsBackEverySavedSettingOnThePageAndAfterARes
     kf_test::pump_pending();
     expect_saved_state ("after a restart");
     file.deleteFile();
+}
+
+// "User Guide" when the program for web pages starts but finds no browser (xdg-open ends with
+// status 3): the page says that it did not open, why, and where the guide is. The stand-in
+// xdg-open ends at once; the launcher's bounds are far off, so its answer is the script's own.
+TEST_F (WindowSetupTest, UserGuideThatNoBrowserOpensSaysWhyAndWhereTheGuideIs)
+{
+    // Read when the page is built (the button is offered) and when it is pressed.
+    struct Guide_Host
+    {
+        Guide_Host() { ::setenv ("KF_USER_GUIDE_HOST", "guides.example", 1); }
+        ~Guide_Host() { ::unsetenv ("KF_USER_GUIDE_HOST"); }
+    } const guide_host;
+    start_connected();
+    ASSERT_TRUE (page().user_guide_button.isEnabled());
+
+    juce::TemporaryFile const folder { juce::String(), juce::TemporaryFile::useHiddenFile };
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    auto const xdg_open = folder.getFile().getChildFile ("xdg-open");
+    ASSERT_TRUE (xdg_open.replaceWithText ("#!/bin/sh\nexit 3\n", false, false, "\n"));
+    ASSERT_TRUE (xdg_open.setExecutePermission (true));
+
+    kel_platform::XdgLauncher::Options options;
+    options.program = xdg_open.getFullPathName();
+    options.start_limit = std::chrono::minutes (1);
+    options.failure_wait = std::chrono::minutes (1);
+    m_hub->get_platform()->launcher = std::make_unique<kel_platform::XdgLauncher> (options);
+
+    page().user_guide_button.triggerClick();
+    kf_test::pump_pending();
+
+    ASSERT_EQ (m_dialogs->records().size(), 1u);
+    EXPECT_EQ (m_dialogs->last().kind, kel_platform::Dialogs::Kind::warning);
+    EXPECT_EQ (m_dialogs->last().title, "User Guide");
+    EXPECT_EQ (m_dialogs->last().text, "The User Guide did not open: xdg-open found no program to open it (exit status 3).\n\n"
+                                       "Open the User Guide in your web browser at:\n\n"
+                                       "https://guides.example/Assets/doc/Knobforge%20Reruzov%20User%20Guide.pdf");
+    folder.getFile().deleteRecursively();
 }
 
 //==============================================================================================
