@@ -9,9 +9,34 @@ namespace
 {
     juce::String const documents_key = "XDG_DOCUMENTS_DIR";
 
+    // An absolute path without its "." and ".." parts; empty when a ".." climbs above the root.
+    // The framework's own reading would take such a path, or one that ends at the root, from
+    // the current folder.
+    juce::String resolved_path (juce::String const& path)
+    {
+        juce::StringArray parts;
+
+        for (auto const& part : juce::StringArray::fromTokens (path, "/", ""))
+        {
+            if (part == "..")
+            {
+                if (parts.isEmpty())
+                    return {};
+
+                parts.remove (parts.size() - 1);
+            }
+            else if (part.isNotEmpty() && part != ".")
+            {
+                parts.add (part);
+            }
+        }
+
+        return "/" + parts.joinIntoString ("/");
+    }
+
     // The folder a line of user-dirs.dirs gives the documents, or none: another key, or a value
-    // that is not a path from the root or the home folder (a relative one would depend on the
-    // folder the application was started from).
+    // that is not a path from the root or the home folder (a relative one, another user's
+    // "~name" or one above the root would depend on the folder the application was started from).
     juce::File documents_entry (juce::String const& line, juce::File const& home)
     {
         auto const trimmed = line.trimStart();
@@ -20,12 +45,16 @@ namespace
             || ! trimmed.substring (documents_key.length()).trimStart().startsWithChar ('='))
             return {};
 
-        auto const value = trimmed.fromFirstOccurrenceOf ("=", false, false)
-                               .replace ("$HOME", home.getFullPathName())
-                               .trim()
-                               .unquoted();
+        auto value = trimmed.fromFirstOccurrenceOf ("=", false, false)
+                         .replace ("$HOME", home.getFullPathName())
+                         .trim()
+                         .unquoted();
 
-        return juce::File::isAbsolutePath (value) ? juce::File (value) : juce::File();
+        if (value == "~" || value.startsWith ("~/"))
+            value = home.getFullPathName() + value.substring (1);
+
+        auto const path = value.startsWithChar ('/') ? resolved_path (value) : juce::String();
+        return path.isNotEmpty() ? juce::File (path) : juce::File();
     }
 }
 

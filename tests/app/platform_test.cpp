@@ -43,7 +43,7 @@ TEST_F (PathsTest, FollowsHomeAndXdgDocuments)
 }
 
 // Why the documents folder is the one it is, for what ~/.config/user-dirs.dirs says ("<home>"
-// stands for the home folder's path). A named folder that is not there is never made: the
+// stands for the home folder's path, "<name>" for its name). A named folder that is not there is never made: the
 // mount point of a disk that is not mounted stays empty.
 TEST_F (PathsTest, TheDocumentsFolderSaysWhyItIsTheOneItIs)
 {
@@ -75,6 +75,12 @@ TEST_F (PathsTest, TheDocumentsFolderSaysWhyItIsTheOneItIs)
         { "the home: turned off", "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", {}, "Documents", Reason::usual, "" },
         { "empty value", "XDG_DOCUMENTS_DIR=\"\"\n", {}, "Documents", Reason::usual, "" },
         { "relative value", "XDG_DOCUMENTS_DIR=\"Docs\"\n", { "Docs" }, "Documents", Reason::usual, "" },
+        { "above the root", "XDG_DOCUMENTS_DIR=\"/../Docs\"\n", { "Docs" }, "Documents", Reason::usual, "" },
+        { "the root by \"..\"", "XDG_DOCUMENTS_DIR=\"/tmp/..\"\n", {}, "/", Reason::configured, "" },
+        { "up and down again", "XDG_DOCUMENTS_DIR=\"$HOME/../<name>/Docs\"\n", { "Docs" }, "Docs", Reason::configured,
+          "" },
+        { "no such user's home", "XDG_DOCUMENTS_DIR=\"~no-such-user/Docs\"\n", { "~no-such-user/Docs" }, "Documents",
+          Reason::usual, "" },
         { "commented out", "# XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", { "Docs" }, "Documents", Reason::usual, "" },
         { "another key", "XDG_DOCUMENTS_DIR_OLD=\"$HOME/Docs\"\n", { "Docs" }, "Documents", Reason::usual, "" },
         { "a file stands there", "XDG_DOCUMENTS_DIR=\"$HOME/notes.txt\"\n", {}, "Documents", Reason::missing,
@@ -100,12 +106,15 @@ TEST_F (PathsTest, TheDocumentsFolderSaysWhyItIsTheOneItIs)
         conf.deleteFile();
         ASSERT_TRUE (home.getChildFile ("notes.txt").replaceWithText ("not a folder"));
 
+        // Joined, not getChildFile: a name may start with "~".
         for (auto const* folder : row.folders)
-            ASSERT_TRUE (home.getChildFile (folder).createDirectory());
+            ASSERT_TRUE (juce::File (home.getFullPathName() + "/" + folder).createDirectory());
 
         if (row.conf != nullptr)
             ASSERT_TRUE (conf.create().wasOk()
-                         && conf.replaceWithText (juce::String (row.conf).replace ("<home>", home.getFullPathName())));
+                         && conf.replaceWithText (juce::String (row.conf)
+                                                     .replace ("<home>", home.getFullPathName())
+                                                     .replace ("<name>", home.getFileName())));
 
         auto const choice = paths.documents_choice();
         auto const in_home = [&home] (juce::String const& path)
@@ -121,7 +130,7 @@ TEST_F (PathsTest, TheDocumentsFolderSaysWhyItIsTheOneItIs)
             EXPECT_FALSE (choice.missing.isDirectory());
 
         for (auto const* folder : row.folders)
-            ASSERT_TRUE (home.getChildFile (folder).deleteRecursively());
+            ASSERT_TRUE (juce::File (home.getFullPathName() + "/" + folder).deleteRecursively());
     }
 }
 

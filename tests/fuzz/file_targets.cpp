@@ -437,6 +437,10 @@ int user_dirs_file (uint8_t const* data, size_t size)
     auto const usual = choice.folder == home().getChildFile ("Documents");
     auto const holds = [&]
     {
+        // Never a folder read from the current one.
+        if (! choice.folder.getFullPathName().startsWithChar ('/'))
+            return false;
+
         switch (choice.reason)
         {
             case Reason::usual: return usual && choice.missing == juce::File();
@@ -444,7 +448,7 @@ int user_dirs_file (uint8_t const* data, size_t size)
             // The missing folder is named, and nothing was made in its place.
             case Reason::missing:
                 return usual && choice.missing != choice.folder
-                       && juce::File::isAbsolutePath (choice.missing.getFullPathName()) && ! choice.missing.isDirectory();
+                       && choice.missing.getFullPathName().startsWithChar ('/') && ! choice.missing.isDirectory();
         }
 
         return false;
