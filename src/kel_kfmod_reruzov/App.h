@@ -34,6 +34,8 @@ public:
     // the parameters), and the instance's ports. The restore puts the parts back into the
     // parameters and the host's parameters, and sends them to the device with
     // Restore::patches.
+    // A store leaves the edit buffers as they were: reading the state is no edit, and the first
+    // part's edit buffer is the browser's and the audition's scratch patch too.
     void store_current_state (juce::XmlElement& state) override;
     bool restore_current_state (juce::XmlElement const& state, Restore what) override;
     // Synth 2's EQ high gain moves its slider, so the value takes the control's path.
