@@ -322,6 +322,16 @@ void App::store_current_state (juce::XmlElement& state)
     }
 }
 
+bool App::state_holds (kel_midi::Parameter const& p) const
+{
+    // A part's patch element keeps its values that take part in bulk operations, and its name;
+    // the other texts stay out of it.
+    if (is_part_parameter (p))
+        return p.sysex_type == kel_midi::SysexType::name || (p.in_bulk_a && p.sysex_type != kel_midi::SysexType::text);
+
+    return p.host_param != nullptr;
+}
+
 bool App::is_part_parameter (kel_midi::Parameter const& p)
 {
     return p.sysex_part == kind_number (Sysex_Kind::patch) && (p.sysex_index == 0 || p.sysex_index == 1);
