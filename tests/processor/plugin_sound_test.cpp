@@ -186,14 +186,15 @@ TEST_F (PluginSoundTest, StateHoldsBothPartsAsTheySoundWithoutAnEditor)
     EXPECT_EQ (xml->getChildByName ("current_state_1")->getChildByName ("Parameters")->getNumAttributes(), 1);
 }
 
-// Reading the state is no edit: a host's save leaves both edit buffers as they were, where the
-// browser's or the audition's scratch patch may be.
+// Reading the state is no edit: a host's save, and the state copy's read after an edit, leave
+// both edit buffers as they were, where the browser's or the audition's scratch patch may be.
 TEST_F (PluginSoundTest, ReadingTheStateLeavesTheEditBuffersAsTheyWere)
 {
     auto& processor = make_plugin();
     kf_test::pump_pending();
     auto* bank = dynamic_cast<kel_midi::Presets*> (processor.get_app()->get_presets());
     ASSERT_NE (bank, nullptr);
+    auto& cutoff = param (processor, "/s1/filter/cutoff");
 
     // What a patch file put into each: a name, and a value the parts do not have.
     std::vector<kel_midi::Preset*> buffers;
@@ -216,6 +217,12 @@ TEST_F (PluginSoundTest, ReadingTheStateLeavesTheEditBuffersAsTheyWere)
 
     Case const cases[] = {
         { "a host's save", [&] { state_of (processor); } },
+        { "the copy's read after an edit", [&]
+          {
+              cutoff.set_val (cutoff.val == 40 ? 41 : 40, kel_midi::Set::notify_dirty);
+              ASSERT_FALSE (processor.is_state_copy_current());
+              ASSERT_TRUE (kf_test::pump_until ([&] { return processor.is_state_copy_current(); }));
+          } },
     };
 
     for (auto const& c : cases)
