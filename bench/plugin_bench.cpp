@@ -1,5 +1,6 @@
-// A plug-in instance in a host that plays nothing: what its own threads cost while it idles, and
-// how long a host note takes from the audio thread to the device.
+// A plug-in instance in a host that plays nothing: what its own threads cost while it idles, how
+// long a host note takes from the audio thread to the device, and what keeping the state copy
+// current costs the message thread.
 //
 // Goals: the instance's own threads wake at most 5 times a second above the framework's floor
 // and take at most 0.05% of a core above it while the host runs blocks without MIDI; a host note
@@ -16,6 +17,7 @@
 #include "Bench_Brief.h"
 #include "Reruzov_Bench_App.h"
 #include "kel_midi/Wake_Signal.h"
+#include "kel_midi/params/Parameters.h"
 
 #include <benchmark/benchmark.h>
 
@@ -349,6 +351,66 @@ void BM_HostNoteToDevice (benchmark::State& state)
     state.counters["goal_ms"] = goal_note_ms;
 }
 BENCHMARK (BM_HostNoteToDevice)->Iterations (kf_bench::iterations (200))->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// What the state copy costs the message thread. After edits of what the host's saved state holds
+// the message thread reads the state again, at most once every k_state_refresh_ms
+// (AudioProcessor_Base): one read of the whole state, as a host's save with the message thread
+// held makes it. Goal: at most 5 ms, a fiftieth of the refresh's period, so that a drag or a
+// stream of automation keeps the message thread free for the window. A save answered from the
+// copy, or a refresh that finds nothing changed, only compares the copy's state mark with the
+// registry's: goal at most 0.1 ms.
+constexpr double goal_state_read_ms = 5.0;
+constexpr double goal_state_check_ms = 0.1;
+
+// The median of the times run took, in milliseconds.
+template <typename Run>
+double median_ms (benchmark::State& state, Run&& run)
+{
+    std::vector<double> took;
+
+    for (auto _ : state)
+    {
+        auto const start = juce::Time::getMillisecondCounterHiRes();
+        run();
+        took.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+    }
+
+    std::sort (took.begin(), took.end());
+    return took[took.size() / 2];
+}
+
+void BM_StateCopyRead (benchmark::State& state)
+{
+    auto& app = plugin();
+    auto* cutoff = app.hub->get_params()->get_param_ ("/s1/filter/cutoff");
+    int value = 40;
+
+    auto const median = median_ms (state, [&]
+    {
+        value = value == 40 ? 41 : 40;
+        cutoff->set_val (value, kel_midi::Set::notify_dirty);
+        juce::MemoryBlock block;
+        app.processor->getStateInformation (block);
+        benchmark::DoNotOptimize (block.getSize());
+    });
+
+    state.counters["median_ms"] = median;
+    state.counters["goal_ms"] = goal_state_read_ms;
+    state.counters["read_goal_met"] = median <= goal_state_read_ms ? 1 : 0;
+}
+BENCHMARK (BM_StateCopyRead)->Iterations (kf_bench::iterations (200))->Unit (benchmark::kMillisecond)->UseRealTime();
+
+void BM_StateCopyCheck (benchmark::State& state)
+{
+    auto& app = plugin();
+
+    auto const median = median_ms (state, [&] { benchmark::DoNotOptimize (app.processor->is_state_copy_current()); });
+
+    state.counters["median_ms"] = median;
+    state.counters["goal_ms"] = goal_state_check_ms;
+    state.counters["check_goal_met"] = median <= goal_state_check_ms ? 1 : 0;
+}
+BENCHMARK (BM_StateCopyCheck)->Iterations (kf_bench::iterations (2000))->Unit (benchmark::kMillisecond)->UseRealTime();
 
 // The floor: a wake handed from one thread to a sleeping one through the same signal.
 void BM_WakeHandOverFloor (benchmark::State& state)

@@ -87,9 +87,14 @@ juce::String App_Base::get_platform_version() const
 
 juce::String App_Base::format_log_line (juce::Time const& time, juce::String const& message)
 {
+    return format_log_time (time) + " " + message + "\n";
+}
+
+juce::String App_Base::format_log_time (juce::Time const& time)
+{
     return juce::String (time.getHours()) + ":" + juce::String (time.getMinutes()).paddedLeft ('0', 2) + ":"
            + juce::String (time.getSeconds()).paddedLeft ('0', 2) + "."
-           + juce::String::formatted ("%03d", time.getMilliseconds()) + " " + message + "\n";
+           + juce::String::formatted ("%03d", time.getMilliseconds());
 }
 
 juce::String App_Base::format_version_line (juce::String const& version, juce::Time const& time,

@@ -30,8 +30,10 @@ public:
 
     kel_platform::Platform& get_platform_layers() { return *m_platform; }
 
-    // "9:05:07.042 message\n": hour without leading zero, then milliseconds.
+    // "9:05:07.042 message\n": the time as format_log_time gives it, then the message.
     static juce::String format_log_line (juce::Time const& time, juce::String const& message);
+    // "9:05:07.042": hour without leading zero, then milliseconds, as the log writes times.
+    static juce::String format_log_time (juce::Time const& time);
     // "Version: 1.4.3; 9 Dec 2026 3:10:29pm - LINUX 6.1.0 (cpu)"
     static juce::String format_version_line (juce::String const& version, juce::Time const& time,
                                              juce::String const& platform, juce::String const& platform_version);

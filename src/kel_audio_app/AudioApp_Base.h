@@ -10,7 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <mutex>
 
-namespace kel_midi { class Preset; class Presets; class MIDIProcessor; class Parameters; class UserLayout; }
+namespace kel_midi { class Preset; class Presets; class MIDIProcessor; class Parameter; class Parameters; class UserLayout; }
 
 namespace kel_audio_app
 {
@@ -204,6 +204,10 @@ public:
     // current program; a kept state that still waits for its load, as it came), "per_instance"
     // (port 0's devices and channel) and "favourites".
     virtual void store_current_state (juce::XmlElement& element);
+    // Whether store_current_state writes the parameter's value (or its text, for a name): its
+    // edits are the state's, and a save answered from the state copy tells when one came after
+    // the copy. Every parameter here, as the edit buffer's values may be any of them. Any thread.
+    virtual bool state_holds (kel_midi::Parameter const&) const { return true; }
     // Ports and channel change only as far as "per_instance" holds valid ones; with patches the
     // "current_state" is kept and loaded (load_plugin_state). Hub listeners then hear
     // midi_processor_state_changed, the most recently added first. Always true.

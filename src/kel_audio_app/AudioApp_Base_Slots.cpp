@@ -113,6 +113,7 @@ void AudioApp_Base::rebuild_parameter_set (kel_midi::Parameters& registry)
 
     registry.apply_exclusions (*m_app_state);
     registry.collect_destinations();
+    registry.hold_in_state ([this] (kel_midi::Parameter const& p) { return state_holds (p); });
 }
 
 //==============================================================================

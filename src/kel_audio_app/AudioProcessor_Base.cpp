@@ -1,6 +1,7 @@
 #include "kel_audio_app/AudioProcessor_Base.h"
 #include "kel_audio_app/AudioApp_Base.h"
 #include "kel_audio_app/AudioProcessorEditor_Base.h"
+#include "kel_app/App_Base.h"
 #include "kel_app/MainGUI_Interface.h"
 #include "kel_app/Presets_Interface.h"
 #include "kel_app/XmlText.h"
@@ -147,6 +148,41 @@ namespace
     }
 }
 
+// Reads the state copy again once what the state holds was edited, k_state_refresh_ms after the
+// edit that told it: a drag, or a patch load, is read once. Told on the thread of the edit
+// (state_edited hands over through the asynchronous update); the update, the timer and the read
+// run on the message thread.
+class AudioProcessor_Base::State_Refresh : public juce::AsyncUpdater,
+                                           public kel_midi::Parameters::State_Watcher,
+                                           private juce::Timer
+{
+public:
+    explicit State_Refresh (AudioProcessor_Base& owner) : m_owner (owner) {}
+
+    ~State_Refresh() override
+    {
+        cancelPendingUpdate();
+        stopTimer();
+    }
+
+    void state_edited() override { triggerAsyncUpdate(); }
+
+    void handleAsyncUpdate() override
+    {
+        if (! isTimerRunning())
+            startTimer (k_state_refresh_ms);
+    }
+
+private:
+    void timerCallback() override
+    {
+        stopTimer();
+        m_owner.refresh_state_copy();
+    }
+
+    AudioProcessor_Base& m_owner;
+};
+
 AudioProcessor_Base::AudioProcessor_Base()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
@@ -175,7 +211,13 @@ AudioProcessor_Base::~AudioProcessor_Base()
 
         if (auto* hub = m_app->get_midi_proc())
             hub->send_all_notes_off (false);
+
+        // No device or host thread sets a value any more: the watcher can go.
+        if (auto* params = registry())
+            params->set_state_watcher (nullptr);
     }
+
+    m_state_refresh.reset();
 
     // The controller goes first: its own application state and window must not outlive
     // the process-wide state they may read.
@@ -252,9 +294,23 @@ void AudioProcessor_Base::init()
     m_start_up = Start_Up::done;
 
     if (is_plugin_build (*this))
-        set_state_copy (current_state_text());
+    {
+        watch_state();
+        read_state_into_copy();
+    }
 
     m_listeners.call ([] (Listener& l) { l.plugin_started(); });
+}
+
+void AudioProcessor_Base::watch_state()
+{
+    auto* params = registry();
+
+    if (params == nullptr || m_state_refresh != nullptr)
+        return;
+
+    m_state_refresh = std::make_unique<State_Refresh> (*this);
+    params->set_state_watcher (m_state_refresh.get());
 }
 
 // The message thread is busy in a call the host serves on the building thread. The model is
@@ -276,7 +332,8 @@ void AudioProcessor_Base::build_without_message_thread()
         hub->hold_host_pushes (true);
 
     // What a host's save gets until the message thread is free.
-    set_state_copy (current_state_text());
+    watch_state();
+    read_state_into_copy();
 
     m_catch_up.triggerAsyncUpdate();
 }
@@ -317,8 +374,12 @@ void AudioProcessor_Base::catch_up()
         restore = std::move (m_pending_restore);
     }
 
-    if (restore != nullptr)
-        restore_state (*restore);
+    if (restore == nullptr)
+        return;
+
+    restore_state (*restore);
+    // The copy, the restored text until now, is read from the restored model: edits count from it.
+    read_state_into_copy();
 }
 
 juce::String AudioProcessor_Base::current_state_text()
@@ -328,10 +389,76 @@ juce::String AudioProcessor_Base::current_state_text()
     return root.toString();
 }
 
-void AudioProcessor_Base::set_state_copy (juce::String const& text)
+juce::String AudioProcessor_Base::read_state_into_copy()
+{
+    auto* params = registry();
+
+    // The mark is taken before the model is read: an edit in between is in the text, and the
+    // copy counts as behind until it is read again, never the other way round.
+    if (params != nullptr)
+        params->take_state_edits();
+
+    State_Copy copy;
+    copy.mark = params != nullptr ? params->state_mark() : 0;
+    copy.time_ms = now_ms();
+    copy.text = current_state_text();
+
+    std::lock_guard<std::mutex> const lock (m_state_lock);
+    m_state_copy = copy;
+    return copy.text;
+}
+
+void AudioProcessor_Base::refresh_state_copy()
+{
+    auto* params = registry();
+
+    if (params == nullptr || m_state_refresh == nullptr || ! has_started() || state_copy().restore_waits)
+        return;
+
+    params->take_state_edits();
+
+    if (params->state_mark() != state_copy().mark)
+        read_state_into_copy();
+}
+
+AudioProcessor_Base::State_Copy AudioProcessor_Base::state_copy()
 {
     std::lock_guard<std::mutex> const lock (m_state_lock);
-    m_state_copy = text;
+    auto copy = m_state_copy;
+    copy.restore_waits = m_pending_restore != nullptr;
+    return copy;
+}
+
+bool AudioProcessor_Base::is_behind (State_Copy const& copy) const
+{
+    auto const* params = registry();
+    return ! copy.restore_waits && params != nullptr && params->state_mark() != copy.mark;
+}
+
+bool AudioProcessor_Base::is_state_copy_current()
+{
+    return ! is_behind (state_copy());
+}
+
+void AudioProcessor_Base::tell_save_from_behind_copy (State_Copy const& copy)
+{
+    auto const text = "Host save: the message thread was busy, so the host got the state as it was at "
+                      + kel_app::App_Base::format_log_time (juce::Time (copy.time_ms))
+                      + "; edits made since then are not in the saved state";
+    m_app->log_msg (text);
+
+    if (auto* hub = m_app->get_hub())
+        hub->add_monitor_message (text, kel_midi::Monitor_Options().forced());
+}
+
+kel_midi::Parameters* AudioProcessor_Base::registry() const
+{
+    return m_app != nullptr ? dynamic_cast<kel_midi::Parameters*> (m_app->get_params()) : nullptr;
+}
+
+juce::int64 AudioProcessor_Base::now_ms() const
+{
+    return m_app->get_platform_layers().clock->now_ms();
 }
 
 bool AudioProcessor_Base::isBusesLayoutSupported (BusesLayout const& layouts) const
@@ -489,7 +616,8 @@ void AudioProcessor_Base::add_host_output (juce::MidiMessage const& message)
 
 // A host's save, on whatever thread the host calls it. With the message thread held (within the
 // bound), the state is read from the model, after whatever the message thread still had to do;
-// otherwise it is the state copy: as the last save read it, or as the build or a restore left it.
+// otherwise it is the state copy, as the last read left it (a save, the build, a restore, or the
+// refresh after edits), and a copy that misses edits says so.
 void AudioProcessor_Base::getStateInformation (juce::MemoryBlock& block)
 {
     if (is_standalone (*this) || m_app == nullptr)
@@ -504,13 +632,21 @@ void AudioProcessor_Base::getStateInformation (juce::MemoryBlock& block)
         if (hold.may_touch_model())
         {
             catch_up();
-            text = current_state_text();
-            set_state_copy (text);
+            text = read_state_into_copy();
         }
         else
         {
-            std::lock_guard<std::mutex> const lock (m_state_lock);
-            text = m_state_copy;
+            auto const copy = state_copy();
+            text = copy.text;
+
+            if (is_behind (copy))
+            {
+                tell_save_from_behind_copy (copy);
+
+                // Read again as soon as the message thread is free.
+                if (m_state_refresh != nullptr)
+                    m_state_refresh->triggerAsyncUpdate();
+            }
         }
     }
     else
@@ -551,13 +687,17 @@ void AudioProcessor_Base::setStateInformation (void const* data, int size)
         {
             catch_up();
             restore_state (*root);
-            set_state_copy (juce::String::fromUTF8 (bytes, (int) length));
+            read_state_into_copy();
         }
         else
         {
+            State_Copy restored;
+            restored.text = juce::String::fromUTF8 (bytes, (int) length);
+            restored.time_ms = now_ms();
+
             {
                 std::lock_guard<std::mutex> const lock (m_state_lock);
-                m_state_copy = juce::String::fromUTF8 (bytes, (int) length);
+                m_state_copy = restored;
                 m_pending_restore = std::move (root);
             }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace kel_app { class AppState; }
+namespace kel_midi { class Parameters; }
 
 namespace kel_audio_app
 {
@@ -35,6 +36,10 @@ public:
     // How long a host's thread waits for the plug-in's message thread (init, getStateInformation,
     // setStateInformation) before it goes on without it.
     static constexpr int k_message_thread_bound_ms = 2000;
+
+    // How long after an edit of what the state holds the message thread reads the state copy
+    // again: the edits of a drag, or of a whole patch, make one read.
+    static constexpr int k_state_refresh_ms = 250;
 
     AudioProcessor_Base();
     ~AudioProcessor_Base() override;
@@ -92,6 +97,11 @@ public:
     // Whether the build went on without the message thread and its start-up still waits for it.
     bool is_start_up_pending() const { return m_start_up.load() == Start_Up::pending; }
 
+    // Whether a save answered from the state copy would hold every edit: nothing the state holds
+    // changed since the copy was read, or the copy is a restored state the message thread has
+    // still to restore. Plug-in builds; any thread.
+    bool is_state_copy_current();
+
     std::atomic<int> m_current_program { 0 };
 
     // Number of processors sharing the process-wide application state.
@@ -122,10 +132,28 @@ private:
         explicit Catch_Up (AudioProcessor_Base& owner) : m_owner (owner) {}
         ~Catch_Up() override { cancelPendingUpdate(); }
 
-        void handleAsyncUpdate() override { m_owner.catch_up(); }
+        // Then the state copy takes the edits made while the message thread was away.
+        void handleAsyncUpdate() override
+        {
+            m_owner.catch_up();
+            m_owner.refresh_state_copy();
+        }
 
     private:
         AudioProcessor_Base& m_owner;
+    };
+
+    class State_Refresh;
+
+    // The plug-in's state as it was last read: its text, the wall-clock time of the read and the
+    // registry's state mark then (Parameters::state_mark); and whether it is a restored state
+    // the message thread has still to restore (then it is the state the instance is to have).
+    struct State_Copy
+    {
+        juce::String text;
+        juce::int64 time_ms = 0;
+        juce::uint64 mark = 0;
+        bool restore_waits = false;
     };
 
     // Runs what waits for the message thread: the start-up's pushes, then a restored state. The
@@ -135,21 +163,38 @@ private:
     void finish_start_up();
     void restore_state (juce::XmlElement const& root);
     juce::String current_state_text();
-    void set_state_copy (juce::String const& text);
+    // Makes the watcher of the registry's state edits (plug-in builds, once the model is built).
+    void watch_state();
+    // Reads the state from the model into the copy and returns it; the registry's edits count
+    // from here. The message thread, or a thread holding it (or building the model).
+    juce::String read_state_into_copy();
+    // After edits of what the state holds: reads the copy again unless the state mark shows it
+    // holds them already. Nothing while the start-up or a restore waits for the message thread
+    // (catch_up reads it then). Message thread.
+    void refresh_state_copy();
+    State_Copy state_copy();
+    bool is_behind (State_Copy const& copy) const;
+    // A save answered from a copy that misses edits says so, in the log and the MIDI monitor,
+    // with the time of the copy. Any thread.
+    void tell_save_from_behind_copy (State_Copy const& copy);
+    kel_midi::Parameters* registry() const;
+    juce::int64 now_ms() const;
 
     std::atomic<bool> m_has_loaded_state { false };
     std::atomic<Start_Up> m_start_up { Start_Up::not_built };
     bool m_window_waits = false;              // the window's build waits for the start-up; message thread
 
-    // The plug-in's state as a host's save last got it (or as the build or a restore left it):
-    // what a save gets while the message thread is busy. It is read only when a host asks for it
-    // or hands one over: a read of the model has effects of its own (the open editor's values are
-    // written into the edit buffer), so it is not read behind the musician's back. And a restore
-    // the message thread still has to do. Both guarded by m_state_lock, held only to copy or swap
-    // them, never while the model is read.
+    // The plug-in's state as it was last read (by a host's save, the build, a restore, or the
+    // refresh that follows edits of what it holds): what a save gets while the message thread is
+    // busy. And a restore the message thread still has to do. Both guarded by m_state_lock, held
+    // only to copy or swap them, never while the model is read.
     std::mutex m_state_lock;
-    juce::String m_state_copy;
+    State_Copy m_state_copy;
     std::unique_ptr<juce::XmlElement> m_pending_restore;
+    // The watcher of the registry's state edits (plug-in builds): made by the build, on the thread
+    // that builds, before a host may save; asked for a read by a save on the host's thread; let go
+    // by the destructor once no other thread sets a value.
+    std::unique_ptr<State_Refresh> m_state_refresh;
 
     Catch_Up m_catch_up { *this };
     bool m_holds_global_state = false;

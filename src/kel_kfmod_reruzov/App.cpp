@@ -29,6 +29,34 @@ namespace
         if (auto* global = kel_app::AppState::m_p_instance)
             global->xml_ext_check = on;
     }
+
+    // What a store of the state writes into a part's edit buffer (its values, texts, name and XY
+    // entries, its V-Macro names and loaded mark), put back when the store is done. A Reruzov
+    // patch carries no motion or sequence data for the window to write. The thread that stores.
+    class Kept_Edit_Buffer
+    {
+    public:
+        explicit Kept_Edit_Buffer (kel_midi::Preset& patch)
+            : m_patch (patch), m_data (patch.get_data()), m_vmacro_names (patch.vmacro_names), m_loaded (patch.loaded)
+        {
+        }
+
+        ~Kept_Edit_Buffer()
+        {
+            m_patch.set_data (m_data);
+            m_patch.vmacro_names = m_vmacro_names;
+            m_patch.loaded = m_loaded;
+        }
+
+        Kept_Edit_Buffer (Kept_Edit_Buffer const&) = delete;
+        Kept_Edit_Buffer& operator= (Kept_Edit_Buffer const&) = delete;
+
+    private:
+        kel_midi::Preset& m_patch;
+        kel_midi::Preset::PresetData const m_data;
+        juce::StringArray const m_vmacro_names;
+        bool const m_loaded;
+    };
 }
 
 // Makes the patches of slots first to end - 1 on its own thread, then hands them to the message
@@ -264,7 +292,9 @@ void App::store_current_state (juce::XmlElement& state)
             continue;
 
         // The part as it sounds now, whether or not an editor is open: a host usually saves
-        // its project with the plug-in's window closed. A copy leaves the editor's dirty marks.
+        // its project with the plug-in's window closed. A copy leaves the editor's dirty marks,
+        // and the edit buffer is itself again once the part is written.
+        Kept_Edit_Buffer const kept (*patch);
         patch->clear_values();
         patch->save_gui (part, kel_midi::Preset::Save::keep_stored);
 
@@ -290,6 +320,16 @@ void App::store_current_state (juce::XmlElement& state)
         store_instance_state (state);
         store_favourites_state (state);
     }
+}
+
+bool App::state_holds (kel_midi::Parameter const& p) const
+{
+    // A part's patch element keeps its values that take part in bulk operations, and its name;
+    // the other texts stay out of it.
+    if (is_part_parameter (p))
+        return p.sysex_type == kel_midi::SysexType::name || (p.in_bulk_a && p.sysex_type != kel_midi::SysexType::text);
+
+    return p.host_param != nullptr;
 }
 
 bool App::is_part_parameter (kel_midi::Parameter const& p)

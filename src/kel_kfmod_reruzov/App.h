@@ -34,7 +34,12 @@ public:
     // the parameters), and the instance's ports. The restore puts the parts back into the
     // parameters and the host's parameters, and sends them to the device with
     // Restore::patches.
+    // A store leaves the edit buffers as they were: reading the state is no edit, and the first
+    // part's edit buffer is the browser's and the audition's scratch patch too.
     void store_current_state (juce::XmlElement& state) override;
+    // What store_current_state writes: a part's values that its patch element keeps and its name,
+    // and the host values outside the parts.
+    bool state_holds (kel_midi::Parameter const& p) const override;
     bool restore_current_state (juce::XmlElement const& state, Restore what) override;
     // Synth 2's EQ high gain moves its slider, so the value takes the control's path.
     bool host_update (kel_app::Parameter_Interface& parameter, double normalised) override;

@@ -537,18 +537,18 @@ TEST_F (ReruzovHostTest, AnInstanceBuiltOffTheMessageThreadMakesItsStartUpPushes
 // A host that serves the plug-in's calls into it (performEdit and beginEdit of a queued push,
 // restartComponent) on its UI thread, and makes its own calls into the plug-in (a new instance's
 // build, a state save and restore) from that same thread. While the plug-in's message thread is
-// inside a call the UI thread has to serve, a call from the UI thread must not wait for the
-// message thread: it returns within its bound, and what it could not do then is done once the
-// message thread is free.
+// inside a call the UI thread has to serve, or in a long job of its own, a call from the UI
+// thread must not wait for the message thread: it returns within its bound, and what it could
+// not do then is done once the message thread is free.
 
-// The plug-in's call into the host that keeps its message thread waiting.
-enum class Host_Call { perform_edit, begin_edit, restart_component };
+// What keeps the plug-in's message thread busy: its call into the host, or a long job.
+enum class Busy_With { perform_edit, begin_edit, restart_component, long_job };
 
 // A host's wrapper that, once armed, stays inside the first call of the armed kind the plug-in
-// makes on its message thread until the host's UI thread (the armed work, run on a thread of its
-// own) has done its work, as a host serving the call on that thread would; failing that, until
-// k_ui_limit_ms have passed, so that a plug-in that waits for its message thread fails the test
-// instead of hanging it.
+// makes on its message thread (or in the long job run_long_job starts there) until the host's
+// UI thread (the armed work, run on a thread of its own) has done its work, as a host serving
+// the call on that thread would; failing that, until k_ui_limit_ms have passed, so that a
+// plug-in that waits for its message thread fails the test instead of hanging it.
 class Busy_Host : public juce::AudioProcessorListener
 {
 public:
@@ -557,15 +557,18 @@ public:
 
     ~Busy_Host() override { finish(); }
 
-    void arm (Host_Call call, std::function<void()> ui_work)
+    void arm (Busy_With busy, std::function<void()> ui_work)
     {
-        m_armed = call;
+        m_armed = busy;
         m_ui_work = std::move (ui_work);
     }
 
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { serve (Host_Call::perform_edit); }
-    void audioProcessorChanged (juce::AudioProcessor*, ChangeDetails const&) override { serve (Host_Call::restart_component); }
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { serve (Host_Call::begin_edit); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { serve (Busy_With::perform_edit); }
+    void audioProcessorChanged (juce::AudioProcessor*, ChangeDetails const&) override { serve (Busy_With::restart_component); }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { serve (Busy_With::begin_edit); }
+
+    // A long job on the message thread, which ends with the UI thread's work. Message thread.
+    void run_long_job() { serve (Busy_With::long_job); }
 
     bool served() const { return m_served; }
 
@@ -584,9 +587,9 @@ public:
     }
 
 private:
-    void serve (Host_Call call)
+    void serve (Busy_With busy)
     {
-        if (m_armed != call || ! juce::MessageManager::existsAndIsCurrentThread())
+        if (m_armed != busy || ! juce::MessageManager::existsAndIsCurrentThread())
             return;
 
         m_armed.reset();
@@ -604,7 +607,7 @@ private:
         m_done_inside = m_ui_ended.wait_for (lock, std::chrono::milliseconds (k_ui_limit_ms), [this] { return m_ui_done.load(); });
     }
 
-    std::optional<Host_Call> m_armed;     // message thread
+    std::optional<Busy_With> m_armed;     // message thread
     std::function<void()> m_ui_work;
     std::thread m_ui;
     std::mutex m_lock;                    // guards the end of the UI thread's work with m_ui_ended
@@ -629,11 +632,15 @@ protected:
         processor.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
     }
 
-    // Makes the plug-in's message thread call into the host as it does of itself: a queued push
-    // of instance's Cutoff (a gesture begun, the value, the gesture ended), or a restart request.
-    static void call_into_host (kel_kf::Reruzov::AudioProcessor& instance, Host_Call call, int value)
+    // Keeps the plug-in's message thread busy: in a call into the host, as it makes them of
+    // itself (a queued push of instance's Cutoff: a gesture begun, the value, the gesture ended;
+    // or a restart request), or in host's long job.
+    static void keep_busy (kel_kf::Reruzov::AudioProcessor& instance, Busy_Host& host, Busy_With busy, int value)
     {
-        if (call == Host_Call::restart_component)
+        if (busy == Busy_With::long_job)
+            return host.run_long_job();
+
+        if (busy == Busy_With::restart_component)
         {
             instance.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
             return;
@@ -647,14 +654,15 @@ protected:
 
 struct Busy_Case
 {
-    Host_Call call;
+    Busy_With busy;
     char const* what;
 };
 
 Busy_Case const k_busy_cases[] = {
-    { Host_Call::perform_edit, "inside performEdit of a queued push" },
-    { Host_Call::begin_edit, "inside beginEdit of a queued push" },
-    { Host_Call::restart_component, "inside restartComponent" },
+    { Busy_With::perform_edit, "inside performEdit of a queued push" },
+    { Busy_With::begin_edit, "inside beginEdit of a queued push" },
+    { Busy_With::restart_component, "inside restartComponent" },
+    { Busy_With::long_job, "in a long job" },
 };
 
 // A second instance built on the host's UI thread: the build returns within its bound, and once
@@ -673,7 +681,7 @@ TEST_F (BusyHostTest, AnInstanceBuiltWhileTheMessageThreadWaitsForTheHostStartsO
         Parameter* cutoff = nullptr;
         first.addListener (&host);
 
-        host.arm (c.call, [&] {
+        host.arm (c.busy, [&] {
             second.init();
             second.addListener (&ears);
             cutoff = hub_of (second).get_params()->get_param_ ("/s1/filter/cutoff");
@@ -682,7 +690,7 @@ TEST_F (BusyHostTest, AnInstanceBuiltWhileTheMessageThreadWaitsForTheHostStartsO
                 hub_of (second).queue_host_push (*cutoff, 99, kel_midi::MIDIProcessor::Host_Push::value);
         });
 
-        call_into_host (first, c.call, 10);
+        keep_busy (first, host, c.busy, 10);
         first.removeListener (&host);
         ASSERT_TRUE (host.served()) << "the plug-in never made the call";
         EXPECT_TRUE (host.done_inside_the_call()) << "the build waited for the busy message thread";
@@ -723,8 +731,9 @@ TEST_F (BusyHostTest, SaveAndRestoreWhileTheMessageThreadWaitsForTheHostKeepTheP
 
     instance.add_listener (&restored);
 
-    // beginEdit keeps the message thread as performEdit does; a value and a restart request do.
-    for (auto const& c : { k_busy_cases[0], k_busy_cases[2] })
+    // beginEdit keeps the message thread as performEdit does; a value, a restart request and a
+    // long job do.
+    for (auto const& c : { k_busy_cases[0], k_busy_cases[2], k_busy_cases[3] })
     {
         SCOPED_TRACE (c.what);
         auto const before = state_of (instance);
@@ -739,13 +748,13 @@ TEST_F (BusyHostTest, SaveAndRestoreWhileTheMessageThreadWaitsForTheHostKeepTheP
         Busy_Host host;
         juce::String saved, saved_after_restore;
         instance.addListener (&host);
-        host.arm (c.call, [&] {
+        host.arm (c.busy, [&] {
             saved = state_of (instance);
             set_state (instance, restore);
             saved_after_restore = state_of (instance);
         });
 
-        call_into_host (instance, c.call, 20);
+        keep_busy (instance, host, c.busy, 20);
         instance.removeListener (&host);
         ASSERT_TRUE (host.served()) << "the plug-in never made the call";
         EXPECT_TRUE (host.done_inside_the_call()) << "a state call waited for the busy message thread";
@@ -764,6 +773,121 @@ TEST_F (BusyHostTest, SaveAndRestoreWhileTheMessageThreadWaitsForTheHostKeepTheP
     }
 
     instance.remove_listener (&restored);
+}
+
+// A save on the host's UI thread while the message thread is busy, after an edit of synth 1's
+// Cutoff. Where the message thread had its turn between the edit and the busy spell, the copy
+// was read again: the saved state holds the edit and nothing is said. Where it went busy
+// straight after the edit, the save gets the copy read before it, and the log and the MIDI
+// monitor say so with the time of that copy; unless the edit was set back, and the copy holds
+// what a read would. Once the thread is free the copy takes the edit.
+TEST_F (BusyHostTest, ASaveFromTheCopyHoldsTheEditsReadBeforeTheBusySpellAndSaysWhenItMissesOne)
+{
+    auto& instance = make_processor (juce::AudioProcessor::wrapperType_VST3);
+    auto& clock = *m_clock;
+    auto& hub = hub_of (instance);
+    auto& cutoff = *hub.get_params()->get_param_ ("/s1/filter/cutoff");
+    auto const log = instance.get_app()->get_platform_layers().paths->log_file();
+
+    // Synth 1's Cutoff as the saved state holds it (stored under the first part's names).
+    auto const saved_cutoff = [] (juce::String const& text)
+    {
+        auto const xml = juce::parseXML (text);
+        auto const* part = xml != nullptr ? xml->getChildByName ("current_state_0") : nullptr;
+        auto const* values = part != nullptr ? part->getChildByName ("Parameters") : nullptr;
+        return values != nullptr ? values->getIntAttribute ("Filter_Cutoff", -1) : -2;
+    };
+
+    // The monitor's newest entry, and its entries after that one that name a save from the copy.
+    auto const last_serial = [&hub]
+    {
+        auto const all = hub.get_monitor_messages();
+        return all.empty() ? juce::uint64 { 0 } : all.back().serial;
+    };
+
+    auto const monitor_lines_after = [&hub] (juce::uint64 serial)
+    {
+        juce::StringArray lines;
+
+        for (auto const& m : hub.get_monitor().changes_since (serial).added)
+            if (m.text.startsWith ("Host save:"))
+                lines.add (m.text);
+
+        return lines;
+    };
+
+    juce::Time const copy_time (2026, 1, 9, 9, 5, 7, 42);
+    juce::Time const save_time (2026, 1, 9, 9, 5, 9, 500);
+    juce::String const said = "Host save: the message thread was busy, so the host got the state as it was at "
+                              "9:05:07.042; edits made since then are not in the saved state";
+
+    struct Case
+    {
+        char const* what;
+        std::vector<int> edits;   // Cutoff's values after the copy's, in turn
+        bool turn_after_edits;    // the message thread runs its queue before the busy spell
+        int saved;                // Cutoff in the saved state
+        char const* log_time;     // the time the log gives the line it gains; none: no line
+    };
+
+    Case const cases[] = {
+        { "the copy read after the edit", { 91 }, true, 91, nullptr },
+        { "the copy read before the edit", { 91 }, false, 37, "9:05:09.500 " },
+        { "an edit set back before the copy's read", { 91, 37 }, false, 37, nullptr },
+    };
+
+    for (auto const& busy : { k_busy_cases[2], k_busy_cases[3] })
+    {
+        for (auto const& c : cases)
+        {
+            SCOPED_TRACE (juce::String (busy.what) + ", " + c.what);
+
+            // The copy holds Cutoff 37, read at 9:05:07.042.
+            clock.set (copy_time);
+            cutoff.set_val (37, kel_midi::Set::notify_dirty);
+            ASSERT_TRUE (kf_test::pump_until ([&] { return instance.is_state_copy_current(); }));
+
+            clock.set (save_time);
+
+            for (auto const value : c.edits)
+                cutoff.set_val (value, kel_midi::Set::notify_dirty);
+
+            if (c.turn_after_edits)
+                ASSERT_TRUE (kf_test::pump_until ([&] { return instance.is_state_copy_current(); }));
+
+            auto const log_before = log.loadFileAsString().length();
+            auto const monitor_before = last_serial();
+            Busy_Host host;
+            juce::String saved;
+            instance.addListener (&host);
+            host.arm (busy.busy, [&] { saved = state_of (instance); });
+            keep_busy (instance, host, busy.busy, 0);
+            instance.removeListener (&host);
+            ASSERT_TRUE (host.served()) << "the message thread was never busy";
+            EXPECT_TRUE (host.done_inside_the_call()) << "the save waited for the busy message thread";
+            host.finish();
+
+            EXPECT_EQ (saved_cutoff (saved), c.saved) << saved;
+
+            // The log only grows: what it gained is after its old length.
+            auto const log_gained = log.loadFileAsString().substring (log_before);
+            auto const monitor_gained = monitor_lines_after (monitor_before);
+
+            if (c.log_time == nullptr)
+            {
+                EXPECT_FALSE (log_gained.contains ("Host save:")) << log_gained;
+                EXPECT_EQ (monitor_gained.joinIntoString ("\n"), "");
+            }
+            else
+            {
+                EXPECT_TRUE (log_gained.contains (juce::String (c.log_time) + said + "\n")) << log_gained;
+                EXPECT_EQ (monitor_gained.joinIntoString ("\n"), said);
+            }
+
+            // The message thread is free: the copy takes the edit.
+            ASSERT_TRUE (kf_test::pump_until ([&] { return instance.is_state_copy_current(); }));
+        }
+    }
 }
 
 //==============================================================================

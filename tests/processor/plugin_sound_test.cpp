@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <tuple>
 
 namespace
@@ -183,6 +184,62 @@ TEST_F (PluginSoundTest, StateHoldsBothPartsAsTheySoundWithoutAnEditor)
 
     // Part 2 at its defaults but for its cutoff: nothing else is written for it.
     EXPECT_EQ (xml->getChildByName ("current_state_1")->getChildByName ("Parameters")->getNumAttributes(), 1);
+}
+
+// Reading the state is no edit: a host's save, and the state copy's read after an edit, leave
+// both edit buffers as they were, where the browser's or the audition's scratch patch may be.
+TEST_F (PluginSoundTest, ReadingTheStateLeavesTheEditBuffersAsTheyWere)
+{
+    auto& processor = make_plugin();
+    kf_test::pump_pending();
+    auto* bank = dynamic_cast<kel_midi::Presets*> (processor.get_app()->get_presets());
+    ASSERT_NE (bank, nullptr);
+    auto& cutoff = param (processor, "/s1/filter/cutoff");
+
+    // What a patch file put into each: a name, and a value the parts do not have.
+    std::vector<kel_midi::Preset*> buffers;
+
+    for (int part = 0; part < 2; ++part)
+    {
+        buffers.push_back (dynamic_cast<kel_midi::Preset*> (bank->get_temp_preset (part)));
+        ASSERT_NE (buffers.back(), nullptr);
+        buffers.back()->set_name ("Auditioned " + juce::String (part + 1), kel_midi::Preset::Rename::name_only);
+        buffers.back()->set_val ("/s1/filter/res", 11 + part, false);
+    }
+
+    std::vector<kel_midi::Preset::PresetData> const before { buffers[0]->get_data(), buffers[1]->get_data() };
+
+    struct Case
+    {
+        char const* what;
+        std::function<void()> read;
+    };
+
+    Case const cases[] = {
+        { "a host's save", [&] { state_of (processor); } },
+        { "the copy's read after an edit", [&]
+          {
+              cutoff.set_val (cutoff.val == 40 ? 41 : 40, kel_midi::Set::notify_dirty);
+              ASSERT_FALSE (processor.is_state_copy_current());
+              ASSERT_TRUE (kf_test::pump_until ([&] { return processor.is_state_copy_current(); }));
+          } },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.read();
+
+        for (size_t part = 0; part < 2; ++part)
+        {
+            SCOPED_TRACE (part);
+            auto const after = buffers[part]->get_data();
+            EXPECT_EQ (after.name, before[part].name);
+            EXPECT_TRUE (after.values == before[part].values) << "res " << buffers[part]->get_val ("/s1/filter/res");
+            EXPECT_TRUE (after.texts == before[part].texts);
+            EXPECT_TRUE (after.xy_slots == before[part].xy_slots);
+        }
+    }
 }
 
 // A DAW creates the instance, hands it the state and sets its values, in either order, often

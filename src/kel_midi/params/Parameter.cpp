@@ -267,6 +267,11 @@ void Parameter::notify_dirty()
         owner->notify_dirty_state (*this);
 }
 
+void Parameter::note_state_edit() const noexcept
+{
+    owner->note_state_edit (*this);
+}
+
 void Parameter::set_dirty_mark (bool now_dirty)
 {
     dirty = now_dirty;
@@ -329,6 +334,9 @@ bool Parameter::set_val (juce::String const& text, Set how)
 
     if (! changed)
         return false;
+
+    if (owner != nullptr)
+        owner->note_state_text_edit (*this);
 
     if (how == Set::notify_dirty)
         notify_dirty();

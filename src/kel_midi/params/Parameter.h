@@ -188,7 +188,13 @@ public:
         if (auto* hook = store_hook.load (std::memory_order_relaxed))
             hook (*this, value);
 
-        return val.exchange ({ value, by }).value;
+        auto const previous = val.exchange ({ value, by }).value;
+
+        // After the store, so that the state copy's read, once told, finds the value.
+        if (owner != nullptr)
+            note_state_edit();
+
+        return previous;
     }
 
     // Tests only: called in every raw set just before its store, on the setting thread, with the
@@ -417,6 +423,10 @@ public:
     Relaxed<bool> from_midi_echo { false };
     Relaxed<bool> set_by_host { false };   // the host set it (not an echo of a push of ours)
     Relaxed<juce::int64> last_midi_time { 0 };
+    // A plug-in host's saved state holds its value (or, for a name, its text): its edits tell the
+    // registry's state watcher (Parameters::hold_in_state). Set on the thread that builds the
+    // set, read by whichever thread sets the value.
+    Relaxed<bool> held_by_state { false };
 
     juce::String key;
     juce::String osc_address;
@@ -556,6 +566,8 @@ private:
     int range_low() const;
     int range_high() const;
     void notify_dirty();
+    // Tells the registry that the value was set (Parameters::note_state_edit). Any thread.
+    void note_state_edit() const noexcept;
     // Stores the dirty mark and shows it on the bound control.
     void set_dirty_mark (bool now_dirty);
 

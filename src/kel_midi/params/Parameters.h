@@ -38,7 +38,8 @@ enum class Send_Flags : unsigned;   // the hub's send flags (MIDIProcessor.h)
 // templates, derives their names, and finds them again by key, name, index and prefix.
 //
 // Threads: filled on one thread at start-up; afterwards its maps are only read, from any
-// thread. The display-update queue has its own lock.
+// thread. The display-update queue has its own lock, and so has the list of the parameters a
+// host's saved state holds.
 class Parameters : public kel_app::Parameters_Interface,
                    public kel_app::Mapping_Interface,
                    public kel_app::Storage_Base,
@@ -229,6 +230,44 @@ public:
     // values. With send the device hears each value that changed. The host hears them with
     // the next push; performance controls, which follow no push, are handed to it here.
     void restore_host_values (juce::XmlElement const& element, Value_Store const& keep, bool send);
+
+    // ---- What tells that a plug-in host's saved state changed (Parameters_Host.cpp)
+
+    // Told that a parameter the saved state holds was set since the watcher's last look
+    // (take_state_edits): once, on the thread of the edit, however many edits follow before the
+    // next look. It must not block or wait for another thread.
+    class State_Watcher
+    {
+    public:
+        virtual ~State_Watcher() = default;
+        virtual void state_edited() = 0;
+    };
+
+    // Marks the parameters whose values (or name texts) the saved state holds, holds says which;
+    // the rest are no longer held. On the thread that builds the set, again after each rebuild.
+    void hold_in_state (std::function<bool (Parameter const&)> const& holds);
+    // The watcher told of the held parameters' edits (null: none). It is told of the first edit
+    // after this call. Message thread, or the thread that builds while it holds it; the watcher
+    // outlives its registration.
+    void set_state_watcher (State_Watcher* watcher);
+    // A parameter's value was set: the first set of a held one since the last look tells the
+    // watcher. Any thread; one relaxed load while the watcher has not looked again, so that a
+    // whole patch costs little more than its values.
+    void note_state_edit (Parameter const& p) noexcept
+    {
+        if (! m_state_edit_told.load (std::memory_order_relaxed))
+            tell_state_edit (p);
+    }
+    // A parameter's text was set: a held one's is counted, since state_mark reads no text, and
+    // noted. Any thread.
+    void note_state_text_edit (Parameter const& p) noexcept;
+    // The watcher's look: the next edit tells it again. Any thread.
+    void take_state_edits() noexcept { m_state_edit_told = false; }
+    // A number that follows what the held parameters carry: their values and the count of their
+    // text edits. Equal marks mean the same values and no text edit between them (a value set
+    // and set back included: the state holds the same then). Any thread; it takes only
+    // m_state_held_lock.
+    juce::uint64 state_mark() const;
 
     // Position k: the parameter behind host parameter k (placeholders included).
     std::vector<Parameter*> host_params;
@@ -613,9 +652,22 @@ private:
     Parameter* remote_target (Parameter& p, float fraction, Set_By by);
     void send_host_change (Parameter& p, float fraction, bool recent);
     bool follows_host_pushes (Parameter const& p) const;
+    void tell_state_edit (Parameter const& p) noexcept;
     int m_host_free_slots = 0;                                      // message thread
     bool m_host_state_arrived = false;                              // message thread
     std::vector<std::unique_ptr<Parameter>> m_host_placeholders;    // message thread
+
+    // The saved state's watch. The held parameters are listed apart from the set, which a rebuild
+    // empties: state_mark reads them on a host's thread while the message thread may be inside a
+    // call into that host, holding m_mutex. m_state_held_lock guards m_state_held only, held
+    // while the list is replaced or read, never while anything is called.
+    mutable std::mutex m_state_held_lock;
+    std::vector<Parameter*> m_state_held;
+    std::atomic<State_Watcher*> m_state_watcher { nullptr };
+    // Whether the watcher has been told since its last look: set by the first edit after it,
+    // cleared by the look. True while no one watches, so that edits cost one load then.
+    std::atomic<bool> m_state_edit_told { true };
+    Relaxed<juce::uint64> m_state_text_edits { 0 };
 
     // Steps of rand and morph (Parameters_Rand.cpp).
     struct Rand_Sources;

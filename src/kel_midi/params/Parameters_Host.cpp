@@ -9,6 +9,7 @@
 #include "kel_app/SettingsText.h"
 #include "kel_midi/MIDIProcessor.h"
 
+#include <unordered_set>
 #include <utility>
 
 namespace kel_midi
@@ -514,6 +515,81 @@ void Parameters::hand_to_host (Parameter& p, int value)
         return;
 
     Host_Gesture::send (p, fraction);
+}
+
+//==============================================================================
+// What tells that a plug-in host's saved state changed
+
+void Parameters::hold_in_state (std::function<bool (Parameter const&)> const& holds)
+{
+    std::vector<Parameter*> held;
+
+    for (auto* p : params)
+    {
+        if (p == nullptr)
+            continue;
+
+        p->held_by_state = holds (*p);
+
+        if (p->held_by_state)
+            held.push_back (p);
+    }
+
+    std::unordered_set<Parameter const*> const now_held (held.begin(), held.end());
+    std::lock_guard<std::mutex> const lock (m_state_held_lock);
+
+    // A parameter of an earlier set is held no more: its edits are no longer the state's.
+    for (auto* p : m_state_held)
+        if (now_held.count (p) == 0)
+            p->held_by_state = false;
+
+    m_state_held.swap (held);
+}
+
+void Parameters::set_state_watcher (State_Watcher* watcher)
+{
+    m_state_watcher = watcher;
+    m_state_edit_told = watcher == nullptr;
+}
+
+void Parameters::tell_state_edit (Parameter const& p) noexcept
+{
+    // Only the first edit of a held parameter since the look tells: the exchange lets one thread
+    // through.
+    if (! p.held_by_state || m_state_edit_told.exchange (true))
+        return;
+
+    if (auto* watcher = m_state_watcher.load())
+        watcher->state_edited();
+}
+
+void Parameters::note_state_text_edit (Parameter const& p) noexcept
+{
+    if (! p.held_by_state)
+        return;
+
+    m_state_text_edits.fetch_add (1);
+    note_state_edit (p);
+}
+
+juce::uint64 Parameters::state_mark() const
+{
+    // FNV-1a over the values in list order, then the text edits' count.
+    constexpr juce::uint64 prime = 0x100000001b3ull;
+    juce::uint64 mark = 0xcbf29ce484222325ull;
+    auto const mix = [&mark] (juce::uint64 word) { mark = (mark ^ word) * prime; };
+
+    {
+        std::lock_guard<std::mutex> const lock (m_state_held_lock);
+
+        for (auto const* p : m_state_held)
+            mix (static_cast<std::uint32_t> (p->val.load()));
+
+        mix (m_state_held.size());
+    }
+
+    mix (m_state_text_edits.load());
+    return mark;
 }
 
 } // namespace kel_midi
