@@ -11,6 +11,7 @@
 #include <limits>
 #include <poll.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -132,6 +133,21 @@ namespace
         }
     }
 
+    // The C library refuses the signals it keeps for its threads, but a program that ignored one
+    // (a sanitizer's runtime does) would hand that on through exec: the kernel is asked directly.
+    void default_to_kernel (int signal)
+    {
+        struct Kernel_Action
+        {
+            void (*handler) (int);
+            unsigned long flags;
+            void (*restorer)();
+            unsigned long mask;
+        } fresh { SIG_DFL, 0, nullptr, 0 };
+
+        ::syscall (SYS_rt_sigaction, signal, &fresh, nullptr, sizeof (fresh.mask));
+    }
+
     // The starter: every signal as a fresh program has it, none blocked.
     void reset_signals()
     {
@@ -140,7 +156,8 @@ namespace
         ::sigemptyset (&fresh.sa_mask);
 
         for (int signal = 1; signal < NSIG; ++signal)
-            ::sigaction (signal, &fresh, nullptr);   // SIGKILL, SIGSTOP and the C library's own refuse
+            if (::sigaction (signal, &fresh, nullptr) != 0 && signal != SIGKILL && signal != SIGSTOP)
+                default_to_kernel (signal);
 
         sigset_t none;
         ::sigemptyset (&none);
