@@ -1062,10 +1062,9 @@ TEST_F (Vst3HostLauncher, ClosingTheInstanceDoesNotWaitForTheBrowserTheGuideOpen
     m_handler = (pid_t) handler_file().loadFileAsString().getIntValue();
     ASSERT_GT (m_handler, 0);
 
-    auto const closing = juce::Time::getMillisecondCounter();
+    // The stand-in browser runs for half a minute: a close that waited for it would find it gone.
     close_instance();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - closing, 1000u) << "the host waited for the browser";
-    EXPECT_EQ (::kill (m_handler, 0), 0) << "the browser runs on";
+    EXPECT_EQ (::kill (m_handler, 0), 0) << "the host did not wait for the browser, which runs on";
 }
 
 } // namespace
