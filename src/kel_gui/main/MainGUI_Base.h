@@ -357,6 +357,7 @@ public:
     void set_scale_factor (float scale, bool resize);
     void update_window_size() override;
     std::pair<int, int> get_window_size() const override;
+    void close_modal_parts() override;
     void set_window_size (int w, int h, bool = false, bool = false);
     void show_full_screen (bool on);
     void zoom_updated (float) override;
