@@ -1074,19 +1074,22 @@ protected:
         ASSERT_NE (shown.modal(), nullptr) << "no box opened";
         ASSERT_TRUE (shows (shown, box)) << "another box opened: " << shown.modal()->kind;
 
-        // A name typed into the name box, which its Cancel must not keep.
         if (box == Box::name)
-        {
-            auto const field = wait_for ([] (Layout const& l) { auto const* f = l.with_name ("text", "TextEditor");
-                                                                return f != nullptr && f->has_flag ("focus"); });
-            ASSERT_NE (field.with_name ("text", "TextEditor"), nullptr);
-            ASSERT_TRUE (field.with_name ("text", "TextEditor")->has_flag ("focus")) << "the name box's field has not the keys";
-            screen().type (typed_name);
-            auto const typed = wait_for ([] (Layout const& l) { auto const* f = l.with_name ("text", "TextEditor");
-                                                                return f != nullptr && f->text == typed_name; });
-            ASSERT_NE (typed.with_name ("text", "TextEditor"), nullptr);
-            ASSERT_EQ (typed.with_name ("text", "TextEditor")->text, typed_name);
-        }
+            ASSERT_NO_FATAL_FAILURE (type_a_name());
+    }
+
+    // A name typed into the name box, once its field has the keys: its Cancel must not keep it.
+    void type_a_name()
+    {
+        auto const field = wait_for ([] (Layout const& l) { auto const* f = l.with_name ("text", "TextEditor");
+                                                            return f != nullptr && f->has_flag ("focus"); });
+        ASSERT_NE (field.with_name ("text", "TextEditor"), nullptr);
+        ASSERT_TRUE (field.with_name ("text", "TextEditor")->has_flag ("focus")) << "the name box's field has not the keys";
+        screen().type (typed_name);
+        auto const typed = wait_for ([] (Layout const& l) { auto const* f = l.with_name ("text", "TextEditor");
+                                                            return f != nullptr && f->text == typed_name; });
+        ASSERT_NE (typed.with_name ("text", "TextEditor"), nullptr);
+        ASSERT_EQ (typed.with_name ("text", "TextEditor")->text, typed_name);
     }
 
     // Whether the layout shows the box (modal or not: an owner may leave it showing when its
@@ -1156,18 +1159,22 @@ protected:
         ASSERT_NE (part, nullptr);
         EXPECT_NE (part->getStringAttribute ("name"), typed_name) << "the name box's Cancel kept the name";
 
-        // The edit stays, and the guard asks again: its question did not stay open out of sight.
         if (box == Box::question)
-        {
-            EXPECT_EQ (shown ("Res"), res_before) << "the question's Cancel dropped the edit";
-            ASSERT_NO_FATAL_FAILURE (press_bar_button ("+"));
-            auto const asked = wait_for ([] (Layout const& m) { return m.modal() != nullptr; });
-            ASSERT_NE (asked.modal(), nullptr) << "\"+\" asks nothing after the edit";
-            screen().key ("Escape");
-            auto const answered = wait_for ([] (Layout const& m) { return m.modal() == nullptr; });
-            EXPECT_EQ (answered.modal(), nullptr) << "Escape left the question open";
-            m_record.take();
-        }
+            ASSERT_NO_FATAL_FAILURE (expect_the_guard_asks_again (res_before));
+    }
+
+    // The edit the question was about stays, and the guard asks again: its question did not stay
+    // open out of sight. Escape answers it.
+    void expect_the_guard_asks_again (int res_before)
+    {
+        EXPECT_EQ (shown ("Res"), res_before) << "the question's Cancel dropped the edit";
+        ASSERT_NO_FATAL_FAILURE (press_bar_button ("+"));
+        auto const asked = wait_for ([] (Layout const& m) { return m.modal() != nullptr; });
+        ASSERT_TRUE (asked.modal() != nullptr && shows (asked, Box::question)) << "\"+\" asks nothing after the edit";
+        screen().key ("Escape");
+        auto const answered = wait_for ([] (Layout const& m) { return m.modal() == nullptr; });
+        EXPECT_EQ (answered.modal(), nullptr) << "Escape left the question open";
+        m_record.take();
     }
 
     static constexpr char const* typed_name = "Lost Name";
