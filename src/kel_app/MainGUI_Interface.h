@@ -125,6 +125,11 @@ public:
     virtual void update_window_size() = 0;
     // Width and height.
     virtual std::pair<int, int> get_window_size() const = 0;
+    // The editor the window stands in is going (a host closed it): every modal part of the
+    // window (a combo's grid, the audition, a colour picker, a section's list) closes as if
+    // cancelled, so that none blocks input meanwhile or shows again with the next editor.
+    // Message thread.
+    virtual void close_modal_parts() = 0;
 };
 
 KEL_APP_FLAGS (MainGUI_Interface::Dirty_Refresh)

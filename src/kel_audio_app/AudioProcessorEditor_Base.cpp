@@ -1,7 +1,9 @@
 #include "kel_audio_app/AudioProcessorEditor_Base.h"
+#include "kel_audio_app/AudioApp_Base.h"
 #include "kel_audio_app/AudioProcessor_Base.h"
 #include "kel_app/AppState.h"
 #include "kel_app/MainGUI_Interface.h"
+#include "platform/Platform.h"
 
 namespace kel_audio_app
 {
@@ -20,7 +22,27 @@ AudioProcessorEditor_Base::AudioProcessorEditor_Base (AudioProcessor_Base& owner
 AudioProcessorEditor_Base::~AudioProcessorEditor_Base()
 {
     stopTimer();
+    close_boxes();
     m_layout_probe = nullptr;
+}
+
+void AudioProcessorEditor_Base::close_boxes()
+{
+    // The pop-up menus stand on the desktop and name no owner; only this plug-in's own code
+    // shows menus through this copy of JUCE.
+    juce::PopupMenu::dismissAllActiveMenus();
+    // Nothing of the editor is dragged any more: the auto-repeat a press started (a combo's)
+    // stops, so its timer does not outlive the plug-in's last editor.
+    juce::Desktop::getInstance().beginDragAutoRepeat (0);
+
+    // The instance's dialogs, and what their answers open (a cancelled task's report).
+    if (auto* app = m_processor != nullptr ? m_processor->get_app() : nullptr)
+        if (auto* dialogs = app->get_platform_layers().dialogs.get())
+            dialogs->dismiss_with_follow_ups();
+
+    // The window's own modal parts: everything modal inside the editor is inside the window.
+    if (m_main_gui != nullptr)
+        m_main_gui->close_modal_parts();
 }
 
 void AudioProcessorEditor_Base::timerCallback()

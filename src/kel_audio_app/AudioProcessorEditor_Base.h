@@ -28,6 +28,11 @@ public:
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
     // Fits the main window's zoom to the editor's width.
     void timerCallback() override;
+    // The editor goes (a host closed its window): every box it opened closes as if cancelled
+    // (pop-up menus, the instance's dialogs: alerts, questions, name boxes, file choosers,
+    // progress windows; the window's own modal parts), so none stays on screen, holds the
+    // keyboard, or blocks the editor the host opens next.
+    void close_boxes();
 
     static constexpr int tooltip_delay_ms = 700;
 

@@ -416,8 +416,12 @@ void App::load_shared_values (kel_midi::Preset const& patch, kel_midi::Parameter
         // A value at its default is not stored.
         auto const stored = patch.get_val_with_default (p->key, kel_midi::Parameter::no_value);
         auto const value = stored != kel_midi::Parameter::no_value ? stored : kel_midi::Preset::patch_default (*p);
-        p->set_val (value, kel_midi::Set::no_dirty_notice);
+        auto const changed = p->set_val (value, kel_midi::Set::no_dirty_notice);
         p->stored_val = value;
+
+        // The window may take the part after the restore's push: a plug-in's host follows.
+        if (auto* hub = registry.get_midi_proc(); changed && hub != nullptr)
+            hub->follow_in_host (*p);
     }
 }
 

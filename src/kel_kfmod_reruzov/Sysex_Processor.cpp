@@ -759,8 +759,10 @@ bool Sysex_Processor::send_sysex_buf (int type, int index, u8 const* image, int)
             if (p == nullptr)
                 continue;
 
-            if (image != nullptr && juce::isPositiveAndBelow (p->sysex_offset, session.get_image_length()))
-                p->set_val_from_midi (image[p->sysex_offset], kel_midi::Set::no_dirty_notice);
+            // A plug-in's host follows a value the image changed, in a gesture of its own.
+            if (image != nullptr && juce::isPositiveAndBelow (p->sysex_offset, session.get_image_length())
+                && p->set_val_from_midi (image[p->sysex_offset], kel_midi::Set::no_dirty_notice))
+                hub->follow_in_host (*p);
 
             hub->output_control (*p, kel_midi::Send_Flags::force);
         }

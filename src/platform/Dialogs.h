@@ -98,6 +98,9 @@ public:
     virtual int num_open() const = 0;
     // Closes every open window as if cancelled.
     virtual void dismiss_all() = 0;
+    // The same, and every window their answers open, at once or when a dismissed task's work
+    // has stopped, a few answers deep: a plug-in editor the host closes leaves no box behind.
+    virtual void dismiss_with_follow_ups() = 0;
 };
 
 } // namespace kel_platform

@@ -56,6 +56,7 @@ public:
     virtual juce::Component* window() const = 0;
 
     int id = 0;
+    bool with_follow_ups = false;   // dismissed with what its answer opens (dismiss_with_follow_ups)
 };
 
 //==============================================================================
@@ -422,7 +423,11 @@ void JuceDialogs::finish (int id, int result)
 
     auto dialog = std::move (*it);
     m_open.erase (it);
+    auto const first_opened = m_next_id;
     dialog->finish (result);
+
+    if (dialog->with_follow_ups)
+        dismiss_follow_ups_from (first_opened);
 }
 
 juce::ModalComponentManager::Callback* JuceDialogs::on_window_closed (int id)
@@ -460,6 +465,40 @@ void JuceDialogs::dismiss_all()
     for (auto const id : ids)
         if (auto* dialog = find (id); dialog != nullptr && ! dialog->dismiss_later())
             finish (id, cancel_result);
+}
+
+void JuceDialogs::dismiss_with_follow_ups()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    dismiss_follow_ups_from (0);
+}
+
+void JuceDialogs::dismiss_follow_ups_from (int first)
+{
+    if (m_follow_up_depth >= max_follow_up_depth)
+        return;
+
+    juce::ScopedValueSetter<int> const deeper (m_follow_up_depth, m_follow_up_depth + 1);
+    std::vector<int> ids;
+
+    for (auto const& dialog : m_open)
+        if (dialog->id >= first)
+            ids.push_back (dialog->id);
+
+    // A task answers once its work has stopped; finish dismisses what that answer opens then.
+    for (auto const id : ids)
+    {
+        auto* dialog = find (id);
+
+        if (dialog == nullptr)
+            continue;
+
+        dialog->with_follow_ups = true;
+
+        if (! dialog->dismiss_later())
+            finish (id, cancel_result);
+    }
 }
 
 //==============================================================================

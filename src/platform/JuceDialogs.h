@@ -56,6 +56,7 @@ public:
 
     int num_open() const override { return static_cast<int> (m_open.size()); }
     void dismiss_all() override;
+    void dismiss_with_follow_ups() override;
 
     static constexpr char const* text_field_name = "text";
 
@@ -79,6 +80,9 @@ private:
     bool owns (juce::Component* window) const;
     // Closes the dialog and delivers the answer of the result (0 is every dialog's cancel).
     void finish (int id, int result);
+    // Dismisses every open dialog from the id first on, and what their answers open
+    // (dismiss_with_follow_ups), up to max_follow_up_depth answers deep.
+    void dismiss_follow_ups_from (int first);
     // The modal callback of a dialog's window.
     juce::ModalComponentManager::Callback* on_window_closed (int id);
     void window_closed (int id, int result);
@@ -91,6 +95,8 @@ private:
     PlatformInfo const& m_info;
     std::vector<std::unique_ptr<Open_Dialog>> m_open;
     int m_next_id = 1;
+    static constexpr int max_follow_up_depth = 4;
+    int m_follow_up_depth = 0;   // how many answers deep dismiss_follow_ups_from is
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (JuceDialogs)
     JUCE_DECLARE_NON_COPYABLE (JuceDialogs)

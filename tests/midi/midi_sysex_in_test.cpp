@@ -137,6 +137,7 @@ public:
     float get_zoom () const override { return {}; }
     void update_window_size () override {}
     std::pair<int, int> get_window_size () const override { return {}; }
+    void close_modal_parts() override {}
 
 private:
     void note (juce::String const& what)

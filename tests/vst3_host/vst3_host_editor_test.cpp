@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -163,6 +164,15 @@ protected:
         m_plugin = create();
         ASSERT_NE (m_plugin, nullptr);
         m_plugin->addListener (&m_record);
+        ASSERT_NO_FATAL_FAILURE (open_editor());
+    }
+
+    // The editor of the current instance, in the host's window, its dials showing and its tips
+    // closed; m_layout holds what it shows.
+    void open_editor()
+    {
+        m_probe_file.deleteFile();
+        m_sequence = 0;
         m_view.reset (m_plugin->createEditorIfNeeded());
         ASSERT_NE (m_view, nullptr);
         m_window = std::make_unique<HostWindow> (*m_view);
@@ -187,6 +197,36 @@ protected:
         ASSERT_TRUE (dial != nullptr && ! dial->has_flag ("off")) << "the tips stay over the dials";
     }
 
+    // The XY page, shown through the selector; pad 1, or nothing when the page shows no pad.
+    std::optional<Item> show_xy_page()
+    {
+        {
+            auto const l = layout();
+
+            if (auto const* full = l.with_name ("expand", "Button"); full != nullptr && l.with_text ("XY Perf", "Button") == nullptr)
+                screen().click (full->centre());
+        }
+
+        auto l = wait_for ([] (Layout const& m) { return m.with_text ("XY Perf", "Button") != nullptr; });
+
+        if (l.with_text ("XY Perf", "Button") == nullptr)
+            return std::nullopt;
+
+        if (l.of_kind ("XYPad") == nullptr)
+            screen().click (l.with_text ("XY Perf", "Button")->centre());
+
+        l = wait_for ([] (Layout const& m) { return m.of_kind ("XYPad") != nullptr; });
+        return l.of_kind ("XYPad") != nullptr ? std::optional<Item> (*l.of_kind ("XYPad")) : std::nullopt;
+    }
+
+    // The host closes the editor's window; the instance stays.
+    void close_editor()
+    {
+        m_window.reset();
+        m_view.reset();
+        deliver_posted();
+    }
+
     void TearDown() override
     {
         close_instance();
@@ -200,9 +240,7 @@ protected:
         if (m_plugin != nullptr)
             m_plugin->removeListener (&m_record);
 
-        m_window.reset();
-        m_view.reset();
-        deliver_posted();
+        close_editor();
 
         if (m_plugin != nullptr)
             destroy (m_plugin);
@@ -358,14 +396,18 @@ protected:
         return nullptr;
     }
 
-    // The item of a showing pop-up menu with that caption, where it came to rest: a menu window
-    // may still move as it opens, so two layouts in a row must agree on its place.
+    // The item of a showing pop-up menu with that caption (one that ends in "*": the first
+    // whose caption starts with what comes before it), where it came to rest: a menu window may
+    // still move as it opens, so two layouts in a row must agree on its place.
     std::optional<Item> menu_item (juce::String const& caption)
     {
         std::optional<Item> last, settled;
+        auto const prefix = caption.endsWithChar ('*') ? caption.dropLastCharacters (1) : juce::String();
 
         wait_for ([&] (Layout const& l) {
-            auto const* item = l.with_text (caption, "PopupMenu");
+            auto const* item = prefix.isEmpty() ? l.with_text (caption, "PopupMenu")
+                                                : l.find ([&] (Item const& i) { return i.kind.contains ("PopupMenu")
+                                                                                       && i.text.startsWith (prefix); });
 
             if (item != nullptr && last && last->bounds == item->bounds)
                 settled = *item;
@@ -617,6 +659,59 @@ TEST_F (Vst3HostEditor, EveryKindOfControlTellsTheHostItsMoveAsOneGesture)
     save_screenshot ("vst3_editor_after_controls");
 }
 
+// Map to Macro and Map to Mod, picked from the Cutoff dial's menu as a musician picks them: the
+// host hears the destination's new value as one gesture of that one parameter, its own copy of
+// the destination holds the plug-in's value, and so does the state it saves.
+TEST_F (Vst3HostEditor, MapToMacroAndMapToModAreToldToTheHostInOneGesture)
+{
+    struct Route
+    {
+        char const* submenu;
+        char const* item;   // a caption's start ("*")
+    };
+
+    Route const routes[] = {
+        { "Map to Macro", "Map to Macro 3-Dest: 1:*" },
+        { "Map to Mod", "Map to Mod 1:*" },
+    };
+
+    for (auto const& route : routes)
+    {
+        SCOPED_TRACE (route.submenu);
+        auto const l = layout();
+        auto const* dial = l.with_name ("Cutoff", "MySlider");
+        ASSERT_NE (dial, nullptr);
+        run_loop_for (150);
+        m_record.take();
+
+        screen().click (dial->centre(), 3);
+        ASSERT_NO_FATAL_FAILURE (pick ({ route.submenu, route.item }));
+        std::vector<HostEvent> heard;
+        run_loop_until ([&] {
+            auto const more = m_record.take();
+            heard.insert (heard.end(), more.begin(), more.end());
+            return ! heard.empty() && heard.back().kind == HostEvent::Kind::end;
+        });
+        // What a gesture's end would still bring has come.
+        run_loop_for (150);
+        auto const rest = m_record.take();
+        heard.insert (heard.end(), rest.begin(), rest.end());
+
+        int index = -1;
+        std::vector<float> values;
+        ASSERT_EQ (one_gesture (heard, index, values), "") << "the host heard nothing of the mapping, or more";
+        auto* p = parameter (index);
+        ASSERT_NE (p, nullptr);
+        SCOPED_TRACE (p->getName (100) + ": " + HostRecord::describe (heard));
+        // A destination is a list: the host's value is the number of its entry.
+        auto const entry = juce::roundToInt (p->getValue() * (float) (p->getNumSteps() - 1));
+        EXPECT_TRUE (p->getName (100).contains ("Dest")) << "the gesture is not of a destination";
+        EXPECT_EQ (p->getValue(), values.back()) << "the host's own copy";
+        EXPECT_NE (entry, 0) << "the destination still aims nowhere";
+        EXPECT_EQ (saved_value (*p), juce::String (entry));
+    }
+}
+
 namespace
 {
 
@@ -632,7 +727,144 @@ std::vector<HostEvent> events_of (std::vector<HostEvent> const& events, int inde
     return of;
 }
 
+// The value a host parameter holds in the plug-in's saved values of the performance controls
+// ("host_values"), by the end of its key; empty when the state holds none.
+juce::String host_value_saved (PluginState const& state, juce::String const& key_end)
+{
+    auto const* values = state.xml != nullptr ? state.xml->getChildByName ("host_values") : nullptr;
+
+    if (values != nullptr)
+        for (auto const* v : values->getChildWithTagNameIterator ("Value"))
+            if (v->getStringAttribute ("key").endsWith (key_end))
+                return v->getStringAttribute ("val");
+
+    return {};
+}
+
 } // namespace
+
+// The Cutoff mapped from its dial's menu to pad 1's X and to custom control 1 (and the Res to
+// pad 1's Y, so that the pad plays). The host plays its automation of the Cutoff, a DAW in Play
+// mode, whose every block sets the lane's value, while the musician drags the dial, or the pad:
+// the automation overrides each step of the drag. Once the drag ends, what follows the Cutoff in
+// the host holds the value the Cutoff ends at (the lane's), in the host and in the saved state,
+// not the drag's last.
+TEST_F (Vst3HostEditor, WhatFollowsAControlDraggedAgainstPlayingAutomationEndsWhereTheControlEnds)
+{
+    auto* cutoff = parameter_named ("S1 Filter Cutoff");
+    auto* axis_x = parameter_named ("Xy1 X");
+    auto* custom = parameter_named ("Custom 1");
+    ASSERT_TRUE (cutoff != nullptr && axis_x != nullptr && custom != nullptr) << "the host lists no Cutoff, pad 1 X or custom 1";
+
+    for (auto const& [dial, path] : { std::pair { "Cutoff", juce::StringArray { "Map to XY", "Map to XY 1-X:*" } },
+                                      std::pair { "Cutoff", juce::StringArray { "Map to custom", "Map to custom 1:*" } },
+                                      std::pair { "Res", juce::StringArray { "Map to XY", "Map to XY 1-Y:*" } } })
+    {
+        SCOPED_TRACE (dial + (": " + path.joinIntoString (" > ")));
+        auto const l = layout();
+        ASSERT_NE (l.with_name (dial, "MySlider"), nullptr);
+        screen().click (l.with_name (dial, "MySlider")->centre(), 3);
+        ASSERT_NO_FATAL_FAILURE (pick (path));
+    }
+
+    m_plugin->prepareToPlay (k_rate, k_block);
+    juce::AudioBuffer<float> buffer (juce::jmax (2, m_plugin->getTotalNumOutputChannels()), k_block);
+    juce::MidiBuffer midi;
+    auto const lane = 40;
+    auto const lane_fraction = (float) (lane - units_of (*cutoff, 0.0f)) / (float) (units_of (*cutoff, 1.0f) - units_of (*cutoff, 0.0f));
+
+    // One block of the playing lane: its value set, the block run on the audio thread, and the
+    // plug-in holding it.
+    auto const play_lane = [&] {
+        cutoff->setValue (lane_fraction);
+        buffer.clear();
+        std::thread audio ([&] { m_plugin->processBlock (buffer, midi); });
+        audio.join();
+        return run_loop_until ([&] { return saved_value (*cutoff) == juce::String (lane); });
+    };
+
+    enum class Dragged { dial, pad };
+
+    // What follows the Cutoff in the host, and the end of its key in the saved state.
+    struct Follower
+    {
+        juce::AudioProcessorParameter* host;
+        char const* saved_key_end;
+    };
+
+    struct Road
+    {
+        char const* what;
+        Dragged dragged;
+        std::vector<Follower> followers;
+    };
+
+    Road const roads[] = {
+        { "a drag of the dial", Dragged::dial, { { axis_x, "xy1/x" }, { custom, "custom/1" } } },
+        { "a drag of the pad", Dragged::pad, { { axis_x, "xy1/x" } } },
+    };
+
+    for (auto const& road : roads)
+    {
+        SCOPED_TRACE (road.what);
+        ASSERT_TRUE (play_lane());
+        std::optional<Item> dragged;
+
+        if (road.dragged == Dragged::pad)
+        {
+            dragged = show_xy_page();
+        }
+        else
+        {
+            ASSERT_TRUE (dial_shows ("Cutoff", lane));
+            auto const before = layout();
+            dragged = before.with_name ("Cutoff", "MySlider") != nullptr ? std::optional<Item> (*before.with_name ("Cutoff", "MySlider"))
+                                                                         : std::nullopt;
+        }
+
+        ASSERT_TRUE (dragged.has_value()) << "nothing to drag";
+        m_record.take();
+        bool every_block_taken = true;
+
+        // Up and right from the middle, in eight steps; the lane plays between the steps.
+        screen().drag (dragged->centre(), dragged->centre() + juce::Point<int> (40, -60), 8, [&] {
+            screen().sync();
+            screen().sync();
+            deliver_posted();
+            every_block_taken = play_lane() && every_block_taken;
+        });
+        screen().sync();
+        screen().sync();
+        deliver_posted();
+        ASSERT_TRUE (every_block_taken) << "the plug-in did not take the lane's value";
+
+        // The drag moved the Cutoff away from the lane, each step, and what follows it too.
+        auto const heard = m_record.take();
+        auto const drag_moved = [&] (juce::AudioProcessorParameter& p) {
+            auto const of = events_of (heard, p.getParameterIndex());
+            return std::any_of (of.begin(), of.end(), [&] (HostEvent const& e) {
+                return e.kind == HostEvent::Kind::value && units_of (p, e.value) != lane;
+            });
+        };
+        ASSERT_TRUE (drag_moved (*cutoff)) << HostRecord::describe (events_of (heard, cutoff->getParameterIndex()));
+
+        // What the drag's end tells the host has been told.
+        run_loop_for (150);
+        auto const state = read_state (*m_plugin);
+        ASSERT_STATE_OK (state);
+
+        for (auto const& follower : road.followers)
+        {
+            SCOPED_TRACE (follower.host->getName (100));
+            EXPECT_TRUE (drag_moved (*follower.host)) << HostRecord::describe (events_of (heard, follower.host->getParameterIndex()));
+            EXPECT_EQ (units_of (*follower.host, follower.host->getValue()), lane) << "the host's copy";
+            EXPECT_EQ (host_value_saved (state, follower.saved_key_end), juce::String (lane)) << "the saved state's";
+        }
+    }
+
+    m_plugin->releaseResources();
+    save_screenshot ("vst3_editor_drag_against_automation");
+}
 
 // Pad 1 of the XY page, mapped by the musician to the Filter's Cutoff (X) and Res (Y): the
 // host's automation of Cutoff moves the control and tells the host nothing, in particular no
@@ -725,6 +957,260 @@ TEST_F (Vst3HostEditor, HostPlaybackOfAControlMappedToTheXYPadTellsTheHostNothin
     m_plugin->releaseResources();
     save_screenshot ("vst3_editor_xy_after_playback");
 }
+
+//==============================================================================================
+// The editor closed while a box of it is open
+
+namespace
+{
+
+// Every kind of box the editor opens: the dialogs (a name box, a question with a row of buttons,
+// an alert, a file chooser), a pop-up menu, and the window's own modal parts (a combo's grid,
+// the audition, a colour picker).
+enum class Box { name, question, alert, file_chooser, menu, grid, audition, colour_picker };
+
+struct Box_Case
+{
+    char const* name;   // the test's
+    Box box;
+};
+
+void PrintTo (Box_Case const& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+Box_Case const k_boxes[] = {
+    { "NameBox", Box::name },
+    { "Question", Box::question },
+    { "Alert", Box::alert },
+    { "FileChooser", Box::file_chooser },
+    { "Menu", Box::menu },
+    { "ComboGrid", Box::grid },
+    { "Audition", Box::audition },
+    { "ColourPicker", Box::colour_picker },
+};
+
+} // namespace
+
+class Vst3HostEditorBoxes : public Vst3HostEditor, public ::testing::WithParamInterface<Box_Case>
+{
+protected:
+    // A press of the bar's button with that text, the keys held.
+    void press_bar_button (juce::String const& text, juce::StringArray const& held = {})
+    {
+        auto l = layout();
+
+        // The bar's other buttons stand behind its arrow.
+        if (l.with_text_within (text, "Button", "Presets_UI") == nullptr)
+            if (auto const* arrow = l.of_kind ("Expand_Arrow"))
+                screen().click (arrow->centre());
+
+        l = wait_for ([&] (Layout const& m) { return m.with_text_within (text, "Button", "Presets_UI") != nullptr; });
+        auto const* button = l.with_text_within (text, "Button", "Presets_UI");
+        ASSERT_NE (button, nullptr) << "the bar shows no " << text;
+        click_holding (button->centre(), held);
+    }
+
+    void click_holding (juce::Point<int> at, juce::StringArray const& held, int button = 1)
+    {
+        if (! held.isEmpty())
+            screen().hold (held, true);
+
+        screen().click (at, button);
+
+        if (! held.isEmpty())
+            screen().hold (held, false);
+    }
+
+    void click_named (juce::String const& name, juce::String const& kind, juce::StringArray const& held = {}, int button = 1)
+    {
+        auto const l = layout();
+        auto const* item = l.with_name (name, kind);
+        ASSERT_NE (item, nullptr) << "no " << name;
+        click_holding (item->centre(), held, button);
+    }
+
+    // Opens the box, and waits until the editor shows it over everything else.
+    void open_box (Box box)
+    {
+        switch (box)
+        {
+            case Box::name:
+                ASSERT_NO_FATAL_FAILURE (press_bar_button ("Store", { "Shift_L" }));
+                break;
+            case Box::question:
+            {
+                // An edit first, which the question asks about.
+                ASSERT_NO_FATAL_FAILURE (click_named ("Synth 1", "MyTextButton"));
+                auto const l = wait_for ([] (Layout const& m) { return m.with_name ("Res", "MySlider") != nullptr; });
+                ASSERT_NE (l.with_name ("Res", "MySlider"), nullptr);
+                drag (*l.with_name ("Res", "MySlider"), { 0, -30 }, 6);
+                ASSERT_NO_FATAL_FAILURE (press_bar_button ("+"));
+                break;
+            }
+            case Box::alert:
+                // No device: the upload says it cannot reach one.
+                ASSERT_NO_FATAL_FAILURE (press_bar_button ("Upload"));
+                break;
+            case Box::file_chooser:
+                ASSERT_NO_FATAL_FAILURE (press_bar_button ("Load Sysex Patch"));
+                break;
+            case Box::menu:
+                ASSERT_NO_FATAL_FAILURE (click_named ("Cutoff", "MySlider", {}, 3));
+                break;
+            case Box::grid:
+                ASSERT_NO_FATAL_FAILURE (click_named ("Routing", "gui::MultiCombo"));
+                break;
+            case Box::audition:
+                ASSERT_NO_FATAL_FAILURE (open_audition());
+                break;
+            case Box::colour_picker:
+                ASSERT_NO_FATAL_FAILURE (click_named ("Synth 1", "MyTextButton", { "Shift_L" }));
+                break;
+        }
+
+        auto const shown = wait_for ([box] (Layout const& l) { return l.modal() != nullptr && shows (l, box); });
+        ASSERT_NE (shown.modal(), nullptr) << "no box opened";
+        ASSERT_TRUE (shows (shown, box)) << "another box opened: " << shown.modal()->kind;
+
+        if (box == Box::name)
+            ASSERT_NO_FATAL_FAILURE (type_a_name());
+    }
+
+    // A name typed into the name box, once its field has the keys: its Cancel must not keep it.
+    void type_a_name()
+    {
+        auto const field = wait_for ([] (Layout const& l) { auto const* f = l.with_name ("text", "TextEditor");
+                                                            return f != nullptr && f->has_flag ("focus"); });
+        ASSERT_NE (field.with_name ("text", "TextEditor"), nullptr);
+        ASSERT_TRUE (field.with_name ("text", "TextEditor")->has_flag ("focus")) << "the name box's field has not the keys";
+        screen().type (typed_name);
+        auto const typed = wait_for ([] (Layout const& l) { auto const* f = l.with_name ("text", "TextEditor");
+                                                            return f != nullptr && f->text == typed_name; });
+        ASSERT_NE (typed.with_name ("text", "TextEditor"), nullptr);
+        ASSERT_EQ (typed.with_name ("text", "TextEditor")->text, typed_name);
+    }
+
+    // Whether the layout shows the box (modal or not: an owner may leave it showing when its
+    // modal state ends).
+    static bool shows (Layout const& l, Box box)
+    {
+        auto const with_text = [&l] (juce::String const& kind, juce::String const& start) {
+            return l.find ([&] (Item const& i) {
+                       if (! i.kind.contains (kind))
+                           return false;
+
+                       auto const inside = l.descendants (i);
+                       return std::any_of (inside.begin(), inside.end(), [&] (Item const& d) { return d.text.startsWith (start); });
+                   }) != nullptr;
+        };
+
+        switch (box)
+        {
+            case Box::name:          return with_text ("AlertWindow", "Store Patch");
+            case Box::question:      return with_text ("AlertWindow", "Discard Changes");
+            case Box::alert:         return with_text ("AlertWindow", "Upload");
+            case Box::file_chooser:  return l.of_kind ("FileChooserDialogBox") != nullptr;
+            case Box::menu:          return with_text ("PopupMenu", "Map to Macro");
+            case Box::grid:          return with_text ("SelectionComponent", "Osc 1 Bypass");
+            case Box::audition:      return l.of_kind ("Audition") != nullptr;
+            case Box::colour_picker: return l.of_kind ("ColourSelector") != nullptr;
+        }
+
+        return false;
+    }
+
+    // The audition of the favourites, from their page.
+    void open_audition()
+    {
+        auto l = layout();
+
+        if (auto const* full = l.with_name ("expand", "Button"); full != nullptr && l.with_text_within ("Faves", "Button", "Selector") == nullptr)
+            screen().click (full->centre());
+
+        l = wait_for ([] (Layout const& m) { return m.with_text_within ("Faves", "Button", "Selector") != nullptr; });
+        ASSERT_NE (l.with_text_within ("Faves", "Button", "Selector"), nullptr) << "the selector shows no favourites";
+        screen().click (l.with_text_within ("Faves", "Button", "Selector")->centre());
+        l = wait_for ([] (Layout const& m) { return m.with_text ("Audition", "Button") != nullptr; });
+        ASSERT_NE (l.with_text ("Audition", "Button"), nullptr) << "the favourites show no Audition";
+        screen().click (l.with_text ("Audition", "Button")->centre());
+    }
+
+    // The editor shows no box, every part of it in one window; what the box was over is as it was.
+    void expect_nothing_left (Box box, int res_before)
+    {
+        auto const l = layout();
+        EXPECT_EQ (l.modal(), nullptr) << "the reopened editor shows a box: " << l.modal()->kind;
+        EXPECT_FALSE (shows (l, box)) << "the reopened editor shows the box again";
+        EXPECT_EQ (l.window_count(), 1) << "the reopened editor shows more than its window";
+        EXPECT_EQ (HostRecord::describe (m_record.take()), "") << "the host heard a change";
+
+        if (box == Box::grid)
+        {
+            auto const* routing = l.find ([] (Item const& i) { return i.name == "Routing" && i.kind == "kel_gui::MultiCombo"; });
+            ASSERT_NE (routing, nullptr);
+            EXPECT_EQ (routing->text, "Normal") << "the grid's Cancel picked";
+        }
+
+        auto const state = read_state (*m_plugin);
+        ASSERT_STATE_OK (state);
+        auto const* part = state.xml->getChildByName ("current_state_0");
+        ASSERT_NE (part, nullptr);
+        EXPECT_NE (part->getStringAttribute ("name"), typed_name) << "the name box's Cancel kept the name";
+
+        if (box == Box::question)
+            ASSERT_NO_FATAL_FAILURE (expect_the_guard_asks_again (res_before));
+    }
+
+    // The edit the question was about stays, and the guard asks again: its question did not stay
+    // open out of sight. Escape answers it.
+    void expect_the_guard_asks_again (int res_before)
+    {
+        EXPECT_EQ (shown ("Res"), res_before) << "the question's Cancel dropped the edit";
+        ASSERT_NO_FATAL_FAILURE (press_bar_button ("+"));
+        auto const asked = wait_for ([] (Layout const& m) { return m.modal() != nullptr; });
+        ASSERT_TRUE (asked.modal() != nullptr && shows (asked, Box::question)) << "\"+\" asks nothing after the edit";
+        screen().key ("Escape");
+        auto const answered = wait_for ([] (Layout const& m) { return m.modal() == nullptr; });
+        EXPECT_EQ (answered.modal(), nullptr) << "Escape left the question open";
+        m_record.take();
+    }
+
+    static constexpr char const* typed_name = "Lost Name";
+};
+
+// The host closes the editor while a box of it is open, of each kind: the box closes with it, as
+// Cancel. Nothing of the editor stays on the screen or holds the keyboard (a DAW's own keys,
+// Ctrl+S, work on); the editor opened again shows no box and takes a hand at once; what the box
+// was about is as it was.
+TEST_P (Vst3HostEditorBoxes, ClosingTheEditorClosesItsBoxAsCancel)
+{
+    auto const box = GetParam().box;
+    ASSERT_NO_FATAL_FAILURE (open_box (box));
+    auto const res_before = shown ("Res");
+    m_record.take();
+
+    close_editor();
+    EXPECT_TRUE (screen().viewable_top_levels().empty()) << "a window stays on screen";
+    EXPECT_FALSE (screen().keys_held_by_a_window()) << "a window holds the keyboard";
+
+    ASSERT_NO_FATAL_FAILURE (open_editor());
+    ASSERT_NO_FATAL_FAILURE (expect_nothing_left (box, res_before));
+
+    // The reopened editor takes a drag as one gesture for the host.
+    ASSERT_NO_FATAL_FAILURE (click_named ("Synth 1", "MyTextButton"));
+    auto const l = wait_for ([] (Layout const& m) { return m.with_name ("Res", "MySlider") != nullptr; });
+    ASSERT_NE (l.with_name ("Res", "MySlider"), nullptr);
+    m_record.take();
+    drag (*l.with_name ("Res", "MySlider"), { 0, -30 }, 6);
+    int index = -1;
+    std::vector<float> values;
+    EXPECT_EQ (one_gesture (m_record.take(), index, values), "");
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryKindOfBox, Vst3HostEditorBoxes, ::testing::ValuesIn (k_boxes),
+                          [] (::testing::TestParamInfo<Box_Case> const& box) { return std::string (box.param.name); });
 
 //==============================================================================================
 // A session reopened with "Load at startup" on
@@ -833,49 +1319,6 @@ protected:
         Vst3HostEditor::TearDown();
         // The run's later tests start their instances as a new user's would.
         set_load_at_startup (false);
-    }
-
-    // The XY page, shown through the selector; pad 1, or nothing when the page shows no pad.
-    std::optional<Item> show_xy_page()
-    {
-        {
-            auto const l = layout();
-
-            if (auto const* full = l.with_name ("expand", "Button"); full != nullptr && l.with_text ("XY Perf", "Button") == nullptr)
-                screen().click (full->centre());
-        }
-
-        auto l = wait_for ([] (Layout const& m) { return m.with_text ("XY Perf", "Button") != nullptr; });
-
-        if (l.with_text ("XY Perf", "Button") == nullptr)
-            return std::nullopt;
-
-        if (l.of_kind ("XYPad") == nullptr)
-            screen().click (l.with_text ("XY Perf", "Button")->centre());
-
-        l = wait_for ([] (Layout const& m) { return m.of_kind ("XYPad") != nullptr; });
-        return l.of_kind ("XYPad") != nullptr ? std::optional<Item> (*l.of_kind ("XYPad")) : std::nullopt;
-    }
-
-    // The editor of the current instance, in the host's window, with its tips closed.
-    void open_editor()
-    {
-        m_probe_file.deleteFile();
-        m_sequence = 0;
-        m_view.reset (m_plugin->createEditorIfNeeded());
-        ASSERT_NE (m_view, nullptr);
-        m_window = std::make_unique<HostWindow> (*m_view);
-        ASSERT_TRUE (run_loop_until ([this] { return m_probe_file.existsAsFile(); })) << "the editor wrote no layout";
-        auto const l = wait_for ([] (Layout const& m) { return m.with_name ("Res", "MySlider") != nullptr
-                                                              && m.with_text ("Help", "Button") != nullptr; });
-        ASSERT_NE (l.with_text ("Help", "Button"), nullptr) << "the editor never showed its status bar";
-
-        if (l.with_text ("Help", "Button")->has_flag ("on"))
-            screen().click (l.with_text ("Help", "Button")->centre());
-
-        auto const closed = wait_for ([] (Layout const& m) { auto const* help = m.with_text ("Help", "Button");
-                                                             return help != nullptr && ! help->has_flag ("on"); });
-        ASSERT_FALSE (closed.with_text ("Help", "Button")->has_flag ("on")) << "the tips stay open";
     }
 
     // Whether a drag across the pad plays Cutoff and Res: each is heard as a gesture.

@@ -1019,7 +1019,13 @@ void SelectionComponent::inputAttemptWhenModal()
 
 void SelectionComponent::handleCommandMessage (int command)
 {
-    if (command == escape_command && listener != nullptr)
+    if (command == escape_command)
+        dismiss();
+}
+
+void SelectionComponent::dismiss()
+{
+    if (listener != nullptr)
         listener->selection_clicked (this, -1, {}, juce::ModifierKeys::currentModifiers.getRawFlags());
 }
 

@@ -112,6 +112,9 @@ public:
     void visibilityChanged() override;
     void handleCommandMessage (int command) override;
     void inputAttemptWhenModal() override;
+    // Tells the listener at once that the grid was dismissed (index -1), as Escape does a moment
+    // later: the owner of a pop-up grid closes it.
+    void dismiss();
 
     // MyLabel::Listener
     void label_clicked (MyLabel* label, juce::String const& text, int modifiers, bool) override;

@@ -357,6 +357,7 @@ public:
     void set_scale_factor (float scale, bool resize);
     void update_window_size() override;
     std::pair<int, int> get_window_size() const override;
+    void close_modal_parts() override;
     void set_window_size (int w, int h, bool = false, bool = false);
     void show_full_screen (bool on);
     void zoom_updated (float) override;
@@ -904,7 +905,8 @@ private:
     juce::Result map_macro_slot (kel_midi::Parameter* parameter, int index, bool clear);
     juce::Result map_mod_slot (kel_midi::Parameter* parameter, int slot, bool clear);
     // Sets a macro or mod slot parameter as a mapping does: value (notifying), refresh marks,
-    // the device, the user-interface update. False when the value was refused or held already.
+    // a plug-in's host (one gesture), the device, the user-interface update. False when the
+    // value was refused or held already.
     bool set_slot_param (kel_midi::Parameter& slot, int value);
     // After a macro or mod mapping: touch layouts leave "Map"; the parameter's control redraws.
     void finish_slot_mapping (kel_midi::Parameter& parameter);

@@ -295,6 +295,8 @@ bool MainGUI_Base::set_slot_param (kel_midi::Parameter& slot, int value)
     if (slot.control != nullptr)
         slot.needs_repaint = true;
 
+    // A plug-in's host hears the slot's new value as a move of ours, in a gesture of its own.
+    m_hub->follow_in_host (slot);
     m_hub->output_control (slot, kel_midi::Send_Flags::allow_sysex);
     m_hub->set_ui_needs_update (true);
     return true;

@@ -529,8 +529,9 @@ void MainGUI_Base::attribute_updated (CustomAttrib which, int value)
 
     auto const key = category ? bank->get_category_param_name() : bank->get_genre_param_name();
 
-    if (auto* p = params->get_param_ (key))
-        p->set_val (value, kel_midi::Set::notify_dirty);
+    // A plug-in's host hears the new value, in a gesture of its own.
+    if (auto* p = params->get_param_ (key); p != nullptr && p->set_val (value, kel_midi::Set::notify_dirty) && hub() != nullptr)
+        m_hub->follow_in_host (*p);
 }
 
 void MainGUI_Base::category_updated (int category)

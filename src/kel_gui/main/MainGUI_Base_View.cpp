@@ -7,6 +7,8 @@
 #include "kel_gui/perform/PerformControls.h"
 #include "kel_gui/perform/RandControls.h"
 #include "kel_gui/perform/XYPanel.h"
+#include "kel_gui/combos/SelectionComponent.h"
+#include "kel_gui/presets/Audition.h"
 #include "kel_gui/presets/Favourites.h"
 #include "kel_gui/presets/PresetBrowser.h"
 #include "kel_gui/presets/Presets_UI.h"
@@ -708,6 +710,45 @@ CustomLayout* MainGUI_Base::get_user_layout() const
 MIDI_Monitor& MainGUI_Base::get_midi_monitor()
 {
     return constructed_page<MIDI_Monitor> (get_built_page (view_midi_monitor));
+}
+
+//==============================================================================
+// Modal parts
+
+namespace
+{
+    // Closes one modal part of the window as cancelled, as its own Escape or Close does: the
+    // owner of a grid hears it dismissed. Whatever still holds its modal state then (a colour
+    // picker's call-out box, which JUCE deletes once it has left it) leaves it with the cancel
+    // result, out of sight.
+    void cancel_modal_part (juce::Component& part)
+    {
+        if (auto* grid = dynamic_cast<SelectionComponent*> (&part))
+            grid->dismiss();
+        else if (auto* audition = dynamic_cast<Audition*> (&part))
+            audition->close();
+
+        if (part.isCurrentlyModal (false))
+        {
+            part.exitModalState (0);
+            part.setVisible (false);
+        }
+    }
+}
+
+void MainGUI_Base::close_modal_parts()
+{
+    // Topmost first; a part that closes may take others with it.
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    juce::Array<juce::Component::SafePointer<juce::Component>> inside;
+
+    for (int i = 0; i < modal.getNumModalComponents(); ++i)
+        if (auto* c = modal.getModalComponent (i); c != nullptr && isParentOf (c))
+            inside.add (c);
+
+    for (auto& c : inside)
+        if (c != nullptr)
+            cancel_modal_part (*c);
 }
 
 } // namespace kel_gui

@@ -260,6 +260,7 @@ private:
     // Ends the drag's gestures of the slot (-1: all of them): at the drag's end, or mid-drag when
     // the slot is unmapped or remapped, the bank changes, or a cause goes (componentBeingDeleted).
     void end_drag_gestures (int slot = -1);
+    void settle_drag_in_host();
     void componentBeingDeleted (juce::Component& component) override;
 
     // The host gestures the current drag holds open, and the components watched for their going

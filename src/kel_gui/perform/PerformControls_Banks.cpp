@@ -190,6 +190,7 @@ void PerformControls::show_exclude (bool on)
 void PerformControls::sliderDragEnded (juce::Slider* slider)
 {
     UIComponent_Base::sliderDragEnded (slider);
+    settle_drag_in_host();
     end_drag_gestures();
     m_dragged_control = nullptr;
     auto const slot = m_range_sliders.indexOf (slider);

@@ -507,6 +507,26 @@ void PerformControls::sliderDragStarted (juce::Slider* slider)
             }
 }
 
+// The end of a drag: each custom parameter whose gesture the drag holds takes, in the host, the
+// value its mapped control ends at. A host's automation of the control may have overridden the
+// drag's last values, and its playback alone tells the host nothing of the custom parameter.
+void PerformControls::settle_drag_in_host()
+{
+    auto* registry = get_registry();
+
+    for (auto const& g : m_drag_gestures)
+    {
+        auto const* l = link (g.slot);
+
+        if (registry == nullptr || l == nullptr || l->custom == nullptr || l->param == nullptr
+            || &g.gesture->get_parameter() != l->custom)
+            continue;
+
+        auto const ends_at = mirrored (g.slot, l->param->value_or_default());
+        registry->settle_mirror_in_host (*l->custom, normalised (ends_at, l->param->min, l->param->max));
+    }
+}
+
 void PerformControls::end_drag_gestures (int slot)
 {
     m_drag_gestures.erase (std::remove_if (m_drag_gestures.begin(), m_drag_gestures.end(),

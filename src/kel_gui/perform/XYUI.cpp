@@ -91,6 +91,12 @@ void XYPad::begin_host_gestures()
 
 void XYPad::end_host_gestures()
 {
+    // The pass ends where the driven controls stand, a host's automation that overrode it
+    // included: the axes tell that before their gestures close.
+    for (auto axis_y : { false, true })
+        if (m_host_gestures[axis_y ? 3u : 2u].has_value())
+            settle_axis_in_host (axis_y);
+
     for (auto& gesture : m_host_gestures)
         gesture.reset();
 
@@ -175,8 +181,15 @@ void XYPad::sliderDragEnded (juce::Slider* slider)
     UIComponent_Base::sliderDragEnded (slider);
 
     for (auto axis_y : { false, true })
-        if (slider == real_control (source_ref (axis_y)))
-            m_control_drag_gestures[axis_y ? 1u : 0u].reset();
+    {
+        auto& gesture = m_control_drag_gestures[axis_y ? 1u : 0u];
+
+        if (slider != real_control (source_ref (axis_y)) || ! gesture.has_value())
+            continue;
+
+        settle_axis_in_host (axis_y);
+        gesture.reset();
+    }
 
     drop_gesture_watch_if_done();
 }
@@ -441,6 +454,26 @@ void XYPad::push_to_host (kel_midi::Parameter& p, int value, bool axis_y)
     // page applies. Inside the drag's gesture, as a value of ours.
     if (auto* registry = get_registry())
         registry->update_host (p, value, false);
+}
+
+// The end of a drag (of the pad, or of the control itself): the axis takes the value its control
+// ends at, in the host too, inside the drag's gesture of the axis. The host's automation of the
+// control may have overridden the drag's last values, and its playback alone tells the host
+// nothing of the axis: without this the axis would keep a value the control left.
+void XYPad::settle_axis_in_host (bool axis_y)
+{
+    // A page may have deleted the control already.
+    if (! kel_app::AppState::is_plugin() || (axis_y ? m_y_alive : m_x_alive) == nullptr)
+        return;
+
+    auto* registry = get_registry();
+    auto* a = axis_param (axis_y);
+    auto const* p = param_of (source_ref (axis_y));
+
+    if (registry == nullptr || a == nullptr || p == nullptr)
+        return;
+
+    registry->settle_mirror_in_host (*a, fraction (*p, p->value_or_default(), window (axis_y)));
 }
 
 // A new mapping gives the axis parameter its control's value: the host hears it inside a

@@ -31,7 +31,9 @@ struct XY_Window
 // owns an axis parameter ("/xy" + pad + "/x" and "/y"), bound to a hidden slider ("AutoX",
 // "AutoY"), which a plug-in host sees. Moves go to the OSC remote as "/reruzov/xy". A drag on the
 // pad is one host gesture of each driven parameter and of each axis parameter, from the press to
-// the release, in every remote mode.
+// the release, in every remote mode; at a drag's end (of the pad or of a mapped control) the axis
+// takes, in the host too, the value its control ends at, a host automation's that overrode the
+// drag included.
 //
 // Coordinates: m_pos is the puck's top-left corner under the pointer, 0..m_travel on each axis;
 // the top of the pad is the upper end of the Y window. Nothing is driven before the strip's
@@ -176,6 +178,7 @@ private:
     void push_value (XYSource_Interface& source, int value);
     void push_to_host (kel_midi::Parameter& p, int value, bool axis_y);
     void tell_host_mapped (bool axis_y);
+    void settle_axis_in_host (bool axis_y);
     int coord_for (float f, bool axis_y) const;
     void source_changed (bool axis_y, int value);
     void listen (XYSource_Interface* source, bool on);

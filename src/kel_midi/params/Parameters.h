@@ -203,6 +203,12 @@ public:
     // set itself (as mirror_in_host). Message thread.
     void tell_host_mapping (Parameter& control, Parameter const& followed, int value, float fraction,
                             Mapping_Told told) const;
+    // The end of a musician's pass (a drag) on a control that a performance control follows in
+    // the host (follows_in_host): the host's copy of the performance control takes the share
+    // fraction of the value the control ends at, inside the pass's gesture, even a value the host
+    // set itself (its automation overriding the pass). Nothing when the host holds it already.
+    // Message thread.
+    void settle_mirror_in_host (Parameter& mirror, float fraction) const;
     // A performance control's value handed to the host as it is (a restored state's), outside
     // any gesture; it moves nothing else. Off the thread that talks to the host it is handed
     // to the hub like a push. Any thread.

@@ -172,7 +172,12 @@ void Parameters::load (kel_app::Preset_Interface& patch, int, int, bool send)
             continue;
 
         if (p->set_val (v, Set::no_dirty_notice))
+        {
             mark_awaiting (*p);
+
+            if (midi_proc != nullptr)
+                midi_proc->follow_in_host (*p);
+        }
 
         if (send && has_midi_mapping (*p) && midi_proc != nullptr)
             midi_proc->output_control ({ index_of (Port_Role::synth), -1, p->index }, p->val);
@@ -384,6 +389,7 @@ int Parameters::iterate_parameters (juce::String const&, Visitor const& visit, B
         if (! takes_part_in_bulk (*p, how))
             continue;
 
+        auto const before = p->val.load();
         auto const result = visit (*p);
 
         if (result.changed)
@@ -401,6 +407,11 @@ int Parameters::iterate_parameters (juce::String const&, Visitor const& visit, B
             if (how.send)
                 bulk_send (*p, result.value);
         }
+
+        // A value the visit set itself (defaults, a section's init, a paste that is not sent) is
+        // applied by no send: a plug-in's host hears it here, in a gesture of its own.
+        if (p->val.load() != before && midi_proc != nullptr)
+            midi_proc->follow_in_host (*p);
 
         if (! result.go_on)
             break;

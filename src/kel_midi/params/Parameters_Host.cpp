@@ -349,6 +349,17 @@ void Parameters::tell_host_mapping (Parameter& control, Parameter const& followe
     Host_Gesture::send (control, fraction);
 }
 
+void Parameters::settle_mirror_in_host (Parameter& mirror, float fraction) const
+{
+    auto* host = mirror.host_param;
+
+    if (! kel_app::AppState::is_plugin() || host == nullptr || ! follows_in_host (mirror) || host->getValue() == fraction)
+        return;
+
+    Host_Gesture const gesture (*this, mirror, Host_Gesture::Kind::mirror);
+    Host_Gesture::send (mirror, fraction);
+}
+
 bool Parameters::update_host (Parameter& p, int value, bool force) const
 {
     if (! takes_pushes (p))

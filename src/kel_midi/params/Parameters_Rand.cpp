@@ -485,6 +485,7 @@ void Parameters::rand_apply (Parameter& p, int value, bool raw, Rand_Args const&
     if (how.send && ! rand_as_sysex && midi_proc != nullptr)
     {
         p.set_val (v, Set::notify_dirty);
+        midi_proc->follow_in_host (p);
         midi_proc->output_control (p);
         midi_proc->pause_after_bulk_value (p);
         m_image_behind = m_image_behind || p.image_only;
@@ -500,7 +501,11 @@ void Parameters::set_and_show (Parameter& p, int value)
     mark_awaiting (p);
 
     if (midi_proc != nullptr)
+    {
+        // Sent or not (a morph or randomise as one image, an undo), a plug-in's host hears it.
+        midi_proc->follow_in_host (p);
         midi_proc->set_ui_needs_update (true);
+    }
 
     p.dirty = true;
 }

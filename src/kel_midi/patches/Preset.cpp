@@ -248,6 +248,10 @@ void Preset::set_attribute (int which, int value, Attribute how)
         {
             p->set_val (value);
             mark_for_ui (*p);
+
+            // A plug-in's host hears the editor's new value, in a gesture of its own.
+            if (midi_proc != nullptr)
+                midi_proc->follow_in_host (*p);
         }
 
         set_val (key, value, true);

@@ -240,7 +240,11 @@ void UserLayout::load_snapshot (int s)
             auto* hub = p->owner != nullptr ? p->owner->get_midi_proc() : nullptr;
 
             if (hub != nullptr)
+            {
+                // A plug-in's host hears the recalled value, in a gesture of its own.
+                hub->follow_in_host (*p);
                 hub->output_control (*p, Send_Flags::mark_awaiting | Send_Flags::allow_sysex);
+            }
 
             p->mark_refresh_pending();
 

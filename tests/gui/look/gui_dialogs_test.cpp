@@ -752,6 +752,40 @@ TEST_F (GuiDialogs, DismissAllAnswersEveryOpenDialogOnceAsCancelled)
     EXPECT_EQ (tasks.size(), 1u);
 }
 
+// A plug-in's editor closed by its host: every window closes as cancelled, and so does what
+// their answers open, at once (a question's follow-up) or when a cancelled task's work has
+// stopped (its report of how far it got): nothing stays on the screen.
+TEST_F (GuiDialogs, DismissWithFollowUpsLeavesNoWindowOfTheAnswersBehind)
+{
+    Scripted_Work work;
+    std::vector<bool> questions, tasks;
+    std::vector<int> follow_ups_closed (2, 0);
+    auto const report = [&] (int i) { return [&, i] { ++follow_ups_closed[(size_t) i]; }; };
+
+    dialogs->ask_ok_cancel ("Load Bank", "Load?", "Ok", "Cancel", [&] (bool ok)
+    {
+        questions.push_back (ok);
+        dialogs->show_info ("Not Loaded", "The bank was not loaded", report (0));
+    });
+    dialogs->run_task ("Fetch Bank", work.work(), [&] (bool completed)
+    {
+        tasks.push_back (completed);
+        dialogs->show_warning ("Fetch Bank", "Fetched 3 of 128", report (1));
+    });
+    EXPECT_EQ (dialogs->num_open(), 2);
+
+    dialogs->dismiss_with_follow_ups();
+    EXPECT_EQ (questions, std::vector<bool> { false });
+    EXPECT_EQ (follow_ups_closed[0], 1) << "the question's follow-up stays";
+    EXPECT_EQ (num_modal(), 0);
+
+    EXPECT_TRUE (kf_test::pump_until ([&] { return ! tasks.empty(); }));
+    EXPECT_EQ (tasks, std::vector<bool> { false });
+    EXPECT_TRUE (work.saw_cancel);
+    EXPECT_EQ (follow_ups_closed[1], 1) << "the task's report stays";
+    expect_all_closed();
+}
+
 TEST_F (GuiDialogs, DestroyedDialogsCloseTheirWindowsAndNeverAnswer)
 {
     TempFolder folder;

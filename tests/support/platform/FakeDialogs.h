@@ -90,6 +90,8 @@ public:
 
     int num_open() const override { return static_cast<int> (m_open.size()); }
     void dismiss_all() override;
+    // dismiss_all answers what the answers open as well.
+    void dismiss_with_follow_ups() override { dismiss_all(); }
 
 private:
     // Called with the scripted answer, or with no answer for a cancel.

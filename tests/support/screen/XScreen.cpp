@@ -339,6 +339,44 @@ unsigned long XScreen::top_level_window_at (juce::Point<int> p)
     return target;
 }
 
+std::vector<juce::Rectangle<int>> XScreen::viewable_top_levels()
+{
+    auto* display = x (m_display);
+    ::Window parent = 0, * children = nullptr, root_return = 0;
+    unsigned count = 0;
+    std::vector<juce::Rectangle<int>> shown;
+
+    sync();
+
+    if (XQueryTree (display, DefaultRootWindow (display), &root_return, &parent, &children, &count) != 0)
+    {
+        for (unsigned i = 0; i < count; ++i)
+        {
+            XWindowAttributes a;
+            if (XGetWindowAttributes (display, children[i], &a) && a.map_state == IsViewable)
+                shown.emplace_back (a.x, a.y, a.width, a.height);
+        }
+        XFree (children);
+    }
+
+    return shown;
+}
+
+bool XScreen::keys_held_by_a_window()
+{
+    auto* display = x (m_display);
+    ::Window focus = 0;
+    int revert = 0;
+    sync();
+    XGetInputFocus (display, &focus, &revert);
+
+    if (focus == None || focus == PointerRoot || focus == DefaultRootWindow (display))
+        return false;
+
+    XWindowAttributes a;
+    return XGetWindowAttributes (display, focus, &a) != 0 && a.map_state == IsViewable;
+}
+
 void XScreen::resize_top_level_at (juce::Point<int> p, int w, int h)
 {
     if (auto const target = top_level_window_at (p))

@@ -78,6 +78,10 @@ public:
 
     // The top-level X window under the point (the last viewable child of the root that holds it).
     unsigned long top_level_window_at (juce::Point<int> p);
+    // The server's bounds of every viewable top-level X window, bottom first.
+    std::vector<juce::Rectangle<int>> viewable_top_levels();
+    // Whether the keyboard focus rests on a viewable window (not on the root or nowhere).
+    bool keys_held_by_a_window();
     // Resizes the top-level X window under the point, as a window manager would.
     void resize_top_level_at (juce::Point<int> p, int w, int h);
     // The X server's own bounds of the top-level X window under the point.
