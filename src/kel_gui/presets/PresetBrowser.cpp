@@ -668,15 +668,28 @@ void PresetBrowser::set_files_shown (bool on)
         resized();
     };
 
-    if (! on || listener == nullptr)
-        return apply (on);
+    if (! on)
+        return apply (false);
+
+    files_button.setToggleState (false, juce::dontSendNotification);
+    replace_patch ([apply] { apply (true); });
+}
+
+void PresetBrowser::replace_patch (std::function<void()> replace, SelectionComponent* clicked)
+{
+    if (listener == nullptr)
+        return replace();
 
     juce::Component::SafePointer<PresetBrowser> self (this);
-    files_button.setToggleState (false, juce::dontSendNotification);
-    listener->pb_may_replace_patch ([self, apply] (bool ok)
+    listener->pb_may_replace_patch ([self, replace = std::move (replace), clicked] (bool ok)
     {
-        if (self != nullptr)
-            apply (ok);
+        if (self == nullptr)
+            return;
+
+        if (ok)
+            replace();
+        else if (clicked != nullptr)
+            clicked->take_back_click();
     });
 }
 
@@ -756,44 +769,55 @@ void PresetBrowser::selection_clicked (juce::Component* grid, int index, juce::S
     if (storage)
     {
         auto const id = result_id (index);
-        auto* db = database();
-        auto const* entry = db != nullptr && id.isNotEmpty() ? db->get_entry (pack_combo.get_selected_grid_index(), id)
-                                                             : nullptr;
 
-        if (entry != nullptr && listener != nullptr)
+        if (listener == nullptr || storage_entry (id) == nullptr)
+            return;
+
+        // The entry is looked up again once the guard answered: a rescan may have dropped it.
+        return replace_patch ([this, id]
         {
-            selected_id = id;
-            listener->pb_storage_selection (entry, true);
-        }
-
-        return;
+            if (auto const* entry = storage_entry (id))
+            {
+                selected_id = id;
+                listener->pb_storage_selection (entry, true);
+            }
+        }, &results_list);
     }
 
     auto const slot = result_slot (index);
 
-    if (slot == -1)
+    if (slot == -1 || listener == nullptr)
         return;
 
-    selected_slot = slot;
-
-    if (listener != nullptr)
+    replace_patch ([this, slot]
+    {
+        selected_slot = slot;
         listener->pb_internal_selection (slot, true, false);
+    }, &results_list);
+}
+
+kel_app::BrowserDB_Interface::Entry const* PresetBrowser::storage_entry (juce::String const& id) const
+{
+    auto* db = database();
+    return db != nullptr && id.isNotEmpty() ? db->get_entry (pack_combo.get_selected_grid_index(), id) : nullptr;
 }
 
 void PresetBrowser::organiser_clicked (int index, juce::ModifierKeys mods)
 {
     auto const slot = organiser_slot (index);
 
-    if (slot == -1)
+    if (slot == -1 || listener == nullptr)
         return;
 
-    selected_slot = slot;
-
-    if (listener != nullptr)
+    auto const renames = mods.isShiftDown() && mods.isCommandDown();
+    replace_patch ([this, slot, renames]
+    {
+        selected_slot = slot;
         listener->pb_internal_selection (slot, true, false);
 
-    if (mods.isShiftDown() && mods.isCommandDown())
-        rename (slot);
+        if (renames)
+            rename (slot);
+    }, &organiser_grid);
 }
 
 //==============================================================================

@@ -202,6 +202,13 @@ private:
     // folder it showed is kept for its next making.
     void update_file_browser();
     void organiser_clicked (int index, juce::ModifierKeys mods);
+    // The one way the browser's routes (a click on a result or an organiser cell, a drop that
+    // loads, "Files") replace the editor's patch: the window's discard-changes guard is asked
+    // first, and replace runs only on its yes, with the browser still there; on its no, the
+    // grid clicked (if any) shows again what it showed before the click.
+    void replace_patch (std::function<void()> replace, SelectionComponent* clicked = nullptr);
+    // The Storage entry of a database id; null when there is none (any more).
+    kel_app::BrowserDB_Interface::Entry const* storage_entry (juce::String const& id) const;
     void fill_list_combo (MultiCombo& combo, juce::StringArray const& items, int columns, int rows);
     void set_result_drag (bool on);
     void set_organiser_drag();
