@@ -7,6 +7,7 @@
 #include "kel_app/MainGUI_Interface.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
+#include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
 
 namespace kel_gui
@@ -672,7 +673,31 @@ void PresetBrowser::set_files_shown (bool on)
         return apply (false);
 
     files_button.setToggleState (false, juce::dontSendNotification);
-    replace_patch ([apply] { apply (true); });
+    replace_patch ([this, apply]
+    {
+        let_go = editor_values();
+        apply (true);
+    });
+}
+
+// A played file replaces the editor's patch. Nothing is asked while the editor holds what the
+// musician let go of last ("Files" on, or the file played last); an edit made since asks.
+void PresetBrowser::ask_before_audition (std::function<void (bool)> play)
+{
+    if (editor_values() == let_go)
+        return play (true);
+
+    replace_patch ([play] { play (true); });
+}
+
+PresetBrowser::Values PresetBrowser::editor_values()
+{
+    Values values;
+
+    if (auto* registry = get_registry())
+        registry->copy (kel_midi::Parameters::Bulk_Options::every_section(), &values);
+
+    return values;
 }
 
 void PresetBrowser::replace_patch (std::function<void()> replace, SelectionComponent* clicked)
@@ -720,6 +745,7 @@ void PresetBrowser::update_file_browser()
     // The transfer question names the slot as the lists here number it.
     file_browser->describe_slot = [this] (int slot) { return slot_labels ({ slot })[0]; };
     file_browser->bind (get_hub(), bank(), this);
+    file_browser->may_audition = [this] (std::function<void (bool)> play) { ask_before_audition (std::move (play)); };
 
     // Shown again, it opens where it was left.
     if (files_root.isDirectory() && file_browser->getRoot() != files_root)
@@ -871,6 +897,8 @@ void PresetBrowser::pl_remove_path (int index)
 
 void PresetBrowser::afbl_patch_loaded (juce::String const& name)
 {
+    let_go = editor_values();
+
     if (listener != nullptr)
         listener->pb_patch_loaded (name);
 }

@@ -1012,6 +1012,61 @@ TEST_F (WindowPatchGuardTest, EveryRouteThatReplacesThePatchAsksFirstAndCancelKe
     }
 }
 
+// "Files" asks as it opens; a file played after that replaces only what the last file left,
+// so the musician listens from file to file unasked. An edit made since asks again.
+TEST_F (WindowPatchGuardTest, AFilePlayedAsksOnlyAboutAnEditMadeSinceTheLastOne)
+{
+    auto const folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Auditions");
+    ASSERT_TRUE (folder.createDirectory());
+    std::map<int, juce::File> files;   // by cutoff
+
+    for (auto const& [cutoff, name] : std::vector<std::pair<int, juce::String>> { { 42, "Warm" }, { 43, "Cold" }, { 44, "Dark" } })
+    {
+        auto& scratch = *dynamic_cast<kel_midi::Preset*> (m_bank->get_temp_preset (1));
+        scratch.set (slot (0));
+        scratch.set_name (name, Rename::name_only);
+        scratch.set_val (cutoff_key, cutoff, false);
+        files[cutoff] = folder.getChildFile (name + ".xml");
+        ASSERT_TRUE (files[cutoff].replaceWithText (kel_midi::FileIO::make_single (scratch)->toString()));
+    }
+
+    auto const patch_res = value (res_key);
+    show (false, false);
+    auto& b = browser();
+    b.files_button.triggerClick();
+    kf_test::pump_pending();
+    ASSERT_NE (b.file_browser, nullptr);
+    b.file_browser->setRoot (folder);
+
+    struct Step { char const* what; bool edit_first; int file; std::optional<int> answer; int cutoff; bool edit_kept; };
+    Step const steps[] = {
+        { "a first file", false, 42, std::nullopt, 42, false },
+        { "another file, nothing edited since", false, 43, std::nullopt, 43, false },
+        { "a file after an edit, Cancel", true, 42, cancel, 43, true },
+        { "a file after an edit, Ok", true, 44, ok, 44, false },
+    };
+
+    for (auto const& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+
+        if (step.edit_first)
+            edit();
+
+        m_dialogs->clear();
+
+        if (step.answer)
+            m_dialogs->script (*step.answer);
+
+        ASSERT_TRUE (kf_test::highlight (*b.file_browser, files[step.file]));
+        kf_test::pump_pending();
+        settle_device();
+        EXPECT_EQ (asked_to_discard(), step.answer.has_value()) << m_dialogs->records().size() << " questions";
+        EXPECT_EQ (value (cutoff_key), step.cutoff);
+        EXPECT_EQ (value (res_key), step.edit_kept ? edited_res : patch_res);
+    }
+}
+
 TEST_F (WindowPatchGuardTest, DontShowThisAgainLetsEveryLaterRouteThroughAfterARestartToo)
 {
     show (false, false);
