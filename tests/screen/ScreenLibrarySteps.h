@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace kf_screen::library_steps
 {
@@ -230,6 +231,28 @@ inline void pick_in_chooser (Fixture& f, juce::String const& title, juce::String
     ASSERT_NE (press, nullptr) << button;
     f.session.click (press->centre());
     ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.of_kind ("FileChooserDialogBox") == nullptr; })) << "the chooser closed";
+}
+
+// The Count label of the Storage folder row of this path ("" when the row shows none); none when
+// the folder is not listed.
+inline std::optional<juce::String> folder_count (Layout const& l, juce::String const& path)
+{
+    for (auto const& row : l.find_all ([] (Item const& i) { return i.name == "PathListRow"; }))
+    {
+        auto const inside = l.descendants (row);
+        auto const named = std::any_of (inside.begin(), inside.end(), [&] (Item const& i) { return i.name == "Name" && i.text == path; });
+
+        if (! named)
+            continue;
+
+        for (auto const& i : inside)
+            if (i.name == "Count")
+                return i.text;
+
+        return juce::String();
+    }
+
+    return std::nullopt;
 }
 
 // The Filter's Res dial as it shows.

@@ -6,6 +6,7 @@
 // Storage. Real X events, pictures from the X server; what is stored is read back after a restart.
 
 #include "screen/ScreenFixture.h"
+#include "screen/ScreenLibrarySteps.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ namespace
 
 using kf_screen::Item;
 using kf_screen::Layout;
+using kf_screen::library_steps::folder_count;
 
 class ScreenLibraryListsTest : public kf_screen::Fixture
 {
@@ -109,26 +111,6 @@ protected:
         return session.home().findChildFiles (juce::File::findFiles, true, pattern);
     }
 
-    // The Count label of the Storage folder row of this path ("" when the row shows none).
-    static std::optional<juce::String> folder_count (Layout const& l, juce::String const& path)
-    {
-        for (auto const& row : l.find_all ([] (Item const& i) { return i.name == "PathListRow"; }))
-        {
-            auto const inside = l.descendants (row);
-            auto const named = std::any_of (inside.begin(), inside.end(), [&] (Item const& i) { return i.name == "Name" && i.text == path; });
-
-            if (! named)
-                continue;
-
-            for (auto const& i : inside)
-                if (i.name == "Count")
-                    return i.text;
-
-            return juce::String();
-        }
-
-        return std::nullopt;
-    }
 };
 
 //==============================================================================================

@@ -464,6 +464,15 @@ void SelectionComponent::set_selected_item_index (int index, bool notify)
     show_selection (notify, false);
 }
 
+void SelectionComponent::take_back_click()
+{
+    // The items may have been refilled since: a pick is kept only where an item still is.
+    selected = before_click.flags;
+    selected.resize ((size_t) items.size(), false);
+    selected_index = juce::isPositiveAndBelow (before_click.index, items.size()) ? before_click.index : -1;
+    show_selection (false, false);
+}
+
 void SelectionComponent::set_selected (std::vector<bool> const& new_flags, bool)
 {
     selected.assign ((size_t) items.size(), false);
@@ -687,6 +696,8 @@ bool SelectionComponent::handle_item_click (int item, juce::ModifierKeys mods)
     if (! juce::isPositiveAndBelow (item, items.size()))
         return false;
 
+    before_click = { selected, selected_index };
+
     if (options.multi_select)
     {
         if (! click_multi (item, mods))
@@ -726,7 +737,6 @@ bool SelectionComponent::click_multi (int item, juce::ModifierKeys mods)
     }
     else if (exclusive)
     {
-        previous_selected = selected;
         std::fill (selected.begin(), selected.end(), false);
         selected[(size_t) item] = true;
     }

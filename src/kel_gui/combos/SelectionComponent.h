@@ -96,6 +96,9 @@ public:
 
     // Multi-select: the flags are one per item; missing flags are false, extra ones ignored.
     void set_selected (std::vector<bool> const& new_flags, bool = false);
+    // The last click's pick taken back (its listener declined what the click asked for): the
+    // grid shows again what was picked before it, and reports nothing.
+    void take_back_click();
     std::vector<int> get_selected_indexes (bool = false, bool = false) const;
     std::vector<bool> const& get_selected_flags() const { return selected; }
 
@@ -207,7 +210,13 @@ private:
     juce::Array<juce::Colour> colours;     // for items colour_first ... colour_first + size - 1
     int colour_first = 0;
     std::vector<bool> selected;
-    std::vector<bool> previous_selected;
+    // The pick as it was before the last click, for take_back_click.
+    struct Pick
+    {
+        std::vector<bool> flags;
+        int index = -1;
+    };
+    Pick before_click;
     juce::Colour cell_colour { 0 };
     juce::Colour selected_item_colour { juce::Colours::black };
     int selected_index = 0;

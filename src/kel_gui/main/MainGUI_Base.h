@@ -533,7 +533,10 @@ public:
     void pb_upload_preset (bool all, int bank, std::vector<int> const& slots, bool, std::function<void()>) override;
     void pb_showing_organise (bool showing) override;
     void pb_patch_loaded (juce::String const& name) override;
+    // The one question asked before the browser, the organiser or a favourite replaces the
+    // editor's patch: the patch bar's discard-changes guard (yes at once without a bar).
     void pb_may_replace_patch (std::function<void (bool)> answer) override;
+    void favourite_may_replace_patch (std::function<void (bool)> answer) override { pb_may_replace_patch (std::move (answer)); }
     void pl_parameter_updated (kel_midi::Parameter* parameter) override;
     juce::String get_section_name (int section, bool) const override;
     void add_value_listeners() override;

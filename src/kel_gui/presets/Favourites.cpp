@@ -94,13 +94,35 @@ void Favourites::slot_pressed (Favourite& slot, juce::Button& button)
     if (&button == &slot.store_button)
         listeners.call ([&] (Listener& l) { l.store_favourite (index, plugin, nullptr); });
     else if (&button == &slot.name_button)
-        listeners.call ([&] (Listener& l) { l.favourite_selected (index, plugin); });
+        return recall (index, plugin);
     else if (&button == &slot.clear_button)
         listeners.call ([&] (Listener& l) { l.clear_favourite (index, plugin); });
     else
         return;
 
     populate (plugin);
+}
+
+void Favourites::recall (int index, bool plugin)
+{
+    juce::Component::SafePointer<Favourites> self (this);
+    auto const go = [self, index, plugin] (bool ok)
+    {
+        if (! ok || self == nullptr)
+            return;
+
+        self->listeners.call ([&] (Listener& l) { l.favourite_selected (index, plugin); });
+
+        if (self != nullptr)
+            self->populate (plugin);
+    };
+
+    // A recall replaces the editor's patch: the window (the one listener that answers) asks
+    // its discard-changes guard first.
+    if (listeners.isEmpty())
+        return go (true);
+
+    listeners.getListeners().getFirst()->favourite_may_replace_patch (go);
 }
 
 void Favourites::populate (bool plugin)

@@ -67,6 +67,9 @@ public:
 
     // Reports a slot press to the listeners, then refreshes that slot's list.
     void slot_pressed (Favourite& slot, juce::Button& button);
+    // A name pressed: once the first listener allows the editor's patch to be replaced, every
+    // listener recalls the favourite, and the list is refreshed.
+    void recall (int index, bool plugin);
 
     void ui_post_create() override;
     void resized() override;

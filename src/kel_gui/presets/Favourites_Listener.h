@@ -3,6 +3,8 @@
 // What the favourites panel asks of the window, without the panel itself: the window derives
 // from it, and Favourites.h names it as its own Listener.
 
+#include <functional>
+
 namespace kel_midi { class Preset; }
 
 namespace kel_gui
@@ -18,6 +20,8 @@ public:
     virtual void store_favourite (int /*slot*/, bool /*plugin*/, kel_midi::Preset* /*patch*/) {}
     virtual void clear_favourite (int /*slot*/, bool /*plugin*/) {}
     virtual void favourite_selected (int /*slot*/, bool /*plugin*/) {}
+    // Asked before a recall replaces the editor's patch; answer(true) goes on.
+    virtual void favourite_may_replace_patch (std::function<void (bool)> answer) { answer (true); }
 };
 
 } // namespace kel_gui

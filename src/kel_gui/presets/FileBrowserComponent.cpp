@@ -288,7 +288,15 @@ void FileBrowserComponent::selectionChanged()
 
     if (file.existsAsFile())
     {
-        audition (file);
+        if (! may_audition)
+            return (void) audition (file);
+
+        juce::Component::SafePointer<FileBrowserComponent> self (this);
+        may_audition ([self, file] (bool ok)
+        {
+            if (ok && self != nullptr)
+                self->audition (file);
+        });
         return;
     }
 

@@ -90,6 +90,10 @@ public:
     // How the transfer question names a slot (unset: its name with the bank's slot label), so
     // that it matches the list the slot was picked from.
     std::function<juce::String (int slot)> describe_slot;
+    // Asked before a highlighted file is played, which replaces the editor's patch: the file is
+    // played when the continuation is called with true (never, or with false: not played).
+    // Unset: played at once.
+    std::function<void (std::function<void (bool)>)> may_audition;
 
 private:
     // The application back in front lists the folder again, if the browser shows.

@@ -7,6 +7,7 @@
 #include "kel_app/MainGUI_Interface.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/Presets.h"
+#include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
 
 namespace kel_gui
@@ -668,15 +669,52 @@ void PresetBrowser::set_files_shown (bool on)
         resized();
     };
 
-    if (! on || listener == nullptr)
-        return apply (on);
+    if (! on)
+        return apply (false);
+
+    files_button.setToggleState (false, juce::dontSendNotification);
+    replace_patch ([this, apply]
+    {
+        let_go = editor_values();
+        apply (true);
+    });
+}
+
+// A played file replaces the editor's patch. Nothing is asked while the editor holds what the
+// musician let go of last ("Files" on, or the file played last); an edit made since asks.
+void PresetBrowser::ask_before_audition (std::function<void (bool)> play)
+{
+    if (editor_values() == let_go)
+        return play (true);
+
+    replace_patch ([play] { play (true); });
+}
+
+PresetBrowser::Values PresetBrowser::editor_values()
+{
+    Values values;
+
+    if (auto* registry = get_registry())
+        registry->copy (kel_midi::Parameters::Bulk_Options::every_section(), &values);
+
+    return values;
+}
+
+void PresetBrowser::replace_patch (std::function<void()> replace, SelectionComponent* clicked)
+{
+    if (listener == nullptr)
+        return replace();
 
     juce::Component::SafePointer<PresetBrowser> self (this);
-    files_button.setToggleState (false, juce::dontSendNotification);
-    listener->pb_may_replace_patch ([self, apply] (bool ok)
+    listener->pb_may_replace_patch ([self, replace = std::move (replace), clicked] (bool ok)
     {
-        if (self != nullptr)
-            apply (ok);
+        if (self == nullptr)
+            return;
+
+        if (ok)
+            replace();
+        else if (clicked != nullptr)
+            clicked->take_back_click();
     });
 }
 
@@ -707,6 +745,7 @@ void PresetBrowser::update_file_browser()
     // The transfer question names the slot as the lists here number it.
     file_browser->describe_slot = [this] (int slot) { return slot_labels ({ slot })[0]; };
     file_browser->bind (get_hub(), bank(), this);
+    file_browser->may_audition = [this] (std::function<void (bool)> play) { ask_before_audition (std::move (play)); };
 
     // Shown again, it opens where it was left.
     if (files_root.isDirectory() && file_browser->getRoot() != files_root)
@@ -756,44 +795,55 @@ void PresetBrowser::selection_clicked (juce::Component* grid, int index, juce::S
     if (storage)
     {
         auto const id = result_id (index);
-        auto* db = database();
-        auto const* entry = db != nullptr && id.isNotEmpty() ? db->get_entry (pack_combo.get_selected_grid_index(), id)
-                                                             : nullptr;
 
-        if (entry != nullptr && listener != nullptr)
+        if (listener == nullptr || storage_entry (id) == nullptr)
+            return;
+
+        // The entry is looked up again once the guard answered: a rescan may have dropped it.
+        return replace_patch ([this, id]
         {
-            selected_id = id;
-            listener->pb_storage_selection (entry, true);
-        }
-
-        return;
+            if (auto const* entry = storage_entry (id))
+            {
+                selected_id = id;
+                listener->pb_storage_selection (entry, true);
+            }
+        }, &results_list);
     }
 
     auto const slot = result_slot (index);
 
-    if (slot == -1)
+    if (slot == -1 || listener == nullptr)
         return;
 
-    selected_slot = slot;
-
-    if (listener != nullptr)
+    replace_patch ([this, slot]
+    {
+        selected_slot = slot;
         listener->pb_internal_selection (slot, true, false);
+    }, &results_list);
+}
+
+kel_app::BrowserDB_Interface::Entry const* PresetBrowser::storage_entry (juce::String const& id) const
+{
+    auto* db = database();
+    return db != nullptr && id.isNotEmpty() ? db->get_entry (pack_combo.get_selected_grid_index(), id) : nullptr;
 }
 
 void PresetBrowser::organiser_clicked (int index, juce::ModifierKeys mods)
 {
     auto const slot = organiser_slot (index);
 
-    if (slot == -1)
+    if (slot == -1 || listener == nullptr)
         return;
 
-    selected_slot = slot;
-
-    if (listener != nullptr)
+    auto const renames = mods.isShiftDown() && mods.isCommandDown();
+    replace_patch ([this, slot, renames]
+    {
+        selected_slot = slot;
         listener->pb_internal_selection (slot, true, false);
 
-    if (mods.isShiftDown() && mods.isCommandDown())
-        rename (slot);
+        if (renames)
+            rename (slot);
+    }, &organiser_grid);
 }
 
 //==============================================================================
@@ -847,6 +897,8 @@ void PresetBrowser::pl_remove_path (int index)
 
 void PresetBrowser::afbl_patch_loaded (juce::String const& name)
 {
+    let_go = editor_values();
+
     if (listener != nullptr)
         listener->pb_patch_loaded (name);
 }

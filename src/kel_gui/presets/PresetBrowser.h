@@ -13,6 +13,7 @@
 #include "kel_midi/patches/Preset.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -202,6 +203,22 @@ private:
     // folder it showed is kept for its next making.
     void update_file_browser();
     void organiser_clicked (int index, juce::ModifierKeys mods);
+    // The one way the browser's routes (a click on a result or an organiser cell, a drop that
+    // loads, "Files") replace the editor's patch: the window's discard-changes guard is asked
+    // first, and replace runs only on its yes, with the browser still there; on its no, the
+    // grid clicked (if any) shows again what it showed before the click.
+    void replace_patch (std::function<void()> replace, SelectionComponent* clicked = nullptr);
+    // Plays a highlighted file of "Files" (play (true)) once nothing of the musician's would be
+    // lost, or the guard allowed it.
+    void ask_before_audition (std::function<void (bool)> play);
+    // The values of the part in the editor, by key (the registry's Value_Store).
+    using Values = std::map<juce::String, int>;
+    Values editor_values();
+    // The editor's values when the musician last let them go to "Files": at its question, or as
+    // the file played last left them. Message thread.
+    Values let_go;
+    // The Storage entry of a database id; null when there is none (any more).
+    kel_app::BrowserDB_Interface::Entry const* storage_entry (juce::String const& id) const;
     void fill_list_combo (MultiCombo& combo, juce::StringArray const& items, int columns, int rows);
     void set_result_drag (bool on);
     void set_organiser_drag();

@@ -484,17 +484,21 @@ void PresetBrowser::drop_from_results (int target, std::vector<int> const& items
             writes.push_back ({ target + (int) writes.size(), source->get_data() });
         }
 
-        return ask_before_replacing (slots, {}, [this, target, sources, writes, b]
+        // The copy plays the dragged patches in the editor: the guard asks first.
+        return replace_patch ([this, slots, target, sources, writes, b]
         {
-            if (! can_write_whole (writes, b, "copied"))
-                return;
+            ask_before_replacing (slots, {}, [this, target, sources, writes, b]
+            {
+                if (! can_write_whole (writes, b, "copied"))
+                    return;
 
-            if (listener != nullptr)
-                for (auto slot : sources)
-                    listener->pb_internal_selection (slot, true, true);
+                if (listener != nullptr)
+                    for (auto slot : sources)
+                        listener->pb_internal_selection (slot, true, true);
 
-            write_all (writes, kel_midi::Presets::Put_Back::failed_slots);
-            after_drop (target);
+                write_all (writes, kel_midi::Presets::Put_Back::failed_slots);
+                after_drop (target);
+            });
         });
     }
 
@@ -751,16 +755,20 @@ void PresetBrowser::drop_in_organiser (int target, std::vector<int> const& items
             listener->pb_swap_presets (-1, target);
     };
 
-    // A swap or an insert only rearranges the bank; a copy replaces what it lands on.
-    if (how != Move::copy)
-        return move();
-
     std::vector<int> replaced;
 
     for (auto const& w : plan.writes)
         replaced.push_back (w.slot);
 
-    ask_before_replacing (replaced, slots, move);
+    // The drop ends with its target in the editor: the guard asks first. A swap or an insert
+    // only rearranges the bank; a copy replaces what it lands on, and asks about that too.
+    replace_patch ([this, how, move, replaced, slots]
+    {
+        if (how != Move::copy)
+            return move();
+
+        ask_before_replacing (replaced, slots, move);
+    });
 }
 
 kel_midi::Preset* PresetBrowser::patch_at (int slot) const

@@ -789,8 +789,17 @@ void Presets_UI::reload_pressed()
     auto const* state = application != nullptr ? &application->get_app_state() : nullptr;
     auto const all = state == nullptr || ! state->has_switch ("select_control_all") || state->get_switch ("select_control_all");
 
-    if (! m_presets->reload (all))
-        load_preset (-1, true, false, false);
+    if (m_presets->reload (all))
+        return;
+
+    // A bank with no reload of its own puts the current slot, as its file holds it, in the
+    // editor: that replaces the editor's patch, so the guard asks first.
+    juce::Component::SafePointer<Presets_UI> self (this);
+    can_change_preset ([self] (bool ok)
+    {
+        if (ok && self != nullptr)
+            self->load_preset (-1, true, false, false);
+    });
 }
 
 bool Presets_UI::send_current()

@@ -231,6 +231,9 @@ public:
     MyTextButton* get_custom_button (int index) const { return custom_buttons[index]; }
     int num_custom_buttons() const { return custom_buttons.size(); }
     juce::Array<bool> const& get_custom_enabled() const { return custom_enabled; }
+    // What the header menu's operations and the section presets act on: the section's number,
+    // narrowed by key_filter.
+    kel_midi::Parameters::Bulk_Options section_ops() const;
 
     // ---- Fields subclasses and pages set
     juce::String key_filter;           // narrows the registry's section operations to these keys
@@ -271,7 +274,6 @@ public:
 protected:
     // The colour-map entry (white when the map is empty or the index outside it).
     juce::Colour colour_map_entry (int index);
-    kel_midi::Parameters::Bulk_Options section_ops() const;
     // Records the enablement of every control into the record and disables them all.
     void lock_controls (std::vector<bool>& record);
     void unlock_controls (std::vector<bool> const& record);
@@ -316,6 +318,9 @@ private:
     bool is_bound_toggle (juce::Button* button);
     void toggle_moved (MyTextButton& button);
     void rebuild_custom_menu_items();
+    // Whether one of the section's parameters may ever be randomised: the menu's "Rand Dials"
+    // and "Rand All" are offered only then (a macro destination holds none).
+    bool has_randomisable() const;
     void toggle_section_mask (kel_midi::Parameters& registry, std::vector<bool>& mask);
     void paste_now();
     // After a bulk operation on the section: the registry's recheck, then the section's mark.

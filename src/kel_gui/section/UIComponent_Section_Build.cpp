@@ -105,6 +105,8 @@ int UIComponent_Section::set_parameters (juce::Array<kel_midi::Parameter*> const
     for (auto* b : { &ab_btn, &rand_btn, &init_btn, &reset_btn, &opt_btn })
         b->font_size = get_button_font_size();
 
+    // The menu offers what these parameters allow.
+    setup_label_menu();
     return count;
 }
 

@@ -11,6 +11,8 @@
 #include "kel_midi/MIDIProcessor.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
+
 namespace kel_gui
 {
 
@@ -19,27 +21,29 @@ namespace
     using M = Section_Metrics;
 
     // One row of the header menu: its id and text, whether it needs the menu flag alone or also
-    // one of the options, whether A/B disables it, and whether a separator follows.
+    // one of the options, whether A/B disables it, whether it randomises, and whether a
+    // separator follows.
     struct Menu_Row
     {
         int id;
         char const* text;
         bool UIComponent_Section::Options::* needs;   // null: the menu flag alone
         bool locked_by_ab;
+        bool randomises;
         bool separator_after;
     };
 
     using Opt = UIComponent_Section::Options;
 
     constexpr Menu_Row menu_rows[] = {
-        { UIComponent_Section::id_copy, "Copy", &Opt::copy_paste, false, false },
-        { UIComponent_Section::id_paste, "Paste", &Opt::copy_paste, false, true },
-        { UIComponent_Section::id_load, "Load", &Opt::load_save, true, false },
-        { UIComponent_Section::id_save, "Save", &Opt::load_save, true, true },
-        { UIComponent_Section::id_init, "Init", nullptr, true, false },
-        { UIComponent_Section::id_reset, "Reset", nullptr, true, false },
-        { UIComponent_Section::id_rand_dials, "Rand Dials", nullptr, true, false },
-        { UIComponent_Section::id_rand_all, "Rand All", nullptr, true, false },
+        { UIComponent_Section::id_copy, "Copy", &Opt::copy_paste, false, false, false },
+        { UIComponent_Section::id_paste, "Paste", &Opt::copy_paste, false, false, true },
+        { UIComponent_Section::id_load, "Load", &Opt::load_save, true, false, false },
+        { UIComponent_Section::id_save, "Save", &Opt::load_save, true, false, true },
+        { UIComponent_Section::id_init, "Init", nullptr, true, false, false },
+        { UIComponent_Section::id_reset, "Reset", nullptr, true, false, false },
+        { UIComponent_Section::id_rand_dials, "Rand Dials", nullptr, true, true, false },
+        { UIComponent_Section::id_rand_all, "Rand All", nullptr, true, true, false },
     };
 
     bool has_items (juce::PopupMenu const& menu)
@@ -79,7 +83,8 @@ void UIComponent_Section::setup_label_menu()
             if (row.needs == &Opt::load_save && ! has_preset_slots())
                 continue;
 
-            menu.addItem (juce::PopupMenu::Item (row.text).setID (row.id).setEnabled (! (row.locked_by_ab && ab_on)));
+            auto const enabled = ! (row.locked_by_ab && ab_on) && ! (row.randomises && ! has_randomisable());
+            menu.addItem (juce::PopupMenu::Item (row.text).setID (row.id).setEnabled (enabled));
 
             if (row.separator_after)
                 menu.addSeparator();
@@ -92,6 +97,13 @@ void UIComponent_Section::setup_label_menu()
 
     if (shown)
         opt_btn.addListener (this);
+}
+
+bool UIComponent_Section::has_randomisable() const
+{
+    // Before its parameters are built a section offers what it may come to hold.
+    return params.isEmpty()
+           || std::any_of (params.begin(), params.end(), [] (kel_midi::Parameter const* p) { return p != nullptr && p->rand_a; });
 }
 
 void UIComponent_Section::rebuild_custom_menu_items()

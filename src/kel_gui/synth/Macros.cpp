@@ -12,6 +12,9 @@ MacroTab::MacroTab (SynthMain_Interface* page, juce::String const& path_prefix, 
                     Options const& section_options)
     : UIComponent_Section (page, path_prefix, section_name, index_of_section, section_options)
 {
+    // The tab shares its macro's section number: its menu (Init, Reset, randomise) acts on its
+    // own destination's keys alone.
+    key_filter = get_prefix() + "/";
 }
 
 MacroTab::~MacroTab() = default;
@@ -42,6 +45,10 @@ Macro::Macro (Macros& panel, int macro_index, SynthMain_Interface* page, juce::S
     : UIComponent_Section (page, path_prefix, section_name, index_of_section, section_options), owner (panel), index (macro_index),
       instance (panel.instance)
 {
+    // The macro's menu and presets act on its position and its destinations: the keys under its
+    // path, never another value the registry files under the same section number (the last
+    // macro's number also holds the patch's name, category and genre).
+    key_filter = get_prefix() + "/";
 }
 
 Macro::~Macro()

@@ -553,6 +553,20 @@ TEST_F (PatchBarTest, DiscardGuardAsksOnlyWhenTheEditorHoldsChanges)
     w.dialogs().script (Answer (1));
     first.bar.buttonClicked (&first.bar.m_next);
     EXPECT_EQ (first.bar.m_current, 1);
+
+    // Reload of a bank with no reload of its own puts the slot as stored in the editor: it asks
+    // first too, and only Ok takes the edit away.
+    for (auto const ok : { false, true })
+    {
+        SCOPED_TRACE (ok ? "Reload, Ok" : "Reload, Cancel");
+        w.edit (99);
+        w.dialogs().clear();
+        w.dialogs().script (Answer (ok ? 0 : 1));
+        first.bar.buttonClicked (&first.bar.m_reload);
+        ASSERT_EQ (w.dialogs().records().size(), 1u);
+        EXPECT_EQ (w.dialogs().last().title, "Discard Changes - Patch");
+        EXPECT_EQ (w.cutoff(), ok ? w.cutoff_of (first.bar.m_current) : 99);
+    }
 }
 
 //==============================================================================

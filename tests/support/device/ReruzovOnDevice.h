@@ -214,6 +214,17 @@ protected:
 
     Bytes header() const { return EmulatedDevice::header (m_device->mode()); }
     int value (juce::String const& key) const { return (int) m_params->get_param_ (key)->val; }
+    // A route that replaces the editor's patch, taken by a musician who lets the edit go: the
+    // discard-changes question, which the guard asks while the editor holds an edit, is
+    // answered Ok.
+    void letting_edits_go (std::function<void()> const& act)
+    {
+        if (m_params->is_dirty())
+            m_dialogs->script (0);
+
+        act();
+    }
+
     kel_midi::Parameter& param (juce::String const& key) const { return *m_params->get_param_ (key); }
 
     bool monitor_has (juce::String const& text) const

@@ -141,7 +141,7 @@ public:
         }
 
         ASSERT_TRUE (shown (browser().organiser_grid));
-        click_cell (browser().organiser_grid, cell);
+        letting_edits_go ([this, cell] { click_cell (browser().organiser_grid, cell); });
         settle_device();
         click_cell (browser().organiser_grid, cell, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
         ASSERT_TRUE (kf_test::pump_until ([] { return kf_test::menu_open(); }));

@@ -5,6 +5,7 @@
 
 #include "kel_audio_app/BrowserDB.h"
 #include "kel_gui/presets/Audition.h"
+#include "kel_gui/presets/Favourites.h"
 #include "kel_gui/presets/Presets_UI.h"
 #include "kel_kfmod_reruzov/App.h"
 #include "kel_gui/presets/PresetBrowser.h"
@@ -44,6 +45,10 @@ protected:
 
         m_bank->set_update_hashes (true);
         gui()->get_patch_bar()->set_preset_names (true);
+        // The editor holds the bar's slot, with no edit a route would have to ask about.
+        gui()->get_patch_bar()->load_preset (gui()->get_patch_bar()->m_current, false);
+        kf_test::pump_pending();
+        ASSERT_FALSE (m_params->is_dirty());
     }
 
     PresetBrowser& browser() const { return gui()->get_browser(); }
@@ -856,6 +861,250 @@ TEST_F (WindowStorageTest, YesWritesTheDroppedFilesAsTheyReadAtTheDropWholeOrNot
 
 //==============================================================================================
 // The organiser
+
+//==============================================================================================
+// The discard-changes guard over every route that replaces the editor's patch
+
+// Each route from the browser, the organiser, the patch bar's list and Reload, the patch grid,
+// the favourites and the audition: with an edit in the editor (Res at 99) the bar's question
+// "Discard Changes - Patch" comes first; Cancel keeps the edit, the bank and the device as they
+// were, Ok puts the route's patch in the editor (its cutoff tells which: every slot holds its
+// number). "Don't show this again" lets every later route through, after a restart too.
+class WindowPatchGuardTest : public WindowStorageTest
+{
+protected:
+    static constexpr char const* res_key = "/s1/filter/res";
+    static constexpr char const* cutoff_key = "/s1/filter/cutoff";
+    static constexpr int edited_res = 99;
+    enum Answer { ok = 0, cancel = 1, dont_ask_again = 2 };
+
+    // The browser's source and the organiser as the route needs them.
+    void show (bool storage, bool organiser)
+    {
+        auto& b = browser();
+
+        if (storage && b.result_ids.isEmpty())
+            show_scanned_storage();
+        else if (b.storage != storage)
+            b.source_button.triggerClick();
+
+        if (b.is_showing_organise() != organiser)
+            b.organise_button.triggerClick();
+
+        kf_test::pump_pending();
+        ASSERT_EQ (b.storage, storage);
+        ASSERT_EQ (b.is_showing_organise(), organiser);
+    }
+
+    // The edit a musician would lose: Res turned, the editor shows it changed.
+    void edit()
+    {
+        param (res_key).set_val (edited_res, kel_midi::Set::notify_dirty);
+        kf_test::pump_pending();
+        ASSERT_TRUE (m_params->is_dirty());
+        exchange();
+        m_device->clear_received();
+    }
+
+    bool asked_to_discard() const
+    {
+        auto const& asked = m_dialogs->records();
+        return asked.size() == 1 && asked[0].title == "Discard Changes - Patch"
+               && asked[0].buttons == juce::StringArray { "Ok", "Cancel", "Don't show this again" };
+    }
+
+    int result_item (juce::String const& name) const { return browser().results_list.get_items().indexOf (name); }
+};
+
+TEST_F (WindowPatchGuardTest, EveryRouteThatReplacesThePatchAsksFirstAndCancelKeepsTheEdit)
+{
+    auto& b = browser();
+    auto& favourite_name = gui()->get_favourites().global_slots[0]->name_button;
+    // Every slot's Res is the initial patch's, as the editor's is now.
+    auto const patch_res = value (res_key);
+
+    struct Route
+    {
+        char const* what;
+        std::function<void()> prepare;
+        std::function<void()> act;
+        std::function<int()> target;           // the cutoff the route's patch holds
+        std::function<bool()> bank_as_before;  // after Cancel; null: the route writes no slot
+    };
+
+    // The organiser holds the bar and the pages while it shows.
+    auto const bar_shown = [this] { show (false, false); };
+
+    Route const routes[] = {
+        { "Browse Internal: a result clicked", [&] { show (false, false); }, [&] { click (b.results_list, 5); },
+          [] { return 5; }, {} },
+        { "Browse Storage: a result clicked", [&] { show (true, false); },
+          [&] { click (b.results_list, result_item ("Lush Strings")); }, [] { return 3; }, {} },
+        { "Organiser: a cell clicked", [&] { show (false, true); }, [&] { click (grid(), 7); }, [] { return 7; }, {} },
+        { "Organiser: a cell dragged onto another", [&] { show (false, true); }, [&] { drag (grid(), { 2 }, 9); },
+          [] { return 2; }, [&] { return name_of (9) == "Slot 9" && name_of (2) == "Slot 2"; } },
+        { "Organiser: a cell SHIFT-dragged onto another", [&] { show (false, true); },
+          [&] { drag (grid(), { 3 }, 12, juce::ModifierKeys (juce::ModifierKeys::shiftModifier)); }, [] { return 3; },
+          [&] { return name_of (12) == "Slot 12"; } },
+        { "Organiser: a result dragged in", [&] { show (false, true); }, [&] { drag (b.results_list, { 4 }, 20); },
+          [] { return 4; }, [&] { return name_of (20) == "Slot 20"; } },
+        { "Patch bar: Down over the patch list", bar_shown,
+          [&] { bar().m_patch_combo.keyPressed (juce::KeyPress (juce::KeyPress::downKey)); },
+          [&] { return bar().m_current + 1; }, {} },
+        { "Patch bar: +", bar_shown, [&] { bar().m_next.triggerClick(); }, [&] { return bar().m_current + 1; }, {} },
+        { "Patch bar: a slot picked from the list's menu", bar_shown,
+          [&] { bar().m_patch_combo.setSelectedId (11 + 1, juce::sendNotificationSync); }, [] { return 11; }, {} },
+        { "Patch grid: a cell clicked", bar_shown,
+          [&] { auto* cell = bar().m_viewer.m_labels[8 - bar().m_viewer.m_offset];
+                bar().m_viewer.label_clicked (cell, cell->getText(), 0, false); },
+          [] { return 8; }, {} },
+        { "Favourites: a name clicked", [&] { bar_shown(); gui()->pb_store_favourite (0, false, &slot (6)); },
+          [&] { gui()->get_favourites().global_slots[0]->buttonClicked (&favourite_name); }, [] { return 6; }, {} },
+        { "Audition: opened, then a slot clicked", bar_shown,
+          [&] {
+              bar().buttonClicked (&bar().m_audition);
+              kf_test::pump_pending();
+              auto* panel = gui()->get_audition();
+
+              if (panel == nullptr || ! panel->isVisible())
+                  return;
+
+              auto* label = panel->slot_labels[10];
+              panel->label_clicked (label, label->getText(), 0, false);
+              kf_test::pump_pending();
+              panel->close();
+          },
+          [] { return 10; }, {} },
+    };
+
+    for (auto const& r : routes)
+    {
+        for (auto const answer : { cancel, ok })
+        {
+            SCOPED_TRACE (std::string (r.what) + (answer == ok ? ", Ok" : ", Cancel"));
+            r.prepare();
+            auto const cutoff_before = value (cutoff_key);
+            auto const target = r.target();
+            edit();
+            m_dialogs->clear();
+            m_dialogs->script (answer);
+
+            r.act();
+            kf_test::pump_pending();
+            settle_device();
+            EXPECT_TRUE (asked_to_discard()) << m_dialogs->records().size() << " questions";
+
+
+            if (answer == cancel)
+            {
+                EXPECT_EQ (value (res_key), edited_res) << "the edit stays";
+                EXPECT_EQ (value (cutoff_key), cutoff_before);
+                EXPECT_TRUE (m_params->is_dirty());
+                EXPECT_TRUE (sysex_got().empty()) << "no patch went to the device";
+
+                if (r.bank_as_before)
+                    EXPECT_TRUE (r.bank_as_before()) << "no slot was written";
+            }
+            else
+            {
+                EXPECT_EQ (value (cutoff_key), target) << "the route's patch is in the editor";
+                EXPECT_EQ (value (res_key), patch_res) << "the edit is gone";
+            }
+        }
+    }
+}
+
+// "Files" asks as it opens; a file played after that replaces only what the last file left,
+// so the musician listens from file to file unasked. An edit made since asks again.
+TEST_F (WindowPatchGuardTest, AFilePlayedAsksOnlyAboutAnEditMadeSinceTheLastOne)
+{
+    auto const folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Auditions");
+    ASSERT_TRUE (folder.createDirectory());
+    std::map<int, juce::File> files;   // by cutoff
+
+    for (auto const& [cutoff, name] : std::vector<std::pair<int, juce::String>> { { 42, "Warm" }, { 43, "Cold" }, { 44, "Dark" } })
+    {
+        auto& scratch = *dynamic_cast<kel_midi::Preset*> (m_bank->get_temp_preset (1));
+        scratch.set (slot (0));
+        scratch.set_name (name, Rename::name_only);
+        scratch.set_val (cutoff_key, cutoff, false);
+        files[cutoff] = folder.getChildFile (name + ".xml");
+        ASSERT_TRUE (files[cutoff].replaceWithText (kel_midi::FileIO::make_single (scratch)->toString()));
+    }
+
+    auto const patch_res = value (res_key);
+    show (false, false);
+    auto& b = browser();
+    b.files_button.triggerClick();
+    kf_test::pump_pending();
+    ASSERT_NE (b.file_browser, nullptr);
+    b.file_browser->setRoot (folder);
+
+    struct Step { char const* what; bool edit_first; int file; std::optional<int> answer; int cutoff; bool edit_kept; };
+    Step const steps[] = {
+        { "a first file", false, 42, std::nullopt, 42, false },
+        { "another file, nothing edited since", false, 43, std::nullopt, 43, false },
+        { "a file after an edit, Cancel", true, 42, cancel, 43, true },
+        { "a file after an edit, Ok", true, 44, ok, 44, false },
+    };
+
+    for (auto const& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+
+        if (step.edit_first)
+            edit();
+
+        m_dialogs->clear();
+
+        if (step.answer)
+            m_dialogs->script (*step.answer);
+
+        ASSERT_TRUE (kf_test::highlight (*b.file_browser, files[step.file]));
+        kf_test::pump_pending();
+        settle_device();
+        EXPECT_EQ (asked_to_discard(), step.answer.has_value()) << m_dialogs->records().size() << " questions";
+        EXPECT_EQ (value (cutoff_key), step.cutoff);
+        EXPECT_EQ (value (res_key), step.edit_kept ? edited_res : patch_res);
+    }
+}
+
+TEST_F (WindowPatchGuardTest, DontShowThisAgainLetsEveryLaterRouteThroughAfterARestartToo)
+{
+    show (false, false);
+    edit();
+    m_dialogs->clear();
+    m_dialogs->script (dont_ask_again);
+    click (browser().results_list, 5);
+    settle_device();
+    EXPECT_TRUE (asked_to_discard());
+    EXPECT_EQ (value (cutoff_key), 5) << "the answer goes on as Ok does";
+
+    auto const unasked = [this] (std::function<void()> const& route, int target)
+    {
+        edit();
+        m_dialogs->clear();
+        route();
+        kf_test::pump_pending();
+        settle_device();
+        EXPECT_TRUE (m_dialogs->records().empty());
+        EXPECT_EQ (value (cutoff_key), target);
+    };
+
+    {
+        SCOPED_TRACE ("the same run");
+        unasked ([this] { click (browser().results_list, 9); }, 9);
+        unasked ([this] { bar().m_next.triggerClick(); }, 10);
+    }
+
+    stop();
+    start_pages_quiet();
+    SCOPED_TRACE ("after a restart");
+    EXPECT_TRUE ((bool) m_processor->get_app()->get_app_state().get_setting ("ignore_discard_changes"));
+    // The bank as its files hold it: every slot is an initial patch, the next one at its own cutoff.
+    slot (bar().m_current + 1).set_val (cutoff_key, 33, false);
+    unasked ([this] { bar().m_next.triggerClick(); }, 33);
+}
 
 class WindowOrganiserTest : public WindowBrowserTest
 {

@@ -240,7 +240,7 @@ TEST_F (WindowFavouritesTest, ANameRecallsIntoThePartInViewAndTheDeviceGetsItsIm
         if (c.clear_first)
             w.favourite_selected (4, false);    // the panel disables the name of a cleared slot
         else
-            press (panel_slot (4), panel_slot (4).name_button);
+            letting_edits_go ([&] { press (panel_slot (4), panel_slot (4).name_button); });
 
         exchange();
         auto const key = juce::String (c.part == 0 ? "/s1" : "/s2") + "/filter/cutoff";
