@@ -34,6 +34,19 @@ Item of_kind (Layout const& l, juce::String const& kind, juce::String const& nam
     return i != nullptr ? *i : Item {};
 }
 
+// The keys page's cells shown in its top row of cells.
+int pads_in_first_row (Layout const& l)
+{
+    auto const pads = l.find_all ([] (Item const& i) { return i.name.startsWith ("Pad") && i.kind.contains ("Pad"); });
+
+    if (pads.empty())
+        return 0;
+
+    auto const top = std::min_element (pads.begin(), pads.end(), [] (Item const& a, Item const& b) { return a.bounds.getY() < b.bounds.getY(); })
+                         ->bounds.getY();
+    return (int) std::count_if (pads.begin(), pads.end(), [top] (Item const& i) { return i.bounds.getY() == top; });
+}
+
 // How many pixels of an area differ between two pictures.
 int apart_in (juce::Image const& a, juce::Image const& b, juce::Rectangle<int> area)
 {
@@ -480,6 +493,57 @@ std::vector<Route> perform_rows()
             auto const board = of_kind (f.session.settled(), "gui::Keyboard", "Keyboard");
             kept_picture() = f.session.stable_capture();
             f.session.click (key_of (board));
+        };
+        rows.push_back (r);
+    }
+
+    // Keys in the Iso view, Synth 1 playing Dorian and Synth 2 Pent Minor: a click on a channel's
+    // cell shows that channel's scale in its own columns, eight for Dorian, five for Pent Minor.
+    {
+        auto const channel = [] (Fixture& f, juce::String const& name) {
+            f.last = f.session.settled();
+            auto const* grid = f.last.with_name ("Channels", "SelectionComponent");
+            ASSERT_NE (grid, nullptr);
+
+            for (auto const& cell : f.last.descendants (*grid))
+                if (cell.text == name)
+                    return f.session.click (cell.centre());
+
+            FAIL() << "no channel cell " << name;
+        };
+        auto const columns_show = [] (Fixture& f, int count) {
+            return f.wait ([count] (Layout const& l) { return pads_in_first_row (l) == count; }, 5000);
+        };
+        auto r = perform_row ("Keys / Iso / channel cells switch the scale's columns", "Keys",
+                              [=] (Fixture& f) {
+                                  channel (f, "Synth 1");
+                                  EXPECT_TRUE (columns_show (f, 8)) << "Dorian in eight columns, not "
+                                                                    << pads_in_first_row (f.last);
+                                  f.session.save ("route_keys_synth_1_dorian");
+                                  channel (f, "Synth 2");
+                              },
+                              [=] (Fixture& f, Layout const&) {
+                                  EXPECT_TRUE (columns_show (f, 5)) << "Pent Minor in five columns, not "
+                                                                    << pads_in_first_row (f.last);
+                              });
+        // A list's cell chosen; the page lays itself out again, so the list may move.
+        auto const choose = [] (Fixture& f, juce::String const& list, juce::String const& text) {
+            f.session.click (combo_item (f.session.settled(), list).centre());
+            ASSERT_TRUE (grid_at_rest (f, list)) << "the " << list << " grid opens";
+            auto const* cell = f.last.with_text_within (text, "Label", "SelectionComponent");
+            ASSERT_NE (cell, nullptr) << "no " << text << " in " << list;
+            f.session.click (cell->centre());
+            ASSERT_TRUE (f.wait ([&] (Layout const& l) {
+                auto const* shown = l.find ([&] (Item const& i) { return i.name == list && i.kind.contains ("gui::MultiCombo"); });
+                return l.with_name (list, "SelectionComponent") == nullptr && shown != nullptr && shown->text == text;
+            })) << list << " shows " << text;
+        };
+        r.setup = [=] (Fixture& f) {
+            choose (f, "ViewMode", "Iso");
+            choose (f, "Scale", "Dorian");
+            channel (f, "Synth 2");
+            choose (f, "Scale", "Pent Minor");
+            ASSERT_TRUE (columns_show (f, 5)) << "a scale chosen lays its columns out";
         };
         rows.push_back (r);
     }
