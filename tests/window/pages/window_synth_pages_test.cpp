@@ -25,6 +25,39 @@ using Bytes = kf_test::EmulatedDevice::Bytes;
 using Mode = kf_test::EmulatedDevice::Mode;
 using kf_test::pump_pending;
 
+// The header controls of each section shown on the page that its title's letters run under,
+// as lines "section: control" (empty when every title stands clear).
+juce::String titles_over_header_controls (juce::Component& page)
+{
+    juce::StringArray found;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c) {
+        if (! c.isVisible())
+            return;
+
+        if (auto* s = dynamic_cast<kel_gui::UIComponent_Section*> (&c); s != nullptr && s->title.isVisible())
+        {
+            auto const& title = s->title;
+            auto const area = title.getBorderSize().subtractedFrom (title.getBounds());
+            auto const w = juce::jmin ((float) area.getWidth(), title.getFont().getStringWidthFloat (title.getText()));
+            auto const text = title.getJustificationType().appliedToRectangle (juce::Rectangle<float> (w, title.getFont().getHeight()),
+                                                                                area.toFloat());
+            std::vector<juce::Component*> controls { &s->ab_btn, &s->opt_btn, &s->combo };
+
+            for (int i = 0; i < s->num_custom_buttons(); ++i)
+                controls.push_back (s->get_custom_button (i));
+
+            for (auto* control : controls)
+                if (control->isVisible() && text.getHorizontalRange().intersects (control->getBounds().toFloat().getHorizontalRange()))
+                    found.add (title.getText() + ": " + control->getName() + " " + control->getBounds().toString());
+        }
+
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+    visit (page);
+    return found.joinIntoString ("\n");
+}
+
 class WindowSynthPagesTest : public kf_test::ReruzovPagesTest
 {
 protected:
@@ -711,17 +744,21 @@ TEST_F (WindowSynthPagesTest, TextsReadWholeInEveryView)
         juce::Component& shown = c.synth == -1 ? static_cast<juce::Component&> (*session()) : *page (c.synth);
         EXPECT_EQ (kf_test::cut_texts (shown).joinIntoString ("\n"), "");
         EXPECT_EQ (kf_test::cut_items (shown).joinIntoString ("\n"), "") << "every list item reads whole when picked";
+        EXPECT_EQ (titles_over_header_controls (shown), "");
     }
 
     hub->show_full_synth = false;
     gui()->set_mode (ViewMode::synth, 0);
 
-    // A macro and a mod slot alone in the Mixer's place, with their choosers.
+    // A macro and a mod slot alone in the Mixer's place, with their choosers; the title "Macro 2"
+    // stands clear of the chooser beside the tab buttons.
     page (0)->show_single_macro (true, 1, -1);
     EXPECT_EQ (kf_test::cut_texts (*page (0)->macros()).joinIntoString ("\n"), "");
+    EXPECT_EQ (titles_over_header_controls (*page (0)), "");
     page (0)->show_single_macro (false, -1, -1);
     page (0)->show_single_mod (true, 0, 3);
     EXPECT_EQ (kf_test::cut_texts (*page (0)->mods()).joinIntoString ("\n"), "");
+    EXPECT_EQ (titles_over_header_controls (*page (0)), "");
     page (0)->show_single_mod (false, 0, -1);
 }
 
