@@ -569,6 +569,50 @@ TEST_F (WindowSynthPagesTest, MacroValueBoxesFollowTheView)
     setup->show_vals_toggle.setToggleState (false, juce::sendNotificationSync);
 }
 
+// Map to Macro from the Mod view, and Map to Mod from the Macro view: the slot mapped shows alone
+// in front of the other view's grid, so a click on it reaches it.
+TEST_F (WindowSynthPagesTest, AMappedSlotShowsInFrontOfTheOtherViewsGrid)
+{
+    auto& p = *page (0);
+    auto& cutoff = param ("/s1/filter/cutoff");
+
+    struct Case
+    {
+        char const* route;
+        ViewMode view;
+        std::function<void()> map;
+        juce::Component* shown;
+    };
+
+    Case const cases[] = {
+        { "Map to Macro from the Mod view", ViewMode::mod, [&] { gui()->uic_map_macro (&cutoff, 0, false); }, p.macros() },
+        { "Map to Mod from the Macro view", ViewMode::macro, [&] { gui()->uic_map_mod (&cutoff, 0, false); }, p.mods() },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.route);
+        gui()->set_mode (c.view, 0);
+        c.map();
+        pump_pending();
+        auto& panel = *c.shown;
+        ASSERT_TRUE (panel.isVisible());
+        EXPECT_EQ (panel.getBounds(), p.mixer.getBounds()) << "alone in the Mixer's place";
+
+        for (auto const& at : { panel.getBounds().getCentre(), panel.getBounds().getTopLeft() + juce::Point<int> (4, 4) })
+        {
+            auto* hit = p.getComponentAt (at);
+            EXPECT_TRUE (hit == &panel || panel.isParentOf (hit)) << "at " << at.toString() << " the page shows "
+                                                                   << (hit != nullptr ? hit->getName() : juce::String ("nothing"));
+        }
+
+        p.show_single_macro (false, -1, -1);
+        p.show_single_mod (false, 0, -1);
+    }
+
+    gui()->set_mode (ViewMode::synth, 0);
+}
+
 // Single and combined views of the macro panel, and the single mod slot.
 TEST_F (WindowSynthPagesTest, SingleAndCombinedViews)
 {
