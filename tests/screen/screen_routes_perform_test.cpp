@@ -192,6 +192,17 @@ void store_snapshot (Fixture& f, juce::String const& cell, juce::String const& n
         << "the snapshot cell reads " << name << "; the row reads: " << row_texts (f.last, "Snapshot");
 }
 
+// A row whose action the settings file alone keeps (what: what it keeps), checked after a restart.
+Route kept_in_settings (Route r, juce::String const& what)
+{
+    r.stores = Stores::something;
+    r.may_change = settings_file;
+    r.check_files = [what] (Files const& before, Files const& after) {
+        EXPECT_EQ (changed_files (before, after), juce::StringArray (settings_file.front())) << "the settings keep " << what;
+    };
+    return r;
+}
+
 // A row on a page of the performance set: the pages are turned on first, as a musician does.
 Route perform_row (juce::String const& name, juce::String const& page, std::function<void (Fixture&)> act,
                    std::function<void (Fixture&, Layout const&)> check)
@@ -388,11 +399,7 @@ std::vector<Route> perform_rows()
                                       << "page 3 shows, named Leads";
                               });
         r.setup = user_page_with_porto;
-        r.stores = Stores::something;
-        r.may_change = settings_file;
-        r.check_files = [] (Files const& before, Files const& after) {
-            EXPECT_EQ (changed_files (before, after), juce::StringArray (settings_file.front())) << "the settings keep the name";
-        };
+        r = kept_in_settings (r, "the name");
         r.check_after_restart = [] (Fixture& f, Layout const&) {
             EXPECT_TRUE (f.wait ([] (Layout const& l) { return row_cell (l, "Page", "[Leads]").bounds.getWidth() > 0; }))
                 << "the page keeps its name";
@@ -407,11 +414,7 @@ std::vector<Route> perform_rows()
                               [] (Fixture& f) { store_snapshot (f, "[Snapshot 1]", "Glide"); },
                               [] (Fixture& f, Layout const&) { f.session.save ("route_user_snapshot_stored"); });
         r.setup = [] (Fixture& f) { user_page_with_porto (f); porto_up (f, 5); };
-        r.stores = Stores::something;
-        r.may_change = settings_file;
-        r.check_files = [] (Files const& before, Files const& after) {
-            EXPECT_EQ (changed_files (before, after), juce::StringArray (settings_file.front())) << "the settings keep the snapshot";
-        };
+        r = kept_in_settings (r, "the snapshot");
         r.check_after_restart = [] (Fixture& f, Layout const&) {
             ASSERT_TRUE (f.wait ([] (Layout const& l) { return row_cell (l, "Snapshot", "Glide").bounds.getWidth() > 0; }))
                 << "the snapshot keeps its name";
