@@ -4,6 +4,7 @@
 // X events on the standalone's own screen; a row that stores is checked again after a restart.
 
 #include "screen/ScreenLibrarySteps.h"
+#include "screen/ScreenRouteSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -615,6 +616,33 @@ std::vector<Route> rand_morph_rows()
         slider_row ("Rand Morph / Morph noise", "Rand Morph", "noise", 60),
         combo_row ("Rand Morph / Morph 1st patch", "Rand Morph", "Preset 1", "3: Init P3"),
         combo_row ("Rand Morph / Morph 2nd patch", "Rand Morph", "Preset 2", "4: Init P4"),
+        // The patch grid open: every slot's name reads whole, "10: Init P10" and on as well.
+        steps::Row()
+            .name ("Rand Morph / Morph 1st patch grid open").page ("Rand Morph")
+            .act ([] (Fixture& f) {
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_name ("Preset 1", "gui::MultiCombo") != nullptr; }));
+                f.session.click (f.last.with_name ("Preset 1", "gui::MultiCombo")->centre());
+                ASSERT_TRUE (kf_screen::route_steps::grid_at_rest (f, "Preset 1")) << "the patch grid opens";
+            })
+            .check ([] (Fixture& f, Layout const&) {
+                auto const* grid = f.last.with_name ("Preset 1", "SelectionComponent");
+                ASSERT_NE (grid, nullptr);
+                juce::StringArray cut;
+                auto tenth = false;
+
+                for (auto const& cell : f.last.descendants (*grid))
+                {
+                    tenth = tenth || cell.text == "10: Init P10";
+
+                    if (cell.has_flag ("cut"))
+                        cut.add (cell.text);
+                }
+
+                EXPECT_TRUE (tenth) << "slot 10 shows";
+                EXPECT_TRUE (cut.isEmpty()) << "cut: " << cut.joinIntoString (", ");
+                EXPECT_TRUE (f.main_window().bounds.contains (grid->bounds)) << "the grid stays inside the window";
+            })
+            .before (full),
         toggle_row ("Rand Morph / Morph Dials Only", "Rand Morph", "Dials only", "ToggleButton"),
         [] {
             Route row = toggle_row ("Rand Morph / Exclude Morph", "Rand Morph", "Exclude Morph", "Button");

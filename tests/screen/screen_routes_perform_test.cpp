@@ -34,6 +34,19 @@ Item of_kind (Layout const& l, juce::String const& kind, juce::String const& nam
     return i != nullptr ? *i : Item {};
 }
 
+// The keys page's cells shown in its top row of cells.
+int pads_in_first_row (Layout const& l)
+{
+    auto const pads = l.find_all ([] (Item const& i) { return i.name.startsWith ("Pad") && i.kind.contains ("Pad"); });
+
+    if (pads.empty())
+        return 0;
+
+    auto const top = std::min_element (pads.begin(), pads.end(), [] (Item const& a, Item const& b) { return a.bounds.getY() < b.bounds.getY(); })
+                         ->bounds.getY();
+    return (int) std::count_if (pads.begin(), pads.end(), [top] (Item const& i) { return i.bounds.getY() == top; });
+}
+
 // How many pixels of an area differ between two pictures.
 int apart_in (juce::Image const& a, juce::Image const& b, juce::Rectangle<int> area)
 {
@@ -62,6 +75,132 @@ juce::Rectangle<int> playing_area (Layout const& l, Item const& board)
 void pointer_away (Fixture& f)
 {
     f.session.move_to ({ 5, f.session.screen_h() - 5 });
+}
+
+// The cell of the user page's page row ("Page") or snapshot row ("Snapshot") that shows text, a
+// copy (an empty item when none shows).
+Item row_cell (Layout const& l, juce::String const& row, juce::String const& text)
+{
+    if (auto const* grid = l.with_name (row, "SelectionComponent"))
+        for (auto const& cell : l.descendants (*grid))
+            if (cell.kind.contains ("Label") && cell.text == text)
+                return cell;
+
+    return {};
+}
+
+// The texts of a user page row's cells, for a report.
+juce::String row_texts (Layout const& l, juce::String const& row)
+{
+    juce::StringArray texts;
+
+    if (auto const* grid = l.with_name (row, "SelectionComponent"))
+        for (auto const& cell : l.descendants (*grid))
+            texts.add (cell.text);
+
+    return texts.joinIntoString (" | ");
+}
+
+// Whether the user page shows the first page's dial (its first cell holds S1 Patch Porto).
+bool shows_porto (Layout const& l)
+{
+    auto const* page = l.of_kind ("CustomLayout");
+    return page != nullptr && l.find ([&] (Item const& i) {
+        return i.kind.contains ("MySlider") && i.name == "S1 Patch Porto" && page->bounds.contains (i.bounds);
+    }) != nullptr;
+}
+
+// The user page's first page given S1 Patch Porto in its first cell (Edit, the Param list, Edit
+// again), its page and snapshot rows shown.
+void user_page_with_porto (Fixture& f)
+{
+    f.select ("Edit");
+    grid_pick (f, combo_item (f.session.settled(), "Param 0"), "S1 Patch Porto");
+    f.select ("Edit");
+    ASSERT_TRUE (f.wait (shows_porto)) << "the first page shows its dial";
+
+    for (auto const* rows : { "Pages", "Snapshots" })
+        f.select (rows);
+
+    ASSERT_TRUE (f.wait ([] (Layout const& l) {
+        return row_cell (l, "Page", "[Page 3]").bounds.getWidth() > 0 && row_cell (l, "Snapshot", "[Snapshot 1]").bounds.getWidth() > 0;
+    })) << "the page and snapshot rows show";
+}
+
+// The user page's dial of S1 Patch Porto reads value.
+bool porto_reads (Layout const& l, double value)
+{
+    auto const* dial = l.with_name ("S1 Patch Porto", "MySlider");
+    return dial != nullptr && dial->text.getDoubleValue() == value;
+}
+
+// Synth 1's Porto (the Voice section's) turned up by steps with the Up key over it, then the user
+// page again, its dial following.
+void porto_up (Fixture& f, int steps)
+{
+    f.press ("Back");
+    open_page (f, "Synth 1");
+    auto const before = dial (f.last, "Voice", "Porto");
+    key_on_dial (f, "Voice", "Porto", "Up", steps);
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, "Voice", "Porto") == before + steps; }, 5000));
+    open_page (f, "User");
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return porto_reads (l, before + steps); }, 5000)) << "the user page's dial follows";
+}
+
+// The name box a SHIFT-click on a row opened, answered with name: the box's field clicked first, as
+// a hand puts the caret there (the click's release on the row, which the box blocks, may still
+// be on its way and move the keys to the box's window), then the name typed over the field's
+// text and Return.
+void type_name (Fixture& f, juce::String const& name)
+{
+    ASSERT_TRUE (f.wait_for_name_field (5000)) << "the name field takes the keys";
+    auto const* dialog = f.last.modal();
+    ASSERT_NE (dialog, nullptr);
+
+    for (auto const& i : f.last.descendants (*dialog))
+        if (i.kind.contains ("TextEditor"))
+        {
+            f.session.click (i.centre());
+            break;
+        }
+
+    ASSERT_TRUE (f.wait_for_name_field (5000)) << "the name field still takes the keys";
+    f.session.key ("a", { "Control_L" });
+    f.session.type (name);
+    f.session.key ("Return");
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr; })) << "the name box closed";
+}
+
+// A cell of a user page row clicked, SHIFT held or not.
+void click_row_cell (Fixture& f, juce::String const& row, juce::String const& text, bool shift = false)
+{
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return row_cell (l, row, text).bounds.getWidth() > 0; })) << "the cell " << text << " shows";
+    auto const cell = row_cell (f.last, row, text);
+
+    if (shift)
+        click_holding (f, cell.centre(), { "Shift_L" });
+    else
+        f.session.click (cell.centre());
+}
+
+// The snapshot with that cell stored under name: SHIFT-click, the name typed, Return for Store.
+void store_snapshot (Fixture& f, juce::String const& cell, juce::String const& name)
+{
+    click_row_cell (f, "Snapshot", cell, true);
+    type_name (f, name);
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return row_cell (l, "Snapshot", name).bounds.getWidth() > 0; }))
+        << "the snapshot cell reads " << name << "; the row reads: " << row_texts (f.last, "Snapshot");
+}
+
+// A row whose action the settings file alone keeps (what: what it keeps), checked after a restart.
+Route kept_in_settings (Route r, juce::String const& what)
+{
+    r.stores = Stores::something;
+    r.may_change = settings_file;
+    r.check_files = [what] (Files const& before, Files const& after) {
+        EXPECT_EQ (changed_files (before, after), juce::StringArray (settings_file.front())) << "the settings keep " << what;
+    };
+    return r;
 }
 
 // A row on a page of the performance set: the pages are turned on first, as a musician does.
@@ -237,6 +376,69 @@ std::vector<Route> perform_rows()
         rows.push_back (r);
     }
 
+    // User: its page row. A click shows the page; a SHIFT-click shows it and names it.
+    {
+        auto r = perform_row ("User / Page 3 click", "User", [] (Fixture& f) { click_row_cell (f, "Page", "[Page 3]"); },
+                              [] (Fixture& f, Layout const&) {
+                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return ! shows_porto (l); }, 5000))
+                                      << "page 3, which holds no dial, shows in place of page 1";
+                                  f.session.save ("route_user_page_3");
+                              });
+        r.setup = user_page_with_porto;
+        rows.push_back (r);
+    }
+    {
+        auto r = perform_row ("User / Page 3 SHIFT-click names it", "User",
+                              [] (Fixture& f) {
+                                  click_row_cell (f, "Page", "[Page 3]", true);
+                                  type_name (f, "Leads");
+                              },
+                              [] (Fixture& f, Layout const&) {
+                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return row_cell (l, "Page", "[Leads]").bounds.getWidth() > 0
+                                                                                     && ! shows_porto (l); }, 5000))
+                                      << "page 3 shows, named Leads";
+                              });
+        r.setup = user_page_with_porto;
+        r = kept_in_settings (r, "the name");
+        r.check_after_restart = [] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return row_cell (l, "Page", "[Leads]").bounds.getWidth() > 0; }))
+                << "the page keeps its name";
+        };
+        rows.push_back (r);
+    }
+
+    // User: its snapshot row. A SHIFT-click stores the page's values under a name; a click
+    // recalls them.
+    {
+        auto r = perform_row ("User / Snapshot 1 SHIFT-click stores it", "User",
+                              [] (Fixture& f) { store_snapshot (f, "[Snapshot 1]", "Glide"); },
+                              [] (Fixture& f, Layout const&) { f.session.save ("route_user_snapshot_stored"); });
+        r.setup = [] (Fixture& f) { user_page_with_porto (f); porto_up (f, 5); };
+        r = kept_in_settings (r, "the snapshot");
+        r.check_after_restart = [] (Fixture& f, Layout const&) {
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return row_cell (l, "Snapshot", "Glide").bounds.getWidth() > 0; }))
+                << "the snapshot keeps its name";
+            EXPECT_TRUE (porto_reads (f.last, 0.0)) << "the patch as stored";
+            click_row_cell (f, "Snapshot", "Glide");
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return porto_reads (l, 5.0); }, 5000)) << "the stored snapshot recalls its value";
+        };
+        rows.push_back (r);
+    }
+    {
+        auto r = perform_row ("User / Snapshot click recalls it", "User", [] (Fixture& f) { click_row_cell (f, "Snapshot", "Glide"); },
+                              [] (Fixture& f, Layout const&) {
+                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return porto_reads (l, 5.0); }, 5000))
+                                      << "the dial back at the snapshot's 5";
+                              });
+        r.setup = [] (Fixture& f) {
+            user_page_with_porto (f);
+            porto_up (f, 5);
+            store_snapshot (f, "[Snapshot 1]", "Glide");
+            porto_up (f, 3);
+        };
+        rows.push_back (r);
+    }
+
     rows.push_back (perform_row ("User / Back", "User", [] (Fixture& f) { f.press ("Back"); },
                                  [] (Fixture& f, Layout const&) {
                                      EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.of_kind ("CustomLayout") == nullptr; }))
@@ -294,6 +496,57 @@ std::vector<Route> perform_rows()
             auto const board = of_kind (f.session.settled(), "gui::Keyboard", "Keyboard");
             kept_picture() = f.session.stable_capture();
             f.session.click (key_of (board));
+        };
+        rows.push_back (r);
+    }
+
+    // Keys in the Iso view, Synth 1 playing Dorian and Synth 2 Pent Minor: a click on a channel's
+    // cell shows that channel's scale in its own columns, eight for Dorian, five for Pent Minor.
+    {
+        auto const channel = [] (Fixture& f, juce::String const& name) {
+            f.last = f.session.settled();
+            auto const* grid = f.last.with_name ("Channels", "SelectionComponent");
+            ASSERT_NE (grid, nullptr);
+
+            for (auto const& cell : f.last.descendants (*grid))
+                if (cell.text == name)
+                    return f.session.click (cell.centre());
+
+            FAIL() << "no channel cell " << name;
+        };
+        auto const columns_show = [] (Fixture& f, int count) {
+            return f.wait ([count] (Layout const& l) { return pads_in_first_row (l) == count; }, 5000);
+        };
+        auto r = perform_row ("Keys / Iso / channel cells switch the scale's columns", "Keys",
+                              [=] (Fixture& f) {
+                                  channel (f, "Synth 1");
+                                  EXPECT_TRUE (columns_show (f, 8)) << "Dorian in eight columns, not "
+                                                                    << pads_in_first_row (f.last);
+                                  f.session.save ("route_keys_synth_1_dorian");
+                                  channel (f, "Synth 2");
+                              },
+                              [=] (Fixture& f, Layout const&) {
+                                  EXPECT_TRUE (columns_show (f, 5)) << "Pent Minor in five columns, not "
+                                                                    << pads_in_first_row (f.last);
+                              });
+        // A list's cell chosen; the page lays itself out again, so the list may move.
+        auto const choose = [] (Fixture& f, juce::String const& list, juce::String const& text) {
+            f.session.click (combo_item (f.session.settled(), list).centre());
+            ASSERT_TRUE (grid_at_rest (f, list)) << "the " << list << " grid opens";
+            auto const* cell = f.last.with_text_within (text, "Label", "SelectionComponent");
+            ASSERT_NE (cell, nullptr) << "no " << text << " in " << list;
+            f.session.click (cell->centre());
+            ASSERT_TRUE (f.wait ([&] (Layout const& l) {
+                auto const* shown = l.find ([&] (Item const& i) { return i.name == list && i.kind.contains ("gui::MultiCombo"); });
+                return l.with_name (list, "SelectionComponent") == nullptr && shown != nullptr && shown->text == text;
+            })) << list << " shows " << text;
+        };
+        r.setup = [=] (Fixture& f) {
+            choose (f, "ViewMode", "Iso");
+            choose (f, "Scale", "Dorian");
+            channel (f, "Synth 2");
+            choose (f, "Scale", "Pent Minor");
+            ASSERT_TRUE (columns_show (f, 5)) << "a scale chosen lays its columns out";
         };
         rows.push_back (r);
     }

@@ -428,7 +428,7 @@ bool SelectionComponent::measure_items()
     // Blank items leave the width alone rather than shrinking the cells to nothing.
     if (options.fit_width && widest > 0)
     {
-        options.cell_w = widest;
+        options.cell_w = juce::jmax (options.min_cell_w, widest);
 
         if (options.fill_width && options.reference != nullptr)
             options.cell_w = juce::jmax (options.cell_w, options.reference->getWidth());

@@ -165,7 +165,9 @@ public:
 
     Listener* listener = nullptr;
     Drop_Handler* drop_handler = nullptr;
-    // On: picks are reported on release; owners that show the grid as a pop-up clear it.
+    // On: a click is not reported, only the release. Every owner that acts on a click clears it
+    // (a pop-up, the user page's rows, the motion editor's lists); a grid it refills reports
+    // its restored pick as a click unless its options clear notify_on_set.
     bool report_on_release = true;
     int max_width = -1, max_height = -1;
 

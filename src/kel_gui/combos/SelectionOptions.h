@@ -32,6 +32,7 @@ struct Selection_Options
     int margin_y = 5;
     int cell_w = 100;
     int cell_h = 25;
+    int min_cell_w = 0;          // fit_width: the cells at least this wide however short the texts
     int first_number = 1;        // numbered items start here; -1 gives blank items
     int font_size = 15;          // cell font height, clamped to 0.1 ... 10000
     int line_length = -1;        // wrap cell texts into lines of at most this many characters

@@ -149,7 +149,7 @@ public:
     ~Keyboard() override;
 
     // Refills the cells for the current mode, view and channel; relayout lays the surface out
-    // afterwards.
+    // afterwards, as does a change of the cells' column count.
     void populate_cells (bool relayout);
     // Re-reads what the surface may offer: the "Arp" toggle stays disabled, as this
     // application offers no on-screen arpeggiator. The argument is not read.

@@ -165,6 +165,9 @@ std::vector<int> Keyboard::current_scale_notes() const
 
 void Keyboard::populate_cells (bool relayout)
 {
+    // A scale of another column count (a channel switched, a scale chosen) lays the cells out
+    // again whatever the caller asked: the grid shows the scale's own columns.
+    auto const columns_before = visible_columns;
     auto const* state = get_current_channel_state();
     auto const base = state != nullptr ? channel_base_colour (*state) : palette_colour (current_channel);
     auto const highlight = scaled_colour (base, channel_cell_factor);
@@ -184,7 +187,7 @@ void Keyboard::populate_cells (bool relayout)
             populate_keyboard_cells();
     }
 
-    if (relayout)
+    if (relayout || visible_columns != columns_before)
         resized();
 
     if (arp_on && state != nullptr)

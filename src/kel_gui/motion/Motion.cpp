@@ -152,6 +152,7 @@ void Motion::build_selectors()
     auto options = bank.lane_selector.get_options();
     options.fit_width = false;
     options.touch_listener = &bank;
+    options.notify_on_set = false;   // a rebuilt list shows no lane and switches none
     bank.lane_selector.init (columns, rows, names, options);
 
     if (config.lane_enables)

@@ -277,6 +277,7 @@ MultiSlider::MultiSlider (std::vector<bool> const* enables)
     addAndMakeVisible (panel);
     addChildComponent (enable_row);
     enable_row.listener = this;
+    enable_row.report_on_release = false;   // a step switches on the click
     panel.add_listener (this);
     set_num_sliders (16);
 }
@@ -296,6 +297,7 @@ void MultiSlider::init_enable_row()
     options.multi_select = true;
     options.first_number = -1;
     options.fit_width = false;
+    options.notify_on_set = false;   // a rebuilt row switches no step
     juce::StringArray items;
 
     for (int i = 0; i < num_sliders; ++i)

@@ -56,8 +56,12 @@ MultiSliderBank::MultiSliderBank (std::vector<bool>* shared, kel_app::AudioApp_I
 
     multi_slider.add_listener (this);
 
+    // Each grid acts on the click: a lane shown, a lane switched, a parameter chosen.
     for (auto* grid : { &lane_selector, &lane_enable_selector, &param_selector })
+    {
         grid->listener = this;
+        grid->report_on_release = false;
+    }
 }
 
 MultiSliderBank::~MultiSliderBank()
@@ -104,6 +108,7 @@ void MultiSliderBank::set_params (std::vector<Parameter> const& new_params)
         auto options = param_selector.get_options();
         options.fit_width = false;
         options.cell_w = M::param_cell_w;
+        options.notify_on_set = false;   // a new list chooses no parameter
         param_selector.init (columns, rows, names, options);
         resized();
     }

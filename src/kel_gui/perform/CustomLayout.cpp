@@ -59,6 +59,7 @@ namespace
         o.fill_width = true;
         o.fill_height = true;
         o.keep_selection = true;
+        o.notify_on_set = false;   // new names or a new page recall nothing
         return o;
     }
 
@@ -97,9 +98,12 @@ CustomLayout::CustomLayout (kel_app::AudioApp_Interface* application, kel_midi::
 
     m_param_names[instance_key] = get_params (get_hub(), m_params[instance_key]);
 
+    // A click on a cell acts at once (shows the page, recalls or names the snapshot); a touch
+    // layout's snapshot row also hears the release, which keep_selection still reports.
     for (auto* row : { &m_page_selector, &m_snapshot_selector })
     {
         row->listener = this;
+        row->report_on_release = false;
         addChildComponent (*row);
     }
 

@@ -89,7 +89,7 @@ public:
     static Limits limits_for (bool phone);
 
     SelectionComponent m_page_selector { "Page" };
-    SelectionComponent m_snapshot_selector { "Page" };
+    SelectionComponent m_snapshot_selector { "Snapshot" };
     kel_midi::UserLayout& m_user_layout;
     MyTextButton m_edit_button { "Edit" };
     MultiCombo m_num_cols { "NumCols" };

@@ -13,8 +13,25 @@ namespace kel_gui::perform_panel
 namespace
 {
     constexpr int list_columns = 8;
+    constexpr int touch_list_columns = 4;   // names on the narrower touch windows: half as many cells
     constexpr int max_list_rows = 12;
-    constexpr int list_cell_w = 50;
+    constexpr int list_cell_w = 50;         // at least: the performance page's numbers stay easy to hit
+
+    // Names wider than the least cell take half the columns on touch layouts, so that eight of
+    // their cells never run past a tablet's or a phone's window; numbers keep all eight.
+    int columns_for (juce::StringArray const& names, SelectionComponent::Options const& options)
+    {
+        if (! kel_app::AppState::is_touch())
+            return list_columns;
+
+        juce::Font const font ((float) options.font_size);
+
+        for (auto const& name : names)
+            if (font.getStringWidthFloat (name) > (float) list_cell_w)
+                return touch_list_columns;
+
+        return list_columns;
+    }
 }
 
 void set_up_slider (MySlider& slider, Slider_Setup const& setup)
@@ -51,12 +68,13 @@ void attach_popup (MultiCombo& combo, juce::Component& panel, MainGUI_Base* wind
 void fill_patch_lists (MultiCombo& first, MultiCombo& second, juce::StringArray const& names)
 {
     SelectionComponent::Options options;
-    // Cells of a fixed width: sized from the names they would follow each rename.
-    options.cell_w = list_cell_w;
-    options.auto_size = false;
-    options.fit_width = false;
+    // Cells as wide as the widest name, as the patch bar's grid: a slot from 10 on reads whole
+    // ("10: Init P10", not "10: Ini..."); a rename refills the lists and so resizes them.
+    options.fit_width = true;
+    options.min_cell_w = list_cell_w;
     options.fill_combo = true;
-    auto const rows = juce::jlimit (1, max_list_rows, names.size() / list_columns);
+    auto const columns = columns_for (names, options);
+    auto const rows = juce::jlimit (1, max_list_rows, names.size() / columns);
     // The same bank renamed keeps the musician's picks; another bank starts at its first two.
     auto const same_bank = first.get_grid().get_items().size() == names.size();
     auto const picked_first = same_bank ? first.get_selected_grid_index() : -1;
@@ -64,7 +82,7 @@ void fill_patch_lists (MultiCombo& first, MultiCombo& second, juce::StringArray 
 
     for (auto* combo : { &first, &second })
     {
-        combo->init (list_columns, rows, names, options);
+        combo->init (columns, rows, names, options);
 
         if (names.isEmpty())
             combo->clear (juce::dontSendNotification);

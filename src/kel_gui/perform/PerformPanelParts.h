@@ -30,9 +30,10 @@ namespace perform_panel
     // The grid of a list drops down over the window's content, or over the panel without a
     // window; it goes to the front of its host.
     void attach_popup (MultiCombo& combo, juce::Component& panel, MainGUI_Base* window);
-    // Both lists get the names in 8 columns and as many rows as they need up to 12 (at least
-    // one); the first selects the first name, the second the second (the first when there is
-    // only one), without notice. Without names both are emptied.
+    // Both lists get the names in 8 columns (4 for names on touch layouts) and as many rows as
+    // they need up to 12 (at least one), in cells as wide as the widest name; the first selects
+    // the first name, the second the second (the first when there is only one), without notice.
+    // Without names both are emptied.
     void fill_patch_lists (MultiCombo& first, MultiCombo& second, juce::StringArray const& names);
     // Whether a picked patch's image is rendered from its values first.
     enum class Image { as_is, rendered };

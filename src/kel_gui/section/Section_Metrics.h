@@ -29,7 +29,7 @@ struct Section_Metrics
     static constexpr int second_row_offset = 25;        // the double header's second row under the first
     static constexpr int header_row_inset = 4;          // the header's button rows, in from either side
     static constexpr int title_inset = 2;               // the title, in from either side
-    static constexpr int title_gap = 4;                 // between a right-justified title and the right group
+    static constexpr int title_gap = 4;                 // between a title kept clear of a header group and the group
     static constexpr int left_title_gap = 10;           // a left-justified title after the custom buttons
     static constexpr float button_gap = 2.0f;           // right of a header button
     static constexpr float button_pad = 1.0f;           // over and under a header button

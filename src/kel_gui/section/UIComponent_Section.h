@@ -313,6 +313,10 @@ private:
     void qualify_by_instance();
     void register_title();
     void header_top (int h, int area_h);
+    // The title's span in a top header between x and right_edge: the whole of it, unless a
+    // centred title's letters would run under the header's left or right group (the custom
+    // buttons and the chooser, A/B and Opt); then the room between the groups.
+    juce::Range<int> centred_title_span (int x, int right_edge) const;
     void header_side (int h);
     void apply_touch_button_colours (juce::Colour colour);
     bool is_bound_toggle (juce::Button* button);

@@ -119,10 +119,30 @@ void UIComponent_Section::header_top (int h, int area_h)
     if (label_right && ! label_left && ! double_header)
         right_edge = juce::jmin (right_edge, header_left - M::title_gap);
 
-    title.setBounds (x, vm, juce::jmax (0, right_edge - x), h - 2 * vm);
+    auto span = juce::Range<int> (x, juce::jmax (x, right_edge));
+
+    if (! label_left && ! label_right && ! double_header)
+        span = centred_title_span (x, right_edge);
+
+    title.setBounds (span.getStart(), vm, span.getLength(), h - 2 * vm);
 
     auto const bw_body = w - 2 * M::body_inset, bh_body = height - area_h - 2 * M::body_inset;
     body = { M::body_inset, area_h + M::body_inset, bw_body < M::min_body ? 0 : bw_body, bh_body < M::min_body ? 0 : bh_body };
+}
+
+juce::Range<int> UIComponent_Section::centred_title_span (int x, int right_edge) const
+{
+    // Measured with the edit mark, which comes and goes without a new layout.
+    auto const text = "*" + title.getText().trimCharactersAtStart ("*");
+    auto const needed = (int) std::ceil (title.getFont().getStringWidthFloat (text)) + title.getBorderSize().getLeftAndRight();
+    auto const left = (x + right_edge - needed) / 2;
+    auto const left_end = header_width > 0 ? header_width + M::title_gap : x;
+    auto const right_start = header_left < getWidth() ? header_left - M::title_gap : right_edge;
+
+    if (left >= left_end && left + needed <= right_start)
+        return { x, juce::jmax (x, right_edge) };
+
+    return { left_end, juce::jmax (left_end, right_start) };
 }
 
 void UIComponent_Section::header_side (int h)

@@ -98,8 +98,11 @@ void TabletSetup::build()
 
     if (shows_layouts())
     {
-        layouts.init (touch_options.layout_names.size(), 1, touch_options.layout_names, grid_options (M::layout_cell_w, M::layout_cell_h, M::layout_font));
+        auto options = grid_options (M::layout_cell_w, M::layout_cell_h, M::layout_font);
+        options.notify_on_set = false;   // showing the list chooses no layout
+        layouts.init (touch_options.layout_names.size(), 1, touch_options.layout_names, options);
         layouts.listener = this;
+        layouts.report_on_release = false;   // a layout is chosen on the click
         addAndMakeVisible (layouts);
         view_modes_label.setColour (juce::Label::textColourId, juce::Colours::white);
         addAndMakeVisible (view_modes_label);

@@ -179,6 +179,7 @@ void SynthMain_Base::show_single_macro (bool single, int index, int tab)
     }
 
     set_child_visibility();
+    bring_single_to_front (single ? macro_panel.get() : nullptr);
 }
 
 void SynthMain_Base::show_single_mod (bool single, int, int index)
@@ -204,6 +205,15 @@ void SynthMain_Base::show_single_mod (bool single, int, int index)
     }
 
     set_child_visibility();
+    bring_single_to_front (single ? mod_panel.get() : nullptr);
+}
+
+// A macro or mod slot shown alone takes the Mixer's place in front of whatever the view shows
+// there, the other panel's grid included (Map to Macro from the Mod view).
+void SynthMain_Base::bring_single_to_front (juce::Component* panel)
+{
+    if (panel != nullptr && panel->isVisible())
+        panel->toFront (false);
 }
 
 void SynthMain_Base::hide_children_for_overlay()

@@ -134,6 +134,8 @@ protected:
 private:
     bool layout_switch_on() const;
     bool macro_request_valid (int index, int tab) const;
+    // The panel of a slot shown alone (null: none) comes in front of the page's other children.
+    static void bring_single_to_front (juce::Component* panel);
     // Hides every child but the two panels, remembering those it hid.
     void hide_children_for_overlay();
     void restore_children();

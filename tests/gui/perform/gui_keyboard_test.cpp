@@ -370,6 +370,17 @@ TEST_F (GuiKeyboardTest, ChannelSwitchShowsTheRecordWithoutWriting)
     EXPECT_EQ (k->visible_columns, 5) << "the cells show the new channel's scale";
     EXPECT_EQ (state().get_setting_keys(), keys);
 
+    // The pads laid out as the scale's columns: five in a row, each a fifth of the row, and back
+    // to eight for the first channel's chromatic scale.
+    auto const shown_in_first_row = [&] {
+        auto const row_y = k->pads[0]->getY();
+        return (int) std::count_if (k->pads.begin(), k->pads.end(), [&] (auto* pad) { return pad->isVisible() && pad->getY() == row_y; });
+    };
+    EXPECT_EQ (shown_in_first_row(), 5);
+    k->selection_clicked (&k->channel_selector, 0, "Synth 1", 0);
+    EXPECT_EQ (shown_in_first_row(), Keyboard::cell_columns);
+    k->selection_clicked (&k->channel_selector, 1, "Synth 2", 0);
+
     for (auto bad : { -1, 2, 100 })
     {
         k->selection_clicked (&k->channel_selector, bad, {}, 0);

@@ -9,6 +9,7 @@
 #include "kel_gui/motion/MultiSliderBank.h"
 #include "kel_gui/motion/SynthSeq.h"
 #include "support/platform/MessagePump.h"
+#include "support/views/GridClicks.h"
 #include "support/views/MotionTestOptions.h"
 #include "support/views/Screenshots.h"
 
@@ -23,6 +24,8 @@ using kel_gui::MultiSliderBank;
 using kel_gui::MultiSliderPanel;
 using kel_gui::SynthSeq;
 using Options = kel_app::AudioApp_Interface::Options;
+using Mods = juce::ModifierKeys;
+using kf_test::click_cell;
 
 struct Motion_Recorder : Motion::Listener
 {
@@ -713,22 +716,26 @@ TEST (GuiMultiSliderBank, AShiftClickOpensTheParameterListAndAChoiceRescalesTheL
         bank.data.push_back (lane);
     }
 
+    // The lane list's cells, as the motion editor makes them (one column, a row per lane).
+    kel_gui::Selection_Options lanes;
+    lanes.notify_on_set = false;
+    bank.lane_selector.init (1, 2, juce::StringArray { "", "" }, lanes);
     bank.set_params ({ { "Wide", 0, 127, 0 }, { "Narrow", 0, 100, 0 } });
     bank.resized();
 
-    bank.selection_clicked (&bank.lane_selector, 1, {}, juce::ModifierKeys::shiftModifier);
+    click_cell (bank.lane_selector, 1, Mods (Mods::shiftModifier));
     ASSERT_TRUE (bank.param_selector.isVisible());
     EXPECT_TRUE (bank.getLocalBounds().contains (bank.param_selector.getBounds()));
     EXPECT_FALSE (bank.param_selector.getBounds().intersects (bank.lane_selector.getBounds()));
 
     // The lane's own parameter changes nothing.
-    bank.selection_clicked (&bank.param_selector, 0, {}, 0);
+    click_cell (bank.param_selector, 0);
     EXPECT_FALSE (bank.param_selector.isVisible());
     EXPECT_TRUE (recorder.params.empty());
     EXPECT_EQ (dirty.calls, 0);
 
-    bank.selection_clicked (&bank.lane_selector, 1, {}, juce::ModifierKeys::shiftModifier);
-    bank.selection_clicked (&bank.param_selector, 1, {}, 0);
+    click_cell (bank.lane_selector, 1, Mods (Mods::shiftModifier));
+    click_cell (bank.param_selector, 1);
     EXPECT_EQ (bank.data[1].param, 1);
     EXPECT_EQ (bank.data[1].vals, (std::vector<int> { 100, 0, 50, 0 }));
     EXPECT_EQ (bank.data[1].enables, std::vector<bool> (4, true));
@@ -739,8 +746,8 @@ TEST (GuiMultiSliderBank, AShiftClickOpensTheParameterListAndAChoiceRescalesTheL
     EXPECT_EQ (dirty.calls, 1);
 
     // A plain click hides the list again; a long press opens it.
-    bank.selection_clicked (&bank.lane_selector, 0, {}, juce::ModifierKeys::shiftModifier);
-    bank.selection_clicked (&bank.lane_selector, 0, {}, 0);
+    click_cell (bank.lane_selector, 0, Mods (Mods::shiftModifier));
+    click_cell (bank.lane_selector, 0);
     EXPECT_FALSE (bank.param_selector.isVisible());
     EXPECT_TRUE (bank.long_press_clicked (&bank.lane_selector));
     EXPECT_TRUE (bank.param_selector.isVisible());
@@ -826,10 +833,10 @@ TEST (GuiMotion, EveryEditTurnsSendRedAndUpdatesTheDirtyState)
     auto& bank = motion.bank;
     Edit const edits[] = {
         { "a value", [&] { bank.multi_slider.panel.set_shown_val (2, 40); } },
-        { "a step enable", [&] { bank.multi_slider.selection_clicked (&bank.multi_slider.enable_row, 1, {}, 0); } },
-        { "a lane's parameter", [&] { bank.selection_clicked (&bank.param_selector, 3, {}, 0); } },
+        { "a step enable", [&] { click_cell (bank.multi_slider.enable_row, 1); } },
+        { "a lane's parameter", [&] { click_cell (bank.param_selector, 3); } },
         { "the smoothed view", [&] { bank.smooth_button.triggerClick(); } },
-        { "a lane's on flag", [&] { bank.selection_clicked (&bank.lane_enable_selector, 1, {}, 0); } },
+        { "a lane's on flag", [&] { click_cell (bank.lane_enable_selector, 1); } },
         { "a paste", [&] { motion.buttonClicked (&motion.copy_button); motion.buttonClicked (&motion.paste_button); } },
     };
 

@@ -277,6 +277,30 @@ TEST (GuiPatchLists, RowsFollowTheNamesAndSelectionsStayInsideTheList)
     EXPECT_EQ (morph.m_preset2_combo.getText(), "1");
 }
 
+// On a tablet a bank of long names takes four columns of cells as wide as its widest name, which
+// stay inside the tablet's window; the performance page's numbers keep eight.
+TEST (GuiPatchLists, TabletLongNamesTakeFourColumnsThatFitTheWindow)
+{
+    if (! kel_app::AppState::m_tablet)
+        GTEST_SKIP() << "runs in the tablet process (gui_tablet)";
+
+    juce::StringArray names;
+
+    for (int i = 1; i <= 64; ++i)
+        names.add (juce::String (i) + ": Warm Pad Strings");
+
+    MorphControls morph (nullptr);
+    morph.set_patch_names (names);
+    auto& grid = morph.m_preset1_combo.get_grid();
+    EXPECT_EQ (grid.get_num_cells(), 4 * 12);
+    grid.calc_bounds (-1, -1);
+    EXPECT_GE (grid.get_cell_w(), (int) juce::Font (15.0f).getStringWidthFloat ("64: Warm Pad Strings"));
+    EXPECT_LE (grid.get_computed_width(), 1024) << "a tablet's window";
+
+    morph.set_num_items (16);
+    EXPECT_EQ (morph.m_preset1_combo.get_grid().get_num_cells(), 16);
+}
+
 //==============================================================================
 // The user layout page and the performance page without a hub
 

@@ -10,6 +10,7 @@
 #include "support/platform/FakeDialogs.h"
 #include "support/platform/MessagePump.h"
 #include "support/device/RecordingHub.h"
+#include "support/views/GridClicks.h"
 #include "support/views/Screenshots.h"
 #include "support/views/SeqTestOptions.h"
 #include "support/platform/TempHome.h"
@@ -28,12 +29,7 @@ using LaneData = Seq_Info::LaneData;
 using ParamType = MultiStepBank::ParamType;
 using kel_midi::SynthSeqData;
 
-// A click on cell index of a grid, as the mouse gives it.
-void click_cell (kel_gui::SelectionComponent& grid, int index)
-{
-    grid.label_clicked (grid.get_cell (index), grid.get_items()[index], 0, false);
-    grid.label_released (grid.get_cell (index), grid.get_items()[index], false);
-}
+using kf_test::click_cell;
 
 struct Step_Report
 {

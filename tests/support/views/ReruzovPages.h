@@ -17,6 +17,7 @@
 #include "platform/WaitingXEvents.h"
 #include "support/platform/MessagePump.h"
 #include "support/device/ReruzovOnDevice.h"
+#include "support/views/GridClicks.h"
 #include "support/views/Screenshots.h"
 #include "support/platform/ScriptedRandom.h"
 
@@ -313,13 +314,7 @@ protected:
     // A click on a grid's item as the mouse makes it, with keys held: press, then release.
     static void click_cell (kel_gui::SelectionComponent& grid, int item, juce::ModifierKeys mods = {})
     {
-        auto const cell = item - grid.get_first_index();
-        ASSERT_TRUE (juce::isPositiveAndBelow (cell, grid.get_num_cells()));
-        auto* label = grid.get_cell (cell);
-        juce::ModifierKeys::currentModifiers = mods;
-        grid.label_clicked (label, label->getText(), mods.getRawFlags(), false);
-        juce::ModifierKeys::currentModifiers = {};
-        grid.label_released (label, label->getText(), false);
+        kf_test::click_cell (grid, item, mods);
     }
 
     void shoot (juce::Component& c, juce::String const& name)

@@ -2,6 +2,7 @@
 // it, the part, view and page buttons of the selector bar pressed as a click would, and the
 // whole window saved after each press.
 
+#include "kel_gui/combos/MultiCombo.h"
 #include "kel_gui/keyboard/Keyboard.h"
 #include "kel_gui/main/View_Traits.h"
 #include "kel_gui/monitor/MIDI_Monitor.h"
@@ -246,6 +247,76 @@ TEST_F (WindowRouteTest, StatusBarHelpShowsTheTips)
     help.triggerClick();
     kf_test::pump_pending();
     EXPECT_FALSE (gui()->is_help_shown());
+}
+
+// Every grid of cells a page of the window shows reports a click on a cell to its owner at the
+// click, as a musician expects a cell to act: the user page's page and snapshot rows, the
+// keyboard's grids and, on touch layouts, the settings page's layouts; every other grid with an
+// item to pick. (A grid combo's pop-up reports its picks through the combo, whose own tests cover
+// it.) The grids named are among those clicked.
+void expect_every_grid_reports_a_click (juce::Component& window, juce::StringArray const& named)
+{
+    struct Recorder : kel_gui::SelectionComponent::Listener
+    {
+        void selection_clicked (juce::Component*, int index, juce::String const&, int) override { clicked.push_back (index); }
+        void selection_released (juce::Component*, int, juce::String const&) override {}
+        std::vector<int> clicked;
+    };
+
+    // The first item of the shown page that is not picked already (a click on a picked cell
+    // may mean a drag or a menu of the whole pick).
+    auto const unpicked = [] (kel_gui::SelectionComponent const& grid) {
+        auto const& flags = grid.get_selected_flags();
+
+        for (auto item = grid.get_first_index(); item < grid.get_items().size(); ++item)
+            if (item != grid.get_selected_index() && ! (item < (int) flags.size() && flags[(size_t) item]))
+                return item;
+
+        return -1;
+    };
+
+    std::vector<kel_gui::SelectionComponent*> grids;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c) {
+        if (auto* grid = dynamic_cast<kel_gui::SelectionComponent*> (&c))
+            if (grid->listener != nullptr && dynamic_cast<kel_gui::MultiCombo*> (grid->listener) == nullptr && unpicked (*grid) >= 0)
+                grids.push_back (grid);
+
+        for (auto* child : c.getChildren())
+            collect (*child);
+    };
+    collect (window);
+    juce::StringArray clicked;
+
+    for (auto* grid : grids)
+    {
+        auto const item = unpicked (*grid);
+        SCOPED_TRACE (grid->getName() + " of " + (grid->getParentComponent() != nullptr ? grid->getParentComponent()->getName() : "-"));
+        Recorder recorder;
+        auto* const owner = std::exchange (grid->listener, &recorder);
+        kf_test::click_cell (*grid, item);
+        grid->listener = owner;
+        EXPECT_EQ (recorder.clicked, std::vector<int> { item });
+        clicked.add (grid->getName());
+    }
+
+    for (auto const& name : named)
+        EXPECT_TRUE (clicked.contains (name)) << name << " is among the grids clicked: " << clicked.joinIntoString (", ");
+}
+
+TEST_F (WindowRouteTest, EveryGridOfTheWindowTellsItsOwnerOfAClickOnACell)
+{
+    if (kel_app::AppState::is_touch())
+        GTEST_SKIP() << "the desktop's pages";
+
+    expect_every_grid_reports_a_click (*gui(), { "Page", "Snapshot", "Channels", "Chord" });
+}
+
+TEST_F (WindowRouteTest, TabletEveryGridOfTheWindowTellsItsOwnerOfAClickOnACell)
+{
+    if (! kel_app::AppState::m_tablet)
+        GTEST_SKIP() << "runs in the tablet process";
+
+    expect_every_grid_reports_a_click (*gui(), { "Snapshot", "Layouts", "Channels" });
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // What the Reruzov window's start-up leaves, in the running window on the emulated device: the
-// morph and randomise panels' patch lists with cells of a fixed width, no zoom of its own read
+// morph and randomise panels' patch lists reading every name whole, no zoom of its own read
 // by a control-surface build, the V-Macros of the patch the start-up loads, the logo's shape and
 // the information labels, the window's answer to a picked control, and the warning of a start
 // whose documents folder is missing.
@@ -12,6 +12,7 @@
 #include "kel_gui/vmod/VMacroTab.h"
 #include "kel_gui/vmod/VMacros.h"
 #include "kel_midi/vmod/VMacro.h"
+#include "support/views/Legibility.h"
 #include "support/views/ReruzovPages.h"
 
 #include <gtest/gtest.h>
@@ -35,41 +36,43 @@ protected:
 //==============================================================================
 // The morph and randomise panels' patch lists
 
-// Their cells are 50 wide whatever the names: the long name of a renamed slot neither widens
-// them nor do short names shrink them, and eight columns of them open over the page.
-TEST_F (WindowStartupStepsTest, MorphAndRandomisePatchListsKeepCellsFiftyWide)
+// Their cells are as wide as the widest name, 50 at least: every slot's name reads whole in the
+// open list ("10: Init P10" as "1: Init P1"), eight columns of them open over the page, and a
+// renamed slot's name too long for eight such cells in the window leaves the list inside it.
+TEST_F (WindowStartupStepsTest, MorphAndRandomisePatchListsShowEveryNameInsideTheWindow)
 {
     open_from_full (MainGUI_Base::item_rand_morph);
     auto& morph = gui()->get_morph_controls();
     auto& rand = gui()->get_rand_controls();
     ASSERT_TRUE (shown (morph));
+    auto& open = morph.m_preset1_combo.get_grid();
+    auto const in_window = [&] { return gui()->getLocalArea (open.getParentComponent(), open.getBounds()); };
 
-    auto const check = [&] (juce::String const& when) {
-        for (auto* list : { &morph.m_preset1_combo, &morph.m_preset2_combo, &rand.m_preset1_combo, &rand.m_preset2_combo })
-        {
-            SCOPED_TRACE ((list->getName() + " " + when).toStdString());
-            auto& grid = list->get_grid();
-            EXPECT_FALSE (grid.get_options().fit_width);
-            EXPECT_FALSE (grid.get_options().auto_size);
-            EXPECT_EQ (grid.get_cell_w(), 50);
-        }
-
-        // The open list's cells are drawn about as wide.
-        auto& open = morph.m_preset1_combo.get_grid();
-        for (int c = 0; c < 8; ++c)
-            EXPECT_NEAR (open.get_cell (c)->getWidth(), 50, 3) << "cell " << c << " " << when;
-    };
+    for (auto* list : { &morph.m_preset1_combo, &morph.m_preset2_combo, &rand.m_preset1_combo, &rand.m_preset2_combo })
+    {
+        SCOPED_TRACE (list->getName().toStdString());
+        auto& grid = list->get_grid();
+        EXPECT_TRUE (grid.get_options().fit_width);
+        EXPECT_GE (grid.get_cell_w(), (int) juce::Font (15.0f).getStringWidthFloat ("64: Init P64"));
+    }
 
     morph.m_preset1_combo.showPopup();
     kf_test::pump_pending();
-    check ("at start");
+    ASSERT_TRUE (open.isVisible());
+    EXPECT_EQ (open.get_used_columns(), 8);
+    EXPECT_EQ (kf_test::cut_texts (open).joinIntoString ("\n"), "") << "every name reads whole";
+    EXPECT_TRUE (gui()->getLocalBounds().contains (in_window())) << in_window().toString();
     shoot (*gui(), "morph_patch_list.png");
     morph.m_preset1_combo.hidePopup();
 
-    slot (2).set_name ("A very long patch name indeed", Rename::name_only);
+    slot (2).set_name ("A very long patch name that goes on and on and on", Rename::name_only);
     gui()->get_patch_bar()->set_preset_names (true);
     kf_test::pump_pending();
-    check ("after a long name");
+    morph.m_preset1_combo.showPopup();
+    kf_test::pump_pending();
+    EXPECT_TRUE (gui()->getLocalBounds().contains (in_window())) << "after a long name: " << in_window().toString();
+    EXPECT_GE (open.get_cell (0)->getWidth(), 50);
+    morph.m_preset1_combo.hidePopup();
 }
 
 //==============================================================================

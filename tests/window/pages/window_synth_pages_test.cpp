@@ -25,6 +25,39 @@ using Bytes = kf_test::EmulatedDevice::Bytes;
 using Mode = kf_test::EmulatedDevice::Mode;
 using kf_test::pump_pending;
 
+// The header controls of each section shown on the page that its title's letters run under,
+// as lines "section: control" (empty when every title stands clear).
+juce::String titles_over_header_controls (juce::Component& page)
+{
+    juce::StringArray found;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c) {
+        if (! c.isVisible())
+            return;
+
+        if (auto* s = dynamic_cast<kel_gui::UIComponent_Section*> (&c); s != nullptr && s->title.isVisible())
+        {
+            auto const& title = s->title;
+            auto const area = title.getBorderSize().subtractedFrom (title.getBounds());
+            auto const w = juce::jmin ((float) area.getWidth(), title.getFont().getStringWidthFloat (title.getText()));
+            auto const text = title.getJustificationType().appliedToRectangle (juce::Rectangle<float> (w, title.getFont().getHeight()),
+                                                                                area.toFloat());
+            std::vector<juce::Component*> controls { &s->ab_btn, &s->opt_btn, &s->combo };
+
+            for (int i = 0; i < s->num_custom_buttons(); ++i)
+                controls.push_back (s->get_custom_button (i));
+
+            for (auto* control : controls)
+                if (control->isVisible() && text.getHorizontalRange().intersects (control->getBounds().toFloat().getHorizontalRange()))
+                    found.add (title.getText() + ": " + control->getName() + " " + control->getBounds().toString());
+        }
+
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+    visit (page);
+    return found.joinIntoString ("\n");
+}
+
 class WindowSynthPagesTest : public kf_test::ReruzovPagesTest
 {
 protected:
@@ -536,6 +569,50 @@ TEST_F (WindowSynthPagesTest, MacroValueBoxesFollowTheView)
     setup->show_vals_toggle.setToggleState (false, juce::sendNotificationSync);
 }
 
+// Map to Macro from the Mod view, and Map to Mod from the Macro view: the slot mapped shows alone
+// in front of the other view's grid, so a click on it reaches it.
+TEST_F (WindowSynthPagesTest, AMappedSlotShowsInFrontOfTheOtherViewsGrid)
+{
+    auto& p = *page (0);
+    auto& cutoff = param ("/s1/filter/cutoff");
+
+    struct Case
+    {
+        char const* route;
+        ViewMode view;
+        std::function<void()> map;
+        juce::Component* shown;
+    };
+
+    Case const cases[] = {
+        { "Map to Macro from the Mod view", ViewMode::mod, [&] { gui()->uic_map_macro (&cutoff, 0, false); }, p.macros() },
+        { "Map to Mod from the Macro view", ViewMode::macro, [&] { gui()->uic_map_mod (&cutoff, 0, false); }, p.mods() },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.route);
+        gui()->set_mode (c.view, 0);
+        c.map();
+        pump_pending();
+        auto& panel = *c.shown;
+        ASSERT_TRUE (panel.isVisible());
+        EXPECT_EQ (panel.getBounds(), p.mixer.getBounds()) << "alone in the Mixer's place";
+
+        for (auto const& at : { panel.getBounds().getCentre(), panel.getBounds().getTopLeft() + juce::Point<int> (4, 4) })
+        {
+            auto* hit = p.getComponentAt (at);
+            EXPECT_TRUE (hit == &panel || panel.isParentOf (hit)) << "at " << at.toString() << " the page shows "
+                                                                   << (hit != nullptr ? hit->getName() : juce::String ("nothing"));
+        }
+
+        p.show_single_macro (false, -1, -1);
+        p.show_single_mod (false, 0, -1);
+    }
+
+    gui()->set_mode (ViewMode::synth, 0);
+}
+
 // Single and combined views of the macro panel, and the single mod slot.
 TEST_F (WindowSynthPagesTest, SingleAndCombinedViews)
 {
@@ -711,17 +788,21 @@ TEST_F (WindowSynthPagesTest, TextsReadWholeInEveryView)
         juce::Component& shown = c.synth == -1 ? static_cast<juce::Component&> (*session()) : *page (c.synth);
         EXPECT_EQ (kf_test::cut_texts (shown).joinIntoString ("\n"), "");
         EXPECT_EQ (kf_test::cut_items (shown).joinIntoString ("\n"), "") << "every list item reads whole when picked";
+        EXPECT_EQ (titles_over_header_controls (shown), "");
     }
 
     hub->show_full_synth = false;
     gui()->set_mode (ViewMode::synth, 0);
 
-    // A macro and a mod slot alone in the Mixer's place, with their choosers.
+    // A macro and a mod slot alone in the Mixer's place, with their choosers; the title "Macro 2"
+    // stands clear of the chooser beside the tab buttons.
     page (0)->show_single_macro (true, 1, -1);
     EXPECT_EQ (kf_test::cut_texts (*page (0)->macros()).joinIntoString ("\n"), "");
+    EXPECT_EQ (titles_over_header_controls (*page (0)), "");
     page (0)->show_single_macro (false, -1, -1);
     page (0)->show_single_mod (true, 0, 3);
     EXPECT_EQ (kf_test::cut_texts (*page (0)->mods()).joinIntoString ("\n"), "");
+    EXPECT_EQ (titles_over_header_controls (*page (0)), "");
     page (0)->show_single_mod (false, 0, -1);
 }
 

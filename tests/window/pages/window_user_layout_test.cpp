@@ -101,10 +101,10 @@ protected:
         return labelled->slider;
     }
 
-    void click_cell (kel_gui::SelectionComponent& row, int index, int modifiers = 0)
+    // A click on a row's cell as the mouse gives it, the row's own handling included.
+    void click_row (kel_gui::SelectionComponent& row, int index, int modifiers = 0)
     {
-        row.set_selected_item_index (index, false);
-        layout().selection_clicked (&row, index, row.get_items()[index], modifiers);
+        click_cell (row, index, juce::ModifierKeys (modifiers));
         kf_test::pump_pending();
     }
 };
@@ -329,7 +329,7 @@ TEST_F (WindowUserLayoutTest, SnapshotsStoreAndRecallThePageAndSurviveARestart)
     exchange();
     m_dialogs->clear();
     m_dialogs->script (juce::String ("Warm, dark"));
-    click_cell (l.m_snapshot_selector, 2, juce::ModifierKeys::shiftModifier);
+    click_row (l.m_snapshot_selector, 2, juce::ModifierKeys::shiftModifier);
 
     ASSERT_EQ (m_dialogs->records().size(), 1u);
     EXPECT_EQ (m_dialogs->records()[0].title, "Snapshot");
@@ -357,19 +357,19 @@ TEST_F (WindowUserLayoutTest, SnapshotsStoreAndRecallThePageAndSurviveARestart)
     play_slider (0).setValue (10, juce::sendNotificationSync);
     play_slider (1).setValue (20, juce::sendNotificationSync);
     exchange();
-    auto const got = after ([&] { click_cell (l.m_snapshot_selector, 2); });
+    auto const got = after ([&] { click_row (l.m_snapshot_selector, 2); });
     EXPECT_EQ (got, recalled);
     tick();
     EXPECT_EQ ((int) play_slider (0).getValue(), 64) << "the control shows the recalled value";
 
     // Dismissing the name dialog changes nothing; Clear empties a snapshot and names it anew.
     m_dialogs->script (juce::String ("Kept"));
-    click_cell (l.m_snapshot_selector, 3, juce::ModifierKeys::shiftModifier);
+    click_row (l.m_snapshot_selector, 3, juce::ModifierKeys::shiftModifier);
     ASSERT_NE (setting ("layout_snapshot_0_3"), "");
-    click_cell (l.m_snapshot_selector, 3, juce::ModifierKeys::shiftModifier);
+    click_row (l.m_snapshot_selector, 3, juce::ModifierKeys::shiftModifier);
     EXPECT_NE (setting ("layout_snapshot_0_3"), "") << "dismissed";
     m_dialogs->script (2);
-    click_cell (l.m_snapshot_selector, 3, juce::ModifierKeys::shiftModifier);
+    click_row (l.m_snapshot_selector, 3, juce::ModifierKeys::shiftModifier);
     EXPECT_FALSE (state().get_settings_file()->containsKey ("layout_snapshot_0_3"));
     EXPECT_EQ (setting ("layout_snapshot_names_0"), "Snapshot 1,Snapshot 2,Warm_ dark,Snapshot 4,Snapshot 5,Snapshot 6");
     EXPECT_EQ (l.m_snapshot_selector.get_items()[3], "[Snapshot 4]");
@@ -380,7 +380,7 @@ TEST_F (WindowUserLayoutTest, SnapshotsStoreAndRecallThePageAndSurviveARestart)
     auto& again = layout();
     EXPECT_EQ (again.m_snapshot_selector.get_items()[2], "Warm_ dark");
     ASSERT_NE (again.get_control (1), nullptr) << "the page's cells are back";
-    EXPECT_EQ (after ([&] { click_cell (again.m_snapshot_selector, 2); }), recalled);
+    EXPECT_EQ (after ([&] { click_row (again.m_snapshot_selector, 2); }), recalled);
 
     // The edit view, first opened after the restart, shows the page as it was stored.
     press (again.m_edit_button);
@@ -401,8 +401,12 @@ TEST_F (WindowUserLayoutTest, ShiftClickOnAPageNamesIt)
     ASSERT_TRUE (shown (l.m_page_selector));
     EXPECT_EQ (setting ("layout_show_pages"), "1");
     m_dialogs->clear();
+    click_row (l.m_page_selector, 2);
+    EXPECT_EQ (l.m_current_page, 2) << "a plain click shows the page";
+    EXPECT_TRUE (m_dialogs->records().empty()) << "and asks for no name";
+
     m_dialogs->script (juce::String ("Leads"));
-    click_cell (l.m_page_selector, 3, juce::ModifierKeys::shiftModifier);
+    click_row (l.m_page_selector, 3, juce::ModifierKeys::shiftModifier);
 
     EXPECT_EQ (l.m_current_page, 3) << "the page is shown first";
     ASSERT_EQ (m_dialogs->records().size(), 1u);
@@ -421,7 +425,7 @@ TEST_F (WindowUserLayoutTest, PasteCopiesNameGridAndOwnSnapshotsAndSavesThemAtOn
     play_slider (0).setValue (33, juce::sendNotificationSync);
     exchange();
     m_dialogs->script (juce::String ("Bass"));
-    click_cell (l.m_snapshot_selector, 0, juce::ModifierKeys::shiftModifier);
+    click_row (l.m_snapshot_selector, 0, juce::ModifierKeys::shiftModifier);
 
     press (l.m_edit_button);
     EXPECT_FALSE (l.m_paste_button.isEnabled()) << "nothing to paste before a copy";
@@ -484,7 +488,7 @@ TEST_F (WindowUserLayoutTest, TheRealSnapshotAndPasteDialogs)
 
     auto& platform = *m_hub->get_platform();
     kf_test::Real_Dialogs real (platform, *platform.info);
-    click_cell (l.m_snapshot_selector, 1, juce::ModifierKeys::shiftModifier);
+    click_row (l.m_snapshot_selector, 1, juce::ModifierKeys::shiftModifier);
     auto* alert = kf_test::wait_for_alert();
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "Snapshot");
