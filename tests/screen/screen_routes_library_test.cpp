@@ -150,8 +150,107 @@ Route chooser_cancel_row (juce::String const& name, juce::String const& button, 
         .before (full);
 }
 
-// Save Bank, a name typed, Return: the bank's file is written under that name; then Load Bank of
-// it after a rename of slot 1 gives the slot its old name back, in the window and after a restart.
+// Slot 1 renamed with SHIFT-Store: the bar names it so.
+void rename_slot_1 (Fixture& f)
+{
+    steps::bar_click (f, "Store", { "Shift_L" });
+    steps::answer_name (f, "Renamed");
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "1: Renamed"; }));
+}
+
+// The bank saved to a file, slot 1 renamed, then Load Bank of that file (picked or typed): slot 1
+// has its old name back, in the window and after a restart.
+Route load_bank_row (steps::Open_Answer answer)
+{
+    return steps::Row()
+        .name ("Patch bar / Load Bank / " + steps::answer_text (answer)).page ("Faves")
+        .act ([answer] (Fixture& f) {
+            steps::bar_click (f, "Save Bank");
+            steps::answer_chooser (f, "Save Bank", "routebank");
+            steps::dialog_button (f, "OK");
+            rename_slot_1 (f);
+            steps::bar_click (f, "Load Bank");
+            if (f.wait ([] (Layout const& l) { return l.modal() != nullptr && ! steps::chooser_shows (l, "Load Bank"); }, 1500))
+                steps::dialog_button (f, "Ok", false);
+            steps::open_in_chooser (f, "Load Bank", "routebank", ".xml", answer);
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Load routebank.xml into bank A?"); }, 5000))
+                << "the load asks first: " << steps::dialog_text (f.last);
+            steps::dialog_button (f, "Ok", false);
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Loaded routebank.xml successfully"); }, 5000))
+                << "the load says it is done: " << steps::dialog_text (f.last);
+            steps::dialog_button (f, "OK");
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "1: Init P1"; })) << steps::list_text (f.last);
+        })
+        .stores (Stores::something)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "1: Init P1"; })) << steps::list_text (f.last);
+        })
+        .before (full);
+}
+
+// The same with the bank saved as sysex and Load Sysex Bank, its name typed.
+Route load_sysex_bank_row()
+{
+    return steps::Row()
+        .name ("Patch bar / Load Sysex Bank / Name typed / Return").page ("Faves")
+        .act ([] (Fixture& f) {
+            steps::bar_click (f, "Save Sysex Bank");
+            steps::answer_chooser (f, "Save Sysex Bank", "typedsysexbank");
+            steps::dialog_button (f, "OK");
+            rename_slot_1 (f);
+            steps::bar_click (f, "Load Sysex Bank");
+            steps::type_in_chooser (f, "Load Sysex Bank", "typedsysexbank.syx");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Load typedsysexbank.syx"); }, 5000))
+                << "the load asks first: " << steps::dialog_text (f.last);
+            steps::dialog_button (f, "Ok", false);
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Loaded typedsysexbank.syx"); }, 5000))
+                << "the load says it is done: " << steps::dialog_text (f.last);
+            steps::dialog_button (f, "OK");
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "1: Init P1"; })) << steps::list_text (f.last);
+        })
+        .stores (Stores::something)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "1: Init P1"; })) << steps::list_text (f.last);
+        })
+        .before (full);
+}
+
+// The patch saved as sysex, Res raised, then Load Sysex Patch of that file, its name typed: the
+// editor holds the file's Res again.
+Route load_sysex_patch_row()
+{
+    auto const res = steps::kept<juce::String>();
+    return steps::Row()
+        .name ("Patch bar / Load Sysex Patch / Name typed / Return").page ("Faves")
+        .act ([res] (Fixture& f) {
+            *res = steps::res_shown (f.session.layout());
+            steps::bar_click (f, "Save Sysex Patch");
+            steps::answer_chooser (f, "Save Sysex", "typedpatch");
+            steps::dialog_button (f, "OK");
+            f.turn_resonance_up();
+            ASSERT_NE (steps::res_shown (f.last), *res);
+            steps::bar_click (f, "Load Sysex Patch");
+            if (f.wait ([] (Layout const& l) { return l.modal() != nullptr && ! steps::chooser_shows (l, "Load Sysex"); }, 1500))
+                steps::dialog_button (f, "Ok", false);
+            steps::type_in_chooser (f, "Load Sysex", "typedpatch.syx");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Loaded typedpatch.syx"); }, 5000))
+                << "the load says it is done: " << steps::dialog_text (f.last);
+            steps::dialog_button (f, "OK");
+        })
+        .check ([res] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([res] (Layout const& l) { return steps::res_shown (l) == *res; }))
+                << "Res shows the file's " << *res << ", not " << steps::res_shown (f.last);
+        })
+        .may_change ({ "*typedpatch*", "*.settings", "*.xml" })
+        .before (full);
+}
+
+// Save Bank, a name typed, Return: the bank's file is written under that name; then the loads of
+// the bank and the patch from their files, the file picked in the chooser or its name typed.
 std::vector<Route> bank_rows()
 {
     return {
@@ -169,35 +268,10 @@ std::vector<Route> bank_rows()
             .may_change ({ "*route_bank*", "*.settings" })
             .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*route_bank.xml"); })
             .before (full),
-        steps::Row()
-            .name ("Patch bar / Load Bank / File picked / Open").page ("Faves")
-            .act ([] (Fixture& f) {
-                steps::bar_click (f, "Save Bank");
-                steps::answer_chooser (f, "Save Bank", "routebank");
-                steps::dialog_button (f, "OK");
-                steps::bar_click (f, "Store", { "Shift_L" });
-                steps::answer_name (f, "Renamed");
-                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "1: Renamed"; }));
-                steps::bar_click (f, "Load Bank");
-                if (f.wait ([] (Layout const& l) { return l.modal() != nullptr && ! steps::chooser_shows (l, "Load Bank"); }, 1500))
-                    steps::dialog_button (f, "Ok", false);
-                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::chooser_shows (l, "Load Bank"); }, 5000));
-                steps::pick_in_chooser (f, "Load Bank", "routebank", "Open");
-                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Load routebank.xml into bank A?"); }, 5000))
-                    << "the load asks first: " << steps::dialog_text (f.last);
-                steps::dialog_button (f, "Ok", false);
-                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Loaded routebank.xml successfully"); }, 5000))
-                    << "the load says it is done: " << steps::dialog_text (f.last);
-                steps::dialog_button (f, "OK");
-            })
-            .check ([] (Fixture& f, Layout const&) {
-                EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "1: Init P1"; })) << steps::list_text (f.last);
-            })
-            .stores (Stores::something)
-            .check_after_restart ([] (Fixture& f, Layout const&) {
-                EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "1: Init P1"; })) << steps::list_text (f.last);
-            })
-            .before (full),
+        load_bank_row (steps::Open_Answer::picked),
+        load_bank_row (steps::Open_Answer::typed),
+        load_sysex_bank_row(),
+        load_sysex_patch_row(),
     };
 }
 
