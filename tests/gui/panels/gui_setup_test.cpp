@@ -186,6 +186,57 @@ TEST_F (SetupTest, OscFieldsOpenThePortOnlyWhileOscIsOnAndThePageShowsIt)
     EXPECT_FALSE (page->osc_listening_label.isVisible());
 }
 
+// The page's typed number fields, the zoom box and the OSC ports: a number sets what the field
+// shows; a text that is not a number sets nothing, and the field shows what it set before.
+TEST_F (SetupTest, ATypedTextThatIsNotANumberLeavesTheZoomAndThePorts)
+{
+    state().set_switch ("has_osc", true);
+    auto page = make_page();
+    show_osc_fields (*page);
+    auto& osc = *hub.get_osc();
+    auto const commit = [&page] (kel_gui::Text_Field& field, juce::String const& text) {
+        ASSERT_NE (field.editor(), nullptr);
+        field.editor()->setText (text, false);
+        page->textEditorReturnKeyPressed (*field.editor());
+    };
+    juce::Label* zoom_box = nullptr;
+
+    for (auto* child : page->zoom_slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            zoom_box = label;
+
+    ASSERT_NE (zoom_box, nullptr);
+    page->zoom_slider.setValue (0.9, juce::dontSendNotification);
+
+    struct Case
+    {
+        char const* zoom_typed;
+        double zoom;
+        char const* port_typed;
+        int port;
+    };
+
+    Case const cases[] = {
+        { "1.2", 1.2, "9000", 9000 }, { "abc", 1.2, "abc", 9000 }, { "", 1.2, "", 9000 },
+        { "-", 1.2, "-", 9000 },      { "0.75", 0.75, "7", 7 },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("typed \"") + c.zoom_typed + "\" and \"" + c.port_typed + "\"");
+        zoom_box->setText (c.zoom_typed, juce::sendNotificationSync);
+        EXPECT_DOUBLE_EQ (page->zoom_slider.getValue(), c.zoom);
+        EXPECT_EQ (zoom_box->getText(), page->zoom_slider.getTextFromValue (c.zoom));
+
+        commit (page->osc_out_port_editor, c.port_typed);
+        commit (page->osc_in_port_editor, c.port_typed);
+        EXPECT_EQ (osc.out_port, c.port);
+        EXPECT_EQ (osc.in_port, c.port);
+        EXPECT_EQ (page->osc_out_port_editor.getText(), juce::String (c.port));
+        EXPECT_EQ (page->osc_in_port_editor.getText(), juce::String (c.port));
+    }
+}
+
 // A text field holds an editor only while it shows: hidden, no JUCE editor exists, so nothing
 // keeps the desktop's mouse poll running; shown, it takes typing and Return commits it; hidden
 // again, it keeps what was typed.
