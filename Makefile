@@ -11,7 +11,7 @@ XVFB      := xvfb-run -a -s "-screen 0 1920x1080x24"
 CLANG     := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 APP       := $(RUN_DIR)/KnobforgeReruzov_artefacts/Release/Standalone/Knobforge-Reruzov
 
-.PHONY: deps run test bench asan tsan fuzz soak build-cost clean
+.PHONY: deps run test bench asan tsan start-loop fuzz soak build-cost clean
 
 deps:
 	@./scripts/install-deps
@@ -38,6 +38,18 @@ asan tsan: deps
 	cmake -S . -B build/$@ $(CLANG) -DCMAKE_BUILD_TYPE=Debug -DKF_SANITIZE=$(if $(filter asan,$@),address,thread)
 	cmake --build build/$@ -j$(JOBS)
 	cd build/$@ && $(XVFB) ctest --output-on-failure -j$(JOBS)
+
+# The standalone quit and started again START_LOOPS times after session 2 is stored in the Patch
+# load mode (ScreenStartLoopTest), in the address and the thread sanitizers' builds; every run must
+# end cleanly. `make test` plays two rounds of it.
+START_LOOPS ?= 100
+start-loop: deps
+	for s in asan tsan; do \
+	    cmake -S . -B build/$$s $(CLANG) -DCMAKE_BUILD_TYPE=Debug -DKF_SANITIZE=$$([ $$s = asan ] && echo address || echo thread) \
+	    && cmake --build build/$$s -j$(JOBS) --target screen_tests \
+	    && (cd build/$$s/tests && KF_START_LOOPS=$(START_LOOPS) LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	        ./screen_tests --gtest_filter='ScreenStartLoopTest.*') || exit 1; \
+	done
 
 # libFuzzer targets built with clang into their own folder; each runs FUZZ_SECONDS on all cores.
 # `make fuzz FUZZ_TARGETS="hub_bytes patch_xml"` runs only those.

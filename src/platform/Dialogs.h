@@ -84,6 +84,7 @@ public:
                              std::function<void (int)> on_answer) = 0;
     // The chosen file or folder, or an empty File when the user cancelled (Escape or closing the
     // window is a cancel). The save chooser opens on start and warns before it replaces a file.
+    // Every chooser opens with the keys in its name field: a name typed at once is the file's.
     virtual void choose_file_to_open (juce::String const& title, juce::File const& start, juce::String const& patterns,
                                       std::function<void (juce::File const&)> on_chosen) = 0;
     virtual void choose_file_to_save (juce::String const& title, juce::File const& start, juce::String const& patterns,

@@ -144,14 +144,19 @@ public:
         // The dialog box enters its modal state at once, on top of the others.
         m_box = juce::Component::getCurrentlyModalComponent();
 
-        if ((flags & juce::FileBrowserComponent::saveMode) != 0 && m_box != nullptr)
-        {
-            m_name_field = name_field (*m_box);
-            juce::Desktop::getInstance().addFocusChangeListener (this);
+        if (m_box == nullptr)
+            return;
 
-            if (m_name_field != nullptr)
-                m_name_field->grabKeyboardFocus();
+        m_name_field = name_field (*m_box);
+
+        if (m_name_field == nullptr || m_name_field->isReadOnly())
+        {
+            m_name_field = nullptr;
+            return;
         }
+
+        juce::Desktop::getInstance().addFocusChangeListener (this);
+        m_name_field->grabKeyboardFocus();
     }
 
     // The chooser holds the choice; with the cancel result (a dismissal) the answer is no file.
@@ -167,10 +172,10 @@ public:
     }
 
 private:
-    // A box that saves opens with the keys in its name field, as every name box of ours does: a
-    // name typed at once names the file, and Return saves under it. The box's window takes the
-    // focus itself whenever the window system grants it (which comes in its own time): the focus
-    // goes on to the field then.
+    // Every box opens with the keys in its name field, as every name box of ours does: a name
+    // typed at once names the file (or the folder), and Return saves under it, opens the file or
+    // goes into the folder. The box's window takes the focus itself whenever the window system
+    // grants it (which comes in its own time): the focus goes on to the field then.
     void globalFocusChanged (juce::Component* focused) override
     {
         if (focused != nullptr && focused == m_box.getComponent() && m_name_field != nullptr && m_name_field->isShowing())
@@ -224,7 +229,7 @@ private:
 
     std::unique_ptr<juce::FileChooser> m_chooser;
     juce::Component::SafePointer<juce::Component> m_box;   // the chooser's dialog box, owned by the chooser
-    juce::Component::SafePointer<juce::TextEditor> m_name_field;   // the box's name field; null when it names nothing
+    juce::Component::SafePointer<juce::TextEditor> m_name_field;   // the box's name field; null when it has none that takes typing
     Answer m_answer;
     std::function<bool (juce::Component*)> const m_is_ours;
 };

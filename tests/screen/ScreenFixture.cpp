@@ -79,6 +79,17 @@ void Fixture::SetUp()
                                               return h != nullptr && ! h->has_flag ("on"); }));
 }
 
+void Fixture::TearDown()
+{
+    // A run that does not end within the bound is killed with the session, which is no crash.
+    constexpr int quit_bound_ms = 30000;
+
+    if (session.app_running())
+        session.quit_app (quit_bound_ms);
+
+    EXPECT_FALSE (session.last_run_crashed()) << "the application's run ended with " << session.last_end();
+}
+
 bool Fixture::wait (std::function<bool (Layout const&)> const& condition, int timeout_ms)
 {
     last = session.wait_for (condition, timeout_ms);

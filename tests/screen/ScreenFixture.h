@@ -28,6 +28,8 @@ public:
     explicit Fixture (Options options = {});
 
     void SetUp() override;
+    // The application quits as the desktop quits it: a crash on the way out fails the test.
+    void TearDown() override;
 
     // Layouts until the condition holds; last keeps the one it ended on.
     bool wait (std::function<bool (Layout const&)> const& condition, int timeout_ms = 20000);

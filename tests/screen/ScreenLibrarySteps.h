@@ -255,6 +255,40 @@ inline std::optional<juce::String> folder_count (Layout const& l, juce::String c
     return std::nullopt;
 }
 
+// The file chooser titled title: a file's name typed at once, with no click first (the chooser's
+// name field holds the first keys: the probe says so before a key goes), then Return.
+inline void type_in_chooser (Fixture& f, juce::String const& title, juce::String const& file_name)
+{
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return chooser_shows (l, title); }, 8000)) << "the chooser \"" << title << "\" opens";
+    ASSERT_TRUE (f.wait_for_name_field (5000)) << "the chooser's name field takes the first keys";
+    f.session.type (file_name);
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return l.with_text (file_name, "TextEditor") != nullptr; }, 5000))
+        << "the name field shows " << file_name;
+    f.session.stable_capture();
+    f.session.save ("route_chooser_" + file_safe (title) + "_typed");
+    f.session.key ("Return");
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.of_kind ("FileChooserDialogBox") == nullptr; })) << "the chooser closed";
+}
+
+// How a row answers a chooser that opens a file.
+enum class Open_Answer
+{
+    picked,   // the file clicked in the chooser's list, then Open
+    typed     // its name typed at once, then Return
+};
+
+inline juce::String answer_text (Open_Answer a) { return a == Open_Answer::picked ? "File picked / Open" : "Name typed / Return"; }
+
+// The chooser titled title opens the file named name (without its extension) plus extension.
+inline void open_in_chooser (Fixture& f, juce::String const& title, juce::String const& name, juce::String const& extension,
+                             Open_Answer answer)
+{
+    if (answer == Open_Answer::picked)
+        pick_in_chooser (f, title, name, "Open");
+    else
+        type_in_chooser (f, title, name + extension);
+}
+
 // The Filter's Res dial as it shows.
 inline juce::String res_shown (Layout const& l)
 {

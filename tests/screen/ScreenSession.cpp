@@ -148,7 +148,12 @@ void Session::stop()
 
 bool Session::restart_app()
 {
-    end_process (m_app, SIGTERM);
+    if (m_app > 0)
+    {
+        m_last_status = end_process (m_app, SIGTERM);
+        EXPECT_FALSE (last_run_crashed()) << "the application's run ended with " << last_end();
+    }
+
     // The new process numbers its layouts from the start again.
     m_layout_file.deleteFile();
     m_sequence = 0;
@@ -165,9 +170,12 @@ bool Session::quit_app (int within_ms)
 
     while (juce::Time::getMillisecondCounter() < end)
     {
-        if (::waitpid (m_app, nullptr, WNOHANG) == m_app)
+        int status = 0;
+
+        if (::waitpid (m_app, &status, WNOHANG) == m_app)
         {
             m_app = 0;
+            m_last_status = status;
             return true;
         }
 
@@ -179,7 +187,19 @@ bool Session::quit_app (int within_ms)
 
 bool Session::app_running()
 {
-    return m_app > 0 && ::waitpid (m_app, nullptr, WNOHANG) == 0;
+    if (m_app <= 0)
+        return false;
+
+    int status = 0;
+    auto const reaped = ::waitpid (m_app, &status, WNOHANG);
+
+    if (reaped == 0)
+        return true;
+
+    // It ended by itself: how is kept, and its number is no longer ours to signal.
+    m_app = 0;
+    m_last_status = reaped == -1 ? no_end : status;
+    return false;
 }
 
 Layout Session::layout()

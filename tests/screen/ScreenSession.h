@@ -54,6 +54,11 @@ public:
     // Quits the application as the desktop does (SIGTERM); whether it ended within the bound
     // (when it did not, the session ends it at its own end).
     bool quit_app (int within_ms);
+    // How the application's last run that ended (restart_app, quit_app, or by itself) ended:
+    // "exit 0" when it quit cleanly, else "exit N", "signal N" or "killed" (describe_end); empty
+    // before any did. A run that restart_app ends in a crash fails the test.
+    juce::String last_end() const { return m_last_status == no_end ? juce::String() : describe_end (m_last_status); }
+    bool last_run_crashed() const { return m_last_status != no_end && is_crash (m_last_status); }
 
     // A fresh layout (after what is waiting to be drawn has been drawn).
     Layout layout();
@@ -112,6 +117,8 @@ private:
     int m_watch = -1;   // inotify on m_home, where the layout file is written
     bool m_started = false;
     juce::String m_failure;
+    static constexpr int no_end = -2;   // no run has ended yet
+    int m_last_status = no_end;         // how the last run ended, as waitpid tells it (-1: killed)
 };
 
 // Pixel helpers over a captured screen.

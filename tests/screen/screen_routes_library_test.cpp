@@ -151,8 +151,92 @@ Route chooser_cancel_row (juce::String const& name, juce::String const& button, 
         .before (full);
 }
 
-// Save Bank, a name typed, Return: the bank's file is written under that name; then Load Bank of
-// it after a rename of slot 1 gives the slot its old name back, in the window and after a restart.
+// A kind of bank file: the buttons that save and load it (their choosers' titles too), its
+// extension, and what the load's question and its report say after the file's name.
+struct Bank_File
+{
+    char const* save;
+    char const* load;
+    char const* extension;
+    char const* asks;
+    char const* done;
+    bool asks_before_choosing;   // a question may come before the chooser (the bar's changes)
+};
+
+Bank_File const xml_bank { "Save Bank", "Load Bank", ".xml", " into bank A?", " successfully", true };
+Bank_File const sysex_bank { "Save Sysex Bank", "Load Sysex Bank", ".syx", "", "", false };
+
+// The bank saved to a file, Res raised in slot 1 and stored, then the bank loaded from that file
+// (picked in the chooser or its name typed): slot 1's file holds what it held when the bank was
+// saved, and so it does after a restart.
+Route load_bank_row (Bank_File const& kind, juce::String const& file, steps::Open_Answer answer)
+{
+    auto const saved = steps::kept<juce::String>();
+    auto const slot_1_as_saved = [saved] (Fixture& f) {
+        EXPECT_TRUE (f.wait ([&] (Layout const&) { return f.slot_file (1).loadFileAsString() == *saved; }, 5000))
+            << "slot 1's file holds what the bank file holds";
+    };
+    return steps::Row()
+        .name (juce::String ("Patch bar / ") + kind.load + " / " + steps::answer_text (answer)).page ("Faves")
+        .act ([&kind, file, answer, saved] (Fixture& f) {
+            steps::bar_click (f, kind.save);
+            steps::answer_chooser (f, kind.save, file);
+            steps::dialog_button (f, "OK");
+            *saved = f.slot_file (1).loadFileAsString();
+            f.turn_resonance_up();
+            steps::bar_click (f, "Store");
+            ASSERT_TRUE (f.wait ([&] (Layout const&) { return f.slot_file (1).loadFileAsString() != *saved; }, 5000)) << "Store wrote slot 1";
+            steps::bar_click (f, kind.load);
+            if (kind.asks_before_choosing
+                && f.wait ([&] (Layout const& l) { return l.modal() != nullptr && ! steps::chooser_shows (l, kind.load); }, 1500))
+                steps::dialog_button (f, "Ok", false);
+            steps::open_in_chooser (f, kind.load, file, kind.extension, answer);
+            auto const name = file + kind.extension;
+            ASSERT_TRUE (f.wait ([&] (Layout const& l) { return steps::dialog_text (l).contains ("Load " + name + kind.asks); }, 5000))
+                << "the load asks first: " << steps::dialog_text (f.last);
+            steps::dialog_button (f, "Ok", false);
+            ASSERT_TRUE (f.wait ([&] (Layout const& l) { return steps::dialog_text (l).contains ("Loaded " + name + kind.done); }, 5000))
+                << "the load says it is done: " << steps::dialog_text (f.last);
+            steps::dialog_button (f, "OK");
+        })
+        .check ([slot_1_as_saved] (Fixture& f, Layout const&) { slot_1_as_saved (f); })
+        .stores (Stores::something)
+        .check_after_restart ([slot_1_as_saved] (Fixture& f, Layout const&) { slot_1_as_saved (f); })
+        .before (full);
+}
+
+// The patch saved as sysex, Res raised, then Load Sysex Patch of that file, its name typed: the
+// editor holds the file's Res again.
+Route load_sysex_patch_row()
+{
+    auto const res = steps::kept<juce::String>();
+    return steps::Row()
+        .name ("Patch bar / Load Sysex Patch / Name typed / Return").page ("Faves")
+        .act ([res] (Fixture& f) {
+            *res = steps::res_shown (f.session.layout());
+            steps::bar_click (f, "Save Sysex Patch");
+            steps::answer_chooser (f, "Save Sysex", "typedpatch");
+            steps::dialog_button (f, "OK");
+            f.turn_resonance_up();
+            ASSERT_NE (steps::res_shown (f.last), *res);
+            steps::bar_click (f, "Load Sysex Patch");
+            if (f.wait ([] (Layout const& l) { return l.modal() != nullptr && ! steps::chooser_shows (l, "Load Sysex"); }, 1500))
+                steps::dialog_button (f, "Ok", false);
+            steps::type_in_chooser (f, "Load Sysex", "typedpatch.syx");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Loaded typedpatch.syx"); }, 5000))
+                << "the load says it is done: " << steps::dialog_text (f.last);
+            steps::dialog_button (f, "OK");
+        })
+        .check ([res] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([res] (Layout const& l) { return steps::res_shown (l) == *res; }))
+                << "Res shows the file's " << *res << ", not " << steps::res_shown (f.last);
+        })
+        .may_change ({ "*typedpatch*", "*.settings", "*.xml" })
+        .before (full);
+}
+
+// Save Bank, a name typed, Return: the bank's file is written under that name; then the loads of
+// the bank and the patch from their files, the file picked in the chooser or its name typed.
 std::vector<Route> bank_rows()
 {
     return {
@@ -170,35 +254,10 @@ std::vector<Route> bank_rows()
             .may_change ({ "*route_bank*", "*.settings" })
             .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*route_bank.xml"); })
             .before (full),
-        steps::Row()
-            .name ("Patch bar / Load Bank / File picked / Open").page ("Faves")
-            .act ([] (Fixture& f) {
-                steps::bar_click (f, "Save Bank");
-                steps::answer_chooser (f, "Save Bank", "routebank");
-                steps::dialog_button (f, "OK");
-                steps::bar_click (f, "Store", { "Shift_L" });
-                steps::answer_name (f, "Renamed");
-                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "1: Renamed"; }));
-                steps::bar_click (f, "Load Bank");
-                if (f.wait ([] (Layout const& l) { return l.modal() != nullptr && ! steps::chooser_shows (l, "Load Bank"); }, 1500))
-                    steps::dialog_button (f, "Ok", false);
-                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::chooser_shows (l, "Load Bank"); }, 5000));
-                steps::pick_in_chooser (f, "Load Bank", "routebank", "Open");
-                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Load routebank.xml into bank A?"); }, 5000))
-                    << "the load asks first: " << steps::dialog_text (f.last);
-                steps::dialog_button (f, "Ok", false);
-                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Loaded routebank.xml successfully"); }, 5000))
-                    << "the load says it is done: " << steps::dialog_text (f.last);
-                steps::dialog_button (f, "OK");
-            })
-            .check ([] (Fixture& f, Layout const&) {
-                EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "1: Init P1"; })) << steps::list_text (f.last);
-            })
-            .stores (Stores::something)
-            .check_after_restart ([] (Fixture& f, Layout const&) {
-                EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "1: Init P1"; })) << steps::list_text (f.last);
-            })
-            .before (full),
+        load_bank_row (xml_bank, "routebank", steps::Open_Answer::picked),
+        load_bank_row (xml_bank, "routebank", steps::Open_Answer::typed),
+        load_bank_row (sysex_bank, "typedsysexbank", steps::Open_Answer::typed),
+        load_sysex_patch_row(),
     };
 }
 

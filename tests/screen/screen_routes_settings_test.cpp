@@ -25,6 +25,38 @@ bool ticked (Layout const& l, juce::String const& toggle)
     return t != nullptr && t->has_flag ("on");
 }
 
+// Saved with Show Vals on, Show Vals turned off, the saved file loaded (picked in the chooser or
+// its name typed): Show Vals is on again.
+Route settings_load_row (steps::Open_Answer answer)
+{
+    return steps::Row()
+        .name ("Settings / Load / " + steps::answer_text (answer)).page ("Settings")
+        .act ([answer] (Fixture& f) {
+            auto toggle = steps::settings_control (f, "Show Vals", "ToggleButton");
+            ASSERT_FALSE (toggle.bounds.isEmpty());
+            f.session.click (toggle.centre());
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return ticked (l, "Show Vals"); }));
+            auto button = steps::settings_control (f, "Save", "TextButton");
+            f.session.click (button.centre());
+            steps::answer_chooser (f, "Save All", "routeall");
+            toggle = steps::settings_control (f, "Show Vals", "ToggleButton");
+            f.session.click (toggle.centre());
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return ! ticked (l, "Show Vals"); }));
+            button = steps::settings_control (f, "Load", "TextButton");
+            f.session.click (button.centre());
+            steps::dialog_button (f, "Ok", false);
+            steps::open_in_chooser (f, "Load All", "routeall", ".xml", answer);
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return ticked (l, "Show Vals"); })) << "the loaded settings turn Show Vals on";
+        })
+        .stores (Stores::something)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return ticked (l, "Show Vals"); }));
+        })
+        .before (full);
+}
+
 // A toggle of the page clicked: it shows the other state, and shows it again after a restart.
 Route settings_toggle (juce::String const& toggle)
 {
@@ -175,34 +207,8 @@ std::vector<Route> settings_rows()
         .may_change ({ "*.settings", "*.log" })
         .before (full));
 
-    // Saved with Show Vals on, Show Vals turned off, the saved file loaded: Show Vals is on again.
-    rows.push_back (steps::Row()
-        .name ("Settings / Load / File picked / Open").page ("Settings")
-        .act ([] (Fixture& f) {
-            auto toggle = steps::settings_control (f, "Show Vals", "ToggleButton");
-            ASSERT_FALSE (toggle.bounds.isEmpty());
-            f.session.click (toggle.centre());
-            ASSERT_TRUE (f.wait ([] (Layout const& l) { return ticked (l, "Show Vals"); }));
-            auto button = steps::settings_control (f, "Save", "TextButton");
-            f.session.click (button.centre());
-            steps::answer_chooser (f, "Save All", "routeall");
-            toggle = steps::settings_control (f, "Show Vals", "ToggleButton");
-            f.session.click (toggle.centre());
-            ASSERT_TRUE (f.wait ([] (Layout const& l) { return ! ticked (l, "Show Vals"); }));
-            button = steps::settings_control (f, "Load", "TextButton");
-            f.session.click (button.centre());
-            steps::dialog_button (f, "Ok", false);
-            ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::chooser_shows (l, "Load All"); }, 5000));
-            steps::pick_in_chooser (f, "Load All", "routeall", "Open");
-        })
-        .check ([] (Fixture& f, Layout const&) {
-            EXPECT_TRUE (f.wait ([] (Layout const& l) { return ticked (l, "Show Vals"); })) << "the loaded settings turn Show Vals on";
-        })
-        .stores (Stores::something)
-        .check_after_restart ([] (Fixture& f, Layout const&) {
-            EXPECT_TRUE (f.wait ([] (Layout const& l) { return ticked (l, "Show Vals"); }));
-        })
-        .before (full));
+    for (auto const answer : { steps::Open_Answer::picked, steps::Open_Answer::typed })
+        rows.push_back (settings_load_row (answer));
 
     // The MIDI monitor as a musician reaches it: its toggle on the page, the alert that asks for a
     // restart, and after the restart the selector's "MIDI Mon", which opens the monitor.

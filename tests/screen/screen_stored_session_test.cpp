@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <unistd.h>
 
 namespace
 {
@@ -22,6 +23,8 @@ using kf_screen::Layout;
 class ScreenStoredSessionTest : public kf_screen::Fixture
 {
 protected:
+    explicit ScreenStoredSessionTest (kf_screen::Options options = {}) : kf_screen::Fixture (std::move (options)) {}
+
     juce::File sessions_file() const
     {
         auto const found = session.home().findChildFiles (juce::File::findFiles, true, "sessions.xml");
@@ -342,6 +345,100 @@ TEST_F (ScreenStoredSessionTest, WhatIsStoredComesBackAfterARestart)
         if (HasFatalFailure())
             return;
     }
+}
+
+//==============================================================================================
+// Starts after a store
+
+// Where the sanitizers write their reports on the application, one file a process (their
+// log_path, given after the test's own options); nothing is written in a build without them.
+juce::File sanitizer_reports()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory)
+        .getChildFile ("kf_start_loop_reports_" + juce::String ((int) ::getpid()));
+}
+
+kf_screen::Options reporting_to_files()
+{
+    kf_screen::Options o;
+
+    for (auto const* name : { "ASAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS" })
+    {
+        auto const own = juce::SystemStats::getEnvironmentVariable (name, {});
+        o.environment.add (juce::String (name) + "=" + (own.isEmpty() ? juce::String() : own + ":") + "log_path="
+                           + sanitizer_reports().getChildFile ("report").getFullPathName());
+    }
+
+    return o;
+}
+
+class ScreenStartLoopTest : public ScreenStoredSessionTest
+{
+protected:
+    ScreenStartLoopTest() : ScreenStoredSessionTest (reporting_to_files()) { sanitizer_reports().createDirectory(); }
+    ~ScreenStartLoopTest() override { sanitizer_reports().deleteRecursively(); }
+
+    // What the sanitizers reported on the application so far (empty: nothing).
+    static juce::String reports()
+    {
+        juce::String text;
+
+        for (auto const& file : sanitizer_reports().findChildFiles (juce::File::findFiles, false))
+            text << file.loadFileAsString();
+
+        return text;
+    }
+
+    // Rounds of a store and a start: KF_START_LOOPS, or two, which keeps the entry short.
+    static int rounds()
+    {
+        auto const given = juce::SystemStats::getEnvironmentVariable ("KF_START_LOOPS", {}).getIntValue();
+        return given > 0 ? given : 2;
+    }
+
+    // The session page opened on session 2, the one after the first, which a start does not show.
+    void show_session_2()
+    {
+        show_session_page();
+        press ("+");
+        ASSERT_TRUE (wait ([] (Layout const& l) { auto const* names = l.with_name ("PresetNames", "MultiCombo");
+                                                  return names != nullptr && names->text.startsWith ("2:"); }, 8000))
+            << "the bar shows session 2";
+    }
+};
+
+// Session 2 stored in the Patch load mode, then the standalone quit as the desktop quits it and
+// started again, round after round, another patch of synth 1 picked and stored before each
+// start: every run ends cleanly (exit status 0: no crash, no sanitizer's report) and session 2
+// shows what was stored. Under the sanitizers' builds `make start-loop` runs many rounds.
+TEST_F (ScreenStartLoopTest, StartsAfterSession2StoredInPatchModeEndCleanly)
+{
+    show_session_2();
+    pick_in_list ("Patch load mode", "Patch");
+    pick_in_list ("Synth 2 patch", 9);
+
+    for (int round = 0; round < rounds(); ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round + 1));
+        auto const before = sessions_text();
+        // Cell 0 is "Off": the bank's slots 5 and 6 in turn, so that every round stores a change.
+        auto const synth_1 = pick_in_list ("Synth 1 patch", 5 + round % 2);
+        store();
+        ASSERT_TRUE (wait ([&] (Layout const&) { return sessions_text() != before; }, 5000)) << "the sessions file changed";
+
+        ASSERT_TRUE (session.quit_app (60000)) << "the run ends when the desktop asks";
+        EXPECT_EQ (session.last_end(), "exit 0") << reports();
+        ASSERT_TRUE (session.restart_app()) << session.failure() << "; the run before ended: " << session.last_end();
+        show_session_2();
+        ASSERT_FALSE (HasFatalFailure());
+        last = session.layout();
+        EXPECT_EQ (need_named (last, "Patch load mode", "MultiCombo").text, "Patch");
+        EXPECT_EQ (need_named (last, "Synth 1 patch", "MultiCombo").text, synth_1);
+    }
+
+    ASSERT_TRUE (session.quit_app (60000));
+    EXPECT_EQ (session.last_end(), "exit 0") << reports();
+    EXPECT_EQ (reports(), juce::String()) << "no sanitizer reported on any run";
 }
 
 } // namespace

@@ -247,6 +247,36 @@ constexpr Page_Row every_page[] = {
     { "V-Macro", "VMacros" },
 };
 
+// A text that is not a number typed into the zoom box leaves the zoom as it was (such a text read
+// as 0, the lowest zoom, and halved the window): the box shows the zoom again and the window
+// keeps its size, and so they are after a restart.
+TEST_F (ScreenWindowFitTest, TextThatIsNotANumberLeavesTheZoomAsItWas)
+{
+    auto const at_0_9 = [] (Layout const& l) {
+        return zoom_box (l).text == "0.90" && ! l.windows().empty() && l.windows().front().bounds.getWidth() == 1350;
+    };
+    auto const box_at_rest = [] (Layout const& l) {
+        auto const* e = l.of_kind ("juce::TextEditor");
+        return e == nullptr || ! e->has_flag ("focus");
+    };
+
+    type_zoom ("0.9");
+    ASSERT_TRUE (wait (at_0_9)) << zoom_box (last).text;
+
+    for (auto const* typed : { "abc", "-", "" })
+    {
+        SCOPED_TRACE ("typed \"" + std::string (typed) + "\"");
+        type_zoom (typed);
+        ASSERT_TRUE (wait (box_at_rest)) << "Return ends the box's editor";
+        EXPECT_TRUE (wait (at_0_9)) << "the box shows " << zoom_box (last).text << ", the window is " << main_window().bounds.toString();
+    }
+
+    session.stable_capture();
+    session.save ("zoom_kept_after_text");
+    restart();
+    EXPECT_TRUE (wait (at_0_9)) << "after a restart the box shows " << zoom_box (last).text;
+}
+
 // Each page keeps its item lit through Full off and on; with the sub-panel back, its bar's
 // Settings opens the settings page under the page, which covers none of it; leaving full screen
 // on the settings page keeps its rows in the window.

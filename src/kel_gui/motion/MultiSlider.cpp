@@ -1,6 +1,7 @@
 #include "kel_gui/motion/MultiSlider.h"
 #include "kel_gui/controls/Input_Gate.h"
 #include "kel_gui/motion/Motion_Metrics.h"
+#include "kel_gui/sliders/MySlider.h"
 
 #include <cmath>
 #include <limits>
@@ -431,9 +432,11 @@ void MultiSlider::labelTextChanged (juce::Label* label)
     if (step < 0)
         return;
 
-    // The panel clamps into the range and reports the stored value back through slider_updated.
-    auto const typed = label->getText().trim().getIntValue();
-    panel.set_shown_val (step, typed);
+    // The panel clamps into the range and reports the stored value back through slider_updated;
+    // a text that is not a number sets nothing, and the label shows the value again.
+    if (auto const typed = MySlider::typed_number (label->getText()))
+        panel.set_shown_val (step, (int) *typed);
+
     show_label (step);
     repaint();
 }

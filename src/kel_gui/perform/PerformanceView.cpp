@@ -518,11 +518,11 @@ void PerformanceView::snapshot_mode (bool on)
         for (auto* strip : xy_panel->m_strips)
         {
             if (on)
-                strip->m_snapshot = strip->m_pad.m_pos;
-            else if (strip->m_snapshot.x >= 0 && strip->m_snapshot.y >= 0)
+                strip->m_snapshot = strip->m_pad.kept_values();
+            else if (strip->m_snapshot.has_value())
             {
-                strip->m_pad.process_mouse (strip->m_snapshot.x, strip->m_snapshot.y);
-                strip->m_snapshot = { -1, -1 };
+                strip->m_pad.return_to (*strip->m_snapshot, false);
+                strip->m_snapshot.reset();
             }
         }
 
@@ -549,7 +549,7 @@ void PerformanceView::reset_mode (bool on)
 void PerformanceView::set_reset_vals()
 {
     if (xy_panel != nullptr)
-        xy_panel->set_reset_vals (-1, -1);
+        xy_panel->set_reset_vals();
 
     if (perform_controls != nullptr)
         perform_controls->set_reset_vals();

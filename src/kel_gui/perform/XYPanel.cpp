@@ -321,13 +321,10 @@ bool XYPanel::long_press_clicked (juce::Component* c)
     return false;
 }
 
-void XYPanel::set_reset_vals (int x, int y)
+void XYPanel::set_reset_vals()
 {
     for (auto* strip : m_strips)
-    {
-        auto& pad = strip->m_pad;
-        pad.m_reset_pos = { x == -1 ? pad.m_pos.x : x, y == -1 ? pad.m_pos.y : y };
-    }
+        strip->m_pad.m_reset_vals = strip->m_pad.kept_values();
 }
 
 void XYPanel::raise_dirty()

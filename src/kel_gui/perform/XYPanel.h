@@ -103,7 +103,8 @@ public:
     bool control_selected (juce::Component* c, MappingMode, int, int) override;
     bool long_press_clicked (juce::Component* c) override;
     bool option_button_clicked (juce::Component*, juce::String const&) override { return false; }
-    void set_reset_vals (int x, int y);
+    // Each pad's home for reset mode: the values its axes' controls have now.
+    void set_reset_vals();
 
     XYMapping& active_set() { return m_global ? m_global_xy : m_patch_xy; }
     // The registry takes the patch's changed state again and tells the patch bar (after an edit

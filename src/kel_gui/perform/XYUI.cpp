@@ -365,30 +365,69 @@ XYPad::Pointer_Axis XYPad::pointer_axis (int c, bool axis_y) const
     return { coord, axis_y ? 1.0f - f : f };
 }
 
+bool XYPad::moves (bool axis_y)
+{
+    auto const mods = modifiers();
+    auto const shift = mods.isShiftDown(), cmd = mods.isCommandDown();
+    return (axis_y ? m_y_alive : m_x_alive) != nullptr && (axis_y ? ! shift || cmd : ! cmd || shift);
+}
+
+void XYPad::point_axis (bool axis_y, int c)
+{
+    auto const a = pointer_axis (c, axis_y);
+    auto& pos = axis_y ? m_pos.y : m_pos.x;
+
+    if (a.coord == pos)
+        return;
+
+    drive_axis (axis_y, a.f);
+    pos = a.coord;
+}
+
 void XYPad::process_mouse (int x, int y)
 {
     // Before the strip's first layout there is no travel to measure a position against.
     if (m_travel <= 0)
         return;
 
-    auto const mods = modifiers();
-    auto const shift = mods.isShiftDown(), cmd = mods.isCommandDown();
-    auto const px = pointer_axis (x, false), py = pointer_axis (y, true);
+    for (auto axis_y : { false, true })
+        if (moves (axis_y))
+            point_axis (axis_y, axis_y ? y : x);
 
-    if (m_x_alive != nullptr && px.coord != m_pos.x && (! cmd || shift))
+    if (m_reset_mode && modifiers().isShiftDown() && modifiers().isCommandDown())
+        m_reset_vals = kept_values();
+
+    repaint();
+}
+
+XYPad::Kept_Values XYPad::kept_values()
+{
+    Kept_Values kept;
+
+    for (auto axis_y : { false, true })
+        if (auto const* p = param_of (source_ref (axis_y)))
+            kept[axis_y ? 1 : 0] = { p, p->value_or_default() };
+
+    return kept;
+}
+
+void XYPad::return_to (Kept_Values const& kept, bool to_edges)
+{
+    if (m_travel <= 0)
+        return;
+
+    for (auto axis_y : { false, true })
     {
-        drive_axis (false, px.f);
-        m_pos.x = px.coord;
-    }
+        auto const& k = kept[axis_y ? 1 : 0];
 
-    if (m_y_alive != nullptr && py.coord != m_pos.y && (! shift || cmd))
-    {
-        drive_axis (true, py.f);
-        m_pos.y = py.coord;
-    }
+        if (! moves (axis_y))
+            continue;
 
-    if (m_reset_mode && shift && cmd)
-        m_reset_pos = m_pos;
+        if (k.param != nullptr && k.param == param_of (source_ref (axis_y)))
+            drive_axis_to (axis_y, k.value);
+        else if (to_edges)
+            point_axis (axis_y, axis_y ? m_travel : 0);
+    }
 
     repaint();
 }
@@ -396,24 +435,39 @@ void XYPad::process_mouse (int x, int y)
 void XYPad::drive_axis (bool axis_y, float f)
 {
     auto* source = source_ref (axis_y);
-    auto* p = param_of (source);
 
-    if (p != nullptr)
-    {
-        auto const v = value_at (*p, window (axis_y), f);
-        p->xy_automation = true;
-
-        if (v != p->value_or_default())
-        {
-            push_value (*source, v);
-            push_to_host (*p, v, axis_y);
-        }
-
-        // Cleared on every road, so the next change of the control is not taken for ours.
-        p->xy_automation = false;
-    }
+    if (auto* p = param_of (source))
+        apply_value (*source, *p, axis_y, value_at (*p, window (axis_y), f));
 
     send_val (axis_y, f);
+}
+
+void XYPad::drive_axis_to (bool axis_y, int value)
+{
+    auto* source = source_ref (axis_y);
+    auto* p = param_of (source);
+
+    if (p == nullptr)
+        return;
+
+    auto const f = fraction (*p, value, window (axis_y));
+    apply_value (*source, *p, axis_y, value);
+    (axis_y ? m_pos.y : m_pos.x) = coord_for (f, axis_y);
+    send_val (axis_y, f);
+}
+
+void XYPad::apply_value (XYSource_Interface& source, kel_midi::Parameter& p, bool axis_y, int value)
+{
+    p.xy_automation = true;
+
+    if (value != p.value_or_default())
+    {
+        push_value (source, value);
+        push_to_host (p, value, axis_y);
+    }
+
+    // Cleared on every road, so the next change of the control is not taken for ours.
+    p.xy_automation = false;
 }
 
 void XYPad::push_value (XYSource_Interface& source, int value)
@@ -665,7 +719,7 @@ void XYPad::mouseDrag (juce::MouseEvent const& e)
 void XYPad::mouseUp (juce::MouseEvent const&)
 {
     if (std::exchange (m_press_taken, false) && m_reset_mode && Input_Gate::takes_press (*this))
-        process_mouse (m_reset_pos.x == -1 ? 0 : m_reset_pos.x, m_reset_pos.y == -1 ? m_size : m_reset_pos.y);
+        return_to (m_reset_vals, true);
 
     end_host_gestures();
 }

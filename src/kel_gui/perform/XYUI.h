@@ -37,7 +37,9 @@ struct XY_Window
 //
 // Coordinates: m_pos is the puck's top-left corner under the pointer, 0..m_travel on each axis;
 // the top of the pad is the upper end of the Y window. Nothing is driven before the strip's
-// layout has given the pad a travel.
+// layout has given the pad a travel. What the pad goes back to (Auto's home, Snap's snapshot) is
+// kept as the axes' values, not as a place on the pad: the pad shows in places of other sizes
+// (the performance page, the main window's strip), and goes back to the same values in each.
 //
 // Threads: the message thread only.
 class XYPad : public UIComponent_Base, public juce::ComboBox::Listener, public juce::Button::Listener, public XY_Follower
@@ -69,9 +71,24 @@ public:
     // that publish the axis, unless the host set that value itself.
     void set_control (bool axis_y, XYSource_Interface* source, juce::String const& name, int min, int max, int value,
                       juce::Colour colour, bool quiet);
+    // A value an axis's control had, kept to go back to.
+    struct Kept_Value
+    {
+        kel_midi::Parameter const* param = nullptr;   // the axis's parameter then; null: none kept
+        int value = 0;
+    };
+    using Kept_Values = std::array<Kept_Value, 2>;   // X, then Y
+
     // A pointer position in pad coordinates: drives the mapped controls (Shift: X only, Command:
     // Y only), sends OSC and moves the puck.
     void process_mouse (int x, int y);
+    // The values the mapped axes' controls have now.
+    Kept_Values kept_values();
+    // Each mapped axis the modifiers let move (as process_mouse) goes back to its kept value: its
+    // control takes the value and the puck follows. An axis whose kept value is of another
+    // parameter, or none, goes to its lower end (the pad's left or bottom edge) with to_edges,
+    // else stays.
+    void return_to (Kept_Values const& kept, bool to_edges);
     // The model changed a source's value: the puck follows.
     void update_param (XYSource_Interface const* source, int value) override;
     // A mapped control reported a new value: the puck follows, and in remote mode 1 a plug-in's
@@ -140,7 +157,7 @@ public:
     kel_midi::Parameter* m_y_param = nullptr;
     bool m_reset_mode = false;
     bool m_press_taken = false;   // the press of the gesture going on reached the pad's mouseDown
-    juce::Point<int> m_reset_pos { -1, -1 };
+    Kept_Values m_reset_vals;     // where a release in reset mode returns to; none: the lower-left corner
     MySlider m_x_auto { "AutoX" };
     MySlider m_y_auto { "AutoY" };
 
@@ -174,7 +191,14 @@ private:
     };
 
     Pointer_Axis pointer_axis (int c, bool axis_y) const;
+    // Whether the modifiers held let the pointer move the axis (Shift: X only, Command: Y only).
+    bool moves (bool axis_y);
+    // The axis follows the pointer's coordinate on it, when the puck is not there already.
+    void point_axis (bool axis_y, int c);
     void drive_axis (bool axis_y, float f);
+    // The axis's control takes the value; the puck follows.
+    void drive_axis_to (bool axis_y, int value);
+    void apply_value (XYSource_Interface& source, kel_midi::Parameter& p, bool axis_y, int value);
     void push_value (XYSource_Interface& source, int value);
     void push_to_host (kel_midi::Parameter& p, int value, bool axis_y);
     void tell_host_mapped (bool axis_y);
@@ -222,7 +246,7 @@ public:
 
     XYPanel* m_panel = nullptr;   // not owned
     int m_index = -1;
-    juce::Point<int> m_snapshot { -1, -1 };
+    std::optional<XYPad::Kept_Values> m_snapshot;   // what Snap off returns the pad to
     int m_x_id = -1, m_y_id = -1;
     bool m_x_inverted = false, m_y_inverted = false;
     bool m_show_map = false;

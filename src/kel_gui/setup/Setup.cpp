@@ -81,6 +81,11 @@ Setup::Setup (kel_app::AudioApp_Interface* application, Options page_options)
     zoom_slider.setRange (0.5, 1.5, 0.05);
     zoom_slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, M::zoom_text_w, M::zoom_text_h);
     zoom_slider.setTextBoxIsEditable (true);
+    // A typed text that is not a number leaves the zoom as it was.
+    zoom_slider.valueFromTextFunction = [this] (juce::String const& text)
+    {
+        return MySlider::typed_number (text).value_or (zoom_slider.getValue());
+    };
     zoom_slider.setValue (1.0, juce::dontSendNotification);
     zoom_slider.addListener (this);
     m_rows.addChildComponent (zoom_slider);

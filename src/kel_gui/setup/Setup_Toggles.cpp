@@ -18,11 +18,11 @@ namespace
 
     void set_quietly (juce::ToggleButton& t, bool on) { t.setToggleState (on, juce::dontSendNotification); }
 
-    // The leading decimal number of a text, 0 when it has none.
-    int leading_number (juce::String const& text)
+    // The leading decimal number of a text; none when it has none.
+    std::optional<int> leading_number (juce::String const& text)
     {
         auto const digits = text.trimStart().initialSectionContainingOnly ("0123456789");
-        return digits.isEmpty() ? 0 : digits.getIntValue();
+        return digits.isEmpty() ? std::nullopt : std::optional<int> (digits.getIntValue());
     }
 }
 
@@ -550,14 +550,20 @@ void Setup::commit_osc_field (juce::TextEditor& editor)
     if (osc_prefix_editor.holds (editor))
         return osc.set_prefix (editor.getText());
 
+    auto* port = osc_out_port_editor.holds (editor) ? &osc.out_port : osc_in_port_editor.holds (editor) ? &osc.in_port : nullptr;
+
     if (osc_host_editor.holds (editor))
         osc.host = editor.getText();
-    else if (osc_out_port_editor.holds (editor))
-        osc.out_port = leading_number (editor.getText());
-    else if (osc_in_port_editor.holds (editor))
-        osc.in_port = leading_number (editor.getText());
-    else
+    else if (port == nullptr)
         return;
+    else if (auto const typed = leading_number (editor.getText()))
+        *port = *typed;
+    else
+    {
+        // A text that is not a number sets nothing: the field shows the port in use again.
+        editor.setText (juce::String (*port), false);
+        return;
+    }
 
     // New settings take effect at once while OSC is on; while it is off no port opens.
     osc.setup_osc (osc.is_enabled());

@@ -245,8 +245,26 @@ juce::String MySlider::getTextFromValue (double value)
     return text;
 }
 
+std::optional<double> MySlider::typed_number (juce::String const& text)
+{
+    auto t = text.trimStart();
+
+    while (t.startsWithChar ('+'))
+        t = t.substring (1).trimStart();
+
+    auto const number = t.initialSectionContainingOnly ("0123456789.,-");
+
+    if (! number.containsAnyOf ("0123456789"))
+        return std::nullopt;
+
+    return number.getDoubleValue();
+}
+
 double MySlider::getValueFromText (juce::String const& text)
 {
+    if (! typed_number (text).has_value())
+        return getValue();
+
     auto const x = juce::Slider::getValueFromText (text);
 
     if (display_mode == display_tenths)

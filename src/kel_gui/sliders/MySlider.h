@@ -68,8 +68,15 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void valueChanged() override;
+    // A typed text that is not a number leaves the value as it was (see typed_number).
     double getValueFromText (juce::String const& text) override;
     juce::String getTextFromValue (double value) override;
+
+    // The number a musician typed into a value box, read as the framework's slider reads it:
+    // blanks and a leading '+' skipped, then the digits, points, commas and minus signs that
+    // follow ("12 ms" is 12); none when they hold no digit ("abc", "-", ""), so that such a text
+    // sets nothing.
+    static std::optional<double> typed_number (juce::String const& text);
 
     // UIControl: set_param takes the parameter's colour for the thumb and the fill.
     void set_param (kel_midi::Parameter* p) override;

@@ -40,8 +40,9 @@ public:
     NoteSlider (juce::String const& name, int octave_offset);
     ~NoteSlider() override;
 
-    // Numbers are typed as they are; the note text is not parsed.
-    double getValueFromText (juce::String const& text) override { return juce::Slider::getValueFromText (text); }
+    // Numbers are typed as they are; the note text is not parsed, and any other text leaves the
+    // note as it was.
+    double getValueFromText (juce::String const& text) override { return typed_number (text).value_or (getValue()); }
     juce::String getTextFromValue (double value) override;
     void lookAndFeelChanged() override;
 

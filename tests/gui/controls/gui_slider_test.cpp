@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 namespace
 {
 
@@ -267,6 +270,61 @@ TEST (SliderText, TypedTextFollowsTheDisplayMode)
         s.display_mode = c.mode;
         s.fine_display = c.fine;
         EXPECT_DOUBLE_EQ (s.getValueFromText (c.typed), c.value);
+    }
+}
+
+// What a musician types into a slider's value box, committed as the box commits it: a number
+// sets the value, read as the display shows it; a text that is not a number (nothing typed, a
+// word, a sign alone, a note's name in a note box) leaves the value as it was (it read as 0, the
+// lowest value), and the box shows that value again.
+TEST (SliderText, ATypedTextThatIsNotANumberLeavesTheValue)
+{
+    struct Case
+    {
+        char const* name;
+        std::function<std::unique_ptr<MySlider>()> make;
+        char const* typed;
+        double value;   // the value after the text is committed
+    };
+
+    auto const dial = [] (int mode) {
+        return [mode] {
+            auto s = std::make_unique<MySlider> ("s");
+            s->display_mode = mode;
+            s->setRange (-200.0, 200.0, 1.0);
+            return s;
+        };
+    };
+    auto const note = [] {
+        auto s = std::make_unique<NoteSlider> ("n", 0);
+        s->setRange (0.0, 127.0, 1.0);
+        return std::unique_ptr<MySlider> (std::move (s));
+    };
+
+    Case const cases[] = {
+        { "plain: a word", dial (0), "abc", 64.0 },        { "plain: nothing", dial (0), "", 64.0 },
+        { "plain: a sign alone", dial (0), "-", 64.0 },    { "plain: a point alone", dial (0), ".", 64.0 },
+        { "plain: a number", dial (0), "-12", -12.0 },     { "plain: a number and a unit", dial (0), "+ 12 ms", 12.0 },
+        { "tenths: a word", dial (2), "loud", 64.0 },      { "tenths: a number", dial (2), "1.5", 15.0 },
+        { "note: a note's name", note, "C4", 64.0 },       { "note: a number", note, "61", 61.0 },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto s = c.make();
+        s->setTextBoxStyle (juce::Slider::TextBoxBelow, false, 60, 20);
+        s->setValue (64.0, juce::dontSendNotification);
+        juce::Label* box = nullptr;
+
+        for (auto* child : s->getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                box = label;
+
+        ASSERT_NE (box, nullptr);
+        box->setText (c.typed, juce::sendNotificationSync);
+        EXPECT_DOUBLE_EQ (s->getValue(), c.value);
+        EXPECT_EQ (box->getText(), s->getTextFromValue (c.value)) << "the box shows the value";
     }
 }
 

@@ -599,6 +599,61 @@ TEST_F (GuiDialogs, ChoosersAreJuceOwnBoxesOnTheStartFolderAndCancelToNoFile)
     }
 }
 
+// Every chooser gives its name field the first keys, however late the window system hands the
+// box the focus: a file's name typed at once and Return open it or save under it, a folder's
+// name typed and Open take that folder.
+TEST_F (GuiDialogs, EveryChoosersNameFieldTakesTheFirstKeys)
+{
+    TempFolder folder;
+    ASSERT_TRUE (folder.dir.getChildFile ("Sub").createDirectory().wasOk());
+
+    struct Case
+    {
+        char const* what;
+        std::function<void (Dialogs&, juce::File const&, std::function<void (juce::File const&)>)> open;
+        juce::String typed, ending;   // ending: the button pressed, or "Return" for the key
+        char const* chosen;
+    };
+
+    Case const cases[] = {
+        { "open", [] (Dialogs& d, auto const& start, auto chosen) { d.choose_file_to_open ("Pick", start, "*.syx", chosen); },
+          "existing.syx", "Return", "existing.syx" },
+        { "save", [] (Dialogs& d, auto const& start, auto chosen) { d.choose_file_to_save ("Pick", start, "*.syx", chosen); },
+          "fresh.syx", "Return", "fresh.syx" },
+        { "folder", [] (Dialogs& d, auto const& start, auto chosen) { d.choose_folder ("Pick", start, chosen); },
+          "Sub", "Open", "Sub" },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<juce::File> chosen;
+        c.open (*dialogs, folder.dir, [&] (juce::File const& f) { chosen.push_back (f); });
+        auto* box = opened<juce::FileChooserDialogBox> ("Pick");
+        ASSERT_NE (box, nullptr);
+        auto* field = find_child<juce::TextEditor> (*find_child<juce::FileBrowserComponent> (*box));
+        ASSERT_NE (field, nullptr);
+        // The window system grants the box's window the focus only now.
+        juce::Component::unfocusAllComponents();
+        box->getPeer()->handleFocusGain();
+        ASSERT_TRUE (kf_test::pump_until ([field] { return field->hasKeyboardFocus (false); }, 3000)) << "the name field takes the keys";
+
+        for (auto const ch : c.typed)
+            press (*box, juce::KeyPress ((int) ch, juce::ModifierKeys(), ch));
+
+        EXPECT_EQ (field->getText(), c.typed);
+
+        if (c.ending == "Return")
+            press (*box, return_key);
+        else
+            button_named (*box, c.ending)->triggerClick();
+
+        EXPECT_TRUE (kf_test::pump_until ([&] { return ! chosen.empty(); }));
+        expect_all_closed();
+        EXPECT_EQ (chosen, std::vector<juce::File> { folder.dir.getChildFile (c.chosen) });
+    }
+}
+
 TEST_F (GuiDialogs, SaveChooserAsksBeforeReplacingAFile)
 {
     TempFolder folder;

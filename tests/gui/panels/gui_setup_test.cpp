@@ -55,6 +55,23 @@ protected:
         page.osc_button.setToggleState (true, juce::sendNotificationSync);
     }
 
+    // A page with OSC, its fields shown.
+    std::unique_ptr<Page> make_osc_page()
+    {
+        state().set_switch ("has_osc", true);
+        auto page = make_page();
+        show_osc_fields (*page);
+        return page;
+    }
+
+    // The text typed into the field and committed with Return.
+    static void commit (Page& page, kel_gui::Text_Field& field, juce::String const& text)
+    {
+        ASSERT_NE (field.editor(), nullptr);
+        field.editor()->setText (text, false);
+        page.textEditorReturnKeyPressed (*field.editor());
+    }
+
     kel_app::AppState& state() { return app.get_app_state(); }
     kf_test::FakeDialogs& dialogs() { return *dynamic_cast<kf_test::FakeDialogs*> (app.get_platform_layers().dialogs.get()); }
     bool setting (char const* key) { return state().get_setting (key).toString().getIntValue() != 0; }
@@ -149,18 +166,11 @@ TEST_F (SetupTest, ConstructedStatesAndWhatTheOptionsLeaveOut)
 // While the in port is open (it listens on every interface), the page says which it is.
 TEST_F (SetupTest, OscFieldsOpenThePortOnlyWhileOscIsOnAndThePageShowsIt)
 {
-    state().set_switch ("has_osc", true);
-    auto page = make_page();
-    show_osc_fields (*page);
+    auto page = make_osc_page();
     auto& osc = *hub.get_osc();
-    auto const commit = [&page] (kel_gui::Text_Field& field, juce::String const& text) {
-        ASSERT_NE (field.editor(), nullptr);
-        field.editor()->setText (text, false);
-        page->textEditorReturnKeyPressed (*field.editor());
-    };
     auto const first = kf_test::free_udp_port();
 
-    commit (page->osc_in_port_editor, juce::String (first));
+    commit (*page, page->osc_in_port_editor, juce::String (first));
     page->textEditorFocusLost (*page->osc_host_editor.editor());
     EXPECT_EQ (osc.in_port, first);
     EXPECT_EQ (osc.listening_port(), 0);
@@ -175,7 +185,7 @@ TEST_F (SetupTest, OscFieldsOpenThePortOnlyWhileOscIsOnAndThePageShowsIt)
 
     // While on, a new port takes effect at once.
     auto const second = kf_test::free_udp_port();
-    commit (page->osc_in_port_editor, juce::String (second));
+    commit (*page, page->osc_in_port_editor, juce::String (second));
     EXPECT_EQ (osc.listening_port(), second);
     EXPECT_TRUE (kf_test::udp_port_is_free (first));
     EXPECT_TRUE (page->osc_listening_label.getText().contains (juce::String (second)));
@@ -184,6 +194,50 @@ TEST_F (SetupTest, OscFieldsOpenThePortOnlyWhileOscIsOnAndThePageShowsIt)
     EXPECT_EQ (osc.listening_port(), 0);
     EXPECT_TRUE (kf_test::udp_port_is_free (second));
     EXPECT_FALSE (page->osc_listening_label.isVisible());
+}
+
+// The page's typed number fields, the zoom box and the OSC ports: a number sets what the field
+// shows; a text that is not a number sets nothing, and the field shows what it set before.
+TEST_F (SetupTest, ATypedTextThatIsNotANumberLeavesTheZoomAndThePorts)
+{
+    auto page = make_osc_page();
+    auto& osc = *hub.get_osc();
+    juce::Label* zoom_box = nullptr;
+
+    for (auto* child : page->zoom_slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            zoom_box = label;
+
+    ASSERT_NE (zoom_box, nullptr);
+    page->zoom_slider.setValue (0.9, juce::dontSendNotification);
+
+    struct Case
+    {
+        char const* zoom_typed;
+        double zoom;
+        char const* port_typed;
+        int port;
+    };
+
+    Case const cases[] = {
+        { "1.2", 1.2, "9000", 9000 }, { "abc", 1.2, "abc", 9000 }, { "", 1.2, "", 9000 },
+        { "-", 1.2, "-", 9000 },      { "0.75", 0.75, "7", 7 },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("typed \"") + c.zoom_typed + "\" and \"" + c.port_typed + "\"");
+        zoom_box->setText (c.zoom_typed, juce::sendNotificationSync);
+        EXPECT_DOUBLE_EQ (page->zoom_slider.getValue(), c.zoom);
+        EXPECT_EQ (zoom_box->getText(), page->zoom_slider.getTextFromValue (c.zoom));
+
+        commit (*page, page->osc_out_port_editor, c.port_typed);
+        commit (*page, page->osc_in_port_editor, c.port_typed);
+        EXPECT_EQ (osc.out_port, c.port);
+        EXPECT_EQ (osc.in_port, c.port);
+        EXPECT_EQ (page->osc_out_port_editor.getText(), juce::String (c.port));
+        EXPECT_EQ (page->osc_in_port_editor.getText(), juce::String (c.port));
+    }
 }
 
 // A text field holds an editor only while it shows: hidden, no JUCE editor exists, so nothing

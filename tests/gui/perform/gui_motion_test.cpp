@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace
 {
 
@@ -498,19 +500,20 @@ TEST (GuiMultiSlider, ADragAfterSetValsReportsStoredValues)
 }
 
 // A typed value moves the bar and is reported as a drag would be, clamped into the range; text
-// that is no number reads 0.
+// that is not a number sets nothing, and the label shows the step's value again.
 TEST (GuiMultiSlider, ATypedValueMovesTheBarAndIsReported)
 {
     struct Case
     {
         char const* typed;
         int min, max;
-        int shown;
+        std::optional<int> shown;   // none: not a number, the step keeps what it showed
     };
 
     Case const cases[] = {
-        { "50", 0, 100, 50 },    { "200", 0, 100, 100 }, { "-5", 0, 100, 0 },    { "abc", 0, 100, 0 },
-        { "abc", -64, 63, 0 },   { "-100", -64, 63, -64 }, { " 7 ", 0, 100, 7 }, { "abc", 5, 9, 5 },
+        { "50", 0, 100, 50 },       { "200", 0, 100, 100 },        { "-5", 0, 100, 0 },   { "abc", 0, 100, {} },
+        { "abc", -64, 63, {} },     { "-100", -64, 63, -64 },      { " 7 ", 0, 100, 7 },  { "abc", 5, 9, {} },
+        { "", 0, 100, {} },         { "-", -64, 63, {} },          { "12 ms", 0, 100, 12 },
     };
 
     for (auto const& c : cases)
@@ -523,17 +526,28 @@ TEST (GuiMultiSlider, ATypedValueMovesTheBarAndIsReported)
         row.setBounds (0, 0, 160, 120);
         shape (row.panel, c.min, c.max);
         row.panel.setBounds (0, 0, 160, 100);
-        row.set_vals ({ 0, 0, 0, 0 }, {});
+        row.set_vals ({ 0, 0, 3, 0 }, {});
+        auto const label_before = row.value_labels[2]->getText();
+        auto const height_before = row.panel.heights[2];
 
         row.value_labels[2]->setText (c.typed, juce::sendNotificationSync);
 
-        auto const stored = c.shown - c.min;
+        if (! c.shown.has_value())
+        {
+            EXPECT_EQ (recorder.take(), Reports {});
+            EXPECT_EQ (row.vals[2], 3);
+            EXPECT_EQ (row.value_labels[2]->getText(), label_before);
+            EXPECT_EQ (row.panel.heights[2], height_before);
+            continue;
+        }
+
+        auto const stored = *c.shown - c.min;
         EXPECT_EQ (recorder.take(), (Reports { { 2, stored } }));
         EXPECT_EQ (row.vals[2], stored);
-        EXPECT_EQ (row.panel.vals[2], c.shown);
-        EXPECT_EQ (row.value_labels[2]->getText(), juce::String (c.shown));
+        EXPECT_EQ (row.panel.vals[2], *c.shown);
+        EXPECT_EQ (row.value_labels[2]->getText(), juce::String (*c.shown));
         auto const range = c.max - c.min;
-        EXPECT_EQ (row.panel.heights[2], range == 0 ? 0 : (int) (100.0 * (c.shown - c.min) / range));
+        EXPECT_EQ (row.panel.heights[2], range == 0 ? 0 : (int) (100.0 * (*c.shown - c.min) / range));
     }
 }
 

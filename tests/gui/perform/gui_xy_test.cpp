@@ -407,8 +407,36 @@ TEST_F (GuiXYTest, ReleaseInResetModeReturnsThePuck)
     EXPECT_EQ (pad().m_pos, juce::Point<int> (0, pad().m_travel)) << "unset: the bottom-left corner";
     EXPECT_EQ (sent(), (std::vector<Bytes> { { 0xb0, 74, 0 }, { 0xb0, 71, 0 } }));
 
-    panel->set_reset_vals (-1, 20);
-    EXPECT_EQ (pad (3).m_reset_pos, juce::Point<int> (pad (3).m_pos.x, 20));
+    // The home taken is the controls' values: a release returns them exactly, whatever the size
+    // the pad has by then (the performance page and the main window's strip give it others).
+    struct Case
+    {
+        int home_x, home_y;
+        int size_then, size_at_release;
+    };
+
+    Case const cases[] = { { 43, 90, 213, 190 }, { 43, 90, 190, 213 }, { 1, 126, 148, 213 }, { 77, 5, 213, 213 } };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.home_x) + "/" + juce::String (c.home_y) + " taken at " + juce::String (c.size_then)
+                      + " px, released at " + juce::String (c.size_at_release) + " px");
+        pad().set_size (c.size_then);
+        cutoff_knob.setValue (c.home_x, juce::sendNotificationSync);
+        res_knob.setValue (c.home_y, juce::sendNotificationSync);
+        panel->set_reset_vals();
+        pad().set_size (c.size_at_release);
+
+        pad().mouseDown (at ({ 3.0f, 3.0f }));
+        ASSERT_NE ((int) cutoff().val, c.home_x) << "the press moved the pad away";
+        pad().mouseUp (at ({ 3.0f, 3.0f }));
+        EXPECT_EQ ((int) cutoff().val, c.home_x);
+        EXPECT_EQ ((int) res().val, c.home_y);
+        EXPECT_EQ ((int) cutoff_knob.getValue(), c.home_x) << "the control shows it";
+        EXPECT_NEAR (pad().m_pos.x, pad().m_travel * c.home_x / 127.0, 1.0) << "the puck follows";
+        EXPECT_NEAR (pad().m_pos.y, pad().m_travel * (127 - c.home_y) / 127.0, 1.0);
+        sent();
+    }
 }
 
 //==============================================================================

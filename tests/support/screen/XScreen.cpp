@@ -43,19 +43,21 @@ pid_t spawn_quietly (std::vector<std::string> args, std::vector<std::string> env
     return result == 0 ? pid : 0;
 }
 
-void end_process (pid_t& pid, int signal)
+int end_process (pid_t& pid, int signal)
 {
     if (pid <= 0)
-        return;
+        return -1;
 
     ::kill (pid, signal);
 
     for (int i = 0; i < 200; ++i)
     {
-        if (::waitpid (pid, nullptr, WNOHANG) == pid)
+        int status = 0;
+
+        if (::waitpid (pid, &status, WNOHANG) == pid)
         {
             pid = 0;
-            return;
+            return status;
         }
         juce::Thread::sleep (10);
     }
@@ -63,6 +65,27 @@ void end_process (pid_t& pid, int signal)
     ::kill (pid, SIGKILL);
     ::waitpid (pid, nullptr, 0);
     pid = 0;
+    return -1;
+}
+
+juce::String describe_end (int status)
+{
+    if (status == -1)
+        return "killed";
+
+    if (WIFSIGNALED (status))
+        return "signal " + juce::String (WTERMSIG (status));
+
+    return "exit " + juce::String (WEXITSTATUS (status));
+}
+
+bool is_crash (int status)
+{
+    if (status == -1 || ! WIFSIGNALED (status))
+        return false;
+
+    auto const signal = WTERMSIG (status);
+    return signal == SIGSEGV || signal == SIGBUS || signal == SIGABRT || signal == SIGILL || signal == SIGFPE;
 }
 
 XScreen::XScreen (int width, int height) : m_width (width), m_height (height)

@@ -21,8 +21,14 @@ namespace kf_screen
 // Starts a program with the given arguments and environment, its output thrown away (standard
 // error kept when keep_fd is 2); 0 when it did not start.
 pid_t spawn_quietly (std::vector<std::string> args, std::vector<std::string> env, int keep_fd = -1);
-// Ends the process with the signal, then SIGKILL when it is still there after two seconds.
-void end_process (pid_t& pid, int signal);
+// Ends the process with the signal, then SIGKILL when it is still there after two seconds. How
+// it ended, as waitpid tells it; -1 when it had to be killed (or was not running).
+int end_process (pid_t& pid, int signal);
+// A process's end as waitpid tells it, in words: "exit 0", "signal 11", "killed" (for -1).
+juce::String describe_end (int status);
+// Whether that end is a crash: a signal that stops a program for a fault of its own (SIGSEGV,
+// SIGBUS, SIGABRT, SIGILL, SIGFPE). -1 (killed after the bound) is none.
+bool is_crash (int status);
 
 class XScreen
 {

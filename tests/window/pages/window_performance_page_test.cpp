@@ -509,6 +509,87 @@ TEST_F (WindowPerformancePageTest, SnapRestoresOnlyWhatItStoredAndExcludesAuto)
     EXPECT_FALSE (knob.reset_mode);
 }
 
+// "Auto" and "Snap" bring XY pad 1 back to the values its controls had, on the performance page
+// and in the main window's XY strip alike, which give the pad other sizes: a home or a snapshot
+// taken in one place and a return in the other give the same values, and so does a return in
+// the same place (a place kept in pixels gave others, a pixel off even there).
+TEST_F (WindowPerformancePageTest, AutoAndSnapReturnAPadToTheSameValuesInEveryPlace)
+{
+    auto& w = *gui();
+    auto& v = view();
+    open_page();
+    w.uic_map_xy (&param ("/s1/filter/cutoff"), false, 0, false, true);
+    w.uic_map_xy (&param ("/s1/filter/res"), false, 0, true, true);
+    auto& pad = xy().m_strips[0]->m_pad;
+    ASSERT_TRUE (pad.is_mapped());
+
+    auto const on_page = [&] { click_shown (w.get_item (MainGUI_Base::item_perform)); ASSERT_TRUE (v.active); };
+    auto const in_strip = [&] {
+        click_shown (w.get_item (MainGUI_Base::item_back));
+        click_shown (w.get_item (MainGUI_Base::item_xy_perf));
+        ASSERT_EQ (w.get_sub_mode(), MainGUI_Base::sub_xy_perf);
+    };
+    // The synth page's own dials turned to the values.
+    auto const set_values = [&] (int x, int y) {
+        auto& filter = *section_titled (*page (0), "Filter");
+        slider_of (filter, "/cutoff")->setValue (x, juce::sendNotificationSync);
+        slider_of (filter, "/res")->setValue (y, juce::sendNotificationSync);
+        kf_test::pump_pending();
+    };
+    // A press at the pad's top-left corner and a release there.
+    auto const press_and_release = [&] {
+        pad.mouseDown (touch_event (pad, true));
+        pad.mouseUp (touch_event (pad, false));
+        kf_test::pump_pending();
+    };
+    auto const values = [&] { return std::pair<int, int> ((int) param ("/s1/filter/cutoff").val, (int) param ("/s1/filter/res").val); };
+
+    in_strip();
+    auto const strip_size = pad.getWidth();
+    on_page();
+    ASSERT_NE (pad.getWidth(), strip_size) << "the page gives the pad another size";
+
+    struct Case
+    {
+        char const* what;
+        std::function<void()> take, move_away, give_back;
+        std::function<void()> where;   // where the return happens
+    };
+
+    // Shift-click on "Auto" takes the home, a click turns the mode on.
+    auto const auto_home = [&] {
+        {
+            kf_test::Held_Keys shift (juce::ModifierKeys::shiftModifier);
+            click_shown (v.auto_button);
+        }
+        click_shown (v.auto_button);
+        ASSERT_TRUE (v.auto_button.getToggleState());
+    };
+    auto const auto_off = [&] { if (v.auto_button.getToggleState()) click_shown (v.auto_button); };
+    Case const cases[] = {
+        { "Auto, home and release on the page", auto_home, [] {}, press_and_release, on_page },
+        { "Auto, home on the page, release in the strip", auto_home, [] {}, press_and_release, in_strip },
+        { "Snap on the page, the pad moved in the strip, Snap off on the page",
+          [&] { auto_off(); click_shown (v.snap_button); },
+          [&] { in_strip(); press_and_release(); on_page(); },
+          [&] { click_shown (v.snap_button); }, [] {} },
+    };
+
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        on_page();
+        set_values (45, 90);
+        c.take();
+        c.move_away();
+        c.where();
+        c.give_back();
+        EXPECT_EQ (values(), (std::pair<int, int> (45, 90)));
+        on_page();
+        auto_off();
+    }
+}
+
 // "Banks" shows the bank's bank bar; "Select" puts the bank and the rows in select mode; "XY
 // Global" switches the pads to the global assignments.
 TEST_F (WindowPerformancePageTest, BanksSelectAndXyGlobalAct)
