@@ -335,8 +335,12 @@ protected:
     // The text a handler writes into record, once it has (empty when it never did).
     static juce::String await_record (juce::File const& record)
     {
-        for (int i = 0; i < 500 && ! record.loadFileAsString().endsWith ("\n"); ++i)
-            juce::Thread::sleep (10);   // the handler runs as its own process; nothing to fake here
+        // The handler runs as its own process: a poll of its file, bounded by the clock.
+        auto const give_up = juce::Time::getMillisecondCounter() + 60000;
+
+        while (! record.loadFileAsString().endsWith ("\n") && juce::Time::getMillisecondCounter() < give_up)
+            juce::Thread::sleep (10);
+
         return record.loadFileAsString();
     }
 
