@@ -1157,10 +1157,15 @@ Route device_store_row()
         // differs from it and is marked.
         .check_after_restart ([res] (Fixture& f, Layout const&) {
             EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_on (l, 1); })) << steps::list_text (f.last);
-            EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::filter_marked (l) && steps::res_shown (l) == "0"; }))
-                << "the device's patch, which differs from the stored slot in the Filter alone";
-            auto const marked = f.last.find_all ([] (Item const& i) { return i.name.startsWith ("Section:") && i.text.startsWith ("*"); });
-            EXPECT_EQ (marked.size(), 1u) << "only the Filter differs from slot 1";
+            // The fetch lands section by section: the marks are judged once the editor holds the
+            // device's patch whole, not at the first layout that shows the Filter marked.
+            auto const marked_sections = [] (Layout const& l) {
+                return l.find_all ([] (Item const& i) { return i.name.startsWith ("Section:") && i.text.startsWith ("*"); }).size();
+            };
+            EXPECT_TRUE (f.wait ([&] (Layout const& l) {
+                return steps::filter_marked (l) && steps::res_shown (l) == "0" && marked_sections (l) == 1u;
+            })) << "the device's patch, which differs from the stored slot in the Filter alone; marked sections: "
+                << marked_sections (f.last);
             auto const stored = f.settled_device().slot_patch (0);
             ASSERT_EQ (stored.size(), (size_t) EmulatedDevice::patch_size);
             EXPECT_EQ ((int) stored[66], res->getIntValue());
