@@ -314,6 +314,44 @@ protected:
         ASSERT_TRUE (gui()->save_sessions().wasOk());
     }
 
+    static constexpr int damaged = 5;   // session 6, in the Patch mode: the damage rows spoil its synth 1 patch
+
+    // A text of the damaged session's synth 1 patch in the sessions file.
+    struct Damage
+    {
+        char const* name;
+        juce::String text;
+    };
+
+    // The sessions file fill_banks wrote, and the damaged session's synth 1 patch in it as hex.
+    struct Good_File
+    {
+        std::unique_ptr<juce::XmlElement> document;
+        juce::String hex;
+    };
+
+    Good_File read_good_file() const
+    {
+        Good_File f { juce::parseXML (gui()->get_sessions_file()), {} };
+        auto const* element = f.document != nullptr ? f.document->getChildByAttribute ("index", juce::String (damaged)) : nullptr;
+        EXPECT_NE (element, nullptr);
+
+        if (element != nullptr)
+            f.hex = element->getStringAttribute (Reruzov_Session::image_attributes[0]);
+
+        EXPECT_EQ (f.hex.length(), 2 * kf_test::EmulatedDevice::patch_size);
+        return f;
+    }
+
+    // The good file with the damaged session's synth 1 patch as text, written as the sessions file.
+    std::unique_ptr<juce::XmlElement> write_damaged (Good_File const& good, juce::String const& text) const
+    {
+        auto document = std::make_unique<juce::XmlElement> (*good.document);
+        document->getChildByAttribute ("index", juce::String (damaged))->setAttribute (Reruzov_Session::image_attributes[0], text);
+        EXPECT_TRUE (gui()->get_sessions_file().replaceWithText (document->toString()));
+        return document;
+    }
+
     std::vector<Session_Record> sessions_record() const
     {
         std::vector<Session_Record> r;
@@ -690,24 +728,14 @@ TEST_F (WindowStoredSessionTest, SettingsSaveThenLoadKeepsEverySlotFileAndEveryS
 TEST_F (WindowStoredSessionTest, ADamagedStoredPatchIsRefusedAloneAndTheOthersKept)
 {
     fill_banks();
-    constexpr int damaged = 5;   // session 6, in the Patch mode
     auto const stored_sessions = sessions_record();
     ASSERT_EQ (stored_sessions[damaged].mode, kel_kf::Reruzov::patch_store_patch);
     ASSERT_FALSE (stored_sessions[damaged].images[0].empty());
-    auto const file = gui()->get_sessions_file();
-    auto const good = juce::parseXML (file);
-    ASSERT_NE (good, nullptr);
-    ASSERT_NE (good->getChildByAttribute ("index", juce::String (damaged)), nullptr);
-    auto const hex = good->getChildByAttribute ("index", juce::String (damaged))->getStringAttribute (Reruzov_Session::image_attributes[0]);
-    ASSERT_EQ (hex.length(), 2 * kf_test::EmulatedDevice::patch_size);
+    auto const good = read_good_file();
+    ASSERT_FALSE (good.hex.isEmpty());
+    auto const& hex = good.hex;
 
-    struct Row
-    {
-        char const* name;
-        juce::String text;
-    };
-
-    Row const rows[] = {
+    Damage const rows[] = {
         { "a byte short", hex.dropLastCharacters (2) },
         { "a byte long", hex + "00" },
         { "half a byte long", hex + "0" },
@@ -720,9 +748,7 @@ TEST_F (WindowStoredSessionTest, ADamagedStoredPatchIsRefusedAloneAndTheOthersKe
     for (auto const& r : rows)
     {
         SCOPED_TRACE (r.name);
-        auto document = std::make_unique<juce::XmlElement> (*good);
-        document->getChildByAttribute ("index", juce::String (damaged))->setAttribute (Reruzov_Session::image_attributes[0], r.text);
-        ASSERT_TRUE (file.replaceWithText (document->toString()));
+        write_damaged (good, r.text);
 
         Log_Capture log;
         restart();
@@ -747,23 +773,14 @@ TEST_F (WindowStoredSessionTest, ADamagedStoredPatchIsRefusedAloneAndTheOthersKe
 TEST_F (WindowStoredSessionTest, AnUndecodablePatchIsWrittenBackAsItWasByTheNextStore)
 {
     fill_banks();
-    constexpr int damaged = 5;   // session 6, in the Patch mode
     auto const stored_sessions = sessions_record();
     ASSERT_FALSE (stored_sessions[damaged].images[1].empty());
     auto const file = gui()->get_sessions_file();
-    auto const good = juce::parseXML (file);
-    ASSERT_NE (good, nullptr);
-    ASSERT_NE (good->getChildByAttribute ("index", juce::String (damaged)), nullptr);
-    auto const hex = good->getChildByAttribute ("index", juce::String (damaged))->getStringAttribute (Reruzov_Session::image_attributes[0]);
-    ASSERT_EQ (hex.length(), 2 * kf_test::EmulatedDevice::patch_size);
+    auto const good = read_good_file();
+    ASSERT_FALSE (good.hex.isEmpty());
+    auto const& hex = good.hex;
 
-    struct Row
-    {
-        char const* name;
-        juce::String text;
-    };
-
-    Row const rows[] = {
+    Damage const rows[] = {
         { "not hex", "zz" + hex.substring (2) },
         { "a byte above 7F", "80" + hex.substring (2) },
         { "empty", {} },
@@ -785,10 +802,7 @@ TEST_F (WindowStoredSessionTest, AnUndecodablePatchIsWrittenBackAsItWasByTheNext
         for (auto const target : { 0, damaged })
         {
             SCOPED_TRACE (juce::String (r.name) + ", session " + juce::String (target + 1) + " stored");
-            auto document = std::make_unique<juce::XmlElement> (*good);
-            document->getChildByAttribute ("index", juce::String (damaged))->setAttribute (Reruzov_Session::image_attributes[0], r.text);
-            ASSERT_TRUE (file.replaceWithText (document->toString()));
-            auto const before = element_texts (*document);
+            auto const before = element_texts (*write_damaged (good, r.text));
             restart();
 
             show_session_page();
@@ -823,9 +837,7 @@ TEST_F (WindowStoredSessionTest, AnUndecodablePatchIsWrittenBackAsItWasByTheNext
 
     // The musician's pick of a patch for that part, then of "Off", leaves the text behind.
     SCOPED_TRACE ("a patch picked, then Off");
-    auto document = std::make_unique<juce::XmlElement> (*good);
-    document->getChildByAttribute ("index", juce::String (damaged))->setAttribute (Reruzov_Session::image_attributes[0], rows[0].text);
-    ASSERT_TRUE (file.replaceWithText (document->toString()));
+    write_damaged (good, rows[0].text);
     restart();
     show_session_page();
     bar().load_preset (damaged, true);
@@ -844,7 +856,7 @@ TEST_F (WindowStoredSessionTest, AnUndecodablePatchIsWrittenBackAsItWasByTheNext
     ASSERT_NE (picked, nullptr);
     EXPECT_FALSE (picked->hasAttribute (Reruzov_Session::image_attributes[0])) << picked->toString();
     EXPECT_EQ (picked->getStringAttribute (Reruzov_Session::image_attributes[1]),
-               good->getChildByAttribute ("index", juce::String (damaged))->getStringAttribute (Reruzov_Session::image_attributes[1]));
+               good.document->getChildByAttribute ("index", juce::String (damaged))->getStringAttribute (Reruzov_Session::image_attributes[1]));
 }
 
 // The plug-in's state carries the session's values beside the parts and no bank: a new instance
