@@ -36,13 +36,16 @@ void Reruzov_Session::store (juce::XmlElement& patch)
         patch.setAttribute ("pc2", program_2);
     }
 
-    for (int synth = 0; synth < 2; ++synth)
-        if (! is_patch_image_empty (synth))
-        {
-            auto const& image = patch_images[(size_t) synth];
-            patch.setAttribute (image_attributes[(size_t) synth],
-                                juce::String::toHexString (image.get_image(), image.get_image_length(), 0));
-        }
+    for (size_t synth = 0; synth < patch_images.size(); ++synth)
+    {
+        auto const& image = patch_images[synth];
+        auto const& kept = kept_image_texts[synth];
+
+        if (! is_patch_image_empty ((int) synth))
+            patch.setAttribute (image_attributes[synth], juce::String::toHexString (image.get_image(), image.get_image_length(), 0));
+        else if (kept.has_value())
+            patch.setAttribute (image_attributes[synth], *kept);
+    }
 }
 
 void Reruzov_Session::restore (juce::XmlElement const& patch)
@@ -96,6 +99,7 @@ void Reruzov_Session::restore_patch_images (juce::XmlElement const& patch)
     {
         auto& image = patch_images[synth];
         image.clear_image();
+        kept_image_texts[synth].reset();
         auto const* attribute = image_attributes[synth];
 
         if (! patch.hasAttribute (attribute))
@@ -108,10 +112,16 @@ void Reruzov_Session::restore_patch_images (juce::XmlElement const& patch)
         if (decoded.wasOk())
             image.set_image (read.data(), (int) read.size());
         else
-            juce::Logger::writeToLog ("Sessions: session " + juce::String (index + 1) + " \"" + get_name (Name::plain)
-                                      + "\": the synth " + juce::String (synth + 1) + " patch image is refused ("
-                                      + decoded.getErrorMessage() + ")");
+            keep_refused_image (synth, patch.getStringAttribute (attribute), decoded);
     }
+}
+
+void Reruzov_Session::keep_refused_image (size_t synth, juce::String const& text, juce::Result const& why)
+{
+    kept_image_texts[synth] = text;
+    juce::Logger::writeToLog ("Sessions: session " + juce::String (index + 1) + " \"" + get_name (Name::plain) + "\": the synth "
+                              + juce::String ((int) synth + 1) + " patch image is refused (" + why.getErrorMessage()
+                              + "); its text is kept as it was");
 }
 
 juce::XmlElement Reruzov_Session::registry_element (juce::XmlElement const& patch) const

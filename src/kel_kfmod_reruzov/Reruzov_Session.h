@@ -4,6 +4,7 @@
 #include "kel_midi/sysex/Sysex_Buffer.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace kel_kf::Reruzov
@@ -30,7 +31,8 @@ public:
 
     // The attributes of the stored patch images of synth 1 and synth 2: the image in hex, two
     // digits a byte, written only for an image that is not empty. Files written before them
-    // lack them and load with empty images.
+    // lack them and load with empty images. A text that did not decode is written back as it
+    // was read while the image stays empty (kept_image_texts).
     static constexpr std::array<char const*, 2> image_attributes { "pi1", "pi2" };
 
     // The generic patch element, then "psm", "pc1" and "pc2" in the Prog mode, and the patch
@@ -53,11 +55,17 @@ public:
     int program_2 = 0;
     // The patches the Patch mode recalls, one image per synth part (laid out by the window).
     std::array<kel_midi::Sysex_Buffer, 2> patch_images;
+    // The image attribute's text as read, for each image that did not decode: a later write
+    // gives it back byte for byte, so no store loses what the file held, until the musician
+    // picks a patch for that part. Message thread, as every member.
+    std::array<std::optional<juce::String>, 2> kept_image_texts;
 
 private:
     // Each image takes what its attribute holds, or is emptied: an image that does not decode
-    // is refused and logged with the session's number and name, and stays empty.
+    // is refused and logged with the session's number and name, stays empty, and its text is
+    // kept for the next write.
     void restore_patch_images (juce::XmlElement const& patch);
+    void keep_refused_image (size_t synth, juce::String const& text, juce::Result const& why);
     void restore_registry (juce::XmlElement const& patch);
     // The session values of a patch element in the form the registry's restore reads.
     juce::XmlElement registry_element (juce::XmlElement const& patch) const;

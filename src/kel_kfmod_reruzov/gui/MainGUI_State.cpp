@@ -207,7 +207,10 @@ void MainGUI::save (kel_app::Preset_Interface& patch)
         auto& to = target->patch_images[synth];
 
         if (from.get_image() != nullptr && to.get_image() != nullptr && from.get_image_length() == to.get_image_length())
+        {
             to.set_image (from.get_image(), from.get_image_length());
+            target->kept_image_texts[synth] = edited->kept_image_texts[synth];
+        }
     }
 }
 

@@ -354,6 +354,7 @@ void Session::set_preset (int synth, int value)
         return;
 
     auto& image = s.patch_images[(size_t) (synth == 0 ? 0 : 1)];
+    auto& kept = s.kept_image_texts[(size_t) (synth == 0 ? 0 : 1)];
 
     if (value == 0)
     {
@@ -376,6 +377,8 @@ void Session::set_preset (int synth, int value)
         return;
 
     image.set_image (built.data(), length);
+    // The picked patch replaces whatever text the file held for this part.
+    kept.reset();
     mark_dirty();
 }
 

@@ -5,8 +5,9 @@
 // in the current layout, without sessions, in the layout of files saved before the sessions had
 // an element of their own and in that of files saved before the patches were kept, leaves every
 // slot file as it was and brings back every session; a damaged patch in the sessions file is
-// refused alone; the plug-in's state brings back the session's values and touches neither bank.
-// Each is judged against the test's own record of what it put where.
+// refused alone and written back as it was by the next store; the plug-in's state brings back
+// the session's values and touches neither bank. Each is judged against the test's own record of
+// what it put where.
 
 #include "kel_gui/perform/PerformanceView.h"
 #include "kel_gui/presets/Presets_UI.h"
@@ -311,6 +312,44 @@ protected:
         }
 
         ASSERT_TRUE (gui()->save_sessions().wasOk());
+    }
+
+    static constexpr int damaged = 5;   // session 6, in the Patch mode: the damage rows spoil its synth 1 patch
+
+    // A text of the damaged session's synth 1 patch in the sessions file.
+    struct Damage
+    {
+        char const* name;
+        juce::String text;
+    };
+
+    // The sessions file fill_banks wrote, and the damaged session's synth 1 patch in it as hex.
+    struct Good_File
+    {
+        std::unique_ptr<juce::XmlElement> document;
+        juce::String hex;
+    };
+
+    Good_File read_good_file() const
+    {
+        Good_File f { juce::parseXML (gui()->get_sessions_file()), {} };
+        auto const* element = f.document != nullptr ? f.document->getChildByAttribute ("index", juce::String (damaged)) : nullptr;
+        EXPECT_NE (element, nullptr);
+
+        if (element != nullptr)
+            f.hex = element->getStringAttribute (Reruzov_Session::image_attributes[0]);
+
+        EXPECT_EQ (f.hex.length(), 2 * kf_test::EmulatedDevice::patch_size);
+        return f;
+    }
+
+    // The good file with the damaged session's synth 1 patch as text, written as the sessions file.
+    std::unique_ptr<juce::XmlElement> write_damaged (Good_File const& good, juce::String const& text) const
+    {
+        auto document = std::make_unique<juce::XmlElement> (*good.document);
+        document->getChildByAttribute ("index", juce::String (damaged))->setAttribute (Reruzov_Session::image_attributes[0], text);
+        EXPECT_TRUE (gui()->get_sessions_file().replaceWithText (document->toString()));
+        return document;
     }
 
     std::vector<Session_Record> sessions_record() const
@@ -689,24 +728,14 @@ TEST_F (WindowStoredSessionTest, SettingsSaveThenLoadKeepsEverySlotFileAndEveryS
 TEST_F (WindowStoredSessionTest, ADamagedStoredPatchIsRefusedAloneAndTheOthersKept)
 {
     fill_banks();
-    constexpr int damaged = 5;   // session 6, in the Patch mode
     auto const stored_sessions = sessions_record();
     ASSERT_EQ (stored_sessions[damaged].mode, kel_kf::Reruzov::patch_store_patch);
     ASSERT_FALSE (stored_sessions[damaged].images[0].empty());
-    auto const file = gui()->get_sessions_file();
-    auto const good = juce::parseXML (file);
-    ASSERT_NE (good, nullptr);
-    ASSERT_NE (good->getChildByAttribute ("index", juce::String (damaged)), nullptr);
-    auto const hex = good->getChildByAttribute ("index", juce::String (damaged))->getStringAttribute (Reruzov_Session::image_attributes[0]);
-    ASSERT_EQ (hex.length(), 2 * kf_test::EmulatedDevice::patch_size);
+    auto const good = read_good_file();
+    ASSERT_FALSE (good.hex.isEmpty());
+    auto const& hex = good.hex;
 
-    struct Row
-    {
-        char const* name;
-        juce::String text;
-    };
-
-    Row const rows[] = {
+    Damage const rows[] = {
         { "a byte short", hex.dropLastCharacters (2) },
         { "a byte long", hex + "00" },
         { "half a byte long", hex + "0" },
@@ -719,9 +748,7 @@ TEST_F (WindowStoredSessionTest, ADamagedStoredPatchIsRefusedAloneAndTheOthersKe
     for (auto const& r : rows)
     {
         SCOPED_TRACE (r.name);
-        auto document = std::make_unique<juce::XmlElement> (*good);
-        document->getChildByAttribute ("index", juce::String (damaged))->setAttribute (Reruzov_Session::image_attributes[0], r.text);
-        ASSERT_TRUE (file.replaceWithText (document->toString()));
+        write_damaged (good, r.text);
 
         Log_Capture log;
         restart();
@@ -737,6 +764,99 @@ TEST_F (WindowStoredSessionTest, ADamagedStoredPatchIsRefusedAloneAndTheOthersKe
         EXPECT_EQ (session()->synth2_patch_list.getText(), name_in (want[damaged].images[1]));
         EXPECT_EQ (patch_dumps (got), recall_of (want[damaged].images));
     }
+}
+
+// A patch of the sessions file that does not decode is refused but not lost: the next write of
+// the file, by a Store of another session or of that session itself, gives its text back as it
+// was, every session not stored keeps its element byte for byte, and the stored one comes back
+// with its new value at the next start. A patch the musician picks for that part replaces it.
+TEST_F (WindowStoredSessionTest, AnUndecodablePatchIsWrittenBackAsItWasByTheNextStore)
+{
+    fill_banks();
+    auto const stored_sessions = sessions_record();
+    ASSERT_FALSE (stored_sessions[damaged].images[1].empty());
+    auto const file = gui()->get_sessions_file();
+    auto const good = read_good_file();
+    ASSERT_FALSE (good.hex.isEmpty());
+    auto const& hex = good.hex;
+
+    Damage const rows[] = {
+        { "not hex", "zz" + hex.substring (2) },
+        { "a byte above 7F", "80" + hex.substring (2) },
+        { "empty", {} },
+    };
+
+    auto element_texts = [] (juce::XmlElement const& document)
+    {
+        std::map<int, juce::String> texts;
+
+        for (auto const* child : document.getChildIterator())
+            texts[child->getIntAttribute ("index", -1)] = child->toString();
+
+        return texts;
+    };
+
+    int value = 30;
+
+    for (auto const& r : rows)
+        for (auto const target : { 0, damaged })
+        {
+            SCOPED_TRACE (juce::String (r.name) + ", session " + juce::String (target + 1) + " stored");
+            auto const before = element_texts (*write_damaged (good, r.text));
+            restart();
+
+            show_session_page();
+            bar().load_preset (target, true);
+            kf_test::pump_pending();
+            ASSERT_EQ (bar().m_current, target);
+            value += 9;
+            fback_slider().setValue (value, juce::sendNotificationSync);
+            kf_test::pump_pending();
+            ASSERT_TRUE (store_red());
+            click (bar().m_store);
+            ASSERT_FALSE (store_red()) << "Store shows the session stored";
+
+            auto const written = juce::parseXML (file);
+            ASSERT_NE (written, nullptr);
+            auto const* kept = written->getChildByAttribute ("index", juce::String (damaged));
+            ASSERT_NE (kept, nullptr) << sessions_text();
+            ASSERT_TRUE (kept->hasAttribute (Reruzov_Session::image_attributes[0])) << kept->toString();
+            EXPECT_EQ (kept->getStringAttribute (Reruzov_Session::image_attributes[0]), r.text);
+            auto const after = element_texts (*written);
+            EXPECT_EQ (after.size(), before.size());
+
+            for (auto const& [index, text] : before)
+                if (index != target)
+                    EXPECT_EQ (after.count (index) == 1 ? after.at (index) : juce::String(), text) << "session " << index + 1;
+
+            restart();
+            EXPECT_EQ (record_of (target).fback, value) << describe (record_of (target));
+            EXPECT_TRUE (stored (damaged).is_patch_image_empty (0));
+            EXPECT_EQ (record_of (damaged).images[1], stored_sessions[damaged].images[1]);
+        }
+
+    // The musician's pick of a patch for that part, then of "Off", leaves the text behind.
+    SCOPED_TRACE ("a patch picked, then Off");
+    write_damaged (good, rows[0].text);
+    restart();
+    show_session_page();
+    bar().load_preset (damaged, true);
+    kf_test::pump_pending();
+    ASSERT_EQ (bar().m_current, damaged);
+
+    for (auto const pick : { 3, 0 })
+    {
+        session()->synth1_patch_list.select_grid_index (pick, juce::sendNotificationSync);
+        kf_test::pump_pending();
+    }
+
+    auto const written = juce::parseXML (file);
+    ASSERT_NE (written, nullptr);
+    auto const* picked = written->getChildByAttribute ("index", juce::String (damaged));
+    ASSERT_NE (picked, nullptr);
+    EXPECT_FALSE (picked->hasAttribute (Reruzov_Session::image_attributes[0])) << picked->toString();
+    EXPECT_EQ (picked->getStringAttribute (Reruzov_Session::image_attributes[1]),
+               good.document->getChildByAttribute ("index", juce::String (damaged))->getStringAttribute (Reruzov_Session::image_attributes[1]));
 }
 
 // The plug-in's state carries the session's values beside the parts and no bank: a new instance
