@@ -23,10 +23,12 @@ run: deps
 	else echo "No display: starting Knobforge-Reruzov under xvfb-run"; $(XVFB) "$(APP)"; fi
 
 # Every entry runs once: a test that fails only on a loaded machine is mended, not run again.
+# Twice as many entries as cores run side by side: most of them wait on the application they
+# drive; the busy ones take two slots each (kf_count_cpu in tests/CMakeLists.txt).
 test: deps
 	cmake -S . -B $(TEST_DIR) $(CLANG) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(TEST_DIR) -j$(JOBS)
-	cd $(TEST_DIR) && $(XVFB) ctest --output-on-failure -j$(JOBS)
+	cd $(TEST_DIR) && $(XVFB) ctest --output-on-failure -j$$(( 2 * $(JOBS) ))
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) $(CLANG) -DCMAKE_BUILD_TYPE=Release -DKF_BUILD_TESTS=OFF -DKF_BUILD_BENCH=ON
