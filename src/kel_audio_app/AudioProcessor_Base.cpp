@@ -1,5 +1,6 @@
 #include "kel_audio_app/AudioProcessor_Base.h"
 #include "kel_audio_app/AudioApp_Base.h"
+#include "kel_audio_app/Bounded_Hold.h"
 #include "kel_audio_app/AudioProcessorEditor_Base.h"
 #include "kel_app/App_Base.h"
 #include "kel_app/MainGUI_Interface.h"
@@ -11,10 +12,7 @@
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <thread>
 
 namespace kel_audio_app
 {
@@ -57,85 +55,6 @@ namespace
 
         return std::make_unique<juce::MessageManagerLock>();
     }
-
-    // The plug-in's message thread held for a host's call made on another thread (the build, a
-    // state save or restore), taken as JUCE's message manager lock takes it, but given up once
-    // bound_ms has passed: a watchdog thread aborts the wait then. The message thread may be
-    // inside a call into the host that the host serves on the very thread that waits here
-    // (performEdit, beginEdit, restartComponent); that call ends only once this one has.
-    // Constructed and destroyed on the calling thread; the watchdog ends before the constructor
-    // returns. m_watch_lock guards m_settled and m_expired between the two.
-    class Bounded_Hold
-    {
-    public:
-        explicit Bounded_Hold (int bound_ms)
-        {
-            auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-
-            if (messages == nullptr || messages->isThisTheMessageThread() || messages->currentThreadHasLockedMessageManager())
-                return;
-
-            auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (bound_ms);
-            std::thread watchdog ([this, deadline] {
-                std::unique_lock<std::mutex> lock (m_watch_lock);
-
-                if (! m_watch.wait_until (lock, deadline, [this] { return m_settled; }))
-                {
-                    m_expired = true;
-                    m_lock.abort();
-                }
-            });
-
-            // tryEnter also returns false on the watchdog's abort; only the deadline ends the wait.
-            auto granted = false;
-
-            while (! granted && ! expired())
-                granted = m_lock.tryEnter();
-
-            {
-                std::lock_guard<std::mutex> const lock (m_watch_lock);
-                m_settled = true;
-            }
-
-            m_watch.notify_all();
-            watchdog.join();
-            m_result = granted ? Result::held : Result::refused;
-        }
-
-        ~Bounded_Hold()
-        {
-            if (m_result == Result::held)
-                m_lock.exit();
-        }
-
-        Bounded_Hold (Bounded_Hold const&) = delete;
-        Bounded_Hold& operator= (Bounded_Hold const&) = delete;
-
-        // Whether the calling thread may read and write the model now: it is the message thread,
-        // holds it already, or was granted it.
-        bool may_touch_model() const { return m_result != Result::refused; }
-
-    private:
-        enum class Result
-        {
-            not_needed,
-            held,
-            refused
-        };
-
-        bool expired()
-        {
-            std::lock_guard<std::mutex> const lock (m_watch_lock);
-            return m_expired;
-        }
-
-        juce::MessageManager::Lock m_lock;
-        Result m_result = Result::not_needed;
-        std::mutex m_watch_lock;
-        std::condition_variable m_watch;
-        bool m_settled = false;   // the waiting thread has its answer
-        bool m_expired = false;   // the bound passed first
-    };
 
     // The standalone window was placed while its editor was still empty; once the main window
     // has grown it, bring it back onto the display when it no longer fits.
