@@ -18,6 +18,7 @@ namespace kel_audio_app
 {
 
 int AudioProcessor_Base::m_global_state_users = 0;
+std::mutex AudioProcessor_Base::m_global_state_lock;
 
 namespace
 {
@@ -145,7 +146,15 @@ AudioProcessor_Base::~AudioProcessor_Base()
     if (kel_audio_app::AppState::m_p_audio_proc == this)
         kel_audio_app::AppState::m_p_audio_proc = nullptr;
 
-    if (m_holds_global_state && --m_global_state_users == 0)
+    if (m_holds_global_state)
+        release_global_state();
+}
+
+void AudioProcessor_Base::release_global_state()
+{
+    std::lock_guard<std::mutex> const lock (m_global_state_lock);
+
+    if (--m_global_state_users == 0)
     {
         auto* global = kel_app::AppState::m_p_instance;
         kel_app::AppState::m_p_instance = nullptr;
@@ -156,6 +165,7 @@ AudioProcessor_Base::~AudioProcessor_Base()
 void AudioProcessor_Base::acquire_global_state (std::function<kel_app::AppState*()> const& make)
 {
     jassert (! m_holds_global_state);
+    std::lock_guard<std::mutex> const lock (m_global_state_lock);
 
     if (kel_app::AppState::m_p_instance == nullptr)
     {
@@ -235,8 +245,10 @@ void AudioProcessor_Base::watch_state()
 // The message thread is busy in a call the host serves on the building thread. The model is
 // built here all the same (it is this instance's own, and nothing else reads it yet), but what
 // reaches the host waits: the start-up's pushes stay queued, held from the message loop, and the
-// window's build waits too. Once the message thread is free it makes the pushes in no gesture
-// (finish_start_up).
+// window's build waits too. What the build shares with the process's other instances is guarded
+// (the skins, the process-wide state's count, the file choosers' check) or left to the message
+// thread (the start-up bounds). Once the message thread is free it chooses the bounds and makes
+// the pushes in no gesture (finish_start_up).
 void AudioProcessor_Base::build_without_message_thread()
 {
     m_start_up = Start_Up::pending;
@@ -261,6 +273,8 @@ void AudioProcessor_Base::finish_start_up()
 {
     if (m_start_up.load() != Start_Up::pending)
         return;
+
+    m_app->choose_startup_bounds();
 
     {
         kel_midi::Host_Gesture::Start_Up const start_up;
