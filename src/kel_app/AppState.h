@@ -5,6 +5,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
 #include <array>
+#include <atomic>
 #include <map>
 
 namespace kel_app
@@ -85,9 +86,10 @@ public:
     juce::String const& get_about_years() const { return m_about_years; }
 
     // While set, the file operations read a chosen single patch, bank, whole-state or element
-    // file as XML only when its name ends in ".xml". The device layer clears it while it sets
-    // up its operation mode and sets it when its initialisation ends. Message thread.
-    bool xml_ext_check = false;
+    // file as XML only when its name ends in ".xml". The device layer sets it when its
+    // initialisation ends, on the thread that builds, which for a plug-in may run beside the
+    // message thread. Any thread.
+    std::atomic<bool> xml_ext_check { false };
 
     // Layout numbers read by the section panels.
     int m_layout_x = 0;
@@ -120,6 +122,9 @@ public:
     // Non-zero in beta builds: start-up writes its port scan to the MIDI monitor as if
     // "log_port_scan" were set.
     static int m_beta_version;
+    // Where the windows start, chosen by the build of the process's instances; a plug-in built
+    // beside its message thread leaves it to the message thread. Message thread (or a thread
+    // holding it).
     static juce::Rectangle<int> m_startup_bounds;
     // Product option flags. Entry 9 (`keyboard_arp_option`) offers the keyboard's arpeggiator
     // and places the drum pads' note-repeat controls; this application sets none.

@@ -14,9 +14,10 @@
 namespace kel_audio_app
 {
 
-int AudioApp_Base::m_plugin_instance_count = 0;
-int AudioApp_Base::m_live_controllers = 0;
+std::atomic<int> AudioApp_Base::m_plugin_instance_count { 0 };
+std::atomic<int> AudioApp_Base::m_live_controllers { 0 };
 std::vector<kel_app::Skin> AudioApp_Base::m_skins;
+std::mutex AudioApp_Base::m_skins_lock;
 
 AudioApp_Base::AudioApp_Base (Parts parts)
     : kel_app::App_Base (std::move (parts.platform)),
@@ -97,7 +98,10 @@ AudioApp_Base::~AudioApp_Base()
 
     // Another instance of the process still draws with the skins.
     if (--m_live_controllers == 0)
+    {
+        std::lock_guard<std::mutex> const lock (m_skins_lock);
         m_skins.clear();
+    }
 
     m_restored_state.reset();
 }
@@ -144,6 +148,24 @@ void AudioApp_Base::init (bool primary)
 
     m_startup_mode = get_startup_property ("startup", {});
 
+    // Beside the message thread the bounds would change under the windows that read them.
+    if (m_processor == nullptr || ! m_processor->is_start_up_pending())
+        choose_startup_bounds();
+
+    auto const options = make_properties_options (get_properties_file_name (false), ".properties", *m_platform->paths);
+
+    if (check_properties_file (options))
+    {
+        m_settings_file = std::make_unique<kel_app::Settings_File> (options);
+        m_app_state->load_settings (m_settings_file.get());
+    }
+
+    init_app (true);
+    complete_synth_setup (false);
+}
+
+void AudioApp_Base::choose_startup_bounds()
+{
     using kel_app::AppState;
     auto& bounds = AppState::m_startup_bounds;
 
@@ -157,17 +179,6 @@ void AudioApp_Base::init (bool primary)
         bounds = { 0, 0, 900, 495 };
     else if (! AppState::m_tablet && ! AppState::m_phone)
         bounds = m_platform->info->user_area().withTrimmedBottom (25);
-
-    auto const options = make_properties_options (get_properties_file_name (false), ".properties", *m_platform->paths);
-
-    if (check_properties_file (options))
-    {
-        m_settings_file = std::make_unique<kel_app::Settings_File> (options);
-        m_app_state->load_settings (m_settings_file.get());
-    }
-
-    init_app (true);
-    complete_synth_setup (false);
 }
 
 void AudioApp_Base::complete_init()
@@ -201,11 +212,14 @@ kel_midi::MIDIProcessor* AudioApp_Base::get_hub() const
 
 void AudioApp_Base::add_skin (kel_app::Skin const& skin)
 {
+    std::lock_guard<std::mutex> const lock (m_skins_lock);
     m_skins.push_back (skin);
 }
 
 kel_app::Skin AudioApp_Base::get_skin (int id) const
 {
+    std::lock_guard<std::mutex> const lock (m_skins_lock);
+
     for (auto const& skin : m_skins)
         if (skin.m_id == id)
             return skin;

@@ -8,6 +8,7 @@
 #include "kel_audio_app/AppState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
 #include <mutex>
 
 namespace kel_midi { class Preset; class Presets; class MIDIProcessor; class Parameter; class Parameters; class UserLayout; }
@@ -59,8 +60,14 @@ public:
     explicit AudioApp_Base (Parts parts);
     ~AudioApp_Base() override;
 
-    // Builds the model: start-up files and log, settings, then the device's set-up.
+    // Builds the model: start-up files and log, settings, then the device's set-up. A plug-in
+    // built without its message thread (AudioProcessor_Base::is_start_up_pending) leaves the
+    // process's start-up bounds to choose_startup_bounds on the message thread.
     void init (bool primary);
+
+    // Sets AppState::m_startup_bounds, read by every window of the process, from the form
+    // factor or the display. The message thread, or a thread holding it.
+    void choose_startup_bounds();
 
     // The 62 ms clock of the standalone application. Its thread calls a virtual operation, so
     // it runs only while the whole controller exists: started once the controller is built,
@@ -150,7 +157,8 @@ public:
     // hub has stored them there. Once per controller: the device's set-up calls it before the
     // first port opens, so the port the user chose is the one tried.
     void restore_hub_settings();
-    void apply_saved_skin();
+    // The saved skin (the hub's) among the process's skins, else the first.
+    kel_app::Skin saved_skin (std::vector<kel_app::Skin> const& skins) const;
     // The look-and-feel of the window (create_laf's, for the hub's skin), configured with the
     // application's colours and made the default one unless the process-wide switch
     // "kfcontrol" is on. The controller owns it; null when create_laf makes none.
@@ -244,11 +252,14 @@ public:
     // Null until the start-up attached the settings file.
     juce::PropertiesFile* get_settings_file() { return m_settings_file.get(); }
 
-    static int m_plugin_instance_count;
-    // Shared by every controller of the process (two plug-in instances in one host): emptied
-    // when the last controller goes. Message thread.
+    static std::atomic<int> m_plugin_instance_count;
+    // Shared by every controller of the process (two plug-in instances in one host): made by the
+    // first controller's build, which a host may run beside the message thread; emptied when the
+    // last controller goes. Guarded by m_skins_lock, held only to read or swap it.
     static std::vector<kel_app::Skin> m_skins;
-    static int m_live_controllers;
+    static std::mutex m_skins_lock;
+    // Counted up where the host constructs a controller and down where it destroys one.
+    static std::atomic<int> m_live_controllers;
 
 protected:
     juce::String m_storage_root;
@@ -301,8 +312,11 @@ protected:
     void read_section_key (juce::String const& key, juce::String const& text);
     // "midi_chs_0": the synth port's part channels, "1;;10" style.
     void read_synth_channels();
-    // The four drawn skins and the image skin "Zuvazared/"; the first becomes the current one.
-    void add_default_skins();
+    // The four drawn skins and the image skin "Zuvazared/".
+    std::vector<kel_app::Skin> make_default_skins();
+    // The process's first controller makes the skins and picks the current one (the saved one);
+    // a later one (another plug-in instance) keeps what the process shows.
+    void set_up_skins();
     void add_skin_images (kel_app::Skin& skin);
     // Whole-application and plug-in state (AudioApp_Base_State.cpp)
     void store_settings_into (juce::XmlElement& general) const;

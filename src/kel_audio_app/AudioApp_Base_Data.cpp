@@ -89,17 +89,7 @@ void AudioApp_Base::setup_data_access()
     read_section_presets();
     read_synth_channels();
 
-    // The process's first controller makes the skins and picks the current one; a later one
-    // (another plug-in instance) keeps what the process shows.
-    auto const first_in_process = m_skins.empty();
-
-    if (first_in_process)
-        add_default_skins();
-
-    restore_hub_settings();
-
-    if (first_in_process)
-        apply_saved_skin();
+    set_up_skins();
 
     if (get_switch ("has_patch_browse") && m_browser_db == nullptr)
         m_browser_db = std::make_unique<BrowserDB> (*this, "browserdb", "db");
@@ -213,12 +203,39 @@ void AudioApp_Base::read_synth_channels()
     }
 }
 
-void AudioApp_Base::add_default_skins()
+void AudioApp_Base::set_up_skins()
+{
+    bool first_in_process = false;
+    {
+        std::lock_guard<std::mutex> const lock (m_skins_lock);
+        first_in_process = m_skins.empty();
+    }
+
+    // The pictures load without the lock: the windows of the process keep drawing meanwhile.
+    auto skins = first_in_process ? make_default_skins() : std::vector<kel_app::Skin>();
+    restore_hub_settings();
+
+    if (! first_in_process)
+        return;
+
+    auto const current = saved_skin (skins);
+    std::lock_guard<std::mutex> const lock (m_skins_lock);
+
+    // Another controller's build may have made them meanwhile.
+    if (! m_skins.empty())
+        return;
+
+    m_skins = std::move (skins);
+    kel_app::AppState::m_current_skin = current;
+}
+
+std::vector<kel_app::Skin> AudioApp_Base::make_default_skins()
 {
     using kel_app::AppState;
     auto const plugin = AppState::is_plugin();
     auto const corner_text = get_setting_with_default ("button_corner_size", 7, false).toString();
     auto const corner = kel_app::SettingsText::leading_int (corner_text).value_or (7);
+    std::vector<kel_app::Skin> skins;
 
     for (int style = 0; style < 4; ++style)
     {
@@ -227,7 +244,7 @@ void AudioApp_Base::add_default_skins()
         skin.m_id = style;
         skin.m_style = style;
         skin.m_corner_size = corner;
-        m_skins.push_back (skin);
+        skins.push_back (skin);
     }
 
     kel_app::Skin image_skin;
@@ -238,23 +255,21 @@ void AudioApp_Base::add_default_skins()
     image_skin.m_folder = "Zuvazared/";
     image_skin.m_assets_root = m_platform->paths->assets_folder();
     add_skin_images (image_skin);
-    m_skins.push_back (image_skin);
-
-    AppState::m_current_skin = m_skins.front();
+    skins.push_back (image_skin);
+    return skins;
 }
 
 // The saved skin is the window's from its first paint: choosing it once the window is up would
 // restyle every control a second time.
-void AudioApp_Base::apply_saved_skin()
+kel_app::Skin AudioApp_Base::saved_skin (std::vector<kel_app::Skin> const& skins) const
 {
     auto const* hub = get_hub();
 
-    if (hub == nullptr)
-        return;
+    for (auto const& skin : skins)
+        if (hub != nullptr && skin.m_id == hub->skin.load())
+            return skin;
 
-    for (auto const& skin : m_skins)
-        if (skin.m_id == hub->skin.load())
-            kel_app::AppState::m_current_skin = skin;
+    return skins.front();
 }
 
 void AudioApp_Base::add_skin_images (kel_app::Skin& skin)

@@ -1,5 +1,6 @@
 #include "kel_audio_app/AudioProcessor_Base.h"
 #include "kel_audio_app/AudioApp_Base.h"
+#include "kel_audio_app/Bounded_Hold.h"
 #include "kel_audio_app/AudioProcessorEditor_Base.h"
 #include "kel_app/App_Base.h"
 #include "kel_app/MainGUI_Interface.h"
@@ -11,15 +12,13 @@
 #include "kel_midi/params/Parameters.h"
 #include "kel_midi/patches/Preset.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <thread>
 
 namespace kel_audio_app
 {
 
 int AudioProcessor_Base::m_global_state_users = 0;
+std::mutex AudioProcessor_Base::m_global_state_lock;
 
 namespace
 {
@@ -57,85 +56,6 @@ namespace
 
         return std::make_unique<juce::MessageManagerLock>();
     }
-
-    // The plug-in's message thread held for a host's call made on another thread (the build, a
-    // state save or restore), taken as JUCE's message manager lock takes it, but given up once
-    // bound_ms has passed: a watchdog thread aborts the wait then. The message thread may be
-    // inside a call into the host that the host serves on the very thread that waits here
-    // (performEdit, beginEdit, restartComponent); that call ends only once this one has.
-    // Constructed and destroyed on the calling thread; the watchdog ends before the constructor
-    // returns. m_watch_lock guards m_settled and m_expired between the two.
-    class Bounded_Hold
-    {
-    public:
-        explicit Bounded_Hold (int bound_ms)
-        {
-            auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-
-            if (messages == nullptr || messages->isThisTheMessageThread() || messages->currentThreadHasLockedMessageManager())
-                return;
-
-            auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (bound_ms);
-            std::thread watchdog ([this, deadline] {
-                std::unique_lock<std::mutex> lock (m_watch_lock);
-
-                if (! m_watch.wait_until (lock, deadline, [this] { return m_settled; }))
-                {
-                    m_expired = true;
-                    m_lock.abort();
-                }
-            });
-
-            // tryEnter also returns false on the watchdog's abort; only the deadline ends the wait.
-            auto granted = false;
-
-            while (! granted && ! expired())
-                granted = m_lock.tryEnter();
-
-            {
-                std::lock_guard<std::mutex> const lock (m_watch_lock);
-                m_settled = true;
-            }
-
-            m_watch.notify_all();
-            watchdog.join();
-            m_result = granted ? Result::held : Result::refused;
-        }
-
-        ~Bounded_Hold()
-        {
-            if (m_result == Result::held)
-                m_lock.exit();
-        }
-
-        Bounded_Hold (Bounded_Hold const&) = delete;
-        Bounded_Hold& operator= (Bounded_Hold const&) = delete;
-
-        // Whether the calling thread may read and write the model now: it is the message thread,
-        // holds it already, or was granted it.
-        bool may_touch_model() const { return m_result != Result::refused; }
-
-    private:
-        enum class Result
-        {
-            not_needed,
-            held,
-            refused
-        };
-
-        bool expired()
-        {
-            std::lock_guard<std::mutex> const lock (m_watch_lock);
-            return m_expired;
-        }
-
-        juce::MessageManager::Lock m_lock;
-        Result m_result = Result::not_needed;
-        std::mutex m_watch_lock;
-        std::condition_variable m_watch;
-        bool m_settled = false;   // the waiting thread has its answer
-        bool m_expired = false;   // the bound passed first
-    };
 
     // The standalone window was placed while its editor was still empty; once the main window
     // has grown it, bring it back onto the display when it no longer fits.
@@ -226,7 +146,15 @@ AudioProcessor_Base::~AudioProcessor_Base()
     if (kel_audio_app::AppState::m_p_audio_proc == this)
         kel_audio_app::AppState::m_p_audio_proc = nullptr;
 
-    if (m_holds_global_state && --m_global_state_users == 0)
+    if (m_holds_global_state)
+        release_global_state();
+}
+
+void AudioProcessor_Base::release_global_state()
+{
+    std::lock_guard<std::mutex> const lock (m_global_state_lock);
+
+    if (--m_global_state_users == 0)
     {
         auto* global = kel_app::AppState::m_p_instance;
         kel_app::AppState::m_p_instance = nullptr;
@@ -237,6 +165,7 @@ AudioProcessor_Base::~AudioProcessor_Base()
 void AudioProcessor_Base::acquire_global_state (std::function<kel_app::AppState*()> const& make)
 {
     jassert (! m_holds_global_state);
+    std::lock_guard<std::mutex> const lock (m_global_state_lock);
 
     if (kel_app::AppState::m_p_instance == nullptr)
     {
@@ -316,8 +245,10 @@ void AudioProcessor_Base::watch_state()
 // The message thread is busy in a call the host serves on the building thread. The model is
 // built here all the same (it is this instance's own, and nothing else reads it yet), but what
 // reaches the host waits: the start-up's pushes stay queued, held from the message loop, and the
-// window's build waits too. Once the message thread is free it makes the pushes in no gesture
-// (finish_start_up).
+// window's build waits too. What the build shares with the process's other instances is guarded
+// (the skins, the process-wide state's count, the file choosers' check) or left to the message
+// thread (the start-up bounds). Once the message thread is free it chooses the bounds and makes
+// the pushes in no gesture (finish_start_up).
 void AudioProcessor_Base::build_without_message_thread()
 {
     m_start_up = Start_Up::pending;
@@ -342,6 +273,8 @@ void AudioProcessor_Base::finish_start_up()
 {
     if (m_start_up.load() != Start_Up::pending)
         return;
+
+    m_app->choose_startup_bounds();
 
     {
         kel_midi::Host_Gesture::Start_Up const start_up;

@@ -104,8 +104,11 @@ public:
 
     std::atomic<int> m_current_program { 0 };
 
-    // Number of processors sharing the process-wide application state.
+    // Number of processors sharing the process-wide application state. Guarded, with the making
+    // and the deletion of that state (kel_app::AppState::m_p_instance), by m_global_state_lock: a
+    // host constructs an instance on a thread of its own and may destroy another meanwhile.
     static int m_global_state_users;
+    static std::mutex m_global_state_lock;
 
 protected:
     // The process-wide application state is created by the first processor and deleted by the
@@ -160,6 +163,8 @@ private:
     // message thread, or a thread holding it.
     void catch_up();
     void build_without_message_thread();
+    // The last processor to let the process-wide application state go deletes it.
+    void release_global_state();
     void finish_start_up();
     void restore_state (juce::XmlElement const& root);
     juce::String current_state_text();

@@ -23,11 +23,13 @@ using kel_midi::Sysex_Kind;
 
 namespace
 {
-    // The process-wide state says whether the file operations take only ".xml" names.
-    void set_xml_ext_check (bool on)
+    // The process-wide state says whether the file operations take only ".xml" names. Every file
+    // the set-up reads is named so: the check is turned on once it ends, and never off, since
+    // another instance of the process may be choosing a file while this one builds.
+    void turn_on_xml_ext_check()
     {
         if (auto* global = kel_app::AppState::m_p_instance)
-            global->xml_ext_check = on;
+            global->xml_ext_check = true;
     }
 
     // What a store of the state writes into a part's edit buffer (its values, texts, name and XY
@@ -150,9 +152,6 @@ void App::init_app (bool)
 
     m_version = get_app_version();
 
-    // Until the set-up below ends, the file operations take chosen files as they come.
-    set_xml_ext_check (false);
-
     // The operation mode decides the device's header and names before anything is sent.
     state->m_operation_mode = m_zezozi ? AppState::mode_zezozi : AppState::mode_reruzov;
     state->m_port_names = { m_zezozi ? "Reruzov Zezozi MIDI" : "Reruzov" };
@@ -197,7 +196,7 @@ void App::init_app (bool)
     if (! open_initial_midi (false, false, false, false))
         complete_synth_setup (true);
 
-    set_xml_ext_check (true);
+    turn_on_xml_ext_check();
 }
 
 Reruzov_Preset* App::make_blank_patch (int slot, juce::String const& name)
