@@ -20,7 +20,7 @@ std::array<bool, AppState::num_product_options> AppState::m_product_options {};
 Skin AppState::m_current_skin;
 bool AppState::m_has_init = false;
 AppState* AppState::m_p_instances[16] = {};
-std::map<AppState*, int> AppState::m_instance_map;
+std::atomic<int> AppState::m_live_states { 0 };
 
 namespace
 {
@@ -52,12 +52,14 @@ AppState::AppState (juce::String app_name, juce::String display_name, juce::Stri
     set_settings ({ "midi_thru", "midi_in", "midi_sets_dirty", "confirm_init_rand", "dc_mode",
                     "show_val", "show_vals", "track_pc", "track_pc_refresh" });
     set_settings (extra_auto_keys);
+    ++m_live_states;
 }
 
 AppState::~AppState()
 {
-    m_current_skin = Skin();
-    m_instance_map.erase (this);
+    // The skin is the process's: another plug-in instance still draws with it.
+    if (--m_live_states == 0)
+        m_current_skin = Skin();
 
     if (m_p_instance == this)
         m_p_instance = nullptr;

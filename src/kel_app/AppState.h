@@ -134,7 +134,9 @@ public:
     static Skin m_current_skin;
     static bool m_has_init;
     static AppState* m_p_instances[16];
-    static std::map<AppState*, int> m_instance_map;
+    // How many application states there are (each plug-in instance has its own, and the process
+    // one more): the last one to go resets the skin. Any thread that builds or deletes one.
+    static std::atomic<int> m_live_states;
 
 private:
     juce::PropertySet& store();
