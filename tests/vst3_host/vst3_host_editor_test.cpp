@@ -1140,7 +1140,9 @@ protected:
     // The editor shows no box, every part of it in one window; what the box was over is as it was.
     void expect_nothing_left (Box box, int res_before)
     {
-        auto const l = layout();
+        // A box's window goes once the message loop has handled its closing: the reopened editor
+        // is judged once it shows a single window (or the bound has passed).
+        auto const l = wait_for ([] (Layout const& m) { return m.window_count() == 1; });
         EXPECT_EQ (l.modal(), nullptr) << "the reopened editor shows a box: " << l.modal()->kind;
         EXPECT_FALSE (shows (l, box)) << "the reopened editor shows the box again";
         EXPECT_EQ (l.window_count(), 1) << "the reopened editor shows more than its window";
