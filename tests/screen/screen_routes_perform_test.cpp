@@ -2,8 +2,8 @@
 // Perform with its bar, its macro strip, its control bank and its XY pads; User; Keys; Drumpad.
 // Each action a row driven with real X events on the standalone's own screen (ScreenRoutes.h).
 //
-// The notes the keys and pads play go to the device's MIDI port; the standalone on the test
-// screen has none, so these rows judge the window (a held key drawn held) and the files only.
+// The notes the keys and pads play are checked by the bytes an emulated device receives, in
+// their own table (screen_routes_keys_test.cpp).
 
 #include "screen/ScreenRouteSteps.h"
 
@@ -462,43 +462,7 @@ std::vector<Route> perform_rows()
                                      }));
     }
 
-    // Keys: its buttons, a key held, and Send Off letting it go.
-    for (auto const* text : { "Fixed", "Hold" })
-        rows.push_back (bar_button ("Keys", text));
-
-    auto const key_of = [] (Item const& board) { return board.bounds.getBottomLeft().translated (board.bounds.getWidth() / 4, -40); };
-    {
-        auto keep = std::make_shared<Kept>();
-        rows.push_back (perform_row ("Keys / Hold then a key", "Keys",
-                                     [=] (Fixture& f) {
-                                         f.press ("Hold");
-                                         auto const board = of_kind (f.session.settled(), "gui::Keyboard", "Keyboard");
-                                         kept_picture() = f.session.stable_capture();
-                                         f.session.click (key_of (board));
-                                     },
-                                     [=] (Fixture& f, Layout const& l) {
-                                         auto const board = of_kind (l, "gui::Keyboard", "Keyboard");
-                                         EXPECT_GT (apart_in (kept_picture(), f.session.stable_capture(), board.bounds), 200)
-                                             << "the held key is drawn held";
-                                     }));
-    }
-    {
-        auto keep = std::make_shared<Kept>();
-        auto r = perform_row ("Keys / Send Off", "Keys", [] (Fixture& f) { f.press ("Send Off"); pointer_away (f); },
-                              [=] (Fixture& f, Layout const& l) {
-                                  auto const board = of_kind (l, "gui::Keyboard", "Keyboard");
-                                  EXPECT_LT (apart_in (kept_picture(), f.session.stable_capture(), playing_area (l, board)), 200)
-                                      << "Send Off lets the held key go";
-                              });
-        r.setup = [=] (Fixture& f) {
-            f.press ("Hold");
-            pointer_away (f);
-            auto const board = of_kind (f.session.settled(), "gui::Keyboard", "Keyboard");
-            kept_picture() = f.session.stable_capture();
-            f.session.click (key_of (board));
-        };
-        rows.push_back (r);
-    }
+    // Keys: its buttons and keys play notes, checked by the device's bytes (screen_routes_keys_test.cpp).
 
     // Keys in the Iso view, Synth 1 playing Dorian and Synth 2 Pent Minor: a click on a channel's
     // cell shows that channel's scale in its own columns, eight for Dorian, five for Pent Minor.
@@ -580,12 +544,6 @@ std::vector<Route> perform_rows()
                                          EXPECT_FALSE (pulses (f, quarter (l, board, false))) << "Drum 1 no longer pulses";
                                      }));
     }
-    {
-        auto r = perform_row ("Drumpad / Fixed Vel", "Drumpad", {}, {});
-        r.left_out = "driven with every button whose text a click changes by ScreenWalkTest.AButtonKeepsTheTextItsClickGave";
-        rows.push_back (r);
-    }
-
     return rows;
 }
 
