@@ -118,20 +118,6 @@ void toggle (Fixture& f, juce::String const& text, bool on)
     ASSERT_TRUE (f.wait ([&] (Layout const& l) { return button_on (l, text) == on; })) << text << (on ? " on" : " off");
 }
 
-// The page's grid list (a MultiCombo) shows text, chosen from its grid.
-void choose (Fixture& f, juce::String const& list, juce::String const& text)
-{
-    f.session.click (combo_item (f.session.settled(), list).centre());
-    ASSERT_TRUE (grid_at_rest (f, list)) << "the " << list << " grid opens";
-    auto const* cell = f.last.with_text_within (text, "Label", "SelectionComponent");
-    ASSERT_NE (cell, nullptr) << "no " << text << " in " << list;
-    f.session.click (cell->centre());
-    ASSERT_TRUE (f.wait ([&] (Layout const& l) {
-        auto const* shown = l.find ([&] (Item const& i) { return i.name == list && i.kind.contains ("gui::MultiCombo"); });
-        return l.with_name (list, "SelectionComponent") == nullptr && shown != nullptr && shown->text == text;
-    })) << list << " shows " << text;
-}
-
 // The cells of the cell views and the drum pads that show a label.
 std::vector<Item> labelled_pads (Layout const& l)
 {
@@ -316,7 +302,7 @@ std::vector<Route> piano_rows()
 // A cell view shows its cells, each labelled with its note.
 void iso (Fixture& f)
 {
-    choose (f, "ViewMode", "Iso");
+    choose_cell (f, "ViewMode", "Iso");
     ASSERT_TRUE (f.wait ([] (Layout const& l) { return ! labelled_pads (l).empty(); })) << "the cells show";
 }
 

@@ -493,23 +493,11 @@ std::vector<Route> perform_rows()
                                   EXPECT_TRUE (columns_show (f, 5)) << "Pent Minor in five columns, not "
                                                                     << pads_in_first_row (f.last);
                               });
-        // A list's cell chosen; the page lays itself out again, so the list may move.
-        auto const choose = [] (Fixture& f, juce::String const& list, juce::String const& text) {
-            f.session.click (combo_item (f.session.settled(), list).centre());
-            ASSERT_TRUE (grid_at_rest (f, list)) << "the " << list << " grid opens";
-            auto const* cell = f.last.with_text_within (text, "Label", "SelectionComponent");
-            ASSERT_NE (cell, nullptr) << "no " << text << " in " << list;
-            f.session.click (cell->centre());
-            ASSERT_TRUE (f.wait ([&] (Layout const& l) {
-                auto const* shown = l.find ([&] (Item const& i) { return i.name == list && i.kind.contains ("gui::MultiCombo"); });
-                return l.with_name (list, "SelectionComponent") == nullptr && shown != nullptr && shown->text == text;
-            })) << list << " shows " << text;
-        };
         r.setup = [=] (Fixture& f) {
-            choose (f, "ViewMode", "Iso");
-            choose (f, "Scale", "Dorian");
+            choose_cell (f, "ViewMode", "Iso");
+            choose_cell (f, "Scale", "Dorian");
             channel (f, "Synth 2");
-            choose (f, "Scale", "Pent Minor");
+            choose_cell (f, "Scale", "Pent Minor");
             ASSERT_TRUE (columns_show (f, 5)) << "a scale chosen lays its columns out";
         };
         rows.push_back (r);
