@@ -166,6 +166,21 @@ inline Item combo_item (Layout const& l, juce::String const& name)
     return c != nullptr ? *c : Item {};
 }
 
+// A grid list's (a MultiCombo's) cell with this text chosen, and the list showing it; the page
+// lays itself out again, so the list may move.
+inline void choose_cell (Fixture& f, juce::String const& list, juce::String const& text)
+{
+    f.session.click (combo_item (f.session.settled(), list).centre());
+    ASSERT_TRUE (grid_at_rest (f, list)) << "the " << list << " grid opens";
+    auto const* cell = f.last.with_text_within (text, "Label", "SelectionComponent");
+    ASSERT_NE (cell, nullptr) << "no " << text << " in " << list;
+    f.session.click (cell->centre());
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) {
+        auto const* shown = l.find ([&] (Item const& i) { return i.name == list && i.kind.contains ("gui::MultiCombo"); });
+        return l.with_name (list, "SelectionComponent") == nullptr && shown != nullptr && shown->text == text;
+    })) << list << " shows " << text;
+}
+
 // The combo named name inside the section, a copy.
 inline Item combo_in (Layout const& l, juce::String const& section, juce::String const& name)
 {

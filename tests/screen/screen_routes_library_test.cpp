@@ -948,8 +948,8 @@ std::vector<Route> monitor_rows()
                              "\"MIDI Monitor\" setting, which its settings page does not show";
     std::vector<Route> rows;
 
-    for (auto const* button : { "Clear", "Save Output", "Diff Sysex", "Fetch", "Scan", "Save Sysex", "Load Sysex",
-                                "SHIFT-Load Sysex", "Only When Vis" })
+    // Clear and Save Sysex are driven with the device on (monitor_rows_on_device).
+    for (auto const* button : { "Save Output", "Diff Sysex", "Fetch", "Scan", "Load Sysex", "SHIFT-Load Sysex", "Only When Vis" })
         rows.push_back (steps::Row() .name (juce::String ("MIDI monitor / ") + button).page ("MIDI Mon").left_out (why));
 
     return rows;
@@ -965,6 +965,11 @@ using Bytes = EmulatedDevice::Bytes;
 
 Bytes const reruzov_header = EmulatedDevice::header (EmulatedDevice::Mode::reruzov);
 Bytes const fetch_synth_1 = reruzov_header + Bytes { 0x40, 0x00, 0xF7 };
+
+juce::String hex_of (Bytes const& b)
+{
+    return juce::String::toHexString (b.data(), (int) b.size());
+}
 
 juce::String hex_record (Fixture& f)
 {
@@ -1200,6 +1205,119 @@ Route device_pick_row (juce::String const& page, juce::String const& name)
         .before (full);
 }
 
+// The MIDI monitor shown as a musician shows it: the settings' "MIDI Monitor" ticked, the alert
+// that asks for a restart, and the restart.
+void monitor_on (Fixture& f)
+{
+    full (f);
+    f.select ("Settings");
+    auto const toggle = steps::settings_control (f, "MIDI Monitor", "ToggleButton");
+    ASSERT_FALSE (toggle.bounds.isEmpty()) << "the settings offer the MIDI monitor";
+    f.session.click (toggle.centre());
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Please restart the application."); }, 60000))
+        << steps::dialog_text (f.last);
+    steps::dialog_button (f, "OK");
+    ASSERT_NO_FATAL_FAILURE (f.restart());
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_text_within ("MIDI Mon", "Button", "Selector") != nullptr; }, 60000))
+        << "the selector offers the monitor";
+}
+
+// The texts of the monitor's rows that show.
+juce::StringArray monitor_texts (Layout const& l)
+{
+    juce::StringArray texts;
+
+    for (auto const& i : l.items())
+        if (i.name == "Comment" && i.kind.contains ("Label"))
+            texts.add (i.text);
+
+    return texts;
+}
+
+bool monitor_shows (Layout const& l, juce::String const& start)
+{
+    for (auto const& t : monitor_texts (l))
+        if (t.startsWith (start))
+            return true;
+
+    return false;
+}
+
+// The selector's "MIDI Mon": the monitor shows beside the settings, its Clear placed.
+void open_monitor (Fixture& f)
+{
+    f.select ("MIDI Mon");
+    ASSERT_TRUE (f.wait ([] (Layout const& l) {
+        auto const* monitor = l.of_kind ("MIDI_Monitor");
+        return monitor != nullptr && ! monitor->bounds.isEmpty() && l.with_text_within ("Clear", "Button", "MIDI_Monitor") != nullptr;
+    }, 60000)) << "the monitor opens";
+}
+
+void monitor_button (Fixture& f, juce::String const& text)
+{
+    ASSERT_TRUE (f.wait ([&text] (Layout const& l) { return l.with_text_within (text, "Button", "MIDI_Monitor") != nullptr; }))
+        << "the monitor shows " << text;
+    f.session.click (f.last.with_text_within (text, "Button", "MIDI_Monitor")->centre());
+}
+
+juce::String const fetch_file = "Documents/patch_fetch.syx";
+
+std::vector<Route> monitor_rows_on_device()
+{
+    std::vector<Route> rows;
+
+    // Clear: the start's lines (the version first) leave the list.
+    rows.push_back (steps::Row()
+        .name ("MIDI monitor / Clear").page ("Settings")
+        .before (monitor_on)
+        .setup ([] (Fixture& f) {
+            device_ready (f);
+            open_monitor (f);
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return monitor_shows (l, "Version:"); }, 60000))
+                << "the monitor lists the start: " << monitor_texts (f.last).joinIntoString (" | ");
+        })
+        .act ([] (Fixture& f) { monitor_button (f, "Clear"); })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return ! monitor_shows (l, "Version:") && ! monitor_shows (l, "Operation mode:"); }, 60000))
+                << "the list no longer holds the start's lines: " << monitor_texts (f.last).joinIntoString (" | ");
+            f.session.save ("route_monitor_cleared");
+        }));
+
+    // Save Sysex: each patch the device sends is written to patch_fetch.syx in the documents, as
+    // the image it carries.
+    auto const image = EmulatedDevice::patch_image ("Saved Fetch", 42);
+    rows.push_back (steps::Row()
+        .name ("MIDI monitor / Save Sysex").page ("Settings")
+        .before (monitor_on)
+        .setup ([image] (Fixture& f) {
+            device_ready (f);
+            open_monitor (f);
+            f.device().set_current_patch (0, image);
+        })
+        .act ([] (Fixture& f) {
+            monitor_button (f, "Save Sysex");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) {
+                auto const* b = l.with_text_within ("Save Sysex", "Button", "MIDI_Monitor");
+                return b != nullptr && b->has_flag ("on");
+            })) << "Save Sysex shows on";
+            steps::bar_click (f, "Fetch");
+            ok_to_discard (f);
+        })
+        .check ([image] (Fixture& f, Layout const&) {
+            auto const file = f.session.home().getChildFile (fetch_file);
+            EXPECT_TRUE (f.wait ([&file] (Layout const& l) { return file.existsAsFile() && monitor_shows (l, "Written: "); }, 60000))
+                << "the monitor says it wrote " << file.getFullPathName() << ": " << monitor_texts (f.last).joinIntoString (" | ");
+            juce::MemoryBlock written;
+            ASSERT_TRUE (file.loadFileAsData (written));
+            auto const* bytes = static_cast<juce::uint8 const*> (written.getData());
+            EXPECT_EQ (hex_of (Bytes (bytes, bytes + written.getSize())), hex_of (image)) << "the file holds the fetched patch's image";
+            EXPECT_TRUE (shows_text (f, "Saved Fetch")) << "the fetched patch is in the editor";
+        })
+        .may_change ({ fetch_file }));
+
+    return rows;
+}
+
 std::vector<Route> device_rows()
 {
     return {
@@ -1212,6 +1330,14 @@ std::vector<Route> device_rows()
         device_pick_row ("Faves", "Patch bar / Patch list / Slot picked, sent to the device"),
         device_pick_row ("XY Perf", "Compact bar / Patch list / Slot picked, sent to the device"),
     };
+}
+
+std::vector<Route> device_table()
+{
+    auto rows = device_rows();
+    auto const monitor = monitor_rows_on_device();
+    rows.insert (rows.end(), monitor.begin(), monitor.end());
+    return rows;
 }
 
 std::vector<Route> library_rows()
@@ -1229,5 +1355,5 @@ std::vector<Route> library_rows()
 namespace kf_screen
 {
 KF_ROUTE_TABLE (Library, library_rows());
-KF_DEVICE_ROUTE_TABLE (LibraryDevice, device_rows());
+KF_DEVICE_ROUTE_TABLE (LibraryDevice, device_table());
 }

@@ -2,8 +2,8 @@
 // Perform with its bar, its macro strip, its control bank and its XY pads; User; Keys; Drumpad.
 // Each action a row driven with real X events on the standalone's own screen (ScreenRoutes.h).
 //
-// The notes the keys and pads play go to the device's MIDI port; the standalone on the test
-// screen has none, so these rows judge the window (a held key drawn held) and the files only.
+// The notes the keys and pads play are checked by the bytes an emulated device receives, in
+// their own table (screen_routes_keys_test.cpp).
 
 #include "screen/ScreenRouteSteps.h"
 
@@ -462,43 +462,7 @@ std::vector<Route> perform_rows()
                                      }));
     }
 
-    // Keys: its buttons, a key held, and Send Off letting it go.
-    for (auto const* text : { "Fixed", "Hold" })
-        rows.push_back (bar_button ("Keys", text));
-
-    auto const key_of = [] (Item const& board) { return board.bounds.getBottomLeft().translated (board.bounds.getWidth() / 4, -40); };
-    {
-        auto keep = std::make_shared<Kept>();
-        rows.push_back (perform_row ("Keys / Hold then a key", "Keys",
-                                     [=] (Fixture& f) {
-                                         f.press ("Hold");
-                                         auto const board = of_kind (f.session.settled(), "gui::Keyboard", "Keyboard");
-                                         kept_picture() = f.session.stable_capture();
-                                         f.session.click (key_of (board));
-                                     },
-                                     [=] (Fixture& f, Layout const& l) {
-                                         auto const board = of_kind (l, "gui::Keyboard", "Keyboard");
-                                         EXPECT_GT (apart_in (kept_picture(), f.session.stable_capture(), board.bounds), 200)
-                                             << "the held key is drawn held";
-                                     }));
-    }
-    {
-        auto keep = std::make_shared<Kept>();
-        auto r = perform_row ("Keys / Send Off", "Keys", [] (Fixture& f) { f.press ("Send Off"); pointer_away (f); },
-                              [=] (Fixture& f, Layout const& l) {
-                                  auto const board = of_kind (l, "gui::Keyboard", "Keyboard");
-                                  EXPECT_LT (apart_in (kept_picture(), f.session.stable_capture(), playing_area (l, board)), 200)
-                                      << "Send Off lets the held key go";
-                              });
-        r.setup = [=] (Fixture& f) {
-            f.press ("Hold");
-            pointer_away (f);
-            auto const board = of_kind (f.session.settled(), "gui::Keyboard", "Keyboard");
-            kept_picture() = f.session.stable_capture();
-            f.session.click (key_of (board));
-        };
-        rows.push_back (r);
-    }
+    // Keys: its buttons and keys play notes, checked by the device's bytes (screen_routes_keys_test.cpp).
 
     // Keys in the Iso view, Synth 1 playing Dorian and Synth 2 Pent Minor: a click on a channel's
     // cell shows that channel's scale in its own columns, eight for Dorian, five for Pent Minor.
@@ -529,23 +493,11 @@ std::vector<Route> perform_rows()
                                   EXPECT_TRUE (columns_show (f, 5)) << "Pent Minor in five columns, not "
                                                                     << pads_in_first_row (f.last);
                               });
-        // A list's cell chosen; the page lays itself out again, so the list may move.
-        auto const choose = [] (Fixture& f, juce::String const& list, juce::String const& text) {
-            f.session.click (combo_item (f.session.settled(), list).centre());
-            ASSERT_TRUE (grid_at_rest (f, list)) << "the " << list << " grid opens";
-            auto const* cell = f.last.with_text_within (text, "Label", "SelectionComponent");
-            ASSERT_NE (cell, nullptr) << "no " << text << " in " << list;
-            f.session.click (cell->centre());
-            ASSERT_TRUE (f.wait ([&] (Layout const& l) {
-                auto const* shown = l.find ([&] (Item const& i) { return i.name == list && i.kind.contains ("gui::MultiCombo"); });
-                return l.with_name (list, "SelectionComponent") == nullptr && shown != nullptr && shown->text == text;
-            })) << list << " shows " << text;
-        };
         r.setup = [=] (Fixture& f) {
-            choose (f, "ViewMode", "Iso");
-            choose (f, "Scale", "Dorian");
+            choose_cell (f, "ViewMode", "Iso");
+            choose_cell (f, "Scale", "Dorian");
             channel (f, "Synth 2");
-            choose (f, "Scale", "Pent Minor");
+            choose_cell (f, "Scale", "Pent Minor");
             ASSERT_TRUE (columns_show (f, 5)) << "a scale chosen lays its columns out";
         };
         rows.push_back (r);
@@ -580,12 +532,6 @@ std::vector<Route> perform_rows()
                                          EXPECT_FALSE (pulses (f, quarter (l, board, false))) << "Drum 1 no longer pulses";
                                      }));
     }
-    {
-        auto r = perform_row ("Drumpad / Fixed Vel", "Drumpad", {}, {});
-        r.left_out = "driven with every button whose text a click changes by ScreenWalkTest.AButtonKeepsTheTextItsClickGave";
-        rows.push_back (r);
-    }
-
     return rows;
 }
 

@@ -600,15 +600,15 @@ public:
     virtual int get_synth_midi_ch() { return 1; }
     virtual int get_drum_midi_ch() { return 10; }
 
-    void note_on (int slot, int note, int velocity) override;
-    void note_off (int slot, int note) override;
+    void note_on (int channel, int note, int velocity) override;
+    void note_off (int channel, int note) override;
     void drum_on (int slot, int note, int velocity) override;
     void drum_off (int slot, int note) override;
     void cc (int controller, int value, bool drum) override;
-    void pitch_bend (int slot, int value) override;
-    void mod_wheel (int slot, int value) override;
-    void after_touch (int slot, int value) override;
-    void poly_after_touch (int slot, int note, int value) override;
+    void pitch_bend (int channel, int value) override;
+    void mod_wheel (int channel, int value) override;
+    void after_touch (int channel, int value) override;
+    void poly_after_touch (int channel, int note, int value) override;
     void arp_tempo (int bpm) override;
     void arp_resync (int slot, int ticks) override;
     void arp_notes (int slot, juce::Array<int> notes, juce::Array<int> velocities, int n) override;
@@ -887,6 +887,8 @@ private:
     // Keyboard slot's channel from port 0's channel table: 1..16, 0 when the slot holds none,
     // -1 without a hub or synth port.
     int slot_channel (int slot);
+    // The channel of the keyboard's part numbered channel (1: slot 0), as slot_channel.
+    int keyboard_channel (int channel);
     // The drum pads' channel: the drum channel for slot -1 or without a synth port, else the
     // slot channel.
     int drum_channel (int slot);

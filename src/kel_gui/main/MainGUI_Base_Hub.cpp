@@ -179,6 +179,13 @@ int MainGUI_Base::slot_channel (int slot)
     return channel >= 1 ? channel : 0;
 }
 
+// The keyboard names its parts by channel number, 1 for the first part (as the arpeggiator's
+// records are numbered); the port's table counts slots from 0.
+int MainGUI_Base::keyboard_channel (int channel)
+{
+    return slot_channel (channel - 1);
+}
+
 int MainGUI_Base::drum_channel (int slot)
 {
     auto const channel = slot == -1 ? -1 : slot_channel (slot);
@@ -202,14 +209,14 @@ void MainGUI_Base::send_keyboard_controller (int type, int channel, int first, i
                           juce::MidiMessage (status_byte (type, channel), first & 0x7f, second & 0x7f));
 }
 
-void MainGUI_Base::note_on (int slot, int note, int velocity)
+void MainGUI_Base::note_on (int channel, int note, int velocity)
 {
-    send_keyboard_note (slot_channel (slot), note, velocity);
+    send_keyboard_note (keyboard_channel (channel), note, velocity);
 }
 
-void MainGUI_Base::note_off (int slot, int note)
+void MainGUI_Base::note_off (int channel, int note)
 {
-    send_keyboard_note (slot_channel (slot), note, 0);
+    send_keyboard_note (keyboard_channel (channel), note, 0);
 }
 
 void MainGUI_Base::drum_on (int slot, int note, int velocity)
@@ -227,26 +234,26 @@ void MainGUI_Base::cc (int controller, int value, bool drum)
     send_keyboard_controller (controller_type, drum ? get_drum_midi_ch() : get_synth_midi_ch(), controller, value);
 }
 
-void MainGUI_Base::pitch_bend (int slot, int value)
+void MainGUI_Base::pitch_bend (int channel, int value)
 {
-    send_keyboard_controller (pitch_bend_type, slot_channel (slot), value, value >> 7);
+    send_keyboard_controller (pitch_bend_type, keyboard_channel (channel), value, value >> 7);
 }
 
 // The mod wheel travels as controller 11, aftertouch as controller 80: the device listens to
 // those, not to controller 1 or channel pressure.
-void MainGUI_Base::mod_wheel (int slot, int value)
+void MainGUI_Base::mod_wheel (int channel, int value)
 {
-    send_keyboard_controller (controller_type, slot_channel (slot), mod_wheel_controller, value);
+    send_keyboard_controller (controller_type, keyboard_channel (channel), mod_wheel_controller, value);
 }
 
-void MainGUI_Base::after_touch (int slot, int value)
+void MainGUI_Base::after_touch (int channel, int value)
 {
-    send_keyboard_controller (controller_type, slot_channel (slot), aftertouch_controller, value);
+    send_keyboard_controller (controller_type, keyboard_channel (channel), aftertouch_controller, value);
 }
 
-void MainGUI_Base::poly_after_touch (int slot, int note, int value)
+void MainGUI_Base::poly_after_touch (int channel, int note, int value)
 {
-    send_keyboard_controller (poly_pressure_type, slot_channel (slot), note, value);
+    send_keyboard_controller (poly_pressure_type, keyboard_channel (channel), note, value);
 }
 
 //==============================================================================================

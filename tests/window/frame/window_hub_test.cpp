@@ -96,6 +96,7 @@ TEST_F (WindowHubTest, KeyboardHandlersSendOneMessageEachOnTheSlotChannel)
     auto& w = *gui();
     auto& synth = *m_hub->get_port (0);
     ASSERT_EQ (synth.get_channel (0), 1);
+    ASSERT_EQ (synth.get_channel (1), 2);
     synth.set_channel (3, 5);    // a part on channel 5
     synth.set_channel (4, -1);   // a slot that holds no channel: channel 1
 
@@ -106,27 +107,28 @@ TEST_F (WindowHubTest, KeyboardHandlersSendOneMessageEachOnTheSlotChannel)
         Bytes expected;
     };
 
-    // The window ends a note with a note-on of velocity 0; the hub sends it to the device as the
-    // note-off it is.
+    // The keyboard names its parts by number from 1 (slot 0); the window ends a note with a
+    // note-on of velocity 0, and the hub sends it to the device as the note-off it is.
     std::vector<Row> const rows {
-        { "note on", [&] { w.note_on (0, 60, 100); }, { 0x90, 60, 100 } },
-        { "velocity 200 is limited to 127", [&] { w.note_on (0, 60, 200); }, { 0x90, 60, 127 } },
-        { "velocity keeps its low eight bits", [&] { w.note_on (0, 60, 300); }, { 0x90, 60, 44 } },
-        { "note number above 127 keeps seven bits", [&] { w.note_on (0, 130, 90); }, { 0x90, 2, 90 } },
-        { "note off", [&] { w.note_off (0, 60); }, { 0x80, 60, 0 } },
-        { "note on a slot with its own channel", [&] { w.note_on (3, 64, 90); }, { 0x94, 64, 90 } },
-        { "note off there", [&] { w.note_off (3, 64); }, { 0x84, 64, 0 } },
-        { "slot without a channel plays on 1", [&] { w.note_on (4, 62, 80); }, { 0x90, 62, 80 } },
+        { "note on", [&] { w.note_on (1, 60, 100); }, { 0x90, 60, 100 } },
+        { "the second part plays on slot 1's channel", [&] { w.note_on (2, 60, 100); }, { 0x91, 60, 100 } },
+        { "velocity 200 is limited to 127", [&] { w.note_on (1, 60, 200); }, { 0x90, 60, 127 } },
+        { "velocity keeps its low eight bits", [&] { w.note_on (1, 60, 300); }, { 0x90, 60, 44 } },
+        { "note number above 127 keeps seven bits", [&] { w.note_on (1, 130, 90); }, { 0x90, 2, 90 } },
+        { "note off", [&] { w.note_off (1, 60); }, { 0x80, 60, 0 } },
+        { "note on a slot with its own channel", [&] { w.note_on (4, 64, 90); }, { 0x94, 64, 90 } },
+        { "note off there", [&] { w.note_off (4, 64); }, { 0x84, 64, 0 } },
+        { "slot without a channel plays on 1", [&] { w.note_on (5, 62, 80); }, { 0x90, 62, 80 } },
         { "drum pad without a slot: channel 10", [&] { w.drum_on (-1, 36, 100); }, { 0x99, 0x24, 0x64 } },
         { "drum pad off", [&] { w.drum_off (-1, 36); }, { 0x89, 0x24, 0 } },
         { "drum pad of a slot: the slot channel", [&] { w.drum_on (3, 38, 80); }, { 0x94, 38, 80 } },
         { "cc 74 value 130: seven bits, synth channel", [&] { w.cc (74, 130, false); }, { 0xb0, 0x4a, 0x02 } },
         { "cc for the drums", [&] { w.cc (7, 100, true); }, { 0xb9, 7, 100 } },
-        { "mod wheel is controller 11", [&] { w.mod_wheel (3, 70); }, { 0xb4, 11, 70 } },
-        { "aftertouch is controller 80", [&] { w.after_touch (0, 200); }, { 0xb0, 80, 72 } },
-        { "pitch bend LSB then MSB", [&] { w.pitch_bend (0, 8192 + 100); }, { 0xe0, 100, 64 } },
-        { "pitch bend on the slot channel", [&] { w.pitch_bend (3, 0); }, { 0xe4, 0, 0 } },
-        { "poly aftertouch", [&] { w.poly_after_touch (3, 60, 50); }, { 0xa4, 60, 50 } },
+        { "mod wheel is controller 11", [&] { w.mod_wheel (4, 70); }, { 0xb4, 11, 70 } },
+        { "aftertouch is controller 80", [&] { w.after_touch (1, 200); }, { 0xb0, 80, 72 } },
+        { "pitch bend LSB then MSB", [&] { w.pitch_bend (1, 8192 + 100); }, { 0xe0, 100, 64 } },
+        { "pitch bend on the part's slot channel", [&] { w.pitch_bend (4, 0); }, { 0xe4, 0, 0 } },
+        { "poly aftertouch", [&] { w.poly_after_touch (4, 60, 50); }, { 0xa4, 60, 50 } },
     };
 
     for (auto const& row : rows)

@@ -67,8 +67,10 @@ TEST_F (WindowKeyboardTest, CellsAndChordsPlayOnTheirPartsChannel)
 {
     auto& k = iso_keyboard();
     auto const& port = *m_hub->get_port (0);
-    auto const synth_1 = port.get_channel (1), synth_2 = port.get_channel (2);
-    ASSERT_NE (synth_1, synth_2);
+    // Synth 1 is the port's slot 0, Synth 2 its slot 1: channels 1 and 2 on the Reruzov.
+    auto const synth_1 = port.get_channel (0), synth_2 = port.get_channel (1);
+    ASSERT_EQ (synth_1, 1);
+    ASSERT_EQ (synth_2, 2);
     k.vel_sens_button.setToggleState (true, juce::sendNotificationSync);
 
     struct Case
@@ -141,7 +143,8 @@ TEST_F (WindowKeyboardTest, ModBendAndAtSendOnThePartsChannel)
     auto& k = iso_keyboard();
     k.keyboard_options.show_mod = k.keyboard_options.show_bend = k.keyboard_options.show_after_touch = true;
     k.resized();
-    auto const ch = (juce::uint8) m_hub->get_port (0)->get_channel (1);
+    auto const ch = (juce::uint8) m_hub->get_port (0)->get_channel (0);   // Synth 1's
+    ASSERT_EQ (ch, 1);
 
     for (juce::Component* c : { (juce::Component*) &k.mod_slider, (juce::Component*) &k.bend_slider,
                                 (juce::Component*) &k.at_slider, (juce::Component*) &k.auto_button })
