@@ -69,6 +69,8 @@ namespace
             flags.add ("focus");
         if (auto* teller = dynamic_cast<Text_Fit_Teller*> (&c.getLookAndFeel()); teller != nullptr && teller->cuts_text (c))
             flags.add ("cut");
+        if (auto* list = dynamic_cast<juce::DirectoryContentsDisplayComponent*> (&c); list != nullptr && list->directoryContentsList.isStillLoading())
+            flags.add ("loading");
 
         return flags.joinIntoString (" ");
     }

@@ -33,7 +33,8 @@ public:
 // depth 0 lines are the desktop's windows. Bounds are physical screen pixels. kind is the class
 // name; text is a button's, label's, combo's or text editor's text, or a slider's value; flags
 // are words from: off (disabled), on (toggled), modal (the current modal component), focus, cut
-// (its look and feel, a Text_Fit_Teller, draws its text with characters lost).
+// (its look and feel, a Text_Fit_Teller, draws its text with characters lost), loading (a file
+// list or tree whose folder is still being read: its rows may still come and move).
 // The first line is "sequence N": the number of the signal answered; 0 is written when the probe
 // is installed, before any signal is answered (a SIGUSR1 before that would end the process).
 //

@@ -566,30 +566,25 @@ TEST_F (ScreenTest, AuditionTransfersThePickedFileIntoThePickedSlot)
     ASSERT_TRUE (wait ([] (Layout const& l) { return showing (l, "kel_gui::Audition"); }));
 
     // Down the tree from the documents folder to the slot files, by double-clicks on folders. A
-    // folder's rows are listed by a thread of their own and may still move as they come, so each
-    // row is clicked where it came to rest, again if the list did not go into it.
+    // folder's rows are listed by a thread of their own and move as they come: each row is
+    // clicked once the tree has read its folder (the probe's "loading" has gone).
     auto const row = [] (Layout const& l, juce::String const& name) {
         return l.find ([&] (Item const& i) { return i.kind.contains ("TreeView::ItemComponent") && i.text.endsWith (name); });
+    };
+    auto const listed = [] (Layout const& l) {
+        return l.find ([] (Item const& i) { return i.kind.contains ("FileTreeComponent") && ! i.has_flag ("loading"); }) != nullptr;
     };
     juce::StringArray const path { "Tarnwick", "Knobforge-Reruzov", "patches", "Patch_4.xml" };
     for (int step = 0; step + 1 < path.size(); ++step)
     {
         SCOPED_TRACE (path[step].toStdString());
-        auto entered = false;
-
-        for (int attempt = 0; attempt < 3 && ! entered; ++attempt)
-        {
-            ASSERT_TRUE (wait ([&] (Layout const& l) { return row (l, path[step]) != nullptr; }));
-            last = session.settled();
-            auto const at = row (last, path[step])->centre();
-            session.click (at);
-            session.click (at);
-            entered = wait ([&] (Layout const& l) { return row (l, path[step + 1]) != nullptr; });
-        }
-
-        ASSERT_TRUE (entered) << "the list goes into " << path[step];
+        ASSERT_TRUE (wait ([&] (Layout const& l) { return listed (l) && row (l, path[step]) != nullptr; }));
+        auto const at = row (last, path[step])->centre();
+        session.click (at);
+        session.click (at);
+        ASSERT_TRUE (wait ([&] (Layout const& l) { return row (l, path[step + 1]) != nullptr; })) << "the list goes into " << path[step];
     }
-    last = session.settled();
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return listed (l) && row (l, "Patch_4.xml") != nullptr; }));
     session.click (row (last, "Patch_4.xml")->centre());
 
     auto const grid_cell = [] (Layout const& l, juce::String const& text) {
