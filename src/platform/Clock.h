@@ -39,6 +39,18 @@ class Seeded_Random : public Random_Source
 public:
     explicit Seeded_Random (juce::int64 seed_value = juce::Time::currentTimeMillis() % 1000000) : m_random (seed_value) {}
 
+    // Seeded from KF_RANDOM_SEED when it is set to a number (the screen tests fix their draws so),
+    // else from the clock.
+    static std::unique_ptr<Seeded_Random> from_environment()
+    {
+        auto const given = juce::SystemStats::getEnvironmentVariable ("KF_RANDOM_SEED", {}).trim();
+
+        if (given.isNotEmpty() && given.containsOnly ("-0123456789"))
+            return std::make_unique<Seeded_Random> (given.getLargeIntValue());
+
+        return std::make_unique<Seeded_Random>();
+    }
+
     void seed (juce::int64 seed_value) override { m_random.setSeed (seed_value); }
     int next_int (int max_exclusive) override { return max_exclusive > 0 ? m_random.nextInt (max_exclusive) : 0; }
 

@@ -69,6 +69,8 @@ namespace
             flags.add ("focus");
         if (auto* teller = dynamic_cast<Text_Fit_Teller*> (&c.getLookAndFeel()); teller != nullptr && teller->cuts_text (c))
             flags.add ("cut");
+        if (auto* list = dynamic_cast<juce::DirectoryContentsDisplayComponent*> (&c); list != nullptr && list->directoryContentsList.isStillLoading())
+            flags.add ("loading");
 
         return flags.joinIntoString (" ");
     }
@@ -129,11 +131,32 @@ void LayoutProbe::on_pipe (int fd)
     if (! signalled)
         return;
 
-    // The driver's input first; a repaint may read more of it into Xlib's queue, so once more after.
+    // The driver's input first, then what its handling posted.
     dispatch_waiting_x_events();
-    repaint_pending();
-    dispatch_waiting_x_events();
-    write_now();
+    write_behind_posted (posted_generations);
+}
+
+void LayoutProbe::write_behind_posted (int generations)
+{
+    // The queue delivers in order: this message comes after everything posted before it.
+    juce::MessageManager::callAsync ([this, alive = std::weak_ptr<int> (m_alive), generations]
+    {
+        if (alive.expired())
+            return;
+
+        dispatch_waiting_x_events();
+
+        if (generations > 1)
+        {
+            write_behind_posted (generations - 1);
+            return;
+        }
+
+        // A repaint may read more input into Xlib's queue, so once more after.
+        repaint_pending();
+        dispatch_waiting_x_events();
+        write_now();
+    });
 }
 
 void LayoutProbe::describe (juce::Component& component, int depth, juce::StringArray& lines)

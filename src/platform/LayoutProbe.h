@@ -33,13 +33,20 @@ public:
 // depth 0 lines are the desktop's windows. Bounds are physical screen pixels. kind is the class
 // name; text is a button's, label's, combo's or text editor's text, or a slider's value; flags
 // are words from: off (disabled), on (toggled), modal (the current modal component), focus, cut
-// (its look and feel, a Text_Fit_Teller, draws its text with characters lost).
+// (its look and feel, a Text_Fit_Teller, draws its text with characters lost), loading (a file
+// list or tree whose folder is still being read: its rows may still come and move).
 // The first line is "sequence N": the number of the signal answered; 0 is written when the probe
 // is installed, before any signal is answered (a SIGUSR1 before that would end the process).
 //
 // The driver's input reaches the application through the X server, the signal through a pipe:
 // before it writes, the probe dispatches the X input that has come (the driver has the server
 // deliver its input before it signals), so a layout shows every input sent before the signal.
+// What that input's handling posted to the message queue (callAsync, an AsyncUpdater, a command
+// message, the desktop's focus callback) is delivered before the file is written too: the probe
+// writes from a message it posts behind them, and that message posts the write once more
+// behind what those posted in turn (posted_generations in all). So a driver that checks that
+// something did NOT happen checks after one layout. What a Timer does is not covered: a timer's
+// callback comes when its time is up, whatever is queued; wait on the state it makes instead.
 //
 // Threads: the signal handler only writes to a pipe; everything else on the message thread.
 class LayoutProbe
@@ -60,11 +67,20 @@ public:
     juce::Result write_now();
 
 private:
+    // How many rounds of posted messages a request lets through before it writes: the input's
+    // own, and what those posted in turn.
+    static constexpr int posted_generations = 2;
+
     void on_pipe (int fd);
+    // Writes once the message queue has delivered what is posted before this, `generations`
+    // rounds deep.
+    void write_behind_posted (int generations);
     static void repaint_pending();
 
     juce::File target;
     int sequence = -1;
+    // Expires with the probe: a posted write that comes later does nothing. Message thread only.
+    std::shared_ptr<int> m_alive = std::make_shared<int> (0);
 };
 
 } // namespace kel_platform

@@ -12,7 +12,7 @@ std::unique_ptr<Platform> Platform::create_desktop()
     auto platform = std::make_unique<Platform>();
     platform->paths = std::make_unique<XdgPaths>();
     platform->clock = std::make_unique<SystemClock>();
-    platform->random = std::make_unique<Seeded_Random>();
+    platform->random = Seeded_Random::from_environment();
     platform->info = std::make_unique<LinuxPlatformInfo>();
     platform->dialogs = std::make_unique<JuceDialogs> (*platform->info);   // destroyed before info
     platform->launcher = std::make_unique<XdgLauncher>();

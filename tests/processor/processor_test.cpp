@@ -156,7 +156,7 @@ TEST_F (ProcessBlockTest, TheHostThreadDeliversEveryBlockInOrder)
         run (messages, 2, 64, false);
     }
 
-    EXPECT_TRUE (kf_test::pump_until ([&] { return m_device.sent().size() >= expected.size(); }, 5000));
+    EXPECT_TRUE (kf_test::pump_until ([&] { return m_device.sent().size() >= expected.size(); }));
     EXPECT_EQ (m_device.sent(), expected);
 }
 

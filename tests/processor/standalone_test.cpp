@@ -57,7 +57,7 @@ TEST_F (StandaloneTest, WindowShownAfterModelAndQuitWaitsForDialogs)
     app.systemRequestedQuit();
     EXPECT_EQ (quits, 0);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
-    EXPECT_TRUE (kf_test::pump_until ([&] { return quits == 1; }, 2000));
+    EXPECT_TRUE (kf_test::pump_until ([&] { return quits == 1; }));
 
     app.systemRequestedQuit();
     EXPECT_EQ (quits, 2);
@@ -84,7 +84,7 @@ TEST_F (StandaloneTest, WindowGoesBackToItsEditorsSizeWhenResizedFromOutside)
     {
         SCOPED_TRACE (delta);
         window->setSize (size.x + delta, size.y + delta);
-        EXPECT_TRUE (kf_test::pump_until ([&] { return window->getWidth() == size.x && window->getHeight() == size.y; }, 5000))
+        EXPECT_TRUE (kf_test::pump_until ([&] { return window->getWidth() == size.x && window->getHeight() == size.y; }))
             << window->getWidth() << " x " << window->getHeight();
     }
 

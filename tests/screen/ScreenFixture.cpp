@@ -96,6 +96,19 @@ bool Fixture::wait (std::function<bool (Layout const&)> const& condition, int ti
     return condition (last);
 }
 
+int Fixture::wait_for_either (std::vector<std::function<bool (Layout const&)>> const& states, int timeout_ms)
+{
+    auto const which = [&states] (Layout const& l) {
+        for (size_t i = 0; i < states.size(); ++i)
+            if (states[i] (l))
+                return (int) i;
+        return -1;
+    };
+
+    wait ([&which] (Layout const& l) { return which (l) >= 0; }, timeout_ms);
+    return which (last);
+}
+
 Item Fixture::need (Layout const& layout, juce::String const& text, juce::String const& kind)
 {
     auto const* item = layout.with_text (text, kind);
@@ -197,10 +210,12 @@ Item Fixture::menu_entry_in_view (std::function<bool (Item const&)> const& entry
 
 void Fixture::wait_out_menu_opening (juce::uint32 shown)
 {
+    // The menu's own guard is 250 ms; the rest covers the counter's rounding.
+    constexpr juce::uint32 menu_guard_ms = 300;
     auto const since = juce::Time::getMillisecondCounter() - shown;
 
-    if (since < 300)
-        juce::Thread::sleep ((int) (300 - since));
+    if (since < menu_guard_ms)
+        juce::Thread::sleep ((int) (menu_guard_ms - since));
 }
 
 void Fixture::turn_resonance_up()
@@ -279,6 +294,49 @@ bool Fixture::wait_for_name_field (int timeout_ms)
     auto const* focused = last.find ([] (Item const& i) { return i.has_flag ("focus"); });
     std::cerr << "no name field took the keys; modal: " << (dialog != nullptr ? dialog->kind + " \"" + dialog->text + "\"" : juce::String ("none"))
               << ", focus: " << (focused != nullptr ? focused->kind + " \"" + focused->name + "\"" : juce::String ("none")) << std::endl;
+    return false;
+}
+
+Item const* Fixture::field_with_keys (Layout const& layout)
+{
+    auto const* dialog = layout.modal();
+    juce::Rectangle<int> const within = dialog != nullptr ? dialog->bounds : juce::Rectangle<int>();
+
+    return layout.find ([&within] (Item const& i) {
+        return i.kind.contains ("TextEditor") && i.has_flag ("focus") && (within.isEmpty() || within.contains (i.bounds));
+    });
+}
+
+bool Fixture::type_into_field (juce::String const& text, Typing how)
+{
+    // Keys sent before a field holds them go to whatever held them before.
+    if (! wait ([] (Layout const& l) { return field_with_keys (l) != nullptr; }))
+    {
+        ADD_FAILURE() << "no text field took the keys for \"" << text << "\"";
+        return false;
+    }
+
+    auto const field = *field_with_keys (last);
+
+    // All of it selected, then taken away: an empty text leaves the field empty too.
+    if (how == Typing::replace)
+    {
+        session.key ("a", { "Control_L" });
+        session.key ("BackSpace");
+    }
+
+    session.type (text);
+    auto const shows = [&] (Layout const& l) {
+        auto const* now = l.find ([&field] (Item const& i) { return i.kind == field.kind && i.bounds == field.bounds; });
+        return now != nullptr && (how == Typing::replace ? now->text == text : now->text.endsWith (text));
+    };
+
+    if (wait (shows))
+        return true;
+
+    auto const* now = field_with_keys (last);
+    ADD_FAILURE() << "the field shows \"" << (now != nullptr ? now->text : juce::String ("(no field holds the keys)"))
+                  << "\", not the typed \"" << text << "\"";
     return false;
 }
 

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 namespace kf_screen
 {
@@ -31,8 +32,14 @@ public:
     // The application quits as the desktop quits it: a crash on the way out fails the test.
     void TearDown() override;
 
-    // Layouts until the condition holds; last keeps the one it ended on.
-    bool wait (std::function<bool (Layout const&)> const& condition, int timeout_ms = 20000);
+    // Layouts until the condition holds; last keeps the one it ended on. The bound only ends a
+    // test that went wrong (state_bound_ms): a check that something did NOT happen is made on
+    // one layout after the input instead (Session::layout), never on a wait that runs out.
+    bool wait (std::function<bool (Layout const&)> const& condition, int timeout_ms = state_bound_ms);
+    // Layouts until one of the states shows; its index, or -1 when none did within the bound.
+    // For a step that may take either of two ways (a question before a chooser, or the
+    // chooser at once): the step waits for whichever comes, never for a time.
+    int wait_for_either (std::vector<std::function<bool (Layout const&)>> const& states, int timeout_ms = state_bound_ms);
 
     // The showing item, copied; a failed expectation and an empty item when none shows.
     static Item need (Layout const& layout, juce::String const& text, juce::String const& kind);
@@ -47,8 +54,12 @@ public:
     // Follows a path of captions through a pop-up menu and its submenus: hovers each submenu's
     // item until the submenu shows, then clicks the last caption.
     void pick (juce::StringArray const& path);
-    // A menu takes no release within 250 ms of opening, on the application's clock, which only
-    // real time moves: what is left of 300 ms since the menu was seen open.
+    // JUCE's menu window ignores a release that comes within 250 ms of the window's making
+    // (MenuWindow::windowCreationTime, read from Time::getMillisecondCounter, the system's
+    // monotonic clock, which this process reads too) and then forgets the press. The menu was
+    // made before the layout that showed it, so `shown`, read after that layout, is later than
+    // its making: what is left of 300 ms since then is past the menu's guard however slowly the
+    // application runs. A time the application itself waits on, not a guess at its speed.
     static void wait_out_menu_opening (juce::uint32 shown);
     // The open menu's entry that matches, brought into the menu's view first with the wheel over
     // the menu, as a musician scrolls a long menu (an entry below its edge is listed at a place no
@@ -67,7 +78,22 @@ public:
     static bool name_field_takes_keys (Layout const& layout);
     // Waits until a dialog's name field takes the keys; when none does, saves the screen as
     // "name_field_missing" and says which dialog showed and what held the focus.
-    bool wait_for_name_field (int timeout_ms = 20000);
+    bool wait_for_name_field (int timeout_ms = state_bound_ms);
+    // The text field that holds the keys: inside the open dialog when one is open, else
+    // anywhere (a label's editor, a filter box); null when none does.
+    static Item const* field_with_keys (Layout const& layout);
+
+    // What typing does to what a field holds.
+    enum class Typing
+    {
+        replace,   // all of it selected and deleted first (Ctrl+A, BackSpace): the text takes its place
+        append     // the text goes in at the caret
+    };
+    // Types text into the text field that holds the keys, once the probe says one does, and
+    // waits until that field shows it (the whole field for replace, its end for append), so a
+    // Return after it answers with the text typed. A failed expectation and false when no
+    // field took the keys or the field never showed the text.
+    bool type_into_field (juce::String const& text, Typing how = Typing::replace);
 
     // Slot n's file, counted from 1 (none when the bank has not written it).
     juce::File slot_file (int n) const;

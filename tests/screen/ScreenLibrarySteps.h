@@ -129,7 +129,7 @@ inline void dialog_button (Fixture& f, juce::String const& text, bool closes = t
 
         return nullptr;
     };
-    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return in_dialog (l) != nullptr; }, 5000)) << "the dialog offers " << text;
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return in_dialog (l) != nullptr; })) << "the dialog offers " << text;
     f.last = f.session.settled();
     ASSERT_NE (in_dialog (f.last), nullptr);
     f.session.click (in_dialog (f.last)->centre());
@@ -155,14 +155,39 @@ inline juce::String dialog_text (Layout const& l)
     return text;
 }
 
-// The name asked for, typed over what the field holds, answered with Return.
+// The name asked for, typed over what the field holds once it holds the keys, answered with
+// Return once the field shows it.
 inline void answer_name (Fixture& f, juce::String const& name)
 {
-    ASSERT_TRUE (f.wait_for_name_field (5000)) << "the name field takes the keys";
-    f.session.key ("a", { "Control_L" });
-    f.session.type (name);
+    ASSERT_TRUE (f.wait_for_name_field()) << "the name field takes the keys";
+    ASSERT_TRUE (f.type_into_field (name));
     f.session.key ("Return");
     ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr; })) << "the dialog closed";
+}
+
+// After a click that asks first when the editor holds changes and otherwise goes on to the
+// device (Fetch, Upload): whichever comes, a question or a message at the device, is waited
+// for. Whether it asked.
+inline bool asks_or_sends (Fixture& f, size_t received_before)
+{
+    auto const asked = f.wait_for_either ({ [] (Layout const& l) { return l.modal() != nullptr; },
+                                            [&f, received_before] (Layout const&) { return f.device().received().size() > received_before; } });
+    EXPECT_GE (asked, 0) << "the click neither asked nor reached the device";
+    return asked == 0;
+}
+
+// The editor holds the device's patches, fetched when the device was found, which differ from
+// slot 1's: a Fetch (clicked after the device's record held received_before messages) asks first
+// whether to discard them, and the musician says Ok.
+inline void ok_to_discard (Fixture& f, size_t received_before)
+{
+    if (asks_or_sends (f, received_before) && dialog_text (f.last).contains ("Discard Changes"))
+    {
+        // Another question may follow at once (SHIFT-Fetch's): only this one has to close.
+        dialog_button (f, "Ok", false);
+        EXPECT_TRUE (f.wait ([] (Layout const& l) { return ! dialog_text (l).contains ("Discard Changes"); }))
+            << "the question closed";
+    }
 }
 
 // The file chooser titled title shows.
@@ -171,11 +196,21 @@ inline bool chooser_shows (Layout const& l, juce::String const& title)
     return l.with_name (title, "FileChooserDialogBox") != nullptr;
 }
 
+// After a click that opens the chooser titled title, perhaps after a question (the bar's
+// changes): whichever comes first is waited for. Whether the question came.
+inline bool asks_before_chooser (Fixture& f, juce::String const& title)
+{
+    auto const which = f.wait_for_either ({ [&title] (Layout const& l) { return l.modal() != nullptr && ! chooser_shows (l, title); },
+                                            [&title] (Layout const& l) { return chooser_shows (l, title); } });
+    EXPECT_GE (which, 0) << "neither a question nor the chooser \"" << title << "\" opened";
+    return which == 0;
+}
+
 // The file chooser titled title: a new file's name (no extension: the chooser adds it) typed into
 // its name box, then Return; or, with an empty name, its Cancel.
 inline void answer_chooser (Fixture& f, juce::String const& title, juce::String const& name)
 {
-    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return chooser_shows (l, title); }, 8000)) << "the chooser \"" << title << "\" opens";
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return chooser_shows (l, title); })) << "the chooser \"" << title << "\" opens";
     f.last = f.session.settled();
     f.session.save ("route_chooser_" + file_safe (title));
     auto const dialog = *f.last.with_name (title, "FileChooserDialogBox");
@@ -196,8 +231,7 @@ inline void answer_chooser (Fixture& f, juce::String const& title, juce::String 
 
         ASSERT_FALSE (box.bounds.isEmpty()) << "the chooser has a name box";
         f.session.click (box.centre());
-        f.session.key ("a", { "Control_L" });
-        f.session.type (name);
+        ASSERT_TRUE (f.type_into_field (name));
         f.session.key ("Return");
     }
 
@@ -210,7 +244,7 @@ inline void answer_chooser (Fixture& f, juce::String const& title, juce::String 
 inline void pick_in_chooser (Fixture& f, juce::String const& title, juce::String const& start, juce::String const& button)
 {
     ASSERT_TRUE (f.wait ([&] (Layout const& l) { return chooser_shows (l, title)
-                                                        && l.of_kind ("FileListComponent::ItemComponent") != nullptr; }, 8000))
+                                                        && l.of_kind ("FileListComponent::ItemComponent") != nullptr; }))
         << "the chooser \"" << title << "\" lists files";
     f.last = f.session.settled();
     f.session.save ("route_chooser_" + file_safe (title) + "_lists");
@@ -221,8 +255,10 @@ inline void pick_in_chooser (Fixture& f, juce::String const& title, juce::String
     for (auto const& row : f.last.find_all ([] (Item const& i) { return i.kind.contains ("FileListComponent::ItemComponent"); }))
     {
         f.session.click (row.centre());
+        // The click's effect shows on the next layout: the name box then names the row's file.
+        f.last = f.session.layout();
 
-        if (f.wait (box_shows, 1500))
+        if (box_shows (f.last))
             break;
     }
 
@@ -259,11 +295,10 @@ inline std::optional<juce::String> folder_count (Layout const& l, juce::String c
 // name field holds the first keys: the probe says so before a key goes), then Return.
 inline void type_in_chooser (Fixture& f, juce::String const& title, juce::String const& file_name)
 {
-    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return chooser_shows (l, title); }, 8000)) << "the chooser \"" << title << "\" opens";
-    ASSERT_TRUE (f.wait_for_name_field (5000)) << "the chooser's name field takes the first keys";
-    f.session.type (file_name);
-    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return l.with_text (file_name, "TextEditor") != nullptr; }, 5000))
-        << "the name field shows " << file_name;
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return chooser_shows (l, title); })) << "the chooser \"" << title << "\" opens";
+    ASSERT_TRUE (f.wait_for_name_field()) << "the chooser's name field takes the first keys";
+    ASSERT_TRUE (f.type_into_field (file_name, Fixture::Typing::append)) << "the name field shows " << file_name;
+    ASSERT_NE (f.last.with_text (file_name, "TextEditor"), nullptr) << "the name field shows " << file_name << " alone";
     f.session.stable_capture();
     f.session.save ("route_chooser_" + file_safe (title) + "_typed");
     f.session.key ("Return");
@@ -358,7 +393,7 @@ inline juce::String pick_other (Fixture& f, juce::String const& combo_name, juce
         auto const* c = l.with_name (combo_name, "gui::MultiCombo");
         return c != nullptr && c->text != combo.text && l.with_name (combo_name, "SelectionComponent") == nullptr
                && l.of_kind ("PopupMenu") == nullptr;
-    }, 5000)) << combo_name << " shows another entry";
+    })) << combo_name << " shows another entry";
 
     auto const* now = f.last.with_name (combo_name, "gui::MultiCombo");
     return now != nullptr ? now->text : juce::String();

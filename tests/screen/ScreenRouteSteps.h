@@ -67,7 +67,7 @@ inline bool title_is (Layout const& l, juce::String const& section, juce::String
 inline void expect_mark (Fixture& f, juce::String const& section, bool marked)
 {
     auto const shown = (marked ? "*" : "") + section;
-    EXPECT_TRUE (f.wait ([&] (Layout const& l) { return title_is (l, section, shown); }, 5000))
+    EXPECT_TRUE (f.wait ([&] (Layout const& l) { return title_is (l, section, shown); }))
         << section << "'s title should read \"" << shown << "\"";
 }
 
@@ -242,16 +242,7 @@ inline void save_section_preset (Fixture& f, juce::String const& section, juce::
     ASSERT_NE (empty, cells.end());
     f.session.click (empty->centre());
     ASSERT_TRUE (f.wait_for_name_field()) << "the name box takes the keys";
-    auto const words = juce::StringArray::fromTokens (name, " ", {});
-
-    for (int i = 0; i < words.size(); ++i)
-    {
-        if (i > 0)
-            f.session.key ("space");
-
-        f.session.type (words[i]);
-    }
-
+    ASSERT_TRUE (f.type_into_field (name, Fixture::Typing::append));
     f.press ("Ok");
     ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr; }));
 }

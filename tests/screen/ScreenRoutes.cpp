@@ -222,17 +222,22 @@ std::map<juce::String, juce::String> dials_of (Layout const& l, juce::String con
 
 void section_menu (Fixture& f, juce::String const& title, juce::StringArray const& path)
 {
+    // The section's own Opt, beside its title: a section inside it (a macro's "Dest A") has an
+    // Opt of its own, and the order of the two among the section's children is the order they
+    // were last brought to the front in.
     auto const opt_of = [&] (Layout const& l) -> Item const* {
         auto const* section = section_of (l, title);
 
         if (section == nullptr)
             return nullptr;
 
-        for (auto const& i : l.descendants (*section))
-            if (i.kind.contains ("Button") && i.text == "Opt")
-                return l.find ([&] (Item const& x) { return x.index == i.index; });
-
-        return nullptr;
+        auto const index = section->index;
+        return l.find ([&l, index] (Item const& i) {
+            if (! i.kind.contains ("Button") || i.text != "Opt")
+                return false;
+            auto const chain = l.ancestors (i);
+            return ! chain.empty() && chain.front().index == index;
+        });
     };
 
     ASSERT_TRUE (f.wait ([&] (Layout const& l) { return opt_of (l) != nullptr; })) << "no Opt in " << title;

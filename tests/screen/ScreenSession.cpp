@@ -117,6 +117,9 @@ bool Session::start_app()
     env.push_back ("DISPLAY=" + m_screen->display_name().toStdString());
     env.push_back ("KF_LAYOUT_PROBE=" + m_layout_file.getFullPathName().toStdString());
 
+    if (! given (random_seed_line))
+        env.push_back (random_seed_line);
+
     for (auto const& line : m_options.environment)
         env.push_back (line.toStdString());
 
@@ -223,7 +226,7 @@ Layout Session::layout()
     Layout parsed;
 
     if (! await_layout_file ([&] { parsed = Layout::parse (m_layout_file.loadFileAsString()); return parsed.sequence() >= wanted; },
-                             10000))
+                             state_bound_ms))
         return {};
 
     // For a look at what the test saw: KF_SCREEN_KEEP names a file for the last layout.
@@ -299,8 +302,8 @@ void Session::click (juce::Point<int> p, int button)
 
 void Session::drag (juce::Point<int> from, juce::Point<int> to, int steps)
 {
-    // A hand's pace: the application sees each step apart.
-    m_screen->drag (from, to, steps, [] { juce::Thread::sleep (20); });
+    // A hand's pace: the application has handled each step before the next comes.
+    m_screen->drag (from, to, steps, [this] { layout(); });
 }
 
 void Session::mouse_button (bool down)
@@ -331,6 +334,9 @@ juce::Image Session::capture()
 
 juce::Image Session::stable_capture (int timeout_ms)
 {
+    // A round trip first: what the server asked the application to draw, and what waits to be
+    // drawn, is drawn before the first picture.
+    layout();
     return m_screen->stable_capture (timeout_ms, [] { juce::Thread::sleep (100); });
 }
 

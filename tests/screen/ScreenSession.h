@@ -19,6 +19,18 @@
 namespace kf_screen
 {
 
+// The bound of a wait for a state that an idle machine reaches at once (a window shows, a value
+// changes, a file is written): the wait returns as soon as the state holds, so the bound only
+// ends a test that went wrong, and a loaded machine never outruns it.
+constexpr int state_bound_ms = 60000;
+
+// The seed the application's randomise draws from (KF_RANDOM_SEED) unless a test names its own:
+// the same steps draw the same values on every run. A randomise leaves about one value in ten
+// alone, and JUCE's generator draws nearly the same first values from any small seed: under
+// seeds 1 to 7 the first Rand All of Macro 1 leaves it as it was. Under this one every row that
+// randomises sees its values change at the first randomise.
+constexpr char const* random_seed_line = "KF_RANDOM_SEED=4242";
+
 // The emulated device a screen test runs beside the application (see ScreenDevice.h).
 enum class Device_Model { none, reruzov, zezozi };
 
@@ -60,13 +72,17 @@ public:
     juce::String last_end() const { return m_last_status == no_end ? juce::String() : describe_end (m_last_status); }
     bool last_run_crashed() const { return m_last_status != no_end && is_crash (m_last_status); }
 
-    // A fresh layout (after what is waiting to be drawn has been drawn).
+    // A fresh layout (after what is waiting to be drawn has been drawn). It is a round trip
+    // through the application: every input sent before has been handled, and so has every
+    // message that handling posted, and what those posted in turn (LayoutProbe.h). A check that
+    // something did NOT happen after an input is made on the layout that follows it; what a
+    // Timer does later is waited for as a state instead.
     Layout layout();
     // Layouts until two in a row show the windows at the same places (a window that grows or
     // moves has done so).
-    Layout settled (int timeout_ms = 20000);
+    Layout settled (int timeout_ms = state_bound_ms);
     // Layouts until the condition holds; the last one when it never did.
-    Layout wait_for (std::function<bool (Layout const&)> const& condition, int timeout_ms = 20000);
+    Layout wait_for (std::function<bool (Layout const&)> const& condition, int timeout_ms = state_bound_ms);
 
     // Real input.
     void move_to (juce::Point<int> p);

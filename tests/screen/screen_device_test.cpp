@@ -31,20 +31,6 @@ juce::String hex (Bytes const& b)
     return juce::String::toHexString (b.data(), (int) b.size());
 }
 
-// The editor holds the device's patches, fetched when the device was found, which differ from
-// slot 1's: a Fetch asks first whether to discard them, and the musician says Ok.
-void ok_to_discard (kf_screen::Fixture& f)
-{
-    if (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 3000)
-        && steps::dialog_text (f.last).contains ("Discard Changes"))
-    {
-        // Another question may follow at once (SHIFT-Fetch's): only this one has to close.
-        steps::dialog_button (f, "Ok", false);
-        EXPECT_TRUE (f.wait ([] (Layout const& l) { return ! steps::dialog_text (l).contains ("Discard Changes"); }))
-            << "the question closed";
-    }
-}
-
 class ScreenDeviceTest : public kf_screen::Fixture
 {
 public:
@@ -64,7 +50,7 @@ protected:
     bool dial_shows (double value)
     {
         return wait ([value] (Layout const& l) { auto const* d = l.with_name ("Cutoff", "MySlider");
-                                                 return d != nullptr && d->text.getDoubleValue() == value; }, 8000);
+                                                 return d != nullptr && d->text.getDoubleValue() == value; });
     }
 
     // The device's record, for a failure's message.
@@ -108,7 +94,7 @@ TEST_F (ScreenZezoziTest, is_found_once_the_mode_is_zezozi)
 
     ASSERT_FALSE (steps::settings_control (*this, "Mode", "gui::MultiCombo").bounds.isEmpty());
     ASSERT_EQ (steps::pick_other (*this, "Mode", "Zezozi"), "Zezozi");
-    ASSERT_TRUE (wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Please restart"); }, 5000));
+    ASSERT_TRUE (wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Please restart"); }));
     steps::dialog_button (*this, "OK");
     device().clear_received();
     restart();
@@ -149,7 +135,7 @@ TEST_F (ScreenDeviceTest, the_cutoff_dial_reaches_the_device_and_follows_it)
         auto const before = dial.text.getDoubleValue();
         route.act (*this, dial);
         ASSERT_TRUE (wait ([before] (Layout const& l) { auto const* d = l.with_name ("Cutoff", "MySlider");
-                                                        return d != nullptr && d->text.getDoubleValue() != before; }, 8000))
+                                                        return d != nullptr && d->text.getDoubleValue() != before; }))
             << "the dial moved";
         last = session.settled();
         auto const shown = (int) last.with_name ("Cutoff", "MySlider")->text.getDoubleValue();
@@ -180,8 +166,9 @@ TEST_F (ScreenDeviceTest, fetch_brings_the_device_patch_to_the_editor)
     device().set_current_patch (0, EmulatedDevice::patch_image ("Fetched", 99));
     device().clear_received();
     cutoff_dial();
+    auto const received = device().received().size();
     steps::bar_click (*this, "Fetch");
-    ok_to_discard (*this);
+    steps::ok_to_discard (*this, received);
 
     Bytes const request = header + Bytes { 0x40, 0x00, 0xF7 };
     EXPECT_TRUE (device_got (request)) << "expected " << hex (request) << ", the device got:\n" << record();
@@ -198,8 +185,9 @@ TEST_F (ScreenDeviceTest, upload_stores_the_patch_in_the_device_slot)
 {
     ASSERT_TRUE (device_got (EmulatedDevice::identity_request()));
     device().set_current_patch (0, EmulatedDevice::patch_image ("Fetched", 99));
+    auto const received = device().received().size();
     steps::bar_click (*this, "Fetch");
-    ok_to_discard (*this);
+    steps::ok_to_discard (*this, received);
     ASSERT_TRUE (dial_shows (99));
     // The full bar, with its Upload box, shows beside Faves.
     press ("Full");
@@ -208,7 +196,7 @@ TEST_F (ScreenDeviceTest, upload_stores_the_patch_in_the_device_slot)
     device().clear_received();
     steps::bar_click (*this, "Upload");
 
-    if (wait ([] (Layout const& l) { return l.modal() != nullptr; }, 3000))
+    if (steps::asks_or_sends (*this, 0))
     {
         session.save ("device_upload_asks");
         EXPECT_TRUE (steps::dialog_text (last).contains ("overwrite patch 3 on Reruzov")) << steps::dialog_text (last);

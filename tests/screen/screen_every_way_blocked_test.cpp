@@ -59,13 +59,24 @@ protected:
 
     void right_click (juce::String const& dial) { session.click (centre_of (dial), 3); }
 
-    // Two clicks at a hand's pace: the application handles the first (a grid closing on it)
-    // before the second comes.
-    void double_click (juce::String const& dial)
+    // When the second click of a double-click comes.
+    enum class Second_Click
+    {
+        at_once,             // straight after the first, well within the double-click time
+        after_first_handled  // once the application has handled the first (a blocker closing on
+                             // it) and what that posted: on a loaded machine that may be later
+                             // than the double-click time, and the second press is then a click
+                             // of its own, which must change nothing either
+    };
+
+    void double_click (juce::String const& dial, Second_Click second)
     {
         auto const at = centre_of (dial);
         session.click (at);
-        juce::Thread::sleep (120);
+
+        if (second == Second_Click::after_first_handled)
+            session.layout();
+
         session.click (at);
     }
 
@@ -113,7 +124,7 @@ TEST_P (ScreenEveryWayBlockedTest, ARightClickOrADoubleClickActsOnlyWhereTheMous
     if (! is_open (last))
         open();
 
-    double_click ("Cutoff");
+    double_click ("Cutoff", Second_Click::after_first_handled);
     expect_unchanged (before, "a double-click on Cutoff");
 
     if (! is_open (last))
@@ -136,8 +147,8 @@ TEST_P (ScreenEveryWayBlockedTest, ARightClickOrADoubleClickActsOnlyWhereTheMous
     session.key ("Escape");
     ASSERT_TRUE (wait ([] (Layout const& l) { return ! menu_shows (l); }));
 
-    double_click ("Cutoff");
-    EXPECT_TRUE (wait ([this] (Layout const&) { return slider_value ("Cutoff") == 0.0; }, 5000)) << "the double-click resets Cutoff";
+    double_click ("Cutoff", Second_Click::at_once);
+    EXPECT_TRUE (wait ([this] (Layout const&) { return slider_value ("Cutoff") == 0.0; })) << "the double-click resets Cutoff";
     EXPECT_TRUE (wait ([] (Layout const& l) { return marked (l, "Filter"); })) << "the Filter shows the mark";
 }
 
@@ -238,7 +249,7 @@ TEST_P (ScreenNameEditorBlockedTest, TheClickThatClosesAGridOpensNoNameEditor)
 
     click_slowly (name.centre());
     ASSERT_TRUE (wait ([this] (Layout const& l) { return ! grid_open (l); })) << "the press closes the grid";
-    juce::Thread::sleep (300);
+    // The release came before the probe's request: the layout shows what it did, and what it posted.
     last = session.settled();
     session.save (juce::String ("name_editor_blocked_") + the_case().name);
     EXPECT_FALSE (editing (last, name)) << "no editor opens";
@@ -370,7 +381,7 @@ TEST_P (ScreenPlayBlockedTest, TheClickThatClosesAGridPlaysNoNote)
     device().clear_received();
     click_slowly (at);
     ASSERT_TRUE (wait ([] (Layout const& l) { return ! grid_open (l); })) << "the press closes the grid";
-    juce::Thread::sleep (300);
+    // The release came before the probe's request: the picture shows what it drew.
     auto const after = session.stable_capture();
     session.save (juce::String ("play_blocked_") + the_case().name);
     EXPECT_EQ (notes_on (device_received()), 0) << "no note reaches the device";
@@ -378,16 +389,16 @@ TEST_P (ScreenPlayBlockedTest, TheClickThatClosesAGridPlaysNoNote)
 
     // Nor does a drag across the keys that began with that press.
     ASSERT_NO_FATAL_FAILURE (Blocker_Fixture::open (Blocker::grid, view_combo));
-    device().clear_received();
     session.drag (at, at - juce::Point<int> (160, 0));
     ASSERT_TRUE (wait ([] (Layout const& l) { return ! grid_open (l); })) << "the press closes the grid";
-    juce::Thread::sleep (300);
     session.save (juce::String ("play_blocked_drag_") + the_case().name);
     EXPECT_EQ (notes_on (device_received()), 0) << "the drag plays no note";
 
-    device().clear_received();
+    // The application sends its notes in order: a note the blocked press or drag had sent would
+    // reach the device before this click's, so the record then holds this one note alone.
     click_slowly (at);
-    EXPECT_TRUE (device_wait ([] (auto const& got) { return notes_on (got) == 1; })) << "with no grid open, the click plays its note";
+    EXPECT_TRUE (device_wait ([] (auto const& got) { return notes_on (got) >= 1; })) << "with no grid open, the click plays its note";
+    EXPECT_EQ (notes_on (device_received()), 1) << "the blocked press and drag played no note, not even late";
 
     device().clear_received();
     session.drag (at, at - juce::Point<int> (160, 0));

@@ -134,7 +134,8 @@ TEST_F (ScreenFlawsTest, PerformRangeCaptionsBreakOnlyBetweenWords)
         auto const item_of = [&] (Layout const& l) {
             return l.find ([&] (Item const& i) { return i.kind.contains ("PopupMenu") && path[step] (i.text); });
         };
-        auto const shown = wait ([&] (Layout const& l) { return item_of (l) != nullptr; }, 8000);
+        auto const shown = wait ([&] (Layout const& l) { return item_of (l) != nullptr; });
+        auto const opened = juce::Time::getMillisecondCounter();
 
         if (! shown)
         {
@@ -144,14 +145,17 @@ TEST_F (ScreenFlawsTest, PerformRangeCaptionsBreakOnlyBetweenWords)
             FAIL() << "menu step " << step << " not found among: " << texts.joinIntoString (" | ");
         }
 
+        // A submenu opens once the pointer has rested on its item; the next step waits for it.
         last = session.settled();
         auto const at = item_of (last)->centre();
         session.move_to (at.translated (-6, 0));
-        juce::Thread::sleep (300);
         session.move_to (at);
 
         if (step + 1 == path.size())
+        {
+            wait_out_menu_opening (opened);
             session.click (at);
+        }
     }
 
     ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("PopupMenu") == nullptr; }));
@@ -320,11 +324,16 @@ TEST_F (ScreenFlawsTest, DrumPadsAtRestDoNotLookHeld)
         return kf_screen::dominant_colour (image, pad.bounds.reduced (pad.bounds.getWidth() / 4, pad.bounds.getHeight() / 4))
             .getPerceivedBrightness();
     };
-    // Each pad's darkest and brightest look over a second and a half.
-    auto const looks = [&] (juce::String const& shot) {
+    // Each pad's darkest and brightest look over eight pictures a hand's glance apart (about a
+    // second and a half), and on until the pulsing pad has been seen pulse: an application
+    // that a loaded machine starves draws its frames late, never not at all.
+    constexpr float pulse = 0.03f;
+    auto const looks = [&] (juce::String const& shot, size_t pulsing) {
         std::vector<juce::Range<float>> seen (pads.size());
+        auto const end = juce::Time::getMillisecondCounter() + (juce::uint32) kf_screen::state_bound_ms;
 
-        for (int k = 0; k < 8; ++k, juce::Thread::sleep (180))
+        for (int k = 0; k < 8 || (seen[pulsing].getLength() <= pulse && juce::Time::getMillisecondCounter() < end);
+             ++k, juce::Thread::sleep (180))
         {
             auto const image = session.capture();
             for (size_t p = 0; p < pads.size(); ++p)
@@ -339,21 +348,26 @@ TEST_F (ScreenFlawsTest, DrumPadsAtRestDoNotLookHeld)
         return seen;
     };
 
-    auto const rest = looks ("drum_pads_rest");
+    auto const rest = looks ("drum_pads_rest", 0);
     // Drum 1 and Drum 2 share their colour, as do Drum 3 and Drum 4.
     EXPECT_LE (rest[1].getLength(), 0.02f) << "Drum 2 rests";
     EXPECT_LE (rest[2].getLength(), 0.02f) << "Drum 3 rests";
     EXPECT_LE (rest[3].getLength(), 0.02f) << "Drum 4 rests";
-    EXPECT_GT (rest[0].getLength(), 0.03f) << "Drum 1, the current pad, pulses";
+    EXPECT_GT (rest[0].getLength(), pulse) << "Drum 1, the current pad, pulses";
     EXPECT_LE (rest[0].getEnd(), rest[1].getEnd() + 0.03f) << "the current pad is drawn no brighter than at rest";
 
     session.click (pads[1].centre());
-    last = session.settled();
-    juce::Thread::sleep (300);
-    auto const after = looks ("drum_pads_after_press");
+    // The press's own flash (Drum 2 drawn pressed) and Drum 1's last pulse end on frames of their
+    // own: both pads at a resting brightness once is waited for, then the pads are watched. A pad
+    // that kept a held look would never get there, and the watch after shows it.
+    wait ([&] (Layout const&) {
+        auto const image = session.capture();
+        return std::abs (brightness (image, pads[0]) - rest[1].getStart()) <= pulse && brightness (image, pads[1]) <= rest[1].getEnd() + pulse;
+    });
+    auto const after = looks ("drum_pads_after_press", 1);
     EXPECT_LE (after[0].getLength(), 0.02f) << "Drum 1 rests once another pad was pressed";
     EXPECT_NEAR (after[0].getStart(), rest[1].getStart(), 0.03f) << "in its resting colour";
-    EXPECT_GT (after[1].getLength(), 0.03f) << "Drum 2 carries the mark";
+    EXPECT_GT (after[1].getLength(), pulse) << "Drum 2 carries the mark";
     EXPECT_LE (after[1].getEnd(), rest[1].getEnd() + 0.03f);
 }
 
@@ -377,7 +391,7 @@ TEST_F (ScreenFlawsTest, UpKeyOverAKnobWorksWhateverButtonWasClickedLast)
         auto const before = value_of ("Res");
         session.move_to (res.centre());
         session.key ("Up");
-        EXPECT_TRUE (wait ([&] (Layout const&) { return value_of ("Res") == before + 1.0; }, 5000))
+        EXPECT_TRUE (wait ([&] (Layout const&) { return value_of ("Res") == before + 1.0; }))
             << "Res stays at " << before << " " << when;
     };
 

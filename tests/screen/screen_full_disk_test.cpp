@@ -77,7 +77,7 @@ TEST_F (ScreenFullDiskTest, SaveBankOntoAFullDiskSaysWhyAndKeepsTheBank)
     kf_screen::open_page (*this, "Faves");
     steps::bar_click (*this, "Save Bank");
     // A whole path typed takes the chooser into its folder with the name kept: Return saves.
-    ASSERT_TRUE (wait ([] (Layout const& l) { return steps::chooser_shows (l, "Save Bank"); }, 8000));
+    ASSERT_TRUE (wait ([] (Layout const& l) { return steps::chooser_shows (l, "Save Bank"); }));
     last = session.settled();
     auto const dialog = *last.with_name ("Save Bank", "FileChooserDialogBox");
 
@@ -85,17 +85,16 @@ TEST_F (ScreenFullDiskTest, SaveBankOntoAFullDiskSaysWhyAndKeepsTheBank)
         if (i.kind.contains ("TextEditor"))
             session.click (i.centre());
 
-    session.key ("a", { "Control_L" });
-    session.type (bank.getFullPathName());
+    ASSERT_TRUE (type_into_field (bank.getFullPathName()));
     session.key ("Return");
-    ASSERT_TRUE (wait ([&] (Layout const& l) { return steps::chooser_shows (l, "Save Bank") && l.with_text ("bank1.xml", "TextEditor") != nullptr; }, 8000));
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return steps::chooser_shows (l, "Save Bank") && l.with_text ("bank1.xml", "TextEditor") != nullptr; }));
     session.key ("Return");
 
     // The chooser asks before it replaces a file.
-    ASSERT_TRUE (wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("already"); }, 10000)) << steps::dialog_text (last);
+    ASSERT_TRUE (wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("already"); })) << steps::dialog_text (last);
     steps::dialog_button (*this, "Overwrite", false);
 
-    ASSERT_TRUE (wait ([] (Layout const& l) { return steps::dialog_text (l).startsWith ("Cannot open for writing"); }, 10000))
+    ASSERT_TRUE (wait ([] (Layout const& l) { return steps::dialog_text (l).startsWith ("Cannot open for writing"); }))
         << "the failure is said: " << steps::dialog_text (last);
     EXPECT_TRUE (steps::dialog_text (last).contains (bank.getFullPathName())) << steps::dialog_text (last);
     EXPECT_TRUE (steps::dialog_text (last).contains ("No space left on device")) << steps::dialog_text (last);

@@ -89,7 +89,7 @@ TEST_P (ScreenKeysBlockedTest, AKeyTurnsNoDialTheMouseCannotTurn)
     last = session.settled();
     session.move_to (dial.centre());
     press_key();
-    EXPECT_TRUE (wait ([&] (Layout const&) { return slider_value (c.dial) == before + c.step; }, 5000))
+    EXPECT_TRUE (wait ([&] (Layout const&) { return slider_value (c.dial) == before + c.step; }))
         << c.dial << " stays at " << before << " once nothing blocks it";
     EXPECT_TRUE (wait ([this] (Layout const& l) { return marked (l); })) << "its section shows the mark";
 }

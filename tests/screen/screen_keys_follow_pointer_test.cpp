@@ -152,7 +152,7 @@ TEST_P (ScreenKeysFollowPointerTest, UpActsOnlyUnderThePointerAfterAGridCloses)
     auto const res = kf_screen::Fixture::need_named (last, "Res", "MySlider");
     session.move_to (res.centre());
     session.key ("Up");
-    EXPECT_TRUE (wait ([&] (Layout const&) { return slider_value ("Res") == res_before + 1; }, 5000)) << "Res turns under the pointer";
+    EXPECT_TRUE (wait ([&] (Layout const&) { return slider_value ("Res") == res_before + 1; })) << "Res turns under the pointer";
     EXPECT_TRUE (wait ([] (Layout const& l) { return kf_screen::section_marked (l, "Filter"); })) << "the Filter shows the mark";
     EXPECT_EQ (wave_text(), wave_before) << "Wave stays";
 }

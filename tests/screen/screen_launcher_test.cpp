@@ -68,8 +68,12 @@ protected:
     // The handler's process number once it has written it (0 when it never did).
     pid_t await_handler()
     {
-        for (int i = 0; i < 500 && ! pid_file().loadFileAsString().endsWith ("\n"); ++i)
-            juce::Thread::sleep (10);   // the handler is a process of its own; nothing to fake
+        // The handler is a process of its own (nothing to fake): its line is waited for by the
+        // clock, with the bound of every state the test waits for.
+        auto const end = juce::Time::getMillisecondCounter() + (juce::uint32) kf_screen::state_bound_ms;
+
+        while (! pid_file().loadFileAsString().endsWith ("\n") && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (10);
 
         auto const line = pid_file().loadFileAsString().trim();
         m_handler = (pid_t) line.upToFirstOccurrenceOf (" ", false, false).getIntValue();
@@ -90,7 +94,7 @@ protected:
     {
         open_settings();
         press (button, "TextButton");
-        ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; }, 5000)) << "\"" << button << "\" answers";
+        ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; })) << "\"" << button << "\" answers";
         EXPECT_EQ (last.modal()->name, title);
         last = session.settled();
         session.save (name);

@@ -88,20 +88,6 @@ protected:
         session.save (name);
     }
 
-    // Text typed key by key, with the keys' own names for what is not a letter or a digit.
-    void type_text (juce::String const& text)
-    {
-        for (auto c : text)
-        {
-            auto const named = c == '/' ? "slash" : c == '.' ? "period" : c == '-' ? "minus" : c == ' ' ? "space" : c == '_' ? "underscore" : nullptr;
-
-            if (named == nullptr)
-                session.type (juce::String::charToString (c));
-            else
-                session.key (named, c == '_' ? juce::StringArray { "Shift_L" } : juce::StringArray {});
-        }
-    }
-
     // Slot 1 in the result grid of Browse.
     static bool lists_slot_1 (Layout const& l) { return ! cell_of (l, "Presets", 1).bounds.isEmpty(); }
 
@@ -135,10 +121,10 @@ TEST_F (ScreenLibraryListsTest, BrowseFilteredByACategoryListsAPatchStoredIntoIt
     auto const before = slot_files();
     ASSERT_TRUE (wait ([] (Layout const& l) { return bar_button (l, "Store") != nullptr; }));
     session.click (bar_button (last, "Store")->centre());
-    ASSERT_TRUE (wait ([&] (Layout const&) { return slot_files().at (1) != before.at (1); }, 5000)) << "Store writes slot 1";
+    ASSERT_TRUE (wait ([&] (Layout const&) { return slot_files().at (1) != before.at (1); })) << "Store writes slot 1";
     ASSERT_TRUE (slot_file (1).loadFileAsString().isNotEmpty());
 
-    EXPECT_TRUE (wait (lists_slot_1, 5000)) << "the list shows the patch stored into \"" << category << "\"";
+    EXPECT_TRUE (wait (lists_slot_1)) << "the list shows the patch stored into \"" << category << "\"";
     auto const* shown = in_browser (last, "Category", "gui::MultiCombo");
     EXPECT_EQ (shown != nullptr ? shown->text : juce::String(), category) << "the filter stays";
     shoot ("library_browse_category_stored");
@@ -148,7 +134,7 @@ TEST_F (ScreenLibraryListsTest, BrowseFilteredByACategoryListsAPatchStoredIntoIt
     auto const again = in_browser (last, "Category", "gui::MultiCombo");
     ASSERT_NE (again, nullptr);
     ASSERT_EQ (pick_in_combo (*again, category), category);
-    EXPECT_TRUE (wait (lists_slot_1, 5000)) << "after a restart, \"" << category << "\" lists slot 1";
+    EXPECT_TRUE (wait (lists_slot_1)) << "after a restart, \"" << category << "\" lists slot 1";
     shoot ("library_browse_category_after_restart");
 }
 
@@ -191,27 +177,26 @@ TEST_F (ScreenLibraryListsTest, EveryNameBoxOpensWithTheKeysInItsNameField)
     {
         SCOPED_TRACE (c.what);
         c.open();
-        ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; }, 5000)) << "the box opens";
-        EXPECT_TRUE (wait_for_name_field (5000)) << "its name field takes the keys";
+        ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; })) << "the box opens";
+        EXPECT_TRUE (wait_for_name_field()) << "its name field takes the keys";
 
         shoot ("library_name_box_" + juce::String ((int) (&c - cases)));
-        session.key ("a", { "Control_L" });
-        type_text (c.name);
+        ASSERT_TRUE (type_into_field (c.name));
         session.key ("Return");
-        ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() == nullptr || l.modal()->kind.contains ("AlertWindow"); }, 5000))
+        ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() == nullptr || l.modal()->kind.contains ("AlertWindow"); }))
             << "Return ends the box";
 
         // A bank saved says so; Return takes the word away.
         if (c.says_saved)
         {
-            ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr && l.modal()->kind.contains ("AlertWindow"); }, 5000));
+            ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr && l.modal()->kind.contains ("AlertWindow"); }));
             shoot ("library_name_box_" + juce::String ((int) (&c - cases)) + "_saved");
             session.key ("Return");
-            ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() == nullptr; }, 5000));
+            ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() == nullptr; }));
         }
 
         ASSERT_EQ (last.modal(), nullptr) << "Return ends the box";
-        EXPECT_TRUE (wait ([&c] (Layout const&) { return c.stored(); }, 5000)) << "stored under \"" << c.name << "\"";
+        EXPECT_TRUE (wait ([&c] (Layout const&) { return c.stored(); })) << "stored under \"" << c.name << "\"";
     }
 
     restart();
@@ -233,7 +218,7 @@ TEST_F (ScreenLibraryListsTest, StorageFoldersShowTheCountsOfTheScanThatEnded)
     // Copies of the bank's own slot files, each a patch of its own name.
     auto const folder = session.home().getChildFile ("New_Patches");
     ASSERT_TRUE (folder.createDirectory().wasOk());
-    ASSERT_TRUE (wait ([this] (Layout const&) { return slot_file (64).existsAsFile(); }, 10000));
+    ASSERT_TRUE (wait ([this] (Layout const&) { return slot_file (64).existsAsFile(); }));
 
     for (int n = 1; n <= 64; ++n)
         ASSERT_TRUE (slot_file (n).copyFileTo (folder.getChildFile ("Copy_" + juce::String (n) + ".xml")));
@@ -246,41 +231,40 @@ TEST_F (ScreenLibraryListsTest, StorageFoldersShowTheCountsOfTheScanThatEnded)
 
     // "+": the folder typed into the chooser's name field, Return goes into it, Open takes it.
     press ("+");
-    ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; }, 5000));
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; }));
     auto const fields = last.find_all ([&] (Item const& i) { return i.kind.contains ("TextEditor") && last.modal()->bounds.contains (i.bounds); });
     ASSERT_FALSE (fields.empty());
     session.click (fields.back().centre());
-    session.key ("a", { "Control_L" });
-    type_text (folder.getFullPathName());
+    ASSERT_TRUE (type_into_field (folder.getFullPathName()));
     session.key ("Return");
-    ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_text (folder.getFullPathName(), "ComboBox") != nullptr; }, 5000))
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return l.with_text (folder.getFullPathName(), "ComboBox") != nullptr; }))
         << "the chooser is in the folder";
     press ("Open");
-    ASSERT_TRUE (wait ([&] (Layout const& l) { return folder_count (l, folder.getFullPathName()).has_value(); }, 5000))
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return folder_count (l, folder.getFullPathName()).has_value(); }))
         << "the folder is listed";
 
     press ("Scan");
     auto const path = folder.getFullPathName();
     auto const scanned = [&path] (Layout const& l) { auto const c = folder_count (l, path); return c && c->containsOnly ("0123456789") && c->isNotEmpty(); };
-    EXPECT_TRUE (wait (scanned, 30000)) << "the count of the scan that ended";
+    EXPECT_TRUE (wait (scanned)) << "the count of the scan that ended";
     auto const first = *folder_count (last, path);
     shoot ("library_storage_scanned");
     EXPECT_NE (first, "0") << "the folder's patches are counted";
 
     press ("Scan");
-    EXPECT_TRUE (wait (scanned, 30000));
+    EXPECT_TRUE (wait (scanned));
     EXPECT_EQ (*folder_count (last, path), first) << "a second Scan shows what the first showed";
 
     restart();
     open_browse();
     press ("Internal");
     press ("DB");
-    EXPECT_TRUE (wait ([&] (Layout const& l) { return folder_count (l, path) == std::optional<juce::String> (first); }, 5000))
+    EXPECT_TRUE (wait ([&] (Layout const& l) { return folder_count (l, path) == std::optional<juce::String> (first); }))
         << "the count comes back after a restart";
 
     ASSERT_TRUE (folder.moveFileTo (session.home().getChildFile ("Moved Away")));
     press ("Scan");
-    EXPECT_TRUE (wait ([&path] (Layout const& l) { return folder_count (l, path) == std::optional<juce::String> ("0"); }, 30000))
+    EXPECT_TRUE (wait ([&path] (Layout const& l) { return folder_count (l, path) == std::optional<juce::String> ("0"); }))
         << "a folder moved away reads 0 once scanned";
     shoot ("library_storage_moved_away");
 }
@@ -316,13 +300,13 @@ TEST_F (ScreenLibraryListsTest, AuditionNameBoxIsEmptyAndTheSearchStaysWithItsSo
     ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text ("Storage", "Button") != nullptr; }));
     auto const search = need_named (last, "Filter", "MyLabel");
     session.click (search.centre());
-    session.type ("zzq");
+    ASSERT_TRUE (type_into_field ("zzq"));
     session.key ("Return");
     ASSERT_TRUE (wait ([] (Layout const& l) { auto const* f = l.with_name ("Filter", "MyLabel"); return f != nullptr && f->text == "zzq"; }));
 
     press ("Storage");   // back to Internal
     ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text ("Internal", "Button") != nullptr; }));
-    EXPECT_TRUE (wait (lists_slot_1, 5000)) << "Internal lists the bank's patches";
+    EXPECT_TRUE (wait (lists_slot_1)) << "Internal lists the bank's patches";
     EXPECT_EQ (need_named (last, "Filter", "MyLabel").text, "") << "Internal's own search";
     shoot ("library_internal_after_storage_search");
 

@@ -80,13 +80,13 @@ protected:
     }
 
     // The value a slider item shows once the layout shows it other than before (before when it
-    // stays, after a wait).
+    // never changed within the bound).
     double value_after (Item const& slider, double before)
     {
         wait ([&] (Layout const& l) {
             auto const* s = l.find ([&] (Item const& i) { return i.kind == slider.kind && i.bounds == slider.bounds; });
             return s != nullptr && s->text.getDoubleValue() != before;
-        }, 3000);
+        });
         last = session.layout();
         auto const* s = last.find ([&] (Item const& i) { return i.kind == slider.kind && i.bounds == slider.bounds; });
         return s != nullptr ? s->text.getDoubleValue() : before;
@@ -345,7 +345,7 @@ TEST_F (ScreenWalkTest, AVMacroMoveMarksItsDestinationsSection)
     notch (knob.centre(), true, false);
     notch (knob.centre(), true, false);
 
-    EXPECT_TRUE (wait ([&] (Layout const& l) { auto const* f = l.find (is_filter); return f != nullptr && f->text == "*Filter"; }, 5000))
+    EXPECT_TRUE (wait ([&] (Layout const& l) { auto const* f = l.find (is_filter); return f != nullptr && f->text == "*Filter"; }))
         << "the Filter reads \"" << last.find (is_filter)->text << "\"";
     EXPECT_NE (slider_value ("Cutoff"), cutoff_before) << "the macro moved the cutoff";
     session.move_to ({ 2, 2 });
@@ -403,12 +403,7 @@ TEST_F (ScreenMonitorTest, RowsCountFromOneAsTheSavedFileDoes)
 
     press ("Save Output");
     auto const file = session.home().getChildFile ("Documents").getChildFile ("midi_mon.txt");
-    auto const deadline = juce::Time::getMillisecondCounter() + 10000;
-
-    while (! file.existsAsFile() && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (50);
-
-    ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
+    ASSERT_TRUE (wait ([&file] (Layout const&) { return file.existsAsFile(); })) << file.getFullPathName();
     juce::StringArray lines;
     lines.addLines (file.loadFileAsString());
     lines.removeEmptyStrings();

@@ -159,9 +159,10 @@ TEST_F (ScreenOrganiserTest, AShiftDragOfAHighlightedRangeAsksBeforeItReplacesTh
     session.move_to (from);
     session.mouse_button (true);
 
+    // A hand's pace: the application has handled each step before the next comes.
     for (int i = 1; i <= 8; ++i)
     {
-        juce::Thread::sleep (20);
+        session.layout();
         session.move_to (from + (onto - from) * i / 8);
     }
 
@@ -170,7 +171,7 @@ TEST_F (ScreenOrganiserTest, AShiftDragOfAHighlightedRangeAsksBeforeItReplacesTh
     session.mouse_button (false);
     session.hold ({ "Shift_L" }, false);
 
-    ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; }, 5000)) << "the drop asks first";
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; })) << "the drop asks first";
     auto const box = *last.modal();
     auto const texts = last.descendants (box);
     auto const dash = juce::String::charToString (0x2013);
@@ -243,7 +244,7 @@ TEST_F (ScreenOrganiserTest, ADragOntoASlotWhoseFileCannotBeWrittenMovesNothing)
         session.drag (cell_of (layout, "Org", 3).centre(), cell_of (layout, "Org", 6).centre());
     }
 
-    ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; }, 5000)) << "the failure is said";
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; })) << "the failure is said";
     EXPECT_EQ (last.modal()->name, "Cannot Store");
     session.stable_capture();
     session.save ("organiser_drag_failed_alert");

@@ -150,7 +150,7 @@ TEST_F (ScreenPatchBarTest, StoreToLeftInFavesEndsAndThePickThenLoads)
     session.click (sixth.centre());
 
     // The edit is asked about before the pick replaces it (a waiting Store To would store).
-    ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; }, 5000)) << "the pick asks before it replaces the edit";
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; })) << "the pick asks before it replaces the edit";
     EXPECT_TRUE (last.modal()->name.startsWith ("Discard Changes")) << last.modal()->name;
     shoot ("store_to_ended_pick_asks");
     auto const box = *last.modal();
@@ -194,8 +194,7 @@ TEST_F (ScreenPatchBarTest, TheOpenBrowseGridNamesTheStoredSlotAtOnce)
     session.hold ({ "Shift_L" }, false);
     // Keys typed before the dialog's name field holds the focus would go to the window below.
     ASSERT_TRUE (wait_for_name_field()) << "the name field takes the keys";
-    session.key ("a", { "Control_L" });
-    session.type ("Dusk");
+    ASSERT_TRUE (type_into_field ("Dusk"));
     session.key ("Return");
     ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() == nullptr; }));
 
@@ -226,7 +225,7 @@ TEST_F (ScreenPatchBarTest, ACancelledShiftStoreToLeavesTheBarOnTheCurrentSlot)
                                               return b != nullptr && b->has_flag ("on"); }));
 
     pick_in_patch_list (9);
-    ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; }, 5000)) << "the name is asked for";
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; })) << "the name is asked for";
     shoot ("store_to_rename_asks");
     auto const box = *last.modal();
     auto const inside = last.descendants (box);
@@ -239,7 +238,7 @@ TEST_F (ScreenPatchBarTest, ACancelledShiftStoreToLeavesTheBarOnTheCurrentSlot)
     EXPECT_TRUE (wait ([] (Layout const& l) {
         auto const* b = bar_button (l, "Store To");
         return names_slot (l, 7) && b != nullptr && ! b->has_flag ("on");
-    }, 5000)) << "the list shows \"" << (last.with_name ("PresetNames", "gui::MultiCombo") != nullptr
+    })) << "the list shows \"" << (last.with_name ("PresetNames", "gui::MultiCombo") != nullptr
                                              ? last.with_name ("PresetNames", "gui::MultiCombo")->text : juce::String())
               << "\"";
     shoot ("store_to_cancelled_bar_on_slot_7");
@@ -249,7 +248,7 @@ TEST_F (ScreenPatchBarTest, ACancelledShiftStoreToLeavesTheBarOnTheCurrentSlot)
     ASSERT_EQ (before.size(), 64u);
     ASSERT_TRUE (wait ([] (Layout const& l) { return bar_button (l, "Store") != nullptr; }));
     session.click (bar_button (last, "Store")->centre());
-    EXPECT_TRUE (wait ([&] (Layout const&) { return slot_files().at (7) != before.at (7); }, 5000)) << "slot 7's file is written";
+    EXPECT_TRUE (wait ([&] (Layout const&) { return slot_files().at (7) != before.at (7); })) << "slot 7's file is written";
     auto const after = slot_files();
     ASSERT_EQ (after.size(), 64u);
 

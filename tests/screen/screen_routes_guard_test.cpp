@@ -18,14 +18,14 @@ using route_steps::edit_res;
 // The question a click opened.
 void asks_to_discard (Fixture& f)
 {
-    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 5000)) << "a question opens";
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; })) << "a question opens";
     EXPECT_TRUE (steps::dialog_text (f.last).contains ("Discard Changes - Patch")) << steps::dialog_text (f.last);
 }
 
 // The edit as the musician left it: Res at 5, the Filter marked, Store red.
 void edit_kept (Fixture& f)
 {
-    EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::res_shown (l) == "5" && steps::filter_marked (l); }, 5000))
+    EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::res_shown (l) == "5" && steps::filter_marked (l); }))
         << "Res reads " << steps::res_shown (f.last);
     EXPECT_TRUE (f.store_is_red());
 }
@@ -33,7 +33,7 @@ void edit_kept (Fixture& f)
 // The clicked patch in the editor: the edit gone.
 void edit_gone (Fixture& f)
 {
-    EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::res_shown (l) == "0" && ! steps::filter_marked (l); }, 5000))
+    EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::res_shown (l) == "0" && ! steps::filter_marked (l); }))
         << "Res reads " << steps::res_shown (f.last);
 }
 
@@ -92,7 +92,7 @@ void storage_with_lush_strings (Fixture& f)
 {
     auto const folder = f.session.home().getChildFile ("Guarded");
     ASSERT_TRUE (folder.createDirectory().wasOk());
-    ASSERT_TRUE (f.wait ([&f] (Layout const&) { return f.slot_file (3).existsAsFile(); }, 10000));
+    ASSERT_TRUE (f.wait ([&f] (Layout const&) { return f.slot_file (3).existsAsFile(); }));
     auto const text = f.slot_file (3).loadFileAsString();
     ASSERT_TRUE (text.contains ("Init P3"));
     ASSERT_TRUE (folder.getChildFile ("Lush.xml").replaceWithText (text.replace ("Init P3", "Lush Strings")));
@@ -101,23 +101,22 @@ void storage_with_lush_strings (Fixture& f)
     ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_text ("Storage", "Button") != nullptr; }));
     f.press ("DB");
     f.press ("+");
-    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 5000));
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }));
     auto const fields = f.last.find_all ([&f] (Item const& i) { return i.kind.contains ("TextEditor") && f.last.modal()->bounds.contains (i.bounds); });
     ASSERT_FALSE (fields.empty());
     f.session.click (fields.back().centre());
-    f.session.key ("a", { "Control_L" });
-    f.session.type (folder.getFullPathName());
+    ASSERT_TRUE (f.type_into_field (folder.getFullPathName()));
     f.session.key ("Return");
-    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return l.with_text (folder.getFullPathName(), "ComboBox") != nullptr; }, 5000))
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return l.with_text (folder.getFullPathName(), "ComboBox") != nullptr; }))
         << "the chooser is in the folder";
     f.press ("Open");
-    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return steps::folder_count (l, folder.getFullPathName()).has_value(); }, 5000))
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return steps::folder_count (l, folder.getFullPathName()).has_value(); }))
         << "the folder is listed";
     f.press ("Scan");
     ASSERT_TRUE (f.wait ([&] (Layout const& l) { return steps::folder_count (l, folder.getFullPathName()) == std::optional<juce::String> ("1"); },
                          30000)) << "the scan counts the file";
     f.press ("DB");   // the results again
-    ASSERT_TRUE (f.wait ([] (Layout const& l) { return ! named_result ("Lush Strings") (l).bounds.isEmpty(); }, 30000))
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return ! named_result ("Lush Strings") (l).bounds.isEmpty(); }))
         << "Storage lists the file";
 }
 

@@ -100,7 +100,7 @@ Route no_device_row (juce::String const& page, juce::String const& name, juce::S
         .name (name).page (page)
         .act ([button, said, held] (Fixture& f) {
             steps::bar_click (f, button, held);
-            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 8000)) << button << " says why it cannot";
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; })) << button << " says why it cannot";
             *said = steps::dialog_text (f.last);
             f.session.save ("route_" + kf_screen::file_safe (button) + "_says");
             steps::dialog_button (f, "OK");
@@ -123,7 +123,9 @@ Route init_row (juce::String const& page, juce::String const& name)
             *res = steps::res_shown (f.session.layout());
             f.turn_resonance_up();
             steps::bar_click (f, "Init");
-            if (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 1500))
+            // The edit may be asked about first; else the initial patch takes the editor at once.
+            if (f.wait_for_either ({ [] (Layout const& l) { return l.modal() != nullptr; },
+                                     [res] (Layout const& l) { return steps::res_shown (l) == *res; } }) == 0)
                 steps::dialog_button (f, "Ok");
         })
         .check ([res] (Fixture& f, Layout const&) {
@@ -173,7 +175,7 @@ Route load_bank_row (Bank_File const& kind, juce::String const& file, steps::Ope
 {
     auto const saved = steps::kept<juce::String>();
     auto const slot_1_as_saved = [saved] (Fixture& f) {
-        EXPECT_TRUE (f.wait ([&] (Layout const&) { return f.slot_file (1).loadFileAsString() == *saved; }, 5000))
+        EXPECT_TRUE (f.wait ([&] (Layout const&) { return f.slot_file (1).loadFileAsString() == *saved; }))
             << "slot 1's file holds what the bank file holds";
     };
     return steps::Row()
@@ -185,17 +187,16 @@ Route load_bank_row (Bank_File const& kind, juce::String const& file, steps::Ope
             *saved = f.slot_file (1).loadFileAsString();
             f.turn_resonance_up();
             steps::bar_click (f, "Store");
-            ASSERT_TRUE (f.wait ([&] (Layout const&) { return f.slot_file (1).loadFileAsString() != *saved; }, 5000)) << "Store wrote slot 1";
+            ASSERT_TRUE (f.wait ([&] (Layout const&) { return f.slot_file (1).loadFileAsString() != *saved; })) << "Store wrote slot 1";
             steps::bar_click (f, kind.load);
-            if (kind.asks_before_choosing
-                && f.wait ([&] (Layout const& l) { return l.modal() != nullptr && ! steps::chooser_shows (l, kind.load); }, 1500))
+            if (kind.asks_before_choosing && steps::asks_before_chooser (f, kind.load))
                 steps::dialog_button (f, "Ok", false);
             steps::open_in_chooser (f, kind.load, file, kind.extension, answer);
             auto const name = file + kind.extension;
-            ASSERT_TRUE (f.wait ([&] (Layout const& l) { return steps::dialog_text (l).contains ("Load " + name + kind.asks); }, 5000))
+            ASSERT_TRUE (f.wait ([&] (Layout const& l) { return steps::dialog_text (l).contains ("Load " + name + kind.asks); }))
                 << "the load asks first: " << steps::dialog_text (f.last);
             steps::dialog_button (f, "Ok", false);
-            ASSERT_TRUE (f.wait ([&] (Layout const& l) { return steps::dialog_text (l).contains ("Loaded " + name + kind.done); }, 5000))
+            ASSERT_TRUE (f.wait ([&] (Layout const& l) { return steps::dialog_text (l).contains ("Loaded " + name + kind.done); }))
                 << "the load says it is done: " << steps::dialog_text (f.last);
             steps::dialog_button (f, "OK");
         })
@@ -220,10 +221,10 @@ Route load_sysex_patch_row()
             f.turn_resonance_up();
             ASSERT_NE (steps::res_shown (f.last), *res);
             steps::bar_click (f, "Load Sysex Patch");
-            if (f.wait ([] (Layout const& l) { return l.modal() != nullptr && ! steps::chooser_shows (l, "Load Sysex"); }, 1500))
+            if (steps::asks_before_chooser (f, "Load Sysex"))
                 steps::dialog_button (f, "Ok", false);
             steps::type_in_chooser (f, "Load Sysex", "typedpatch.syx");
-            ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Loaded typedpatch.syx"); }, 5000))
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Loaded typedpatch.syx"); }))
                 << "the load says it is done: " << steps::dialog_text (f.last);
             steps::dialog_button (f, "OK");
         })
@@ -246,7 +247,7 @@ std::vector<Route> bank_rows()
                 // A name with "_" in it, as a musician's file names often have.
                 steps::bar_click (f, "Save Bank");
                 steps::answer_chooser (f, "Save Bank", "route_bank");
-                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Saved route_bank.xml"); }, 5000))
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Saved route_bank.xml"); }))
                     << "the box says where the bank went: " << steps::dialog_text (f.last);
                 steps::dialog_button (f, "OK");
             })
@@ -285,8 +286,8 @@ std::vector<Route> bar_rows()
             .act ([] (Fixture& f) {
                 f.turn_resonance_up();
                 steps::bar_click (f, "Store", { "Shift_L" });
-                ASSERT_TRUE (f.wait_for_name_field (5000));
-                f.session.type ("Lost");
+                ASSERT_TRUE (f.wait_for_name_field());
+                ASSERT_TRUE (f.type_into_field ("Lost", Fixture::Typing::append));
                 steps::dialog_button (f, "Cancel");
             })
             .check ([] (Fixture& f, Layout const&) {
@@ -778,7 +779,7 @@ std::vector<Route> browse_rows()
                 ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_name ("Filter", "MyLabel") != nullptr; }));
                 auto const filter = *f.last.with_name ("Filter", "MyLabel");
                 f.session.click (filter.centre());
-                f.session.type ("P12");
+                ASSERT_TRUE (f.type_into_field ("P12"));
                 f.session.key ("Return");
             })
             .check ([] (Fixture& f, Layout const&) {
@@ -986,23 +987,9 @@ void device_ready (Fixture& f)
     f.device().clear_received();
 }
 
-// The editor holds the device's patches, fetched when the device was found, which differ from
-// slot 1's: a Fetch asks first whether to discard them, and the musician says Ok.
-void ok_to_discard (Fixture& f)
-{
-    if (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 3000)
-        && steps::dialog_text (f.last).contains ("Discard Changes"))
-    {
-        // Another question may follow at once (SHIFT-Fetch's): only this one has to close.
-        steps::dialog_button (f, "Ok", false);
-        EXPECT_TRUE (f.wait ([] (Layout const& l) { return ! steps::dialog_text (l).contains ("Discard Changes"); }))
-            << "the question closed";
-    }
-}
-
 bool shows_text (Fixture& f, juce::String const& text)
 {
-    return f.wait ([text] (Layout const& l) { return l.find ([&text] (Item const& i) { return i.text.contains (text); }) != nullptr; }, 8000);
+    return f.wait ([text] (Layout const& l) { return l.find ([&text] (Item const& i) { return i.text.contains (text); }) != nullptr; });
 }
 
 // The messages the device received that start with these bytes.
@@ -1024,7 +1011,11 @@ Route device_fetch_row (juce::String const& page, juce::String const& name)
             device_ready (f);
             f.device().set_current_patch (0, EmulatedDevice::patch_image ("From Device", 99));
         })
-        .act ([] (Fixture& f) { steps::bar_click (f, "Fetch"); ok_to_discard (f); })
+        .act ([] (Fixture& f) {
+            auto const received = f.device().received().size();
+            steps::bar_click (f, "Fetch");
+            steps::ok_to_discard (f, received);
+        })
         .check ([] (Fixture& f, Layout const&) {
             EXPECT_TRUE (f.device_got (fetch_synth_1)) << "the device got:\n" << hex_record (f);
             EXPECT_EQ (received_starting (f, reruzov_header).size(), 1u) << "one request:\n" << hex_record (f);
@@ -1045,9 +1036,10 @@ Route device_fetch_all_row()
                 f.device().set_slot_patch (slot, EmulatedDevice::patch_image ("Dev " + juce::String (slot + 1), slot));
         })
         .act ([] (Fixture& f) {
+            auto const received = f.device().received().size();
             steps::bar_click (f, "Fetch", { "Shift_L" });
-            ok_to_discard (f);
-            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 8000)) << "Fetch All asks first";
+            steps::ok_to_discard (f, received);
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; })) << "Fetch All asks first";
             EXPECT_TRUE (steps::dialog_text (f.last).contains ("fetch and overwrite")) << steps::dialog_text (f.last);
             f.session.save ("route_device_fetch_all_asks");
             steps::dialog_button (f, "Continue", false);
@@ -1055,7 +1047,7 @@ Route device_fetch_all_row()
             EXPECT_TRUE (f.device_wait ([slots] (std::vector<Bytes> const& all) {
                 return (size_t) std::count (all.begin(), all.end(), fetch_synth_1) >= slots; }, 60000))
                 << "a fetch for every slot:\n" << hex_record (f);
-            EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr; }, 30000)) << "the progress window closes";
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr; })) << "the progress window closes";
         })
         .check ([] (Fixture& f, Layout const&) {
             // Program change then fetch, slot by slot, on synth 1's channel.
@@ -1088,8 +1080,9 @@ Route device_upload_row (juce::String const& page, juce::String const& name, int
         .setup ([] (Fixture& f) {
             device_ready (f);
             f.device().set_current_patch (0, EmulatedDevice::patch_image ("Up Patch", 77));
+            auto const received = f.device().received().size();
             steps::bar_click (f, "Fetch");
-            ok_to_discard (f);
+            steps::ok_to_discard (f, received);
             ASSERT_TRUE (shows_text (f, "Up Patch"));
             f.device().clear_received();
         })
@@ -1097,7 +1090,7 @@ Route device_upload_row (juce::String const& page, juce::String const& name, int
             if (page == "Faves")
                 steps::pick_other (f, "UploadPreset", juce::String (slot));
             steps::bar_click (f, "Upload");
-            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 8000)) << "Upload asks first";
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; })) << "Upload asks first";
             auto const asked = steps::dialog_text (f.last);
             EXPECT_TRUE (asked.contains ("overwrite patch " + juce::String (slot) + " on Reruzov")) << asked;
             f.session.save ("route_device_upload_asks");
@@ -1188,7 +1181,11 @@ Route device_pick_row (juce::String const& page, juce::String const& name)
             device_ready (f);
             f.device().set_current_patch (0, EmulatedDevice::patch_image ("Before", 5));
         })
-        .act ([] (Fixture& f) { steps::pick_slot (f, 6); ok_to_discard (f); })
+        .act ([] (Fixture& f) {
+            auto const received = f.device().received().size();
+            steps::pick_slot (f, 6);
+            steps::ok_to_discard (f, received);
+        })
         .check ([] (Fixture& f, Layout const&) {
             EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_on (l, 6); })) << steps::list_text (f.last);
             auto const prefix = reruzov_header + Bytes { 0x00, 0x00, 0x00 };

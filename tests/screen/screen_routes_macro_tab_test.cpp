@@ -63,7 +63,7 @@ juce::String title_of (Layout const& l, juce::String const& name, Item const& wi
 void show_tab (Fixture& f, int tab)
 {
     f.session.click (section_button (f.session.settled(), "Macro 1", letter (tab)).centre());
-    ASSERT_TRUE (f.wait ([tab] (Layout const& l) { return ! tab_of_macro_1 (l, tab).bounds.isEmpty(); }, 5000))
+    ASSERT_TRUE (f.wait ([tab] (Layout const& l) { return ! tab_of_macro_1 (l, tab).bounds.isEmpty(); }))
         << "Dest " << letter (tab) << " shows";
 }
 
@@ -81,7 +81,7 @@ void edit_macro_1 (Fixture& f, std::shared_ptr<Macro_1> const& kept)
     ASSERT_TRUE (f.device_got (EmulatedDevice::identity_request())) << "the app asked the device who it is";
     auto const pos = dial_item (f.session.settled(), "Macro 1", "Pos");
     f.session.drag (pos.centre(), pos.centre() + juce::Point<int> (60, 0));
-    ASSERT_TRUE (f.wait ([&pos] (Layout const& l) { return dial_item (l, "Macro 1", "Pos").text != pos.text; }, 5000));
+    ASSERT_TRUE (f.wait ([&pos] (Layout const& l) { return dial_item (l, "Macro 1", "Pos").text != pos.text; }));
     kept->pos = dial_item (f.last, "Macro 1", "Pos").text;
 
     for (auto const tab : { 1, 2, 0 })
@@ -92,7 +92,7 @@ void edit_macro_1 (Fixture& f, std::shared_ptr<Macro_1> const& kept)
     }
 
     // The device holds the edits before the action is counted.
-    ASSERT_TRUE (f.wait ([] (Layout const& l) { return title_of (l, "Dest A", tab_of_macro_1 (l, 0)) == "*Dest A"; }, 5000));
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return title_of (l, "Dest A", tab_of_macro_1 (l, 0)) == "*Dest A"; }));
     f.settled_device();
     f.device().clear_received();
 }
@@ -130,7 +130,7 @@ Route tab_menu_row (juce::String const& item)
         f.pick ({ item });
     };
     r.check = [kept, image_before, item] (Fixture& f, Layout const&) {
-        EXPECT_TRUE (f.wait ([] (Layout const& l) { return in_tab (l, 0, "gui::MultiCombo", "Dest").text == "Off"; }, 5000))
+        EXPECT_TRUE (f.wait ([] (Layout const& l) { return in_tab (l, 0, "gui::MultiCombo", "Dest").text == "Off"; }))
             << "Dest A goes back";
         EXPECT_TRUE (f.device_wait ([] (std::vector<Bytes> const& got) {
             return std::find (got.begin(), got.end(), Bytes { 0xB0, 0x62, 0x00 }) != got.end(); }))

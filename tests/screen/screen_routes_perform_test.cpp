@@ -142,9 +142,9 @@ void porto_up (Fixture& f, int steps)
     open_page (f, "Synth 1");
     auto const before = dial (f.last, "Voice", "Porto");
     key_on_dial (f, "Voice", "Porto", "Up", steps);
-    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, "Voice", "Porto") == before + steps; }, 5000));
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, "Voice", "Porto") == before + steps; }));
     open_page (f, "User");
-    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return porto_reads (l, before + steps); }, 5000)) << "the user page's dial follows";
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return porto_reads (l, before + steps); })) << "the user page's dial follows";
 }
 
 // The name box a SHIFT-click on a row opened, answered with name: the box's field clicked first, as
@@ -153,7 +153,7 @@ void porto_up (Fixture& f, int steps)
 // text and Return.
 void type_name (Fixture& f, juce::String const& name)
 {
-    ASSERT_TRUE (f.wait_for_name_field (5000)) << "the name field takes the keys";
+    ASSERT_TRUE (f.wait_for_name_field()) << "the name field takes the keys";
     auto const* dialog = f.last.modal();
     ASSERT_NE (dialog, nullptr);
 
@@ -164,9 +164,8 @@ void type_name (Fixture& f, juce::String const& name)
             break;
         }
 
-    ASSERT_TRUE (f.wait_for_name_field (5000)) << "the name field still takes the keys";
-    f.session.key ("a", { "Control_L" });
-    f.session.type (name);
+    ASSERT_TRUE (f.wait_for_name_field()) << "the name field still takes the keys";
+    ASSERT_TRUE (f.type_into_field (name));
     f.session.key ("Return");
     ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr; })) << "the name box closed";
 }
@@ -259,7 +258,7 @@ std::vector<Route> perform_rows()
                                   f.session.drag (k.centre(), k.centre().translated (0, -60));
                               },
                               [] (Fixture& f, Layout const&) {
-                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return slider_item (l, "Macro 1").text.getDoubleValue() > 0.0; }, 5000))
+                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return slider_item (l, "Macro 1").text.getDoubleValue() > 0.0; }))
                                       << "Macro 1 turned up";
                               });
         r.stores = Stores::something;
@@ -303,7 +302,7 @@ std::vector<Route> perform_rows()
                               [] (Fixture& f, Layout const&) {
                                   f.press ("Back");
                                   open_page (f, "Synth 1");
-                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return dial (l, "Filter", "Res") > 0.0; }, 5000))
+                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return dial (l, "Filter", "Res") > 0.0; }))
                                       << "the pad's Y plays the Filter's Res";
                               });
         r.setup = assign_pad;
@@ -353,7 +352,7 @@ std::vector<Route> perform_rows()
                               [] (Fixture& f, Layout const&) {
                                   f.press ("Back");
                                   open_page (f, "Synth 1");
-                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return dial (l, "Filter", "Res") > 0.0; }, 5000))
+                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return dial (l, "Filter", "Res") > 0.0; }))
                                       << "the slot moves the Filter's Res";
                               });
         r.setup = assign_slot;
@@ -380,7 +379,7 @@ std::vector<Route> perform_rows()
     {
         auto r = perform_row ("User / Page 3 click", "User", [] (Fixture& f) { click_row_cell (f, "Page", "[Page 3]"); },
                               [] (Fixture& f, Layout const&) {
-                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return ! shows_porto (l); }, 5000))
+                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return ! shows_porto (l); }))
                                       << "page 3, which holds no dial, shows in place of page 1";
                                   f.session.save ("route_user_page_3");
                               });
@@ -395,7 +394,7 @@ std::vector<Route> perform_rows()
                               },
                               [] (Fixture& f, Layout const&) {
                                   EXPECT_TRUE (f.wait ([] (Layout const& l) { return row_cell (l, "Page", "[Leads]").bounds.getWidth() > 0
-                                                                                     && ! shows_porto (l); }, 5000))
+                                                                                     && ! shows_porto (l); }))
                                       << "page 3 shows, named Leads";
                               });
         r.setup = user_page_with_porto;
@@ -420,14 +419,14 @@ std::vector<Route> perform_rows()
                 << "the snapshot keeps its name";
             EXPECT_TRUE (porto_reads (f.last, 0.0)) << "the patch as stored";
             click_row_cell (f, "Snapshot", "Glide");
-            EXPECT_TRUE (f.wait ([] (Layout const& l) { return porto_reads (l, 5.0); }, 5000)) << "the stored snapshot recalls its value";
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return porto_reads (l, 5.0); })) << "the stored snapshot recalls its value";
         };
         rows.push_back (r);
     }
     {
         auto r = perform_row ("User / Snapshot click recalls it", "User", [] (Fixture& f) { click_row_cell (f, "Snapshot", "Glide"); },
                               [] (Fixture& f, Layout const&) {
-                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return porto_reads (l, 5.0); }, 5000))
+                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return porto_reads (l, 5.0); }))
                                       << "the dial back at the snapshot's 5";
                               });
         r.setup = [] (Fixture& f) {
@@ -457,7 +456,7 @@ std::vector<Route> perform_rows()
                                          f.session.drag (s.centre(), s.centre() + (across ? juce::Point<int> (-40, 0) : juce::Point<int> (0, 60)));
                                      },
                                      [=] (Fixture& f, Layout const&) {
-                                         EXPECT_TRUE (f.wait ([&] (Layout const& l) { return slider_item (l, slider).text.getDoubleValue() < keep->value; }, 5000))
+                                         EXPECT_TRUE (f.wait ([&] (Layout const& l) { return slider_item (l, slider).text.getDoubleValue() < keep->value; }))
                                              << slider << " moved down from " << keep->value;
                                      }));
     }
@@ -479,7 +478,7 @@ std::vector<Route> perform_rows()
             FAIL() << "no channel cell " << name;
         };
         auto const columns_show = [] (Fixture& f, int count) {
-            return f.wait ([count] (Layout const& l) { return pads_in_first_row (l) == count; }, 5000);
+            return f.wait ([count] (Layout const& l) { return pads_in_first_row (l) == count; });
         };
         auto r = perform_row ("Keys / Iso / channel cells switch the scale's columns", "Keys",
                               [=] (Fixture& f) {

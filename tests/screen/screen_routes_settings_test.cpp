@@ -123,7 +123,7 @@ std::vector<Route> settings_rows()
         auto const pick = mode.act;
         mode.act = [pick] (Fixture& f) {
             pick (f);
-            ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Please restart"); }, 5000))
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Please restart"); }))
                 << steps::dialog_text (f.last);
             steps::dialog_button (f, "OK");
         };
@@ -144,7 +144,7 @@ std::vector<Route> settings_rows()
             auto const item = steps::settings_control (f, "Rescan", "TextButton");
             ASSERT_FALSE (item.bounds.isEmpty());
             f.session.click (item.centre());
-            ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("No MIDI port was found"); }, 5000))
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("No MIDI port was found"); }))
                 << "the rescan says what it found: " << steps::dialog_text (f.last);
             f.session.save ("route_Settings_Rescan_says");
             steps::dialog_button (f, "OK");
@@ -200,7 +200,7 @@ std::vector<Route> settings_rows()
             auto const item = steps::settings_control (f, "Check for Updates", "TextButton");
             ASSERT_FALSE (item.bounds.isEmpty());
             f.session.click (item.centre());
-            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 10000)) << "the check says what it found";
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; })) << "the check says what it found";
             steps::dialog_button (f, "OK");
         })
         .check ([] (Fixture& f, Layout const&) { EXPECT_EQ (f.last.modal(), nullptr); })
@@ -218,7 +218,7 @@ std::vector<Route> settings_rows()
             auto const toggle = steps::settings_control (f, "MIDI Monitor", "ToggleButton");
             ASSERT_FALSE (toggle.bounds.isEmpty()) << "the page offers the MIDI monitor";
             f.session.click (toggle.centre());
-            ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Please restart the application."); }, 5000))
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Please restart the application."); }))
                 << steps::dialog_text (f.last);
             steps::dialog_button (f, "OK");
         })

@@ -30,7 +30,7 @@ void filter_rows (std::vector<Route>& rows, juce::String const& page, bool every
         auto keep = std::make_shared<Kept>();
         auto r = make (menu + "Paste", page, [=] (Fixture& f) { section_menu (f, title, { "Paste" }); },
                        [=] (Fixture& f, Layout const&) {
-                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, title, "Res") == 5.0; }, 5000))
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, title, "Res") == 5.0; }))
                                << "Paste brings the copied Res back";
                            expect_mark (f, title, true);
                            EXPECT_TRUE (f.store_is_red());
@@ -49,7 +49,7 @@ void filter_rows (std::vector<Route>& rows, juce::String const& page, bool every
         r.may_change = settings_file;
         r.check_after_restart = [=] (Fixture& f, Layout const&) {
             load_section_preset (f, title, "Route Res");
-            EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, title, "Res") == 5.0; }, 5000))
+            EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, title, "Res") == 5.0; }))
                 << "the preset saved before the restart loads Res 5";
         };
         rows.push_back (r);
@@ -58,7 +58,7 @@ void filter_rows (std::vector<Route>& rows, juce::String const& page, bool every
         auto keep = std::make_shared<Kept>();
         auto r = make (menu + "Load", page, [=] (Fixture& f) { load_section_preset (f, title, "Route Res"); },
                        [=] (Fixture& f, Layout const&) {
-                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, title, "Res") == 5.0; }, 5000))
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, title, "Res") == 5.0; }))
                                << "Load brings the preset's Res";
                            EXPECT_TRUE (f.store_is_red());
                        });
@@ -71,7 +71,7 @@ void filter_rows (std::vector<Route>& rows, juce::String const& page, bool every
         auto keep = std::make_shared<Kept>();
         auto r = make (menu + "Init", page, [=] (Fixture& f) { section_menu (f, title, { "Init" }); },
                        [=] (Fixture& f, Layout const&) {
-                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, title, "Res") == 0.0; }, 5000))
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, title, "Res") == 0.0; }))
                                << "Init sets Res to its default";
                            EXPECT_TRUE (f.store_is_red()) << "the patch holds Res at 5";
                        });
@@ -83,7 +83,7 @@ void filter_rows (std::vector<Route>& rows, juce::String const& page, bool every
     {
         auto r = make (menu + "Reset", page, [=] (Fixture& f) { section_menu (f, title, { "Reset" }); },
                        [=] (Fixture& f, Layout const&) {
-                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, title, "Res") == 5.0; }, 5000))
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, title, "Res") == 5.0; }))
                                << "Reset brings Res back to the patch's";
                            expect_mark (f, title, false);
                        });
@@ -113,7 +113,7 @@ void filter_rows (std::vector<Route>& rows, juce::String const& page, bool every
                                           juce::StringArray (keys.data(), (int) keys.size()));
                        },
                        [=] (Fixture& f, Layout const&) {
-                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dials_of (l, title) != keep->dials; }, 8000))
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dials_of (l, title) != keep->dials; }))
                                << "the Filter's dials take new values";
                            expect_mark (f, title, true);
                            EXPECT_TRUE (f.store_is_red());
@@ -127,7 +127,7 @@ void filter_rows (std::vector<Route>& rows, juce::String const& page, bool every
                        [=] (Fixture& f) { f.session.click (section_button (f.session.settled(), title, "A/B").centre()); },
                        [=] (Fixture& f, Layout const&) {
                            EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, title, "Res") == 0.0
-                                                                               && dial_item (l, title, "Res").has_flag ("off"); }, 5000))
+                                                                               && dial_item (l, title, "Res").has_flag ("off"); }))
                                << "A/B plays the patch's Res and holds the dial";
                        });
         r.setup = [] (Fixture& f) { edit_res (f, 5); };
@@ -139,13 +139,13 @@ void filter_rows (std::vector<Route>& rows, juce::String const& page, bool every
                        [=] (Fixture& f) { f.session.click (section_button (f.session.settled(), title, "A/B").centre()); },
                        [=] (Fixture& f, Layout const&) {
                            EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, title, "Res") == 5.0
-                                                                               && ! dial_item (l, title, "Res").has_flag ("off"); }, 5000))
+                                                                               && ! dial_item (l, title, "Res").has_flag ("off"); }))
                                << "A/B off brings the edit back and frees the dial";
                        });
         r.setup = [=] (Fixture& f) {
             edit_res (f, 5);
             f.session.click (section_button (f.session.settled(), title, "A/B").centre());
-            ASSERT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, title, "Res") == 0.0; }, 5000));
+            ASSERT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, title, "Res") == 0.0; }));
         };
         rows.push_back (edit (r, keep, title));
     }
@@ -182,7 +182,7 @@ void filter_rows (std::vector<Route>& rows, juce::String const& page, bool every
         auto r = make (page + " / Filter / Res " + w.way, page,
                        [=] (Fixture& f) { w.act (f, dial_item (f.session.settled(), title, "Res")); },
                        [=] (Fixture& f, Layout const&) {
-                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return w.after (dial (l, title, "Res")); }, 5000))
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return w.after (dial (l, title, "Res")); }))
                                << "Res shows " << w.expected;
                            // A double-click puts Res back where the patch holds it: no mark.
                            expect_mark (f, title, w.way != "double-click");
@@ -285,7 +285,7 @@ void page_rows (std::vector<Route>& rows, juce::String const& page)
                            EXPECT_TRUE (f.wait ([&] (Layout const& l) {
                                auto const b = button_of (l);
                                return b.text + (b.has_flag ("on") ? " on" : " off") != keep->text;
-                           }, 5000)) << mode << " shows its other state (was " << keep->text << ")";
+                           })) << mode << " shows its other state (was " << keep->text << ")";
                            expect_mark (f, "LFO 1", true);
                        });
         rows.push_back (edit (r, keep, "LFO 1"));
@@ -299,7 +299,7 @@ void page_rows (std::vector<Route>& rows, juce::String const& page)
                            f.session.drag (k.centre(), k.centre().translated (0, -60));
                        },
                        [=] (Fixture& f, Layout const&) {
-                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return slider_item (l, knob).text.getDoubleValue() > 0.0; }, 5000))
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return slider_item (l, knob).text.getDoubleValue() > 0.0; }))
                                << knob << " turned up";
                        });
         r.stores = Stores::something;
@@ -322,7 +322,7 @@ void section_menu_rows (std::vector<Route>& rows, juce::String const& page)
         auto r = make (page + " / " + section + " menu / Rand All", page,
                        [=] (Fixture& f) { section_menu (f, section, { "Rand All" }); },
                        [=] (Fixture& f, Layout const&) {
-                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dials_of (l, section) != keep->dials; }, 8000))
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dials_of (l, section) != keep->dials; }))
                                << section << "'s dials take new values";
                            expect_mark (f, section, true);
                        });
@@ -337,7 +337,7 @@ void across_rows (std::vector<Route>& rows)
     auto r = make ("Synth 2 / Filter menu / Paste what Synth 1 copied", "Synth 2",
                    [] (Fixture& f) { section_menu (f, "Filter", { "Paste" }); },
                    [] (Fixture& f, Layout const&) {
-                       EXPECT_TRUE (f.wait ([] (Layout const& l) { return dial (l, "Filter", "Res") == 5.0; }, 5000))
+                       EXPECT_TRUE (f.wait ([] (Layout const& l) { return dial (l, "Filter", "Res") == 5.0; }))
                            << "Synth 2's Res takes Synth 1's";
                        // Both pages play slot 1, which Synth 1 stored with Res at 5: no mark.
                        expect_mark (f, "Filter", false);
@@ -373,7 +373,7 @@ void fader_rows (std::vector<Route>& rows, juce::String const& page)
                            f.session.drag (d.centre(), d.centre() + (across ? juce::Point<int> (30, 0) : juce::Point<int> (0, -40)));
                        },
                        [=] (Fixture& f, Layout const&) {
-                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, section, slider) > keep->value; }, 5000))
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, section, slider) > keep->value; }))
                                << slider << " moved up from " << keep->value;
                            expect_mark (f, section, true);
                        });

@@ -54,7 +54,7 @@ Route slider_drag (juce::String const& page, juce::String const& section, juce::
                        EXPECT_TRUE (f.wait ([&] (Layout const& l) {
                            auto const v = dial (l, section, slider);
                            return up ? v > keep->value : v < keep->value;
-                       }, 5000)) << slider << " moved " << way << " from " << keep->value;
+                       })) << slider << " moved " << way << " from " << keep->value;
                    });
     return edit (r, keep, section);
 }
@@ -69,7 +69,7 @@ Route tab (juce::String const& page, juce::String const& section, juce::String c
                          return l.find ([&] (Item const& i) { return i.name == "Section:Dest " + letter
                                                                      && section_of (l, section) != nullptr
                                                                      && section_of (l, section)->bounds.contains (i.bounds); }) != nullptr;
-                     }, 5000)) << "Dest " << letter << " shows in " << section;
+                     })) << "Dest " << letter << " shows in " << section;
                      EXPECT_TRUE (button_in (f.last, section, letter).has_flag ("on"));
                  });
 }
@@ -82,7 +82,7 @@ Route menu_after_pick (juce::String const& page, juce::String const& section, ju
     auto r = make (page + " / " + section + " menu / " + item, page,
                    [=] (Fixture& f) { section_menu (f, section, juce::StringArray { item }); },
                    [=] (Fixture& f, Layout const&) {
-                       EXPECT_TRUE (f.wait ([&] (Layout const& l) { return combo_in (l, section, list).text == expected; }, 5000))
+                       EXPECT_TRUE (f.wait ([&] (Layout const& l) { return combo_in (l, section, list).text == expected; }))
                            << item << " puts " << list << " back to \"" << expected << "\"";
                    });
     r.setup = [=] (Fixture& f) { keep->dials = dials_of (f.session.settled(), section);
@@ -98,7 +98,7 @@ Route ab_on (juce::String const& page, juce::String const& section, juce::String
     return make (page + " / " + section + " / A/B on", page,
                  [=] (Fixture& f) { f.session.click (button_in (f.session.settled(), section, "A/B").centre()); },
                  [=] (Fixture& f, Layout const&) {
-                     EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial_item (l, section, control).has_flag ("off"); }, 5000))
+                     EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial_item (l, section, control).has_flag ("off"); }))
                          << control << " is held while A/B is on";
                      EXPECT_TRUE (button_in (f.last, section, "A/B").has_flag ("on"));
                  });
@@ -132,7 +132,7 @@ std::vector<Route> view_rows()
                        [=] (Fixture& f) { keep->value = dial (f.session.settled(), "Delay", "Fback");
                                           key_on_dial (f, "Delay", "Fback", "Up"); },
                        [=] (Fixture& f, Layout const&) {
-                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, "Delay", "Fback") == keep->value + 1; }, 5000));
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, "Delay", "Fback") == keep->value + 1; }));
                            expect_mark (f, "Delay", true);
                        });
         rows.push_back (edit (r, keep, "Delay"));
@@ -141,7 +141,7 @@ std::vector<Route> view_rows()
         auto keep = std::make_shared<Kept>();
         auto r = make ("Session / Delay menu / Init", "Session", [] (Fixture& f) { section_menu (f, "Delay", { "Init" }); },
                        [=] (Fixture& f, Layout const&) {
-                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, "Delay", "Fback") != keep->value; }, 5000))
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, "Delay", "Fback") != keep->value; }))
                                << "Fback back to its default";
                        });
         r.setup = [=] (Fixture& f) { key_on_dial (f, "Delay", "Fback", "Up", 3);
@@ -154,7 +154,7 @@ std::vector<Route> view_rows()
         auto r = make (juce::String ("Session / Delay menu / ") + item, "Session",
                        [=] (Fixture& f) { section_menu (f, "Delay", juce::StringArray { item }); },
                        [=] (Fixture& f, Layout const&) {
-                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dials_of (l, "Delay") != keep->dials; }, 8000))
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dials_of (l, "Delay") != keep->dials; }))
                                << "the Delay's dials take new values";
                            expect_mark (f, "Delay", true);
                        });
@@ -211,7 +211,7 @@ std::vector<Route> view_rows()
                        [] (Fixture& f) { f.press ("+"); },
                        [] (Fixture& f, Layout const&) {
                            EXPECT_TRUE (f.wait ([] (Layout const& l) { auto const* c = l.with_name ("PresetNames", "MultiCombo");
-                                                                       return c != nullptr && c->text.startsWith ("2"); }, 5000))
+                                                                       return c != nullptr && c->text.startsWith ("2"); }))
                                << "the bar shows session 2";
                        });
         r.may_change = settings_file;
@@ -232,7 +232,7 @@ std::vector<Route> view_rows()
                            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr; }));
                        },
                        [=] (Fixture& f, Layout const&) {
-                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return (dial (l, "Delay", "Fback") != keep->value) == (a == "Ok"); }, 5000))
+                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return (dial (l, "Delay", "Fback") != keep->value) == (a == "Ok"); }))
                                << (a == "Ok" ? "Init puts the session's Fback back" : "Cancel keeps the edited Fback");
                            expect_mark (f, "Delay", a != "Ok");
                        });
@@ -278,20 +278,12 @@ std::vector<Route> view_rows()
         auto const changed = [=] (Layout const& l) {
             return dials_of (l, s) != keep->dials || combo_in (l, s, "Dest").text != keep->text;
         };
-        // A randomise leaves about one value in ten alone, so a section of a few values can come
-        // out of one unchanged: the musician asks again, up to four times.
+        // The application draws from the session's seed (KF_RANDOM_SEED), so the one randomise
+        // gives the same values on every run.
         auto r = make (juce::String (page) + " / " + s + " menu / Rand All", page,
-                       [=] (Fixture& f) {
-                           for (int ask = 0; ask < 4; ++ask)
-                           {
-                               section_menu (f, s, { "Rand All" });
-
-                               if (f.wait (changed, 3000))
-                                   return;
-                           }
-                       },
+                       [=] (Fixture& f) { section_menu (f, s, { "Rand All" }); },
                        [=] (Fixture& f, Layout const&) {
-                           EXPECT_TRUE (f.wait (changed, 8000)) << s << " takes new values";
+                           EXPECT_TRUE (f.wait (changed)) << s << " takes new values";
                        });
         // With a destination, the macro's Start, End and Depth take part too.
         r.setup = [=] (Fixture& f) { grid_pick (f, combo_in (f.session.settled(), s, "Dest"));

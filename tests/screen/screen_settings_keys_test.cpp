@@ -173,7 +173,7 @@ protected:
         session.move_to (res->centre());
         auto const before = slider_value ("Res");
         session.key ("Up");
-        EXPECT_TRUE (wait ([&] (Layout const&) { return slider_value ("Res") == before + 1.0; }, 5000))
+        EXPECT_TRUE (wait ([&] (Layout const&) { return slider_value ("Res") == before + 1.0; }))
             << "Res stays at " << before << " after " << after;
     }
 
@@ -189,7 +189,7 @@ protected:
                     return l.find ([&i] (Item const& j) { return j.index == i.index; });
             return nullptr;
         };
-        ASSERT_TRUE (wait ([&] (Layout const& l) { return in_dialog (l) != nullptr; }, 10000)) << "no dialog with " << button;
+        ASSERT_TRUE (wait ([&] (Layout const& l) { return in_dialog (l) != nullptr; })) << "no dialog with " << button;
         session.click (in_dialog (last)->centre());
         ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() == nullptr; })) << "the dialog stays";
     }
@@ -238,7 +238,7 @@ TEST_F (ScreenDialKeysTest, UpOverAHoveredDialAfterUndoAndAfterTheMorphSlider)
     // The window takes the keys once its start-up has run: Up is pressed until the dial moves.
     auto const at_start = slider_value ("Res");
     session.move_to (last.with_name ("Res", "MySlider")->centre());
-    ASSERT_TRUE (wait ([&] (Layout const&) { session.key ("Up"); return slider_value ("Res") != at_start; }, 10000));
+    ASSERT_TRUE (wait ([&] (Layout const&) { session.key ("Up"); return slider_value ("Res") != at_start; }));
 
     press_within ("Rand", "RandControls");
     ASSERT_TRUE (wait ([this] (Layout const& l) { return undo_enabled (l); }));

@@ -75,7 +75,7 @@ TEST_P (ScreenStoredChoicesRows, AChoiceIsKeptOrItsFailureSaid)
     row.show (*this);
     auto const chosen = row.choose (*this, true);
     ASSERT_TRUE (chosen.isNotEmpty());
-    ASSERT_TRUE (wait ([&] (Layout const&) { return row.file (*this) != juce::File(); }, 10000)) << "the choice is written";
+    ASSERT_TRUE (wait ([&] (Layout const&) { return row.file (*this) != juce::File(); })) << "the choice is written";
     auto const file = row.file (*this);
     shoot (juce::String (row.picture) + "_chosen");
 
@@ -87,7 +87,7 @@ TEST_P (ScreenStoredChoicesRows, AChoiceIsKeptOrItsFailureSaid)
     row.show (*this);
     ASSERT_TRUE (file.deleteFile() && file.createDirectory().wasOk());
     row.choose (*this, false);
-    ASSERT_TRUE (wait ([] (Layout const& l) { return steps::dialog_text (l).startsWith ("Cannot open for writing"); }, 10000))
+    ASSERT_TRUE (wait ([] (Layout const& l) { return steps::dialog_text (l).startsWith ("Cannot open for writing"); }))
         << "the failure is said: " << steps::dialog_text (last);
     EXPECT_TRUE (steps::dialog_text (last).contains (file.getFileName())) << steps::dialog_text (last);
     EXPECT_TRUE (steps::dialog_text (last).contains ("is a folder")) << steps::dialog_text (last);

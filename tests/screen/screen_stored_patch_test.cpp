@@ -68,7 +68,7 @@ protected:
         ASSERT_NE (res_edited, res_before);
 
         click_store();
-        ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; }, 5000)) << "the failure is said";
+        ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; })) << "the failure is said";
         // The alert's message is drawn by the alert itself (its picture shows the file and why).
         EXPECT_EQ (last.modal()->name, "Cannot Store");
         shoot ("stored_patch_failed_alert");
@@ -88,7 +88,7 @@ protected:
 
         ASSERT_TRUE (file.deleteRecursively());
         click_store();
-        ASSERT_TRUE (wait ([&file] (Layout const&) { return file.existsAsFile(); }, 5000)) << "Store writes once it can";
+        ASSERT_TRUE (wait ([&file] (Layout const&) { return file.existsAsFile(); })) << "Store writes once it can";
         EXPECT_EQ (name_in_file (1), "Init P1");
 
         restart();
@@ -114,15 +114,12 @@ protected:
         session.click (cell_of (last, "Org", 12).centre(), 3);
         pick ({ "Rename..." });
         ASSERT_TRUE (wait_for_name_field()) << "the name field takes the keys";
-        session.key ("a", { "Control_L" });
-        session.type ("Kept");
-        session.key ("space");
-        session.type ("Name");
+        ASSERT_TRUE (type_into_field ("Kept Name"));
         session.key ("Return");
         ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() == nullptr; }));
 
-        EXPECT_TRUE (wait ([] (Layout const& l) { return cell_of (l, "Org", 12).text == "12: Kept Name"; }, 5000));
-        EXPECT_TRUE (wait ([this] (Layout const&) { return bar_text() == "12: Kept Name"; }, 5000))
+        EXPECT_TRUE (wait ([] (Layout const& l) { return cell_of (l, "Org", 12).text == "12: Kept Name"; }));
+        EXPECT_TRUE (wait ([this] (Layout const&) { return bar_text() == "12: Kept Name"; }))
             << "the bar reads \"" << bar_text() << "\"";
         EXPECT_EQ (name_in_file (12), "Kept Name");
         shoot ("stored_patch_renamed_in_organiser");
@@ -135,7 +132,7 @@ protected:
         auto const res_edited = slider_value ("Res");
         auto const before = slot_files();
         click_store();
-        ASSERT_TRUE (wait ([&] (Layout const&) { return slot_files().at (12) != before.at (12); }, 5000)) << "Store writes slot 12";
+        ASSERT_TRUE (wait ([&] (Layout const&) { return slot_files().at (12) != before.at (12); })) << "Store writes slot 12";
         EXPECT_EQ (name_in_file (12), "Kept Name") << "Store keeps the new name";
         shoot ("stored_patch_renamed");
 

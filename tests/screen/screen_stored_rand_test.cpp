@@ -113,7 +113,7 @@ protected:
             auto const before = dials_of (session.layout(), taken_in[0]);
             ASSERT_FALSE (before.empty());
             press_in_panel ("Rand");
-            EXPECT_TRUE (wait ([&] (Layout const& l) { return dials_of (l, taken_in[0]) != before; }, 10000))
+            EXPECT_TRUE (wait ([&] (Layout const& l) { return dials_of (l, taken_in[0]) != before; }))
                 << taken_in[0] << " never moved";
         }
 

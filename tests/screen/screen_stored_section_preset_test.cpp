@@ -119,20 +119,6 @@ protected:
         ASSERT_TRUE (wait ([&] (Layout const& l) { return section_of (l, row().section) != nullptr; })) << "no " << row().section;
     }
 
-    // Types the words with the space key between them.
-    void type_words (juce::String const& text)
-    {
-        auto const words = juce::StringArray::fromTokens (text, " ", {});
-
-        for (int i = 0; i < words.size(); ++i)
-        {
-            if (i > 0)
-                session.key ("space");
-
-            session.type (words[i]);
-        }
-    }
-
     // The application's settings file, which keeps the section presets.
     juce::File settings_file() const
     {
@@ -180,11 +166,10 @@ TEST_P (ScreenStoredSectionPresetTest, SavedUnderANameAndLoadedAfterARestart)
             return false;
         auto const parts = l.descendants (*box);
         return std::any_of (parts.begin(), parts.end(), [] (Item const& i) { return i.kind.contains ("TextEditor") && i.has_flag ("focus"); });
-    }, 8000)) << "the empty slot asks for a name";
-    EXPECT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Select", "SelectionComponent") == nullptr; }, 8000))
+    })) << "the empty slot asks for a name";
+    EXPECT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Select", "SelectionComponent") == nullptr; }))
         << "the slots closed";
-    session.key ("a", { "Control_L" });
-    type_words (name);
+    ASSERT_TRUE (type_into_field (name));
     last = session.settled();
     session.stable_capture();
     session.save (juce::String (row().shot) + "_name_box");
@@ -196,7 +181,7 @@ TEST_P (ScreenStoredSectionPresetTest, SavedUnderANameAndLoadedAfterARestart)
     ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() == nullptr; }));
     // The dialog's answer reaches the section once the box has gone, in the same turn of the app's
     // message loop that writes the file.
-    EXPECT_TRUE (wait ([&] (Layout const&) { return settings_file().loadFileAsString().contains (name); }, 5000))
+    EXPECT_TRUE (wait ([&] (Layout const&) { return settings_file().loadFileAsString().contains (name); }))
         << "the settings file holds the name at once";
 
     // The musician turns back, then quits and starts again.

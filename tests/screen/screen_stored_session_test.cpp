@@ -54,7 +54,7 @@ protected:
     {
         help_off();
         select ("Session");
-        ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Section:Delay", "MyLabel") != nullptr; }, 8000)) << [this]
+        ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_name ("Section:Delay", "MyLabel") != nullptr; })) << [this]
         {
             juce::String found;
             for (auto const& i : last.items())
@@ -167,8 +167,10 @@ protected:
             for (auto const& row : rows)
             {
                 session.click (row.centre());
+                // The click's effect shows on the next layout: the name box then names the row's file.
+                last = session.layout();
 
-                if (wait (box_shows, 2000))
+                if (box_shows (last))
                     break;
             }
 
@@ -177,8 +179,7 @@ protected:
         else
         {
             session.click (box.centre());
-            session.key ("a", { "Control_L" });
-            session.type (file.getFileNameWithoutExtension());
+            ASSERT_TRUE (type_into_field (file.getFileNameWithoutExtension()));
         }
 
         ASSERT_TRUE (wait ([&] (Layout const& l)
@@ -289,7 +290,7 @@ TEST_F (ScreenStoredSessionTest, WhatIsStoredComesBackAfterARestart)
               select ("Settings");
               session.click (settings_button ("Save").centre());
               choose_file ("Save All", file, "Save");
-              ASSERT_TRUE (wait ([&] (Layout const&) { return file.existsAsFile(); }, 5000)) << [this]
+              ASSERT_TRUE (wait ([&] (Layout const&) { return file.existsAsFile(); })) << [this]
               {
                   juce::String found;
                   for (auto const& f : session.home().findChildFiles (juce::File::findFiles, true, "*"))
@@ -323,7 +324,7 @@ TEST_F (ScreenStoredSessionTest, WhatIsStoredComesBackAfterARestart)
               ASSERT_TRUE (synth_1.isNotEmpty() && synth_2.isNotEmpty());
               ASSERT_NE (synth_1, "Off");
               store();
-              EXPECT_TRUE (wait ([&] (Layout const&) { return sessions_text() != before; }, 5000)) << "the sessions file changed";
+              EXPECT_TRUE (wait ([&] (Layout const&) { return sessions_text() != before; })) << "the sessions file changed";
 
               ASSERT_TRUE (session.restart_app());
               show_session_page();
@@ -402,7 +403,7 @@ protected:
         show_session_page();
         press ("+");
         ASSERT_TRUE (wait ([] (Layout const& l) { auto const* names = l.with_name ("PresetNames", "MultiCombo");
-                                                  return names != nullptr && names->text.startsWith ("2:"); }, 8000))
+                                                  return names != nullptr && names->text.startsWith ("2:"); }))
             << "the bar shows session 2";
     }
 };
@@ -424,7 +425,7 @@ TEST_F (ScreenStartLoopTest, StartsAfterSession2StoredInPatchModeEndCleanly)
         // Cell 0 is "Off": the bank's slots 5 and 6 in turn, so that every round stores a change.
         auto const synth_1 = pick_in_list ("Synth 1 patch", 5 + round % 2);
         store();
-        ASSERT_TRUE (wait ([&] (Layout const&) { return sessions_text() != before; }, 5000)) << "the sessions file changed";
+        ASSERT_TRUE (wait ([&] (Layout const&) { return sessions_text() != before; })) << "the sessions file changed";
 
         ASSERT_TRUE (session.quit_app (60000)) << "the run ends when the desktop asks";
         EXPECT_EQ (session.last_end(), "exit 0") << reports();

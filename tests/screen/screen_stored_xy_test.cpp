@@ -42,10 +42,12 @@ protected:
         EXPECT_TRUE (wait ([&entry] (Layout const& l) { return l.find (entry) != nullptr; })) << "the submenu opens";
         auto const text = last.find (entry) != nullptr ? last.find (entry)->text : juce::String();
 
+        // Each Escape closes one level of the menu.
         for (int i = 0; i < 3 && last.of_kind ("PopupMenu") != nullptr; ++i)
         {
+            auto const windows = last.window_count();
             session.key ("Escape");
-            wait ([] (Layout const& l) { return l.of_kind ("PopupMenu") == nullptr; }, 2000);
+            wait ([windows] (Layout const& l) { return l.of_kind ("PopupMenu") == nullptr || l.window_count() < windows; });
         }
 
         EXPECT_EQ (last.of_kind ("PopupMenu"), nullptr);
@@ -115,7 +117,7 @@ TEST_P (ScreenStoredXYRows, AMappingIsAChangeOfThePatch)
         ASSERT_EQ (before.count (1), 1u);
         ASSERT_TRUE (wait ([] (Layout const& l) { return bar_button (l, "Store") != nullptr; }));
         session.click (bar_button (last, "Store")->centre());
-        EXPECT_TRUE (wait ([&] (Layout const&) { return slot_files().at (1) != before.at (1); }, 5000)) << "slot 1's file is written";
+        EXPECT_TRUE (wait ([&] (Layout const&) { return slot_files().at (1) != before.at (1); })) << "slot 1's file is written";
         auto const text = slot_files().at (1).toString();
         auto const doc = juce::parseXML (text);
         ASSERT_NE (doc, nullptr);
@@ -143,7 +145,7 @@ TEST_P (ScreenStoredXYRows, AMappingIsAChangeOfThePatch)
     // "+" asks before it leaves; Cancel keeps the slot and the mapping.
     ASSERT_TRUE (wait ([] (Layout const& l) { return bar_button (l, "+") != nullptr; }));
     session.click (bar_button (last, "+")->centre());
-    ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; }, 5000)) << "\"+\" asks first";
+    ASSERT_TRUE (wait ([] (Layout const& l) { return l.modal() != nullptr; })) << "\"+\" asks first";
     EXPECT_TRUE (last.modal()->name.startsWith ("Discard Changes")) << last.modal()->name;
     shoot ("stored_xy_leave_asks");
     ASSERT_NE (last.modal(), nullptr);

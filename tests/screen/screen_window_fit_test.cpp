@@ -87,22 +87,7 @@ protected:
         auto const box = zoom_box (last);
         ASSERT_FALSE (box.bounds.isEmpty()) << "no zoom box";
         session.click (box.centre());
-        ASSERT_TRUE (wait ([] (Layout const& l) { auto const* e = l.of_kind ("juce::TextEditor");
-                                                  return e != nullptr && e->has_flag ("focus"); }));
-        session.key ("End");
-
-        for (int i = 0; i < 8; ++i)
-            session.key ("BackSpace");
-
-        // The point by its key name: XTest types no "." of its own.
-        for (auto const c : zoom)
-        {
-            if (c == '.')
-                session.key ("period");
-            else
-                session.type (juce::String::charToString (c));
-        }
-
+        ASSERT_TRUE (type_into_field (zoom));
         session.key ("Return");
     }
 
@@ -439,7 +424,10 @@ TEST_F (ScreenWindowFitTest, TheMorphColumnKeepsItsListsOffThePositionAndItsButt
     select ("Perform");
     ASSERT_TRUE (wait ([] (Layout const& l) { return l.with_text ("Banks", "Button") != nullptr; }));
 
-    if (! wait ([] (Layout const& l) { return l.of_kind ("MorphControls") != nullptr; }, 2000))
+    // The page shows the morph column already, or Morph brings it.
+    last = session.settled();
+
+    if (last.of_kind ("MorphControls") == nullptr)
         select ("Morph");
 
     ASSERT_TRUE (wait ([] (Layout const& l) { return l.of_kind ("MorphControls") != nullptr; }));

@@ -81,13 +81,20 @@ protected:
     }
 
     // Where a pop-up or dialog closed, the screen shows again what it showed before it opened:
-    // the window under it is drawn once the server has told it; a ghost stays. The best share
-    // of agreeing pixels within three seconds.
+    // the window under it is drawn once the server has told it (each layout hands the
+    // application what the server sent and draws what waits); a ghost stays. The share of
+    // agreeing pixels once it is past 0.95, else the best one seen within the bound.
     double shows_again (juce::Image const& before, juce::Rectangle<int> area)
     {
         auto share = 0.0;
-        for (int i = 0; i < 30 && share <= 0.95; ++i, juce::Thread::sleep (100))
-            share = same_share (before, session.capture(), area);
+        auto const end = juce::Time::getMillisecondCounter() + (juce::uint32) kf_screen::state_bound_ms;
+
+        while (share <= 0.95 && juce::Time::getMillisecondCounter() < end && session.app_running())
+        {
+            session.layout();
+            share = juce::jmax (share, same_share (before, session.capture(), area));
+        }
+
         return share;
     }
 };
@@ -365,7 +372,6 @@ TEST_F (ScreenTest, PlainListOpensAsAMenuAndTakesAPick)
             session.move_to (row.translated (-10, 0));
             wait_out_menu_opening (shown);
             session.move_to (row);
-            juce::Thread::sleep (100);
             session.click (row);
         }
         EXPECT_TRUE (wait ([] (Layout const& l) { return l.window_count() == 1; }));
@@ -537,7 +543,7 @@ TEST_F (ScreenTest, ModDepthShowsItsValueWhileDraggedWithShowVal)
         if (shown)
             session.save (shot);
         session.mouse_button (false);
-        EXPECT_TRUE (wait ([] (Layout const& l) { return l.find ([] (Item const& i) { return i.kind.contains ("PopupDisplay"); }) == nullptr; }, 5000));
+        EXPECT_TRUE (wait ([] (Layout const& l) { return l.find ([] (Item const& i) { return i.kind.contains ("PopupDisplay"); }) == nullptr; }));
         return shown;
     };
 
@@ -560,30 +566,25 @@ TEST_F (ScreenTest, AuditionTransfersThePickedFileIntoThePickedSlot)
     ASSERT_TRUE (wait ([] (Layout const& l) { return showing (l, "kel_gui::Audition"); }));
 
     // Down the tree from the documents folder to the slot files, by double-clicks on folders. A
-    // folder's rows are listed by a thread of their own and may still move as they come, so each
-    // row is clicked where it came to rest, again if the list did not go into it.
+    // folder's rows are listed by a thread of their own and move as they come: each row is
+    // clicked once the tree has read its folder (the probe's "loading" has gone).
     auto const row = [] (Layout const& l, juce::String const& name) {
         return l.find ([&] (Item const& i) { return i.kind.contains ("TreeView::ItemComponent") && i.text.endsWith (name); });
+    };
+    auto const listed = [] (Layout const& l) {
+        return l.find ([] (Item const& i) { return i.kind.contains ("FileTreeComponent") && ! i.has_flag ("loading"); }) != nullptr;
     };
     juce::StringArray const path { "Tarnwick", "Knobforge-Reruzov", "patches", "Patch_4.xml" };
     for (int step = 0; step + 1 < path.size(); ++step)
     {
         SCOPED_TRACE (path[step].toStdString());
-        auto entered = false;
-
-        for (int attempt = 0; attempt < 3 && ! entered; ++attempt)
-        {
-            ASSERT_TRUE (wait ([&] (Layout const& l) { return row (l, path[step]) != nullptr; }, 10000));
-            last = session.settled();
-            auto const at = row (last, path[step])->centre();
-            session.click (at);
-            session.click (at);
-            entered = wait ([&] (Layout const& l) { return row (l, path[step + 1]) != nullptr; }, 10000);
-        }
-
-        ASSERT_TRUE (entered) << "the list goes into " << path[step];
+        ASSERT_TRUE (wait ([&] (Layout const& l) { return listed (l) && row (l, path[step]) != nullptr; }));
+        auto const at = row (last, path[step])->centre();
+        session.click (at);
+        session.click (at);
+        ASSERT_TRUE (wait ([&] (Layout const& l) { return row (l, path[step + 1]) != nullptr; })) << "the list goes into " << path[step];
     }
-    last = session.settled();
+    ASSERT_TRUE (wait ([&] (Layout const& l) { return listed (l) && row (l, "Patch_4.xml") != nullptr; }));
     session.click (row (last, "Patch_4.xml")->centre());
 
     auto const grid_cell = [] (Layout const& l, juce::String const& text) {
@@ -599,7 +600,7 @@ TEST_F (ScreenTest, AuditionTransfersThePickedFileIntoThePickedSlot)
     // The slot files count from 0.
     auto const folder = session.home().getChildFile ("Documents/Tarnwick/Knobforge-Reruzov/patches");
     EXPECT_TRUE (wait ([&] (Layout const&) {
-        return folder.getChildFile ("Patch_1.xml").loadFileAsString().contains ("Init P5"); }, 5000)) << "and its file says so";
+        return folder.getChildFile ("Patch_1.xml").loadFileAsString().contains ("Init P5"); })) << "and its file says so";
     EXPECT_TRUE (wait ([] (Layout const& l) { return l.with_text ("2: Init P5", "MultiCombo") != nullptr; })) << "the bar loaded it";
     session.save ("audition_transferred");
 }
@@ -803,7 +804,7 @@ TEST_F (ScreenTest, HelpTipsOnKeysAndPointerHold)
     session.move_to (res.centre());
     // The window takes the keys once its start-up has run: Up is pressed until the dial first
     // moves, and the steps count from there.
-    ASSERT_TRUE (wait ([&] (Layout const&) { session.key ("Up"); return slider_value ("Res") != at_start; }, 10000));
+    ASSERT_TRUE (wait ([&] (Layout const&) { session.key ("Up"); return slider_value ("Res") != at_start; }));
     auto const start = slider_value ("Res") - 1;
     session.key ("Up");
     session.key ("Up", { "Shift_L" });
@@ -843,22 +844,15 @@ TEST_F (ScreenTest, HelpTipsOnKeysAndPointerHold)
     ASSERT_TRUE (wait ([&] (Layout const& l) { return Section_State::of (l, "LFO 1").dials != before.dials; }));
     EXPECT_EQ (Section_State::of (last, "LFO 1").lists, before.lists) << "lists and buttons stay";
 
-    // "CTRL clicking a section header will randomise all controls": the lists too, within a few.
+    // "CTRL clicking a section header will randomise all controls": the lists too. The draws
+    // come from the session's seed (KF_RANDOM_SEED): the one click moves the same values on
+    // every run, the dials with the lists.
     auto const dials_only = Section_State::of (last, "LFO 1");
-    auto lists_moved = false;
-
-    for (int i = 0; i < 6 && ! lists_moved; ++i)
-    {
-        // Each click randomises the dials too: once they moved, the lists had their chance.
-        auto const before_click = Section_State::of (session.layout(), "LFO 1");
-        session.hold ({ "Control_L" }, true);
-        session.click (title.centre());
-        session.hold ({ "Control_L" }, false);
-        wait ([&] (Layout const& l) { return Section_State::of (l, "LFO 1").dials != before_click.dials; }, 3000);
-        lists_moved = Section_State::of (last, "LFO 1").lists != dials_only.lists;
-    }
-
-    EXPECT_TRUE (lists_moved);
+    session.hold ({ "Control_L" }, true);
+    session.click (title.centre());
+    session.hold ({ "Control_L" }, false);
+    EXPECT_TRUE (wait ([&] (Layout const& l) { return Section_State::of (l, "LFO 1").lists != dials_only.lists; }))
+        << "the lists take new values";
     session.save ("help_rand_all");
 }
 
@@ -1138,7 +1132,6 @@ protected:
         session.move_to (row.translated (-10, 0));
         wait_out_menu_opening (shown);
         session.move_to (row);
-        juce::Thread::sleep (100);
         session.click (row);
         ASSERT_TRUE (wait ([&] (Layout const& l) { return l.window_count() == 1 && bar_text (l) == entry; })) << bar_text (last);
     }

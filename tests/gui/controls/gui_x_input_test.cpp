@@ -97,7 +97,7 @@ TEST_F (WaitingXEventsTest, AClickLeftInXlibsQueueReachesTheWindowWithinAFrame)
 {
     kel_platform::WaitingXEventsWatch watch { m_target };
     click_left_in_xlibs_queue();
-    EXPECT_TRUE (kf_test::pump_until ([this] { return m_target.presses == 1; }, 2000));
+    EXPECT_TRUE (kf_test::pump_until ([this] { return m_target.presses == 1; }));
 }
 
 TEST_F (WaitingXEventsTest, DispatchingHandsTheQueuedClickToTheWindowAtOnce)

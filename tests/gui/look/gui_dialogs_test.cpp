@@ -500,7 +500,7 @@ TEST_F (GuiDialogs, ANameBoxsFieldTakesTheKeysWhenTheFocusComesLate)
         ASSERT_NE (editor, nullptr);
         juce::Component::unfocusAllComponents();
 
-        EXPECT_TRUE (kf_test::pump_until ([editor] { return editor->hasKeyboardFocus (false); }, 3000));
+        EXPECT_TRUE (kf_test::pump_until ([editor] { return editor->hasKeyboardFocus (false); }));
         dialogs->dismiss_all();
         expect_all_closed();
     }
@@ -636,7 +636,7 @@ TEST_F (GuiDialogs, EveryChoosersNameFieldTakesTheFirstKeys)
         // The window system grants the box's window the focus only now.
         juce::Component::unfocusAllComponents();
         box->getPeer()->handleFocusGain();
-        ASSERT_TRUE (kf_test::pump_until ([field] { return field->hasKeyboardFocus (false); }, 3000)) << "the name field takes the keys";
+        ASSERT_TRUE (kf_test::pump_until ([field] { return field->hasKeyboardFocus (false); })) << "the name field takes the keys";
 
         for (auto const ch : c.typed)
             press (*box, juce::KeyPress ((int) ch, juce::ModifierKeys(), ch));

@@ -654,7 +654,7 @@ TEST_F (TabletSetupTest, TheButtonsStartTheDialogueOnTheApplicationsLink)
     EXPECT_EQ (m_dialogs->records().front().kind, Kind::task);
     ASSERT_TRUE (kf_test::pump_until ([this] { return saw (*m_dialogs, "Save Sessions"); }, 15000));
     m_dialogs->answer_open();
-    ASSERT_TRUE (kf_test::pump_until ([this] { return saw (*m_dialogs, "Reruzov Bootloader"); }, 5000));
+    ASSERT_TRUE (kf_test::pump_until ([this] { return saw (*m_dialogs, "Reruzov Bootloader"); }));
     m_device->leave_bootloader();
     m_dialogs->answer_open();
     EXPECT_TRUE (kf_test::pump_until ([this] { auto* p = m_hub->get_port (0); return p->is_in_open() && p->is_out_open(); }, 15000));

@@ -50,7 +50,11 @@ int end_process (pid_t& pid, int signal)
 
     ::kill (pid, signal);
 
-    for (int i = 0; i < 200; ++i)
+    // A clean quit on a loaded machine may take seconds: the bound only ends one that hangs.
+    constexpr juce::uint32 quit_bound_ms = 60000;
+    auto const end = juce::Time::getMillisecondCounter() + quit_bound_ms;
+
+    do
     {
         int status = 0;
 
@@ -59,8 +63,9 @@ int end_process (pid_t& pid, int signal)
             pid = 0;
             return status;
         }
+
         juce::Thread::sleep (10);
-    }
+    } while (juce::Time::getMillisecondCounter() < end);
 
     ::kill (pid, SIGKILL);
     ::waitpid (pid, nullptr, 0);

@@ -21,7 +21,7 @@ namespace kf_screen
 // Starts a program with the given arguments and environment, its output thrown away (standard
 // error kept when keep_fd is 2); 0 when it did not start.
 pid_t spawn_quietly (std::vector<std::string> args, std::vector<std::string> env, int keep_fd = -1);
-// Ends the process with the signal, then SIGKILL when it is still there after two seconds. How
+// Ends the process with the signal, then SIGKILL when it is still there after a minute. How
 // it ended, as waitpid tells it; -1 when it had to be killed (or was not running).
 int end_process (pid_t& pid, int signal);
 // A process's end as waitpid tells it, in words: "exit 0", "signal 11", "killed" (for -1).

@@ -503,11 +503,11 @@ TEST_F (WindowPatchTest, EnvelopeCurvesFollowALoadedPatch)
                 return false;
         return ! display.getLocalBounds().isEmpty();
     };
-    ASSERT_TRUE (kf_test::pump_until (shown, 5000));
+    ASSERT_TRUE (kf_test::pump_until (shown));
     auto const before = display.createComponentSnapshot (display.getLocalBounds());
     ASSERT_TRUE (bar().load_preset (target, false));
     // The window's refresh timer moves the dials.
-    kf_test::pump_until (shown, 3000);
+    EXPECT_TRUE (kf_test::pump_until (shown));
 
     for (auto const& st : stages)
     {
