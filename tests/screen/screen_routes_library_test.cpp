@@ -1297,8 +1297,9 @@ std::vector<Route> monitor_rows_on_device()
                 auto const* b = l.with_text_within ("Save Sysex", "Button", "MIDI_Monitor");
                 return b != nullptr && b->has_flag ("on");
             })) << "Save Sysex shows on";
+            auto const received_before = f.device().received().size();
             steps::bar_click (f, "Fetch");
-            ok_to_discard (f);
+            steps::ok_to_discard (f, received_before);
         })
         .check ([image] (Fixture& f, Layout const&) {
             auto const file = f.session.home().getChildFile (fetch_file);
