@@ -50,11 +50,18 @@ inline Patch_Facts known_patch (int n)
     return { "Known " + juce::String (n), 20 + n, 90 - n };
 }
 
-// The whole image of a patch with these facts (the rest as the device's initial patch).
+// The whole image of a patch with these facts, the rest as the device's initial patch, whose
+// bipolar values of a narrow range (Pre-Glide, Octave, the oscillators' Semi, Pre and Post FX)
+// sit at their centre, 64: a 0 there lies outside their range, and the app sends the nearest
+// value the device takes instead.
 inline Bytes image_of (Patch_Facts const& p)
 {
     auto image = kf_test::EmulatedDevice::patch_image (p.name, p.cutoff);
     image[(size_t) res_byte] = (juce::uint8) p.res;
+
+    for (auto const centred : { 34, 35, 44, 53, 58, 59 })
+        image[(size_t) centred] = 64;
+
     return image;
 }
 
@@ -123,6 +130,21 @@ inline Bytes image_in (Bytes const& message)
         return {};
 
     return Bytes (message.begin() + (std::ptrdiff_t) head, message.end() - 1);
+}
+
+// The bytes where two images differ, as "byte: one -> other" lines; empty when they are equal.
+inline juce::String image_differences (Bytes const& one, Bytes const& other)
+{
+    juce::String lines;
+
+    if (one.size() != other.size())
+        lines << "sizes " << (int) one.size() << " -> " << (int) other.size() << "\n";
+
+    for (size_t i = 0; i < juce::jmin (one.size(), other.size()); ++i)
+        if (one[i] != other[i])
+            lines << "byte " << (int) i << ": " << (int) one[i] << " -> " << (int) other[i] << "\n";
+
+    return lines;
 }
 
 inline Patch_Facts facts_of_image (Bytes const& image)

@@ -145,6 +145,34 @@ Route load_sysex_patch_row (steps::Open_Answer answer)
         .before (steps::full);
 }
 
+// The same load with the device on: synth 1's edit buffer takes the file's patch, byte for byte.
+Route load_sysex_patch_to_device_row()
+{
+    auto const image = files::image_of (known_single);
+    return steps::Row()
+        .name ("Patch bar / Load Sysex Patch / sent to the device").page ("Faves")
+        .setup ([image] (Fixture& f) {
+            ASSERT_TRUE (f.device_got (kf_test::EmulatedDevice::identity_request())) << "the app asked the device who it is";
+            auto const dump = kf_test::EmulatedDevice::patch_dump (kf_test::EmulatedDevice::Mode::reruzov, 0, image);
+            ASSERT_TRUE (files::write_bytes (documents (f).getChildFile ("knownpatch.syx"), dump));
+            f.device().clear_received();
+        })
+        .act ([] (Fixture& f) {
+            steps::bar_click (f, "Load Sysex Patch");
+            past_the_guard (f, "Load Sysex");
+            steps::open_in_chooser (f, "Load Sysex", "knownpatch", ".syx", steps::Open_Answer::typed);
+            done_says (f, "Loaded knownpatch.syx");
+        })
+        .check ([image] (Fixture& f, Layout const&) {
+            expect_editor (f, known_single, true);
+            auto const dump = kf_test::EmulatedDevice::patch_dump (kf_test::EmulatedDevice::Mode::reruzov, 0, image);
+            EXPECT_TRUE (f.device_got (dump, 60000)) << "synth 1's patch is replaced by the file's";
+            EXPECT_EQ (files::image_differences (image, f.settled_device().current_patch (0)), "")
+                << "the file's image against the device's edit buffer";
+        })
+        .before (steps::full);
+}
+
 //==============================================================================
 // Saves: the file read back
 
@@ -443,4 +471,5 @@ std::vector<Route> file_rows()
 namespace kf_screen
 {
 KF_ROUTE_TABLE (Files, file_rows());
+KF_DEVICE_ROUTE_TABLE (FilesDevice, std::vector<Route> { load_sysex_patch_to_device_row() });
 }
