@@ -68,6 +68,7 @@ void done_says (Fixture& f, juce::String const& text)
 {
     ASSERT_TRUE (f.wait ([&] (Layout const& l) { return steps::dialog_text (l).contains (text); }, 60000))
         << "the box says \"" << text << "\": " << steps::dialog_text (f.last);
+    f.session.save ("route_box_" + kf_screen::file_safe (text));
     steps::dialog_button (f, "OK");
 }
 
@@ -374,6 +375,99 @@ Route load_bank_folder_row()
         .before (steps::full);
 }
 
+// SHIFT-Save Sysex Bank into an empty folder: a file a slot, "<slot> - <name>.syx", each the
+// device's store of that slot with the slot's patch.
+Route save_sysex_folder_row()
+{
+    return steps::Row()
+        .name ("Patch bar / SHIFT-Save Sysex Bank (folder) / Folder picked / Open").page ("Faves")
+        .setup ([] (Fixture& f) {
+            slot_1_res_5 (f);
+            ASSERT_TRUE (documents (f).getChildFile ("savedsysex").createDirectory().wasOk());
+        })
+        .act ([] (Fixture& f) {
+            steps::bar_click (f, "Save Sysex Bank", { "Shift_L" });
+            steps::pick_in_chooser (f, "Save Sysex Folder", "savedsysex", "Open");
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            auto const folder = documents (f).getChildFile ("savedsysex");
+            EXPECT_TRUE (f.wait ([&] (Layout const&) { return folder_files (folder).size() >= (size_t) files::bank_slots; }, 60000));
+            auto const found = folder_files (folder);
+            EXPECT_EQ (found.size(), (size_t) files::bank_slots) << "a file a slot";
+            EXPECT_EQ (files::slot_patch (f, 1).res, 5);
+
+            for (int n = 1; n <= files::bank_slots; ++n)
+            {
+                SCOPED_TRACE ("slot " + juce::String (n).toStdString());
+                auto const slot = files::slot_patch (f, n);
+                auto const file = found.find (juce::String (n) + " - " + slot.name + ".syx");
+                ASSERT_NE (file, found.end()) << "the slot's file is named after it";
+                auto const messages = files::sysex_messages (file->second);
+                ASSERT_EQ (messages.size(), (size_t) 1);
+                EXPECT_EQ (files::head_of (messages[0]), files::store_head (n - 1));
+                EXPECT_EQ (files::facts_of_image (files::image_in (messages[0])), slot);
+            }
+        })
+        .may_change ({ "Documents/savedsysex/*" })
+        .before (steps::full);
+}
+
+// The test's folder of 64 known patches as sysex, one store message a file, named as the app
+// names them.
+void write_known_sysex_folder (Fixture& f)
+{
+    auto const folder = documents (f).getChildFile ("knownsysex");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    for (int n = 1; n <= files::bank_slots; ++n)
+    {
+        auto const known = files::known_patch (n);
+        ASSERT_TRUE (files::write_bytes (folder.getChildFile (juce::String (n) + " - " + known.name + ".syx"),
+                                         files::slot_dump (n - 1, files::image_of (known))));
+    }
+}
+
+// SHIFT-Load Sysex Bank of the test's folder: every slot holds its file's patch, the editor slot 1's.
+Route load_sysex_folder_row()
+{
+    auto const loaded = [] (Fixture& f) {
+        expect_editor (f, files::known_patch (1), false);
+        files::expect_known_bank (f);
+    };
+    return steps::Row()
+        .name ("Patch bar / SHIFT-Load Sysex Bank (folder) / Folder picked / Open").page ("Faves")
+        .setup (write_known_sysex_folder)
+        .act ([] (Fixture& f) {
+            steps::bar_click (f, "Load Sysex Bank", { "Shift_L" });
+            steps::pick_in_chooser (f, "Load Sysex Folder", "knownsysex", "Open");
+        })
+        .check ([loaded] (Fixture& f, Layout const&) { loaded (f); })
+        .stores (Stores::something)
+        .check_after_restart ([loaded] (Fixture& f, Layout const&) { loaded (f); })
+        .may_change (every_slot_file())
+        .before (steps::full);
+}
+
+// Load Sysex Bank of a file that holds no bank (a text saved under the name): the box says so,
+// and no slot, nor the editor, changes.
+Route load_sysex_bank_refused_row()
+{
+    return steps::Row()
+        .name ("Patch bar / Load Sysex Bank / a file that is no bank").page ("Faves")
+        .setup ([] (Fixture& f) { ASSERT_TRUE (documents (f).getChildFile ("notabank.syx").replaceWithText ("a shopping list\n")); })
+        .act ([] (Fixture& f) {
+            steps::bar_click (f, "Load Sysex Bank");
+            steps::open_in_chooser (f, "Load Sysex Bank", "notabank", ".syx", steps::Open_Answer::typed);
+            done_says (f, "Not a valid sysex bank file");
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (steps::list_text (f.last) == "1: Init P1" && ! steps::filter_marked (f.last))
+                << "the editor keeps slot 1: " << steps::list_text (f.last);
+            EXPECT_EQ (files::slot_patch (f, 1), (Patch_Facts { "Init P1", files::default_cutoff, files::default_res }));
+        })
+        .before (steps::full);
+}
+
 //==============================================================================
 // The settings page's Save: the settings, the bank and the sessions in one file
 
@@ -462,6 +556,9 @@ std::vector<Route> file_rows()
         save_bank_row(),
         save_bank_folder_row(),
         load_bank_folder_row(),
+        save_sysex_folder_row(),
+        load_sysex_folder_row(),
+        load_sysex_bank_refused_row(),
         settings_save_row(),
     };
 }
