@@ -16,6 +16,8 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 namespace kf_screen::patch_files
 {
@@ -117,8 +119,15 @@ inline Bytes head_of (Bytes const& message)
 
 // The head of a message that replaces the edit buffer of part 0 (a single patch file), or that
 // stores slot (from 0: a bank file).
-inline Bytes edit_head() { auto m = kf_test::EmulatedDevice::patch_dump (kf_test::EmulatedDevice::Mode::reruzov, 0, {}); return head_of (m); }
-inline Bytes store_head (int slot) { return head_of (slot_dump (slot, {})); }
+inline Bytes edit_head()
+{
+    return head_of (kf_test::EmulatedDevice::patch_dump (kf_test::EmulatedDevice::Mode::reruzov, 0, {}));
+}
+
+inline Bytes store_head (int slot)
+{
+    return head_of (slot_dump (slot, {}));
+}
 
 // The image a message carries: the bytes between its head and its F7; empty when the message is
 // not one whole patch.
@@ -198,18 +207,6 @@ inline std::map<int, Patch_Facts> bank_on_disk (Fixture const& f)
         bank[n] = slot_patch (f, n);
 
     return bank;
-}
-
-// The bank's slot files, by their paths relative to the app's home: the files a row that writes
-// every slot may change, named one by one.
-inline Texts slot_file_paths (Fixture const& f)
-{
-    Texts paths;
-
-    for (int n = 1; n <= bank_slots; ++n)
-        paths.push_back (f.slot_file (n).getRelativePathFrom (f.session.home()));
-
-    return paths;
 }
 
 // The bank is the test's known one, slot by slot, in its files.

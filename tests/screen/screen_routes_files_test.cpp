@@ -72,10 +72,13 @@ void done_says (Fixture& f, juce::String const& text)
     steps::dialog_button (f, "OK");
 }
 
-// A load that replaces the editor asks first when the editor holds an edit: Ok.
+// A load that replaces the editor asks first when the editor holds an edit (the device's patch
+// fetched at its start): Ok. Either the question or the chooser opens.
 void past_the_guard (Fixture& f, juce::String const& chooser)
 {
-    if (f.wait ([&] (Layout const& l) { return l.modal() != nullptr && ! steps::chooser_shows (l, chooser); }, 1500))
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; }, 60000)) << "the chooser or a question opens";
+
+    if (! steps::chooser_shows (f.last, chooser))
         steps::dialog_button (f, "Ok", false);
 }
 
