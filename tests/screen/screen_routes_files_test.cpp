@@ -297,21 +297,74 @@ std::map<juce::String, juce::File> folder_files (juce::File const& folder)
     return found;
 }
 
-// SHIFT-Save Bank into an empty folder: a patch file a slot, "<slot> - <name>.xml", each holding
-// the slot's patch; slot files unchanged.
-Route save_bank_folder_row()
+// The patch of a folder's XML file; a name saying why when it holds none.
+Patch_Facts xml_file_patch (juce::File const& file, int)
+{
+    auto const root = files::parse (file);
+    auto const* patch = root != nullptr ? root->getChildByName ("Patch") : nullptr;
+    return patch != nullptr ? files::facts_of_patch (*patch) : Patch_Facts { "(no patch in the file)", -1, -1 };
+}
+
+// The patch of a folder's sysex file, which is the device's store of slot n (from 1).
+Patch_Facts sysex_file_patch (juce::File const& file, int n)
+{
+    auto const messages = files::sysex_messages (file);
+
+    if (messages.size() != 1 || files::head_of (messages[0]) != files::store_head (n - 1))
+        return { "(not one store of slot " + juce::String (n) + ")", -1, -1 };
+
+    return files::facts_of_image (files::image_in (messages[0]));
+}
+
+// Slot n's file of the test's known folder, written as a slot file is (slot n's own file with
+// the known name and values).
+void write_known_xml (Fixture& f, juce::File const& file, int n)
+{
+    auto const root = files::parse (f.slot_file (n));
+    auto* patch = root != nullptr ? root->getChildByName ("Patch") : nullptr;
+    auto* values = patch != nullptr ? patch->getChildByName ("Parameters") : nullptr;
+    ASSERT_NE (values, nullptr) << "slot " << n << "'s file parses";
+    auto const known = files::known_patch (n);
+    patch->setAttribute ("name", known.name);
+    values->setAttribute ("Filter_Cutoff", known.cutoff);
+    values->setAttribute ("Filter_Res", known.res);
+    ASSERT_TRUE (file.replaceWithText (root->toString()));
+}
+
+// Slot n's file of the test's known folder as sysex: the device's store of the slot.
+void write_known_sysex (Fixture&, juce::File const& file, int n)
+{
+    ASSERT_TRUE (files::write_bytes (file, files::slot_dump (n - 1, files::image_of (files::known_patch (n)))));
+}
+
+// A folder of patches, a file a slot named "<slot> - <name><extension>": the bar's buttons that
+// SHIFT turns to it, their choosers, and how a file is read and how the test writes its own.
+struct Folder_Form
+{
+    juce::String save, save_chooser, load, load_chooser, extension;
+    std::function<Patch_Facts (juce::File const&, int)> read;
+    std::function<void (Fixture&, juce::File const&, int)> write_known;
+};
+
+Folder_Form const xml_folder { "Save Bank", "Save Folder", "Load Bank", "Load Folder", ".xml", xml_file_patch, write_known_xml };
+Folder_Form const sysex_folder { "Save Sysex Bank", "Save Sysex Folder", "Load Sysex Bank", "Load Sysex Folder", ".syx",
+                                 sysex_file_patch, write_known_sysex };
+
+// SHIFT with the save button, an empty folder picked: a file a slot, each holding the slot's
+// patch; slot files unchanged.
+Route save_folder_row (Folder_Form const& form)
 {
     return steps::Row()
-        .name ("Patch bar / SHIFT-Save Bank (folder) / Folder picked / Open").page ("Faves")
+        .name ("Patch bar / SHIFT-" + form.save + " (folder) / Folder picked / Open").page ("Faves")
         .setup ([] (Fixture& f) {
             slot_1_res_5 (f);
             ASSERT_TRUE (documents (f).getChildFile ("savedfolder").createDirectory().wasOk());
         })
-        .act ([] (Fixture& f) {
-            steps::bar_click (f, "Save Bank", { "Shift_L" });
-            steps::pick_in_chooser (f, "Save Folder", "savedfolder", "Open");
+        .act ([form] (Fixture& f) {
+            steps::bar_click (f, form.save, { "Shift_L" });
+            steps::pick_in_chooser (f, form.save_chooser, "savedfolder", "Open");
         })
-        .check ([] (Fixture& f, Layout const&) {
+        .check ([form] (Fixture& f, Layout const&) {
             auto const folder = documents (f).getChildFile ("savedfolder");
             EXPECT_TRUE (f.wait ([&] (Layout const&) { return folder_files (folder).size() >= (size_t) files::bank_slots; }, 60000));
             auto const found = folder_files (folder);
@@ -322,127 +375,37 @@ Route save_bank_folder_row()
             {
                 SCOPED_TRACE ("slot " + juce::String (n).toStdString());
                 auto const slot = files::slot_patch (f, n);
-                auto const file = found.find (juce::String (n) + " - " + slot.name + ".xml");
+                auto const file = found.find (juce::String (n) + " - " + slot.name + form.extension);
                 ASSERT_NE (file, found.end()) << "the slot's file is named after it";
-                auto const root = files::parse (file->second);
-                auto const* patch = root != nullptr ? root->getChildByName ("Patch") : nullptr;
-                ASSERT_NE (patch, nullptr) << "the file parses";
-                EXPECT_EQ (files::facts_of_patch (*patch), slot);
+                EXPECT_EQ (form.read (file->second, n), slot);
             }
         })
         .may_change ({ "Documents/savedfolder/*" })
         .before (steps::full);
 }
 
-// The test's folder of 64 known patches, one file a slot named as the app names them, each
-// written as a slot file is (the slot file's element with the known name and values).
-void write_known_folder (Fixture& f)
-{
-    auto const folder = documents (f).getChildFile ("knownfolder");
-    ASSERT_TRUE (folder.createDirectory().wasOk());
-
-    for (int n = 1; n <= files::bank_slots; ++n)
-    {
-        auto const root = files::parse (f.slot_file (n));
-        auto* patch = root != nullptr ? root->getChildByName ("Patch") : nullptr;
-        ASSERT_NE (patch, nullptr) << "slot " << n << "'s file parses";
-        auto const known = files::known_patch (n);
-        patch->setAttribute ("name", known.name);
-        auto* values = patch->getChildByName ("Parameters");
-        ASSERT_NE (values, nullptr);
-        values->setAttribute ("Filter_Cutoff", known.cutoff);
-        values->setAttribute ("Filter_Res", known.res);
-        ASSERT_TRUE (folder.getChildFile (juce::String (n) + " - " + known.name + ".xml").replaceWithText (root->toString()));
-    }
-}
-
-// SHIFT-Load Bank of the test's folder: every slot holds its file's patch, the editor slot 1's.
-Route load_bank_folder_row()
+// SHIFT with the load button, the test's folder of 64 known patches picked: every slot holds its
+// file's patch, the editor slot 1's, and so after a restart.
+Route load_folder_row (Folder_Form const& form)
 {
     auto const loaded = [] (Fixture& f) {
         expect_editor (f, files::known_patch (1), false);
         files::expect_known_bank (f);
     };
     return steps::Row()
-        .name ("Patch bar / SHIFT-Load Bank (folder) / Folder picked / Open").page ("Faves")
-        .setup (write_known_folder)
-        .act ([] (Fixture& f) {
-            steps::bar_click (f, "Load Bank", { "Shift_L" });
-            past_the_guard (f, "Load Folder");
-            steps::pick_in_chooser (f, "Load Folder", "knownfolder", "Open");
-        })
-        .check ([loaded] (Fixture& f, Layout const&) { loaded (f); })
-        .stores (Stores::something)
-        .check_after_restart ([loaded] (Fixture& f, Layout const&) { loaded (f); })
-        .may_change (every_slot_file())
-        .before (steps::full);
-}
-
-// SHIFT-Save Sysex Bank into an empty folder: a file a slot, "<slot> - <name>.syx", each the
-// device's store of that slot with the slot's patch.
-Route save_sysex_folder_row()
-{
-    return steps::Row()
-        .name ("Patch bar / SHIFT-Save Sysex Bank (folder) / Folder picked / Open").page ("Faves")
-        .setup ([] (Fixture& f) {
-            slot_1_res_5 (f);
-            ASSERT_TRUE (documents (f).getChildFile ("savedsysex").createDirectory().wasOk());
-        })
-        .act ([] (Fixture& f) {
-            steps::bar_click (f, "Save Sysex Bank", { "Shift_L" });
-            steps::pick_in_chooser (f, "Save Sysex Folder", "savedsysex", "Open");
-        })
-        .check ([] (Fixture& f, Layout const&) {
-            auto const folder = documents (f).getChildFile ("savedsysex");
-            EXPECT_TRUE (f.wait ([&] (Layout const&) { return folder_files (folder).size() >= (size_t) files::bank_slots; }, 60000));
-            auto const found = folder_files (folder);
-            EXPECT_EQ (found.size(), (size_t) files::bank_slots) << "a file a slot";
-            EXPECT_EQ (files::slot_patch (f, 1).res, 5);
+        .name ("Patch bar / SHIFT-" + form.load + " (folder) / Folder picked / Open").page ("Faves")
+        .setup ([form] (Fixture& f) {
+            auto const folder = documents (f).getChildFile ("knownfolder");
+            ASSERT_TRUE (folder.createDirectory().wasOk());
 
             for (int n = 1; n <= files::bank_slots; ++n)
-            {
-                SCOPED_TRACE ("slot " + juce::String (n).toStdString());
-                auto const slot = files::slot_patch (f, n);
-                auto const file = found.find (juce::String (n) + " - " + slot.name + ".syx");
-                ASSERT_NE (file, found.end()) << "the slot's file is named after it";
-                auto const messages = files::sysex_messages (file->second);
-                ASSERT_EQ (messages.size(), (size_t) 1);
-                EXPECT_EQ (files::head_of (messages[0]), files::store_head (n - 1));
-                EXPECT_EQ (files::facts_of_image (files::image_in (messages[0])), slot);
-            }
+                ASSERT_NO_FATAL_FAILURE (form.write_known (f, folder.getChildFile (juce::String (n) + " - " + files::known_patch (n).name
+                                                                                  + form.extension), n));
         })
-        .may_change ({ "Documents/savedsysex/*" })
-        .before (steps::full);
-}
-
-// The test's folder of 64 known patches as sysex, one store message a file, named as the app
-// names them.
-void write_known_sysex_folder (Fixture& f)
-{
-    auto const folder = documents (f).getChildFile ("knownsysex");
-    ASSERT_TRUE (folder.createDirectory().wasOk());
-
-    for (int n = 1; n <= files::bank_slots; ++n)
-    {
-        auto const known = files::known_patch (n);
-        ASSERT_TRUE (files::write_bytes (folder.getChildFile (juce::String (n) + " - " + known.name + ".syx"),
-                                         files::slot_dump (n - 1, files::image_of (known))));
-    }
-}
-
-// SHIFT-Load Sysex Bank of the test's folder: every slot holds its file's patch, the editor slot 1's.
-Route load_sysex_folder_row()
-{
-    auto const loaded = [] (Fixture& f) {
-        expect_editor (f, files::known_patch (1), false);
-        files::expect_known_bank (f);
-    };
-    return steps::Row()
-        .name ("Patch bar / SHIFT-Load Sysex Bank (folder) / Folder picked / Open").page ("Faves")
-        .setup (write_known_sysex_folder)
-        .act ([] (Fixture& f) {
-            steps::bar_click (f, "Load Sysex Bank", { "Shift_L" });
-            steps::pick_in_chooser (f, "Load Sysex Folder", "knownsysex", "Open");
+        .act ([form] (Fixture& f) {
+            steps::bar_click (f, form.load, { "Shift_L" });
+            past_the_guard (f, form.load_chooser);
+            steps::pick_in_chooser (f, form.load_chooser, "knownfolder", "Open");
         })
         .check ([loaded] (Fixture& f, Layout const&) { loaded (f); })
         .stores (Stores::something)
@@ -557,10 +520,10 @@ std::vector<Route> file_rows()
         save_sysex_patch_row(),
         save_sysex_bank_row(),
         save_bank_row(),
-        save_bank_folder_row(),
-        load_bank_folder_row(),
-        save_sysex_folder_row(),
-        load_sysex_folder_row(),
+        save_folder_row (xml_folder),
+        load_folder_row (xml_folder),
+        save_folder_row (sysex_folder),
+        load_folder_row (sysex_folder),
         load_sysex_bank_refused_row(),
         settings_save_row(),
     };
