@@ -242,44 +242,34 @@ Route save_sysex_patch_row()
         .before (steps::full);
 }
 
-Route save_sysex_bank_row()
+// The XML bank file's patches are the bank's.
+void expect_xml_bank_file (Fixture const& f, juce::File const& file)
 {
-    return steps::Row()
-        .name ("Patch bar / Save Sysex Bank / Name typed / Return").page ("Faves")
-        .setup (slot_1_res_5)
-        .act ([] (Fixture& f) {
-            steps::bar_click (f, "Save Sysex Bank");
-            steps::answer_chooser (f, "Save Sysex Bank", "routesysexbank");
-            done_says (f, "Saved routesysexbank.syx");
-        })
-        .check ([] (Fixture& f, Layout const&) {
-            EXPECT_EQ (files::slot_patch (f, 1).res, 5);
-            expect_sysex_bank (f, documents (f).getChildFile ("routesysexbank.syx"));
-        })
-        .may_change ({ "Documents/routesysexbank.syx" })
-        .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "Documents/routesysexbank.syx"); })
-        .before (steps::full);
+    auto const root = files::parse (file);
+    ASSERT_NE (root, nullptr) << "the bank file parses";
+    expect_xml_bank (f, *root);
 }
 
-Route save_bank_row()
+// The bar's save of the bank to a file, its name typed (slot 1 holding Res 5 first): the file,
+// read back as its kind is read, holds the bank; it alone is written.
+Route save_bank_file_row (juce::String const& button, juce::String const& file_name,
+                          std::function<void (Fixture const&, juce::File const&)> holds_bank)
 {
+    auto const path = "Documents/" + file_name;
     return steps::Row()
-        .name ("Patch bar / Save Bank / Name typed / Return").page ("Faves")
+        .name ("Patch bar / " + button + " / Name typed / Return").page ("Faves")
         .setup (slot_1_res_5)
-        .act ([] (Fixture& f) {
-            // A name with "_" in it, as a musician's file names often have.
-            steps::bar_click (f, "Save Bank");
-            steps::answer_chooser (f, "Save Bank", "route_bank");
-            done_says (f, "Saved route_bank.xml");
+        .act ([=] (Fixture& f) {
+            steps::bar_click (f, button);
+            steps::answer_chooser (f, button, file_name.upToLastOccurrenceOf (".", false, false));
+            done_says (f, "Saved " + file_name);
         })
-        .check ([] (Fixture& f, Layout const&) {
+        .check ([=] (Fixture& f, Layout const&) {
             EXPECT_EQ (files::slot_patch (f, 1).res, 5);
-            auto const root = files::parse (documents (f).getChildFile ("route_bank.xml"));
-            ASSERT_NE (root, nullptr) << "the bank file parses";
-            expect_xml_bank (f, *root);
+            holds_bank (f, documents (f).getChildFile (file_name));
         })
-        .may_change ({ "Documents/route_bank.xml" })
-        .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "Documents/route_bank.xml"); })
+        .may_change ({ path })
+        .check_files ([path] (Files const& before, Files const& after) { steps::expect_written (before, after, path); })
         .before (steps::full);
 }
 
@@ -518,8 +508,9 @@ std::vector<Route> file_rows()
         load_sysex_patch_row (Answer::picked),
         load_sysex_patch_row (Answer::typed),
         save_sysex_patch_row(),
-        save_sysex_bank_row(),
-        save_bank_row(),
+        save_bank_file_row ("Save Sysex Bank", "routesysexbank.syx", expect_sysex_bank),
+        // A name with "_" in it, as a musician's file names often have.
+        save_bank_file_row ("Save Bank", "route_bank.xml", expect_xml_bank_file),
         save_folder_row (xml_folder),
         load_folder_row (xml_folder),
         save_folder_row (sysex_folder),
