@@ -166,7 +166,6 @@ struct Bank_File
 };
 
 Bank_File const xml_bank { "Save Bank", "Load Bank", ".xml", " into bank A?", " successfully", true };
-Bank_File const sysex_bank { "Save Sysex Bank", "Load Sysex Bank", ".syx", "", "", false };
 
 // The bank saved to a file, Res raised in slot 1 and stored, then the bank loaded from that file
 // (picked in the chooser or its name typed): slot 1's file holds what it held when the bank was
@@ -206,59 +205,13 @@ Route load_bank_row (Bank_File const& kind, juce::String const& file, steps::Ope
         .before (full);
 }
 
-// The patch saved as sysex, Res raised, then Load Sysex Patch of that file, its name typed: the
-// editor holds the file's Res again.
-Route load_sysex_patch_row()
-{
-    auto const res = steps::kept<juce::String>();
-    return steps::Row()
-        .name ("Patch bar / Load Sysex Patch / Name typed / Return").page ("Faves")
-        .act ([res] (Fixture& f) {
-            *res = steps::res_shown (f.session.layout());
-            steps::bar_click (f, "Save Sysex Patch");
-            steps::answer_chooser (f, "Save Sysex", "typedpatch");
-            steps::dialog_button (f, "OK");
-            f.turn_resonance_up();
-            ASSERT_NE (steps::res_shown (f.last), *res);
-            steps::bar_click (f, "Load Sysex Patch");
-            if (steps::asks_before_chooser (f, "Load Sysex"))
-                steps::dialog_button (f, "Ok", false);
-            steps::type_in_chooser (f, "Load Sysex", "typedpatch.syx");
-            ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Loaded typedpatch.syx"); }))
-                << "the load says it is done: " << steps::dialog_text (f.last);
-            steps::dialog_button (f, "OK");
-        })
-        .check ([res] (Fixture& f, Layout const&) {
-            EXPECT_TRUE (f.wait ([res] (Layout const& l) { return steps::res_shown (l) == *res; }))
-                << "Res shows the file's " << *res << ", not " << steps::res_shown (f.last);
-        })
-        .may_change ({ "*typedpatch*", "*.settings", "*.xml" })
-        .before (full);
-}
-
-// Save Bank, a name typed, Return: the bank's file is written under that name; then the loads of
-// the bank and the patch from their files, the file picked in the chooser or its name typed.
+// The loads of the bank from the file the bar saved, the file picked in the chooser or its name
+// typed. (Save Bank itself, the sysex files and the folders: screen_routes_files_test.cpp.)
 std::vector<Route> bank_rows()
 {
     return {
-        steps::Row()
-            .name ("Patch bar / Save Bank / Name typed / Return").page ("Faves")
-            .act ([] (Fixture& f) {
-                // A name with "_" in it, as a musician's file names often have.
-                steps::bar_click (f, "Save Bank");
-                steps::answer_chooser (f, "Save Bank", "route_bank");
-                ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::dialog_text (l).contains ("Saved route_bank.xml"); }))
-                    << "the box says where the bank went: " << steps::dialog_text (f.last);
-                steps::dialog_button (f, "OK");
-            })
-            .check ([] (Fixture& f, Layout const&) { EXPECT_EQ (f.last.modal(), nullptr); })
-            .may_change ({ "*route_bank*", "*.settings" })
-            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*route_bank.xml"); })
-            .before (full),
         load_bank_row (xml_bank, "routebank", steps::Open_Answer::picked),
         load_bank_row (xml_bank, "routebank", steps::Open_Answer::typed),
-        load_bank_row (sysex_bank, "typedsysexbank", steps::Open_Answer::typed),
-        load_sysex_patch_row(),
     };
 }
 
@@ -389,32 +342,8 @@ std::vector<Route> bar_rows()
         chooser_cancel_row ("Patch bar / Load Sysex Bank / Cancel", "Load Sysex Bank", "Load Sysex Bank"),
         chooser_cancel_row ("Patch bar / SHIFT-Load Sysex Bank (folder) / Cancel", "Load Sysex Bank", "Load Sysex Folder", { "Shift_L" }),
         steps::Row()
-            .name ("Patch bar / Save Sysex Patch / Name typed / Return").page ("Faves")
-            .act ([] (Fixture& f) {
-                steps::bar_click (f, "Save Sysex Patch");
-                steps::answer_chooser (f, "Save Sysex", "routepatch");
-            })
-            .check ([] (Fixture& f, Layout const&) { EXPECT_EQ (f.last.of_kind ("FileChooserDialogBox"), nullptr); })
-            .may_change ({ "*routepatch*", "*.settings" })
-            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*routepatch.syx"); })
-            .before (full),
-        steps::Row()
-            .name ("Patch bar / Save Sysex Bank / Name typed / Return").page ("Faves")
-            .act ([] (Fixture& f) {
-                steps::bar_click (f, "Save Sysex Bank");
-                steps::answer_chooser (f, "Save Sysex Bank", "routesysexbank");
-            })
-            .check ([] (Fixture& f, Layout const&) { EXPECT_EQ (f.last.of_kind ("FileChooserDialogBox"), nullptr); })
-            .may_change ({ "*routesysexbank*", "*.settings" })
-            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*routesysexbank*"); })
-            .before (full),
-        steps::Row()
             .name ("Patch bar / Load / Save (patch files)").page ("Faves")
             .left_out ("the Reruzov bar has no single-patch Load and Save: its patches go to files as sysex (Load Sysex Patch)"),
-        steps::Row()
-            .name ("Patch bar / CTRL-Load Bank, CTRL-Save Bank (folders)").page ("Faves")
-            .left_out ("the Reruzov bar gives Load Bank and Save Bank no CTRL caption: a folder of patches is not loaded or saved "
-                       "from the bar"),
         steps::Row()
             .name ("Patch bar / Send").page ("XY Perf")
             .left_out ("the Reruzov bar offers no Send: every edit goes to the device as it is made"),

@@ -156,19 +156,6 @@ std::vector<Route> settings_rows()
         .before (full));
 
     rows.push_back (steps::Row()
-        .name ("Settings / Save / Name typed / Return").page ("Settings")
-        .act ([] (Fixture& f) {
-            auto const item = steps::settings_control (f, "Save", "TextButton");
-            ASSERT_FALSE (item.bounds.isEmpty());
-            f.session.click (item.centre());
-            steps::answer_chooser (f, "Save All", "routeall");
-        })
-        .check ([] (Fixture& f, Layout const&) { EXPECT_EQ (f.last.of_kind ("FileChooserDialogBox"), nullptr); })
-        .may_change ({ "*routeall*", "*.settings" })
-        .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*routeall*"); })
-        .before (full));
-
-    rows.push_back (steps::Row()
         .name ("Settings / Save / Cancel").page ("Settings")
         .act ([] (Fixture& f) {
             auto const item = steps::settings_control (f, "Save", "TextButton");
