@@ -454,21 +454,24 @@ std::vector<Route> fave_rows()
 // Rand Morph
 
 // The dials of the synth page with the values they show.
-std::map<juce::String, juce::String> synth_dials (Layout const& l)
+// What every control of a kind shows on the synth page, by section, name and place.
+std::map<juce::String, juce::String> synth_controls (Layout const& l, juce::String const& kind)
 {
-    std::map<juce::String, juce::String> dials;
+    std::map<juce::String, juce::String> shown;
 
     for (auto const& i : l.items())
-        if (i.kind.contains ("MySlider") && l.ancestors (i).size() > 0)
+        if (i.kind.contains (kind) && l.ancestors (i).size() > 0)
         {
             auto const chain = l.ancestors (i);
 
             if (std::any_of (chain.begin(), chain.end(), [] (Item const& a) { return a.kind.contains ("SynthMain"); }))
-                dials[l.ancestors (i).front().name + "/" + i.name + "@" + i.bounds.toString()] = i.text;
+                shown[chain.front().name + "/" + i.name + "@" + i.bounds.toString()] = i.text;
         }
 
-    return dials;
+    return shown;
 }
+
+std::map<juce::String, juce::String> synth_dials (Layout const& l) { return synth_controls (l, "MySlider"); }
 
 int dials_apart (std::map<juce::String, juce::String> const& a, std::map<juce::String, juce::String> const& b)
 {
@@ -493,20 +496,23 @@ void drag_slider (Fixture& f, juce::String const& name, int dx)
     f.session.drag (slider.centre(), slider.centre().translated (dx, 0));
 }
 
-// A toggle of the page (by name and kind) clicked: it shows the other state, ticked or not.
-Route toggle_row (juce::String const& name, juce::String const& page, juce::String const& toggle, juce::String const& kind)
+// A toggle of the page (by name and kind; or by its text inside a panel of the kind within, where
+// two panels own a toggle of one name) clicked: it shows the other state, ticked or not.
+Route toggle_row (juce::String const& name, juce::String const& page, juce::String const& toggle, juce::String const& kind,
+                  juce::String const& within = {})
 {
     auto const was = steps::kept<bool>();
+    auto const find = [=] (Layout const& l) { return within.isEmpty() ? l.with_name (toggle, kind) : l.with_text_within (toggle, kind, within); };
     return steps::Row()
         .name (name).page (page)
         .act ([=] (Fixture& f) {
-            ASSERT_TRUE (f.wait ([&] (Layout const& l) { return l.with_name (toggle, kind) != nullptr; })) << toggle;
-            auto const button = *f.last.with_name (toggle, kind);
+            ASSERT_TRUE (f.wait ([&] (Layout const& l) { return find (l) != nullptr; })) << toggle;
+            auto const button = *find (f.last);
             *was = button.has_flag ("on");
             f.session.click (button.centre());
         })
         .check ([=] (Fixture& f, Layout const&) {
-            EXPECT_TRUE (f.wait ([&] (Layout const& l) { auto const* b = l.with_name (toggle, kind);
+            EXPECT_TRUE (f.wait ([&] (Layout const& l) { auto const* b = find (l);
                                                         return b != nullptr && b->has_flag ("on") != *was; }))
                 << toggle << " turned " << (*was ? "off" : "on");
         })
@@ -591,7 +597,38 @@ std::vector<Route> rand_morph_rows()
         slider_row ("Rand Morph / Rand percent", "Rand Morph", "pce", -150),
         slider_row ("Rand Morph / Rand affinity", "Rand Morph", "affinity", 120),
         toggle_row ("Rand Morph / Rand Clip", "Rand Morph", "Clip", "ToggleButton"),
-        toggle_row ("Rand Morph / Rand Dials Only", "Rand Morph", "Dials only", "ToggleButton"),
+        [] {
+            // Dials Only on (the randomise panel's own; the morph panel has one too), then Rand:
+            // the dials move and no choice (type, sync, routing) does. The waves are stepped dials
+            // shown as lists, and move.
+            auto const before = steps::kept<std::pair<std::map<juce::String, juce::String>, std::map<juce::String, juce::String>>>();
+            auto const dials_only = [] (Layout const& l) { return l.with_text_within ("Dials Only", "ToggleButton", "RandControls"); };
+            return steps::Row()
+                .name ("Rand Morph / Rand Dials Only").page ("Rand Morph")
+                .act ([before, dials_only] (Fixture& f) {
+                    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return dials_only (l) != nullptr; })) << "the randomise panel's Dials Only";
+                    if (! dials_only (f.last)->has_flag ("on"))
+                        f.session.click (dials_only (f.last)->centre());
+                    ASSERT_TRUE (f.wait ([&] (Layout const& l) { auto const* b = dials_only (l); return b != nullptr && b->has_flag ("on"); }))
+                        << "Dials Only is on";
+                    auto const settled = f.session.settled();
+                    *before = { synth_dials (settled), synth_controls (settled, "MultiCombo") };
+                    f.press ("Rand");
+                })
+                .check ([before] (Fixture& f, Layout const&) {
+                    EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dials_apart (before->first, synth_dials (l)) > 3; }))
+                        << "dials moved: " << dials_apart (before->first, synth_dials (f.last));
+                    EXPECT_FALSE (before->second.empty()) << "the synth page's choices were read";
+                    auto const after = synth_controls (f.last, "MultiCombo");
+                    juce::StringArray moved;
+                    for (auto const& [where, text] : before->second)
+                        if (! where.startsWith ("Wave/") && (after.count (where) == 0 || after.at (where) != text))
+                            moved.add (where + ": " + text + " -> " + (after.count (where) != 0 ? after.at (where) : juce::String ("gone")));
+                    EXPECT_TRUE (moved.isEmpty()) << "choices moved with Dials Only on: " << moved.joinIntoString ("; ");
+                })
+                .may_change ({ "*.settings", "*.xml" })
+                .before (full);
+        }(),
         [] {
             Route row = toggle_row ("Rand Morph / Exclude Rand", "Rand Morph", "Exclude Rand", "Button");
             row.check = [] (Fixture& f, Layout const&) {
@@ -632,7 +669,7 @@ std::vector<Route> rand_morph_rows()
                 EXPECT_TRUE (f.main_window().bounds.contains (grid->bounds)) << "the grid stays inside the window";
             })
             .before (full),
-        toggle_row ("Rand Morph / Morph Dials Only", "Rand Morph", "Dials only", "ToggleButton"),
+        toggle_row ("Rand Morph / Morph Dials Only", "Rand Morph", "Dials Only", "ToggleButton", "MorphControls"),
         [] {
             Route row = toggle_row ("Rand Morph / Exclude Morph", "Rand Morph", "Exclude Morph", "Button");
             row.check = [] (Fixture& f, Layout const&) {
