@@ -86,6 +86,39 @@ bool store_red_on_synth_1 (Fixture& f)
     return f.store_is_red();
 }
 
+// The control bank's slots shown, by name ("Perform 1", ...).
+juce::StringArray bank_slots (Layout const& l)
+{
+    juce::StringArray names;
+
+    if (auto const* bank = l.of_kind ("PerformControls"))
+        for (auto const& i : l.descendants (*bank))
+            if (i.kind.contains ("LabelSlider"))
+                names.add (i.name);
+
+    return names;
+}
+
+// The control bank's slot of that name, a copy.
+Item bank_slot (Layout const& l, juce::String const& name)
+{
+    auto const* slot = l.find ([&] (Item const& i) { return i.kind.contains ("LabelSlider") && i.name == name; });
+    EXPECT_NE (slot, nullptr) << "no bank slot " << name;
+    return slot != nullptr ? *slot : Item {};
+}
+
+// The value the settings file holds under key, read and parsed (empty when it holds none).
+juce::String setting (Fixture& f, juce::String const& key)
+{
+    auto const xml = juce::parseXML (f.session.home().getChildFile (settings_file.front()));
+
+    if (xml != nullptr)
+        if (auto const* value = xml->getChildByAttribute ("name", key))
+            return value->getStringAttribute ("val");
+
+    return {};
+}
+
 // The keys page's cells shown in its top row of cells.
 int pads_in_first_row (Layout const& l)
 {
@@ -535,14 +568,27 @@ std::vector<Route> perform_rows()
         r.setup = assign_slot;
         rows.push_back (r);
     }
-    {
-        auto r = perform_row ("Perform / Select", "Perform", {}, {});
-        r.left_out = "not yet checked by its effect (which slots the bank shows); its old row passed when the button lit";
-        rows.push_back (r);
-    }
+    // Select: while it is on, a click picks a slot; off, the bank shows the picked slots alone.
+    rows.push_back (perform_row ("Perform / Select", "Perform",
+                                 [] (Fixture& f) {
+                                     press_bar (f, "Select");
+                                     f.session.click (bank_slot (f.session.settled(), "Perform 2").centre());
+                                     press_bar (f, "Select");
+                                 },
+                                 [] (Fixture& f, Layout const&) {
+                                     EXPECT_TRUE (f.wait ([] (Layout const& l) { return bank_slots (l) == juce::StringArray ("Perform 2"); }))
+                                         << "the bank shows slot 2 alone, not " << bank_slots (f.last).joinIntoString (", ");
+                                 }));
 
-    // User: its bar.
-    rows.push_back (bar_button ("User", "Edit"));
+    // User: its bar. Edit shows each cell's parameter list; Edit again puts them away.
+    rows.push_back (perform_row ("User / Edit", "User", [] (Fixture& f) { press_bar (f, "Edit"); },
+                                 [] (Fixture& f, Layout const&) {
+                                     auto const lists = [] (Layout const& l) { return l.find ([] (Item const& i) {
+                                         return i.kind.contains ("MultiCombo") && i.name == "Param 0"; }) != nullptr; };
+                                     EXPECT_TRUE (f.wait (lists)) << "the first cell's parameter list shows";
+                                     press_bar (f, "Edit");
+                                     EXPECT_TRUE (f.wait ([&] (Layout const& l) { return ! lists (l); })) << "Edit again puts the lists away";
+                                 }));
 
     // Pages and Snapshots show their rows, and the page keeps showing them at the next start.
     for (auto const* text : { "Pages", "Snapshots" })
@@ -550,9 +596,15 @@ std::vector<Route> perform_rows()
         auto r = bar_button ("User", text);
         r.stores = Stores::something;
         r.may_change = { ".config/Knobforge-Reruzov/Knobforge-Reruzov.properties" };
-        r.check_after_restart = [t = juce::String (text)] (Fixture&, Layout const& l) {
-            auto const b = button (l, t);
-            EXPECT_TRUE (b.has_flag ("on")) << t << " still shows on";
+        auto const key = juce::String (text) == "Pages" ? "layout_show_pages" : "layout_show_snapshots";
+        auto const row = juce::String (text) == "Pages" ? "Page" : "Snapshot";
+        auto const shows = [row] (Layout const& l) { return l.with_name (row, "SelectionComponent") != nullptr; };
+        r.check = [=] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait (shows)) << "the " << row << " row shows";
+            EXPECT_EQ (setting (f, key), "1") << "the settings keep " << key;
+        };
+        r.check_after_restart = [=] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait (shows)) << "the " << row << " row still shows";
         };
         rows.push_back (r);
     }
