@@ -411,14 +411,15 @@ std::vector<Route> perform_rows()
         auto r = perform_row ("Perform / XY pad 1 / drag", "Perform",
                               [] (Fixture& f) {
                                   auto const pad = of_kind (f.session.settled(), "XYPad");
-                                  // Past the top right corner: both axes at their tops.
-                                  f.session.drag (pad.centre(), pad.bounds.getTopRight().translated (40, -40));
+                                  // Past the top left corner: X at its bottom, Y at its top; the patch holds
+                                  // Cutoff at the top and Res at the bottom, so both axes move.
+                                  f.session.drag (pad.centre(), pad.bounds.getTopLeft().translated (-40, -40));
                               },
                               [] (Fixture& f, Layout const&) {
                                   f.press ("Back");
                                   open_page (f, "Synth 1");
-                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return dial (l, "Filter", "Cutoff") == 127.0 && dial (l, "Filter", "Res") == 127.0; }))
-                                      << "the pad's X plays the Cutoff and its Y the Res, both at the top: Cutoff "
+                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return dial (l, "Filter", "Cutoff") == 0.0 && dial (l, "Filter", "Res") == 127.0; }))
+                                      << "the pad's X plays the Cutoff, at its bottom, and its Y the Res, at its top: Cutoff "
                                       << dial (f.last, "Filter", "Cutoff") << ", Res " << dial (f.last, "Filter", "Res");
                               });
         r.setup = assign_pad;
