@@ -521,54 +521,55 @@ std::vector<Route> perform_rows()
         r.setup = assign_pad;
         rows.push_back (r);
     }
-    // Snap: the slot moved while it is on gets its value back when it goes off.
-    {
-        auto r = perform_row ("Perform / Snap", "Perform",
-                              [=] (Fixture& f) {
-                                  press_bar (f, "Snap");
-                                  auto const s = slot_slider (f.session.settled());
-                                  f.session.drag (s.centre(), s.centre().translated (0, -60));
-                                  ASSERT_TRUE (f.wait ([&] (Layout const& l) { return slot_slider (l).text.getDoubleValue() > 0.0; }))
-                                      << "the slot moved up";
-                                  press_bar (f, "Snap");
-                              },
-                              [=] (Fixture& f, Layout const&) {
-                                  EXPECT_TRUE (f.wait ([&] (Layout const& l) { return slot_slider (l).text.getDoubleValue() == 0.0; }))
-                                      << "Snap off returns the slot to 0, not " << slot_slider (f.last).text;
-                                  f.press ("Back");
-                                  open_page (f, "Synth 1");
-                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return dial (l, "Filter", "Res") == 0.0; }))
-                                      << "and sends it: Res back at 0";
-                              });
+    // A bar button's row on the bank's first slot, assigned to Res: the act moves the slot with
+    // the button on, after which the slot reads 0 again (why says what brought it back).
+    auto const slot_back_at_0 = [=] (juce::String const& name, std::function<void (Fixture&)> act, juce::String const& why) {
+        auto r = perform_row (name, "Perform", std::move (act), [=] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([&] (Layout const& l) { return slot_slider (l).text.getDoubleValue() == 0.0; }))
+                << why << " returns the slot to 0, not " << slot_slider (f.last).text;
+        });
         r.setup = assign_slot;
+        return r;
+    };
+    // Snap: the slot moved while it is on gets its value back when it goes off, and sends it.
+    {
+        auto r = slot_back_at_0 ("Perform / Snap",
+                                 [=] (Fixture& f) {
+                                     press_bar (f, "Snap");
+                                     auto const s = slot_slider (f.session.settled());
+                                     f.session.drag (s.centre(), s.centre().translated (0, -60));
+                                     ASSERT_TRUE (f.wait ([&] (Layout const& l) { return slot_slider (l).text.getDoubleValue() > 0.0; }))
+                                         << "the slot moved up";
+                                     press_bar (f, "Snap");
+                                 },
+                                 "Snap off");
+        r.check = [check = r.check] (Fixture& f, Layout const& l) {
+            check (f, l);
+            f.press ("Back");
+            open_page (f, "Synth 1");
+            EXPECT_TRUE (f.wait ([] (Layout const& shown) { return dial (shown, "Filter", "Res") == 0.0; })) << "Res back at 0";
+        };
         rows.push_back (r);
     }
     // Auto: the slot springs back to its home value when the hand lets go.
-    {
-        auto r = perform_row ("Perform / Auto", "Perform",
-                              [=] (Fixture& f) {
-                                  press_bar (f, "Auto");
-                                  auto const s = slot_slider (f.session.settled());
-                                  f.session.move_to (s.centre());
-                                  f.session.mouse_button (true);
+    rows.push_back (slot_back_at_0 ("Perform / Auto",
+                                    [=] (Fixture& f) {
+                                        press_bar (f, "Auto");
+                                        auto const s = slot_slider (f.session.settled());
+                                        f.session.move_to (s.centre());
+                                        f.session.mouse_button (true);
 
-                                  for (int step = 1; step <= 6; ++step)
-                                  {
-                                      f.session.move_to (s.centre().translated (0, -10 * step));
-                                      f.last = f.session.layout();
-                                  }
+                                        for (int step = 1; step <= 6; ++step)
+                                        {
+                                            f.session.move_to (s.centre().translated (0, -10 * step));
+                                            f.last = f.session.layout();
+                                        }
 
-                                  EXPECT_TRUE (f.wait ([&] (Layout const& l) { return slot_slider (l).text.getDoubleValue() > 0.0; }))
-                                      << "the slot follows the hand while it holds";
-                                  f.session.mouse_button (false);
-                              },
-                              [=] (Fixture& f, Layout const&) {
-                                  EXPECT_TRUE (f.wait ([&] (Layout const& l) { return slot_slider (l).text.getDoubleValue() == 0.0; }))
-                                      << "let go, the slot is back at 0, not " << slot_slider (f.last).text;
-                              });
-        r.setup = assign_slot;
-        rows.push_back (r);
-    }
+                                        EXPECT_TRUE (f.wait ([&] (Layout const& l) { return slot_slider (l).text.getDoubleValue() > 0.0; }))
+                                            << "the slot follows the hand while it holds";
+                                        f.session.mouse_button (false);
+                                    },
+                                    "Letting go"));
     // Select: while it is on, a click picks a slot; off, the bank shows the picked slots alone.
     rows.push_back (perform_row ("Perform / Select", "Perform",
                                  [] (Fixture& f) {
