@@ -23,24 +23,6 @@ namespace
 
     using M = CustomLayout_Metrics;
 
-    bool same_cell (Cell const& a, Cell const& b)
-    {
-        return a.param == b.param && a.display_type == b.display_type && a.min == b.min && a.max == b.max;
-    }
-
-    // Whether the grid holds what the page holds; a cell the page has not stored is an empty one.
-    bool holds_the_same (Page const& page, std::vector<Cell> const& cells, int columns, int rows)
-    {
-        if (page.columns != columns || page.rows != rows)
-            return false;
-
-        for (size_t i = 0; i < std::max (page.cells.size(), cells.size()); ++i)
-            if (! same_cell (i < page.cells.size() ? page.cells[i] : Cell(), i < cells.size() ? cells[i] : Cell()))
-                return false;
-
-        return true;
-    }
-
     bool offered (kel_midi::Parameter const& p)
     {
         auto const kind = (int) p.kind;
@@ -454,10 +436,6 @@ void CustomLayout::commit_grid()
 
         cells.push_back (cell);
     }
-
-    // Edit left without a change stores nothing.
-    if (holds_the_same (*page, cells, m_columns, m_rows))
-        return;
 
     page->cells = std::move (cells);
     page->columns = m_columns;
