@@ -457,6 +457,13 @@ std::vector<Route> perform_rows()
         r.check_after_restart = [] (Fixture& f, Layout const&) {
             EXPECT_TRUE (f.wait ([] (Layout const& l) { return slot_label (l) == slot_assigned; }))
                 << "the bank keeps its assignment, not \"" << slot_label (f.last) << "\"";
+            // The settings keep the bank under "perform_controls": slot 1's parameter and window alone.
+            auto const kept = juce::parseXML (setting (f, "perform_controls"));
+            auto const* perform = kept != nullptr ? kept->getChildByName ("Perform") : nullptr;
+            auto const* controls = perform != nullptr ? perform->getChildByName ("Controls") : nullptr;
+            ASSERT_NE (controls, nullptr) << setting (f, "perform_controls");
+            EXPECT_EQ (controls->getNumAttributes(), 3) << controls->toString();
+            EXPECT_TRUE (controls->hasAttribute ("id_0")) << controls->toString();
         };
         rows.push_back (r);
     }
