@@ -52,7 +52,8 @@ namespace
         if (kind_of (c).contains ("PopupMenu") || kind_of (c).contains ("TreeView::ItemComponent"))
             if (auto* handler = c.getAccessibilityHandler())
                 return handler->getTitle();
-        return {};
+        // A component that draws its own captions tells them through its title.
+        return c.getTitle();
     }
 
     juce::String flags_of (juce::Component& c)

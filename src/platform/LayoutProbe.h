@@ -31,7 +31,8 @@ public:
 // last:
 //   depth  kind  name  component id  text  x y w h  flags
 // depth 0 lines are the desktop's windows. Bounds are physical screen pixels. kind is the class
-// name; text is a button's, label's, combo's or text editor's text, or a slider's value; flags
+// name; text is a button's, label's, combo's or text editor's text, a slider's value, or else the
+// component's accessibility title (a pad that draws its own captions); flags
 // are words from: off (disabled), on (toggled), modal (the current modal component), focus, cut
 // (its look and feel, a Text_Fit_Teller, draws its text with characters lost), loading (a file
 // list or tree whose folder is still being read: its rows may still come and move).

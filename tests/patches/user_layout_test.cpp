@@ -106,6 +106,31 @@ TEST_F (UserLayoutTest, PageTextIsWrittenWithTheGridAndEveryCell)
                                                                 { -1, 0, 0, 127 } }));
 }
 
+// A page left as it is (Edit entered and left) writes nothing; a page that was stored is written
+// again once it differs, also when it is emptied.
+TEST_F (UserLayoutTest, APageIsWrittenOnlyWhenItDiffersFromItsSetting)
+{
+    layout.init (12, 8);
+    auto const empty = "6,5" + juce::String::repeatedString (",-1", 30);
+    auto& page = layout.pages[0];
+    struct Case
+    {
+        char const* what;
+        std::vector<kel_midi::UserLayout::LayoutEntry> cells;
+        juce::String stored;
+    };
+
+    for (auto const& c : { Case { "never stored, its grid left empty", std::vector<kel_midi::UserLayout::LayoutEntry> (30), "<none>" },
+                           Case { "a cell assigned", { { 17, 2, 0, 100 } }, "6,5,17:2:0:100" + juce::String::repeatedString (",-1", 29) },
+                           Case { "emptied again", std::vector<kel_midi::UserLayout::LayoutEntry> (30), empty } })
+    {
+        SCOPED_TRACE (c.what);
+        page.cells = c.cells;
+        layout.store_page (0);
+        EXPECT_EQ (setting ("layout_0"), c.stored);
+    }
+}
+
 TEST_F (UserLayoutTest, NamesAreShownBracketedWhenEmptyAndStoredPlain)
 {
     state.set_setting ("layout_names", "Drums,Bass");

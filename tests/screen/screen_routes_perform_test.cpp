@@ -5,6 +5,7 @@
 // The notes the keys and pads play are checked by the bytes an emulated device receives, in
 // their own table (screen_routes_keys_test.cpp).
 
+#include "screen/ScreenPatchFiles.h"
 #include "screen/ScreenRouteSteps.h"
 
 namespace
@@ -32,6 +33,90 @@ Item of_kind (Layout const& l, juce::String const& kind, juce::String const& nam
     auto const* i = l.find ([&] (Item const& x) { return x.kind.contains (kind) && (name.isEmpty() || x.name == name); });
     EXPECT_NE (i, nullptr) << "no " << kind << " " << name;
     return i != nullptr ? *i : Item {};
+}
+
+// What the first XY pad says its axes play ("X: Cutoff, Y: Res"; an axis unmapped reads
+// [None]); empty when no pad shows.
+juce::String pad_axes (Layout const& l)
+{
+    auto const* pad = l.of_kind ("XYPad");
+    return pad != nullptr ? pad->text : juce::String();
+}
+
+juce::String const pad_assigned = "X: S1 Filter Cutoff, Y: S1 Filter Res";
+juce::String const pad_unassigned = "X: [None], Y: [None]";
+
+// The bar's button with this text clicked.
+void press_bar (Fixture& f, juce::String const& text)
+{
+    f.session.click (button (f.session.settled(), text).centre());
+}
+
+// The label of the control bank's first slot (its column), empty when none shows.
+juce::String slot_label (Layout const& l)
+{
+    auto const* bank = l.of_kind ("PerformControls");
+
+    if (bank == nullptr)
+        return {};
+
+    auto const x = bank->bounds.getX() + bank->bounds.getWidth() / 32;
+
+    for (auto const& i : l.descendants (*bank))
+        if (i.kind.contains ("MyLabel") && i.bounds.getX() <= x && x < i.bounds.getRight())
+            return i.text;
+
+    return {};
+}
+
+juce::String const slot_assigned = "S1 Filter Res";
+
+// Whether a button with this text shows inside the control bank.
+bool bank_shows_button (Layout const& l, juce::String const& text)
+{
+    auto const* bank = l.of_kind ("PerformControls");
+    return bank != nullptr && l.find ([&] (Item const& i) { return i.kind.contains ("Button") && i.text == text && bank->bounds.contains (i.bounds); }) != nullptr;
+}
+
+// Synth 1 opened, where the patch bar shows; whether its Store shows the patch changed.
+bool store_red_on_synth_1 (Fixture& f)
+{
+    f.press ("Back");
+    open_page (f, "Synth 1");
+    return f.store_is_red();
+}
+
+// The control bank's slots shown, by name ("Perform 1", ...).
+juce::StringArray bank_slots (Layout const& l)
+{
+    juce::StringArray names;
+
+    if (auto const* bank = l.of_kind ("PerformControls"))
+        for (auto const& i : l.descendants (*bank))
+            if (i.kind.contains ("LabelSlider"))
+                names.add (i.name);
+
+    return names;
+}
+
+// The control bank's slot of that name, a copy.
+Item bank_slot (Layout const& l, juce::String const& name)
+{
+    auto const* slot = l.find ([&] (Item const& i) { return i.kind.contains ("LabelSlider") && i.name == name; });
+    EXPECT_NE (slot, nullptr) << "no bank slot " << name;
+    return slot != nullptr ? *slot : Item {};
+}
+
+// The value the settings file holds under key, read and parsed (empty when it holds none).
+juce::String setting (Fixture& f, juce::String const& key)
+{
+    auto const xml = juce::parseXML (f.session.home().getChildFile (settings_file.front()));
+
+    if (xml != nullptr)
+        if (auto const* value = xml->getChildByAttribute ("name", key))
+            return value->getStringAttribute ("val");
+
+    return {};
 }
 
 // The keys page's cells shown in its top row of cells.
@@ -238,10 +323,8 @@ std::vector<Route> perform_rows()
     std::vector<Route> rows;
 
     // Perform: its bar.
-    for (auto const* text : { "Mixer", "All", "Macro", "Morph", "Range", "Banks", "Select", "XY Global", "Snap", "Auto" })
-    {
+    for (auto const* text : { "Macro", "Morph" })
         rows.push_back (bar_button ("Perform", text));
-    }
 
     rows.push_back (perform_row ("Perform / Back", "Perform", [] (Fixture& f) { f.press ("Back"); },
                                  [] (Fixture& f, Layout const&) {
@@ -277,33 +360,67 @@ std::vector<Route> perform_rows()
         f.pick ({ "Assign Y", "Synth 1", "Filter", "Res" });
     };
     {
-        auto keep = std::make_shared<Kept>();
-        auto r = perform_row ("Perform / XY pad 1 / right-click Assign X and Y", "Perform",
-                              [=] (Fixture& f) {
-                                  kept_picture() = f.session.stable_capture();
-                                  assign_pad (f);
-                              },
-                              [=] (Fixture& f, Layout const& l) {
-                                  auto const pad = of_kind (l, "XYPad");
-                                  EXPECT_GT (apart_in (kept_picture(), f.session.stable_capture(), pad.bounds), 50)
-                                      << "the pad shows its assignment";
+        auto r = perform_row ("Perform / XY pad 1 / right-click Assign X and Y", "Perform", assign_pad,
+                              [] (Fixture& f, Layout const&) {
+                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return pad_axes (l) == pad_assigned; }))
+                                      << "the pad plays Cutoff across and Res up, not " << pad_axes (f.last);
+                                  EXPECT_TRUE (store_red_on_synth_1 (f)) << "an assignment is a change of the patch";
                               });
         r.stores = Stores::something;
-        r.check_after_restart = [] (Fixture&, Layout const&) {};
-        r.left_out = {};
+        // The assignment is the patch's, kept in its slot by Store alone: at the next start the
+        // slot's own pad shows.
+        r.check_after_restart = [] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return pad_axes (l) == pad_unassigned; }))
+                << "the slot as stored, not " << pad_axes (f.last);
+            EXPECT_FALSE (store_red_on_synth_1 (f));
+        };
+        rows.push_back (r);
+    }
+    {
+        auto r = perform_row ("Perform / XY pad 1 / Assign X and Y, then Store", "Perform",
+                              [=] (Fixture& f) {
+                                  assign_pad (f);
+                                  ASSERT_TRUE (store_red_on_synth_1 (f)) << "the assignment is a change of the patch";
+                                  f.session.click (Fixture::bar_button (f.last, "Store")->centre());
+                              },
+                              [] (Fixture& f, Layout const&) {
+                                  EXPECT_FALSE (f.store_is_red()) << "the patch stored";
+                                  auto const root = patch_files::parse (f.slot_file (1));
+                                  auto const* xy = root != nullptr ? root->getChildByName ("Patch") : nullptr;
+                                  xy = xy != nullptr ? xy->getChildByName ("XY") : nullptr;
+                                  ASSERT_NE (xy, nullptr) << "slot 1's file holds the pads' assignments";
+                                  // Pad 1's X and Y are the set's first two entries; nothing else is assigned.
+                                  EXPECT_EQ (xy->getNumAttributes(), 8) << xy->toString();
+                                  EXPECT_GT (xy->getIntAttribute ("id_0"), 0);
+                                  EXPECT_GT (xy->getIntAttribute ("id_1"), 0);
+                                  EXPECT_NE (xy->getIntAttribute ("id_0"), xy->getIntAttribute ("id_1"));
+                              });
+        r.stores = Stores::something;
+        r.check_files = [] (Files const& before, Files const& after) {
+            auto const changed = changed_files (before, after);
+            ASSERT_EQ (changed.size(), 1) << changed.joinIntoString (", ");
+            EXPECT_TRUE (changed[0].endsWith ("/Patch_0.xml")) << "slot 1's file alone: " << changed[0];
+        };
+        r.check_after_restart = [] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return pad_axes (l) == pad_assigned; }))
+                << "the stored slot brings its pad back, not " << pad_axes (f.last);
+        };
         rows.push_back (r);
     }
     {
         auto r = perform_row ("Perform / XY pad 1 / drag", "Perform",
                               [] (Fixture& f) {
                                   auto const pad = of_kind (f.session.settled(), "XYPad");
-                                  f.session.drag (pad.centre(), pad.bounds.getTopRight().translated (-10, 10));
+                                  // Past the top left corner: X at its bottom, Y at its top; the patch holds
+                                  // Cutoff at the top and Res at the bottom, so both axes move.
+                                  f.session.drag (pad.centre(), pad.bounds.getTopLeft().translated (-40, -40));
                               },
                               [] (Fixture& f, Layout const&) {
                                   f.press ("Back");
                                   open_page (f, "Synth 1");
-                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return dial (l, "Filter", "Res") > 0.0; }))
-                                      << "the pad's Y plays the Filter's Res";
+                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return dial (l, "Filter", "Cutoff") == 0.0 && dial (l, "Filter", "Res") == 127.0; }))
+                                      << "the pad's X plays the Cutoff, at its bottom, and its Y the Res, at its top: Cutoff "
+                                      << dial (f.last, "Filter", "Cutoff") << ", Res " << dial (f.last, "Filter", "Res");
                               });
         r.setup = assign_pad;
         rows.push_back (r);
@@ -332,14 +449,21 @@ std::vector<Route> perform_rows()
         auto keep = std::make_shared<Kept>();
         auto r = perform_row ("Perform / bank slot 1 / right-click Assign", "Perform",
                               [=] (Fixture& f) { assign_slot (f); },
-                              [=] (Fixture&, Layout const& l) {
-                                  EXPECT_NE (l.find ([] (Item const& i) { return i.kind.contains ("Label") && i.text.contains ("Res"); }), nullptr)
-                                      << "the slot names its parameter";
+                              [=] (Fixture& f, Layout const&) {
+                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return slot_label (l) == slot_assigned; }))
+                                      << "the slot names its parameter, not \"" << slot_label (f.last) << "\"";
                               });
         r.stores = Stores::something;
-        r.check_after_restart = [] (Fixture&, Layout const& l) {
-            EXPECT_NE (l.find ([] (Item const& i) { return i.kind.contains ("Label") && i.text.contains ("Res"); }), nullptr)
-                << "the bank keeps its assignment";
+        r.check_after_restart = [] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return slot_label (l) == slot_assigned; }))
+                << "the bank keeps its assignment, not \"" << slot_label (f.last) << "\"";
+            // The settings keep the bank under "perform_controls": slot 1's parameter and window alone.
+            auto const kept = juce::parseXML (setting (f, "perform_controls"));
+            auto const* perform = kept != nullptr ? kept->getChildByName ("Perform") : nullptr;
+            auto const* controls = perform != nullptr ? perform->getChildByName ("Controls") : nullptr;
+            ASSERT_NE (controls, nullptr) << setting (f, "perform_controls");
+            EXPECT_EQ (controls->getNumAttributes(), 3) << controls->toString();
+            EXPECT_TRUE (controls->hasAttribute ("id_0")) << controls->toString();
         };
         rows.push_back (r);
     }
@@ -359,8 +483,121 @@ std::vector<Route> perform_rows()
         rows.push_back (r);
     }
 
-    // User: its bar.
-    rows.push_back (bar_button ("User", "Edit"));
+    // Perform: its bar, each button checked by what it does to the page.
+    rows.push_back (perform_row ("Perform / Mixer", "Perform", [] (Fixture& f) { press_bar (f, "Mixer"); },
+                                 [] (Fixture& f, Layout const&) {
+                                     EXPECT_TRUE (f.wait ([] (Layout const& l) {
+                                         return l.of_kind ("PerformanceMixer") != nullptr && l.of_kind ("PerformControls") == nullptr
+                                                && l.of_kind ("XYPad") == nullptr && button (l, "All").has_flag ("off");
+                                     })) << "the mixer alone shows, the layout's button off";
+                                 }));
+    rows.push_back (perform_row ("Perform / All", "Perform", [] (Fixture& f) { press_bar (f, "All"); },
+                                 [] (Fixture& f, Layout const&) {
+                                     EXPECT_TRUE (f.wait ([] (Layout const& l) {
+                                         return l.of_kind ("PerformControls") != nullptr && l.of_kind ("XYPad") == nullptr;
+                                     })) << "the next layout, the sliders without the pads";
+                                 }));
+    rows.push_back (perform_row ("Perform / Banks", "Perform", [] (Fixture& f) { press_bar (f, "Banks"); },
+                                 [] (Fixture& f, Layout const&) {
+                                     EXPECT_TRUE (f.wait ([] (Layout const& l) {
+                                         return bank_shows_button (l, "Init") && bank_shows_button (l, "Store") && bank_shows_button (l, "Store To");
+                                     })) << "the bank shows its value banks' Init, Store and Store To";
+                                 }));
+    {
+        auto r = perform_row ("Perform / Range", "Perform", [] (Fixture& f) { press_bar (f, "Range"); },
+                              [] (Fixture& f, Layout const&) {
+                                  EXPECT_TRUE (f.wait ([] (Layout const& l) {
+                                      auto const* bank = l.of_kind ("PerformControls");
+                                      return bank != nullptr && l.find ([&] (Item const& i) {
+                                          return i.name == "Range" && i.kind.contains ("Slider") && bank->bounds.contains (i.bounds);
+                                      }) != nullptr;
+                                  })) << "the mapped slot shows its window's slider";
+                              });
+        r.setup = assign_slot;
+        rows.push_back (r);
+    }
+    {
+        auto r = perform_row ("Perform / XY Global", "Perform", [] (Fixture& f) { press_bar (f, "XY Global"); },
+                              [] (Fixture& f, Layout const&) {
+                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return pad_axes (l) == pad_unassigned; }))
+                                      << "the pads show the global set, empty, not " << pad_axes (f.last);
+                                  press_bar (f, "XY Global");
+                                  EXPECT_TRUE (f.wait ([] (Layout const& l) { return pad_axes (l) == pad_assigned; }))
+                                      << "off again, the patch's own set, not " << pad_axes (f.last);
+                              });
+        r.setup = assign_pad;
+        rows.push_back (r);
+    }
+    // A bar button's row on the bank's first slot, assigned to Res: the act moves the slot with
+    // the button on, after which the slot reads 0 again (why says what brought it back).
+    auto const slot_back_at_0 = [=] (juce::String const& name, std::function<void (Fixture&)> act, juce::String const& why) {
+        auto r = perform_row (name, "Perform", std::move (act), [=] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([&] (Layout const& l) { return slot_slider (l).text.getDoubleValue() == 0.0; }))
+                << why << " returns the slot to 0, not " << slot_slider (f.last).text;
+        });
+        r.setup = assign_slot;
+        return r;
+    };
+    // Snap: the slot moved while it is on gets its value back when it goes off, and sends it.
+    {
+        auto r = slot_back_at_0 ("Perform / Snap",
+                                 [=] (Fixture& f) {
+                                     press_bar (f, "Snap");
+                                     auto const s = slot_slider (f.session.settled());
+                                     f.session.drag (s.centre(), s.centre().translated (0, -60));
+                                     ASSERT_TRUE (f.wait ([&] (Layout const& l) { return slot_slider (l).text.getDoubleValue() > 0.0; }))
+                                         << "the slot moved up";
+                                     press_bar (f, "Snap");
+                                 },
+                                 "Snap off");
+        r.check = [check = r.check] (Fixture& f, Layout const& l) {
+            check (f, l);
+            f.press ("Back");
+            open_page (f, "Synth 1");
+            EXPECT_TRUE (f.wait ([] (Layout const& shown) { return dial (shown, "Filter", "Res") == 0.0; })) << "Res back at 0";
+        };
+        rows.push_back (r);
+    }
+    // Auto: the slot springs back to its home value when the hand lets go.
+    rows.push_back (slot_back_at_0 ("Perform / Auto",
+                                    [=] (Fixture& f) {
+                                        press_bar (f, "Auto");
+                                        auto const s = slot_slider (f.session.settled());
+                                        f.session.move_to (s.centre());
+                                        f.session.mouse_button (true);
+
+                                        for (int step = 1; step <= 6; ++step)
+                                        {
+                                            f.session.move_to (s.centre().translated (0, -10 * step));
+                                            f.last = f.session.layout();
+                                        }
+
+                                        EXPECT_TRUE (f.wait ([&] (Layout const& l) { return slot_slider (l).text.getDoubleValue() > 0.0; }))
+                                            << "the slot follows the hand while it holds";
+                                        f.session.mouse_button (false);
+                                    },
+                                    "Letting go"));
+    // Select: while it is on, a click picks a slot; off, the bank shows the picked slots alone.
+    rows.push_back (perform_row ("Perform / Select", "Perform",
+                                 [] (Fixture& f) {
+                                     press_bar (f, "Select");
+                                     f.session.click (bank_slot (f.session.settled(), "Perform 2").centre());
+                                     press_bar (f, "Select");
+                                 },
+                                 [] (Fixture& f, Layout const&) {
+                                     EXPECT_TRUE (f.wait ([] (Layout const& l) { return bank_slots (l) == juce::StringArray ("Perform 2"); }))
+                                         << "the bank shows slot 2 alone, not " << bank_slots (f.last).joinIntoString (", ");
+                                 }));
+
+    // User: its bar. Edit shows each cell's parameter list; Edit again puts them away.
+    rows.push_back (perform_row ("User / Edit", "User", [] (Fixture& f) { press_bar (f, "Edit"); },
+                                 [] (Fixture& f, Layout const&) {
+                                     auto const lists = [] (Layout const& l) { return l.find ([] (Item const& i) {
+                                         return i.kind.contains ("MultiCombo") && i.name == "Param 0"; }) != nullptr; };
+                                     EXPECT_TRUE (f.wait (lists)) << "the first cell's parameter list shows";
+                                     press_bar (f, "Edit");
+                                     EXPECT_TRUE (f.wait ([&] (Layout const& l) { return ! lists (l); })) << "Edit again puts the lists away";
+                                 }));
 
     // Pages and Snapshots show their rows, and the page keeps showing them at the next start.
     for (auto const* text : { "Pages", "Snapshots" })
@@ -368,9 +605,15 @@ std::vector<Route> perform_rows()
         auto r = bar_button ("User", text);
         r.stores = Stores::something;
         r.may_change = { ".config/Knobforge-Reruzov/Knobforge-Reruzov.properties" };
-        r.check_after_restart = [t = juce::String (text)] (Fixture&, Layout const& l) {
-            auto const b = button (l, t);
-            EXPECT_TRUE (b.has_flag ("on")) << t << " still shows on";
+        auto const key = juce::String (text) == "Pages" ? "layout_show_pages" : "layout_show_snapshots";
+        auto const row = juce::String (text) == "Pages" ? "Page" : "Snapshot";
+        auto const shows = [row] (Layout const& l) { return l.with_name (row, "SelectionComponent") != nullptr; };
+        r.check = [=] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait (shows)) << "the " << row << " row shows";
+            EXPECT_EQ (setting (f, key), "1") << "the settings keep " << key;
+        };
+        r.check_after_restart = [=] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait (shows)) << "the " << row << " row still shows";
         };
         rows.push_back (r);
     }

@@ -11,6 +11,22 @@ namespace
 using namespace kf_screen;
 using namespace kf_screen::route_steps;
 
+// What the Res dial's menu says the first pad's X plays ("Map to XY 1-X: Res"): the menu opened,
+// its "Map to XY" list shown, then put away with Escape.
+juce::String xy_1x_entry (Fixture& f, juce::String const& section)
+{
+    f.session.click (dial_item (f.session.settled(), section, "Res").centre(), 3);
+    auto const is_entry = [] (Item const& i) { return i.kind.contains ("PopupMenu") && i.text.startsWith ("Map to XY 1-X:"); };
+    EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.with_text ("Map to XY", "PopupMenu") != nullptr; })) << "the dial's menu opens";
+    f.session.move_to (f.menu_entry_in_view ([] (Item const& i) { return i.kind.contains ("PopupMenu") && i.text == "Map to XY"; }).centre());
+    EXPECT_TRUE (f.wait ([&] (Layout const& l) { return l.find (is_entry) != nullptr; })) << "the Map to XY list shows";
+    auto const* entry = f.last.find (is_entry);
+    auto const text = entry != nullptr ? entry->text : juce::String();
+    f.session.key ("Escape");
+    EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.of_kind ("PopupMenu") == nullptr; })) << "the menu goes";
+    return text;
+}
+
 // The rows of one synth page's Filter section: its menu, its header, its Res dial.
 void filter_rows (std::vector<Route>& rows, juce::String const& page, bool every_route)
 {
@@ -205,10 +221,15 @@ void filter_rows (std::vector<Route>& rows, juce::String const& page, bool every
                            f.pick ({ "Map to XY", "Map to XY 1-X: <Empty>" });
                        },
                        [=] (Fixture& f, Layout const&) {
+                           EXPECT_EQ (xy_1x_entry (f, title), "Map to XY 1-X: S1 Filter Res") << "the pad's X plays Res";
                            EXPECT_TRUE (f.store_is_red()) << "a mapping is a change of the patch";
                        });
         r = edit (r, keep, title);
-        r.check_after_restart = [] (Fixture& f, Layout const&) { EXPECT_FALSE (f.store_is_red()); };
+        // Not stored, the mapping is gone with the edit at the next start.
+        r.check_after_restart = [=] (Fixture& f, Layout const&) {
+            EXPECT_EQ (xy_1x_entry (f, title), "Map to XY 1-X: <Empty>") << "the slot as stored";
+            EXPECT_FALSE (f.store_is_red());
+        };
         rows.push_back (r);
     }
 

@@ -50,6 +50,7 @@ XYPad::XYPad() : UIComponent_Base (nullptr, "XYPad")
     setSize (XYUI_Metrics::pad_first_w, XYUI_Metrics::pad_first_h);
     addChildComponent (m_x_auto);
     addChildComponent (m_y_auto);
+    show_captions_in_title();
 }
 
 XYPad::~XYPad()
@@ -301,6 +302,14 @@ void XYPad::listen (XYSource_Interface* source, bool on)
         on ? button->addListener (this) : button->removeListener (this);
 }
 
+// The pad draws its axes' captions itself: its accessibility title tells them, as
+// "X: Cutoff, Y: [None]", to a screen reader and to the layout probe.
+void XYPad::show_captions_in_title()
+{
+    auto const shown = [] (juce::String const& label) { return label.isNotEmpty() ? label : juce::String (XYUI::none_text); };
+    setTitle ("X: " + shown (m_x_label) + ", Y: " + shown (m_y_label));
+}
+
 void XYPad::set_control (bool axis_y, XYSource_Interface* source, juce::String const& name, int min, int max,
                          int value, juce::Colour colour, bool quiet)
 {
@@ -316,6 +325,7 @@ void XYPad::set_control (bool axis_y, XYSource_Interface* source, juce::String c
         caption = {};
 
     (axis_y ? m_y_label : m_x_label) = caption;
+    show_captions_in_title();
     send_osc (juce::OSCMessage (osc_address, pad_index(), juce::String (axis_y ? "y" : "x"), juce::String ("name"), caption));
 
     if (source != nullptr)

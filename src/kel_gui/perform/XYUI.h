@@ -162,6 +162,8 @@ public:
     MySlider m_y_auto { "AutoY" };
 
 private:
+    // The title tells the captions drawn on the pad.
+    void show_captions_in_title();
     void begin_host_gestures();
     void end_host_gestures();
     // Ends every host gesture of the axis: its mapping goes (release) or its control is

@@ -274,8 +274,15 @@ void UserLayout::store_snapshots()
 
 void UserLayout::store_page (int p)
 {
-    if (juce::isPositiveAndBelow (p, (int) pages.size()))
-        save_setting (page_key (p), page_text (pages[(size_t) p]));
+    if (! juce::isPositiveAndBelow (p, (int) pages.size()))
+        return;
+
+    // A page as the settings hold it (one never stored: as a new page is) writes nothing.
+    auto const text = page_text (pages[(size_t) p]);
+    auto const kept = m_state.has_setting (page_key (p)) ? m_state.get_setting (page_key (p), juce::String()) : page_text (Page());
+
+    if (text != kept)
+        save_setting (page_key (p), text);
 }
 
 void UserLayout::save_setting (juce::String const& key, juce::String const& value)

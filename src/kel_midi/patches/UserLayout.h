@@ -79,7 +79,8 @@ public:
     void load_snapshot (int s);
     // Every page's snapshots to the settings; an empty snapshot's key is removed.
     void store_snapshots();
-    // One page's grid and cells to the settings ("layout_" + p), saved at once.
+    // One page's grid and cells to the settings ("layout_" + p), saved at once; a page as the
+    // settings already hold it (one never stored: empty, as a new page is) writes nothing.
     void store_page (int p);
 
     // The settings texts of a page and a snapshot, and their readers.
