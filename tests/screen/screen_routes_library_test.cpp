@@ -473,14 +473,21 @@ std::map<juce::String, juce::String> synth_controls (Layout const& l, juce::Stri
 
 std::map<juce::String, juce::String> synth_dials (Layout const& l) { return synth_controls (l, "MySlider"); }
 
+// Each control of a that b shows otherwise (or not at all), as "where: was -> now".
+juce::StringArray controls_moved (std::map<juce::String, juce::String> const& a, std::map<juce::String, juce::String> const& b)
+{
+    juce::StringArray moved;
+
+    for (auto const& [where, was] : a)
+        if (b.count (where) == 0 || b.at (where) != was)
+            moved.add (where + ": " + was + " -> " + (b.count (where) != 0 ? b.at (where) : juce::String ("gone")));
+
+    return moved;
+}
+
 int dials_apart (std::map<juce::String, juce::String> const& a, std::map<juce::String, juce::String> const& b)
 {
-    auto apart = 0;
-
-    for (auto const& [k, v] : a)
-        apart += b.count (k) == 0 || b.at (k) != v;
-
-    return apart;
+    return controls_moved (a, b).size();
 }
 
 bool any_section_marked (Layout const& l)
@@ -619,11 +626,8 @@ std::vector<Route> rand_morph_rows()
                     EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dials_apart (before->first, synth_dials (l)) > 3; }))
                         << "dials moved: " << dials_apart (before->first, synth_dials (f.last));
                     EXPECT_FALSE (before->second.empty()) << "the synth page's choices were read";
-                    auto const after = synth_controls (f.last, "MultiCombo");
-                    juce::StringArray moved;
-                    for (auto const& [where, text] : before->second)
-                        if (! where.startsWith ("Wave/") && (after.count (where) == 0 || after.at (where) != text))
-                            moved.add (where + ": " + text + " -> " + (after.count (where) != 0 ? after.at (where) : juce::String ("gone")));
+                    auto moved = controls_moved (before->second, synth_controls (f.last, "MultiCombo"));
+                    moved.strings.removeIf ([] (juce::String const& m) { return m.startsWith ("Wave/"); });
                     EXPECT_TRUE (moved.isEmpty()) << "choices moved with Dials Only on: " << moved.joinIntoString ("; ");
                 })
                 .may_change ({ "*.settings", "*.xml" })
