@@ -184,18 +184,24 @@ Key_Played play_white_key (Fixture& f, int k, int lowest = first_piano_key)
     return { white_key_note (lowest, k), piano_velocity (f.last, at) };
 }
 
+// The cell labelled text of the page's grid named grid, clicked.
+void grid_cell (Fixture& f, juce::String const& grid_name, juce::String const& text)
+{
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return l.with_name (grid_name, "SelectionComponent") != nullptr; }))
+        << "the " << grid_name << " grid shows";
+    auto const* grid = f.last.with_name (grid_name, "SelectionComponent");
+
+    for (auto const& cell : f.last.descendants (*grid))
+        if (cell.text == text)
+            return f.session.click (cell.centre());
+
+    FAIL() << "no " << text << " in the " << grid_name << " grid";
+}
+
 // The channel tab with this name clicked.
 void channel_tab (Fixture& f, juce::String const& name)
 {
-    f.last = f.session.settled();
-    auto const* grid = f.last.with_name ("Channels", "SelectionComponent");
-    ASSERT_NE (grid, nullptr) << "the channel tabs show";
-
-    for (auto const& cell : f.last.descendants (*grid))
-        if (cell.text == name)
-            return f.session.click (cell.centre());
-
-    FAIL() << "no channel tab " << name;
+    grid_cell (f, "Channels", name);
 }
 
 // The piano's scroll arrow on its right (up an octave) or on its left (down).
@@ -369,6 +375,226 @@ std::vector<Route> cell_rows()
     return rows;
 }
 
+// The labels of the lowest row of cells, left to right.
+juce::StringArray lowest_row (Layout const& l)
+{
+    auto pads = labelled_pads (l);
+    auto const bottom = lowest_pad (l).bounds.getBottom();
+    pads.erase (std::remove_if (pads.begin(), pads.end(), [bottom] (Item const& p) { return p.bounds.getBottom() != bottom; }), pads.end());
+    std::sort (pads.begin(), pads.end(), [] (Item const& a, Item const& b) { return a.bounds.getX() < b.bounds.getX(); });
+    juce::StringArray labels;
+
+    for (auto const& p : pads)
+        labels.add (p.text.trim());
+
+    return labels;
+}
+
+// The cell labelled text on the lowest row, clicked at a quarter of its height: its note-on
+// velocity is the Vel slider's (no "Vel Sens").
+void click_lowest_row_cell (Fixture& f, juce::String const& text)
+{
+    f.last = f.session.settled();
+    auto const bottom = lowest_pad (f.last).bounds.getBottom();
+
+    for (auto const& p : labelled_pads (f.last))
+        if (p.bounds.getBottom() == bottom && p.text.trim() == text)
+            return (void) click_pad (f, p);
+
+    FAIL() << "no cell " << text << " on the lowest row";
+}
+
+// The notes of a chord played on one cell and let go: every note-on in the chord's order, then
+// every note-off in the same order.
+std::vector<Bytes> chord_played (int status, std::vector<int> const& notes, int velocity)
+{
+    std::vector<Bytes> all;
+
+    for (auto n : notes)
+        all.push_back ({ (juce::uint8) status, (juce::uint8) n, (juce::uint8) velocity });
+
+    for (auto n : notes)
+        all.push_back ({ (juce::uint8) (status - 0x10), (juce::uint8) n, 0 });
+
+    return all;
+}
+
+// The chord grid's slot labels, top to bottom.
+juce::StringArray chord_slots (Layout const& l)
+{
+    juce::StringArray names;
+
+    if (auto const* grid = l.with_name ("Chord", "SelectionComponent"))
+        for (auto const& cell : l.descendants (*grid))
+            if (cell.text.isNotEmpty())
+                names.add (cell.text);
+
+    return names;
+}
+
+// Iso with "Chords" on: the chord grid, "Latch" and "Conf" show.
+void chords_on (Fixture& f)
+{
+    iso (f);
+    toggle (f, "Chords", true);
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return chord_slots (l).size() == 8 && l.with_text ("Latch", "Button") != nullptr; }))
+        << "the chord grid and Latch show";
+}
+
+// The cell tools of the Iso view: the octave, root and scale the cells play, and the chord slots
+// (a slot latched, its type and its inversion chosen). Each stores per channel (Synth 1's keys end
+// in 0) or per slot in the settings, read back and parsed, and the restart shows them kept.
+std::vector<Route> cell_tool_rows()
+{
+    std::vector<Route> rows;
+
+    // The octave grid: "1" puts C 1 (36) at the lowest cell.
+    rows.push_back (row ("Keys / Iso / Octave 1 then a cell", "Keys")
+        .setup ([] (Fixture& f) { device_ready (f); iso (f); })
+        .act ([] (Fixture& f) {
+            grid_cell (f, "Octave", "1");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return lowest_pad (l).text.trim() == "C 1"; })) << "the lowest cell is C 1";
+            cell_plays (f, [] (Layout const& l, int) { return slider_value (l, "Vel"); });
+            EXPECT_EQ (notes_received (f).front()[1], 36);
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_EQ (setting (f, "keyboard_oct_0"), "3") << "Synth 1's octave, the grid's fourth";
+            f.session.save ("route_keys_octave");
+        })
+        .stores (Stores::something)
+        .may_change (settings_file)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return ! labelled_pads (l).empty() && lowest_pad (l).text.trim() == "C 1"; }))
+                << "the cells start at C 1 again";
+        }));
+
+    // The root: "D" shifts every cell up two semitones.
+    rows.push_back (row ("Keys / Iso / Root D then a cell", "Keys")
+        .setup ([] (Fixture& f) { device_ready (f); iso (f); })
+        .act ([] (Fixture& f) {
+            choose_cell (f, "Root", "D");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return lowest_pad (l).text.trim() == "D -2"; })) << "the lowest cell is D -2";
+            cell_plays (f, [] (Layout const& l, int) { return slider_value (l, "Vel"); });
+            EXPECT_EQ (notes_received (f).front()[1], 2);
+        })
+        .check ([] (Fixture& f, Layout const&) { EXPECT_EQ (setting (f, "keyboard_root_0"), "2"); })
+        .stores (Stores::something)
+        .may_change (settings_file)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return combo_item (l, "Root").text == "D" && ! labelled_pads (l).empty()
+                                                               && lowest_pad (l).text.trim() == "D -2"; }))
+                << "the root stays D";
+        }));
+
+    // The scale: "Major" lays a row out as the scale's notes, and a cell plays its own.
+    rows.push_back (row ("Keys / Iso / Scale Major then a cell", "Keys")
+        .setup ([] (Fixture& f) { device_ready (f); iso (f); })
+        .act ([] (Fixture& f) {
+            choose_cell (f, "Scale", "Major");
+            juce::StringArray const major { "C -2", "D -2", "E -2", "F -2", "G -2", "A -2", "B -2", "C -1" };
+            ASSERT_TRUE (f.wait ([&] (Layout const& l) { return lowest_row (l) == major; }))
+                << "the lowest row: " << lowest_row (f.last).joinIntoString (", ").toStdString();
+            auto const vel = slider_value (f.last, "Vel");
+            click_lowest_row_cell (f, "F -2");
+            expect_notes (f, played (synth_1_status, 5, vel), "F -2, the row's fourth cell");
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_EQ (setting (f, "keyboard_scale_0"), "1") << "Major, the list's second";
+            f.session.save ("route_keys_scale_major");
+        })
+        .stores (Stores::something)
+        .may_change (settings_file)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return combo_item (l, "Scale").text == "Major"
+                                                               && lowest_row (l).joinIntoString (",") == "C -2,D -2,E -2,F -2,G -2,A -2,B -2,C -1"; }))
+                << "the scale stays Major";
+        }));
+
+    // "Chords" with "Latch": the first slot (Major) stays picked, and a cell plays its triad.
+    rows.push_back (row ("Keys / Iso / Chords, Latch and a chord slot then a cell", "Keys")
+        .setup ([] (Fixture& f) { device_ready (f); chords_on (f); })
+        .act ([] (Fixture& f) {
+            toggle (f, "Latch", true);
+            grid_cell (f, "Chord", "Major");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_name ("ChordInv", "SelectionComponent") != nullptr; }))
+                << "the latched slot shows its inversions";
+            auto const vel = slider_value (f.last, "Vel");
+            click_lowest_row_cell (f, "C -2");
+            expect_notes (f, chord_played (synth_1_status, { 0, 4, 7 }, vel), "C major on the C -2 cell");
+        })
+        .check ([] (Fixture& f, Layout const& l) {
+            EXPECT_TRUE (button_on (l, "Chords"));
+            EXPECT_EQ (setting (f, "keyboard_chords"), "1");
+            f.session.save ("route_keys_chord_latched");
+        })
+        .stores (Stores::something)
+        .may_change (settings_file)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return button_on (l, "Chords") && chord_slots (l).size() == 8; }))
+                << "Chords stays on with its grid";
+        }));
+
+    // A latched slot's inversion: "I" raises the chord's root an octave.
+    rows.push_back (row ("Keys / Iso / chord inversion I then a cell", "Keys")
+        .setup ([] (Fixture& f) {
+            device_ready (f);
+            chords_on (f);
+            toggle (f, "Latch", true);
+            grid_cell (f, "Chord", "Major");
+        })
+        .act ([] (Fixture& f) {
+            grid_cell (f, "ChordInv", "I");
+            ASSERT_TRUE (f.wait ([&] (Layout const&) { return setting (f, "chord_0_inversion") == "1"; })) << "slot 1's inversion stored";
+            auto const vel = slider_value (f.last, "Vel");
+            click_lowest_row_cell (f, "C -2");
+            expect_notes (f, chord_played (synth_1_status, { 0, 12, 4, 7 }, vel), "C major's first inversion on the C -2 cell: the played note and the raised root above it");
+        })
+        .check ([] (Fixture& f, Layout const&) { EXPECT_EQ (setting (f, "chord_0_index"), "") << "the slot's type is not written"; })
+        .stores (Stores::something)
+        .may_change (settings_file)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            EXPECT_EQ (setting (f, "chord_0_inversion"), "1") << "the inversion kept";
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return chord_slots (l).size() == 8 && chord_slots (l)[0] == "Major"; }));
+        }));
+
+    // "Conf": a slot clicked opens the chord types; the type picked becomes the slot's.
+    rows.push_back (row ("Keys / Iso / Conf sets slot 2 to Minor, then it plays", "Keys")
+        .setup ([] (Fixture& f) { device_ready (f); chords_on (f); })
+        .act ([] (Fixture& f) {
+            toggle (f, "Conf", true);
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return chord_slots (l).size() == 8; }));
+            auto const* grid = f.last.with_name ("Chord", "SelectionComponent");
+            auto const second = f.last.descendants (*grid);
+            auto const slot = std::find_if (second.begin(), second.end(), [n = 0] (Item const& c) mutable { return c.text.isNotEmpty() && n++ == 1; });
+            ASSERT_NE (slot, second.end());
+            f.session.click (slot->centre());
+            grid_cell (f, "ChordConfig", "Minor");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return chord_slots (l).size() == 8 && chord_slots (l)[1] == "Minor"; }))
+                << "slot 2 shows Minor: " << chord_slots (f.last).joinIntoString (", ").toStdString();
+            toggle (f, "Conf", false);
+            toggle (f, "Latch", true);
+            grid_cell (f, "Chord", "Minor");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_name ("ChordInv", "SelectionComponent") != nullptr; }));
+            auto const vel = slider_value (f.last, "Vel");
+            click_lowest_row_cell (f, "C -2");
+            expect_notes (f, chord_played (synth_1_status, { 0, 3, 7 }, vel), "C minor on the C -2 cell");
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_EQ (setting (f, "chord_1_index"), "1") << "slot 2 holds Minor";
+            EXPECT_EQ (setting (f, "chord_0_index"), "") << "slot 1 untouched";
+            f.session.save ("route_keys_chord_conf");
+        })
+        .stores (Stores::something)
+        .may_change (settings_file)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return chord_slots (l).size() == 8 && chord_slots (l)[1] == "Minor"
+                                                               && chord_slots (l)[0] == "Major"; }))
+                << "slot 2 stays Minor";
+        }));
+
+    return rows;
+}
+
 std::vector<Route> drum_rows()
 {
     std::vector<Route> rows;
@@ -405,7 +631,7 @@ std::vector<Route> keys_rows()
 {
     std::vector<Route> rows;
 
-    for (auto const& part : { piano_rows(), cell_rows(), drum_rows() })
+    for (auto const& part : { piano_rows(), cell_rows(), cell_tool_rows(), drum_rows() })
         rows.insert (rows.end(), part.begin(), part.end());
 
     return rows;

@@ -233,6 +233,7 @@ public:
     int current_channel = 0;                         // index into channel_states
     int current_pad = 0;                             // index into drumpad_states
     int current_chord = -1;                          // chord slot in use; -1 single notes
+    bool chord_slot_down = false;                    // a chord slot's cell is held
     int num_octaves = -1;                            // entries of the octave selector
     int show_cells = 1;                              // 0 while the piano view shows
     int cell_layout = 0;                             // view mode minus one: 0 Iso, 1 Piano, 2 Root
@@ -397,6 +398,7 @@ private:
     void chord_clicked (int slot);
     void chord_released (int slot);
     void open_chord_type_chooser (int slot);
+    void close_chord_type_chooser();
     void choose_chord_type (int type);
     void choose_inversion (int inversion);
     void choose_repeat_rate (int index);

@@ -93,6 +93,7 @@ void Keyboard::chord_clicked (int slot)
         return;
 
     current_chord = slot;
+    chord_slot_down = true;
 
     if (conf_button.getToggleState())
         return open_chord_type_chooser (slot);
@@ -157,6 +158,16 @@ void Keyboard::choose_chord_type (int type)
         chord_selector.set_items (names, false, false);
         chord_selector.set_selected_item_index (current_chord, false);
     });
+    close_chord_type_chooser();
+}
+
+// The chooser closed; a slot neither held nor latched plays single notes again.
+void Keyboard::close_chord_type_chooser()
+{
+    chord_config_selector.setVisible (false);
+
+    if (! chord_slot_down && ! latch_button.getToggleState())
+        current_chord = -1;
 }
 
 void Keyboard::choose_inversion (int inversion)
@@ -169,18 +180,20 @@ void Keyboard::choose_inversion (int inversion)
     set_setting ("chord_" + juce::String (current_chord) + "_inversion", inversion);
 }
 
+// The chord-type chooser stays open when its slot is let go: a single pointer (a mouse) lets go
+// of the slot before it can reach the chooser. A pick, "Conf" off or "Chords" off closes it.
 void Keyboard::chord_released (int slot)
 {
+    chord_slot_down = false;
+
     if (! latch_button.getToggleState() || slot == -1)
     {
-        current_chord = -1;
+        if (! chord_config_selector.isVisible())
+            current_chord = -1;
 
         if (! conf_button.getToggleState())
             chord_inv_selector.setVisible (false);
     }
-
-    if (conf_button.getToggleState())
-        chord_config_selector.setVisible (false);
 }
 
 //==============================================================================

@@ -204,7 +204,10 @@ bool Keyboard::performance_button_clicked (juce::Button* button)
             arp_toggle.setToggleState (false, juce::sendNotificationSync);
 
         if (! on)
+        {
             latch_button.setToggleState (false, juce::sendNotificationSync);
+            close_chord_type_chooser();
+        }
 
         return false;
     }
@@ -213,7 +216,14 @@ bool Keyboard::performance_button_clicked (juce::Button* button)
         return set_arp (on), true;
 
     if (button == &conf_button)
-        return latch_button.setToggleState (false, juce::sendNotificationSync), true;
+    {
+        latch_button.setToggleState (false, juce::sendNotificationSync);
+
+        if (! on)
+            close_chord_type_chooser();
+
+        return true;
+    }
 
     if (button == &latch_button)
         return is_drumpad ? set_repeat_latch (on) : set_chord_latch (on), true;

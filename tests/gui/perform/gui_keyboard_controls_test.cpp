@@ -551,6 +551,36 @@ TEST_F (GuiKeyboardControlsTest, ChoosingAChordTypeResetsItsInversion)
     EXPECT_FALSE (k->chord_config_selector.isVisible());
 }
 
+// A mouse lets go of the slot before it reaches the chooser: the chooser stays open until a type
+// is picked or "Conf" or "Chords" goes off, and the pads play single notes again once it closes.
+TEST_F (GuiKeyboardControlsTest, ChordTypeChooserStaysOpenWhenItsSlotIsLetGo)
+{
+    // The slot's type after the close: kept (Major) unless a type was picked.
+    struct Closer { char const* what; std::function<void (kel_gui::Keyboard&)> close; int type; };
+    Closer const closers[] = {
+        { "Conf off", [] (kel_gui::Keyboard& k) { k.conf_button.setToggleState (false, juce::sendNotificationSync); }, 0 },
+        { "Chords off", [] (kel_gui::Keyboard& k) { k.chords_toggle.setToggleState (false, juce::sendNotificationSync); }, 0 },
+        { "a type picked", [] (kel_gui::Keyboard& k) { press_cell (k.chord_config_selector, 1); }, 1 },
+    };
+
+    for (auto const& c : closers)
+    {
+        SCOPED_TRACE (c.what);
+        auto k = make_keyboard();
+        k->chords_toggle.setToggleState (true, juce::sendNotificationSync);
+        k->conf_button.setToggleState (true, juce::sendNotificationSync);
+
+        press_cell (k->chord_selector, 3);
+        release_cell (k->chord_selector, 3);
+        ASSERT_TRUE (k->chord_config_selector.isVisible()) << "open after the slot was let go";
+
+        c.close (*k);
+        EXPECT_FALSE (k->chord_config_selector.isVisible());
+        EXPECT_EQ (k->chords[3].type, c.type);
+        EXPECT_EQ (k->current_chord, -1) << "single notes again";
+    }
+}
+
 // The chooser opens level with the slot but moves back inside the window where it would not fit.
 TEST_F (GuiKeyboardControlsTest, ChordTypeChooserStaysInsideTheWindow)
 {
