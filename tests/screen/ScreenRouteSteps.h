@@ -172,8 +172,11 @@ inline void choose_cell (Fixture& f, juce::String const& list, juce::String cons
 {
     f.session.click (combo_item (f.session.settled(), list).centre());
     ASSERT_TRUE (grid_at_rest (f, list)) << "the " << list << " grid opens";
-    auto const* cell = f.last.with_text_within (text, "Label", "SelectionComponent");
-    ASSERT_NE (cell, nullptr) << "no " << text << " in " << list;
+    // The cell of this grid: another grid on the page may hold the same text (an octave's "3").
+    auto const* grid = f.last.with_name (list, "SelectionComponent");
+    auto const cells = grid != nullptr ? f.last.descendants (*grid) : std::vector<Item> {};
+    auto const cell = std::find_if (cells.begin(), cells.end(), [&] (Item const& i) { return i.kind.contains ("Label") && i.text == text; });
+    ASSERT_NE (cell, cells.end()) << "no " << text << " in " << list;
     f.session.click (cell->centre());
     ASSERT_TRUE (f.wait ([&] (Layout const& l) {
         auto const* shown = l.find ([&] (Item const& i) { return i.name == list && i.kind.contains ("gui::MultiCombo"); });

@@ -595,6 +595,118 @@ std::vector<Route> cell_tool_rows()
     return rows;
 }
 
+// Iso with the scale "Custom" and the custom scale editor in edit mode: its interval lists and
+// "+", "-" and "Rename" show.
+void custom_scale_editing (Fixture& f)
+{
+    device_ready (f);
+    iso (f);
+    choose_cell (f, "Scale", "Custom");
+    toggle (f, "Edit", true);
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_name ("Interval 0", "gui::MultiCombo") != nullptr
+                                                        && l.with_text ("Rename", "Button") != nullptr; }))
+        << "the interval lists and the scale buttons show";
+}
+
+// The first start's only custom scale as the settings hold it: "Custom 1", the major scale.
+juce::String const first_custom_scale = "Custom 1:0:2:4:5:7:9:11:";
+
+// The custom scale editor (Scale "Custom"): an interval changed, a scale added, removed and
+// renamed; the scales are kept in the settings as "name:note:note:...:", one key per scale.
+std::vector<Route> custom_scale_rows()
+{
+    std::vector<Route> rows;
+
+    // The first interval set to 3: the scale's second note is D#, on the cells and on the device.
+    rows.push_back (row ("Keys / Iso / Custom scale: Edit, interval 1 set to 3, then a cell", "Keys")
+        .setup (custom_scale_editing)
+        .act ([] (Fixture& f) {
+            choose_cell (f, "Interval 0", "3");
+            juce::StringArray const scale { "C -2", "D# -2", "E -2", "F -2", "G -2", "A -2", "B -2", "C -1" };
+            ASSERT_TRUE (f.wait ([&] (Layout const& l) { return lowest_row (l) == scale; }))
+                << "the lowest row: " << lowest_row (f.last).joinIntoString (", ").toStdString();
+            auto const vel = slider_value (f.last, "Vel");
+            click_lowest_row_cell (f, "D# -2");
+            expect_notes (f, played (synth_1_status, 3, vel), "D# -2, the scale's new second note");
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_EQ (setting (f, "custom_scale_0"), "Custom 1:0:3:4:5:7:9:11:");
+            EXPECT_EQ (setting (f, "keyboard_scale_0"), "19") << "Synth 1 plays the custom scale";
+            f.session.save ("route_keys_custom_scale_interval");
+        })
+        .stores (Stores::something)
+        .may_change (settings_file)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return combo_item (l, "Scale").text == "Custom"
+                                                               && lowest_row (l).joinIntoString (",") == "C -2,D# -2,E -2,F -2,G -2,A -2,B -2,C -1"; }))
+                << "the custom scale keeps its D#";
+        }));
+
+    // "+": a second scale, "Custom 2", with the intervals shown, becomes the one shown.
+    rows.push_back (row ("Keys / Iso / Custom scale: Edit, + adds Custom 2", "Keys")
+        .setup (custom_scale_editing)
+        .act ([] (Fixture& f) {
+            f.press ("+");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return combo_item (l, "Custom Scale").text == "Custom 2"; })) << "Custom 2 shown";
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_EQ (setting (f, "custom_scale_0"), first_custom_scale);
+            EXPECT_EQ (setting (f, "custom_scale_1"), "Custom 2:0:2:4:5:7:9:11:");
+        })
+        .stores (Stores::something)
+        .may_change (settings_file)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            EXPECT_EQ (setting (f, "custom_scale_1"), "Custom 2:0:2:4:5:7:9:11:") << "the second scale kept";
+            f.session.click (combo_item (f.session.settled(), "Custom Scale").centre());
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.with_text_within ("Custom 2", "Label", "SelectionComponent") != nullptr; }))
+                << "the scale list offers Custom 2 after a restart";
+        }));
+
+    // "-" after "+": the added scale goes from the list and from the settings.
+    rows.push_back (row ("Keys / Iso / Custom scale: Edit, + then - removes it", "Keys")
+        .setup ([] (Fixture& f) {
+            custom_scale_editing (f);
+            f.press ("+");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return combo_item (l, "Custom Scale").text == "Custom 2"; }));
+        })
+        .act ([] (Fixture& f) {
+            f.press ("-");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return combo_item (l, "Custom Scale").text == "Custom 1"; })) << "Custom 1 shown again";
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_EQ (setting (f, "custom_scale_0"), first_custom_scale);
+            EXPECT_EQ (setting (f, "custom_scale_1"), "") << "no second scale is kept";
+        })
+        .stores (Stores::something)
+        .may_change (settings_file)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            EXPECT_EQ (setting (f, "custom_scale_1"), "");
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return combo_item (l, "Custom Scale").text == "Custom 1"; }));
+        }));
+
+    // "Rename": the scale takes the name typed, in the list and the settings.
+    rows.push_back (row ("Keys / Iso / Custom scale: Edit, Rename / Name typed / Ok", "Keys")
+        .setup (custom_scale_editing)
+        .act ([] (Fixture& f) {
+            f.press ("Rename");
+            ASSERT_TRUE (f.wait_for_name_field());
+            ASSERT_TRUE (f.type_into_field ("Bright"));
+            library_steps::dialog_button (f, "Ok");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return combo_item (l, "Custom Scale").text == "Bright"; })) << "the scale shows its new name";
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_EQ (setting (f, "custom_scale_0"), "Bright:0:2:4:5:7:9:11:");
+            f.session.save ("route_keys_custom_scale_renamed");
+        })
+        .stores (Stores::something)
+        .may_change (settings_file)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return combo_item (l, "Custom Scale").text == "Bright"; })) << "the name kept";
+        }));
+
+    return rows;
+}
+
 std::vector<Route> drum_rows()
 {
     std::vector<Route> rows;
@@ -631,7 +743,7 @@ std::vector<Route> keys_rows()
 {
     std::vector<Route> rows;
 
-    for (auto const& part : { piano_rows(), cell_rows(), cell_tool_rows(), drum_rows() })
+    for (auto const& part : { piano_rows(), cell_rows(), cell_tool_rows(), custom_scale_rows(), drum_rows() })
         rows.insert (rows.end(), part.begin(), part.end());
 
     return rows;
