@@ -9,6 +9,9 @@
 
 #include "screen/ScreenLibrarySteps.h"
 #include "screen/ScreenRouteSteps.h"
+#include "screen/ScreenPatchFiles.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -229,9 +232,125 @@ std::vector<Route> mixer_rows()
     return rows;
 }
 
+// The performance page's state button with this text (the row across the page's top).
+Item state_button (Layout const& l, juce::String const& text)
+{
+    auto const* b = l.find ([&] (Item const& i) { return i.kind.contains ("Button") && i.text == text && ! i.name.startsWith ("Selector"); });
+    EXPECT_NE (b, nullptr) << "no state button " << text;
+    return b != nullptr ? *b : Item {};
+}
+
+// The page's list ("Performance View") with its cells' texts; empty when it does not show.
+juce::StringArray list_cells (Layout const& l)
+{
+    juce::StringArray cells;
+
+    if (auto const* list = l.with_name ("Performance View", "SelectionComponent"))
+        for (auto const& c : l.descendants (*list))
+            if (c.kind.contains ("Label"))
+                cells.add (c.text);
+
+    return cells;
+}
+
+// The state buttons: a plain click mutes a drum (the mixer's mute follows) and unmutes it; a
+// SHIFT-click on a synth opens the patch bank's list without muting; "Session" opens the
+// sessions' list. A list closed without a choice sends nothing.
+std::vector<Route> state_button_rows()
+{
+    std::vector<Route> rows;
+
+    rows.push_back (library_steps::Row().name ("Perform / Drum 3 click mutes, the mixer follows, again unmutes").page ("Perform")
+        .before (perform_pages_on)
+        .setup ([] (Fixture& f) {
+            // Drum 3's level raised on the mixer first, so the unmute's value is the level kept.
+            mixer_shown (f);
+            f.last = f.session.settled();
+            auto const c = mixer_control (f.last, "Drum 3", "Level", "Slider").centre();
+            f.session.drag (c, c.translated (0, -60));
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return shown_value (l, "Drum 3", "Level") > 0; }));
+            f.press ("Mixer");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return the_mixer (l) == nullptr; })) << "the mixer hides";
+            f.device().clear_received();
+        })
+        .act ([] (Fixture& f) {
+            f.press ("Mixer");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return the_mixer (l) != nullptr; }));
+            auto const level = shown_value (f.last, "Drum 3", "Level");
+            f.press ("Mixer");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return the_mixer (l) == nullptr; }));
+
+            f.session.click (state_button (f.session.settled(), "Drum 3").centre());
+            Bytes const silent { drum_cc, 45, 0 };
+            ASSERT_TRUE (f.device_got (silent, 60000)) << hex (f.device_received());
+            f.session.save ("route_perform_drum_3_muted");
+            f.press ("Mixer");
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return the_mixer (l) != nullptr && mixer_control (l, "Drum 3", "Mute", "Button").has_flag ("on"); }))
+                << "the mixer's Drum 3 Mute is on";
+            f.press ("Mixer");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return the_mixer (l) == nullptr; }));
+
+            f.session.click (state_button (f.session.settled(), "Drum 3").centre());
+            Bytes const back { drum_cc, 45, (juce::uint8) level };
+            ASSERT_TRUE (f.device_wait ([] (std::vector<Bytes> const& all) { return all.size() >= 2; }, 60000)) << hex (f.device_received());
+            EXPECT_EQ (hex (f.device_received()), hex ({ silent, back })) << "muted, then Drum 3's level " << level << " again";
+        })
+        .check ([] (Fixture&, Layout const& l) { EXPECT_FALSE (state_button (l, "Drum 3").has_flag ("on")) << "unmuted"; }));
+
+    // The bank's slot 5 picked: the device's Synth 2 edit buffer takes it, whole, and the editor
+    // stays on Synth 1 with its patch.
+    rows.push_back (library_steps::Row().name ("Perform / SHIFT-click Synth 2 opens the patch list, slot 5 picked").page ("Perform")
+        .before (perform_pages_on)
+        .setup ([] (Fixture& f) { device_ready (f); f.device().clear_received(); })
+        .act ([] (Fixture& f) {
+            click_holding (f, state_button (f.session.settled(), "Synth 2").centre(), { "Shift_L" });
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return list_cells (l).size() == 64; })) << "the bank's 64 patches listed";
+            EXPECT_EQ (list_cells (f.last)[4], "Init P5") << "the bank's names, in slot order";
+            f.session.save ("route_perform_patch_list");
+            auto const* list = f.last.with_name ("Performance View", "SelectionComponent");
+            auto const cells = f.last.descendants (*list);
+            auto const fifth = std::find_if (cells.begin(), cells.end(), [] (Item const& c) { return c.text == "Init P5"; });
+            ASSERT_NE (fifth, cells.end());
+            f.session.click (fifth->centre());
+            ASSERT_TRUE (f.device_wait ([] (std::vector<Bytes> const& all) {
+                return std::any_of (all.begin(), all.end(), [] (Bytes const& b) { return ! b.empty() && b[0] == 0xF0; });
+            }, 60000)) << "a patch sent";
+            auto const got = f.device_received();
+            auto const sent = *std::find_if (got.begin(), got.end(), [] (Bytes const& b) { return ! b.empty() && b[0] == 0xF0; });
+            namespace files = kf_screen::patch_files;
+            EXPECT_EQ (hex ({ files::head_of (sent) }), hex ({ files::head_of (EmulatedDevice::patch_dump (EmulatedDevice::Mode::reruzov, 1, {})) }))
+                << "Synth 2's edit buffer";
+            EXPECT_EQ (files::facts_of_image (files::image_in (sent)).name, "Init P5") << "slot 5's patch";
+            EXPECT_EQ (f.device().current_patch (1), files::image_in (sent)) << "the device's Synth 2 holds it";
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return list_cells (l).isEmpty(); })) << "the list closes";
+        })
+        .check ([] (Fixture& f, Layout const& l) {
+            EXPECT_FALSE (state_button (l, "Synth 2").has_flag ("on")) << "no mute";
+            auto sysex = f.device_received();
+            sysex.erase (std::remove_if (sysex.begin(), sysex.end(), [] (Bytes const& b) { return b.empty() || b[0] != 0xF0; }), sysex.end());
+            EXPECT_EQ (sysex.size(), 1u) << "one patch sent: " << hex (sysex);
+        }));
+
+    rows.push_back (library_steps::Row().name ("Perform / Session opens the session list, closed without a pick").page ("Perform")
+        .before (perform_pages_on)
+        .setup ([] (Fixture& f) { device_ready (f); f.device().clear_received(); })
+        .act ([] (Fixture& f) {
+            f.session.click (state_button (f.session.settled(), "Session").centre());
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return list_cells (l).size() == 32; })) << "the Reruzov's 32 sessions listed";
+            EXPECT_EQ (list_cells (f.last)[0], "Init Session");
+            f.session.save ("route_perform_session_list");
+            f.session.key ("Escape");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return list_cells (l).isEmpty(); })) << "the list closes";
+        })
+        .check ([] (Fixture& f, Layout const&) { EXPECT_EQ (hex (f.device_received()), "") << "nothing sent"; }));
+
+    return rows;
+}
+
 } // namespace
 
 namespace kf_screen
 {
 KF_DEVICE_ROUTE_TABLE (MixerDevice, mixer_rows());
+KF_DEVICE_ROUTE_TABLE (StateButtonsDevice, state_button_rows());
 }
