@@ -117,7 +117,7 @@ Route no_device_row (juce::String const& page, juce::String const& name, juce::S
         .before (full);
 }
 
-// Init: the editor takes the initial patch, marked as an edit of the slot.
+// Init: the editor and the slot take the initial patch.
 Route init_row (juce::String const& page, juce::String const& name)
 {
     auto const res = steps::kept<juce::String>();
