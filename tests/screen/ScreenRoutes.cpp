@@ -156,22 +156,31 @@ namespace
         return content;
     }
 
-    // What differs between two readings of a slot file, a few entries at most.
-    juce::String content_changes (Slot_Content const& before, Slot_Content const& after)
+    // Each entry that differs between two readings of a slot file: what it held and what it holds,
+    // "(none)" on the side that lacks it.
+    std::map<juce::String, std::pair<juce::String, juce::String>> differences (Slot_Content const& before, Slot_Content const& after)
     {
-        juce::StringArray lines;
-        auto const note = [&lines] (juce::String const& key, juce::String const& was, juce::String const& is) {
-            if (lines.size() < 8)
-                lines.add ("    " + key + ": \"" + was.substring (0, 60) + "\" -> \"" + is.substring (0, 60) + "\"");
-        };
+        std::map<juce::String, std::pair<juce::String, juce::String>> found;
 
         for (auto const& [key, value] : after)
             if (auto const was = before.find (key); was == before.end() || was->second != value)
-                note (key, was == before.end() ? "(none)" : was->second, value);
+                found[key] = { was == before.end() ? juce::String ("(none)") : was->second, value };
 
         for (auto const& [key, value] : before)
             if (after.count (key) == 0)
-                note (key, value, "(none)");
+                found[key] = { value, "(none)" };
+
+        return found;
+    }
+
+    // What differs between two readings of a slot file, for a report: a few entries at most.
+    juce::String content_changes (Slot_Content const& before, Slot_Content const& after)
+    {
+        juce::StringArray lines;
+
+        for (auto const& [key, values] : differences (before, after))
+            if (lines.size() < 8)
+                lines.add ("    " + key + ": \"" + values.first.substring (0, 60) + "\" -> \"" + values.second.substring (0, 60) + "\"");
 
         return lines.joinIntoString ("\n");
     }
@@ -277,13 +286,8 @@ Slot_Content slot_changes (Bank const& before, Bank const& after, int n)
     auto const& b = is == after.slots.end() ? none : is->second;
     Slot_Content changes;
 
-    for (auto const& [key, value] : b)
-        if (auto const old = a.find (key); old == a.end() || old->second != value)
-            changes[key] = value;
-
-    for (auto const& [key, value] : a)
-        if (b.count (key) == 0)
-            changes[key] = "(none)";
+    for (auto const& [key, values] : differences (a, b))
+        changes[key] = values.second;
 
     return changes;
 }
