@@ -40,6 +40,7 @@ public:
     Row& left_out (juce::String v) { m_route.left_out = std::move (v); return *this; }
     Row& may_change (Texts v) { m_route.may_change = std::move (v); return *this; }
     Row& check_files (std::function<void (Files const&, Files const&)> v) { m_route.check_files = std::move (v); return *this; }
+    Row& check_bank (std::function<void (Bank const&, Bank const&)> v) { m_route.check_bank = std::move (v); return *this; }
     Row& before (std::function<void (Fixture&)> v) { m_route.before = std::move (v); return *this; }
     Row& setup (std::function<void (Fixture&)> v) { m_route.setup = std::move (v); return *this; }
 

@@ -104,6 +104,87 @@ namespace
         return texts;
     }
 
+    // "Patch_<digits>.xml" in the slot folder: a slot's file (not a save's temporary file).
+    bool is_slot_path (juce::String const& path)
+    {
+        auto const name = path.fromLastOccurrenceOf ("/", false, false);
+        auto const digits = name.fromFirstOccurrenceOf ("Patch_", false, false).upToLastOccurrenceOf (".xml", false, false);
+        return path == juce::String (slot_folder_path) + "/" + name && name.startsWith ("Patch_") && name.endsWith (".xml")
+               && digits.isNotEmpty() && digits.containsOnly ("0123456789");
+    }
+
+    // The files a wildcard must not cover: a row names each of them it changes.
+    bool is_watched (juce::String const& path)
+    {
+        return is_slot_path (path) || path == favourites_path || path == sessions_path || path.endsWith (".properties")
+               || path.endsWith (".settings");
+    }
+
+    bool has_wildcard (juce::String const& pattern) { return pattern.containsAnyOf ("*?"); }
+
+    void read_element (juce::XmlElement const& e, juce::String const& path, Slot_Content& content)
+    {
+        for (int i = 0; i < e.getNumAttributes(); ++i)
+            content[path + "@" + e.getAttributeName (i)] = e.getAttributeValue (i);
+
+        std::map<juce::String, int> seen;
+
+        for (auto const* child : e.getChildIterator())
+        {
+            if (child->isTextElement())
+            {
+                content[path + "#text"] += child->getText();
+                continue;
+            }
+
+            auto const n = seen[child->getTagName()]++;
+            auto const name = child->getTagName() + (n > 0 ? "[" + juce::String (n) + "]" : juce::String());
+            read_element (*child, path.isEmpty() ? name : path + "/" + name, content);
+        }
+    }
+
+    Slot_Content slot_content (juce::File const& file)
+    {
+        Slot_Content content;
+        auto const root = juce::parseXML (file.loadFileAsString());
+
+        if (root == nullptr)
+            content["(unreadable)"] = juce::String (file.getSize()) + " bytes";
+        else
+            read_element (*root, {}, content);
+
+        return content;
+    }
+
+    // Each entry that differs between two readings of a slot file: what it held and what it holds,
+    // "(none)" on the side that lacks it.
+    std::map<juce::String, std::pair<juce::String, juce::String>> differences (Slot_Content const& before, Slot_Content const& after)
+    {
+        std::map<juce::String, std::pair<juce::String, juce::String>> found;
+
+        for (auto const& [key, value] : after)
+            if (auto const was = before.find (key); was == before.end() || was->second != value)
+                found[key] = { was == before.end() ? juce::String ("(none)") : was->second, value };
+
+        for (auto const& [key, value] : before)
+            if (after.count (key) == 0)
+                found[key] = { value, "(none)" };
+
+        return found;
+    }
+
+    // What differs between two readings of a slot file, for a report: a few entries at most.
+    juce::String content_changes (Slot_Content const& before, Slot_Content const& after)
+    {
+        juce::StringArray lines;
+
+        for (auto const& [key, values] : differences (before, after))
+            if (lines.size() < 8)
+                lines.add ("    " + key + ": \"" + values.first.substring (0, 60) + "\" -> \"" + values.second.substring (0, 60) + "\"");
+
+        return lines.joinIntoString ("\n");
+    }
+
     void check_window (Fixture& f, Route const& route, juce::String const& when)
     {
         SCOPED_TRACE (when.toStdString());
@@ -147,6 +228,103 @@ Files app_files (Fixture& f)
             files[file.getRelativePathFrom (home)] = hash_of (file);
 
     return files;
+}
+
+juce::String slot_path (int n)
+{
+    return juce::String (slot_folder_path) + "/Patch_" + juce::String (n - 1) + ".xml";
+}
+
+Texts every_slot_path()
+{
+    Texts paths;
+
+    for (int n = 1; n <= 64; ++n)
+        paths.push_back (slot_path (n));
+
+    return paths;
+}
+
+Bank bank_record (Fixture& f)
+{
+    Bank bank;
+    auto const home = f.session.home();
+
+    for (auto const& file : home.getChildFile (slot_folder_path).findChildFiles (juce::File::findFiles, false, "Patch_*.xml"))
+        if (auto const path = file.getRelativePathFrom (home); is_slot_path (path))
+            bank.slots[path] = slot_content (file);
+
+    return bank;
+}
+
+juce::StringArray bank_differences (Bank const& before, Bank const& after, Texts const& may_change)
+{
+    juce::StringArray lines;
+
+    for (auto const& [path, content] : after.slots)
+        if (! matches_any (path, may_change))
+        {
+            if (auto const was = before.slots.find (path); was == before.slots.end())
+                lines.add (path + " appeared");
+            else if (was->second != content)
+                lines.add (path + " holds another patch:\n" + content_changes (was->second, content));
+        }
+
+    for (auto const& [path, content] : before.slots)
+        if (after.slots.count (path) == 0 && ! matches_any (path, may_change))
+            lines.add (path + " went");
+
+    return lines;
+}
+
+Slot_Content slot_changes (Bank const& before, Bank const& after, int n)
+{
+    auto const path = slot_path (n);
+    auto const was = before.slots.find (path), is = after.slots.find (path);
+    Slot_Content const none { { "(no slot file)", "" } };
+    auto const& a = was == before.slots.end() ? none : was->second;
+    auto const& b = is == after.slots.end() ? none : is->second;
+    Slot_Content changes;
+
+    for (auto const& [key, values] : differences (a, b))
+        changes[key] = values.second;
+
+    return changes;
+}
+
+std::function<void (Bank const&, Bank const&)> slots_changed_to (std::map<int, Slot_Content> expected)
+{
+    return [expected] (Bank const& before, Bank const& after) {
+        for (auto const& [n, changes] : expected)
+        {
+            SCOPED_TRACE ("slot " + juce::String (n).toStdString() + "'s file");
+            EXPECT_EQ (slot_changes (before, after, n), changes);
+        }
+    };
+}
+
+void expect_slot_holds (Bank const& after, int n, Bank const& before, int m)
+{
+    auto const is = after.slots.find (slot_path (n)), was = before.slots.find (slot_path (m));
+    ASSERT_TRUE (is != after.slots.end() && was != before.slots.end()) << "slot files " << n << " and " << m;
+    // Each file names its own slot.
+    auto moved = was->second;
+    moved["Patch@index"] = juce::String (n - 1);
+    EXPECT_EQ (is->second, moved) << "slot " << n << "'s file holds what slot " << m << "'s held:\n"
+                                  << content_changes (moved, is->second);
+}
+
+juce::StringArray wildcards_over_watched_files (Texts const& may_change, Files const& files)
+{
+    juce::StringArray lines;
+
+    for (auto const& pattern : may_change)
+        if (has_wildcard (pattern))
+            for (auto const& [path, hash] : files)
+                if (is_watched (path) && path.matchesWildcard (pattern, false))
+                    lines.add ("\"" + pattern + "\" covers " + path + ": name the file");
+
+    return lines;
 }
 
 juce::StringArray changed_files (Files const& before, Files const& after)
@@ -317,6 +495,7 @@ void drive_route (Fixture& f, Route const& route)
     ASSERT_FALSE (::testing::Test::HasFatalFailure()) << "the steps before the action";
     auto const before = app_files (f);
     auto const texts_before = texts_of (f);
+    auto const bank_before = bank_record (f);
 
     route.act (f);
     ASSERT_FALSE (::testing::Test::HasFatalFailure()) << "the action";
@@ -330,15 +509,26 @@ void drive_route (Fixture& f, Route const& route)
     auto const after = app_files (f);
     auto const changed = changed_files (before, after);
 
+    auto const bank_after = bank_record (f);
+
     if (route.check_files)
         route.check_files (before, after);
 
-    if (route.stores == Stores::nothing || ! route.may_change.empty())
-        for (auto const& path : changed)
-            EXPECT_TRUE (matches_any (path, route.may_change))
-                << path << " changed:"
-                << line_changes (texts_before.count (path) ? texts_before.at (path) : juce::String(),
-                                 f.session.home().getChildFile (path).loadFileAsString());
+    if (route.check_bank)
+        route.check_bank (bank_before, bank_after);
+
+    for (auto const& path : changed)
+        EXPECT_TRUE (matches_any (path, route.may_change))
+            << path << " changed, which the row does not name:"
+            << line_changes (texts_before.count (path) ? texts_before.at (path) : juce::String(),
+                             f.session.home().getChildFile (path).loadFileAsString());
+
+    auto const other_slots = bank_differences (bank_before, bank_after, route.may_change);
+    EXPECT_TRUE (other_slots.isEmpty()) << "slots the row does not name:\n" << other_slots.joinIntoString ("\n");
+    auto wide = wildcards_over_watched_files (route.may_change, before);
+    wide.addArray (wildcards_over_watched_files (route.may_change, after));
+    wide.removeDuplicates (false);
+    EXPECT_TRUE (wide.isEmpty()) << wide.joinIntoString ("\n");
 
     if (route.stores == Stores::nothing)
         return;

@@ -4,8 +4,9 @@
 // with real X events on the standalone's own screen. A row opens its page as a musician does
 // (the selector's button), acts, and is checked on the window after (its own check, plus: no
 // visible text cut, no two texts over each other), on the app's files after (hashed before and
-// after, so a row names which files changed), and, when the action stores or sets something, on
-// the window after a restart. Each row saves its picture as screen_route_<name>.png.
+// after: a file the row does not name that changed fails it, named), on the bank (every slot
+// file read before and after by the test itself: a slot the row does not name holds what it
+// held), and, when the action stores or sets something, on the window after a restart. Each row saves its picture as screen_route_<name>.png.
 //
 // A table is a vector of rows handed to KF_ROUTE_TABLE in a test file of its own; each row is a
 // test of its own, named after the action (file-safe), so a missing row shows in the list and
@@ -34,6 +35,17 @@ using Texts = std::vector<juce::String>;
 // The app's files under its HOME, by path relative to HOME, with a hash of each one's bytes.
 using Files = std::map<juce::String, juce::uint64>;
 
+// A slot file as the test reads it (its own parse, not the app's): every attribute of every
+// element below the root, as "Patch/Parameters@Filter_Cutoff" -> value (a repeated element gets "[n]"), and the
+// elements' texts as "...#text"; a file that does not parse is one entry "(unreadable)".
+using Slot_Content = std::map<juce::String, juce::String>;
+
+// The bank's slot files (the storage root's "patches" folder), by path relative to HOME.
+struct Bank
+{
+    std::map<juce::String, Slot_Content> slots;
+};
+
 struct Route
 {
     juce::String name;      // the action as a musician names it, e.g. "Synth 1 / Filter menu / Copy"
@@ -44,12 +56,17 @@ struct Route
     std::function<void (Fixture&, Layout const&)> check_after_restart;   // when stores == something
     juce::String left_out;  // non-empty: the route is not driven, and this says why (the row still shows)
 
-    // The files the action may change, as relative paths or wildcards ("*Patch_*.xml"); every
-    // other file must keep its bytes. Empty: a row that stores nothing changes no file, a row that
-    // stores something may change any (its check_files says which it must).
+    // Every file the action may change, by its path relative to HOME (slot_path (3), settings_path,
+    // "Documents/routebank.xml"); every other file must keep its bytes, and every slot of the bank
+    // not named here its content. A wildcard only where the file's name cannot be known before
+    // the action, and never one that matches a slot file, the favourites, the sessions or a
+    // settings file (the row fails naming it). Empty: the action changes no file.
     Texts may_change;
     // The files before and after the action (the app's own log excepted).
     std::function<void (Files const& before, Files const& after)> check_files;
+    // The bank's slot files before and after the action, as the test reads them: a row that
+    // names a slot file in may_change checks here what it holds.
+    std::function<void (Bank const& before, Bank const& after)> check_bank;
     // Steps before the page opens (a setting that shows the page).
     std::function<void (Fixture&)> before;
     // Steps on the opened page before the files are hashed (an edit the action then acts on, a
@@ -61,6 +78,34 @@ struct Route
     // is not reported (keep it short, and say the cause in a comment beside the row).
     Texts cut_known;
 };
+
+// The paths, relative to HOME, of slot n's file (from 1, as Fixture::slot_file), of the storage
+// root's favourites and sessions, and of the app's settings file.
+// Plain texts, so that the tables' rows may use them while they are made at the program's start.
+constexpr char const* slot_folder_path = "Documents/Tarnwick/Knobforge-Reruzov/patches";
+constexpr char const* favourites_path = "Documents/Tarnwick/Knobforge-Reruzov/favourites.xml";
+constexpr char const* sessions_path = "Documents/Tarnwick/Knobforge-Reruzov/sessions.xml";
+constexpr char const* settings_path = ".config/Knobforge-Reruzov/Knobforge-Reruzov.properties";
+juce::String slot_path (int n);
+// The paths of every slot's file of the Reruzov's bank of 64, each named.
+Texts every_slot_path();
+
+// Every slot file's content.
+Bank bank_record (Fixture&);
+// The slot files whose content differs between two records (added, removed, a value changed),
+// those named in may_change excepted: a line each, saying what differs.
+juce::StringArray bank_differences (Bank const& before, Bank const& after, Texts const& may_change);
+// What slot n's file (from 1) holds after that it did not hold before: each entry that is new or
+// holds another value, and "(none)" for each that went. Empty: the slot holds what it held.
+Slot_Content slot_changes (Bank const& before, Bank const& after, int n);
+// A check_bank that finds, for each slot named (from 1), exactly these changes in its file.
+std::function<void (Bank const&, Bank const&)> slots_changed_to (std::map<int, Slot_Content> expected);
+// Slot n's file holds, after, what slot m's held before (a copy, a move, a swap), by content: the
+// same patch, its index saying slot n.
+void expect_slot_holds (Bank const& after, int n, Bank const& before, int m);
+// The patterns of may_change with a wildcard that match a slot file, the favourites, the sessions
+// or a settings file among these files: a line each, naming the pattern and the file.
+juce::StringArray wildcards_over_watched_files (Texts const& may_change, Files const& files);
 
 // The rows' paths of files that differ (added, removed or changed) between two hashings.
 juce::StringArray changed_files (Files const& before, Files const& after);

@@ -28,17 +28,6 @@ using files::Patch_Facts;
 // Where the choosers open at a first start, and where the rows' files are.
 juce::File documents (Fixture const& f) { return f.session.home().getChildFile ("Documents"); }
 
-// The files of every slot, named one by one (the storage root's "patches" folder).
-Texts every_slot_file()
-{
-    Texts paths;
-
-    for (int slot = 0; slot < files::bank_slots; ++slot)
-        paths.push_back ("*/patches/Patch_" + juce::String (slot) + ".xml");
-
-    return paths;
-}
-
 // The bar's name of the patch in the editor: "1: Init P1" names slot 1's "Init P1"; a patch
 // from a file shows its name alone.
 juce::String bar_name (Layout const& l)
@@ -121,7 +110,7 @@ Route load_sysex_bank_row (steps::Open_Answer answer)
         .check ([loaded] (Fixture& f, Layout const&) { loaded (f); })
         .stores (Stores::something)
         .check_after_restart ([loaded] (Fixture& f, Layout const&) { loaded (f); })
-        .may_change (every_slot_file())
+        .may_change (kf_screen::every_slot_path())
         .before (steps::full);
 }
 
@@ -370,6 +359,7 @@ Route save_folder_row (Folder_Form const& form)
                 EXPECT_EQ (form.read (file->second, n), slot);
             }
         })
+        // A file a slot, named after the slot's patch: the check reads each of the 64 by its name.
         .may_change ({ "Documents/savedfolder/*" })
         .before (steps::full);
 }
@@ -400,7 +390,7 @@ Route load_folder_row (Folder_Form const& form)
         .check ([loaded] (Fixture& f, Layout const&) { loaded (f); })
         .stores (Stores::something)
         .check_after_restart ([loaded] (Fixture& f, Layout const&) { loaded (f); })
-        .may_change (every_slot_file())
+        .may_change (kf_screen::every_slot_path())
         .before (steps::full);
 }
 

@@ -136,8 +136,7 @@ std::vector<Route> guard_rows()
             .check ([] (Fixture& f, Layout const&) {
                 EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_on (l, 6); })) << steps::list_text (f.last);
                 edit_gone (f);
-            })
-            .may_change ({ "*.settings", "*.xml" }),
+            }),
         steps::Row()
             .name ("Browse / Storage result clicked with an edit: Cancel keeps it, Ok loads").page ("Browse")
             .before (steps::full)
@@ -151,8 +150,7 @@ std::vector<Route> guard_rows()
                 EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l).contains ("Lush Strings"); }))
                     << "the bar names the file's patch: " << steps::list_text (f.last);
                 edit_gone (f);
-            })
-            .may_change ({ "*.settings", "*.xml" }),
+            }),
         steps::Row()
             .name ("Browse / Organiser cell clicked with an edit: Cancel keeps it, Ok loads").page ("Browse")
             .before (steps::full)
@@ -169,8 +167,7 @@ std::vector<Route> guard_rows()
                 EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_on (l, 7); })) << steps::list_text (f.last);
                 organiser (f, false);
                 edit_gone (f);
-            })
-            .may_change ({ "*.settings", "*.xml" }),
+            }),
         steps::Row()
             .name ("Browse / Don't show this again: later clicks load unasked, after a restart too").page ("Browse")
             .before (steps::full)

@@ -17,6 +17,8 @@ using kf_screen::Item;
 using kf_screen::Layout;
 using kf_screen::Route;
 using kf_screen::Stores;
+using kf_screen::slot_path;
+using kf_screen::slots_changed_to;
 namespace steps = kf_screen::library_steps;
 
 using kf_screen::library_steps::full;
@@ -49,7 +51,10 @@ Route store_row (juce::String const& page, juce::String const& name)
             EXPECT_EQ (steps::res_shown (f.last), *res) << "the stored Res comes back";
             EXPECT_FALSE (steps::filter_marked (f.last));
         })
-        .may_change ({ "*Patch_0.xml", "*.settings", "*.xml" })
+        .may_change ({ slot_path (1) })
+        .check_bank ([res] (kf_screen::Bank const& before, kf_screen::Bank const& after) {
+            slots_changed_to ({ { 1, { { "Patch/Parameters@Filter_Res", *res } } } }) (before, after);
+        })
         .before (full);
 }
 
@@ -71,8 +76,8 @@ Route step_row (juce::String const& page, juce::String const& name, juce::String
             EXPECT_TRUE (f.wait ([to] (Layout const& l) { return steps::list_on (l, to); })) << steps::list_text (f.last);
             EXPECT_FALSE (store_red (f));
         })
-        // The bar remembers the slot it shows for the next start.
-        .may_change ({ "*.settings", "*.xml" })
+        // The bar remembers the slot it shows for the next start on the app's own clock
+        // ("current_patch"), which the guard leaves aside: no file changes.
         .before (full);
 }
 
@@ -87,7 +92,6 @@ Route pick_row (juce::String const& page, juce::String const& name)
             if (number != nullptr)
                 EXPECT_EQ (number->text, "6") << "the Upload box follows the pick";
         })
-        .may_change ({ "*.settings", "*.xml" })
         .before (full);
 }
 
@@ -113,7 +117,7 @@ Route no_device_row (juce::String const& page, juce::String const& name, juce::S
         .before (full);
 }
 
-// Init: the editor takes the initial patch, marked as an edit of the slot.
+// Init: the editor and the slot take the initial patch.
 Route init_row (juce::String const& page, juce::String const& name)
 {
     auto const res = steps::kept<juce::String>();
@@ -132,7 +136,10 @@ Route init_row (juce::String const& page, juce::String const& name)
             EXPECT_TRUE (f.wait ([res] (Layout const& l) { return steps::res_shown (l) == *res; })) << "Res shows its initial "
                                                                                                   << *res << ", not " << steps::res_shown (f.last);
         })
-        .may_change ({ "*.settings", "*.xml" })
+        // Init initialises the slot itself: its file takes the initial patch, named "Init Patch",
+        // without the edit made before (Res stays at its default, which the file does not hold).
+        .may_change ({ slot_path (1) })
+        .check_bank (slots_changed_to ({ { 1, { { "Patch@name", "Init Patch" } } } }))
         .before (full);
 }
 
@@ -202,6 +209,8 @@ Route load_bank_row (Bank_File const& kind, juce::String const& file, steps::Ope
         .check ([slot_1_as_saved] (Fixture& f, Layout const&) { slot_1_as_saved (f); })
         .stores (Stores::something)
         .check_after_restart ([slot_1_as_saved] (Fixture& f, Layout const&) { slot_1_as_saved (f); })
+        // The bank file the act saves; slot 1's file is stored and loaded back to what it held.
+        .may_change ({ "Documents/" + file + kind.extension })
         .before (full);
 }
 
@@ -233,6 +242,8 @@ std::vector<Route> bar_rows()
             .check_after_restart ([] (Fixture& f, Layout const&) {
                 EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "1: Dusk"; })) << steps::list_text (f.last);
             })
+            .may_change ({ slot_path (1) })
+            .check_bank (slots_changed_to ({ { 1, { { "Patch@name", "Dusk" } } } }))
             .before (full),
         steps::Row()
             .name ("Patch bar / SHIFT-Store / Cancel").page ("Faves")
@@ -273,7 +284,11 @@ std::vector<Route> bar_rows()
                     EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_on (l, 5); })) << steps::list_text (f.last);
                     EXPECT_EQ (steps::res_shown (f.last), *res) << "slot 5 holds the edit";
                 })
-                .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*Patch_4.xml"); })
+                // Slot 5 takes the edit of slot 1, with its name.
+                .may_change ({ slot_path (5) })
+                .check_bank ([res] (kf_screen::Bank const& before, kf_screen::Bank const& after) {
+                    slots_changed_to ({ { 5, { { "Patch/Parameters@Filter_Res", *res }, { "Patch@name", "Init P1" } } } }) (before, after);
+                })
                 .before (full);
         }(),
         // SHIFT-Store To asks for the name after the pick: the name goes into the slot picked.
@@ -293,6 +308,9 @@ std::vector<Route> bar_rows()
             .check_after_restart ([] (Fixture& f, Layout const&) {
                 EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_text (l) == "9: Ember"; })) << steps::list_text (f.last);
             })
+            // Slot 9 takes slot 1's patch under the name typed.
+            .may_change ({ slot_path (9) })
+            .check_bank (slots_changed_to ({ { 9, { { "Patch@name", "Ember" } } } }))
             .before (full),
         step_row ("Faves", "Patch bar / Next", "+", 1, 2),
         step_row ("Faves", "Patch bar / Previous", "-", 3, 2),
@@ -312,7 +330,6 @@ std::vector<Route> bar_rows()
             .name ("Patch bar / Upload slot / Slot picked").page ("Faves")
             .act ([] (Fixture& f) { steps::pick_other (f, "UploadPreset", "3"); })
             .check ([] (Fixture& f, Layout const&) { EXPECT_EQ (steps::combo_text (f.last, "UploadPreset"), "3"); })
-            .may_change ({ "*.settings", "*.xml" })
             .before (full),
         steps::Row()
             .name ("Patch bar / Audition").page ("Faves")
@@ -322,7 +339,6 @@ std::vector<Route> bar_rows()
                                                                    || l.of_kind ("Audition") != nullptr; }))
                     << "the audition panel shows";
             })
-            .may_change ({ "*.settings", "*.xml" })
             .before (full),
         steps::Row()
             .name ("Compact bar / Expand arrow").page ("XY Perf")
@@ -334,7 +350,6 @@ std::vector<Route> bar_rows()
                 EXPECT_TRUE (f.wait ([] (Layout const& l) { return Fixture::bar_button (l, "Load Bank") != nullptr; }))
                     << "the arrow brings the bar's file buttons into the status bar";
             })
-            .may_change ({ "*.settings", "*.xml" })
             .before (full),
         chooser_cancel_row ("Patch bar / Load Bank / Cancel", "Load Bank", "Load Bank"),
         chooser_cancel_row ("Patch bar / Save Bank / Cancel", "Save Bank", "Save Bank"),
@@ -406,7 +421,8 @@ std::vector<Route> fave_rows()
                 EXPECT_TRUE (f.wait ([] (Layout const& l) { return fave_button (l, 2, "Name").text == "Init P4"; }))
                     << "favourite 2 reads " << fave_button (f.last, 2, "Name").text.toStdString();
             })
-            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*favourites.xml"); })
+            .may_change ({ kf_screen::favourites_path })
+            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, kf_screen::favourites_path); })
             .before (full),
         steps::Row()
             .name ("Faves / Name loads the favourite").page ("Faves")
@@ -428,7 +444,8 @@ std::vector<Route> fave_rows()
                 EXPECT_EQ (number->text, "7");
                 EXPECT_TRUE (store_red (f));
             })
-            .may_change ({ "*favourites.xml", "*.settings", "*.xml" })
+            // The act keeps slot 4 as favourite 1 first; the load itself writes nothing.
+            .may_change ({ kf_screen::favourites_path })
             .before (full),
         steps::Row()
             .name ("Faves / X clears the favourite").page ("Faves")
@@ -446,6 +463,7 @@ std::vector<Route> fave_rows()
             .check_after_restart ([] (Fixture& f, Layout const&) {
                 EXPECT_TRUE (f.wait ([] (Layout const& l) { return fave_button (l, 3, "Name").text == "<Empty>"; }));
             })
+            .may_change ({ kf_screen::favourites_path })
             .before (full),
     };
 }
@@ -523,7 +541,6 @@ Route toggle_row (juce::String const& name, juce::String const& page, juce::Stri
                                                         return b != nullptr && b->has_flag ("on") != *was; }))
                 << toggle << " turned " << (*was ? "off" : "on");
         })
-        .may_change ({ "*.settings", "*.xml" })
         .before (full);
 }
 
@@ -542,7 +559,6 @@ Route slider_row (juce::String const& name, juce::String const& page, juce::Stri
                                                         return s != nullptr && s->text != *was; }))
                 << slider << " moved from " << *was;
         })
-        .may_change ({ "*.settings", "*.xml" })
         .before (full);
 }
 
@@ -557,7 +573,6 @@ Route combo_row (juce::String const& name, juce::String const& page, juce::Strin
             if (want.isNotEmpty())
                 EXPECT_EQ (*picked, want);
         })
-        .may_change ({ "*.settings", "*.xml" })
         .before (full);
 }
 
@@ -630,8 +645,7 @@ std::vector<Route> rand_morph_rows()
                     moved.strings.removeIf ([] (juce::String const& m) { return m.startsWith ("Wave/"); });
                     EXPECT_TRUE (moved.isEmpty()) << "choices moved with Dials Only on: " << moved.joinIntoString ("; ");
                 })
-                .may_change ({ "*.settings", "*.xml" })
-                .before (full);
+                    .before (full);
         }(),
         [] {
             Route row = toggle_row ("Rand Morph / Exclude Rand", "Rand Morph", "Exclude Rand", "Button");
@@ -712,7 +726,6 @@ std::vector<Route> browse_rows()
             .check ([] (Fixture& f, Layout const&) {
                 EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_on (l, 6); })) << steps::list_text (f.last);
             })
-            .may_change ({ "*.settings", "*.xml" })
             .before (full),
         [] {
             Route row = toggle_row ("Browse / Internal to Storage", "Browse", "Internal", "MyTextButton");
@@ -738,7 +751,6 @@ std::vector<Route> browse_rows()
                 EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.with_name ("PathList", "PathList") != nullptr; }))
                     << "the search folders show";
             })
-            .may_change ({ "*.settings", "*.xml", "*.db", "*browser*" })
             .before (full),
         combo_row ("Browse / Category filter", "Browse", "Category", {}),
         combo_row ("Browse / Genre filter", "Browse", "Genre", {}),
@@ -764,7 +776,6 @@ std::vector<Route> browse_rows()
                     return shown.size() == 1 && shown[0] == "12: Init P12";
                 })) << "the results show the one match";
             })
-            .may_change ({ "*.settings", "*.xml" })
             .before (full),
         steps::Row()
             .name ("Browse / Files shows the file browser").page ("Browse")
@@ -774,7 +785,6 @@ std::vector<Route> browse_rows()
                                                                    && l.with_text (">>", "Button") != nullptr; }))
                     << "the file browser and its >> show";
             })
-            .may_change ({ "*.settings", "*.xml" })
             .before (full),
         steps::Row()
             .name ("Browse / Organise").page ("Browse")
@@ -785,7 +795,6 @@ std::vector<Route> browse_rows()
                 if (bank != nullptr)
                     EXPECT_FALSE (bank->has_flag ("off")) << "the bank list is offered while organising";
             })
-            .may_change ({ "*.settings", "*.xml" })
             .before (full),
         steps::Row()
             .name ("Browse / Organiser / Drag to slot").page ("Browse")
@@ -803,7 +812,12 @@ std::vector<Route> browse_rows()
                 ASSERT_NO_FATAL_FAILURE (organise_on (f));
                 EXPECT_EQ (org_name (f.last, 5), "Init P2") << "the moved patch stays in slot 5";
             })
-            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*Patch_4.xml"); })
+            // The drag swaps the two slots.
+            .may_change ({ slot_path (2), slot_path (5) })
+            .check_bank ([] (kf_screen::Bank const& before, kf_screen::Bank const& after) {
+                kf_screen::expect_slot_holds (after, 5, before, 2);
+                kf_screen::expect_slot_holds (after, 2, before, 5);
+            })
             .before (full),
         steps::Row()
             .name ("Browse / Organiser / SHIFT-drag copies").page ("Browse")
@@ -824,7 +838,10 @@ std::vector<Route> browse_rows()
                 ASSERT_NO_FATAL_FAILURE (organise_on (f));
                 EXPECT_EQ (org_name (f.last, 20), "Init P3");
             })
-            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*Patch_19.xml"); })
+            .may_change ({ slot_path (20) })
+            .check_bank ([] (kf_screen::Bank const& before, kf_screen::Bank const& after) {
+                kf_screen::expect_slot_holds (after, 20, before, 3);
+            })
             .before (full),
         steps::Row()
             .name ("Browse / Organiser / Result dragged into a slot").page ("Browse")
@@ -842,6 +859,10 @@ std::vector<Route> browse_rows()
             .check_after_restart ([] (Fixture& f, Layout const&) {
                 ASSERT_NO_FATAL_FAILURE (organise_on (f));
                 EXPECT_EQ (org_name (f.last, 30), "Init P7");
+            })
+            .may_change ({ slot_path (30) })
+            .check_bank ([] (kf_screen::Bank const& before, kf_screen::Bank const& after) {
+                kf_screen::expect_slot_holds (after, 30, before, 7);
             })
             .before (full),
     };
@@ -895,7 +916,8 @@ std::vector<Route> browse_menu_rows()
                 ASSERT_NO_FATAL_FAILURE (organise_on (f));
                 EXPECT_EQ (org_name (f.last, 3), "Haze");
             })
-            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*Patch_2.xml"); })
+            .may_change ({ slot_path (3) })
+            .check_bank (slots_changed_to ({ { 3, { { "Patch@name", "Haze" } } } }))
             .before (full),
         steps::Row()
             .name ("Browse / Result menu / Store to favourite").page ("Browse")
@@ -905,7 +927,8 @@ std::vector<Route> browse_menu_rows()
             })
             .stores (Stores::something)
             .check_after_restart ([] (Fixture& f, Layout const&) { EXPECT_EQ (favourite_name (f, 1), "Init P5"); })
-            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*favourites.xml"); })
+            .may_change ({ kf_screen::favourites_path })
+            .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, kf_screen::favourites_path); })
             .before (full),
     };
 }
@@ -991,7 +1014,6 @@ Route device_fetch_row (juce::String const& page, juce::String const& name)
             EXPECT_EQ (received_starting (f, reruzov_header).size(), 1u) << "one request:\n" << hex_record (f);
             EXPECT_TRUE (shows_text (f, "From Device")) << "the fetched patch's name shows";
         })
-        .may_change ({ "*.settings", "*.xml", "*.syx" })
         .before (full);
 }
 
@@ -1038,6 +1060,17 @@ Route device_fetch_all_row()
         .check_after_restart ([] (Fixture& f, Layout const&) {
             EXPECT_TRUE (shows_text (f, "Dev 1")) << "the fetched bank is kept";
         })
+        // Every slot's file takes the device's patch of that slot: its name and its Cutoff.
+        .may_change (kf_screen::every_slot_path())
+        .check_bank ([] (kf_screen::Bank const& before, kf_screen::Bank const& after) {
+            for (int n = 1; n <= 64; ++n)
+            {
+                SCOPED_TRACE ("slot " + std::to_string (n));
+                auto changes = kf_screen::slot_changes (before, after, n);
+                EXPECT_EQ (changes["Patch@name"], "Dev " + juce::String (n));
+                EXPECT_EQ (changes["Patch/Parameters@Filter_Cutoff"], juce::String (n - 1));
+            }
+        })
         .before (full);
 }
 
@@ -1081,7 +1114,6 @@ Route device_upload_row (juce::String const& page, juce::String const& name, int
                 if (other != slot - 1)
                     EXPECT_TRUE (f.settled_device().slot_patch (other).empty()) << "slot " << other + 1 << " written too";
         })
-        .may_change ({ "*.settings", "*.xml", "*.syx" })
         .before (full);
 }
 
@@ -1138,8 +1170,13 @@ Route device_store_row()
             ASSERT_EQ (stored.size(), (size_t) EmulatedDevice::patch_size);
             EXPECT_EQ ((int) stored[66], res->getIntValue());
         })
-        .may_change ({ "*Patch_0.xml", "*.settings", "*.xml", "*.syx" })
-        .check_files ([] (Files const& before, Files const& after) { steps::expect_written (before, after, "*Patch_0.xml"); });
+        // Slot 1's file takes the editor's patch: the device's, with the Res raised.
+        .may_change ({ slot_path (1) })
+        .check_bank ([res] (kf_screen::Bank const& before, kf_screen::Bank const& after) {
+            auto changes = kf_screen::slot_changes (before, after, 1);
+            EXPECT_EQ (changes["Patch/Parameters@Filter_Res"], *res);
+            EXPECT_EQ (changes["Patch/Parameters@Filter_Cutoff"], "0") << "the device's patch's Cutoff";
+        });
 }
 
 // A slot picked from the patch list goes to the device as synth 1's current patch.
@@ -1168,7 +1205,6 @@ Route device_pick_row (juce::String const& page, juce::String const& name)
             auto const slot_name = steps::list_text (f.last).fromFirstOccurrenceOf (": ", false, false).trim();
             EXPECT_EQ (juce::String::fromUTF8 ((char const*) current.data(), 16).trimEnd(), slot_name);
         })
-        .may_change ({ "*.settings", "*.xml" })
         .before (full);
 }
 

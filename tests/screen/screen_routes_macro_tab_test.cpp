@@ -159,7 +159,6 @@ Route tab_menu_row (juce::String const& item)
             f.session.save ("route_macro_tab_" + item + "_dest_" + letter (tab));
         }
     };
-    r.may_change = { "*.settings", "*.xml" };
     return r;
 }
 

@@ -384,10 +384,11 @@ std::vector<Route> perform_rows()
                                   EXPECT_NE (xy->getIntAttribute ("id_0"), xy->getIntAttribute ("id_1"));
                               });
         r.stores = Stores::something;
-        r.check_files = [] (Files const& before, Files const& after) {
-            auto const changed = changed_files (before, after);
-            ASSERT_EQ (changed.size(), 1) << changed.joinIntoString (", ");
-            EXPECT_TRUE (changed[0].endsWith ("/Patch_0.xml")) << "slot 1's file alone: " << changed[0];
+        // Slot 1's file alone, which takes the pads' assignments and nothing else.
+        r.may_change = { kf_screen::slot_path (1) };
+        r.check_bank = [] (kf_screen::Bank const& before, kf_screen::Bank const& after) {
+            for (auto const& [key, value] : kf_screen::slot_changes (before, after, 1))
+                EXPECT_TRUE (key.startsWith ("Patch/XY@")) << key << " -> " << value;
         };
         r.check_after_restart = [] (Fixture& f, Layout const&) {
             EXPECT_TRUE (f.wait ([] (Layout const& l) { return pad_axes (l) == pad_assigned; }))
@@ -442,6 +443,8 @@ std::vector<Route> perform_rows()
                                       << "the slot names its parameter, not \"" << slot_label (f.last) << "\"";
                               });
         r.stores = Stores::something;
+        // The settings keep the bank's assignments.
+        r.may_change = settings_file;
         r.check_after_restart = [] (Fixture& f, Layout const&) {
             EXPECT_TRUE (f.wait ([] (Layout const& l) { return slot_label (l) == slot_assigned; }))
                 << "the bank keeps its assignment, not \"" << slot_label (f.last) << "\"";
@@ -592,7 +595,7 @@ std::vector<Route> perform_rows()
     {
         auto r = bar_button ("User", text);
         r.stores = Stores::something;
-        r.may_change = { ".config/Knobforge-Reruzov/Knobforge-Reruzov.properties" };
+        r.may_change = settings_file;
         auto const key = juce::String (text) == "Pages" ? "layout_show_pages" : "layout_show_snapshots";
         auto const row = juce::String (text) == "Pages" ? "Page" : "Snapshot";
         auto const shows = [row] (Layout const& l) { return l.with_name (row, "SelectionComponent") != nullptr; };

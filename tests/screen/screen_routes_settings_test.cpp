@@ -54,6 +54,8 @@ Route settings_load_row (steps::Open_Answer answer)
         .check_after_restart ([] (Fixture& f, Layout const&) {
             EXPECT_TRUE (f.wait ([] (Layout const& l) { return ticked (l, "Show Vals"); }));
         })
+        // The saved file, and what loading it sets: the settings and the sessions it holds.
+        .may_change ({ "Documents/routeall.xml", kf_screen::settings_path, kf_screen::sessions_path })
         .before (full);
 }
 
@@ -78,6 +80,7 @@ Route settings_toggle (juce::String const& toggle)
             EXPECT_TRUE (f.wait ([=] (Layout const& l) { return l.with_name (toggle, "ToggleButton") != nullptr && ticked (l, toggle) != *was; }))
                 << toggle << " is read back " << (*was ? "off" : "on");
         })
+        .may_change ({ kf_screen::settings_path })
         .before (full);
 }
 
@@ -102,6 +105,7 @@ Route settings_list (juce::String const& combo, juce::String const& want)
             EXPECT_TRUE (f.wait ([=] (Layout const& l) { return steps::combo_text (l, combo) == *picked; }))
                 << combo << " reads " << steps::combo_text (f.last, combo) << ", not " << *picked;
         })
+        .may_change ({ kf_screen::settings_path })
         .before (full);
 }
 
@@ -127,6 +131,8 @@ std::vector<Route> settings_rows()
                 << steps::dialog_text (f.last);
             steps::dialog_button (f, "OK");
         };
+        // The mode is read before the settings at a start: the start-up file keeps it.
+        mode.may_change = { ".config/Knobforge-Reruzov/Knobforge-Reruzov.startup" };
         rows.push_back (mode);
     }
     rows.push_back (settings_list ("Synth 1 Ch", "3"));
@@ -152,7 +158,6 @@ std::vector<Route> settings_rows()
         .check ([] (Fixture& f, Layout const&) {
             EXPECT_EQ (steps::combo_text (f.last, "Synth MIDI"), "[None]") << "no port appeared";
         })
-        .may_change ({ "*.settings", "*.xml", "*.log" })
         .before (full));
 
     rows.push_back (steps::Row()
@@ -191,7 +196,6 @@ std::vector<Route> settings_rows()
             steps::dialog_button (f, "OK");
         })
         .check ([] (Fixture& f, Layout const&) { EXPECT_EQ (f.last.modal(), nullptr); })
-        .may_change ({ "*.settings", "*.log" })
         .before (full));
 
     for (auto const answer : { steps::Open_Answer::picked, steps::Open_Answer::typed })
@@ -223,6 +227,7 @@ std::vector<Route> settings_rows()
             })) << "the monitor opens";
             f.session.save ("route_Settings_MIDI_Monitor_opened");
         })
+        .may_change ({ kf_screen::settings_path })
         .before (full));
 
     rows.push_back (steps::Row()

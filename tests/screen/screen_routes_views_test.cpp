@@ -172,7 +172,7 @@ std::vector<Route> view_rows()
                        });
         r.stores = Stores::something;
         // The session keeps the choice at once, for the next run.
-        r.may_change = { "*sessions.xml" };
+        r.may_change = { kf_screen::sessions_path };
         r.check_files = [] (Files const& before, Files const& after) {
             EXPECT_TRUE (changed_files (before, after).joinIntoString (" ").contains ("sessions.xml")) << "the sessions file keeps it";
         };
@@ -192,7 +192,7 @@ std::vector<Route> view_rows()
         r.setup = [=] (Fixture& f) { key_on_dial (f, "Delay", "Fback", "Up", 3); expect_mark (f, "Delay", true);
                                      keep->value = dial (f.session.settled(), "Delay", "Fback"); };
         r.stores = Stores::something;
-        r.may_change = { "*sessions.xml" };
+        r.may_change = { kf_screen::sessions_path };
         r.check_files = [] (Files const& before, Files const& after) {
             auto const changed = changed_files (before, after);
             EXPECT_TRUE (std::any_of (changed.begin(), changed.end(), [] (juce::String const& p) { return p.endsWith ("sessions.xml"); }))
@@ -239,6 +239,9 @@ std::vector<Route> view_rows()
         r.setup = [=] (Fixture& f) { key_on_dial (f, "Delay", "Fback", "Up", 3);
                                      keep->value = dial (f.session.settled(), "Delay", "Fback"); };
         r = edit (r, keep, "Delay");
+        // Init initialises the session's slot itself, as the patch bar's Init does a patch's.
+        if (a == "Ok")
+            r.may_change = { kf_screen::sessions_path };
         rows.push_back (r);
     }
     {
@@ -250,7 +253,7 @@ std::vector<Route> view_rows()
                        });
         r.setup = [] (Fixture& f) { grid_pick (f, combo_item (f.session.settled(), "Patch load mode"), "Prog"); };
         r.stores = Stores::something;
-        r.may_change = { "*sessions.xml" };
+        r.may_change = { kf_screen::sessions_path };
         r.check_after_restart = [=] (Fixture&, Layout const& l) {
             EXPECT_EQ (combo_item (l, "Synth 1 patch").text, keep->text) << "the session keeps the program";
         };

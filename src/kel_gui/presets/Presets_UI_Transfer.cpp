@@ -453,7 +453,7 @@ void Presets_UI::init_single_patch (int value, int slot)
     if (slot == m_current && ! m_options.tuning_tables)
         send_current();
 
-    // The editor keeps the initialised patch as an edit of the slot, which keeps its own.
+    // The slot itself is initialised: its file takes the initial patch.
     if (auto const saved = auto_save_slot (slot); saved.failed())
     {
         undo_failed_store (*patch, before, name_before);
