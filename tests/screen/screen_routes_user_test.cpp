@@ -1,5 +1,6 @@
-// The route table of the user page's edit tools and snapshots: Copy and Paste of a page, Clear
-// of a page (Ok and Cancel), and a snapshot's Clear. Each row checks the page the window shows
+// The route table of the user page's edit tools and snapshots: Copy and Paste of a page (the
+// pasted page's snapshots its own), Clear of a page (Ok and Cancel), and a snapshot's Clear and
+// Cancel. Each row checks the page the window shows
 // after, the settings entry the action writes (read back and parsed), and, where the action
 // stores, the page after a restart. The page's other rows (Edit, Pages, Snapshots, a page's click
 // and name, a snapshot's store and recall) are in screen_routes_perform_test.cpp.
@@ -69,23 +70,28 @@ void page_with_snapshot (Fixture& f)
     store_snapshot (f, "[Snapshot 1]", "Glide");
 }
 
+// Page 1 copied (Edit, Copy), page 3 shown and Page 1 pasted on it (Edit, Paste, Ok), edit mode
+// left so the grid is kept.
+void copy_page_1_to_3 (Fixture& f)
+{
+    edit_mode (f, true);
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { auto const* b = l.with_text ("Paste", "Button");
+                                                return b != nullptr && b->has_flag ("off"); }))
+        << "nothing to paste before a Copy";
+    f.press ("Copy");
+    edit_mode (f, false);
+    click_page (f, 2);
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return ! shows_porto (l); })) << "page 3 shows, empty";
+    edit_mode (f, true);
+    tool_answered (f, "Paste", "Ok");
+    edit_mode (f, false);
+}
+
 Route copy_paste_row()
 {
     auto const porto = std::make_shared<int> (-1);
     auto r = perform_row ("User / Edit / Copy then Paste on page 3", "User",
-                          [] (Fixture& f) {
-                              edit_mode (f, true);
-                              ASSERT_TRUE (f.wait ([] (Layout const& l) { auto const* b = l.with_text ("Paste", "Button");
-                                                                          return b != nullptr && b->has_flag ("off"); }))
-                                  << "nothing to paste before a Copy";
-                              f.press ("Copy");
-                              edit_mode (f, false);
-                              click_page (f, 2);
-                              ASSERT_TRUE (f.wait ([] (Layout const& l) { return ! shows_porto (l); })) << "page 3 shows, empty";
-                              edit_mode (f, true);
-                              tool_answered (f, "Paste", "Ok");
-                              edit_mode (f, false);
-                          },
+                          copy_page_1_to_3,
                           [porto] (Fixture& f, Layout const&) {
                               EXPECT_TRUE (f.wait ([] (Layout const& l) {
                                   return shows_porto (l) && row_cell (l, "Snapshot", "Glide").bounds.getWidth() > 0; }))
@@ -201,9 +207,57 @@ Route snapshot_clear_row()
     return r;
 }
 
+// The pasted page's snapshots are its own: storing one leaves page 1's as it was.
+Route pasted_snapshot_row()
+{
+    auto r = perform_row ("User / Snapshot SHIFT-click stores on a pasted page alone", "User",
+                          [] (Fixture& f) { store_snapshot (f, "Glide", "Held"); },
+                          [] (Fixture& f, Layout const&) {
+                              EXPECT_EQ (stored_names (f, "layout_snapshot_names_2")[0], "Held");
+                              EXPECT_EQ (stored_names (f, "layout_snapshot_names_0")[0], "Glide") << "page 1's snapshot keeps its name";
+                              click_page (f, 0);
+                              EXPECT_TRUE (f.wait ([] (Layout const& l) { return row_cell (l, "Snapshot", "Glide").bounds.getWidth() > 0; }))
+                                  << "page 1's row reads " << row_texts (f.last, "Snapshot");
+                          });
+    r.setup = [] (Fixture& f) {
+        page_with_snapshot (f);
+        copy_page_1_to_3 (f);
+    };
+    r = kept_in_settings (r, "page 3's snapshot");
+    r.check_after_restart = [] (Fixture& f, Layout const&) {
+        EXPECT_TRUE (f.wait ([] (Layout const& l) { return row_cell (l, "Snapshot", "Glide").bounds.getWidth() > 0; }))
+            << "page 1's row reads " << row_texts (f.last, "Snapshot");
+        click_page (f, 2);
+        EXPECT_TRUE (f.wait ([] (Layout const& l) { return row_cell (l, "Snapshot", "Held").bounds.getWidth() > 0; }))
+            << "page 3's row reads " << row_texts (f.last, "Snapshot");
+    };
+    return r;
+}
+
+// A snapshot's name box answered with Cancel: the snapshot, its name and its entry stay.
+Route snapshot_cancel_row()
+{
+    auto const kept = std::make_shared<juce::String>();
+    auto r = perform_row ("User / Snapshot SHIFT-click / Cancel", "User",
+                          [] (Fixture& f) {
+                              click_row_cell (f, "Snapshot", "Glide", true);
+                              ASSERT_TRUE (f.wait_for_name_field()) << "the name box shows";
+                              ASSERT_TRUE (f.type_into_field ("Other", Fixture::Typing::replace));
+                              f.press ("Cancel");
+                              ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr; })) << "the name box closed";
+                          },
+                          [kept] (Fixture& f, Layout const&) {
+                              EXPECT_TRUE (f.wait ([] (Layout const& l) { return row_cell (l, "Snapshot", "Glide").bounds.getWidth() > 0; }))
+                                  << "the row reads " << row_texts (f.last, "Snapshot");
+                              EXPECT_EQ (setting (f, "layout_snapshot_0_0"), *kept);
+                          });
+    r.setup = [kept] (Fixture& f) { page_with_snapshot (f); *kept = setting (f, "layout_snapshot_0_0"); };
+    return r;
+}
+
 std::vector<Route> user_rows()
 {
-    std::vector<Route> rows { copy_paste_row(), snapshot_clear_row() };
+    std::vector<Route> rows { copy_paste_row(), pasted_snapshot_row(), snapshot_clear_row(), snapshot_cancel_row() };
 
     for (auto const& r : clear_rows())
         rows.push_back (r);
