@@ -263,6 +263,75 @@ inline void load_section_preset (Fixture& f, juce::String const& section, juce::
     ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_name ("Select", "SelectionComponent") == nullptr; }));
 }
 
+// What controls show, by name (or by section title and name).
+using Shown = std::map<juce::String, juce::String>;
+
+// What the section's controls of a kind ("MySlider", "MultiCombo") show, by name.
+inline Shown controls_of (Layout const& l, juce::String const& section, juce::String const& kind)
+{
+    Shown shown;
+
+    if (auto const* s = section_of (l, section))
+        for (auto const& i : l.descendants (*s))
+            if (i.kind.contains (kind))
+                shown[i.name] = i.text;
+
+    return shown;
+}
+
+// What the dials and lists of every other section of the page show.
+inline Shown other_sections (Layout const& l, juce::String const& section)
+{
+    Shown shown;
+
+    for (auto const& label : l.find_all ([] (Item const& i) { return i.name.startsWith ("Section:") && i.kind.contains ("MyLabel"); }))
+    {
+        auto const title = label.name.fromFirstOccurrenceOf ("Section:", false, false);
+
+        if (title != section)
+            for (auto const* kind : { "MySlider", "MultiCombo" })
+                for (auto const& [name, text] : controls_of (l, title, kind))
+                    shown[title + "/" + name] = text;
+    }
+
+    return shown;
+}
+
+// What a section's randomise reaches: Rand Dials (SHIFT on the title) its dials alone, Rand All
+// (Ctrl on the title) its lists too. Neither reaches another section.
+enum class Rand_Reach { dials, dials_and_lists };
+
+// The page before a randomise: the section's dials and lists, and every other section.
+struct Before_Rand
+{
+    Shown dials, lists, others;
+};
+
+inline Before_Rand before_rand (Fixture& f, juce::String const& section)
+{
+    auto const l = f.session.settled();
+    return { dials_of (l, section), controls_of (l, section, "MultiCombo"), other_sections (l, section) };
+}
+
+// The section's dials took new values, its lists (where it has any) too when the randomise
+// reaches them, else they are left; no other section changed, and the section shows its edit.
+// The application draws from the session's seed, so a randomise gives the same values on every
+// run.
+inline void expect_rand (Fixture& f, juce::String const& section, Before_Rand const& before, Rand_Reach reach)
+{
+    EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dials_of (l, section) != before.dials; }))
+        << section << "'s dials take new values";
+    auto const lists = controls_of (f.last, section, "MultiCombo");
+
+    if (reach == Rand_Reach::dials_and_lists && ! before.lists.empty())
+        EXPECT_NE (lists, before.lists) << section << "'s lists take new values";
+    else
+        EXPECT_EQ (lists, before.lists) << section << "'s lists are left";
+
+    EXPECT_EQ (other_sections (f.last, section), before.others) << "no other section changes";
+    expect_mark (f, section, true);
+}
+
 inline Texts const settings_file { ".config/Knobforge-Reruzov/Knobforge-Reruzov.properties" };
 
 // The value the settings file holds under key, read and parsed (empty when it holds none).

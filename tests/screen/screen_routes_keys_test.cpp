@@ -254,7 +254,8 @@ std::vector<Route> piano_rows()
         .check ([] (Fixture&, Layout const& l) { EXPECT_TRUE (button_on (l, "Fixed")); }));
 
     // "Hold" holds notes while it is held down (a second finger on the keys); a pointer lets it
-    // go before it reaches a key, so the key's release ends its note as always.
+    // go before it reaches a key, so the key's release ends its note as always. It latches only
+    // as the arpeggiator's "Latch", and this application offers no arpeggiator.
     rows.push_back (row ("Keys / Hold then a key", "Keys")
         .act ([] (Fixture& f) {
             f.press ("Hold");

@@ -7,12 +7,14 @@
 
 #include "screen/ScreenPatchFiles.h"
 #include "screen/ScreenRouteSteps.h"
+#include "screen/ScreenUserSteps.h"
 
 namespace
 {
 
 using namespace kf_screen;
 using namespace kf_screen::route_steps;
+using namespace kf_screen::user_steps;
 
 // The button with this text on the page (the bars' and the pages' own), a copy.
 Item button (Layout const& l, juce::String const& text)
@@ -148,141 +150,6 @@ juce::Rectangle<int> playing_area (Layout const& l, Item const& board)
 void pointer_away (Fixture& f)
 {
     f.session.move_to ({ 5, f.session.screen_h() - 5 });
-}
-
-// The cell of the user page's page row ("Page") or snapshot row ("Snapshot") that shows text, a
-// copy (an empty item when none shows).
-Item row_cell (Layout const& l, juce::String const& row, juce::String const& text)
-{
-    if (auto const* grid = l.with_name (row, "SelectionComponent"))
-        for (auto const& cell : l.descendants (*grid))
-            if (cell.kind.contains ("Label") && cell.text == text)
-                return cell;
-
-    return {};
-}
-
-// The texts of a user page row's cells, for a report.
-juce::String row_texts (Layout const& l, juce::String const& row)
-{
-    juce::StringArray texts;
-
-    if (auto const* grid = l.with_name (row, "SelectionComponent"))
-        for (auto const& cell : l.descendants (*grid))
-            texts.add (cell.text);
-
-    return texts.joinIntoString (" | ");
-}
-
-// Whether the user page shows the first page's dial (its first cell holds S1 Patch Porto).
-bool shows_porto (Layout const& l)
-{
-    auto const* page = l.of_kind ("CustomLayout");
-    return page != nullptr && l.find ([&] (Item const& i) {
-        return i.kind.contains ("MySlider") && i.name == "S1 Patch Porto" && page->bounds.contains (i.bounds);
-    }) != nullptr;
-}
-
-// The user page's first page given S1 Patch Porto in its first cell (Edit, the Param list, Edit
-// again), its page and snapshot rows shown.
-void user_page_with_porto (Fixture& f)
-{
-    f.select ("Edit");
-    grid_pick (f, combo_item (f.session.settled(), "Param 0"), "S1 Patch Porto");
-    f.select ("Edit");
-    ASSERT_TRUE (f.wait (shows_porto)) << "the first page shows its dial";
-
-    for (auto const* rows : { "Pages", "Snapshots" })
-        f.select (rows);
-
-    ASSERT_TRUE (f.wait ([] (Layout const& l) {
-        return row_cell (l, "Page", "[Page 3]").bounds.getWidth() > 0 && row_cell (l, "Snapshot", "[Snapshot 1]").bounds.getWidth() > 0;
-    })) << "the page and snapshot rows show";
-}
-
-// The user page's dial of S1 Patch Porto reads value.
-bool porto_reads (Layout const& l, double value)
-{
-    auto const* dial = l.with_name ("S1 Patch Porto", "MySlider");
-    return dial != nullptr && dial->text.getDoubleValue() == value;
-}
-
-// Synth 1's Porto (the Voice section's) turned up by steps with the Up key over it, then the user
-// page again, its dial following.
-void porto_up (Fixture& f, int steps)
-{
-    f.press ("Back");
-    open_page (f, "Synth 1");
-    auto const before = dial (f.last, "Voice", "Porto");
-    key_on_dial (f, "Voice", "Porto", "Up", steps);
-    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, "Voice", "Porto") == before + steps; }));
-    open_page (f, "User");
-    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return porto_reads (l, before + steps); })) << "the user page's dial follows";
-}
-
-// The name box a SHIFT-click on a row opened, answered with name: the box's field clicked first, as
-// a hand puts the caret there (the click's release on the row, which the box blocks, may still
-// be on its way and move the keys to the box's window), then the name typed over the field's
-// text and Return.
-void type_name (Fixture& f, juce::String const& name)
-{
-    ASSERT_TRUE (f.wait_for_name_field()) << "the name field takes the keys";
-    auto const* dialog = f.last.modal();
-    ASSERT_NE (dialog, nullptr);
-
-    for (auto const& i : f.last.descendants (*dialog))
-        if (i.kind.contains ("TextEditor"))
-        {
-            f.session.click (i.centre());
-            break;
-        }
-
-    ASSERT_TRUE (f.wait_for_name_field()) << "the name field still takes the keys";
-    ASSERT_TRUE (f.type_into_field (name));
-    f.session.key ("Return");
-    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr; })) << "the name box closed";
-}
-
-// A cell of a user page row clicked, SHIFT held or not.
-void click_row_cell (Fixture& f, juce::String const& row, juce::String const& text, bool shift = false)
-{
-    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return row_cell (l, row, text).bounds.getWidth() > 0; })) << "the cell " << text << " shows";
-    auto const cell = row_cell (f.last, row, text);
-
-    if (shift)
-        click_holding (f, cell.centre(), { "Shift_L" });
-    else
-        f.session.click (cell.centre());
-}
-
-// The snapshot with that cell stored under name: SHIFT-click, the name typed, Return for Store.
-void store_snapshot (Fixture& f, juce::String const& cell, juce::String const& name)
-{
-    click_row_cell (f, "Snapshot", cell, true);
-    type_name (f, name);
-    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return row_cell (l, "Snapshot", name).bounds.getWidth() > 0; }))
-        << "the snapshot cell reads " << name << "; the row reads: " << row_texts (f.last, "Snapshot");
-}
-
-// A row whose action the settings file alone keeps (what: what it keeps), checked after a restart.
-Route kept_in_settings (Route r, juce::String const& what)
-{
-    r.stores = Stores::something;
-    r.may_change = settings_file;
-    r.check_files = [what] (Files const& before, Files const& after) {
-        EXPECT_EQ (changed_files (before, after), juce::StringArray (settings_file.front())) << "the settings keep " << what;
-    };
-    return r;
-}
-
-// A row on a page of the performance set: the pages are turned on first, as a musician does.
-Route perform_row (juce::String const& name, juce::String const& page, std::function<void (Fixture&)> act,
-                   std::function<void (Fixture&, Layout const&)> check)
-{
-    auto r = make (name, page, std::move (act), std::move (check));
-    r.before = [] (Fixture& f) { perform_pages_on (f); };
-    // Turning the pages on is kept in the settings before the row's own action.
-    return r;
 }
 
 // A bar button's row: pressed, it shows another state, or (its own check) what it opens.
@@ -630,6 +497,7 @@ std::vector<Route> perform_rows()
                                   EXPECT_TRUE (f.wait ([] (Layout const& l) { return row_cell (l, "Page", "[Leads]").bounds.getWidth() > 0
                                                                                      && ! shows_porto (l); }))
                                       << "page 3 shows, named Leads";
+                                  EXPECT_EQ (setting (f, "layout_names"), "Page 1,Page 2,Leads,Page 4,Page 5,Page 6");
                               });
         r.setup = user_page_with_porto;
         r = kept_in_settings (r, "the name");
@@ -645,7 +513,12 @@ std::vector<Route> perform_rows()
     {
         auto r = perform_row ("User / Snapshot 1 SHIFT-click stores it", "User",
                               [] (Fixture& f) { store_snapshot (f, "[Snapshot 1]", "Glide"); },
-                              [] (Fixture& f, Layout const&) { f.session.save ("route_user_snapshot_stored"); });
+                              [] (Fixture& f, Layout const&) {
+                                  f.session.save ("route_user_snapshot_stored");
+                                  EXPECT_EQ (setting (f, "layout_snapshot_0_0"), ":" + juce::String (porto_index (f)) + ":5")
+                                      << "snapshot 1 keeps Porto at 5";
+                                  EXPECT_EQ (stored_names (f, "layout_snapshot_names_0")[0], "Glide");
+                              });
         r.setup = [] (Fixture& f) { user_page_with_porto (f); porto_up (f, 5); };
         r = kept_in_settings (r, "the snapshot");
         r.check_after_restart = [] (Fixture& f, Layout const&) {

@@ -107,20 +107,34 @@ void filter_rows (std::vector<Route>& rows, juce::String const& page, bool every
         rows.push_back (r);
     }
 
-    for (auto const& way : std::vector<std::pair<juce::String, Texts>> {
-             { "Rand Dials", {} }, { "Rand All", {} }, { "Shift-click on the title", { "Shift_L" } },
-             { "Ctrl-click on the title", { "Control_L" } } })
+    // Rand Dials and SHIFT on the title reach the dials, Rand All and Ctrl on the title the lists
+    // too.
+    struct Rand_Way
     {
-        auto const item = way.first;
-        auto const keys = way.second;
+        juce::String item;
+        Texts keys;
+        Rand_Reach reach;
+    };
+
+    for (auto const& way : std::vector<Rand_Way> {
+             { "Rand Dials", {}, Rand_Reach::dials }, { "Rand All", {}, Rand_Reach::dials_and_lists },
+             { "Shift-click on the title", { "Shift_L" }, Rand_Reach::dials },
+             { "Ctrl-click on the title", { "Control_L" }, Rand_Reach::dials_and_lists } })
+    {
+        auto const item = way.item;
+        auto const keys = way.keys;
+        auto const reach = way.reach;
 
         if (! every_route && ! keys.empty())
             continue;
 
         auto keep = std::make_shared<Kept>();
+        auto const before = std::make_shared<Before_Rand>();
         auto const name = keys.empty() ? menu + item : page + " / Filter / " + item;
         auto r = make (name, page,
                        [=] (Fixture& f) {
+                           *before = before_rand (f, title);
+
                            if (keys.empty())
                                return section_menu (f, title, juce::StringArray { item });
 
@@ -129,9 +143,7 @@ void filter_rows (std::vector<Route>& rows, juce::String const& page, bool every
                                           juce::StringArray (keys.data(), (int) keys.size()));
                        },
                        [=] (Fixture& f, Layout const&) {
-                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dials_of (l, title) != keep->dials; }))
-                               << "the Filter's dials take new values";
-                           expect_mark (f, title, true);
+                           expect_rand (f, title, *before, reach);
                            EXPECT_TRUE (f.store_is_red());
                        });
         rows.push_back (edit (r, keep, title));
@@ -332,21 +344,22 @@ void page_rows (std::vector<Route>& rows, juce::String const& page)
 }
 
 // Every other section's menu, through its "Rand All" (the menu's items are the same in every
-// section; the Filter's rows drive each of them): the section's own dials move.
+// section; the Filter's rows drive each of them): the section's own dials and lists move, no
+// other section's.
 void section_menu_rows (std::vector<Route>& rows, juce::String const& page)
 {
     for (auto const* title : { "Osc 1", "Osc 2", "Amp Env", "Filter Env", "Env 3", "Dist", "Chorus", "EQ", "Voice",
                                "LFO 1", "LFO 2", "Mixer" })
     {
         auto keep = std::make_shared<Kept>();
+        auto const before = std::make_shared<Before_Rand>();
         juce::String const section (title);
         auto r = make (page + " / " + section + " menu / Rand All", page,
-                       [=] (Fixture& f) { section_menu (f, section, { "Rand All" }); },
-                       [=] (Fixture& f, Layout const&) {
-                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dials_of (l, section) != keep->dials; }))
-                               << section << "'s dials take new values";
-                           expect_mark (f, section, true);
-                       });
+                       [=] (Fixture& f) {
+                           *before = before_rand (f, section);
+                           section_menu (f, section, { "Rand All" });
+                       },
+                       [=] (Fixture& f, Layout const&) { expect_rand (f, section, *before, Rand_Reach::dials_and_lists); });
         rows.push_back (edit (r, keep, section));
     }
 }

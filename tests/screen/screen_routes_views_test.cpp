@@ -23,8 +23,13 @@ Route list_pick (juce::String const& page, juce::String const& section, juce::St
                  std::function<void (Fixture&)> setup = {})
 {
     auto keep = std::make_shared<Kept>();
+    auto const before = std::make_shared<juce::String>();
     auto r = make (page + " / " + section + " / " + list + " grid pick", page,
-                   [=] (Fixture& f) { keep->text = grid_pick (f, combo_in (f.session.settled(), section, list)); },
+                   [=] (Fixture& f) {
+                       auto const combo = combo_in (f.session.settled(), section, list);
+                       *before = combo.text;
+                       keep->text = grid_pick (f, combo);
+                   },
                    [=] (Fixture& f, Layout const& l) {
                        EXPECT_EQ (combo_in (l, section, list).text, keep->text) << "the list shows the pick";
                        EXPECT_TRUE (f.store_is_red());
@@ -32,7 +37,8 @@ Route list_pick (juce::String const& page, juce::String const& section, juce::St
     r.setup = std::move (setup);
     r = edit (r, keep, section);
     r.check_after_restart = [=] (Fixture& f, Layout const& l) {
-        EXPECT_NE (combo_in (l, section, list).text, keep->text) << "the pick was not stored";
+        EXPECT_EQ (combo_in (l, section, list).text, *before) << "the list as stored, without the pick";
+        EXPECT_EQ (dials_of (l, section), keep->dials) << section << " shows its dials as stored";
         EXPECT_FALSE (f.store_is_red());
     };
     return r;
@@ -148,16 +154,17 @@ std::vector<Route> view_rows()
                                      keep->value = dial (f.session.settled(), "Delay", "Fback"); };
         rows.push_back (edit (r, keep, "Delay"));
     }
-    for (auto const* item : { "Rand Dials", "Rand All" })
+    for (auto const& [item, reach] : std::vector<std::pair<char const*, Rand_Reach>> {
+             { "Rand Dials", Rand_Reach::dials }, { "Rand All", Rand_Reach::dials_and_lists } })
     {
         auto keep = std::make_shared<Kept>();
+        auto const before = std::make_shared<Before_Rand>();
         auto r = make (juce::String ("Session / Delay menu / ") + item, "Session",
-                       [=] (Fixture& f) { section_menu (f, "Delay", juce::StringArray { item }); },
-                       [=] (Fixture& f, Layout const&) {
-                           EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dials_of (l, "Delay") != keep->dials; }))
-                               << "the Delay's dials take new values";
-                           expect_mark (f, "Delay", true);
-                       });
+                       [=, item = item] (Fixture& f) {
+                           *before = before_rand (f, "Delay");
+                           section_menu (f, "Delay", juce::StringArray { item });
+                       },
+                       [=, reach = reach] (Fixture& f, Layout const&) { expect_rand (f, "Delay", *before, reach); });
         rows.push_back (edit (r, keep, "Delay"));
     }
     rows.push_back (ab_on ("Session", "Delay", "Fback"));
@@ -289,11 +296,15 @@ std::vector<Route> view_rows()
                            EXPECT_TRUE (f.wait (changed)) << s << " takes new values";
                        });
         // With a destination, the macro's Start, End and Depth take part too.
-        r.setup = [=] (Fixture& f) { grid_pick (f, combo_in (f.session.settled(), s, "Dest"));
+        auto const stored_dest = std::make_shared<juce::String>();
+        r.setup = [=] (Fixture& f) { auto const dest = combo_in (f.session.settled(), s, "Dest");
+                                     *stored_dest = dest.text;
+                                     grid_pick (f, dest);
                                      keep->text = combo_in (f.session.settled(), s, "Dest").text; };
         r = edit (r, keep, s);
         r.check_after_restart = [=] (Fixture& f, Layout const& l) {
-            EXPECT_NE (combo_in (l, s, "Dest").text, keep->text) << "the unstored destination is gone";
+            EXPECT_EQ (combo_in (l, s, "Dest").text, *stored_dest) << "the stored destination, not the unstored pick";
+            EXPECT_EQ (dials_of (l, s), keep->dials) << s << " shows its dials as stored, not the randomised";
             EXPECT_FALSE (f.store_is_red());
         };
         rows.push_back (r);

@@ -57,10 +57,21 @@ void Keyboard::buttonClicked (juce::Button* button)
     }
 }
 
-// "Hold" and "After Touch" act from press to release.
+// "Hold" and "After Touch" act from press to release; while "Arp" is on "Hold" is the "Latch"
+// toggle, which holds from the click that lights it to the click that puts it out.
 void Keyboard::buttonStateChanged (juce::Button* button)
 {
-    if (button != &hold_button && button != &after_touch_button)
+    if (button == &hold_button)
+    {
+        auto const held = button->isDown() || (arp_on && button->getToggleState());
+
+        if (held != hold_on)
+            hold_changed (held);
+
+        return;
+    }
+
+    if (button != &after_touch_button)
         return;
 
     auto const down = button->isDown();
@@ -69,11 +80,7 @@ void Keyboard::buttonStateChanged (juce::Button* button)
         return;
 
     button->getProperties().set ("down", down);
-
-    if (button == &hold_button)
-        hold_changed (down);
-    else
-        after_touch_changed (down);
+    after_touch_changed (down);
 }
 
 void Keyboard::hold_changed (bool down)

@@ -416,6 +416,38 @@ TEST_F (GuiKeyboardPlayTest, AHeldArpeggioShowsInTheChannelNameUntilHoldIsLetGo)
     EXPECT_TRUE (kb.channel_states[0].arp_notes.isEmpty());
 }
 
+// With "Arp" on, "Hold" is the "Latch" toggle: a click lights it and the arpeggio then runs on
+// after the pads are let go, until a second click puts it out.
+TEST_F (GuiKeyboardPlayTest, ALatchedArpeggioRunsOnUntilTheLatchIsPutOut)
+{
+    auto& kb = keyboard (View::iso, 1, 5, false);
+    kb.arp_toggle.setEnabled (true);   // as a product that offers the arpeggiator would
+    kb.arp_toggle.setToggleState (true, juce::sendNotificationSync);
+    ASSERT_EQ (kb.hold_button.getButtonText(), "Latch");
+
+    // A pointer's click, as the button takes it: down, up, then the toggle flips.
+    auto const click = [&kb] {
+        hold_down (kb.hold_button, true);
+        hold_down (kb.hold_button, false);
+        kb.hold_button.setToggleState (! kb.hold_button.getToggleState(), juce::sendNotificationSync);
+    };
+
+    click();
+    EXPECT_TRUE (kb.hold_button.getToggleState());
+    EXPECT_TRUE (kb.hold_on) << "the lit latch holds";
+    played.take();
+
+    strike (60);
+    pad_of (60).release();
+    EXPECT_EQ (played.take().joinIntoString (" | "), "arp 1 [60] []") << "the release keeps the note in the arpeggio";
+    EXPECT_TRUE (pad_of (60).in_arp);
+
+    click();
+    EXPECT_FALSE (kb.hold_on);
+    EXPECT_EQ (played.take().joinIntoString (" | "), "arp 1 [] []") << "putting the latch out ends the arpeggio";
+    EXPECT_FALSE (pad_of (60).in_arp);
+}
+
 //==============================================================================
 // Drum pads
 
