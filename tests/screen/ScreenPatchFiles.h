@@ -209,6 +209,17 @@ inline std::map<int, Patch_Facts> bank_on_disk (Fixture const& f)
     return bank;
 }
 
+// Every slot file of the bank, as a row names the files it may change.
+inline std::vector<juce::String> every_slot_file()
+{
+    std::vector<juce::String> paths;
+
+    for (int slot = 0; slot < bank_slots; ++slot)
+        paths.push_back ("*/patches/Patch_" + juce::String (slot) + ".xml");
+
+    return paths;
+}
+
 // The bank is the test's known one, slot by slot, in its files.
 inline void expect_known_bank (Fixture const& f)
 {

@@ -28,17 +28,6 @@ using files::Patch_Facts;
 // Where the choosers open at a first start, and where the rows' files are.
 juce::File documents (Fixture const& f) { return f.session.home().getChildFile ("Documents"); }
 
-// The files of every slot, named one by one (the storage root's "patches" folder).
-Texts every_slot_file()
-{
-    Texts paths;
-
-    for (int slot = 0; slot < files::bank_slots; ++slot)
-        paths.push_back ("*/patches/Patch_" + juce::String (slot) + ".xml");
-
-    return paths;
-}
-
 // The bar's name of the patch in the editor: "1: Init P1" names slot 1's "Init P1"; a patch
 // from a file shows its name alone.
 juce::String bar_name (Layout const& l)
@@ -121,7 +110,7 @@ Route load_sysex_bank_row (steps::Open_Answer answer)
         .check ([loaded] (Fixture& f, Layout const&) { loaded (f); })
         .stores (Stores::something)
         .check_after_restart ([loaded] (Fixture& f, Layout const&) { loaded (f); })
-        .may_change (every_slot_file())
+        .may_change (files::every_slot_file())
         .before (steps::full);
 }
 
@@ -400,7 +389,7 @@ Route load_folder_row (Folder_Form const& form)
         .check ([loaded] (Fixture& f, Layout const&) { loaded (f); })
         .stores (Stores::something)
         .check_after_restart ([loaded] (Fixture& f, Layout const&) { loaded (f); })
-        .may_change (every_slot_file())
+        .may_change (files::every_slot_file())
         .before (steps::full);
 }
 
