@@ -188,13 +188,17 @@ Route ctrl_fetch_row()
                 << "the bar names slot 1's fetched patch: " << steps::list_text (f.last);
         })
         .check ([] (Fixture& f, Layout const&) {
-            std::vector<Bytes> expected, got;
+            juce::StringArray expected, got;
             for (int slot = 0; slot < f.device().num_slots(); ++slot)
-                expected.insert (expected.end(), { { 0xC0, (juce::uint8) slot }, fetch_synth_1 });
+                expected.add ("c0" + juce::String::toHexString ((juce::uint8) slot).paddedLeft ('0', 2) + " then a fetch");
             for (auto const& b : f.device_received())
-                if ((b[0] & 0xF0) == 0xC0 || b == fetch_synth_1)
-                    got.push_back (b);
-            EXPECT_EQ (got, expected) << record_of (f);
+                if ((b[0] & 0xF0) == 0xC0)
+                    got.add (juce::String::toHexString (b.data(), (int) b.size()).removeCharacters (" "));
+                else if (b == fetch_synth_1 && ! got.isEmpty())
+                    got.set (got.size() - 1, got[got.size() - 1] + " then a fetch");
+                else if (b == fetch_synth_1)
+                    got.add ("a fetch");
+            EXPECT_EQ (got.joinIntoString ("\n"), expected.joinIntoString ("\n"));
             expect_bank (files::bank_on_disk (f), files::known_patch, "the app's slot files");
             expect_bank (device_bank (f), files::known_patch, "the device's slots, unchanged");
         })
