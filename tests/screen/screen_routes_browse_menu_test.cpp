@@ -65,10 +65,10 @@ Route init_all_row()
             EXPECT_TRUE (asked.contains ("Continuing will initialise all patches on Reruzov")) << asked;
             f.session.save ("route_browse_init_all_asks");
             steps::dialog_button (f, "Continue", false);
-        })
-        .check ([] (Fixture& f, Layout const&) {
             EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr && every_org_name_is (l, init_patch.name); }))
                 << "the organiser names every slot " << init_patch.name << "; slot 1 reads " << org_name (f.last, 1);
+        })
+        .check ([] (Fixture& f, Layout const&) {
             EXPECT_EQ (Fixture::cell_of (f.last, "Presets", 7).text, "7: " + init_patch.name) << "the results show it";
             EXPECT_EQ (steps::res_shown (f.last), "0") << "the editor holds slot 1's initial patch";
 
@@ -177,12 +177,10 @@ Route rel_row (juce::String const& direction, int sign)
             *before = synth_numbers (f.session.settled());
             ASSERT_GT (before->size(), 20u) << "the synth page's dials were read";
             f.press ("Rand");
-        })
-        .check ([before, sign] (Fixture& f, Layout const&) {
             EXPECT_TRUE (f.wait ([&] (Layout const& l) { return moves (*before, synth_numbers (l)).size() > 3; }))
                 << "dials moved: " << moves (*before, synth_numbers (f.last)).size();
-            f.last = f.session.settled();
-
+        })
+        .check ([before, sign] (Fixture& f, Layout const&) {
             for (auto const& [where, move] : moves (*before, synth_numbers (f.last)))
             {
                 SCOPED_TRACE ((where + ": " + juce::String (move.first) + " -> " + juce::String (move.second)).toStdString());
@@ -218,11 +216,9 @@ Route preset_row()
             *before = synth_numbers (f.session.settled());
             ASSERT_GT (before->size(), 20u) << "the synth page's dials were read";
             f.press ("Rand");
+            EXPECT_TRUE (f.wait ([&] (Layout const& l) { return ! moves (*before, synth_numbers (l)).empty(); })) << "a dial moved";
         })
         .check ([before] (Fixture& f, Layout const&) {
-            EXPECT_TRUE (f.wait ([&] (Layout const& l) { return ! moves (*before, synth_numbers (l)).empty(); }))
-                << "a dial moved";
-            f.last = f.session.settled();
             auto const cutoff = key_of (f.last, route_steps::dial_item (f.last, "Filter", "Cutoff"));
             auto const res = key_of (f.last, route_steps::dial_item (f.last, "Filter", "Res"));
 
