@@ -59,12 +59,8 @@ Route init_all_row()
             ASSERT_NO_FATAL_FAILURE (organiser_shown (f));
             f.session.click (Fixture::cell_of (f.last, "Org", 3).centre(), 3);
             f.pick ({ "Init all" });
-            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; })) << "Init all asks first";
-            auto const asked = steps::dialog_text (f.last);
-            EXPECT_TRUE (asked.contains ("Initialise All Patches")) << asked;
-            EXPECT_TRUE (asked.contains ("Continuing will initialise all patches on Reruzov")) << asked;
-            f.session.save ("route_browse_init_all_asks");
-            steps::dialog_button (f, "Continue", false);
+            ASSERT_NO_FATAL_FAILURE (steps::answer_question (f, "Initialise All Patches", "Continuing will initialise all patches on Reruzov",
+                                                             "route_browse_init_all_asks", "Continue"));
             EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr && every_org_name_is (l, init_patch.name); }))
                 << "the organiser names every slot " << init_patch.name << "; slot 1 reads " << org_name (f.last, 1);
         })

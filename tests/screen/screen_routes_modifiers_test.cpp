@@ -122,12 +122,8 @@ Route init_row (Init_Case const& c)
         })
         .act ([c] (Fixture& f) {
             steps::bar_click (f, "Init", { c.key });
-            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; })) << c.caption << "-Init asks first";
-            auto const asked = steps::dialog_text (f.last);
-            EXPECT_TRUE (asked.contains ("Initialise " + c.title)) << asked;
-            EXPECT_TRUE (asked.contains ("Continuing will initialise " + c.asked + " on Reruzov")) << asked;
-            f.session.save ("route_" + c.caption + "_init_asks");
-            steps::dialog_button (f, "Continue", false);
+            ASSERT_NO_FATAL_FAILURE (steps::answer_question (f, "Initialise " + c.title, "Continuing will initialise " + c.asked + " on Reruzov",
+                                                             "route_" + c.caption + "_init_asks", "Continue"));
             EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr && steps::list_text (l) == "1: Init Patch"; }))
                 << "the bar names slot 1's initial patch: " << steps::list_text (f.last);
         })
@@ -174,12 +170,8 @@ Route ctrl_fetch_row()
             auto const received = f.device().received().size();
             steps::bar_click (f, "Fetch", { "Control_L" });
             steps::ok_to_discard (f, received);
-            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; })) << "Ctrl-Fetch asks first";
-            auto const asked = steps::dialog_text (f.last);
-            EXPECT_TRUE (asked.contains ("Fetch Bank A")) << asked;
-            EXPECT_TRUE (asked.contains ("Continuing will fetch and overwrite Bank A from Reruzov")) << asked;
-            f.session.save ("route_ctrl_fetch_asks");
-            steps::dialog_button (f, "Continue", false);
+            ASSERT_NO_FATAL_FAILURE (steps::answer_question (f, "Fetch Bank A", "Continuing will fetch and overwrite Bank A from Reruzov",
+                                                             "route_ctrl_fetch_asks", "Continue"));
             auto const slots = (size_t) f.device().num_slots();
             EXPECT_TRUE (f.device_wait ([slots] (std::vector<Bytes> const& all) {
                 return (size_t) std::count (all.begin(), all.end(), fetch_synth_1) >= slots; }, state_bound_ms))
@@ -228,12 +220,8 @@ Route shift_upload_row()
         })
         .act ([] (Fixture& f) {
             steps::bar_click (f, "Upload", { "Shift_L" });
-            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; })) << "SHIFT-Upload asks first";
-            auto const asked = steps::dialog_text (f.last);
-            EXPECT_TRUE (asked.contains ("Upload All Patches")) << asked;
-            EXPECT_TRUE (asked.contains ("Continuing will upload and overwrite all patches on Reruzov")) << asked;
-            f.session.save ("route_shift_upload_asks");
-            steps::dialog_button (f, "Upload", false);
+            ASSERT_NO_FATAL_FAILURE (steps::answer_question (f, "Upload All Patches", "Continuing will upload and overwrite all patches on Reruzov",
+                                                             "route_shift_upload_asks", "Upload"));
             auto const slots = (size_t) f.device().num_slots();
             EXPECT_TRUE (f.device_wait ([slots] (std::vector<Bytes> const& all) {
                 return (size_t) std::count_if (all.begin(), all.end(), [] (Bytes const& b) { return ! b.empty() && b[0] == 0xF0; }) >= slots;
