@@ -156,6 +156,19 @@ inline juce::String dialog_text (Layout const& l)
     return text;
 }
 
+// The question the last click asks, with this title and text: its picture saved, answered with
+// the button (a progress window may follow it).
+inline void answer_question (Fixture& f, juce::String const& title, juce::String const& text, juce::String const& picture,
+                             juce::String const& button)
+{
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; })) << "asks first: " << title;
+    auto const asked = dialog_text (f.last);
+    EXPECT_TRUE (asked.contains (title)) << asked;
+    EXPECT_TRUE (asked.contains (text)) << asked;
+    f.session.save (picture);
+    dialog_button (f, button, false);
+}
+
 // The name asked for, typed over what the field holds once it holds the keys, answered with
 // Return once the field shows it.
 inline void answer_name (Fixture& f, juce::String const& name)

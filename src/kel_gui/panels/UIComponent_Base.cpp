@@ -494,6 +494,13 @@ void UIComponent_Base::show_colour_selector (juce::Colour initial, int index, ju
     auto picker = std::make_unique<juce::ColourSelector> (juce::ColourSelector::showAlphaChannel | juce::ColourSelector::showColourAtTop
                                                           | juce::ColourSelector::showSliders | juce::ColourSelector::showColourspace);
     picker->setCurrentColour (initial, juce::dontSendNotification);
+
+    // The channel values are drawn on the picker's light face: in its caption colour, not in the
+    // white the dark pages give a slider's value.
+    for (auto* child : picker->getChildren())
+        if (auto* slider = dynamic_cast<juce::Slider*> (child))
+            slider->setColour (juce::Slider::textBoxTextColourId, picker->findColour (juce::ColourSelector::labelTextColourId));
+
     picker->addChangeListener (this);
     picker->addComponentListener (this);
     picker->setBounds (bounds);

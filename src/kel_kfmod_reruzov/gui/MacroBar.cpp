@@ -55,6 +55,16 @@ void MacroBar::paint (juce::Graphics& g)
     g.drawRect (getLocalBounds(), 1);
 }
 
+void MacroBar::lookAndFeelChanged()
+{
+    UIComponent_Base::lookAndFeelChanged();
+
+    for (auto* knob : macro_knobs)
+        knob->slider.setColour (juce::Slider::rotarySliderFillColourId, page.get_colour());
+
+    repaint();
+}
+
 void MacroBar::resized()
 {
     juce::FlexBox row;

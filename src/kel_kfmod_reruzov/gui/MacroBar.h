@@ -24,6 +24,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    // The part's colour changed (a colour picked for it): the macro knobs take it.
+    void lookAndFeelChanged() override;
 
     // The knob shares the control's value and takes the tooltip (a null control: nothing).
     static void bind (kel_gui::LabelSlider& knob, juce::Slider* control, juce::String const& tooltip);

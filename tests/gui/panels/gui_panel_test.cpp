@@ -258,6 +258,48 @@ TEST_F (GuiPanelTest, TheColourPickerWritesTheColourMapOrTheCallbacks)
     kf_test::pump_pending();
 }
 
+// The picker's channel values (red, green, blue, alpha) are drawn on the picker's own light face:
+// their text takes the picker's caption colour, legible there, not the dark pages' white.
+TEST_F (GuiPanelTest, TheColourPickerShowsItsChannelValuesLegibly)
+{
+    juce::Component host;
+    host.setBounds (0, 0, 800, 600);
+    host.addToDesktop (0);
+    host.setVisible (true);
+    kel_gui::UIComponent_Base panel (app(), "Test");
+    host.addAndMakeVisible (panel);
+    panel.setBounds (0, 0, 400, 300);
+
+    panel.show_colour_selector (juce::Colours::red, 3, {}, {}, {});
+    auto* picker = dynamic_cast<juce::ColourSelector*> (panel.get_colour_selector());
+    ASSERT_NE (picker, nullptr);
+    auto const face = picker->findColour (juce::ColourSelector::backgroundColourId);
+    // The luminance contrast of two colours, 1 (none) to 21 (black on white).
+    auto const contrast = [] (juce::Colour a, juce::Colour b) {
+        auto const l = [] (juce::Colour c) { return 0.2126f * c.getFloatRed() + 0.7152f * c.getFloatGreen() + 0.0722f * c.getFloatBlue(); };
+        return (juce::jmax (l (a), l (b)) + 0.05f) / (juce::jmin (l (a), l (b)) + 0.05f);
+    };
+    auto boxes = 0;
+
+    for (auto* child : picker->getChildren())
+        if (auto* slider = dynamic_cast<juce::Slider*> (child))
+            for (auto* part : slider->getChildren())
+                if (auto* box = dynamic_cast<juce::Label*> (part))
+                {
+                    ++boxes;
+                    SCOPED_TRACE (slider->getName().toStdString());
+                    EXPECT_GE (contrast (box->findColour (juce::Label::textColourId), face), 4.5f);
+                }
+
+    EXPECT_EQ (boxes, 4) << "red, green, blue and alpha";
+
+    for (auto* child : panel.getChildren())
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (child))
+            box->dismiss();
+
+    kf_test::pump_pending();
+}
+
 TEST_F (GuiPanelTest, OnATabletSequencedPartsTakeTheAutomationOption)
 {
     if (! kel_app::AppState::m_tablet)

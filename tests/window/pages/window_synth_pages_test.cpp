@@ -731,6 +731,29 @@ TEST_F (WindowSynthPagesTest, MacroBarSharesTheMacroValues)
     }
 }
 
+// A colour picked for a part (the selector's SHIFT-click writes the colour map and tells the
+// window its look changed): that part's macro knobs take it at once, the other part's and the
+// V-Macro knobs keep theirs.
+TEST_F (WindowSynthPagesTest, MacroBarTakesAPickedPartColour)
+{
+    auto const fill = [] (kel_gui::LabelSlider const& knob) { return knob.slider.findColour (juce::Slider::rotarySliderFillColourId); };
+
+    for (int part : { 0, 1 })
+    {
+        SCOPED_TRACE ("part " + std::to_string (part + 1));
+        auto const picked = juce::Colour (0xff2080c0).withRotatedHue (0.2f * (float) part);
+        auto const other = fill (*page (1 - part)->macro_bar.macro_knobs[0]);
+        m_processor->get_app()->get_app_state().set_colour (part, picked);
+        gui()->sendLookAndFeelChange();
+
+        for (auto* knob : page (part)->macro_bar.macro_knobs)
+            EXPECT_EQ (fill (*knob), picked) << knob->getName();
+
+        EXPECT_EQ (fill (*page (1 - part)->macro_bar.macro_knobs[7]), other);
+        EXPECT_EQ (fill (*page (part)->macro_bar.vmacro_knobs[0]), juce::Colours::white);
+    }
+}
+
 // After a fetch each macro of the fetched part is named after its destinations.
 TEST_F (WindowSynthPagesTest, FetchedPatchNamesItsMacros)
 {
