@@ -1,8 +1,8 @@
 #pragma once
 
 // Steps the rows of the performance pages share, and those of the user page: a row on a page the
-// settings' "Perform" adds, a row the settings file alone keeps, the settings file's value read
-// back, the user page's page and snapshot rows, its first page given a dial, the name box answered.
+// settings' "Perform" adds, a row the settings file alone keeps, the user page's page and
+// snapshot rows, its first page given a dial, the name box answered.
 //
 // Threads: the test's thread only.
 
@@ -12,18 +12,6 @@ namespace kf_screen::user_steps
 {
 
 using namespace kf_screen::route_steps;
-
-// The value the settings file holds under key, read and parsed (empty when it holds none).
-inline juce::String setting (Fixture& f, juce::String const& key)
-{
-    auto const xml = juce::parseXML (f.session.home().getChildFile (settings_file.front()));
-
-    if (xml != nullptr)
-        if (auto const* value = xml->getChildByAttribute ("name", key))
-            return value->getStringAttribute ("val");
-
-    return {};
-}
 
 // The cell of the user page's page row ("Page") or snapshot row ("Snapshot") that shows text, a
 // copy (an empty item when none shows).
