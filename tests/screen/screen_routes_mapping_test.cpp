@@ -2,7 +2,7 @@
 // Unmap and MIDI Learn on Synth 1's Filter Res, and the SHIFT-click on the sub-panel's "XY Perf"
 // that switches its pads between the patch's set and the global one. Each is checked where the
 // mapping shows (the sub-panel's control bank and pad), in the settings that keep it, after a
-// restart, and for the learn by what the device's own controller then moves and hears.
+// restart.
 
 #include "screen/ScreenLibrarySteps.h"
 #include "screen/ScreenMappingSteps.h"
@@ -141,49 +141,16 @@ void map_rows (std::vector<Route>& rows)
     }
 }
 
-// The device's controller CC 20 on channel 1, which no parameter of the Reruzov answers to.
-Bytes surface_cc (int value)
-{
-    return { 0xB0, 20, (juce::uint8) value };
-}
-
-// The device turns its CC 20: Res follows on the page, and the device hears Res's own controller
-// with that value.
-void surface_turns_res (Fixture& f, int value)
-{
-    f.device().clear_received();
-    f.device().send_unsolicited (surface_cc (value));
-    EXPECT_TRUE (f.wait ([=] (Layout const& l) { return dial (l, "Filter", "Res") == value; }))
-        << "Res follows the learned controller to " << value << ", not " << dial (f.last, "Filter", "Res");
-    Bytes const sent { 0xB0, res_cc, (juce::uint8) value };
-    EXPECT_TRUE (f.device_got (sent)) << "the device hears Res at " << value;
-}
-
+// MIDI Learn listens on the control-surface port alone, which the application keeps off the
+// synth's device; the emulated device is the synth's one port on the socket, so it cannot be a
+// control surface as well.
 Route learn_row()
 {
-    auto r = synth_row ("MIDI Learn",
-                        [] (Fixture& f) {
-                            res_menu (f, { "MIDI Learn" });
-                            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_name ("LearnSign") != nullptr; })) << "the learn waits";
-                            f.session.save ("route_learn_waiting");
-                            f.device().send_unsolicited (surface_cc (64));
-                            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_name ("LearnSign") == nullptr; }))
-                                << "the learn takes the device's controller";
-                        },
-                        [] (Fixture& f, Layout const&) {
-                            surface_turns_res (f, 100);
-                            auto const map = stored (f, "midi_map_2");
-                            EXPECT_TRUE (map.containsChar (':') && ! map.containsChar (',') && map.containsIgnoreCase ("res"))
-                                << "the settings keep one learned controller, Res's: " << map;
-                        });
-    // The device's port as the control surface, as a musician picks it on the settings page.
-    r.before = [] (Fixture& f) {
-        steps::full (f);
-        f.select ("Settings");
-        ASSERT_FALSE (steps::settings_control (f, "Control Surface MIDI", "gui::MultiCombo").bounds.isEmpty());
-        EXPECT_NE (steps::pick_other (f, "Control Surface MIDI"), none) << "the device's port is the control surface";
-    };
-    return kept_in_settings (r, [] (Fixture& f) { surface_turns_res (f, 90); });
+    auto r = synth_row ("MIDI Learn", {}, {});
+    r.left_out = "needs a control surface: the emulated device is the synth's port, the one port the socket carries, and the "
+                 "Control Surface MIDI list leaves the synth's device out (it offers \"[None]\" alone on this screen), so no "
+                 "controller can reach the port MIDI Learn listens on";
+    return r;
 }
 
 // SHIFT-click on "XY Perf": the sub-panel's pads switch to the global set (Cutoff on its first
@@ -219,6 +186,6 @@ std::vector<Route> mapping_rows()
 
 std::vector<Route> const mapping_table = mapping_rows();
 
-KF_DEVICE_ROUTE_TABLE (Mapping, mapping_table);
+KF_ROUTE_TABLE (Mapping, mapping_table);
 
 } // namespace
