@@ -131,7 +131,10 @@ void map_rows (std::vector<Route>& rows)
     for (auto const& c : cases)
     {
         auto mapped = synth_row ("Map to " + c.target, [=] (Fixture& f) { res_menu (f, c.map); },
-                                 [=] (Fixture& f, Layout const&) { c.shows (f, true); });
+                                 [=] (Fixture& f, Layout const&) {
+                                     c.shows (f, true);
+                                     EXPECT_FALSE (f.store_is_red()) << "a mapping the settings keep is no change of the patch";
+                                 });
         rows.push_back (kept_in_settings (mapped, [=] (Fixture& f) { c.shows (f, true); }));
 
         auto unmapped = synth_row ("Unmap from " + c.target, [=] (Fixture& f) { res_menu (f, c.unmap); },

@@ -165,6 +165,8 @@ Route range_row()
                          auto const slider = *f.last.with_name ("Range X", "Slider");
                          auto const from = juce::Point<int> (slider.bounds.getX() + 3, slider.bounds.getCentreY());
                          f.session.drag (from, slider.centre());
+                         f.session.move_to (slider.bounds.getBottomRight().translated (0, 30));
+                         f.session.save ("route_xy_pad_1_range_narrowed");
                          f.session.click (perform_bar (f.session.settled(), "Range").centre());
                          ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_name ("Range X", "Slider") == nullptr; }))
                              << "Range off puts the slider away";
