@@ -248,10 +248,7 @@ void filter_rows (std::vector<Route>& rows, juce::String const& page, bool every
     auto finer = make (page + " / Filter / Res Ctrl+wheel (finer)", page, {}, {});
     finer.left_out = "driven with its kind by ScreenWalkTest.CtrlWithTheWheelMovesEachKindOfControlOneStepPerNotch (Res among six kinds of control)";
     rows.push_back (finer);
-
-    auto learn = make (page + " / Filter / Res right-click / MIDI Learn", page, {}, {});
-    learn.left_out = "needs a controller's message: the standalone on the test screen has no MIDI input to learn from";
-    rows.push_back (learn);
+    // Res's MIDI Learn is driven with the device's controller in screen_routes_mapping_test.cpp.
 }
 
 // The rest of a synth page: the lists, the LFO's modes, the macro bar, the views.
