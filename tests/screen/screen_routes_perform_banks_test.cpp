@@ -80,41 +80,27 @@ std::unique_ptr<juce::XmlElement> perform_document (Fixture& f)
     return entry != nullptr ? juce::parseXML (entry->getStringAttribute ("val")) : nullptr;
 }
 
-// The stored bank values of the custom bank, "val_<bank * 16 + slot>=<value>", in order.
-juce::String stored_banks (Fixture& f)
+// The attributes of an element of the stored "Perform" ("Banks": the bank values, as
+// "val_<bank * 16 + slot>=<value>"; "Controls": the slots' mappings), as name=value in order.
+juce::String stored (Fixture& f, juce::String const& element)
 {
     auto const doc = perform_document (f);
     auto const* perform = doc != nullptr ? doc->getChildByName ("Perform") : nullptr;
-    auto const* banks = perform != nullptr ? perform->getChildByName ("Banks") : nullptr;
+    auto const* e = perform != nullptr ? perform->getChildByName (element) : nullptr;
 
-    if (banks == nullptr)
-        return "no Banks";
+    if (e == nullptr)
+        return "no " + element;
 
     juce::StringArray values;
 
-    for (int i = 0; i < banks->getNumAttributes(); ++i)
-        values.add (banks->getAttributeName (i) + "=" + banks->getAttributeValue (i));
+    for (int i = 0; i < e->getNumAttributes(); ++i)
+        values.add (e->getAttributeName (i) + "=" + e->getAttributeValue (i));
 
     return values.joinIntoString (" ");
 }
 
-// The stored mappings of the custom bank's slots ("Controls"), each attribute as name=value.
-juce::String stored_controls (Fixture& f)
-{
-    auto const doc = perform_document (f);
-    auto const* perform = doc != nullptr ? doc->getChildByName ("Perform") : nullptr;
-    auto const* controls = perform != nullptr ? perform->getChildByName ("Controls") : nullptr;
-
-    if (controls == nullptr)
-        return "no Controls";
-
-    juce::StringArray values;
-
-    for (int i = 0; i < controls->getNumAttributes(); ++i)
-        values.add (controls->getAttributeName (i) + "=" + controls->getAttributeValue (i));
-
-    return values.joinIntoString (" ");
-}
+juce::String stored_banks (Fixture& f) { return stored (f, "Banks"); }
+juce::String stored_controls (Fixture& f) { return stored (f, "Controls"); }
 
 juce::String hex_record (Fixture& f)
 {
@@ -264,6 +250,24 @@ void settings_alone_changed (Files const& before, Files const& after)
         << "the settings file alone keeps the bank; no slot file is written";
 }
 
+// After a restart: the settings hold bank's slot 1 value alone, and the banks picked in turn
+// (the last one the bank) bring it back to slot 1 and to the device's Res.
+void kept_bank_plays (Fixture& f, int bank_index, int value, std::vector<int> const& picks)
+{
+    EXPECT_EQ (stored_banks (f), "val_" + juce::String (bank_index * 16) + "=" + juce::String (value));
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return slot_caption (l) == "S1 Filter Res"; })) << slot_caption (f.last);
+    // The banks bar is shown again: the page keeps none of its bar's states.
+    press_bar (f, "Banks");
+    f.device().clear_received();
+
+    for (auto n : picks)
+        pick_bank (f, n);
+
+    EXPECT_TRUE (f.wait ([value] (Layout const& l) { return slot_value (l) == value; }))
+        << "bank " << picks.back() << " plays its " << value << ", not " << slot_value (f.last);
+    EXPECT_TRUE (device_heard_res (f, value)) << hex_record (f);
+}
+
 std::vector<Route> bank_rows()
 {
     std::vector<Route> rows;
@@ -280,18 +284,7 @@ std::vector<Route> bank_rows()
             })
             .check_files (settings_alone_changed)
             .stores (Stores::something)
-            .check_after_restart ([v] (Fixture& f, Layout const&) {
-                EXPECT_EQ (stored_banks (f), "val_0=" + juce::String (*v));
-                ASSERT_TRUE (f.wait ([] (Layout const& l) { return slot_caption (l) == "S1 Filter Res"; })) << slot_caption (f.last);
-                // The banks bar is shown again: the page keeps none of its bar's states.
-                press_bar (f, "Banks");
-                f.device().clear_received();
-                pick_bank (f, 2);
-                pick_bank (f, 1);
-                EXPECT_TRUE (f.wait ([v] (Layout const& l) { return slot_value (l) == *v; }))
-                    << "bank 1 picked again plays its " << *v << ", not " << slot_value (f.last);
-                EXPECT_TRUE (device_heard_res (f, *v)) << hex_record (f);
-            }));
+            .check_after_restart ([v] (Fixture& f, Layout const&) { kept_bank_plays (f, 0, *v, { 2, 1 }); }));
     }
 
     // Store To: armed, a bank picked from the list stores into that bank, which becomes the
@@ -310,17 +303,7 @@ std::vector<Route> bank_rows()
             })
             .check_files (settings_alone_changed)
             .stores (Stores::something)
-            .check_after_restart ([v] (Fixture& f, Layout const&) {
-                EXPECT_EQ (stored_banks (f), "val_64=" + juce::String (*v));
-                ASSERT_TRUE (f.wait ([] (Layout const& l) { return slot_caption (l) == "S1 Filter Res"; })) << slot_caption (f.last);
-                // The banks bar is shown again: the page keeps none of its bar's states.
-                press_bar (f, "Banks");
-                f.device().clear_received();
-                pick_bank (f, 5);
-                EXPECT_TRUE (f.wait ([v] (Layout const& l) { return slot_value (l) == *v; }))
-                    << "bank 5 plays its " << *v << ", not " << slot_value (f.last);
-                EXPECT_TRUE (device_heard_res (f, *v)) << hex_record (f);
-            }));
+            .check_after_restart ([v] (Fixture& f, Layout const&) { kept_bank_plays (f, 4, *v, { 5 }); }));
     }
 
     // Init: the slots to 0 (Res heard at 0) and the current bank emptied.
