@@ -2,7 +2,6 @@
 // "perform_controls" document.
 
 #include "kel_gui/perform/PerformControls.h"
-#include "kel_app/AudioApp_Interface.h"
 #include "kel_midi/MIDIProcessor.h"
 #include "kel_midi/params/Parameters.h"
 
@@ -11,8 +10,6 @@ namespace kel_gui
 
 namespace
 {
-    using Auto_Save = kel_app::AudioApp_Interface::Auto_Save;
-
     // Leading decimal digits with an optional sign; 0 when there are none.
     int int_attribute (juce::XmlElement const& e, juce::String const& name, int missing)
     {
@@ -42,8 +39,8 @@ void PerformControls::store_bank (int bank)
     for (int i = 0; i < m_num_controls; ++i)
         m_bank_vals[(size_t) (bank * m_num_controls + i)] = (int) slot_slider (i)->getValue();
 
-    if (auto* a = get_app())
-        a->do_auto_save_new (-1, Auto_Save::whole_state_when_disabled);
+    // The banks live in the settings: kept there at once, and no patch file is written for them.
+    save_settings();
 }
 
 void PerformControls::load_bank (int bank)
@@ -100,8 +97,7 @@ void PerformControls::bank_bar_clicked (juce::Button* button)
         for (int i = 0; i < m_num_controls; ++i)
             m_bank_vals[(size_t) (m_current_bank * m_num_controls + i)] = 0;
 
-        if (auto* a = get_app())
-            a->do_auto_save_new (-1, Auto_Save::whole_state_when_disabled);
+        save_settings();
     }
 }
 

@@ -67,6 +67,16 @@ void PerformControls::select_zoom (bool on)
     show_sliders (true);
 }
 
+namespace
+{
+    // The bank bar's place at the left of the bars' rows.
+    juce::FlexItem bank_bar_item (juce::FlexItem item)
+    {
+        return item.withFlex (1.0f).withMaxWidth (PerformControls_Metrics::bank_bar_max_w)
+            .withMargin ({ 0, PerformControls_Metrics::bank_bar_gap, 0, 0 });
+    }
+} // namespace
+
 void PerformControls::layout_bar (juce::FlexBox& column)
 {
     show_sliders (false);
@@ -82,7 +92,7 @@ void PerformControls::layout_bar (juce::FlexBox& column)
                                     (juce::Component*) &m_store_button, (juce::Component*) &m_store_to_button })
             bar.items.add (flex_item (*c, 1.0f));
 
-        row.items.add (juce::FlexItem (bar).withFlex (1.0f).withMaxWidth (M::bank_bar_max_w).withMargin ({ 0, M::bank_bar_gap, 0, 0 }));
+        row.items.add (bank_bar_item (juce::FlexItem (bar)));
     }
 
     for (auto* c : m_controls)
@@ -95,6 +105,10 @@ void PerformControls::layout_bar (juce::FlexBox& column)
     {
         auto& excl = m_rows.emplace_back();
         excl.flexDirection = juce::FlexBox::Direction::row;
+
+        // Each Exclude button under its own slot: the bank bar's width is left empty.
+        if (m_show_bank_bar)
+            excl.items.add (bank_bar_item (juce::FlexItem()));
 
         for (int i = 0; i < m_exclude_buttons.size(); ++i)
             if (m_controls[i]->isVisible())

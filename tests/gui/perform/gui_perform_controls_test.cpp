@@ -833,6 +833,33 @@ TEST_F (PerformControlsTest, ExcludeModeTakesTheButtonsWhenItEnds)
     EXPECT_TRUE (bank->m_excluded[2]);
 }
 
+// On the performance page's bars, each Exclude button lies under its own slot, with the bank
+// bar shown or not (the bar takes the row's left end above, not below).
+TEST_F (PerformControlsTest, ExcludeButtonsLieUnderTheirSlotsInTheBars)
+{
+    bank->set_slider_style (true);
+    bank->m_bar_layout = true;
+    bank->setSize (1400, 200);
+
+    for (bool bank_bar : { false, true })
+    {
+        SCOPED_TRACE (bank_bar ? "bank bar shown" : "no bank bar");
+        bank->m_show_bank_bar = bank_bar;
+        bank->show_exclude (true);
+
+        for (int i : { 0, 1, 7, 15 })
+        {
+            SCOPED_TRACE (i);
+            auto const slot_x = bank->m_controls[i]->getBounds().getHorizontalRange();
+            auto const button_x = bank->m_exclude_buttons[i]->getBounds().getHorizontalRange();
+            EXPECT_EQ (button_x, slot_x) << "slot " << slot_x.getStart() << ".." << slot_x.getEnd() << ", its Exclude "
+                                         << button_x.getStart() << ".." << button_x.getEnd();
+        }
+
+        bank->show_exclude (false);
+    }
+}
+
 TEST_F (PerformControlsTest, ARangeDragNarrowsAMappedSlot)
 {
     auto& cut = param (cutoff_key);
