@@ -464,9 +464,124 @@ Route vmacro_rand_row (juce::String const& item)
         });
 }
 
+// Synth 1's Macro 1 aimed somewhere, then its Start and End a few steps up and its position a
+// few steps up. The device applies a macro's range itself: the app sends Start and End as NRPN
+// 3:1 and 3:2 and the position as CC 80, each step once, on synth 1's channel, and nothing else.
+constexpr int macro_start_up = 5, macro_end_up = 7, macro_pos_up = 3;
+
+Route macro_range_row()
+{
+    auto before = std::make_shared<std::map<juce::String, double>>();
+    juce::String const s ("Macro 1");
+
+    return Row()
+        .name ("Macro / Macro 1 / Start and End set, then Pos sends the position the device moves them by")
+        .page ("Macro")
+        .setup ([s, before] (Fixture& f) {
+            ASSERT_NE (grid_pick (f, combo_in (f.session.settled(), s, "Dest")), "");
+            ASSERT_TRUE (f.wait ([&] (Layout const& l) { return ! dial_item (l, s, "Start").has_flag ("off"); }))
+                << "a destination frees Start";
+
+            for (auto const* d : { "Start", "End", "Pos" })
+                (*before)[d] = dial (f.last, s, d);
+
+            ASSERT_NO_FATAL_FAILURE (device_quiet (f));
+        })
+        .act ([s] (Fixture& f) {
+            key_on_dial (f, s, "Start", "Up", macro_start_up);
+            key_on_dial (f, s, "End", "Up", macro_end_up);
+            key_on_dial (f, s, "Pos", "Up", macro_pos_up);
+        })
+        .check ([s, before] (Fixture& f, Layout const&) {
+            std::vector<Bytes> expected;
+            auto const add = [&] (Address const& a, int from, int count) {
+                for (int v = from + 1; v <= from + count; ++v)
+                    for (auto const& m : messages_of (a, v))
+                        expected.push_back (m);
+            };
+            add ({ 1, true, 3 * 128 + 1 }, (int) before->at ("Start"), macro_start_up);
+            add ({ 1, true, 3 * 128 + 2 }, (int) before->at ("End"), macro_end_up);
+            add ({ 1, false, 80 }, (int) before->at ("Pos"), macro_pos_up);
+            expect_heard (f, expected);
+
+            EXPECT_EQ (dial (f.last, s, "Start"), before->at ("Start") + macro_start_up);
+            EXPECT_EQ (dial (f.last, s, "End"), before->at ("End") + macro_end_up);
+            EXPECT_EQ (dial (f.last, s, "Pos"), before->at ("Pos") + macro_pos_up);
+        });
+}
+
 std::vector<Route> macro_rows()
 {
-    return { vmacro_range_row(), vmacro_rand_row ("Rand Dials"), vmacro_rand_row ("Rand All") };
+    return { vmacro_range_row(), vmacro_rand_row ("Rand Dials"), vmacro_rand_row ("Rand All"), macro_range_row() };
+}
+
+//==============================================================================
+// A V-Macro's name
+
+// V-Macro 1's name label, the top-left of the names, a copy.
+Item vmacro_name (Layout const& l)
+{
+    Item first;
+
+    for (auto const& i : l.items())
+        if (i.name == "MacroName" && i.kind.contains ("MyLabel") && ! i.bounds.isEmpty()
+            && (first.bounds.isEmpty()
+                || std::make_pair (i.bounds.getY(), i.bounds.getX()) < std::make_pair (first.bounds.getY(), first.bounds.getX())))
+            first = i;
+
+    return first;
+}
+
+juce::String const slot_1_file ("Documents/Tarnwick/Knobforge-Reruzov/patches/Patch_0.xml");
+
+// The name slot 1's file keeps for V-Macro 1 (empty when none).
+juce::String stored_vmacro_name (Fixture& f)
+{
+    auto const xml = juce::parseXML (f.session.home().getChildFile (slot_1_file));
+    auto const* names = xml != nullptr ? xml->getChildByName ("VMacros") : nullptr;
+
+    if (names == nullptr && xml != nullptr)
+        for (auto* child : xml->getChildIterator())
+            if ((names = child->getChildByName ("VMacros")) != nullptr)
+                break;
+
+    return names != nullptr ? names->getStringAttribute ("name_0") : juce::String();
+}
+
+// V-Macro 1 aimed at synth 1's Cutoff (without a destination the macro keeps its bracketed
+// name whatever is typed), renamed by a click on its name and typing, then the patch stored:
+// the section shows the name, slot 1's file keeps it, and the next start shows it again.
+Route vmacro_name_row()
+{
+    return Row()
+        .name ("V-Macro / V-Macro 1 / name typed, then Store")
+        .page ("V-Macro")
+        .setup ([] (Fixture& f) {
+            ASSERT_EQ (grid_pick (f, combo_in (f.session.settled(), "V-Macro 1", "Dest"), "Cutoff"), "Cutoff");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return vmacro_name (l).text == "S1 Filter Cutoff"; }))
+                << "the macro takes its destination's name, not \"" << vmacro_name (f.last).text << "\"";
+        })
+        .act ([] (Fixture& f) {
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return ! vmacro_name (l).bounds.isEmpty(); })) << "the name shows";
+            f.session.click (vmacro_name (f.last).centre());
+            ASSERT_TRUE (f.type_into_field ("Sweep"));
+            f.session.key ("Return");
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return vmacro_name (l).text == "Sweep"; })) << "the name reads Sweep";
+            expect_mark (f, "V-Macro 1", true);
+            f.session.click (Fixture::bar_button (f.session.settled(), "Store")->centre());
+            expect_mark (f, "V-Macro 1", false);
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_EQ (vmacro_name (f.last).text, "Sweep");
+            EXPECT_EQ (stored_vmacro_name (f), "Sweep") << "slot 1's file keeps the name";
+        })
+        .stores (Stores::something)
+        .may_change ({ slot_1_file })
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return vmacro_name (l).text == "Sweep"; }))
+                << "the stored name, not \"" << vmacro_name (f.last).text << "\"";
+            expect_mark (f, "V-Macro 1", false);
+        });
 }
 
 } // namespace
@@ -475,4 +590,5 @@ namespace kf_screen
 {
 KF_DEVICE_ROUTE_TABLE (Session, session_rows());
 KF_DEVICE_ROUTE_TABLE (Ranges, macro_rows());
+KF_ROUTE_TABLE (VMacroName, std::vector<Route> { vmacro_name_row() });
 }
