@@ -300,6 +300,20 @@ std::vector<Route> session_rows()
 //==============================================================================
 // V-Macro and macro ranges
 
+// Keys on a section's dials, in order: each dial's key so many times.
+struct Turn
+{
+    char const* dial;
+    char const* key;
+    int times;
+};
+
+void turn (Fixture& f, juce::String const& section, std::vector<Turn> const& turns)
+{
+    for (auto const& t : turns)
+        key_on_dial (f, section, t.dial, t.key, t.times);
+}
+
 // Synth 1's Filter Cutoff, which the rows aim their destinations at: CC 74 on synth 1's channel.
 Address const synth_1_cutoff { 1, false, 74 };
 
@@ -337,14 +351,14 @@ void keep_cutoff (Fixture& f, int& cutoff)
 }
 
 // The V-Macro range row's steps.
-constexpr int start_up = 20, end_down = 27, pos_up = 10;
+constexpr int start_up = 20, end_down = 27, pos_up = 9;
 
 struct VMacro_Kept
 {
     int cutoff = 0;
 };
 
-// V-Macro 1 aimed at synth 1's Cutoff: Start 20 steps up, End 27 down, then the position 10
+// V-Macro 1 aimed at synth 1's Cutoff: Start 20 steps up, End 27 down, then the position 9
 // up. Every step of Start moves the Cutoff (the position is 0, where the Cutoff is Start); End
 // moves nothing there; each step of the position moves it along the new range.
 Route vmacro_range_row()
@@ -366,11 +380,7 @@ Route vmacro_range_row()
             EXPECT_EQ (dial (f.last, s, "Depth"), 127);
             ASSERT_NO_FATAL_FAILURE (device_quiet (f));
         })
-        .act ([s] (Fixture& f) {
-            key_on_dial (f, s, "Start", "Up", start_up);
-            key_on_dial (f, s, "End", "Down", end_down);
-            key_on_dial (f, s, "VMacro 1 Pos", "Up", pos_up);
-        })
+        .act ([s] (Fixture& f) { turn (f, s, { { "Start", "Up", start_up }, { "End", "Down", end_down }, { "VMacro 1 Pos", "Up", pos_up } }); })
         .check ([k, s] (Fixture& f, Layout const&) {
             EXPECT_TRUE (f.wait ([&] (Layout const& l) { return dial (l, s, "VMacro 1 Pos") == pos_up; }));
             EXPECT_EQ (dial (f.last, s, "Start"), start_up);
@@ -387,7 +397,7 @@ Route vmacro_range_row()
             for (int p = 1; p <= pos_up; ++p)
                 cutoff.move_to (vmacro_value (start_up, 127 - end_down, 127, p));
 
-            ASSERT_EQ (cutoff.value, 26) << "20 + 80 x 10 / 127, truncated";
+            ASSERT_EQ (cutoff.value, 25) << "20 + 80 x 9 / 127 = 25.67, truncated";
             expect_heard (f, cutoff.sent);
 
             open_page (f, "Synth 1");
@@ -487,11 +497,7 @@ Route macro_range_row()
 
             ASSERT_NO_FATAL_FAILURE (device_quiet (f));
         })
-        .act ([s] (Fixture& f) {
-            key_on_dial (f, s, "Start", "Up", macro_start_up);
-            key_on_dial (f, s, "End", "Up", macro_end_up);
-            key_on_dial (f, s, "Pos", "Up", macro_pos_up);
-        })
+        .act ([s] (Fixture& f) { turn (f, s, { { "Start", "Up", macro_start_up }, { "End", "Up", macro_end_up }, { "Pos", "Up", macro_pos_up } }); })
         .check ([s, before] (Fixture& f, Layout const&) {
             std::vector<Bytes> expected;
             auto const add = [&] (Address const& a, int from, int count) {
