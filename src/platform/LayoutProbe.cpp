@@ -56,11 +56,23 @@ namespace
         return c.getTitle();
     }
 
+    // A menu item the menu shows greyed: JUCE keeps its component enabled and leaves the press
+    // out of its accessibility actions instead.
+    bool is_greyed_menu_item (juce::Component& c)
+    {
+        if (! kind_of (c).contains ("PopupMenu") || ! kind_of (c).contains ("ItemComponent"))
+            return false;
+
+        auto* handler = c.getAccessibilityHandler();
+        return handler != nullptr && handler->getTitle().isNotEmpty()
+               && ! handler->getActions().contains (juce::AccessibilityActionType::press);
+    }
+
     juce::String flags_of (juce::Component& c)
     {
         juce::StringArray flags;
 
-        if (! c.isEnabled())
+        if (! c.isEnabled() || is_greyed_menu_item (c))
             flags.add ("off");
         if (auto* button = dynamic_cast<juce::Button*> (&c); button != nullptr && button->getToggleState())
             flags.add ("on");

@@ -162,9 +162,53 @@ Route tab_menu_row (juce::String const& item)
     return r;
 }
 
+// A destination tab holds nothing the randomise may move (its values are not mappable): its
+// menu shows Rand Dials and Rand All greyed beside Init and Reset, and a click on Rand All
+// leaves the tab and the device as they were.
+Route tab_rand_row()
+{
+    auto kept = std::make_shared<Macro_1>();
+    auto const image_before = std::make_shared<Bytes>();
+    Route r;
+    r.name = "Macro / Macro 1 / Dest A menu / Rand Dials and Rand All greyed";
+    r.page = "Macro";
+    r.setup = [kept, image_before] (Fixture& f) {
+        edit_macro_1 (f, kept);
+        *image_before = f.settled_device().current_patch (0);
+    };
+    r.act = [] (Fixture& f) {
+        f.session.click (in_tab (f.session.settled(), 0, "Button", "Opt").centre());
+        auto const item = [] (Layout const& l, juce::String const& text) {
+            return l.find ([&] (Item const& i) { return i.kind.contains ("PopupMenu") && i.text == text; });
+        };
+        ASSERT_TRUE (f.wait ([&] (Layout const& l) { return item (l, "Rand All") != nullptr && item (l, "Init") != nullptr; }))
+            << "the tab's menu shows";
+        f.session.save ("route_macro_tab_menu");
+
+        for (auto const* text : { "Init", "Reset" })
+            EXPECT_FALSE (item (f.last, text)->has_flag ("off")) << text << " acts";
+
+        for (auto const* text : { "Rand Dials", "Rand All" })
+        {
+            ASSERT_NE (item (f.last, text), nullptr) << text << " shows";
+            EXPECT_TRUE (item (f.last, text)->has_flag ("off")) << text << " is greyed";
+        }
+
+        f.session.click (item (f.last, "Rand All")->centre());
+        f.session.key ("Escape");
+        ASSERT_TRUE (f.wait ([&] (Layout const& l) { return item (l, "Rand All") == nullptr; })) << "the menu closes";
+    };
+    r.check = [kept, image_before] (Fixture& f, Layout const& l) {
+        EXPECT_EQ (in_tab (l, 0, "gui::MultiCombo", "Dest").text, kept->dests[0]) << "Dest A keeps its pick";
+        EXPECT_TRUE (f.device_received().empty()) << "the device hears nothing";
+        EXPECT_EQ (f.settled_device().current_patch (0), *image_before);
+    };
+    return r;
+}
+
 std::vector<Route> macro_tab_rows()
 {
-    return { tab_menu_row ("Init"), tab_menu_row ("Reset") };
+    return { tab_menu_row ("Init"), tab_menu_row ("Reset"), tab_rand_row() };
 }
 
 } // namespace
