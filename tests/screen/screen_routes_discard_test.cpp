@@ -1,6 +1,7 @@
 // The discard-changes question, as a table: every operation that replaces the editor's patch,
-// each way in (the bar's buttons, a slot picked from its list, a part or the session picked on
-// the selector, Fetch, Init, Reload, the loads from files), driven on the standalone's own
+// each way in (the bar's buttons, a slot picked from its list, a Browse result double-clicked,
+// a part or the session picked on the selector, Fetch, Init, the loads from files), driven on
+// the standalone's own
 // screen with the emulated device on its MIDI, and each answer. With an unstored edit in the
 // editor (the Filter's Res turned to exactly 5):
 // - Cancel keeps it: Res still reads 5, the Filter marked, Store red, and the device hears
@@ -8,7 +9,9 @@
 // - Ok drops it: the operation's own effect shows, in the editor and in the device's bytes;
 // - "Don't show this again" answers Ok and is stored: the settings file holds the choice, and
 //   later operations, after a restart too, go on unasked.
-// No answer writes a slot: every slot file keeps the bytes the row recorded before.
+// No answer writes a slot (Init's Ok initialises the current one): every other slot file keeps
+// the bytes the row recorded before. The clicks on a Browse result, a Storage file and an
+// organiser cell are in screen_routes_guard_test.cpp.
 
 #include "screen/ScreenLibrarySteps.h"
 #include "screen/ScreenPatchFiles.h"
@@ -28,19 +31,24 @@ constexpr int edited_res = 5;
 //==============================================================================
 // The edit, the question, the answers
 
-// The device answered the app's start and took the edit; its record starts afresh.
+// Res turned up to exactly 5, and the device has heard it (Res is controller 71 on synth 1's
+// channel, one message a step, in order); its record then starts afresh.
+void edit_heard (Fixture& f)
+{
+    route_steps::edit_res (f, edited_res);
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::res_shown (l) == juce::String (edited_res); }))
+        << "Res reads " << steps::res_shown (f.last);
+    ASSERT_TRUE (f.device_got ({ 0xB0, 71, (juce::uint8) edited_res })) << "the device heard Res at " << edited_res;
+    f.settled_device();
+    f.device().clear_received();
+}
+
+// The device answered the app's start, then the edit.
 void device_settled_on_edit (Fixture& f)
 {
     ASSERT_TRUE (f.device_got (EmulatedDevice::identity_request())) << "the app asked the device who it is";
     ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr && ! steps::res_shown (l).isEmpty(); }));
-    route_steps::edit_res (f, edited_res);
-    ASSERT_TRUE (f.wait ([] (Layout const& l) { return steps::res_shown (l) == juce::String (edited_res); }))
-        << "Res reads " << steps::res_shown (f.last);
-    ASSERT_TRUE (f.device_wait ([] (auto const& got) {
-        return std::any_of (got.begin(), got.end(), [] (Bytes const& b) { return b.size() == 3 && b[2] == edited_res; });
-    })) << "the device heard Res at " << edited_res;
-    f.settled_device();
-    f.device().clear_received();
+    edit_heard (f);
 }
 
 void asks_to_discard (Fixture& f, juce::String const& picture)
@@ -277,6 +285,12 @@ std::vector<Operation> operations()
         chooser_after_ok ("Load Sysex Bank"),
         load,
         reload,
+        { "Browse / Internal result double-clicked (slot 6)", "Browse", {},
+          [] (Fixture& f) {
+              ASSERT_TRUE (f.wait ([] (Layout const& l) { return ! Fixture::cell_of (l, "Presets", 6).bounds.isEmpty(); }));
+              route_steps::double_click (f, Fixture::cell_of (f.last, "Presets", 6).centre());
+          },
+          {}, [] (Fixture& f) { editor_on_slot (f, 6); device_took_slot (f, 6); } },
         { "Selector / Synth 2 picked on Synth 1", "Synth 1", {}, [] (Fixture& f) { f.select ("Synth 2"); }, {}, synth_2_shown },
         { "Selector / Session picked on Synth 1", "Synth 1", {}, [] (Fixture& f) { f.select ("Session"); }, {}, session_shown },
     };
@@ -349,8 +363,7 @@ Route dont_show_row()
 {
     auto const bank = steps::kept<std::map<int, juce::MemoryBlock>>();
     auto const picked_unasked = [] (Fixture& f, int n) {
-        route_steps::edit_res (f, edited_res);
-        f.device().clear_received();
+        ASSERT_NO_FATAL_FAILURE (edit_heard (f));
         ASSERT_NO_FATAL_FAILURE (steps::pick_slot (f, n));
         EXPECT_TRUE (f.wait ([n] (Layout const& l) { return steps::list_on (l, n) || l.modal() != nullptr; }));
         EXPECT_EQ (f.last.modal(), nullptr) << "nothing asked: " << steps::dialog_text (f.last);
