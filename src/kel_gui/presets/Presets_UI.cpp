@@ -778,9 +778,23 @@ void Presets_UI::send_editor()
         show_needs_send (false);
 }
 
-// The bank sends again what the editor holds (the Reruzov bank: both parts and the session);
-// a bank that cannot reloads the current slot instead.
+// Reload puts the slots as stored back in the editor and sends them: the Reruzov bank both
+// parts and the session, a bank without a reload of its own the current slot. Either way the
+// editor's patch is replaced, so the guard asks first.
 void Presets_UI::reload_pressed()
+{
+    if (m_presets == nullptr)
+        return;
+
+    juce::Component::SafePointer<Presets_UI> self (this);
+    can_change_preset ([self] (bool ok)
+    {
+        if (ok && self != nullptr)
+            self->reload_slots();
+    });
+}
+
+void Presets_UI::reload_slots()
 {
     if (m_presets == nullptr)
         return;
@@ -789,17 +803,10 @@ void Presets_UI::reload_pressed()
     auto const* state = application != nullptr ? &application->get_app_state() : nullptr;
     auto const all = state == nullptr || ! state->has_switch ("select_control_all") || state->get_switch ("select_control_all");
 
-    if (m_presets->reload (all))
-        return;
-
-    // A bank with no reload of its own puts the current slot, as its file holds it, in the
-    // editor: that replaces the editor's patch, so the guard asks first.
-    juce::Component::SafePointer<Presets_UI> self (this);
-    can_change_preset ([self] (bool ok)
-    {
-        if (ok && self != nullptr)
-            self->load_preset (-1, true, false, false);
-    });
+    // The editor shows the slot as stored, as the device then holds it; a bank that sends its
+    // slots itself sends, else the load does.
+    auto const sends_itself = m_presets->reload (all);
+    load_preset (-1, ! sends_itself, false, false);
 }
 
 bool Presets_UI::send_current()

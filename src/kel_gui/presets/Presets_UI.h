@@ -353,6 +353,7 @@ private:
     // The steps of a patch load after its values are in.
     void refresh_after_load();
     void reload_pressed();
+    void reload_slots();   // reload_pressed's work once the guard said yes
     void send_editor();
     void extract_sounds_pressed (bool all);
     void extract_pattern_pressed();

@@ -457,6 +457,9 @@ TEST_F (WindowHubTest, ReloadSendsBothPartsAndTheSessionAgain)
         return Bytes (image, image + kf_test::EmulatedDevice::patch_size);
     };
 
+    // The editor holds the device's patches, which differ from the slots: Ok gives them up.
+    m_dialogs->clear();
+    m_dialogs->script (0);
     m_device->clear_received();
     w.get_patch_bar()->m_reload.triggerClick();
     exchange();

@@ -952,6 +952,8 @@ TEST_F (WindowPatchGuardTest, EveryRouteThatReplacesThePatchAsksFirstAndCancelKe
           [&] { bar().m_patch_combo.keyPressed (juce::KeyPress (juce::KeyPress::downKey)); },
           [&] { return bar().m_current + 1; }, {} },
         { "Patch bar: +", bar_shown, [&] { bar().m_next.triggerClick(); }, [&] { return bar().m_current + 1; }, {} },
+        { "Patch bar: Reload (both parts and the session as stored)", bar_shown, [&] { bar().m_reload.triggerClick(); },
+          [&] { return juce::jmax (0, gui()->get_selected_preset (0)); }, {} },
         { "Patch bar: a slot picked from the list's menu", bar_shown,
           [&] { bar().m_patch_combo.setSelectedId (11 + 1, juce::sendNotificationSync); }, [] { return 11; }, {} },
         { "Patch grid: a cell clicked", bar_shown,
