@@ -262,6 +262,18 @@ inline void load_section_preset (Fixture& f, juce::String const& section, juce::
 
 inline Texts const settings_file { ".config/Knobforge-Reruzov/Knobforge-Reruzov.properties" };
 
+// The value the settings file holds under key, read and parsed (empty when it holds none).
+inline juce::String setting (Fixture& f, juce::String const& key)
+{
+    auto const xml = juce::parseXML (f.session.home().getChildFile (settings_file.front()));
+
+    if (xml != nullptr)
+        if (auto const* value = xml->getChildByAttribute ("name", key))
+            return value->getStringAttribute ("val");
+
+    return {};
+}
+
 inline Route make (juce::String name, juce::String page, std::function<void (Fixture&)> act,
             std::function<void (Fixture&, Layout const&)> check)
 {

@@ -4,6 +4,7 @@
 // X events on the standalone's own screen; a row that stores is checked again after a restart.
 
 #include "screen/ScreenLibrarySteps.h"
+#include "screen/ScreenPatchFiles.h"
 #include "screen/ScreenRouteSteps.h"
 
 #include <gtest/gtest.h>
@@ -995,15 +996,18 @@ Route device_fetch_row (juce::String const& page, juce::String const& name)
         .before (full);
 }
 
-// SHIFT-Fetch: after the question, each slot is picked by program change and its patch fetched.
+// SHIFT-Fetch: after the question, each slot is picked by program change and its patch fetched;
+// every slot file then holds the device's patch of its slot, and keeps it after a restart.
 Route device_fetch_all_row()
 {
+    namespace files = kf_screen::patch_files;
     return steps::Row()
         .name ("Patch bar / SHIFT-Fetch (all) from the device").page ("Faves")
         .setup ([] (Fixture& f) {
             device_ready (f);
-            for (int slot = 0; slot < f.device().num_slots(); ++slot)
-                f.device().set_slot_patch (slot, EmulatedDevice::patch_image ("Dev " + juce::String (slot + 1), slot));
+            ASSERT_EQ (f.device().num_slots(), files::bank_slots);
+            for (int slot = 0; slot < files::bank_slots; ++slot)
+                f.device().set_slot_patch (slot, files::image_of (files::known_patch (slot + 1)));
         })
         .act ([] (Fixture& f) {
             auto const received = f.device().received().size();
@@ -1032,11 +1036,13 @@ Route device_fetch_all_row()
                 if ((b[0] & 0xF0) == 0xC0 || b == fetch_synth_1)
                     got.push_back (b);
             EXPECT_EQ (got, expected) << hex_record (f);
-            EXPECT_TRUE (shows_text (f, "Dev 1")) << "the fetched slots show in the bar";
+            EXPECT_TRUE (shows_text (f, "1: Known 1")) << "the fetched slots show in the bar";
+            files::expect_known_bank (f);
         })
         .stores (Stores::something)
         .check_after_restart ([] (Fixture& f, Layout const&) {
-            EXPECT_TRUE (shows_text (f, "Dev 1")) << "the fetched bank is kept";
+            EXPECT_TRUE (shows_text (f, "1: Known 1")) << "the fetched bank is kept";
+            files::expect_known_bank (f);
         })
         .before (full);
 }

@@ -107,18 +107,6 @@ Item bank_slot (Layout const& l, juce::String const& name)
     return slot != nullptr ? *slot : Item {};
 }
 
-// The value the settings file holds under key, read and parsed (empty when it holds none).
-juce::String setting (Fixture& f, juce::String const& key)
-{
-    auto const xml = juce::parseXML (f.session.home().getChildFile (settings_file.front()));
-
-    if (xml != nullptr)
-        if (auto const* value = xml->getChildByAttribute ("name", key))
-            return value->getStringAttribute ("val");
-
-    return {};
-}
-
 // The keys page's cells shown in its top row of cells.
 int pads_in_first_row (Layout const& l)
 {

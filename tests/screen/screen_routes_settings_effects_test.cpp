@@ -1,0 +1,270 @@
+// The settings page's rows checked by what each setting does, with the emulated Reruzov on the
+// app's MIDI: the controllers and program changes the device sends, the channel it then hears,
+// the values the dials show, what a double click on a dial does, the skin a dial is drawn with.
+// Each stored setting is read back from the settings file by its key, and again after a restart.
+
+#include "screen/ScreenLibrarySteps.h"
+#include "screen/ScreenLooks.h"
+#include "screen/ScreenRouteSteps.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using kf_screen::Fixture;
+using kf_screen::Item;
+using kf_screen::Layout;
+using kf_screen::Route;
+using kf_screen::Stores;
+using kf_test::EmulatedDevice;
+using Bytes = EmulatedDevice::Bytes;
+namespace steps = kf_screen::library_steps;
+namespace route_steps = kf_screen::route_steps;
+
+using kf_screen::library_steps::full;
+
+constexpr juce::uint8 cutoff_cc = 74;
+constexpr juce::uint8 res_cc = 71;
+constexpr int cutoff_byte = 64;     // the Filter's Cutoff and Res in a patch image
+constexpr int res_byte = 66;
+
+bool ticked (Layout const& l, juce::String const& toggle)
+{
+    auto const* t = l.with_name (toggle, "ToggleButton");
+    return t != nullptr && t->has_flag ("on");
+}
+
+// The settings page's toggle clicked once it shows; it then shows the other state.
+void click_toggle (Fixture& f, juce::String const& toggle)
+{
+    auto const item = steps::settings_control (f, toggle, "ToggleButton");
+    ASSERT_FALSE (item.bounds.isEmpty()) << toggle << " comes into view";
+    auto const was = item.has_flag ("on");
+    f.session.click (item.centre());
+    ASSERT_TRUE (f.wait ([&] (Layout const& l) { return l.with_name (toggle, "ToggleButton") != nullptr && ticked (l, toggle) != was; }))
+        << toggle << " turned " << (was ? "off" : "on");
+}
+
+// The toggle shows this state and the settings file holds it under key.
+void expect_toggle_stored (Fixture& f, juce::String const& toggle, juce::String const& key, bool on)
+{
+    EXPECT_TRUE (f.wait ([&] (Layout const& l) { return l.with_name (toggle, "ToggleButton") != nullptr && ticked (l, toggle) == on; }))
+        << toggle << " reads " << (on ? "on" : "off");
+    EXPECT_EQ (route_steps::setting (f, key), on ? "1" : "0") << "the settings file's " << key;
+}
+
+// The device answered the app's identity request, and its record starts afresh.
+void device_ready (Fixture& f)
+{
+    ASSERT_TRUE (f.device_got (EmulatedDevice::identity_request())) << "the app asked the device who it is";
+    f.device().clear_received();
+}
+
+juce::String device_record (Fixture& f)
+{
+    juce::StringArray lines;
+
+    for (auto const& b : f.device_received())
+        lines.add (juce::String::toHexString (b.data(), (int) b.size()));
+
+    return lines.joinIntoString ("\n");
+}
+
+// The synth page's Filter dial as it shows now.
+double filter_dial (Fixture& f, juce::String const& name)
+{
+    f.last = f.session.settled();
+    return route_steps::dial (f.last, "Filter", name);
+}
+
+bool filter_shows (Fixture& f, juce::String const& name, double value)
+{
+    return f.wait ([&] (Layout const& l) {
+        auto const dials = kf_screen::dials_of (l, "Filter");
+        auto const found = dials.find (name);
+        return found != dials.end() && found->second.getDoubleValue() == value;
+    });
+}
+
+// A synth page chosen in the selector; leaving a part whose patch holds changes asks first,
+// and the musician says Ok.
+void open_part (Fixture& f, juce::String const& page)
+{
+    f.select (page);
+    auto const shown = [page] (Layout const& l) {
+        auto const* b = l.with_text_within (page, "Button", "Selector");
+        return b != nullptr && b->has_flag ("on") && l.modal() == nullptr;
+    };
+    ASSERT_GE (f.wait_for_either ({ [] (Layout const& l) { return l.modal() != nullptr; }, shown }), 0) << page << " opens";
+
+    if (steps::dialog_text (f.last).contains ("Discard Changes"))
+        steps::dialog_button (f, "Ok");
+
+    ASSERT_TRUE (f.wait (shown)) << page << " opens: " << steps::dialog_text (f.last);
+}
+
+//==============================================================================
+// MIDI In off: a controller from the device leaves the dial alone. The check is made once later
+// messages have shown: with synth 1's page showing, the device's controller for synth 2's
+// Cutoff, then a fetch of synth 1's patch (its name shows once the app has read everything the
+// device sent before it); then MIDI In on again, synth 2's page, and synth 2's Res from the
+// device: once Res shows it, the window has shown every value the app took, and Cutoff still
+// shows its own.
+void expect_controllers_ignored (Fixture& f)
+{
+    // Synth 2 holds the device's edit buffer, which the app fetched at its start.
+    auto const synth_2 = f.settled_device().current_patch (1);
+    ASSERT_EQ (synth_2.size(), (size_t) EmulatedDevice::patch_size);
+    auto const cutoff = (double) synth_2[(size_t) cutoff_byte];
+    auto const res = (double) synth_2[(size_t) res_byte];
+    ASSERT_NO_FATAL_FAILURE (kf_screen::open_page (f, "Synth 1"));
+    f.device().send_unsolicited ({ 0xB1, cutoff_cc, (juce::uint8) (cutoff == 20 ? 21 : 20) });
+    f.device().set_current_patch (0, EmulatedDevice::patch_image ("Marker", 127));
+    auto const received = f.device().received().size();
+    steps::bar_click (f, "Fetch");
+    steps::ok_to_discard (f, received);
+    ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.find ([] (Item const& i) { return i.text.contains ("Marker"); }) != nullptr; }))
+        << "the fetched patch shows:\n" << device_record (f);
+
+    ASSERT_NO_FATAL_FAILURE (kf_screen::open_page (f, "Settings"));
+    click_toggle (f, "MIDI In");
+    ASSERT_NO_FATAL_FAILURE (open_part (f, "Synth 2"));
+    auto const later = (juce::uint8) (res == 33 ? 34 : 33);
+    f.device().send_unsolicited ({ 0xB1, res_cc, later });
+    EXPECT_TRUE (filter_shows (f, "Res", later)) << "MIDI In on again: synth 2's Res follows the device";
+    EXPECT_EQ (filter_dial (f, "Cutoff"), cutoff) << "the controller sent while MIDI In was off is ignored";
+}
+
+Route midi_in_row()
+{
+    return steps::Row()
+        .name ("Settings / MIDI In / off: the device's controllers are ignored").page ("Settings")
+        .setup (device_ready)
+        .act ([] (Fixture& f) { click_toggle (f, "MIDI In"); })
+        .check ([] (Fixture& f, Layout const&) { expect_toggle_stored (f, "MIDI In", "midi_in", false); })
+        .may_change (route_steps::settings_file)
+        .stores (Stores::something)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            expect_toggle_stored (f, "MIDI In", "midi_in", false);
+            expect_controllers_ignored (f);
+        })
+        .before (full);
+}
+
+//==============================================================================
+// Track Prog Change: off (as a fresh start has it), a program change from the device leaves the
+// patch list on the patch it shows (seen once a later controller shows on the dial); on, the list follows the
+// device's program.
+void send_program (Fixture& f, int program)
+{
+    f.device().send_unsolicited ({ 0xC0, (juce::uint8) program });
+}
+
+Route track_pc_row()
+{
+    return steps::Row()
+        .name ("Settings / Track Prog Change / a program change from the device picks the slot").page ("Settings")
+        .setup ([] (Fixture& f) {
+            device_ready (f);
+            ASSERT_FALSE (ticked (f.session.settled(), "Track Prog Change")) << "a fresh start does not follow program changes";
+            auto const shown = steps::list_text (f.session.settled());
+            ASSERT_NO_FATAL_FAILURE (kf_screen::open_page (f, "Synth 1"));
+            auto const res = filter_dial (f, "Res");
+            send_program (f, 8);
+            auto const later = (juce::uint8) (res == 44 ? 45 : 44);
+            f.device().send_unsolicited ({ 0xB0, res_cc, later });
+            ASSERT_TRUE (filter_shows (f, "Res", later)) << "synth 1's Res follows the device";
+            ASSERT_NO_FATAL_FAILURE (kf_screen::open_page (f, "Settings"));
+            EXPECT_EQ (steps::list_text (f.session.settled()), shown) << "off, the program change is not followed";
+        })
+        .act ([] (Fixture& f) { click_toggle (f, "Track Prog Change"); })
+        .check ([] (Fixture& f, Layout const&) {
+            expect_toggle_stored (f, "Track Prog Change", "track_pc", true);
+            send_program (f, 4);
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_on (l, 5); })) << "program 4 picks slot 5: " << steps::list_text (f.last);
+        })
+        .may_change (route_steps::settings_file)
+        .stores (Stores::something)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            expect_toggle_stored (f, "Track Prog Change", "track_pc", true);
+            send_program (f, 6);
+            EXPECT_TRUE (f.wait ([] (Layout const& l) { return steps::list_on (l, 7); })) << "program 6 picks slot 7: " << steps::list_text (f.last);
+        })
+        .before (full);
+}
+
+//==============================================================================
+// Synth 1 Ch set to 3: the synth port sends synth 1 on channel 3 at once, with no question and
+// no restart; the port's channels are stored ("midi_chs_0") and read back at the next start.
+// Synth 1's Cutoff one step up: the value it then shows.
+int cutoff_step (Fixture& f)
+{
+    f.device().clear_received();
+    auto const before = filter_dial (f, "Cutoff");
+    route_steps::key_on_dial (f, "Filter", "Cutoff", before > 0 ? "Down" : "Up");
+    EXPECT_TRUE (f.wait ([&] (Layout const& l) {
+        auto const dials = kf_screen::dials_of (l, "Filter");
+        return dials.count ("Cutoff") != 0 && dials.at ("Cutoff").getDoubleValue() != before;
+    })) << "Cutoff moved";
+    return (int) filter_dial (f, "Cutoff");
+}
+
+// The Cutoff's controller, as the device got it after a step of the dial: on this channel
+// (1 to 16), and on no other.
+void expect_cutoff_heard_on (Fixture& f, int channel)
+{
+    ASSERT_NO_FATAL_FAILURE (kf_screen::open_page (f, "Synth 1"));
+    auto const value = cutoff_step (f);
+    Bytes const expected { (juce::uint8) (0xB0 + channel - 1), cutoff_cc, (juce::uint8) value };
+    EXPECT_TRUE (f.device_got (expected)) << "the device got:\n" << device_record (f);
+
+    for (auto const& b : f.device_received())
+        EXPECT_FALSE (b.size() == 3 && (b[0] & 0xF0) == 0xB0 && b[1] == cutoff_cc && b != expected)
+            << "Cutoff heard elsewhere:\n" << device_record (f);
+}
+
+// Synth 1, synth 2 and drums' channels as the settings file keeps the synth port's slots.
+juce::String part_channels_stored (Fixture& f)
+{
+    auto slots = juce::StringArray::fromTokens (route_steps::setting (f, "midi_chs_0"), ";", {});
+    slots.removeRange (3, slots.size());
+    return slots.joinIntoString (";");
+}
+
+Route synth_1_channel_row()
+{
+    return steps::Row()
+        .name ("Settings / Synth 1 Ch / 3: the device hears synth 1 on channel 3").page ("Settings")
+        .setup (device_ready)
+        .act ([] (Fixture& f) {
+            ASSERT_FALSE (steps::settings_control (f, "Synth 1 Ch", "gui::MultiCombo").bounds.isEmpty());
+            ASSERT_EQ (steps::pick_other (f, "Synth 1 Ch", "3"), "3");
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            f.last = f.session.settled();
+            EXPECT_EQ (f.last.modal(), nullptr) << "the change takes effect at once: " << steps::dialog_text (f.last);
+            EXPECT_EQ (part_channels_stored (f), "3;2;10");
+            expect_cutoff_heard_on (f, 3);
+        })
+        .may_change (route_steps::settings_file)
+        .stores (Stores::something)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            EXPECT_EQ (steps::combo_text (f.last, "Synth 1 Ch"), "3");
+            EXPECT_EQ (part_channels_stored (f), "3;2;10");
+            expect_cutoff_heard_on (f, 3);
+        })
+        .before (full);
+}
+
+std::vector<Route> settings_effect_rows()
+{
+    return { midi_in_row(), track_pc_row(), synth_1_channel_row() };
+}
+
+} // namespace
+
+namespace kf_screen
+{
+KF_DEVICE_ROUTE_TABLE (SettingsEffects, settings_effect_rows());
+}
