@@ -257,14 +257,144 @@ Route synth_1_channel_row()
         .before (full);
 }
 
-std::vector<Route> settings_effect_rows()
+std::vector<Route> settings_device_rows()
 {
     return { midi_in_row(), track_pc_row(), synth_1_channel_row() };
+}
+
+//==============================================================================
+// Show Vals: each dial of the synth page shows its value in a box below it.
+
+// The texts the Filter's dial shows inside its own bounds (its value box), by dial name.
+std::map<juce::String, juce::String> value_boxes (Layout const& l)
+{
+    std::map<juce::String, juce::String> boxes;
+
+    if (auto const* section = kf_screen::section_of (l, "Filter"))
+        for (auto const& dial : l.descendants (*section))
+            if (dial.kind.contains ("MySlider"))
+                for (auto const& inner : l.descendants (dial))
+                    if (inner.kind.contains ("Label") && inner.text.isNotEmpty())
+                        boxes[dial.name] = inner.text;
+
+    return boxes;
+}
+
+void expect_values_shown (Fixture& f)
+{
+    EXPECT_TRUE (f.wait ([] (Layout const& l) {
+        auto const boxes = value_boxes (l);
+        auto const dials = kf_screen::dials_of (l, "Filter");
+        return boxes.count ("Cutoff") != 0 && boxes.count ("Res") != 0
+               && boxes.at ("Cutoff").getDoubleValue() == dials.at ("Cutoff").getDoubleValue()
+               && boxes.at ("Res").getDoubleValue() == dials.at ("Res").getDoubleValue();
+    })) << "the Filter's dials show their values; boxes: " << value_boxes (f.last).size();
+}
+
+Route show_vals_row()
+{
+    return steps::Row()
+        .name ("Settings / Show Vals / the dials show their values").page ("Settings")
+        .setup ([] (Fixture& f) {
+            f.last = f.session.settled();
+            ASSERT_FALSE (ticked (f.last, "Show Vals")) << "a fresh start shows no values";
+            ASSERT_FALSE (kf_screen::dials_of (f.last, "Filter").empty()) << "synth 1's page shows above the settings";
+            ASSERT_TRUE (value_boxes (f.last).empty()) << "no dial shows a value box yet";
+        })
+        .act ([] (Fixture& f) { click_toggle (f, "Show Vals"); })
+        .check ([] (Fixture& f, Layout const&) {
+            expect_toggle_stored (f, "Show Vals", "show_vals", true);
+            expect_values_shown (f);
+        })
+        .may_change (route_steps::settings_file)
+        .stores (Stores::something)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            expect_toggle_stored (f, "Show Vals", "show_vals", true);
+            expect_values_shown (f);
+        })
+        .before (full);
+}
+
+//==============================================================================
+// Double Click set to "Default": a double click on a dial puts it back to its default value
+// (Cutoff's is 127), where "Zero/Centre", as a fresh start has it, would put it to 0.
+void expect_double_click_gives_default (Fixture& f)
+{
+    route_steps::key_on_dial (f, "Filter", "Cutoff", "Down", 3);
+    ASSERT_TRUE (filter_shows (f, "Cutoff", 124)) << "Cutoff three steps down from 127";
+    route_steps::double_click (f, route_steps::dial_item (f.session.settled(), "Filter", "Cutoff").centre());
+    EXPECT_TRUE (filter_shows (f, "Cutoff", 127)) << "the double click gives Cutoff's default; it shows " << filter_dial (f, "Cutoff");
+}
+
+Route double_click_row()
+{
+    return steps::Row()
+        .name ("Settings / DblClk / Default: a double click gives the dial's default").page ("Settings")
+        .setup ([] (Fixture& f) { ASSERT_TRUE (filter_shows (f, "Cutoff", 127)) << "slot 1's Cutoff"; })
+        .act ([] (Fixture& f) {
+            ASSERT_FALSE (steps::settings_control (f, "DblClk", "gui::MultiCombo").bounds.isEmpty());
+            ASSERT_EQ (steps::pick_other (f, "DblClk", "Default"), "Default");
+        })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_EQ (route_steps::setting (f, "dc_mode"), "2");
+            expect_double_click_gives_default (f);
+        })
+        .may_change (route_steps::settings_file)
+        .stores (Stores::something)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            EXPECT_EQ (steps::combo_text (f.last, "DblClk"), "Default");
+            EXPECT_EQ (route_steps::setting (f, "dc_mode"), "2");
+            expect_double_click_gives_default (f);
+        })
+        .before (full);
+}
+
+//==============================================================================
+// Skin: another skin draws the dials otherwise. Synth 1's Cutoff is photographed with the
+// pointer away, before and after the pick, and after the restart it is drawn as the pick drew it.
+juce::Image cutoff_picture (Fixture& f)
+{
+    f.session.move_to ({ 5, f.session.screen_h() - 5 });
+    auto const dial = route_steps::dial_item (f.session.settled(), "Filter", "Cutoff");
+    return f.session.stable_capture().getClippedImage (dial.bounds);
+}
+
+Route skin_row()
+{
+    return steps::Row()
+        .name ("Settings / Skin / the dials are drawn with the skin picked").page ("Settings")
+        .setup ([] (Fixture& f) {
+            ASSERT_FALSE (steps::settings_control (f, "Skin", "gui::MultiCombo").bounds.isEmpty());
+            kf_screen::kept_picture() = cutoff_picture (f);
+        })
+        .act ([] (Fixture& f) { ASSERT_EQ (steps::pick_other (f, "Skin", "3"), "3"); })
+        .check ([] (Fixture& f, Layout const&) {
+            EXPECT_EQ (route_steps::setting (f, "skin"), "2");
+            auto const picked = cutoff_picture (f);
+            auto const apart = kf_screen::pixels_apart (picked, kf_screen::kept_picture());
+            EXPECT_GT (apart, picked.getWidth() * picked.getHeight() / 20) << "the dial is drawn otherwise";
+            kf_screen::kept_picture() = picked;
+        })
+        .may_change (route_steps::settings_file)
+        .stores (Stores::something)
+        .check_after_restart ([] (Fixture& f, Layout const&) {
+            EXPECT_EQ (steps::combo_text (f.last, "Skin"), "3");
+            EXPECT_EQ (route_steps::setting (f, "skin"), "2");
+            EXPECT_EQ (kf_screen::pixels_apart (cutoff_picture (f), kf_screen::kept_picture()), 0)
+                << "the dial is drawn as the picked skin drew it";
+        })
+        .before (full);
+}
+
+std::vector<Route> settings_rows()
+{
+    return { show_vals_row(), double_click_row(), skin_row() };
 }
 
 } // namespace
 
 namespace kf_screen
 {
-KF_DEVICE_ROUTE_TABLE (SettingsEffects, settings_effect_rows());
+KF_DEVICE_ROUTE_TABLE (SettingsEffects, settings_device_rows());
+KF_ROUTE_TABLE (SettingsEffectsShown, settings_rows());
 }
