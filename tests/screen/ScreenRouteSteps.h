@@ -274,6 +274,15 @@ inline juce::String setting (Fixture& f, juce::String const& key)
     return {};
 }
 
+// Synth 1, synth 2 and drums' channels as the settings file keeps the synth port's channel
+// slots ("midi_chs_0"), e.g. "1;2;10".
+inline juce::String part_channels_stored (Fixture& f)
+{
+    auto slots = juce::StringArray::fromTokens (setting (f, "midi_chs_0"), ";", {});
+    slots.removeRange (3, slots.size());
+    return slots.joinIntoString (";");
+}
+
 inline Route make (juce::String name, juce::String page, std::function<void (Fixture&)> act,
             std::function<void (Fixture&, Layout const&)> check)
 {

@@ -224,14 +224,6 @@ void expect_cutoff_heard_on (Fixture& f, int channel)
             << "Cutoff heard elsewhere:\n" << device_record (f);
 }
 
-// Synth 1, synth 2 and drums' channels as the settings file keeps the synth port's slots.
-juce::String part_channels_stored (Fixture& f)
-{
-    auto slots = juce::StringArray::fromTokens (route_steps::setting (f, "midi_chs_0"), ";", {});
-    slots.removeRange (3, slots.size());
-    return slots.joinIntoString (";");
-}
-
 Route synth_1_channel_row()
 {
     return steps::Row()
@@ -244,14 +236,14 @@ Route synth_1_channel_row()
         .check ([] (Fixture& f, Layout const&) {
             f.last = f.session.settled();
             EXPECT_EQ (f.last.modal(), nullptr) << "the change takes effect at once: " << steps::dialog_text (f.last);
-            EXPECT_EQ (part_channels_stored (f), "3;2;10");
+            EXPECT_EQ (route_steps::part_channels_stored (f), "3;2;10");
             expect_cutoff_heard_on (f, 3);
         })
         .may_change (route_steps::settings_file)
         .stores (Stores::something)
         .check_after_restart ([] (Fixture& f, Layout const&) {
             EXPECT_EQ (steps::combo_text (f.last, "Synth 1 Ch"), "3");
-            EXPECT_EQ (part_channels_stored (f), "3;2;10");
+            EXPECT_EQ (route_steps::part_channels_stored (f), "3;2;10");
             expect_cutoff_heard_on (f, 3);
         })
         .before (full);
