@@ -701,6 +701,86 @@ juce::String org_name (Layout const& l, int n)
     return Fixture::cell_of (l, "Org", n).text.fromFirstOccurrenceOf (": ", false, false);
 }
 
+void result_menu (Fixture& f, int n, juce::StringArray const& path);
+
+// The texts of Browse's result cells, in order.
+juce::StringArray results_shown (Layout const& l)
+{
+    juce::StringArray shown;
+
+    if (auto const* grid = l.with_name ("Presets", "SelectionComponent"))
+        for (auto const& i : l.descendants (*grid))
+            if (i.kind.contains ("Label") && i.text.isNotEmpty())
+                shown.add (i.text);
+
+    return shown;
+}
+
+// Browse's own list of that name (the patch bar above has a Category and a Genre of its own).
+Item browser_combo (Layout const& l, juce::String const& name)
+{
+    auto const* browser = l.of_kind ("PresetBrowser");
+    auto const* combo = l.find ([&] (Item const& i) {
+        return browser != nullptr && i.name == name && i.kind.contains ("gui::MultiCombo") && browser->bounds.contains (i.bounds);
+    });
+    EXPECT_NE (combo, nullptr) << "Browse shows its " << name << " list";
+    return combo != nullptr ? *combo : Item {};
+}
+
+// How a row gives slot n (from 1) the value its filter then picks.
+using Give = std::function<void (Fixture&, int)>;
+
+// Slot n picked in the patch bar, the bar's own list of that name set to value, and Store: the
+// slot keeps the value.
+Give stored_from_bar (juce::String const& list, juce::String const& value)
+{
+    return [list, value] (Fixture& f, int n) {
+        ASSERT_NO_FATAL_FAILURE (steps::pick_slot (f, n));
+        ASSERT_TRUE (f.wait ([n] (Layout const& l) { return steps::list_on (l, n); }));
+        auto const* browser = f.last.of_kind ("PresetBrowser");
+        auto const* own = f.last.find ([&] (Item const& i) {
+            return i.name == list && i.kind.contains ("gui::MultiCombo") && (browser == nullptr || ! browser->bounds.contains (i.bounds));
+        });
+        ASSERT_NE (own, nullptr) << "the bar's " << list;
+        auto const combo = *own;
+        ASSERT_EQ (kf_screen::route_steps::grid_pick (f, combo, value), value);
+        auto const before = f.slot_file (n).loadFileAsString();
+        steps::bar_click (f, "Store");
+        ASSERT_TRUE (f.wait ([&] (Layout const&) { return f.slot_file (n).loadFileAsString() != before; })) << "Store writes slot " << n;
+    };
+}
+
+// A filter of Browse picked: the results are exactly the slots the setup gave that value; the
+// rest of the bank ("n: Init Pn") holds none of it.
+Route filter_row (juce::String const& name, juce::String const& list, Give const& give, juce::String const& pick,
+                  std::vector<int> const& given)
+{
+    return steps::Row()
+        .name (name).page ("Browse")
+        .setup ([=] (Fixture& f) {
+            for (auto const n : given)
+            {
+                ASSERT_NO_FATAL_FAILURE (give (f, n));
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.of_kind ("PopupMenu") == nullptr; }));
+            }
+            EXPECT_GE (results_shown (f.session.settled()).size(), 16) << "the list is not filtered yet";
+        })
+        .act ([=] (Fixture& f) {
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.of_kind ("PresetBrowser") != nullptr; }));
+            ASSERT_EQ (kf_screen::route_steps::grid_pick (f, browser_combo (f.last, list), pick), pick);
+        })
+        .check ([=] (Fixture& f, Layout const&) {
+            juce::StringArray want;
+            for (auto const n : given)
+                want.add (juce::String (n) + ": Init P" + juce::String (n));
+            EXPECT_TRUE (f.wait ([&] (Layout const& l) { return results_shown (l) == want; }))
+                << "the results: " << results_shown (f.last).joinIntoString (", ");
+            EXPECT_EQ (browser_combo (f.last, list).text, pick);
+        })
+        .may_change ({ "*.settings", "*.xml" })
+        .before (full);
+}
+
 std::vector<Route> browse_rows()
 {
     return {
@@ -741,9 +821,9 @@ std::vector<Route> browse_rows()
             })
             .may_change ({ "*.settings", "*.xml", "*.db", "*browser*" })
             .before (full),
-        combo_row ("Browse / Category filter", "Browse", "Category", {}),
-        combo_row ("Browse / Genre filter", "Browse", "Genre", {}),
-        combo_row ("Browse / Rating filter", "Browse", "Rating", {}),
+        filter_row ("Browse / Category filter", "Category", stored_from_bar ("Category", "Bass"), "Bass", { 3, 7 }),
+        filter_row ("Browse / Genre filter", "Genre", stored_from_bar ("Genre", "House"), "House", { 2, 9 }),
+        filter_row ("Browse / Rating filter", "Rating", [] (Fixture& f, int n) { result_menu (f, n, { "Rating: ****" }); }, "****", { 4 }),
         steps::Row()
             .name ("Browse / Filter text typed").page ("Browse")
             .act ([] (Fixture& f) {
@@ -754,16 +834,8 @@ std::vector<Route> browse_rows()
                 f.session.key ("Return");
             })
             .check ([] (Fixture& f, Layout const&) {
-                EXPECT_TRUE (f.wait ([] (Layout const& l) {
-                    auto const* grid = l.with_name ("Presets", "SelectionComponent");
-                    if (grid == nullptr)
-                        return false;
-                    juce::StringArray shown;
-                    for (auto const& i : l.descendants (*grid))
-                        if (i.kind.contains ("Label") && i.text.isNotEmpty())
-                            shown.add (i.text);
-                    return shown.size() == 1 && shown[0] == "12: Init P12";
-                })) << "the results show the one match";
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return results_shown (l) == juce::StringArray { "12: Init P12" }; }))
+                    << "the results show the one match: " << results_shown (f.last).joinIntoString (", ");
             })
             .may_change ({ "*.settings", "*.xml" })
             .before (full),
