@@ -1015,20 +1015,8 @@ juce::String hex_of (Bytes const& b)
     return juce::String::toHexString (b.data(), (int) b.size());
 }
 
-juce::String hex_record (Fixture& f)
-{
-    juce::StringArray lines;
-    for (auto const& b : f.device_received())
-        lines.add (juce::String::toHexString (b.data(), (int) b.size()));
-    return lines.joinIntoString ("\n");
-}
-
-// The device answered the app's identity request, and its record starts afresh.
-void device_ready (Fixture& f)
-{
-    ASSERT_TRUE (f.device_got (EmulatedDevice::identity_request())) << "the app asked the device who it is";
-    f.device().clear_received();
-}
+using kf_screen::route_steps::device_ready;
+using kf_screen::route_steps::hex_record;
 
 bool shows_text (Fixture& f, juce::String const& text)
 {

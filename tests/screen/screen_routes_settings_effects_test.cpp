@@ -52,22 +52,8 @@ void expect_toggle_stored (Fixture& f, juce::String const& toggle, juce::String 
     EXPECT_EQ (route_steps::setting (f, key), on ? "1" : "0") << "the settings file's " << key;
 }
 
-// The device answered the app's identity request, and its record starts afresh.
-void device_ready (Fixture& f)
-{
-    ASSERT_TRUE (f.device_got (EmulatedDevice::identity_request())) << "the app asked the device who it is";
-    f.device().clear_received();
-}
-
-juce::String device_record (Fixture& f)
-{
-    juce::StringArray lines;
-
-    for (auto const& b : f.device_received())
-        lines.add (juce::String::toHexString (b.data(), (int) b.size()));
-
-    return lines.joinIntoString ("\n");
-}
+using route_steps::device_ready;
+using route_steps::hex_record;
 
 // The synth page's Filter dial as it shows now.
 double filter_dial (Fixture& f, juce::String const& name)
@@ -182,11 +168,11 @@ void expect_cutoff_heard_on (Fixture& f, int channel)
     ASSERT_NO_FATAL_FAILURE (kf_screen::open_page (f, "Synth 1"));
     auto const value = cutoff_step (f);
     Bytes const expected { (juce::uint8) (0xB0 + channel - 1), cutoff_cc, (juce::uint8) value };
-    EXPECT_TRUE (f.device_got (expected)) << "the device got:\n" << device_record (f);
+    EXPECT_TRUE (f.device_got (expected)) << "the device got:\n" << hex_record (f);
 
     for (auto const& b : f.device_received())
         EXPECT_FALSE (b.size() == 3 && (b[0] & 0xF0) == 0xB0 && b[1] == cutoff_cc && b != expected)
-            << "Cutoff heard elsewhere:\n" << device_record (f);
+            << "Cutoff heard elsewhere:\n" << hex_record (f);
 }
 
 Route synth_1_channel_row()
