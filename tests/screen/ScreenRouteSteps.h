@@ -346,6 +346,33 @@ inline juce::String setting (Fixture& f, juce::String const& key)
     return {};
 }
 
+// The device answered the app's identity request, and its record starts afresh.
+inline void device_ready (Fixture& f)
+{
+    ASSERT_TRUE (f.device_got (kf_test::EmulatedDevice::identity_request())) << "the app asked the device who it is";
+    f.device().clear_received();
+}
+
+// The device's record, a message a line in hex, for a failure's message.
+inline juce::String hex_record (Fixture& f)
+{
+    juce::StringArray lines;
+
+    for (auto const& b : f.device_received())
+        lines.add (juce::String::toHexString (b.data(), (int) b.size()));
+
+    return lines.joinIntoString ("\n");
+}
+
+// Synth 1, synth 2 and drums' channels as the settings file keeps the synth port's channel
+// slots ("midi_chs_0"), e.g. "1;2;10".
+inline juce::String part_channels_stored (Fixture& f)
+{
+    auto slots = juce::StringArray::fromTokens (setting (f, "midi_chs_0"), ";", {});
+    slots.removeRange (3, slots.size());
+    return slots.joinIntoString (";");
+}
+
 inline Route make (juce::String name, juce::String page, std::function<void (Fixture&)> act,
             std::function<void (Fixture&, Layout const&)> check)
 {

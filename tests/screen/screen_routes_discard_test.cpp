@@ -21,6 +21,7 @@ namespace
 {
 
 using namespace kf_screen;
+using route_steps::setting;
 namespace steps = kf_screen::library_steps;
 namespace files = kf_screen::patch_files;
 using kf_test::EmulatedDevice;

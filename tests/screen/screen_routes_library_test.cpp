@@ -4,6 +4,7 @@
 // X events on the standalone's own screen; a row that stores is checked again after a restart.
 
 #include "screen/ScreenLibrarySteps.h"
+#include "screen/ScreenPatchFiles.h"
 #include "screen/ScreenRouteSteps.h"
 
 #include <gtest/gtest.h>
@@ -714,6 +715,85 @@ juce::String org_name (Layout const& l, int n)
     return Fixture::cell_of (l, "Org", n).text.fromFirstOccurrenceOf (": ", false, false);
 }
 
+void result_menu (Fixture& f, int n, juce::StringArray const& path);
+
+// The texts of Browse's result cells, in order.
+juce::StringArray results_shown (Layout const& l)
+{
+    juce::StringArray shown;
+
+    if (auto const* grid = l.with_name ("Presets", "SelectionComponent"))
+        for (auto const& i : l.descendants (*grid))
+            if (i.kind.contains ("Label") && i.text.isNotEmpty())
+                shown.add (i.text);
+
+    return shown;
+}
+
+// Browse's own list of that name (the patch bar above has a Category and a Genre of its own).
+Item browser_combo (Layout const& l, juce::String const& name)
+{
+    auto const* browser = l.of_kind ("PresetBrowser");
+    auto const* combo = l.find ([&] (Item const& i) {
+        return browser != nullptr && i.name == name && i.kind.contains ("gui::MultiCombo") && browser->bounds.contains (i.bounds);
+    });
+    EXPECT_NE (combo, nullptr) << "Browse shows its " << name << " list";
+    return combo != nullptr ? *combo : Item {};
+}
+
+// How a row gives slot n (from 1) the value its filter then picks.
+using Give = std::function<void (Fixture&, int)>;
+
+// Slot n picked in the patch bar, the bar's own list of that name set to value, and Store: the
+// slot keeps the value.
+Give stored_from_bar (juce::String const& list, juce::String const& value)
+{
+    return [list, value] (Fixture& f, int n) {
+        ASSERT_NO_FATAL_FAILURE (steps::pick_slot (f, n));
+        ASSERT_TRUE (f.wait ([n] (Layout const& l) { return steps::list_on (l, n); }));
+        auto const* browser = f.last.of_kind ("PresetBrowser");
+        auto const* own = f.last.find ([&] (Item const& i) {
+            return i.name == list && i.kind.contains ("gui::MultiCombo") && (browser == nullptr || ! browser->bounds.contains (i.bounds));
+        });
+        ASSERT_NE (own, nullptr) << "the bar's " << list;
+        auto const combo = *own;
+        ASSERT_EQ (kf_screen::route_steps::grid_pick (f, combo, value), value);
+        auto const before = f.slot_file (n).loadFileAsString();
+        steps::bar_click (f, "Store");
+        ASSERT_TRUE (f.wait ([&] (Layout const&) { return f.slot_file (n).loadFileAsString() != before; })) << "Store writes slot " << n;
+    };
+}
+
+// A filter of Browse picked: the results are exactly the slots the setup gave that value; the
+// rest of the bank ("n: Init Pn") holds none of it.
+Route filter_row (juce::String const& name, juce::String const& list, Give const& give, juce::String const& pick,
+                  std::vector<int> const& given)
+{
+    return steps::Row()
+        .name (name).page ("Browse")
+        .setup ([=] (Fixture& f) {
+            for (auto const n : given)
+            {
+                ASSERT_NO_FATAL_FAILURE (give (f, n));
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.of_kind ("PopupMenu") == nullptr; }));
+            }
+            EXPECT_GE (results_shown (f.session.settled()).size(), 16) << "the list is not filtered yet";
+        })
+        .act ([=] (Fixture& f) {
+            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.of_kind ("PresetBrowser") != nullptr; }));
+            ASSERT_EQ (kf_screen::route_steps::grid_pick (f, browser_combo (f.last, list), pick), pick);
+        })
+        .check ([=] (Fixture& f, Layout const&) {
+            juce::StringArray want;
+            for (auto const n : given)
+                want.add (juce::String (n) + ": Init P" + juce::String (n));
+            EXPECT_TRUE (f.wait ([&] (Layout const& l) { return results_shown (l) == want; }))
+                << "the results: " << results_shown (f.last).joinIntoString (", ");
+            EXPECT_EQ (browser_combo (f.last, list).text, pick);
+        })
+        .before (full);
+}
+
 std::vector<Route> browse_rows()
 {
     return {
@@ -752,9 +832,9 @@ std::vector<Route> browse_rows()
                     << "the search folders show";
             })
             .before (full),
-        combo_row ("Browse / Category filter", "Browse", "Category", {}),
-        combo_row ("Browse / Genre filter", "Browse", "Genre", {}),
-        combo_row ("Browse / Rating filter", "Browse", "Rating", {}),
+        filter_row ("Browse / Category filter", "Category", stored_from_bar ("Category", "Bass"), "Bass", { 3, 7 }),
+        filter_row ("Browse / Genre filter", "Genre", stored_from_bar ("Genre", "House"), "House", { 2, 9 }),
+        filter_row ("Browse / Rating filter", "Rating", [] (Fixture& f, int n) { result_menu (f, n, { "Rating: ****" }); }, "****", { 4 }),
         steps::Row()
             .name ("Browse / Filter text typed").page ("Browse")
             .act ([] (Fixture& f) {
@@ -765,16 +845,8 @@ std::vector<Route> browse_rows()
                 f.session.key ("Return");
             })
             .check ([] (Fixture& f, Layout const&) {
-                EXPECT_TRUE (f.wait ([] (Layout const& l) {
-                    auto const* grid = l.with_name ("Presets", "SelectionComponent");
-                    if (grid == nullptr)
-                        return false;
-                    juce::StringArray shown;
-                    for (auto const& i : l.descendants (*grid))
-                        if (i.kind.contains ("Label") && i.text.isNotEmpty())
-                            shown.add (i.text);
-                    return shown.size() == 1 && shown[0] == "12: Init P12";
-                })) << "the results show the one match";
+                EXPECT_TRUE (f.wait ([] (Layout const& l) { return results_shown (l) == juce::StringArray { "12: Init P12" }; }))
+                    << "the results show the one match: " << results_shown (f.last).joinIntoString (", ");
             })
             .before (full),
         steps::Row()
@@ -965,20 +1037,8 @@ juce::String hex_of (Bytes const& b)
     return juce::String::toHexString (b.data(), (int) b.size());
 }
 
-juce::String hex_record (Fixture& f)
-{
-    juce::StringArray lines;
-    for (auto const& b : f.device_received())
-        lines.add (juce::String::toHexString (b.data(), (int) b.size()));
-    return lines.joinIntoString ("\n");
-}
-
-// The device answered the app's identity request, and its record starts afresh.
-void device_ready (Fixture& f)
-{
-    ASSERT_TRUE (f.device_got (EmulatedDevice::identity_request())) << "the app asked the device who it is";
-    f.device().clear_received();
-}
+using kf_screen::route_steps::device_ready;
+using kf_screen::route_steps::hex_record;
 
 bool shows_text (Fixture& f, juce::String const& text)
 {
@@ -1017,15 +1077,18 @@ Route device_fetch_row (juce::String const& page, juce::String const& name)
         .before (full);
 }
 
-// SHIFT-Fetch: after the question, each slot is picked by program change and its patch fetched.
+// SHIFT-Fetch: after the question, each slot is picked by program change and its patch fetched;
+// every slot file then holds the device's patch of its slot, and keeps it after a restart.
 Route device_fetch_all_row()
 {
+    namespace files = kf_screen::patch_files;
     return steps::Row()
         .name ("Patch bar / SHIFT-Fetch (all) from the device").page ("Faves")
         .setup ([] (Fixture& f) {
             device_ready (f);
-            for (int slot = 0; slot < f.device().num_slots(); ++slot)
-                f.device().set_slot_patch (slot, EmulatedDevice::patch_image ("Dev " + juce::String (slot + 1), slot));
+            ASSERT_EQ (f.device().num_slots(), files::bank_slots);
+            for (int slot = 0; slot < files::bank_slots; ++slot)
+                f.device().set_slot_patch (slot, files::image_of (files::known_patch (slot + 1)));
         })
         .act ([] (Fixture& f) {
             auto const received = f.device().received().size();
@@ -1054,11 +1117,13 @@ Route device_fetch_all_row()
                 if ((b[0] & 0xF0) == 0xC0 || b == fetch_synth_1)
                     got.push_back (b);
             EXPECT_EQ (got, expected) << hex_record (f);
-            EXPECT_TRUE (shows_text (f, "Dev 1")) << "the fetched slots show in the bar";
+            EXPECT_TRUE (shows_text (f, "1: Known 1")) << "the fetched slots show in the bar";
+            files::expect_known_bank (f);
         })
         .stores (Stores::something)
         .check_after_restart ([] (Fixture& f, Layout const&) {
-            EXPECT_TRUE (shows_text (f, "Dev 1")) << "the fetched bank is kept";
+            EXPECT_TRUE (shows_text (f, "1: Known 1")) << "the fetched bank is kept";
+            files::expect_known_bank (f);
         })
         // Every slot's file takes the device's patch of that slot: its name and its Cutoff.
         .may_change (kf_screen::every_slot_path())

@@ -3,6 +3,7 @@
 // after a restart: the page reads it back.
 
 #include "screen/ScreenLibrarySteps.h"
+#include "screen/ScreenRouteSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,9 @@ using kf_screen::Item;
 using kf_screen::Layout;
 using kf_screen::Route;
 using kf_screen::Stores;
+using kf_screen::Texts;
 namespace steps = kf_screen::library_steps;
+namespace route_steps = kf_screen::route_steps;
 
 using kf_screen::library_steps::full;
 
@@ -59,8 +62,9 @@ Route settings_load_row (steps::Open_Answer answer)
         .before (full);
 }
 
-// A toggle of the page clicked: it shows the other state, and shows it again after a restart.
-Route settings_toggle (juce::String const& toggle)
+// A toggle of the page clicked: it shows the other state, and shows it again after a restart;
+// the settings file holds the state under key (none: the toggle's state is kept otherwise).
+Route settings_toggle (juce::String const& toggle, juce::String const& key)
 {
     auto const was = steps::kept<bool>();
     return steps::Row()
@@ -74,11 +78,15 @@ Route settings_toggle (juce::String const& toggle)
         .check ([=] (Fixture& f, Layout const&) {
             EXPECT_TRUE (f.wait ([=] (Layout const& l) { return ticked (l, toggle) != *was; }))
                 << toggle << " turned " << (*was ? "off" : "on");
+            if (key.isNotEmpty())
+                EXPECT_EQ (route_steps::setting (f, key), *was ? "0" : "1") << "the settings file's " << key;
         })
         .stores (Stores::something)
         .check_after_restart ([=] (Fixture& f, Layout const&) {
             EXPECT_TRUE (f.wait ([=] (Layout const& l) { return l.with_name (toggle, "ToggleButton") != nullptr && ticked (l, toggle) != *was; }))
                 << toggle << " is read back " << (*was ? "off" : "on");
+            if (key.isNotEmpty())
+                EXPECT_EQ (route_steps::setting (f, key), *was ? "0" : "1") << "the settings file's " << key;
         })
         .may_change ({ kf_screen::settings_path })
         .before (full);
@@ -109,14 +117,31 @@ Route settings_list (juce::String const& combo, juce::String const& want)
         .before (full);
 }
 
+juce::String const no_update_server = "Check for Updates | Check for Updates. No update server is set, so Knobforge-Reruzov cannot check for "
+                                      "updates.  For the latest version contact:  support@tarnwick.example";
+
 std::vector<Route> settings_rows()
 {
     std::vector<Route> rows;
 
-    for (auto const* toggle : { "Show Envelope", "Auto Upload", "Perform", "Track Prog Change", "MIDI Thru", "MIDI In",
-                                "Show Vals", "Show Val", "Show all MIDI", "MIDI Sets Dirty", "Ignore Session Patch",
-                                "Track Session Change", "Show Macro Bar", "Show Multi Macro/Mod" })
-        rows.push_back (settings_toggle (toggle));
+    struct Toggle { char const* caption; char const* key; };
+    for (auto const& toggle : { Toggle { "Show Envelope", "show_env" }, Toggle { "Auto Upload", "auto_upload" },
+                                Toggle { "Perform", "desktop_touch" }, Toggle { "Track Prog Change", "track_pc" },
+                                Toggle { "MIDI Thru", "midi_thru" }, Toggle { "MIDI In", "midi_in" },
+                                Toggle { "Show Vals", "show_vals" }, Toggle { "Show Val", "show_val" },
+                                Toggle { "Show all MIDI", "" }, Toggle { "MIDI Sets Dirty", "midi_sets_dirty" },
+                                Toggle { "Ignore Session Patch", "ignore_session_patch" },
+                                Toggle { "Track Session Change", "track_session_change" },
+                                Toggle { "Show Macro Bar", "show_macro_bar" }, Toggle { "Show Multi Macro/Mod", "show_full_synth" } })
+        rows.push_back (settings_toggle (toggle.caption, toggle.key));
+
+    // What MIDI Thru lets through is the MIDI a host hands the processor: in the standalone that
+    // is the MIDI of the audio device's inputs, which come through ALSA. The emulated device is on
+    // the app's own port, which MIDI Thru does not gate; the processor tests drive the host's MIDI.
+    rows.push_back (steps::Row()
+        .name ("Settings / MIDI Thru / host MIDI let through").page ("Settings")
+        .left_out ("this machine has no ALSA sequencer, so the standalone's audio device has no MIDI input to hand the "
+                   "processor; the emulated device reaches the app's own port, which MIDI Thru does not gate"));
 
     rows.push_back (settings_list ("DblClk", {}));
     rows.push_back (settings_list ("Rmt", {}));
@@ -135,9 +160,29 @@ std::vector<Route> settings_rows()
         mode.may_change = { ".config/Knobforge-Reruzov/Knobforge-Reruzov.startup" };
         rows.push_back (mode);
     }
-    rows.push_back (settings_list ("Synth 1 Ch", "3"));
-    rows.push_back (settings_list ("Synth 2 Ch", "4"));
-    rows.push_back (settings_list ("Drums Ch", "11"));
+    // A part's channel takes effect at once (the device rows hear it): no question, and the synth
+    // port's channels are stored, synth 1, synth 2 and drums first.
+    struct Channel { char const* combo; char const* pick; char const* stored; };
+    for (auto const& c : { Channel { "Synth 1 Ch", "3", "3;2;10" }, Channel { "Synth 2 Ch", "4", "1;4;10" },
+                           Channel { "Drums Ch", "11", "1;2;11" } })
+    {
+        Route row = settings_list (c.combo, c.pick);
+        auto const check = row.check;
+        auto const check_again = row.check_after_restart;
+        juce::String const stored = c.stored;
+        auto const parts = [stored] (Fixture& f) { EXPECT_EQ (route_steps::part_channels_stored (f), stored); };
+        row.check = [check, parts] (Fixture& f, Layout const& l) {
+            check (f, l);
+            f.last = f.session.settled();
+            EXPECT_EQ (f.last.modal(), nullptr) << steps::dialog_text (f.last);
+            parts (f);
+        };
+        row.check_after_restart = [check_again, parts] (Fixture& f, Layout const& l) {
+            check_again (f, l);
+            parts (f);
+        };
+        rows.push_back (row);
+    }
 
     juce::String const no_ports = "this machine has no ALSA sequencer, so the app lists no MIDI port to pick: the list holds "
                                   "\"[None]\" alone";
@@ -185,18 +230,22 @@ std::vector<Route> settings_rows()
         })
         .before (full));
 
-    // No update server is set on a fresh start: a check asked for says so.
-    rows.push_back (steps::Row()
-        .name ("Settings / Check for Updates").page ("Settings")
-        .act ([] (Fixture& f) {
-            auto const item = steps::settings_control (f, "Check for Updates", "TextButton");
-            ASSERT_FALSE (item.bounds.isEmpty());
-            f.session.click (item.centre());
-            ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; })) << "the check says what it found";
-            steps::dialog_button (f, "OK");
-        })
-        .check ([] (Fixture& f, Layout const&) { EXPECT_EQ (f.last.modal(), nullptr); })
-        .before (full));
+    // No update server is set on a fresh start: the check says so, and so does SHIFT's, which
+    // offers the download at once elsewhere. The box as the page's update check words it.
+    for (auto const& held : { Texts {}, Texts { "Shift_L" } })
+        rows.push_back (steps::Row()
+            .name ("Settings / " + juce::String (held.empty() ? "" : "SHIFT-") + "Check for Updates").page ("Settings")
+            .act ([held] (Fixture& f) {
+                auto const item = steps::settings_control (f, "Check for Updates", "TextButton");
+                ASSERT_FALSE (item.bounds.isEmpty());
+                route_steps::click_holding (f, item.centre(), juce::StringArray (held.data(), (int) held.size()));
+                ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.modal() != nullptr; })) << "the check says what it found";
+                EXPECT_EQ (steps::dialog_text (f.last), no_update_server);
+                f.session.save ("route_Settings_" + juce::String (held.empty() ? "" : "SHIFT_") + "Check_for_Updates_says");
+                steps::dialog_button (f, "OK");
+            })
+            .check ([] (Fixture& f, Layout const&) { EXPECT_EQ (f.last.modal(), nullptr); })
+            .before (full));
 
     for (auto const answer : { steps::Open_Answer::picked, steps::Open_Answer::typed })
         rows.push_back (settings_load_row (answer));
