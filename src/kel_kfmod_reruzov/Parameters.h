@@ -68,6 +68,9 @@ public:
     void process_macro_mod_dests (int synth) override;
 
 private:
+    // Sets every session value, and what it is compared with, to its default. Only while the
+    // set is built (the registry's build lock held, nothing bound yet).
+    void start_session_at_defaults();
     // The window, for what only the message thread asks of it (the view mode).
     MainGUI* get_reruzov_gui() const;
     // The part the window shows, as the controller keeps it: safe on every thread.

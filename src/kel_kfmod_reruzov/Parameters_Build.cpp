@@ -761,6 +761,24 @@ void Parameters::create_reruzov_session_parameters()
     add_sidechains (*this);
     add_drums (*this);
     add_pans_and_fx (*this);
+    start_session_at_defaults();
+}
+
+// The device sends no session the editor could read, and a new parameter holds 0: the live
+// session starts as an Init Session holds it, every value at its default and clean against it.
+// Runs while the set is built, before anything binds, restores or receives a value.
+void Parameters::start_session_at_defaults()
+{
+    for (auto* p : params)
+    {
+        if (p == nullptr || p->sysex_part != 2 || ! has_default (*p) || p->sysex_type == kel_midi::SysexType::text
+            || p->sysex_type == kel_midi::SysexType::name)
+            continue;
+
+        auto const v = stored_default (*p);
+        p->val = v;
+        p->stored_val = v;
+    }
 }
 
 } // namespace kel_kf::Reruzov

@@ -454,9 +454,9 @@ TEST_F (WindowPartsTest, MixerSharesTheSessionControls)
     auto& drum_1 = *mixer->channels[2];
     auto* session_level = slider_of (session()->drum_1, "/level");
     ASSERT_NE (session_level, nullptr);
-    EXPECT_EQ (after ([&] { drum_1.level.setValue (100, juce::sendNotificationSync); }),
-               (std::vector<Bytes> { { 0xb9, 0x0c, 0x64 } }));
-    EXPECT_EQ (session_level->getValue(), 100.0);
+    EXPECT_EQ (after ([&] { drum_1.level.setValue (90, juce::sendNotificationSync); }),
+               (std::vector<Bytes> { { 0xb9, 0x0c, 0x5a } }));
+    EXPECT_EQ (session_level->getValue(), 90.0);
 
     session_level->setValue (40, juce::sendNotificationSync);
     EXPECT_EQ (drum_1.level.getValue(), 40.0);
@@ -483,8 +483,8 @@ TEST_F (WindowPartsTest, ZezoziFetchesTheOtherPart)
     auto& w = *gui();
     EXPECT_EQ (fetches_after ([&] { click (w.synth2_button); }), (std::vector<Bytes> { fetch_of (1) }));
     auto& drum_1 = *w.get_perf_mixer()->channels[2];
-    EXPECT_EQ (after ([&] { drum_1.level.setValue (100, juce::sendNotificationSync); }),
-               (std::vector<Bytes> { { 0xb9, 0x0c, 0x64 } }));
+    EXPECT_EQ (after ([&] { drum_1.level.setValue (90, juce::sendNotificationSync); }),
+               (std::vector<Bytes> { { 0xb9, 0x0c, 0x5a } }));
 }
 
 } // namespace

@@ -160,6 +160,51 @@ TEST_F (WindowSessionPageTest, ListsStoreTheirChoice)
     EXPECT_FALSE (session()->synth2_patch_list.isEnabled());
 }
 
+// A fresh start shows the session's levels at their defaults, as an Init Session holds them (the
+// emulated device sends no session), and a Store of session 1 writes them so: the stored session
+// does not silence the device when it is loaded.
+TEST_F (WindowSessionPageTest, FreshStartShowsAndStoresTheLevelsAtTheirDefaults)
+{
+    static constexpr char const* levels[] = { "/ss/mixer/synth1", "/ss/mixer/synth2", "/ss/drum1/level",
+                                              "/ss/drum2/level",  "/ss/drum3/level",  "/ss/drum4/level" };
+
+    for (auto const* key : levels)
+    {
+        SCOPED_TRACE (key);
+        EXPECT_EQ (param (key).default_val, 100);
+        EXPECT_EQ (param (key).value_or_default(), 100) << "the live value";
+        EXPECT_EQ (stored (0).get_val (key, -1, "t"), 100) << "the Init Session";
+    }
+
+    // Session 1 stored from the session page, as a musician stores it.
+    if (m_params->is_dirty())
+        m_dialogs->script (0);
+
+    gui()->session_button.triggerClick();
+    kf_test::pump_pending();
+    m_dialogs->clear_script();
+    ASSERT_EQ (gui()->get_reruzov_view_mode(), ViewMode::session);
+    auto& bar = *gui()->get_patch_bar();
+    ASSERT_EQ (bar.m_current, 0);
+    bar.m_store.triggerClick();
+    kf_test::pump_pending();
+
+    auto const file = juce::parseXML (gui()->get_sessions_file());
+    ASSERT_NE (file, nullptr) << "the sessions file reads";
+    auto const* first = file->getChildByAttribute ("index", "0");
+    ASSERT_NE (first, nullptr) << file->toString();
+    auto const* values = first->getChildByName ("Parameters");
+
+    // A value at its default is left out of the file; any other is written as it is.
+    for (auto const* key : levels)
+    {
+        SCOPED_TRACE (key);
+        auto const& name = param (key).short_xml_name;
+        auto const written = values != nullptr ? values->getStringAttribute (name, "100") : juce::String ("100");
+        EXPECT_EQ (written, "100") << name << " in " << first->toString();
+    }
+}
+
 // A session index outside the bank changes nothing.
 TEST_F (WindowSessionPageTest, SessionOutsideTheBankIsIgnored)
 {

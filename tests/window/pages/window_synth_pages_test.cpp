@@ -170,7 +170,7 @@ TEST_F (WindowSynthPagesTest, MovesReachTheDevice)
         { "filter env attack", slider_move (0, "Filter Env", "/attack", 7),
           { { 0xb0, 0x63, 0x00 }, { 0xb0, 0x62, 0x01 }, { 0xb0, 0x06, 0x07 } } },
         { "session pan synth 1", slider_move (-1, "Pan", "/synth1", 36), { { 0xbf, 0x75, 0x64 } } },
-        { "drum 1 level", slider_move (-1, "Drum 1", "/level", 100), { { 0xb9, 0x0c, 0x64 } } },
+        { "drum 1 level", slider_move (-1, "Drum 1", "/level", 90), { { 0xb9, 0x0c, 0x5a } } },
         { "macro 1 on the panel", [this]
           {
               auto* pos = dynamic_cast<kel_gui::LabelSlider*> (page (0)->macros()->macro (0)->get_control (0));
