@@ -1125,15 +1125,17 @@ Route device_fetch_all_row()
             EXPECT_TRUE (shows_text (f, "1: Known 1")) << "the fetched bank is kept";
             files::expect_known_bank (f);
         })
-        // Every slot's file takes the device's patch of that slot: its name and its Cutoff.
+        // Every slot's file takes the device's patch of that slot: its name, Cutoff and Res.
         .may_change (kf_screen::every_slot_path())
         .check_bank ([] (kf_screen::Bank const& before, kf_screen::Bank const& after) {
             for (int n = 1; n <= 64; ++n)
             {
                 SCOPED_TRACE ("slot " + std::to_string (n));
                 auto changes = kf_screen::slot_changes (before, after, n);
-                EXPECT_EQ (changes["Patch@name"], "Dev " + juce::String (n));
-                EXPECT_EQ (changes["Patch/Parameters@Filter_Cutoff"], juce::String (n - 1));
+                auto const known = files::known_patch (n);
+                EXPECT_EQ (changes["Patch@name"], known.name);
+                EXPECT_EQ (changes["Patch/Parameters@Filter_Cutoff"], juce::String (known.cutoff));
+                EXPECT_EQ (changes["Patch/Parameters@Filter_Res"], juce::String (known.res));
             }
         })
         .before (full);
