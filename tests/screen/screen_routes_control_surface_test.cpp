@@ -90,7 +90,10 @@ void knob_turns_res (Fixture& f, int value)
     f.control_surface().send (knob (value));
     EXPECT_TRUE (f.wait ([=] (Layout const& l) { return dial (l, "Filter", "Res") == value; }))
         << "Res follows the learned knob to " << value << ", not " << dial (f.last, "Filter", "Res");
-    EXPECT_TRUE (f.device_got ({ 0xB0, res_cc, (juce::uint8) value })) << "the device hears Res at " << value;
+    Bytes const res_at { 0xB0, res_cc, (juce::uint8) value };
+    ASSERT_TRUE (f.device_got (res_at)) << "the device hears Res at " << value;
+    f.last = f.session.layout();
+    EXPECT_EQ (f.device_received(), std::vector<Bytes> { res_at }) << "Res once, and nothing else";
 }
 
 Route learn_row()
