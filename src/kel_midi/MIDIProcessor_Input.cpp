@@ -462,6 +462,11 @@ void MIDIProcessor::apply_controller_value (MIDIPort& port, juce::MidiMessage co
         queue_host_push (p);
     }
 
+    // A control surface's knob plays the device: the value it gave goes to the synth as the
+    // parameter's own controller (the synth's echo is the device's own and is not sent back).
+    if (changed && port.has_role (Port_Role::control_surface))
+        output_control (p, Send_Flags::none);
+
     // The control is bound (the registration says so): its radio group refreshes.
     if (changed && p.radio_group && r.bound)
         p.ui_refresh = true;

@@ -15,8 +15,8 @@ namespace kel_platform
 
 namespace
 {
-    juce::String const input_id = "socket-in";
-    juce::String const output_id = "socket-out";
+    juce::String const input_prefix = "socket-in-";
+    juce::String const output_prefix = "socket-out-";
 }
 
 struct SocketMidiBackend::Callback_Box
@@ -25,45 +25,103 @@ struct SocketMidiBackend::Callback_Box
     std::function<void()> callback;
 };
 
+// One peer on one socket: its port's name, its reading thread and the inputs started on it.
+class SocketMidiBackend::Connection
+{
+public:
+    Connection (juce::String const& socket_path, int index, std::shared_ptr<Callback_Box> callback);
+    ~Connection();
+
+    bool connected() const { return m_connected; }
+    juce::String const& name() const { return m_name; }
+    juce::String const& failure() const { return m_failure; }
+    juce::String input_id() const { return input_prefix + juce::String (m_index); }
+    juce::String output_id() const { return output_prefix + juce::String (m_index); }
+
+    void send (juce::MidiMessage const& message);
+    void start_sink (Input_Sink* sink);
+    void stop_sink (Input_Sink* sink);
+
+private:
+    bool connect_to (juce::String const& socket_path);
+    bool read_name (int timeout_ms);
+    void read_loop();
+    void deliver (std::vector<std::uint8_t> const& frame);
+    void disconnect (juce::String const& why);
+
+    int const m_index;
+    std::shared_ptr<Callback_Box> const m_callback;
+    int m_fd = -1;                              // set before the thread starts, closed after it ends
+    juce::String m_name;                        // set before the thread starts
+    Midi_Frame_Reader m_reader;                 // reading thread only (the constructor before it)
+    std::atomic<bool> m_connected { false };
+    std::atomic<bool> m_stopping { false };
+    juce::String m_failure;                     // set before the thread starts
+
+    std::mutex m_sink_lock;                     // guards m_sinks; held while a message is delivered
+    std::vector<Input_Sink*> m_sinks;
+
+    std::mutex m_send_lock;                     // serialises sends; held while a frame is written
+
+    std::thread m_thread;                       // declared last: started when the rest exists
+};
+
 class SocketMidiBackend::Socket_Input : public MidiBackend::Input
 {
 public:
-    Socket_Input (SocketMidiBackend& backend, Input_Sink& sink) : m_backend (backend), m_sink (sink) {}
+    Socket_Input (Connection& connection, Input_Sink& sink) : m_connection (connection), m_sink (sink) {}
     ~Socket_Input() override { stop(); }
 
-    Device device() const override { return { m_backend.m_name, input_id }; }
-    void start() override { m_backend.start_sink (&m_sink); }
-    void stop() override { m_backend.stop_sink (&m_sink); }
+    Device device() const override { return { m_connection.name(), m_connection.input_id() }; }
+    void start() override { m_connection.start_sink (&m_sink); }
+    void stop() override { m_connection.stop_sink (&m_sink); }
 
 private:
-    SocketMidiBackend& m_backend;
+    Connection& m_connection;
     Input_Sink& m_sink;
 };
 
 class SocketMidiBackend::Socket_Output : public MidiBackend::Output
 {
 public:
-    explicit Socket_Output (SocketMidiBackend& backend) : m_backend (backend) {}
+    explicit Socket_Output (Connection& connection) : m_connection (connection) {}
 
-    Device device() const override { return { m_backend.m_name, output_id }; }
-    void send (juce::MidiMessage const& message) override { m_backend.send (message); }
+    Device device() const override { return { m_connection.name(), m_connection.output_id() }; }
+    void send (juce::MidiMessage const& message) override { m_connection.send (message); }
 
 private:
-    SocketMidiBackend& m_backend;
+    Connection& m_connection;
 };
 
 std::unique_ptr<MidiBackend> SocketMidiBackend::from_environment()
 {
-    auto const path = juce::SystemStats::getEnvironmentVariable ("KF_MIDI_SOCKET", {});
+    juce::StringArray paths;
+    paths.addTokens (juce::SystemStats::getEnvironmentVariable ("KF_MIDI_SOCKET", {}), ":", {});
+    paths.removeEmptyStrings();
 
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    if (paths.isEmpty())
         return nullptr;
 
-    return std::make_unique<SocketMidiBackend> (path);
+    for (auto const& path : paths)
+        if (! juce::File::isAbsolutePath (path))
+            return nullptr;
+
+    return std::make_unique<SocketMidiBackend> (paths);
 }
 
-SocketMidiBackend::SocketMidiBackend (juce::String const& socket_path)
+SocketMidiBackend::SocketMidiBackend (juce::StringArray const& socket_paths)
     : m_callback (std::make_shared<Callback_Box>())
+{
+    for (int i = 0; i < socket_paths.size(); ++i)
+        m_connections.push_back (std::make_unique<Connection> (socket_paths[i], i, m_callback));
+}
+
+// Each connection's thread ends within one poll.
+SocketMidiBackend::~SocketMidiBackend() = default;
+
+SocketMidiBackend::Connection::Connection (juce::String const& socket_path, int index,
+                                           std::shared_ptr<Callback_Box> callback)
+    : m_index (index), m_callback (std::move (callback))
 {
     if (connect_to (socket_path) && read_name (connect_timeout_ms))
     {
@@ -76,7 +134,7 @@ SocketMidiBackend::SocketMidiBackend (juce::String const& socket_path)
     }
 }
 
-SocketMidiBackend::~SocketMidiBackend()
+SocketMidiBackend::Connection::~Connection()
 {
     m_stopping = true;
 
@@ -88,7 +146,7 @@ SocketMidiBackend::~SocketMidiBackend()
         ::close (m_fd);
 }
 
-bool SocketMidiBackend::connect_to (juce::String const& socket_path)
+bool SocketMidiBackend::Connection::connect_to (juce::String const& socket_path)
 {
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
@@ -112,7 +170,7 @@ bool SocketMidiBackend::connect_to (juce::String const& socket_path)
     return true;
 }
 
-bool SocketMidiBackend::read_name (int timeout_ms)
+bool SocketMidiBackend::Connection::read_name (int timeout_ms)
 {
     auto const end = juce::Time::getMillisecondCounter() + (juce::uint32) timeout_ms;
     bool named = false;
@@ -161,7 +219,7 @@ bool SocketMidiBackend::read_name (int timeout_ms)
     return m_name.isNotEmpty();
 }
 
-void SocketMidiBackend::read_loop()
+void SocketMidiBackend::Connection::read_loop()
 {
     std::uint8_t bytes[4096];
 
@@ -185,7 +243,7 @@ void SocketMidiBackend::read_loop()
     }
 }
 
-void SocketMidiBackend::deliver (std::vector<std::uint8_t> const& frame)
+void SocketMidiBackend::Connection::deliver (std::vector<std::uint8_t> const& frame)
 {
     auto const checked = midi_frames::check_message (frame.data(), frame.size());
 
@@ -202,7 +260,7 @@ void SocketMidiBackend::deliver (std::vector<std::uint8_t> const& frame)
         sink->handle_incoming (message);
 }
 
-void SocketMidiBackend::send (juce::MidiMessage const& message)
+void SocketMidiBackend::Connection::send (juce::MidiMessage const& message)
 {
     if (! m_connected)
         return;
@@ -219,7 +277,7 @@ void SocketMidiBackend::send (juce::MidiMessage const& message)
     }
 }
 
-void SocketMidiBackend::disconnect (juce::String const& why)
+void SocketMidiBackend::Connection::disconnect (juce::String const& why)
 {
     juce::Logger::writeToLog ("MIDI socket: " + why);
     m_connected = false;
@@ -236,7 +294,7 @@ void SocketMidiBackend::disconnect (juce::String const& why)
     });
 }
 
-void SocketMidiBackend::start_sink (Input_Sink* sink)
+void SocketMidiBackend::Connection::start_sink (Input_Sink* sink)
 {
     std::lock_guard<std::mutex> lock (m_sink_lock);
 
@@ -244,35 +302,78 @@ void SocketMidiBackend::start_sink (Input_Sink* sink)
         m_sinks.push_back (sink);
 }
 
-void SocketMidiBackend::stop_sink (Input_Sink* sink)
+void SocketMidiBackend::Connection::stop_sink (Input_Sink* sink)
 {
     std::lock_guard<std::mutex> lock (m_sink_lock);
     m_sinks.erase (std::remove (m_sinks.begin(), m_sinks.end(), sink), m_sinks.end());
 }
 
+bool SocketMidiBackend::is_connected() const
+{
+    return ! m_connections.empty()
+        && std::all_of (m_connections.begin(), m_connections.end(), [] (auto const& c) { return c->connected(); });
+}
+
+// Usable while any peer is connected; else every socket's failure, in order.
 juce::String SocketMidiBackend::get_unavailable_reason() const
 {
-    return m_connected ? juce::String() : "the MIDI socket is not connected: " + m_failure;
+    juce::StringArray failures;
+
+    for (auto const& c : m_connections)
+    {
+        if (c->connected())
+            return {};
+        failures.add (c->failure());
+    }
+
+    return "the MIDI socket is not connected: " + failures.joinIntoString ("; ");
 }
 
 juce::Array<MidiBackend::Device> SocketMidiBackend::list_inputs()
 {
-    return m_connected ? juce::Array<Device> { Device { m_name, input_id } } : juce::Array<Device>();
+    juce::Array<Device> devices;
+
+    for (auto const& c : m_connections)
+        if (c->connected())
+            devices.add ({ c->name(), c->input_id() });
+
+    return devices;
 }
 
 juce::Array<MidiBackend::Device> SocketMidiBackend::list_outputs()
 {
-    return m_connected ? juce::Array<Device> { Device { m_name, output_id } } : juce::Array<Device>();
+    juce::Array<Device> devices;
+
+    for (auto const& c : m_connections)
+        if (c->connected())
+            devices.add ({ c->name(), c->output_id() });
+
+    return devices;
+}
+
+SocketMidiBackend::Connection* SocketMidiBackend::connection_of (juce::String const& id, juce::String const& prefix) const
+{
+    if (! id.startsWith (prefix) || ! id.substring (prefix.length()).containsOnly ("0123456789"))
+        return nullptr;
+
+    auto const index = id.substring (prefix.length()).getIntValue();
+
+    if (id.length() == prefix.length() || index >= (int) m_connections.size() || ! m_connections[(size_t) index]->connected())
+        return nullptr;
+
+    return m_connections[(size_t) index].get();
 }
 
 std::unique_ptr<MidiBackend::Input> SocketMidiBackend::open_input (juce::String const& id, Input_Sink& sink)
 {
-    return m_connected && id == input_id ? std::make_unique<Socket_Input> (*this, sink) : nullptr;
+    auto* c = connection_of (id, input_prefix);
+    return c != nullptr ? std::make_unique<Socket_Input> (*c, sink) : nullptr;
 }
 
 std::unique_ptr<MidiBackend::Output> SocketMidiBackend::open_output (juce::String const& id)
 {
-    return m_connected && id == output_id ? std::make_unique<Socket_Output> (*this) : nullptr;
+    auto* c = connection_of (id, output_prefix);
+    return c != nullptr ? std::make_unique<Socket_Output> (*c) : nullptr;
 }
 
 void SocketMidiBackend::set_devices_changed_callback (std::function<void()> callback)

@@ -311,6 +311,11 @@ TEST_F (MidiIoTest, ControlSurface)
         EXPECT_EQ (level.val.load(), c.expected);
     }
 
+    // The knob plays the device: each value goes out as the parameter's own controller.
+    settle();
+    EXPECT_EQ (device_got(), (std::vector<Bytes> { { 0xb0, 20, 5 }, { 0xb0, 20, 10 }, { 0xb0, 20, 0 } }));
+    m_device->clear_received();
+
     // A 14-bit NRPN value is scaled over its own range instead of dropping to 0.
     auto& wide = declare ("synth/amp/wide", [] (Parameter& t) { t.nrpn_msb = 0; t.nrpn_lsb = 9; t.fourteen_bit = true; t.max = 100; });
     juce::Component wide_control;
@@ -319,6 +324,10 @@ TEST_F (MidiIoTest, ControlSurface)
         surface_device.send_to_app (EmulatedDevice::to_message (bytes));
     ASSERT_TRUE (m_backend->flush());
     EXPECT_EQ (wide.val.load(), 50);
+    settle();
+    EXPECT_EQ (device_got(), (std::vector<Bytes> { { 0xb0, 99, 0 }, { 0xb0, 98, 9 }, { 0xb0, 6, 0 }, { 0xb0, 38, 50 } }))
+        << "the device hears the parameter's own NRPN";
+    m_device->clear_received();
 
     // Unmapped controllers, notes and bends pass through to the device; the clock does not.
     surface_device.send_to_app (juce::MidiMessage::controllerEvent (1, 21, 5));

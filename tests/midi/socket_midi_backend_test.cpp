@@ -221,6 +221,95 @@ TEST (SocketMidiBackend, the_bridge_refuses_garbage_from_the_application)
     ::close (fd);
 }
 
+// The next frame the peer reads from the backend, within a bound; empty when none came.
+Bytes read_frame (int fd, int timeout_ms = 5000)
+{
+    kel_platform::Midi_Frame_Reader reader;
+    Bytes got;
+    auto const end = juce::Time::getMillisecondCounter() + (juce::uint32) timeout_ms;
+
+    while (got.empty() && juce::Time::getMillisecondCounter() < end)
+    {
+        pollfd p { fd, POLLIN, 0 };
+        if (::poll (&p, 1, 100) <= 0)
+            continue;
+        std::uint8_t byte = 0;
+        if (::recv (fd, &byte, 1, 0) == 1)
+            reader.feed (&byte, 1, [&got] (std::vector<std::uint8_t> const& f) { got = f; });
+    }
+
+    return got;
+}
+
+// Two sockets are two devices, each listed by its own name, each input hearing only its own
+// peer and each output reaching only its own; one peer going leaves the other working.
+TEST (SocketMidiBackend, two_peers_are_two_devices)
+{
+    Raw_Server synth, surface;
+    std::unique_ptr<kel_platform::SocketMidiBackend> app;
+    std::thread connecting ([&] {
+        app = std::make_unique<kel_platform::SocketMidiBackend> (
+            juce::StringArray { synth.file.getFullPathName(), surface.file.getFullPathName() });
+    });
+    synth.accept_and_name ("Reruzov");
+    surface.accept_and_name ("Control Surface");
+    connecting.join();
+    ASSERT_TRUE (app->is_connected()) << app->get_unavailable_reason();
+
+    auto const inputs = app->list_inputs();
+    auto const outputs = app->list_outputs();
+    ASSERT_EQ (inputs.size(), 2);
+    ASSERT_EQ (outputs.size(), 2);
+    EXPECT_EQ (inputs[0].name, "Reruzov");
+    EXPECT_EQ (inputs[1].name, "Control Surface");
+    EXPECT_EQ (outputs[0].name, "Reruzov");
+    EXPECT_EQ (outputs[1].name, "Control Surface");
+    EXPECT_NE (inputs[0].id, inputs[1].id);
+
+    struct Peer { Raw_Server& server; Recording_Sink sink; std::unique_ptr<kel_platform::MidiBackend::Input> in;
+                  std::unique_ptr<kel_platform::MidiBackend::Output> out; Bytes cc; };
+    Peer peers[2] { { synth, {}, nullptr, nullptr, { 0xB0, 71, 5 } }, { surface, {}, nullptr, nullptr, { 0xB3, 20, 99 } } };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        peers[i].in = app->open_input (inputs[i].id, peers[i].sink);
+        peers[i].out = app->open_output (outputs[i].id);
+        ASSERT_NE (peers[i].in, nullptr);
+        ASSERT_NE (peers[i].out, nullptr);
+        peers[i].in->start();
+    }
+
+    for (auto& p : peers)
+    {
+        SCOPED_TRACE (p.cc[0]);
+        // Twice: the first message's delivery has ended by the time the second one arrives.
+        ASSERT_TRUE (write_raw (p.server.client, frame (p.cc) + frame (p.cc)));
+        ASSERT_TRUE (p.sink.wait_for (2));
+        p.out->send (EmulatedDevice::to_message (p.cc));
+        EXPECT_EQ (read_frame (p.server.client), p.cc) << "the output reaches its own peer";
+    }
+
+    for (auto& p : peers)
+        EXPECT_EQ (p.sink.got(), (std::vector<Bytes> { p.cc, p.cc })) << "each input hears only its own peer";
+    EXPECT_EQ (read_frame (synth.client, 300), Bytes {}) << "the synth's peer got only its own message";
+
+    ::close (surface.client);
+    surface.client = -1;
+    auto const end = juce::Time::getMillisecondCounter() + 5000;
+    while (app->list_inputs().size() != 1 && juce::Time::getMillisecondCounter() < end)
+        std::this_thread::yield();
+    ASSERT_EQ (app->list_inputs().size(), 1) << "the surface's peer is gone";
+    EXPECT_EQ (app->list_inputs()[0].name, "Reruzov");
+    EXPECT_FALSE (app->is_connected());
+    EXPECT_EQ (app->get_unavailable_reason(), juce::String()) << "the synth's peer is still there";
+    EXPECT_EQ (app->open_input (inputs[1].id, peers[1].sink), nullptr);
+
+    peers[0].sink.clear();
+    ASSERT_TRUE (write_raw (synth.client, frame (peers[0].cc)));
+    ASSERT_TRUE (peers[0].sink.wait_for (1));
+    EXPECT_EQ (peers[0].sink.got(), std::vector<Bytes> { peers[0].cc });
+}
+
 // Without a peer the backend is unavailable at once and says why; nothing waits for it.
 TEST (SocketMidiBackend, without_a_peer_lists_nothing)
 {

@@ -7,12 +7,50 @@
 namespace kf_screen
 {
 
-Device_Rig::Device_Rig (Device_Model model)
+namespace
+{
+    juce::File socket_file (juce::String const& what)
+    {
+        return juce::File ("/tmp").getNonexistentChildFile ("kf_" + what + "_" + juce::String (::getpid()) + "_", ".sock", false);
+    }
+}
+
+Control_Surface::Control_Surface (kel_platform::LoopbackMidiBackend& backend)
+    : m_port (backend.add_device (port_name)), bridge (backend, m_port, socket_file ("controller"))
+{
+    m_port.set_receiver ([this] (juce::MidiMessage const& message) {
+        std::lock_guard<std::mutex> lock (m_lock);
+        m_received.push_back (kf_test::EmulatedDevice::bytes_of (message));
+    });
+}
+
+// The receiver goes before the record it writes to.
+Control_Surface::~Control_Surface() { m_port.set_receiver (nullptr); }
+
+void Control_Surface::send (kf_test::EmulatedDevice::Bytes const& bytes)
+{
+    m_port.send_to_app (kf_test::EmulatedDevice::to_message (bytes));
+}
+
+std::vector<kf_test::EmulatedDevice::Bytes> Control_Surface::received()
+{
+    std::lock_guard<std::mutex> lock (m_lock);
+    return m_received;
+}
+
+Device_Rig::Device_Rig (Device_Model model, bool control_surface)
     : device (backend, model == Device_Model::zezozi ? kf_test::EmulatedDevice::Mode::zezozi
                                                      : kf_test::EmulatedDevice::Mode::reruzov),
-      bridge (backend, device.port(),
-              juce::File ("/tmp").getNonexistentChildFile ("kf_midi_" + juce::String (::getpid()) + "_", ".sock", false))
+      bridge (backend, device.port(), socket_file ("midi")),
+      surface (control_surface ? std::make_unique<Control_Surface> (backend) : nullptr)
 {
+}
+
+// The synth's socket first: the application lists its devices in this order.
+juce::String Device_Rig::environment() const
+{
+    auto line = bridge.environment();
+    return surface != nullptr ? line + ":" + surface->environment_path() : line;
 }
 
 std::unique_ptr<Device_Rig> Fixture::make_rig (Options& options)
@@ -20,13 +58,19 @@ std::unique_ptr<Device_Rig> Fixture::make_rig (Options& options)
     if (options.device == Device_Model::none)
         return nullptr;
 
-    auto rig = std::make_unique<Device_Rig> (options.device);
-    options.environment.add (rig->bridge.environment());
+    auto rig = std::make_unique<Device_Rig> (options.device, options.control_surface);
+    options.environment.add (rig->environment());
     return rig;
 }
 
 // m_rig is declared before session: it is made first, and options carries its socket by then.
 Fixture::Fixture (Options options) : m_rig (make_rig (options)), session (std::move (options)) {}
+
+Control_Surface& Fixture::control_surface()
+{
+    EXPECT_TRUE (m_rig != nullptr && m_rig->surface != nullptr) << "the test runs without a controller";
+    return *m_rig->surface;
+}
 
 kf_test::EmulatedDevice& Fixture::device()
 {

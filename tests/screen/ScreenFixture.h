@@ -118,6 +118,9 @@ public:
     // The lowest bottom edge of the showing components below item.
     static int lowest_in (Layout const& layout, Item const& item);
 
+    // The controller beside the device (Options::control_surface); a failed assertion in the
+    // caller when there is none.
+    Control_Surface& control_surface();
     // The emulated device (Options::device); a failed assertion in the caller when there is none.
     kf_test::EmulatedDevice& device();
     // The bytes of every message the device received, in order.

@@ -46,6 +46,9 @@ struct Options
     // An emulated device of this model in the test's process, the application's only MIDI device
     // (through its socket backend, KF_MIDI_SOCKET); none: the application finds no device.
     Device_Model device = Device_Model::none;
+    // With a device: a controller beside it, a second MIDI device of the application on a socket
+    // of its own (Fixture::control_surface), to be picked as the control surface.
+    bool control_surface = false;
 };
 
 class Session

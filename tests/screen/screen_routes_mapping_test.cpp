@@ -1,6 +1,7 @@
-// The route table of a synth control's right-click mapping: Map to custom, Map to global XY,
-// Unmap and MIDI Learn on Synth 1's Filter Res, and the SHIFT-click on the sub-panel's "XY Perf"
-// that switches its pads between the patch's set and the global one. Each is checked where the
+// The route table of a synth control's right-click mapping: Map to custom, Map to global XY and
+// Unmap on Synth 1's Filter Res (its MIDI Learn: screen_routes_control_surface_test.cpp), and the
+// SHIFT-click on the sub-panel's "XY Perf" that switches its pads between the patch's set and the
+// global one. Each is checked where the
 // mapping shows (the sub-panel's control bank and pad), in the settings that keep it, after a
 // restart.
 
@@ -144,18 +145,6 @@ void map_rows (std::vector<Route>& rows)
     }
 }
 
-// MIDI Learn listens on the control-surface port alone, which the application keeps off the
-// synth's device; the emulated device is the synth's one port on the socket, so it cannot be a
-// control surface as well.
-Route learn_row()
-{
-    auto r = synth_row ("MIDI Learn", {}, {});
-    r.left_out = "needs a control surface: the emulated device is the synth's port, the one port the socket carries, and the "
-                 "Control Surface MIDI list leaves the synth's device out (it offers \"[None]\" alone on this screen), so no "
-                 "controller can reach the port MIDI Learn listens on";
-    return r;
-}
-
 // SHIFT-click on "XY Perf": the sub-panel's pads switch to the global set (Cutoff on its first
 // pad's Y), and again back to the patch's (Res on its first pad's X).
 Route xy_perf_shift_row()
@@ -182,7 +171,6 @@ std::vector<Route> mapping_rows()
 {
     std::vector<Route> rows;
     map_rows (rows);
-    rows.push_back (learn_row());
     rows.push_back (xy_perf_shift_row());
     return rows;
 }

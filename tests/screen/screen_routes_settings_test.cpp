@@ -187,7 +187,7 @@ std::vector<Route> settings_rows()
     juce::String const no_ports = "this machine has no ALSA sequencer, so the app lists no MIDI port to pick: the list holds "
                                   "\"[None]\" alone";
     rows.push_back (steps::Row() .name ("Settings / Synth MIDI").page ("Settings").left_out (no_ports));
-    rows.push_back (steps::Row() .name ("Settings / Control Surface MIDI").page ("Settings").left_out (no_ports));
+    // Control Surface MIDI: screen_routes_control_surface_test.cpp, with a controller to pick.
 
     rows.push_back (steps::Row()
         .name ("Settings / Rescan").page ("Settings")
