@@ -558,11 +558,25 @@ namespace
         options.device = Device_Model::reruzov;
         return options;
     }
+
+    Options with_controller()
+    {
+        auto options = with_reruzov();
+        options.control_surface = true;
+        return options;
+    }
 }
 
 DeviceRouteTest::DeviceRouteTest() : Fixture (with_reruzov()) {}
 
 TEST_P (DeviceRouteTest, Drives)
+{
+    drive_route (*this, GetParam());
+}
+
+SurfaceRouteTest::SurfaceRouteTest() : Fixture (with_controller()) {}
+
+TEST_P (SurfaceRouteTest, Drives)
 {
     drive_route (*this, GetParam());
 }

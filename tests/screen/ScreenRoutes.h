@@ -160,6 +160,14 @@ public:
     DeviceRouteTest();
 };
 
+// The test each row with a control surface runs as: beside the emulated Reruzov, a controller
+// on a socket of its own (Options::control_surface), reached through Fixture::control_surface().
+class SurfaceRouteTest : public Fixture, public ::testing::WithParamInterface<Route>
+{
+public:
+    SurfaceRouteTest();
+};
+
 struct RouteName
 {
     std::string operator() (::testing::TestParamInfo<Route> const& info) const
@@ -176,3 +184,6 @@ struct RouteName
 // A table of rows run with the emulated device: "<table>/DeviceRouteTest.Drives/<row name>".
 #define KF_DEVICE_ROUTE_TABLE(table, rows) \
     INSTANTIATE_TEST_SUITE_P (table, DeviceRouteTest, ::testing::ValuesIn (rows), ::kf_screen::RouteName())
+// A table of rows run with the emulated device and a controller: "<table>/SurfaceRouteTest.Drives/<row name>".
+#define KF_SURFACE_ROUTE_TABLE(table, rows) \
+    INSTANTIATE_TEST_SUITE_P (table, SurfaceRouteTest, ::testing::ValuesIn (rows), ::kf_screen::RouteName())

@@ -13,6 +13,39 @@ namespace kf_screen::user_steps
 
 using namespace kf_screen::route_steps;
 
+// Bank slot n (from 1): the captioned slider "Perform n", a copy (empty when it does not show).
+inline Item slot_of (Layout const& l, int n)
+{
+    auto const* slot = l.find ([n] (Item const& i) { return i.kind.contains ("LabelSlider") && i.name == "Perform " + juce::String (n); });
+    return slot != nullptr ? *slot : Item {};
+}
+
+// The slider of bank slot n, whatever it is named once assigned.
+inline Item slot_slider_of (Layout const& l, int n)
+{
+    for (auto const& i : l.descendants (slot_of (l, n)))
+        if (i.kind.contains ("MySlider"))
+            return i;
+
+    return {};
+}
+
+inline int slot_value (Layout const& l, int n = 1)
+{
+    auto const s = slot_slider_of (l, n);
+    return s.bounds.isEmpty() ? -1 : (int) s.text.getDoubleValue();
+}
+
+// The caption of bank slot n (empty when it plays nothing).
+inline juce::String slot_caption (Layout const& l, int n = 1)
+{
+    for (auto const& i : l.descendants (slot_of (l, n)))
+        if (i.kind.contains ("MyLabel"))
+            return i.text;
+
+    return {};
+}
+
 // The cell of the user page's page row ("Page") or snapshot row ("Snapshot") that shows text, a
 // copy (an empty item when none shows).
 inline Item row_cell (Layout const& l, juce::String const& row, juce::String const& text)

@@ -6,6 +6,7 @@
 
 #include "screen/ScreenLibrarySteps.h"
 #include "screen/ScreenMappingSteps.h"
+#include "screen/ScreenUserSteps.h"
 
 namespace
 {
@@ -26,27 +27,6 @@ juce::String const learned_res = juce::String (knob_cc) + ":/s1/filter/res";
 Bytes knob (int value)
 {
     return { 0xB0, knob_cc, (juce::uint8) value };
-}
-
-// Rows with the emulated Reruzov and the controller on the application's MIDI.
-class SurfaceRouteTest : public Fixture, public ::testing::WithParamInterface<Route>
-{
-public:
-    SurfaceRouteTest() : Fixture (with_controller()) {}
-
-private:
-    static Options with_controller()
-    {
-        Options options;
-        options.device = Device_Model::reruzov;
-        options.control_surface = true;
-        return options;
-    }
-};
-
-TEST_P (SurfaceRouteTest, Drives)
-{
-    drive_route (*this, GetParam());
 }
 
 // The settings page shows the controller as the control surface and the device as the synth's
@@ -126,8 +106,62 @@ Route learn_row()
     return r;
 }
 
-std::vector<Route> const surface_table { surface_port_row(), learn_row() };
+// The bank's slot 1 plays Res; its own MIDI Learn takes the controller's second knob (CC 21),
+// which then moves the slot, and the slot plays Res on the device.
+constexpr juce::uint8 slot_knob_cc = 21;
 
-INSTANTIATE_TEST_SUITE_P (ControlSurface, SurfaceRouteTest, ::testing::ValuesIn (surface_table), RouteName());
+void slot_knob_plays_res (Fixture& f, int value)
+{
+    f.device().clear_received();
+    f.control_surface().send ({ 0xB0, slot_knob_cc, (juce::uint8) value });
+    EXPECT_TRUE (f.wait ([=] (Layout const& l) { return user_steps::slot_value (l) == value; }))
+        << "slot 1 follows the learned knob to " << value << ", not " << user_steps::slot_value (f.last);
+    Bytes const res_at { 0xB0, res_cc, (juce::uint8) value };
+    ASSERT_TRUE (f.device_got (res_at)) << "the device hears Res at " << value;
+    f.last = f.session.layout();
+    EXPECT_EQ (f.device_received(), std::vector<Bytes> { res_at }) << "Res once, and nothing else";
+}
+
+Route slot_learn_row()
+{
+    auto r = make ("Perform / bank slot 1 / right-click MIDI Learn, then the controller", "Perform",
+                   [] (Fixture& f) {
+                       f.session.click (user_steps::slot_of (f.session.settled(), 1).centre(), 3);
+                       f.pick ({ "MIDI Learn" });
+                       ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_name ("LearnSign") != nullptr; })) << "the learn waits";
+                       f.control_surface().send ({ 0xB0, slot_knob_cc, 64 });
+                       ASSERT_TRUE (f.wait ([] (Layout const& l) { return l.with_name ("LearnSign") == nullptr; }))
+                           << "the learn takes the controller's knob";
+                   },
+                   [] (Fixture& f, Layout const&) {
+                       slot_knob_plays_res (f, 100);
+                       EXPECT_EQ (setting (f, "midi_map_2"), juce::String (slot_knob_cc) + ":/custom/1")
+                           << "the settings keep the knob on the slot's own parameter";
+                   });
+    r.before = [] (Fixture& f) {
+        perform_pages_on (f);
+        pick_controller (f);
+    };
+    r.setup = [] (Fixture& f) {
+        f.session.click (user_steps::slot_of (f.session.settled(), 1).centre(), 3);
+        f.pick ({ "Assign", "Synth 1", "Filter", "Res" });
+        ASSERT_TRUE (f.wait ([] (Layout const& l) { return user_steps::slot_caption (l) == "S1 Filter Res"; }));
+    };
+    r.stores = Stores::something;
+    r.may_change = { settings_path };
+    r.check_after_restart = [] (Fixture& f, Layout const&) {
+        EXPECT_EQ (setting (f, "midi_map_2"), juce::String (slot_knob_cc) + ":/custom/1");
+        ASSERT_TRUE (f.wait ([] (Layout const& l) { return user_steps::slot_caption (l) == "S1 Filter Res"; }));
+        slot_knob_plays_res (f, 90);
+    };
+    return r;
+}
+
+std::vector<Route> const surface_table { surface_port_row(), learn_row(), slot_learn_row() };
 
 } // namespace
+
+namespace kf_screen
+{
+KF_SURFACE_ROUTE_TABLE (ControlSurface, surface_table);
+}

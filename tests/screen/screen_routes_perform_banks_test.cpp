@@ -1,7 +1,7 @@
 // The route table of the performance page's control bank: its value banks (Store, Store To,
-// Init, a bank picked each way the bank list is picked) and its slot tools (Clear, MIDI Learn,
-// the Map buttons, Exclude, Range), with an emulated Reruzov on the app's MIDI. The bank's first
-// slot plays Synth 1's Filter Res (CC 71 on channel 1), so a value the bank sets is checked by
+// Init, a bank picked each way the bank list is picked) and its slot tools (Clear, the Map
+// buttons, Exclude, Range; MIDI Learn is a control-surface row), with an emulated Reruzov on the
+// app's MIDI. The bank's first slot plays Synth 1's Filter Res (CC 71 on channel 1), so a value the bank sets is checked by
 // the bytes the device receives; what the bank stores is read back from the settings'
 // "perform_controls" document, parsed.
 //
@@ -9,12 +9,14 @@
 
 #include "screen/ScreenRouteSteps.h"
 #include "screen/ScreenLibrarySteps.h"
+#include "screen/ScreenUserSteps.h"
 
 namespace
 {
 
 using namespace kf_screen;
 using namespace kf_screen::route_steps;
+using namespace kf_screen::user_steps;
 using kf_test::EmulatedDevice;
 using Bytes = EmulatedDevice::Bytes;
 using library_steps::Row;
@@ -27,39 +29,6 @@ Item bank (Layout const& l)
     auto const* b = l.of_kind ("PerformControls");
     EXPECT_NE (b, nullptr) << "no control bank shows";
     return b != nullptr ? *b : Item {};
-}
-
-// Bank slot n (from 1): the captioned slider "Perform n", a copy (empty when it does not show).
-Item slot_of (Layout const& l, int n)
-{
-    auto const* slot = l.find ([n] (Item const& i) { return i.kind.contains ("LabelSlider") && i.name == "Perform " + juce::String (n); });
-    return slot != nullptr ? *slot : Item {};
-}
-
-// The slider of bank slot n, whatever it is named once assigned.
-Item slot_slider_of (Layout const& l, int n)
-{
-    for (auto const& i : l.descendants (slot_of (l, n)))
-        if (i.kind.contains ("MySlider"))
-            return i;
-
-    return {};
-}
-
-int slot_value (Layout const& l, int n = 1)
-{
-    auto const s = slot_slider_of (l, n);
-    return s.bounds.isEmpty() ? -1 : (int) s.text.getDoubleValue();
-}
-
-// The caption of bank slot n (empty when it plays nothing).
-juce::String slot_caption (Layout const& l, int n = 1)
-{
-    for (auto const& i : l.descendants (slot_of (l, n)))
-        if (i.kind.contains ("MyLabel"))
-            return i.text;
-
-    return {};
 }
 
 // The bank's own button with this text (Init, Store, Store To), a copy.
@@ -102,15 +71,6 @@ juce::String stored (Fixture& f, juce::String const& element)
 juce::String stored_banks (Fixture& f) { return stored (f, "Banks"); }
 juce::String stored_controls (Fixture& f) { return stored (f, "Controls"); }
 
-juce::String hex_record (Fixture& f)
-{
-    juce::StringArray lines;
-
-    for (auto const& b : f.device_received())
-        lines.add (juce::String::toHexString (b.data(), (int) b.size()));
-
-    return lines.joinIntoString (" | ");
-}
 
 // Res sent to the device with this value.
 bool device_heard_res (Fixture& f, int value)
@@ -453,11 +413,6 @@ std::vector<Route> bank_rows()
             }));
     }
 
-    rows.push_back (Row()
-        .name ("Perform / bank slot 1 / right-click MIDI Learn, then the controller").page ("Perform")
-        .left_out ("learning listens on the control-surface port alone, and the app keeps that port away from the synth's "
-                   "device (it is excluded from the port's list); the screen's MIDI is one device, the emulated Reruzov "
-                   "on the synth's port, so no controller can reach the port a slot learns from"));
     rows.push_back (Row()
         .name ("Perform / bank slot 1 / Map, SHIFT Unmap, CMD Invert").page ("Perform")
         .left_out ("the desktop window has no Map buttons: with the slots' right-click menus on (has_control_rhm), the "
