@@ -1,9 +1,9 @@
 // The route table of the performance page's control bank: its value banks (Store, Store To,
 // Init, a bank picked each way the bank list is picked) and its slot tools (Clear, the Map
 // buttons, Exclude, Range; MIDI Learn is a control-surface row), with an emulated Reruzov on the
-// app's MIDI. The bank's first slot plays Synth 1's Filter Res (CC 71 on channel 1), so a value the bank sets is checked by
-// the bytes the device receives; what the bank stores is read back from the settings'
-// "perform_controls" document, parsed.
+// app's MIDI. The bank's first slot plays Synth 1's Filter Res (CC 71 on channel 1), so a value
+// the bank sets is checked by the bytes the device receives; what the bank stores is read back
+// from the settings' "perform_controls" document, parsed.
 //
 // Threads: the test's thread only.
 
