@@ -590,6 +590,27 @@ Route vmacro_name_row()
         });
 }
 
+// A fresh start shows the levels at the defaults the live session starts at, not the dials' 0.
+Route fresh_levels_row()
+{
+    return make ("Fresh start shows the session levels at their defaults", "Session",
+        [] (Fixture& f) {
+            f.last = f.session.settled();
+            struct Level { char const* section; char const* dial; };
+
+            for (auto const& [section, dial] : { Level { "Master", "Synth1" }, Level { "Master", "Synth2" },
+                                                 Level { "Drum 1", "Level" }, Level { "Drum 4", "Level" } })
+            {
+                SCOPED_TRACE ((juce::String (section) + " " + dial).toStdString());
+                auto const dials = dials_of (f.last, section);
+                auto const found = dials.find (dial);
+                ASSERT_NE (found, dials.end());
+                EXPECT_EQ (found->second, juce::String ("100"));
+            }
+        },
+        [] (Fixture&, Layout const&) {});
+}
+
 } // namespace
 
 namespace kf_screen
@@ -597,4 +618,5 @@ namespace kf_screen
 KF_DEVICE_ROUTE_TABLE (Session, session_rows());
 KF_DEVICE_ROUTE_TABLE (Ranges, macro_rows());
 KF_ROUTE_TABLE (VMacroName, std::vector<Route> { vmacro_name_row() });
+KF_ROUTE_TABLE (FreshLevels, std::vector<Route> { fresh_levels_row() });
 }

@@ -224,6 +224,9 @@ void UIComponent_Base::wire_control (juce::Component* key, kel_midi::Parameter& 
     {
         slider->addListener (this);
         slider->setRange (p.min, p.max, p.interval);
+        // A value the parameter held before its control existed (the default it starts at) is
+        // awaiting no refresh: the slider shows it from the start instead of its own 0.
+        slider->setValue (p.value_or_default(), juce::dontSendNotification);
 
         if (control != nullptr)
         {
