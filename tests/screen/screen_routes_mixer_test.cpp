@@ -130,7 +130,12 @@ void drag_sends (Fixture& f, Knob const& k)
 {
     f.last = f.session.settled();
     auto const before = shown_value (f.last, k.caption, k.name);
-    auto const c = mixer_control (f.last, k.caption, k.name, "Slider").centre();
+    auto const control = mixer_control (f.last, k.caption, k.name, "Slider");
+    // A knob drags from wherever it is grabbed; a level bar jumps to the grab, so it is grabbed
+    // at its level's height (0 to 127 up its length).
+    auto const c = juce::String (k.name) == "Level"
+                       ? juce::Point<int> (control.bounds.getCentreX(), control.bounds.getBottom() - control.bounds.getHeight() * before / 127)
+                       : control.centre();
     f.session.drag (c, c.translated (0, -40));
     ASSERT_TRUE (f.wait ([&] (Layout const& l) { return shown_value (l, k.caption, k.name) > before; })) << k.name << " moved up";
     auto const value = shown_value (f.session.settled(), k.caption, k.name);
