@@ -62,18 +62,24 @@ Route surface_port_row()
     return r;
 }
 
-// The controller turns its knob: Res follows on the page, and the device hears Res's own
-// controller (CC 71 on channel 1) with that value.
-void knob_turns_res (Fixture& f, int value)
+// The controller turns a learnt knob (controller number cc) to value: the control it was learnt
+// onto follows on the page (shown reads it), and the device hears Res's own controller (CC 71 on
+// channel 1) with that value, once and nothing else.
+void learnt_knob_plays_res (Fixture& f, juce::uint8 cc, int value, std::function<double (Layout const&)> const& shown)
 {
     f.device().clear_received();
-    f.control_surface().send (knob (value));
-    EXPECT_TRUE (f.wait ([=] (Layout const& l) { return dial (l, "Filter", "Res") == value; }))
-        << "Res follows the learned knob to " << value << ", not " << dial (f.last, "Filter", "Res");
+    f.control_surface().send ({ 0xB0, cc, (juce::uint8) value });
+    EXPECT_TRUE (f.wait ([&] (Layout const& l) { return juce::roundToInt (shown (l)) == value; }))
+        << "the control follows the learnt knob to " << value << ", not " << shown (f.last);
     Bytes const res_at { 0xB0, res_cc, (juce::uint8) value };
     ASSERT_TRUE (f.device_got (res_at)) << "the device hears Res at " << value;
     f.last = f.session.layout();
     EXPECT_EQ (f.device_received(), std::vector<Bytes> { res_at }) << "Res once, and nothing else";
+}
+
+void knob_turns_res (Fixture& f, int value)
+{
+    learnt_knob_plays_res (f, knob_cc, value, [] (Layout const& l) { return dial (l, "Filter", "Res"); });
 }
 
 Route learn_row()
@@ -112,14 +118,7 @@ constexpr juce::uint8 slot_knob_cc = 21;
 
 void slot_knob_plays_res (Fixture& f, int value)
 {
-    f.device().clear_received();
-    f.control_surface().send ({ 0xB0, slot_knob_cc, (juce::uint8) value });
-    EXPECT_TRUE (f.wait ([=] (Layout const& l) { return user_steps::slot_value (l) == value; }))
-        << "slot 1 follows the learned knob to " << value << ", not " << user_steps::slot_value (f.last);
-    Bytes const res_at { 0xB0, res_cc, (juce::uint8) value };
-    ASSERT_TRUE (f.device_got (res_at)) << "the device hears Res at " << value;
-    f.last = f.session.layout();
-    EXPECT_EQ (f.device_received(), std::vector<Bytes> { res_at }) << "Res once, and nothing else";
+    learnt_knob_plays_res (f, slot_knob_cc, value, [] (Layout const& l) { return (double) user_steps::slot_value (l); });
 }
 
 Route slot_learn_row()
