@@ -353,13 +353,25 @@ inline void device_ready (Fixture& f)
     f.device().clear_received();
 }
 
-// The device's record, a message a line in hex, for a failure's message.
+// Messages in hex, each whole, joined by " | ": two records compare equal only when every byte does.
+inline juce::String hex (std::vector<kf_test::EmulatedDevice::Bytes> const& all)
+{
+    juce::StringArray lines;
+
+    for (auto const& b : all)
+        lines.add (juce::String::toHexString (b.data(), (int) b.size()));
+
+    return lines.joinIntoString (" | ");
+}
+
+// The device's record, a message a line in hex, for a failure's message: a long sysex shows its
+// first 24 bytes.
 inline juce::String hex_record (Fixture& f)
 {
     juce::StringArray lines;
 
     for (auto const& b : f.device_received())
-        lines.add (juce::String::toHexString (b.data(), (int) b.size()));
+        lines.add (juce::String::toHexString (b.data(), (int) juce::jmin ((size_t) 24, b.size())) + (b.size() > 24 ? " ..." : ""));
 
     return lines.joinIntoString ("\n");
 }

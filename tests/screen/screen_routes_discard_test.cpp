@@ -22,6 +22,7 @@ namespace
 
 using namespace kf_screen;
 using route_steps::setting;
+using route_steps::hex_record;
 namespace steps = kf_screen::library_steps;
 namespace files = kf_screen::patch_files;
 using kf_test::EmulatedDevice;
@@ -66,16 +67,6 @@ void edit_kept (Fixture& f)
                                                        && l.modal() == nullptr; }))
         << "Res reads " << steps::res_shown (f.last);
     EXPECT_TRUE (f.store_is_red());
-}
-
-juce::String hex_record (Fixture& f)
-{
-    juce::StringArray lines;
-
-    for (auto const& b : f.device_received())
-        lines.add (juce::String::toHexString (b.data(), (int) juce::jmin ((size_t) 24, b.size())) + (b.size() > 24 ? " ..." : ""));
-
-    return lines.joinIntoString ("\n");
 }
 
 //==============================================================================

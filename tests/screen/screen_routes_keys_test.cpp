@@ -37,16 +37,6 @@ std::vector<Bytes> notes_received (Fixture& f)
     return notes;
 }
 
-juce::String hex (std::vector<Bytes> const& all)
-{
-    juce::StringArray lines;
-
-    for (auto const& b : all)
-        lines.add (juce::String::toHexString (b.data(), (int) b.size()));
-
-    return lines.joinIntoString (" | ");
-}
-
 // Waits until the device holds as many note messages as expected, then compares them exactly.
 void expect_notes (Fixture& f, std::vector<Bytes> const& expected, juce::String const& what)
 {
@@ -54,13 +44,6 @@ void expect_notes (Fixture& f, std::vector<Bytes> const& expected, juce::String 
         return (size_t) std::count_if (all.begin(), all.end(), [] (Bytes const& b) { return b.size() == 3 && (b[0] & 0xE0) == 0x80; }) >= n;
     }, 60000);
     EXPECT_EQ (hex (notes_received (f)), hex (expected)) << what;
-}
-
-// The device answered the app's identity request; its record starts afresh.
-void device_ready (Fixture& f)
-{
-    ASSERT_TRUE (f.device_got (EmulatedDevice::identity_request())) << "the app asked the device who it is";
-    f.device().clear_received();
 }
 
 Item piano (Layout const& l)

@@ -23,11 +23,6 @@ using Bytes = EmulatedDevice::Bytes;
 
 constexpr juce::uint8 session_cc = 0xBF, drum_cc = 0xB9;
 
-void device_ready (Fixture& f)
-{
-    ASSERT_TRUE (f.device_got (EmulatedDevice::identity_request())) << "the app asked the device who it is";
-}
-
 // The whole mixer (its strips are mixers' channels of a kind of their own).
 Item const* the_mixer (Layout const& l)
 {
@@ -80,16 +75,6 @@ Item mixer_control (Layout const& l, juce::String const& caption, juce::String c
 int shown_value (Layout const& l, juce::String const& caption, juce::String const& name)
 {
     return juce::roundToInt (mixer_control (l, caption, name, "Slider").text.getDoubleValue());
-}
-
-juce::String hex (std::vector<Bytes> const& all)
-{
-    juce::StringArray lines;
-
-    for (auto const& b : all)
-        lines.add (juce::String::toHexString (b.data(), (int) b.size()));
-
-    return lines.joinIntoString (" | ");
 }
 
 // One knob or bar of the mixer: where it is, the CC its parameter travels as on channel 16, and
@@ -326,7 +311,7 @@ std::vector<Route> state_button_rows()
             EXPECT_EQ (hex ({ files::head_of (sent) }), hex ({ files::head_of (EmulatedDevice::patch_dump (EmulatedDevice::Mode::reruzov, 1, {})) }))
                 << "Synth 2's edit buffer";
             EXPECT_EQ (files::facts_of_image (files::image_in (sent)).name, "Init P5") << "slot 5's patch";
-            EXPECT_EQ (f.device().current_patch (1), files::image_in (sent)) << "the device's Synth 2 holds it";
+            EXPECT_EQ (f.settled_device().current_patch (1), files::image_in (sent)) << "the device's Synth 2 holds it";
             ASSERT_TRUE (f.wait ([] (Layout const& l) { return list_cells (l).isEmpty(); })) << "the list closes";
         })
         .check ([] (Fixture& f, Layout const& l) {

@@ -32,17 +32,6 @@ void device_ready (Fixture& f)
     f.device().clear_received();
 }
 
-// The device's record, a message a line, for a report.
-juce::String record_of (Fixture& f)
-{
-    juce::StringArray lines;
-
-    for (auto const& b : f.device_received())
-        lines.add (juce::String::toHexString (b.data(), (int) juce::jmin ((size_t) 24, b.size())) + (b.size() > 24 ? " ..." : ""));
-
-    return lines.joinIntoString ("\n");
-}
-
 // The device's record without the messages of the app's own clock (none of which is sysex).
 std::vector<Bytes> sysex_received (Fixture& f)
 {
@@ -136,10 +125,10 @@ Route init_row (Init_Case const& c)
             auto const edit = files::edit_head();
             EXPECT_TRUE (f.device_wait ([&edit] (std::vector<Bytes> const& all) {
                 return std::any_of (all.begin(), all.end(), [&edit] (Bytes const& b) { return files::head_of (b) == edit; });
-            })) << "the initial patch reaches the edit buffer:\n" << record_of (f);
+            })) << "the initial patch reaches the edit buffer:\n" << route_steps::hex_record (f);
             EXPECT_EQ (files::facts_of_image (f.settled_device().current_patch (0)), init_patch);
             for (auto const& b : sysex_received (f))
-                EXPECT_EQ (files::head_of (b), edit) << "only the edit buffer is written:\n" << record_of (f);
+                EXPECT_EQ (files::head_of (b), edit) << "only the edit buffer is written:\n" << route_steps::hex_record (f);
             expect_bank (device_bank (f), [] (int) { return Patch_Facts { "(no image)", -1, -1 }; }, "the device's slots");
         })
         .stores (Stores::something)
@@ -175,7 +164,7 @@ Route ctrl_fetch_row()
             auto const slots = (size_t) f.device().num_slots();
             EXPECT_TRUE (f.device_wait ([slots] (std::vector<Bytes> const& all) {
                 return (size_t) std::count (all.begin(), all.end(), fetch_synth_1) >= slots; }, state_bound_ms))
-                << "a fetch for every slot:\n" << record_of (f);
+                << "a fetch for every slot:\n" << route_steps::hex_record (f);
             EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr && steps::list_text (l) == "1: Known 1"; }))
                 << "the bar names slot 1's fetched patch: " << steps::list_text (f.last);
         })
@@ -225,13 +214,13 @@ Route shift_upload_row()
             auto const slots = (size_t) f.device().num_slots();
             EXPECT_TRUE (f.device_wait ([slots] (std::vector<Bytes> const& all) {
                 return (size_t) std::count_if (all.begin(), all.end(), [] (Bytes const& b) { return ! b.empty() && b[0] == 0xF0; }) >= slots;
-            }, state_bound_ms)) << "a store for every slot:\n" << record_of (f);
+            }, state_bound_ms)) << "a store for every slot:\n" << route_steps::hex_record (f);
             EXPECT_TRUE (f.wait ([] (Layout const& l) { return l.modal() == nullptr; })) << "the progress window closes";
         })
         .check ([slot_1] (Fixture& f, Layout const&) {
             auto const bank = bank_with_slot_1 (*slot_1);
             auto const sent = sysex_received (f);
-            ASSERT_EQ (sent.size(), (size_t) files::bank_slots) << record_of (f);
+            ASSERT_EQ (sent.size(), (size_t) files::bank_slots) << route_steps::hex_record (f);
             for (int slot = 0; slot < files::bank_slots; ++slot)
             {
                 SCOPED_TRACE ("store " + std::to_string (slot + 1));
